@@ -1,0 +1,249 @@
+// Global blocks and the selector table.
+//
+// Selectors are LDT-style values (index << 3) | 7 with index 1..8191, so a
+// process has at most 8,191 selectors, as the 16-bit system had. A block of
+// more than 64 KiB takes one selector per 64 KiB tile, consecutive indices,
+// so that sel + 8 addresses the next tile (the huge-pointer increment).
+//
+//   tiles_[index] -> block number (or kNone)
+//   blocks_[n]    -> { base, size, flags, locks, first index, tile count }
+//   byBase_       -> base address -> block number, for native -> far
+//
+// Memory is always zero-filled (growth included), which the system's
+// callers expect wherever they ask for GMEM_ZEROINIT and harms none of the
+// others. The platform is single-threaded, as the cooperative system it
+// stands in for.
+#include "win/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace win {
+namespace {
+
+constexpr int kMaxIndex = 8191;
+constexpr int kNone = -1;
+constexpr DWORD kTile = 0x10000;
+
+struct Block {
+  std::byte* base = nullptr;
+  DWORD size = 0;
+  UINT flags = 0;
+  int locks = 0;
+  int first = 0;   // first selector index
+  int tiles = 0;   // selectors held
+  bool live = false;
+};
+
+struct Table {
+  std::vector<int> tiles = std::vector<int>(kMaxIndex + 1, kNone);
+  std::vector<Block> blocks;
+  std::vector<int> freeBlocks;
+  std::map<std::uintptr_t, int> byBase;
+  int nextIndex = 1;
+  DWORD live = 0;
+};
+
+Table& T() {
+  static Table t;
+  return t;
+}
+
+constexpr SEL SelOf(int index) { return static_cast<SEL>((index << 3) | 7); }
+constexpr int IndexOf(SEL sel) { return sel >> 3; }
+int TilesFor(DWORD bytes) { return static_cast<int>((std::uint64_t{bytes} + kTile - 1) / kTile); }
+
+// Finds `n` consecutive free selector indices, next-fit.
+int FindRun(int n) {
+  Table& t = T();
+  for (int pass = 0; pass < 2; ++pass) {
+    int start = pass == 0 ? t.nextIndex : 1;
+    int run = 0;
+    for (int i = start; i <= kMaxIndex; ++i) {
+      run = t.tiles[i] == kNone ? run + 1 : 0;
+      if (run == n) {
+        t.nextIndex = i + 1 > kMaxIndex ? 1 : i + 1;
+        return i - n + 1;
+      }
+    }
+  }
+  return 0;
+}
+
+Block* Live(HGLOBAL h) {
+  Table& t = T();
+  int index = IndexOf(h);
+  if ((h & 7) != 7 || index < 1 || index > kMaxIndex) return nullptr;
+  int b = t.tiles[index];
+  if (b == kNone || t.blocks[b].first != index) return nullptr;
+  return &t.blocks[b];
+}
+
+void SetTiles(int first, int count, int value) {
+  for (int i = 0; i < count; ++i) T().tiles[first + i] = value;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+  Table& t = T();
+  if (bytes == 0) bytes = 1;
+  int tiles = TilesFor(bytes);
+  int first = FindRun(tiles);
+  if (first == 0) return 0;
+  auto* base = static_cast<std::byte*>(std::calloc(1, bytes));
+  if (!base) return 0;
+  int n;
+  if (!t.freeBlocks.empty()) {
+    n = t.freeBlocks.back();
+    t.freeBlocks.pop_back();
+  } else {
+    n = static_cast<int>(t.blocks.size());
+    t.blocks.emplace_back();
+  }
+  t.blocks[n] = Block{base, bytes, flags, 0, first, tiles, true};
+  SetTiles(first, tiles, n);
+  t.byBase[reinterpret_cast<std::uintptr_t>(base)] = n;
+  ++t.live;
+  return SelOf(first);
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
+  Block* b = Live(h);
+  if (!b) return 0;
+  if (flags & GMEM_MODIFY) {
+    b->flags = (b->flags & ~(GMEM_MOVEABLE | GMEM_DISCARDABLE)) |
+               (flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE));
+    return h;
+  }
+  if (bytes == 0) bytes = 1;
+  Table& t = T();
+  int blockNo = t.tiles[b->first];
+  int tiles = TilesFor(bytes);
+  bool mayMove = (b->flags & GMEM_MOVEABLE) || (flags & GMEM_MOVEABLE);
+  if (bytes > b->size && !mayMove) return 0;
+  // Extra tiles come right after the block's own; when those are taken the
+  // block moves to a new run of selectors and gets a new handle, as a huge
+  // block does on the 16-bit system.
+  bool inPlace = true;
+  for (int i = b->tiles; i < tiles && inPlace; ++i) {
+    int idx = b->first + i;
+    inPlace = idx <= kMaxIndex && t.tiles[idx] == kNone;
+  }
+  int newFirst = inPlace ? b->first : FindRun(tiles);
+  if (newFirst == 0) return 0;
+  auto* grown = static_cast<std::byte*>(std::realloc(b->base, bytes));
+  if (!grown) return 0;
+  b = &t.blocks[blockNo];
+  if (bytes > b->size) std::memset(grown + b->size, 0, bytes - b->size);
+  t.byBase.erase(reinterpret_cast<std::uintptr_t>(b->base));
+  t.byBase[reinterpret_cast<std::uintptr_t>(grown)] = blockNo;
+  SetTiles(b->first, b->tiles, kNone);
+  SetTiles(newFirst, tiles, blockNo);
+  b->first = newFirst;
+  b->base = grown;
+  b->size = bytes;
+  b->tiles = tiles;
+  return SelOf(newFirst);
+}
+
+HGLOBAL GlobalFree(HGLOBAL h) {
+  Block* b = Live(h);
+  if (!b) return h;
+  Table& t = T();
+  int blockNo = t.tiles[b->first];
+  t.byBase.erase(reinterpret_cast<std::uintptr_t>(b->base));
+  SetTiles(b->first, b->tiles, kNone);
+  std::free(b->base);
+  *b = Block{};
+  t.freeBlocks.push_back(blockNo);
+  --t.live;
+  return 0;
+}
+
+void* GlobalLock(HGLOBAL h) {
+  Block* b = Live(h);
+  if (!b) return nullptr;
+  ++b->locks;
+  return b->base;
+}
+
+BOOL GlobalUnlock(HGLOBAL h) {
+  Block* b = Live(h);
+  if (!b) return 0;
+  if (b->locks > 0) --b->locks;
+  return b->locks > 0 ? 1 : 0;
+}
+
+DWORD GlobalSize(HGLOBAL h) {
+  Block* b = Live(h);
+  return b ? b->size : 0;
+}
+
+UINT GlobalFlags(HGLOBAL h) {
+  Block* b = Live(h);
+  if (!b) return 0;
+  return static_cast<UINT>((b->flags & GMEM_DISCARDABLE) | (b->locks & GMEM_LOCKCOUNT));
+}
+
+DWORD GlobalHandle(SEL sel) {
+  void* base;
+  DWORD size;
+  if (!BlockOf(sel, &base, &size)) return 0;
+  int b = T().tiles[IndexOf(sel)];
+  return MAKELONG(SelOf(T().blocks[b].first), sel);
+}
+
+void hmemcpy(void* dst, const void* src, LONG bytes) {
+  if (bytes > 0) std::memmove(dst, src, static_cast<std::size_t>(bytes));
+}
+
+FARPTR FarFromPtr(const void* p) {
+  Table& t = T();
+  auto addr = reinterpret_cast<std::uintptr_t>(p);
+  auto it = t.byBase.upper_bound(addr);
+  if (it == t.byBase.begin()) return 0;
+  --it;
+  const Block& b = t.blocks[it->second];
+  std::uintptr_t off = addr - it->first;
+  if (off > b.size) return 0;
+  auto tile = static_cast<int>(off / kTile);
+  if (tile >= b.tiles) tile = b.tiles - 1;  // one past the end of the last tile
+  return MAKELP(SelOf(b.first + tile), static_cast<WORD>(off - std::uintptr_t{kTile} * tile));
+}
+
+void* PtrFromFar(FARPTR fp, DWORD bytes) {
+  SEL sel = SELECTOROF(fp);
+  int index = IndexOf(sel);
+  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex) return nullptr;
+  Table& t = T();
+  int n = t.tiles[index];
+  if (n == kNone) return nullptr;
+  const Block& b = t.blocks[n];
+  std::uint64_t off = std::uint64_t{kTile} * static_cast<std::uint64_t>(index - b.first) + OFFSETOF(fp);
+  if (off + bytes > b.size) return nullptr;
+  return b.base + off;
+}
+
+SEL SelectorOf(const void* p) {
+  FARPTR fp = FarFromPtr(p);
+  if (!fp) return 0;
+  return LOWORD(GlobalHandle(SELECTOROF(fp)));
+}
+
+bool BlockOf(SEL sel, void** base, DWORD* size) {
+  int index = IndexOf(sel);
+  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex) return false;
+  Table& t = T();
+  int n = t.tiles[index];
+  if (n == kNone) return false;
+  *base = t.blocks[n].base;
+  *size = t.blocks[n].size;
+  return true;
+}
+
+DWORD GlobalBlockCount() { return T().live; }
+
+}  // namespace win

@@ -1,0 +1,68 @@
+// Global memory blocks and selectors.
+//
+// Every global block has a 16-bit selector (its handle is the same value).
+// A block above 64 KiB gets consecutive selectors 8 apart, one per 64 KiB
+// tile, as the 16-bit system gives huge blocks. A far pointer is the 32-bit
+// value selector:offset; the conversions below check the selector and the
+// bounds, so that a stray address is a checked error and never a crash.
+//
+// Blocks stay at their address until GlobalReAlloc moves them (it may move a
+// moveable block; the selector stays). No block is shared between processes.
+#pragma once
+
+#include "win/types.h"
+
+namespace win {
+
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_NOCOMPACT = 0x0010;
+constexpr UINT GMEM_NODISCARD = 0x0020;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_MODIFY = 0x0080;
+constexpr UINT GMEM_DISCARDABLE = 0x0100;
+constexpr UINT GMEM_NOT_BANKED = 0x1000;
+constexpr UINT GMEM_SHARE = 0x2000;
+constexpr UINT GMEM_DDESHARE = 0x2000;
+constexpr UINT GMEM_LOCKCOUNT = 0x00FF;  // GlobalFlags: the lock count
+
+// 0 on failure (no memory, no selector left, size 0 is taken as 1).
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+// Resizes; the block may move unless it is fixed and GMEM_MOVEABLE is not
+// given. Growth is zero-filled when GMEM_ZEROINIT is given. 0 on failure
+// (the block is then unchanged).
+HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags);
+// 0 on success, the handle itself when it is not a live block.
+HGLOBAL GlobalFree(HGLOBAL h);
+// Native address of the block's first byte, counting one lock; null for a
+// handle that is not a live block.
+void* GlobalLock(HGLOBAL h);
+// Takes one lock back; nonzero while the block is still locked.
+BOOL GlobalUnlock(HGLOBAL h);
+// Size in bytes; 0 for a handle that is not a live block.
+DWORD GlobalSize(HGLOBAL h);
+// Low byte: lock count; GMEM_DISCARDABLE etc. as given. 0 for a dead block.
+UINT GlobalFlags(HGLOBAL h);
+// Low word: the handle of the block of the selector; high word: the
+// selector. 0 when the selector belongs to no live block.
+DWORD GlobalHandle(SEL sel);
+// Huge copy (the regions may overlap).
+void hmemcpy(void* dst, const void* src, LONG bytes);
+
+// --- selector services of the platform (no Windows counterpart) ---
+
+// The far pointer of a native address inside a live block; 0 when the
+// address lies in no block.
+FARPTR FarFromPtr(const void* p);
+// The native address of a far pointer when `bytes` bytes from it lie inside
+// its block; null otherwise (stray selector, offset past the end).
+void* PtrFromFar(FARPTR fp, DWORD bytes = 1);
+// The first selector of the block holding the address; 0 when none.
+SEL SelectorOf(const void* p);
+// The native base and size of the block of a selector (any tile of it);
+// false when the selector is not live.
+bool BlockOf(SEL sel, void** base, DWORD* size);
+// Number of live blocks (for leak checks in tests).
+DWORD GlobalBlockCount();
+
+}  // namespace win

@@ -1,0 +1,119 @@
+// Tasks, modules and library loading (KERNEL and TOOLHELP).
+//
+// A task is one client program. Several tasks can live in one process: the
+// platform keeps a task list with a current task, as the 16-bit system does
+// for its cooperative tasks. A process starts with one task, the program
+// itself. Each task owns a data segment (a global block whose selector is the
+// task's instance handle), its current drive and folders, and its DOS error
+// state. A task that ends leaves the list at once; its data segment is freed.
+//
+// Nothing here is shared between processes: a program started by another is
+// a new process with its own task list.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "win/types.h"
+
+namespace win {
+
+// --- tasks ---
+
+HTASK GetCurrentTask();
+// TRUE when the handle names a live task of this process.
+BOOL IsTask(HTASK h);
+
+#pragma pack(push, 1)
+struct TASKENTRY {       // 40 bytes, as TOOLHELP lays it out
+  DWORD dwSize;          // must be sizeof(TASKENTRY)
+  HTASK hTask;           // the task
+  HTASK hTaskParent;     // the task that started it, 0 for the first
+  HINSTANCE hInst;       // its instance handle (data segment selector)
+  HMODULE hModule;       // the module of its program
+  WORD wSS, wSP, wStackTop, wStackMinimum, wStackBottom;  // 0 here
+  WORD wcEvents;         // 0 here
+  HGLOBAL hQueue;        // 0 here
+  char szModule[10];     // module name, upper case, NUL-ended
+  WORD wPSPOffset;       // 0 here
+  HANDLE hNext;          // the next task, 0 after the last
+};
+#pragma pack(pop)
+static_assert(sizeof(TASKENTRY) == 40);
+
+BOOL TaskFirst(TASKENTRY* te);
+BOOL TaskNext(TASKENTRY* te);
+// The task of an instance handle, 0 when none.
+HTASK TaskFindHandle(TASKENTRY* te, HTASK h);
+
+// --- task services of the platform (no Windows counterpart) ---
+
+// Starts a task for a client program (module name as given, upper-cased)
+// with a zero-filled data segment of `dataBytes` bytes, makes it current and
+// returns it. The new task inherits the current task's drive and folders.
+HTASK TaskStart(const char* moduleName, DWORD dataBytes);
+// Makes a task current; false when it is not live.
+bool TaskSwitch(HTASK h);
+// The task dies: it leaves the list and its data segment is freed. When it
+// was current, the process's first task becomes current again.
+void TaskEnd(HTASK h);
+// The instance handle (data segment selector) of a task; 0 when not live.
+HINSTANCE TaskInstance(HTASK h);
+// Native address of a task's data segment; null when not live.
+void* TaskData(HTASK h);
+
+// DOS state of the current task: current drive (0 = A:) and the current
+// folder of each drive, without drive letter, beginning with '\' ("\" for
+// the root); the last DOS error of the task's primitives.
+struct TaskDos {
+  BYTE drive = 2;
+  std::array<std::string, 26> dirs;
+  WORD lastError = 0;
+};
+TaskDos& CurrentTaskDos();
+
+// --- modules and libraries ---
+
+// Loads a library by its DOS name ("KVQF416", "KVQF416.DLL", a DOS or
+// relative path): the shared library of that base name (NAME.so, letters
+// compared without case) is looked for beside the calling module, beside
+// the program, then in each folder of the environment variable KV_LIBPATH
+// (':'-separated). "KERNEL", "USER", "GDI", "TOOLHELP" and "KEYBOARD" name
+// the platform layer itself. Returns a module handle >= 32, or a 16-bit
+// error code below 32 (2 file not found, 11 not a library).
+HINSTANCE LoadLibrary(LPCSTR name);
+void FreeLibrary(HINSTANCE h);
+// Entry by name (exact case first, then without case) or, for a value below
+// 0x10000 cast to a pointer, by ordinal when the library exports an ordinal
+// table. Null when absent.
+FARPROC GetProcAddress(HINSTANCE h, LPCSTR name);
+// Module of a loaded library or of the program by module name (base name
+// without extension, letters compared without case); 0 when none.
+HMODULE GetModuleHandle(LPCSTR name);
+// The module's file in DOS form ("Z:\BIN\KVEXE416.SO"), upper case; a module
+// handle 0 or a task instance handle names the program. Returns the length
+// copied (the text is cut to fit `size` - 1 and NUL-ended); 0 on failure.
+int GetModuleFileName(HINSTANCE h, LPSTR out, int size);
+// The module handle of the library or program whose code holds `address`
+// (the platform's way for a library to know itself); 0 when none.
+HMODULE ModuleOfAddress(const void* address);
+// The Linux path of a module; empty when unknown.
+std::string ModuleLinuxPath(HMODULE h);
+// Number of loads of a library still held; 0 when not loaded by LoadLibrary.
+int GetModuleUsage(HINSTANCE h);
+
+// --- time, version, fatal exit ---
+
+DWORD GetTickCount();
+// Low word: Windows version (major in the low byte, minor in the high);
+// high word: DOS version. Answers 3.95 on DOS 7.0 unless the session's
+// [Windows] Version setting says otherwise ("3.10" for Windows 3.1).
+DWORD GetVersion();
+// Shows the text on the standard error and ends the process with status 3.
+// A hook set by tests is called first (it must not return to the caller;
+// when it does, the process ends as usual).
+[[noreturn]] void FatalAppExit(UINT action, LPCSTR text);
+using FatalExitHook = void (*)(const char* text);
+void SetFatalExitHook(FatalExitHook hook);
+
+}  // namespace win
