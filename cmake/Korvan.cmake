@@ -2,12 +2,16 @@
 
 include_directories(${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
 
-# kv_module(NAME SOURCES ... [LINKS ...])
+# kv_module(NAME SOURCES ... [LINKS ...] [INTO DELIVERABLE...])
 # A subsystem module compiled twice: NAME16 (the 16-bit form) and NAME32 (the
 # Win32 form, KV_WIN32=1). Both are static archives linked whole into the
-# deliverables and linked normally into the tests.
+# deliverables named by INTO (KVEXE416 takes NAME16, KVEXE432 NAME32, ...)
+# and linked normally into the tests.
 function(kv_module name)
-  cmake_parse_arguments(KV "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(KV "" "" "SOURCES;LINKS;INTO" ${ARGN})
+  foreach(d ${KV_INTO})
+    set_property(GLOBAL APPEND PROPERTY KV_MODULES_${d} ${name})
+  endforeach()
   foreach(form 16 32)
     add_library(${name}${form} STATIC ${KV_SOURCES})
     target_link_libraries(${name}${form} PUBLIC kvwin)
@@ -20,18 +24,23 @@ function(kv_module name)
   endforeach()
 endfunction()
 
-# kv_deliverable(NAME FORM SOURCES ... MODULES ...)
+# kv_deliverable(NAME FORM)
 # A shared library named exactly NAME.so (the DOS library name), built from
-# the whole of the given modules in the given form (16 or 32).
+# the whole of the modules that named it in INTO, in the given form (16 or
+# 32), with its own data segment. Nothing is made while no module names it.
 function(kv_deliverable name form)
-  cmake_parse_arguments(KV "" "" "SOURCES;MODULES" ${ARGN})
-  add_library(${name} SHARED ${KV_SOURCES})
+  get_property(modules GLOBAL PROPERTY KV_MODULES_${name})
+  if(NOT modules)
+    return()
+  endif()
+  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/deliverables/segment.cpp)
+  target_compile_definitions(${name} PRIVATE KV_LIBRARY_NAME="${name}")
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   if(form EQUAL 32)
     target_compile_definitions(${name} PRIVATE KV_WIN32=1)
   endif()
   set(mods "")
-  foreach(m ${KV_MODULES})
+  foreach(m ${modules})
     list(APPEND mods "$<LINK_LIBRARY:WHOLE_ARCHIVE,${m}${form}>")
   endforeach()
   target_link_libraries(${name} PRIVATE ${mods} kvwin)
