@@ -1,0 +1,60 @@
+// The message table and the reporting layer.
+//
+// A message is an id and a text whose first character is its severity digit
+// (1 error, 2 fatal, 3 to 6 boxes, 7 plain text); the rest is a wvsprintf
+// format. Texts come from the runtime's built-in table or, first, from an
+// open message library (a container of kind 10). Arguments are typed
+// (win::FmtArg) so that a short argument list is safe.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "win/format.h"
+
+namespace kv {
+
+using MsgArgs = std::initializer_list<win::FmtArg>;
+
+// Module life (per client, started and ended with the file services).
+void vMSG_Initialise(const char* runtimeModuleName);
+void vMSG_Termine();
+
+// Message library: 0 on success, else the code of the failure (1 to 16).
+std::int16_t nMSG_OuvreFichierMessages(const char* fileName);
+void vMSG_FermeFichierMessages();
+
+// The raw text with its severity digit (empty for an unknown id).
+const char* pszMSG_TexteBrut(std::uint16_t id);
+// Severity (1..7), the formatted text without its digit in `out`; -1 and
+// "Error %d" for an unknown id. `out` holds at least 453 bytes.
+std::int16_t nMSG_FormateMessage(std::uint16_t id, char* out, MsgArgs args);
+// The formatted text in the per-client work buffer.
+const char* pszMSG_Texte(std::uint16_t id, MsgArgs args = {});
+char* pszMSG_CopieTexte(std::uint16_t id, char* out);
+
+// Show and report: each makes the id the last error and shows its box by
+// its severity; severity 2 ends the client and the program.
+std::int16_t nMSG_AfficheMessage(std::uint16_t id, MsgArgs args);
+std::int16_t nMSG_Erreur(std::uint16_t id, MsgArgs args = {});         // -> 0
+void* pMSG_Erreur(std::uint16_t id, MsgArgs args = {});                // -> null
+std::int16_t nMSG_ErreurMoinsUn(std::uint16_t id, MsgArgs args = {});  // -> -1
+// The id becomes the last error, without a box.
+std::int16_t nMSG_NoteErreur(std::uint16_t id);         // -> 0
+std::int16_t nMSG_NoteErreurMoinsUn(std::uint16_t id);  // -> -1
+// Boxes of severities 3 to 6 ("Veltrax Korvan"); -1 for any other.
+std::int16_t nMSG_Question(std::uint16_t owner, std::uint16_t id, MsgArgs args = {});
+// Boxes of all severities but 2 on or off; returns the previous setting.
+std::int16_t bMSG_FixeAffichage(std::int16_t on);
+char* pszMSG_DernierMessage(char* out, std::uint16_t length);
+std::uint16_t nMSG_FixeMessage(const char* text, std::uint16_t id);
+std::uint16_t wMSG_DerniereErreur();
+std::uint16_t wMSG_PremierIdLibre();
+std::uint16_t wMSG_PrendIds(std::uint16_t n);
+
+// Runtime error report: 3 go on, 4 stop.
+std::int16_t nMSG_Signale(std::int16_t mode, std::uint16_t id, MsgArgs args = {});
+std::int16_t nMSG_AfficheErreurCommande(std::uint16_t kind, const char* text, std::uint16_t id);
+std::int16_t nMSG_AfficheInfo(std::uint16_t id, MsgArgs args = {});
+
+}  // namespace kv
