@@ -30,6 +30,7 @@ struct FmtArg {
   FmtArg(const char* t) : kind(Text), i(0), s(t) {}
   FmtArg(char* t) : kind(Text), i(0), s(t) {}
   FmtArg(const std::string& t) : kind(Text), i(0), s(t.c_str()) {}
+  FmtArg(std::nullptr_t) : kind(Text), i(0), s(nullptr) {}  // formats "(null)" as text
   template <class T, class = std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>>>
   FmtArg(T v) : kind(Int), i(static_cast<std::int64_t>(v)), s(nullptr) {}
 };
