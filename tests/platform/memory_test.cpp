@@ -53,7 +53,9 @@ TEST(Memory, HugeBlocksTakeOneSelectorPer64KiB) {
   EXPECT_EQ(OFFSETOF(fp), 70000 - 65536);
   EXPECT_EQ(*static_cast<unsigned char*>(PtrFromFar(MAKELP(static_cast<SEL>(h + 8), 70000 - 65536))), 0xAB);
   EXPECT_EQ(LOWORD(GlobalHandle(static_cast<SEL>(h + 16))), h);
-  EXPECT_EQ(PtrFromFar(MAKELP(static_cast<SEL>(h + 24), 0)), nullptr);  // 200000 < 4 tiles
+  EXPECT_NE(PtrFromFar(MAKELP(static_cast<SEL>(h + 24), 3391)), nullptr);  // the fourth tile ends at 200000
+  EXPECT_EQ(PtrFromFar(MAKELP(static_cast<SEL>(h + 24), 3392)), nullptr);
+  EXPECT_EQ(PtrFromFar(MAKELP(static_cast<SEL>(h + 32), 0)), nullptr);
   GlobalFree(h);
 }
 

@@ -42,7 +42,7 @@ TEST(Session, DriveMapKindsAndSettingsFromSessionIni) {
   EXPECT_EQ(GetDriveType(4), DRIVE_REMOTE);  // a CD-ROM shows as remote to the 16-bit call
   EXPECT_EQ(GetDriveType(13), DRIVE_REMOTE);
   EXPECT_EQ(session::WindowsDirDos(), "C:\\WIN");
-  EXPECT_EQ(session::WindowsDirLinux(), root + "/drive_c/win");
+  EXPECT_EQ(session::WindowsDirLinux(), root + "/drive_c/WIN");
   EXPECT_EQ(GetVersion() & 0xFFFF, 0x0A03);  // 3.10
   EXPECT_EQ(session::Setting("windows", "version", "x"), "3.10");
   EXPECT_EQ(session::Setting("Windows", "Missing", "dflt"), "dflt");
