@@ -46,8 +46,9 @@ struct Table {
   DWORD live = 0;
 };
 
+// Never destroyed: blocks live until the process ends, as on the system.
 Table& T() {
-  static Table t;
+  static Table& t = *new Table;
   return t;
 }
 
