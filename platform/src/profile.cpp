@@ -74,7 +74,8 @@ std::string_view Trim(std::string_view s) {
 bool Same(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AnsiUpperChar(static_cast<BYTE>(a[i])) != AnsiUpperChar(static_cast<BYTE>(b[i]))) {
+    if (a[i] != b[i] &&
+        AnsiUpperChar(static_cast<BYTE>(a[i])) != AnsiUpperChar(static_cast<BYTE>(b[i]))) {
       return false;
     }
   }
@@ -232,15 +233,18 @@ bool ReadAll(int fd, std::string* data) {
   }
 }
 
-// The parsed file at `path` (empty when it does not exist or cannot be read).
-std::shared_ptr<const Ini> Load(const std::string& path) {
+// The parsed file at `path` (empty when it does not exist or cannot be
+// read); `*exists` tells whether there is a file.
+std::shared_ptr<const Ini> Load(const std::string& path, bool* exists = nullptr) {
   Cache& c = TheCache();
   struct stat st;
+  if (exists) *exists = false;
   if (stat(path.c_str(), &st) != 0) {
     std::lock_guard<std::mutex> g(c.mu);
     c.files.erase(path);
     return NoFile();
   }
+  if (exists) *exists = true;
   {
     std::lock_guard<std::mutex> g(c.mu);
     auto it = c.files.find(path);
@@ -297,14 +301,26 @@ std::string InFolder(const std::string& dir, LPCSTR name) {
 
 bool HasFolder(LPCSTR file) { return std::strpbrk(file, "\\/:") != nullptr; }
 
-// The Linux path of a profile file; false when it cannot be named.
-bool PathOf(LPCSTR file, std::string* path) {
-  if (!file || !*file) return false;
-  if (!HasFolder(file)) {
-    *path = InFolder(session::WindowsDirLinux(), file);
-    return true;
+// The Linux path of a profile file; empty when it cannot be named.
+std::string PathOf(LPCSTR file) {
+  std::string path;
+  if (!file || !*file) return path;
+  if (!HasFolder(file)) return InFolder(session::WindowsDirLinux(), file);
+  return dos::LinuxPath(file, &path) == 0 ? path : std::string();
+}
+
+// The parsed profile file for reading.
+std::shared_ptr<const Ini> Read(LPCSTR file) {
+  if (!file || !*file) return NoFile();
+  if (HasFolder(file)) {
+    std::string path = PathOf(file);
+    return path.empty() ? NoFile() : Load(path);
   }
-  return dos::LinuxPath(file, path) == 0;
+  // The name as given is the usual case: one look at the disk.
+  std::string dir = session::WindowsDirLinux();
+  bool exists = false;
+  std::shared_ptr<const Ini> ini = Load(dir + "/" + AnsiToUtf8(file), &exists);
+  return exists ? ini : Load(InFolder(dir, file));
 }
 
 // --- reading ---
@@ -354,14 +370,13 @@ const Line* Lookup(const Ini& ini, LPCSTR section, LPCSTR key) {
   return e == kNone ? nullptr : &ini.lines[e];
 }
 
-int GetString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out,
-              int size) {
+int GetString(LPCSTR file, LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int size) {
   if (!out || size <= 0) return 0;
-  std::shared_ptr<const Ini> ini = path.empty() ? NoFile() : Load(path);
+  std::shared_ptr<const Ini> ini = Read(file);
   if (!section) return CopyList(*ini, 0, ini->lines.size(), Line::Section, out, size);
   if (!key) {
     std::size_t h = FindSection(*ini, Trim(section));
-    if (h == kNone) return CopyList(*ini, 0, 0, Line::Section, out, size);
+    if (h == kNone) return CopyList(*ini, 0, 0, Line::Entry, out, size);  // an empty list
     return CopyList(*ini, h + 1, SectionEnd(*ini, h), Line::Entry, out, size);
   }
   if (const Line* l = Lookup(*ini, section, key)) return CopyText(l->Value(), out, size);
@@ -370,9 +385,9 @@ int GetString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR def, L
   return CopyText(d, out, size);
 }
 
-UINT GetInt(const std::string& path, LPCSTR section, LPCSTR key, int def) {
-  if (!section || !key || path.empty()) return static_cast<UINT>(def);
-  std::shared_ptr<const Ini> ini = Load(path);
+UINT GetInt(LPCSTR file, LPCSTR section, LPCSTR key, int def) {
+  if (!section || !key) return static_cast<UINT>(def);
+  std::shared_ptr<const Ini> ini = Read(file);
   const Line* l = Lookup(*ini, section, key);
   // An empty value reads as no value at all.
   if (!l || l->valueLen == 0) return static_cast<UINT>(def);
@@ -500,13 +515,6 @@ bool WriteString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR val
   return Save(path, std::move(ini));
 }
 
-std::string WinIni() { return InFolder(session::WindowsDirLinux(), "WIN.INI"); }
-
-std::string PrivatePath(LPCSTR file) {
-  std::string path;
-  return PathOf(file, &path) ? path : std::string();
-}
-
 // The Windows folder is made when a file is first written into it.
 void MakeWindowsFolder(LPCSTR file) {
   if (file && HasFolder(file)) return;
@@ -519,31 +527,31 @@ void MakeWindowsFolder(LPCSTR file) {
 }  // namespace
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int size) {
-  return GetString(WinIni(), section, key, def, out, size);
+  return GetString("WIN.INI", section, key, def, out, size);
 }
 
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int size,
                             LPCSTR file) {
-  return GetString(PrivatePath(file), section, key, def, out, size);
+  return GetString(file, section, key, def, out, size);
 }
 
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int def) {
-  return GetInt(WinIni(), section, key, def);
+  return GetInt("WIN.INI", section, key, def);
 }
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPCSTR file) {
-  return GetInt(PrivatePath(file), section, key, def);
+  return GetInt(file, section, key, def);
 }
 
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
   MakeWindowsFolder(nullptr);
-  return WriteString(WinIni(), section, key, value) ? 1 : 0;
+  return WriteString(PathOf("WIN.INI"), section, key, value) ? 1 : 0;
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   if (!file || !*file) return 0;
   MakeWindowsFolder(file);
-  return WriteString(PrivatePath(file), section, key, value) ? 1 : 0;
+  return WriteString(PathOf(file), section, key, value) ? 1 : 0;
 }
 
 }  // namespace win
