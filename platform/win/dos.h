@@ -6,9 +6,12 @@
 // current drive, and a path not beginning with a separator is relative to
 // that drive's current folder. Every component is resolved without letter
 // case against the Linux folder of the drive; a component that names a long
-// Linux name by its 8.3 alias ("LONGNA~1.TXT") is resolved too. A new file
-// keeps the letter case it was given. Names are converted to UTF-8 for
-// Linux.
+// Linux name by its 8.3 alias ("LONGNA~1.TXT") is resolved too. "." and ".."
+// are applied to the text (".." stops at the root) and trailing dots cut
+// ("README." is "README"). A new file keeps the letter case it was given.
+// Names are converted to UTF-8 for Linux; a Linux name with no ANSI form is
+// given, and reached, by its alias. A path on an unmapped drive gives
+// ERROR_PATH_NOT_FOUND; calls taking a drive number give ERROR_INVALID_DRIVE.
 //
 // Handles are small numbers from 5 to 254, shared by the tasks of a process.
 // Every call returns 0 on success or a DOS error code, and records that code
@@ -18,13 +21,18 @@
 // deny all, deny write, deny read, deny none) are enforced against every
 // other open of the same file, in this process or another, as DOS with
 // SHARE does: a conflicting open fails with ERROR_SHARING_VIOLATION.
-// Compatibility-mode opens conflict with every open in another mode.
+// Compatibility-mode opens conflict with every open in another mode and
+// share with each other; a compatibility open for reading of a read-only
+// file counts as deny write (the table is in dos_file.cpp). A file that is
+// open anywhere cannot be deleted or renamed (ERROR_SHARING_VIOLATION).
 //
 // Locks: Lock/Unlock take DOS byte-range locks (exclusive, no wait) on open
 // file description locks, so that two handles conflict even in one process
 // and closing one handle keeps the other's locks. While another handle holds
 // a lock over bytes, reading or writing them through this handle fails with
-// ERROR_LOCK_VIOLATION, as on DOS.
+// ERROR_LOCK_VIOLATION, as on DOS. A handle cannot lock bytes it already
+// locked, and unlocks only a range exactly as it locked it
+// (ERROR_LOCK_VIOLATION otherwise); a length of 0 locks nothing.
 #pragma once
 
 #include <string>
@@ -102,8 +110,11 @@ WORD Close(HFILE h);
 // (short at the end of the file).
 WORD Read(HFILE h, void* buffer, DWORD count, DWORD* done);
 // Writes `count` bytes; a count of 0 truncates or extends the file to the
-// position, as DOS does.
+// position, as DOS does. A full disk gives ERROR_HANDLE_DISK_FULL with the
+// count written in `*done`.
 WORD Write(HFILE h, const void* buffer, DWORD count, DWORD* done);
+// Positions are 32-bit: one before the start wraps, as on DOS; an unknown
+// origin gives ERROR_INVALID_FUNCTION.
 WORD Seek(HFILE h, LONG offset, BYTE origin, DWORD* position);
 WORD Commit(HFILE h);
 WORD Duplicate(HFILE h, HFILE* copy);
@@ -148,7 +159,10 @@ static_assert(sizeof(FindBuffer) == 43);
 // entries with hidden, system or directory attributes are found only when
 // the mask has those bits; "." and ".." are found in subfolders as DOS
 // gives them. ERROR_NO_MORE_FILES after the last (ERROR_FILE_NOT_FOUND when
-// the first call finds nothing).
+// the first call finds nothing). Entries come sorted by Linux name, taken
+// when the search starts; no drive has a volume label. The platform keeps
+// the 64 searches used last: FindNext on an older one gives
+// ERROR_NO_MORE_FILES.
 WORD FindFirst(LPCSTR pattern, WORD attribMask, FindBuffer* fb);
 WORD FindNext(FindBuffer* fb);
 
@@ -162,7 +176,9 @@ struct FindLong {
   std::string longName;   // ANSI
   std::string shortName;  // 8.3, upper case
 };
-// Returns a search number >= 1 in `*search`; FindLongClose ends it.
+// Returns a search number >= 1 in `*search`; FindLongClose ends it. At most
+// 64 are open at once (ERROR_TOO_MANY_OPEN_FILES); FindLongNext on a number
+// not open gives ERROR_INVALID_HANDLE.
 WORD FindLongFirst(LPCSTR pattern, WORD attribMask, int* search, FindLong* found);
 WORD FindLongNext(int search, FindLong* found);
 void FindLongClose(int search);
@@ -173,7 +189,8 @@ WORD MakeDir(LPCSTR path);
 WORD RemoveDir(LPCSTR path);
 WORD ChangeDir(LPCSTR path);
 // Current folder of a drive (0 = current, 1 = A:) without drive letter and
-// without leading '\' (DOS gives "" for the root), at most 64 bytes.
+// without leading '\' (DOS gives "" for the root), at most 64 bytes, in
+// 8.3 form. ChangeDir refuses a folder whose 8.3 form does not fit.
 WORD GetCurrentDir(BYTE drive, char out[64]);
 BYTE GetCurrentDrive();        // 0 = A:
 // Makes a drive current (0 = A:); ERROR_INVALID_DRIVE when not mapped.
