@@ -5,17 +5,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -407,6 +410,39 @@ TEST_F(DosTest, SharingSpecialCases) {
   EXPECT_EQ(Open("C:\\T.DAT", OPEN_ACCESS_READONLY | OPEN_SHARE_DENYREAD, &h), ERROR_SHARING_VIOLATION);
   Close(compat);
   Close(reader);
+}
+
+TEST_F(DosTest, TwoProcessesNeverHoldOneFileDenyAllTogether) {
+  Put("race.dat", "x");
+  struct Shared {
+    std::atomic<int> holders{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> opens{0};
+  };
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  auto* shared = new (mem) Shared;
+  auto work = [shared] {
+    char c;
+    DWORD done = 0;
+    for (int i = 0; i < 3000; ++i) {
+      HFILE h = -1;
+      if (Open("C:\\RACE.DAT", OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE, &h) != 0) continue;
+      if (shared->holders.fetch_add(1) != 0) shared->overlaps.fetch_add(1);
+      shared->opens.fetch_add(1);
+      Read(h, &c, 1, &done);
+      shared->holders.fetch_sub(1);
+      Close(h);
+    }
+    return 0;
+  };
+  pid_t pid = fork();
+  if (pid == 0) _exit(work());
+  work();
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(shared->overlaps.load(), 0);
+  EXPECT_GT(shared->opens.load(), 0);
+  munmap(mem, sizeof(Shared));
 }
 
 // --- byte-range locks ---
