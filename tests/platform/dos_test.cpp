@@ -621,15 +621,15 @@ TEST_F(DosFindTest, EntryFieldsAndErrors) {
   ASSERT_EQ(FindFirst("C:\\FIND\\R.TXT", 0, &fb), 0);
   EXPECT_STREQ(fb.name, "R.TXT");
   EXPECT_EQ(fb.attrib, ATTR_READONLY | ATTR_ARCHIVE);
-  EXPECT_EQ(fb.size, 3u);
-  EXPECT_EQ(fb.date, PackDate(2001, 2, 3));
-  EXPECT_EQ(fb.time, PackTime(4, 5, 6));
+  EXPECT_EQ(DWORD{fb.size}, 3u);
+  EXPECT_EQ(WORD{fb.date}, PackDate(2001, 2, 3));
+  EXPECT_EQ(WORD{fb.time}, PackTime(4, 5, 6));
   EXPECT_EQ(FindNext(&fb), ERROR_NO_MORE_FILES);
   EXPECT_EQ(FindNext(&fb), ERROR_NO_MORE_FILES);
   EXPECT_EQ(win::CurrentTaskDos().lastError, ERROR_NO_MORE_FILES);
   ASSERT_EQ(FindFirst("C:\\FIND\\SUB*", ATTR_DIRECTORY, &fb), 0);
   EXPECT_EQ(fb.attrib, ATTR_DIRECTORY);
-  EXPECT_EQ(fb.size, 0u);
+  EXPECT_EQ(DWORD{fb.size}, 0u);
 
   EXPECT_EQ(FindFirst("C:\\FIND\\Z*.*", 0, &fb), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(win::CurrentTaskDos().lastError, ERROR_FILE_NOT_FOUND);
