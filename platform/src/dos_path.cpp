@@ -160,8 +160,8 @@ std::string DosComponent(const std::string& folder, const std::string& entry) {
 }
 
 // The entry of `folder` that a DOS component names: the exact name first,
-// then the name in lower case, then a scan without letter case, then the
-// 8.3 aliases. Empty when none.
+// then the name in lower and in upper case, then a scan without letter case,
+// then the 8.3 aliases. Empty when none.
 std::string MatchEntry(const std::string& folder, std::string_view comp, struct stat* st) {
   if (std::any_of(comp.begin(), comp.end(), [](char c) { return IsBadChar(static_cast<unsigned char>(c)); }))
     return {};
@@ -169,8 +169,10 @@ std::string MatchEntry(const std::string& folder, std::string_view comp, struct 
   if (StatOf(folder + "/" + exact, st)) return exact;
   std::string lower = ToLinux(LowerAnsi(comp));
   if (lower != exact && StatOf(folder + "/" + lower, st)) return lower;
-
   std::string upper = UpperAnsi(comp);
+  std::string upperLinux = ToLinux(upper);
+  if (upperLinux != exact && StatOf(folder + "/" + upperLinux, st)) return upperLinux;
+
   std::string best;
   if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d)) {
