@@ -39,11 +39,14 @@ function(kv_deliverable name form)
   if(form EQUAL 32)
     target_compile_definitions(${name} PRIVATE KV_WIN32=1)
   endif()
+  # Whole archives by file, so that a module that other modules also link
+  # (LINKS) is never named in two ways.
   set(mods "")
   foreach(m ${modules})
-    list(APPEND mods "$<LINK_LIBRARY:WHOLE_ARCHIVE,${m}${form}>")
+    list(APPEND mods "$<TARGET_FILE:${m}${form}>")
+    add_dependencies(${name} ${m}${form})
   endforeach()
-  target_link_libraries(${name} PRIVATE ${mods} kvwin)
+  target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${mods} -Wl,--no-whole-archive kvwin)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 

@@ -1,0 +1,20 @@
+# File primitives (the DOS form and the binding of the 32-bit file service),
+# the file layer and the meta-file containers.
+
+# What the DOS form of the primitives shares with the 32-bit service.
+kv_module(kvdosutil
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/dosprim_util.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fsel.cpp
+  INTO KVEXE416 KVEXE432 KVQF416 KVQF432 KVFIC416)
+
+kv_module(kvdosprim
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/dosprim.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dosprim_drive.cpp
+  LINKS kvdosutil
+  INTO KVEXE416 KVEXE432 KVQF416 KVQF432)
+# The name table (kvnames) is not linked here: every library and test that
+# holds the primitives holds it too.
+# The Win32 form calls the service directly.
+target_link_libraries(kvdosprim32 PUBLIC kvwf32)

@@ -1,0 +1,52 @@
+// The open/save file selector of the common dialogs, without a display.
+//
+// The selector builds the dialog's request as the common dialogs take it
+// (filter with NUL separators and the index of the pair that holds the
+// extension, a 260-character file buffer, the initial folder, title, default
+// extension and flags) and answers from a script, as message boxes do: the
+// answers queued by the tests, then cancel.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace kv::fsel {
+
+constexpr std::uint32_t OFN_OVERWRITEPROMPT = 0x0002;
+constexpr std::uint32_t OFN_HIDEREADONLY = 0x0004;
+constexpr std::uint32_t OFN_NOCHANGEDIR = 0x0008;
+constexpr std::uint32_t OFN_ENABLEHOOK = 0x0020;
+constexpr std::uint32_t OFN_PATHMUSTEXIST = 0x0800;
+constexpr std::uint32_t OFN_FILEMUSTEXIST = 0x1000;
+
+// What the dialog was asked (kept for the tests).
+struct Request {
+  bool save;                // the save dialog, else the open dialog
+  std::string filter;       // description/pattern pairs, NUL-separated
+  std::uint32_t filterIndex;  // 1-based pair preselected
+  std::string file;         // initial contents of the file buffer
+  std::string folder;       // initial folder
+  std::string title;
+  std::string defExt;
+  std::uint32_t flags;      // OFN_*
+};
+
+// One answer: a chosen path (ANSI DOS form), or cancel (empty path) with an
+// optional dialog error code.
+struct Answer {
+  std::string path;
+  std::uint32_t error = 0;
+};
+
+void Script(std::initializer_list<Answer> answers);
+const std::vector<Request>& Journal();
+void ClearJournal();
+
+// The whole dialog (the arguments of bDOS_SelectFile but the module):
+// request, answer, outputs split, a failure logged.
+std::int16_t SelectFile(char* folder, const char* filter, char* file, const char* title, char* ext,
+                        std::uint16_t flags, char* out);
+
+}  // namespace kv::fsel
