@@ -8,10 +8,13 @@
 
 #include "core/dosprim_bind.h"
 #include "core/dosprim_util.h"
-#include "core/names.h"
 #include "win/task.h"
 
 namespace kv {
+
+// Slot 6 of the library-name table (kvnames). Weak, so that a library
+// holding the primitives without the name table binds the built-in name.
+[[gnu::weak]] const char* pszINS_NomDll(std::int16_t index);
 
 namespace dos = win::dos;
 using namespace dosbind;
@@ -88,6 +91,8 @@ const char* const kNames[kRows] = {
     "lWF_DiskFree",     "nWF_IsShare"};
 
 #if !KV_WIN32
+const char* NomService() { return pszINS_NomDll ? pszINS_NomDll(6) : "KVFIC416.DLL"; }
+
 // Counts a start made without the service.
 std::int16_t WithoutService(std::int16_t result) {
   G()->service = 0;
@@ -374,7 +379,7 @@ std::int16_t bDOS_InitModule(std::uint16_t handles) {
       return WithoutService(1);
     }
   }
-  g->lib32 = reinterpret_cast<LoadLibraryEx32W_t>(g->loadLibrary)(pszINS_NomDll(6), 0, 0);
+  g->lib32 = reinterpret_cast<LoadLibraryEx32W_t>(g->loadLibrary)(NomService(), 0, 0);
   if (!g->lib32) {
     ReleaseService();
     return WithoutService(1);
