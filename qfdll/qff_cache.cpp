@@ -1,0 +1,355 @@
+// The index page cache: P pages shared by the open indexes of an instance,
+// looked up by (index, offset) through a hash table, with the victim chosen
+// by the per-index access counters and the pages' last-use stamps.
+//
+// Layout of the cache block (one global block):
+//   NDX_NB_DESCRIPTEURS x NDX_Descripteur   the open indexes
+//   P x Meta                                page table
+//   wSeaux x i16                            hash buckets (-1 empty)
+//   P x u16                                 pool of free pages
+//   P x 1024                                the pages
+#include "qfdll/qff_cache.h"
+
+#include <cstring>
+
+#include "kv/segment.h"
+#include "qfdll/errtext.h"
+#include "qfdll/etat.h"
+#include "qfdll/qff_es.h"
+#include "qfdll/qff_fichier.h"
+#include "win/memory.h"
+
+namespace kv::qf {
+
+namespace {
+
+win::PerClient<QFF_Cache> gCache(KvSegment());
+
+#pragma pack(push, 1)
+struct Meta {
+  std::uint32_t dwStamp;   // last use
+  char cEtat;              // 'O' modified, 'N' as on file
+  std::uint8_t bProprio;   // descriptor index + 1, 0 = in the pool
+  std::int16_t nSuivant;   // next page of the same bucket, -1 end
+  std::uint32_t dwOffset;  // page offset in its index file
+};
+#pragma pack(pop)
+
+struct Vue {
+  NDX_Descripteur* desc;
+  Meta* meta;
+  std::int16_t* seaux;
+  std::uint16_t* pool;
+  std::uint8_t* pages;
+};
+
+Vue Bloc() {
+  QFF_Cache& c = *gCache;
+  void* base = nullptr;
+  win::DWORD size = 0;
+  if (!c.hBloc || !win::BlockOf(c.hBloc, &base, &size)) return {};
+  auto* p = static_cast<std::uint8_t*>(base);
+  Vue v;
+  v.desc = reinterpret_cast<NDX_Descripteur*>(p);
+  p += sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS;
+  v.meta = reinterpret_cast<Meta*>(p);
+  p += sizeof(Meta) * c.wPages;
+  v.seaux = reinterpret_cast<std::int16_t*>(p);
+  p += sizeof(std::int16_t) * c.wSeaux;
+  v.pool = reinterpret_cast<std::uint16_t*>(p);
+  p += sizeof(std::uint16_t) * c.wPages;
+  v.pages = p;
+  return v;
+}
+
+std::uint32_t Seau(std::uint8_t proprio, std::uint32_t offset) {
+  std::uint32_t h = (offset >> 10) * 2654435761u ^ proprio * 40503u;
+  return (h ^ (h >> 15)) & (gCache->wSeaux - 1u);
+}
+
+std::uint8_t Proprio(const Vue& v, const NDX_Descripteur* d) {
+  return static_cast<std::uint8_t>(d - v.desc + 1);
+}
+
+int Trouve(const Vue& v, std::uint8_t proprio, std::uint32_t offset) {
+  for (int i = v.seaux[Seau(proprio, offset)]; i >= 0; i = v.meta[i].nSuivant)
+    if (v.meta[i].bProprio == proprio && v.meta[i].dwOffset == offset) return i;
+  return -1;
+}
+
+void Attache(const Vue& v, int i) {
+  std::int16_t& s = v.seaux[Seau(v.meta[i].bProprio, v.meta[i].dwOffset)];
+  v.meta[i].nSuivant = s;
+  s = static_cast<std::int16_t>(i);
+}
+
+void Detache(const Vue& v, int i) {
+  std::int16_t* p = &v.seaux[Seau(v.meta[i].bProprio, v.meta[i].dwOffset)];
+  while (*p >= 0 && *p != i) p = &v.meta[*p].nSuivant;
+  if (*p == i) *p = v.meta[i].nSuivant;
+  v.meta[i].nSuivant = -1;
+}
+
+void Estampille(const Vue& v, int i) {
+  QFF_Cache& c = *gCache;
+  if (++c.dwHorloge == 0) {
+    for (int k = 0; k < c.wPages; ++k) v.meta[k].dwStamp = 0;
+    c.dwHorloge = 1;
+  }
+  v.meta[i].dwStamp = c.dwHorloge;
+}
+
+std::uint8_t* Page(const Vue& v, int i) { return v.pages + std::size_t(i) * NDX_TAILLE_PAGE; }
+
+// Writes a page image to its index file, scrambled when the index has a
+// page scramble word.
+bool EcritFichier(const NDX_Descripteur* d, std::uint32_t offset, const void* page) {
+  std::uint8_t copie[NDX_TAILLE_PAGE];
+  const void* src = page;
+  if (d->wBrouillage) {
+    std::memcpy(copie, page, NDX_TAILLE_PAGE);
+    vNDX_BrouillePage(copie, d->wBrouillage, true);
+    src = copie;
+  }
+  if (es::bEcrit(d->hFichier, offset, src, NDX_TAILLE_PAGE)) return true;
+  QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(static_cast<std::int32_t>(offset)),
+                                         win::FmtArg(es::nErreur())});
+  return false;
+}
+
+// Writes a modified page back; it becomes 'N'.
+bool Nettoie(const Vue& v, int i) {
+  if (v.meta[i].cEtat != 'O') return true;
+  if (!EcritFichier(&v.desc[v.meta[i].bProprio - 1], v.meta[i].dwOffset, Page(v, i))) return false;
+  v.meta[i].cEtat = 'N';
+  return true;
+}
+
+// Returns a page to the pool (it must be clean).
+void Rend(const Vue& v, int i) {
+  Detache(v, i);
+  NDX_Descripteur& d = v.desc[v.meta[i].bProprio - 1];
+  if (d.wPages) --d.wPages;
+  v.meta[i].bProprio = 0;
+  v.meta[i].dwStamp = 0;
+  v.pool[gCache->wPool++] = static_cast<std::uint16_t>(i);
+}
+
+int PlusAncienne(const Vue& v, std::uint8_t proprio) {
+  int best = -1;
+  for (int i = 0; i < gCache->wPages; ++i) {
+    const Meta& m = v.meta[i];
+    if (!m.bProprio || (proprio && m.bProprio != proprio)) continue;
+    if (best < 0 || m.dwStamp < v.meta[best].dwStamp) best = i;
+  }
+  return best;
+}
+
+// A page for index d: from the pool, else a victim given up by its owner.
+// -1 when none can be had (no cache, or a modified victim that cannot be
+// written: it stays cached and modified, and the caller fails).
+int Prend(const Vue& v, NDX_Descripteur* d, bool* echec) {
+  QFF_Cache& c = *gCache;
+  *echec = false;
+  if (c.wPages == 0) return -1;
+  int i = -1;
+  if (c.wPool) {
+    i = v.pool[--c.wPool];
+  } else {
+    NDX_Descripteur* best = d;
+    for (int k = 0; k < NDX_NB_DESCRIPTEURS; ++k) {
+      NDX_Descripteur* o = &v.desc[k];
+      if (o->wNumero && o->wPages > best->wPages && o->dwAcces < best->dwAcces) best = o;
+    }
+    if (best != d) {
+      i = PlusAncienne(v, Proprio(v, best));
+    } else {
+      i = PlusAncienne(v, 0);
+      if (i >= 0 && v.meta[i].dwStamp >= c.dwHorloge) i = -1;
+    }
+    if (i < 0) return -1;
+    if (!Nettoie(v, i)) {
+      *echec = true;
+      return -1;
+    }
+    Detache(v, i);
+    --v.desc[v.meta[i].bProprio - 1].wPages;
+  }
+  v.meta[i].bProprio = Proprio(v, d);
+  v.meta[i].dwOffset = 0;
+  ++d->wPages;
+  return i;
+}
+
+void Adopte(const Vue& v, NDX_Descripteur* d, int i, std::uint32_t offset, const void* page) {
+  v.meta[i].bProprio = Proprio(v, d);
+  v.meta[i].dwOffset = offset;
+  v.meta[i].cEtat = 'N';
+  std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+  Attache(v, i);
+  Estampille(v, i);
+}
+
+}  // namespace
+
+QFF_Cache& Cache() { return *gCache; }
+
+void vNDX_BrouillePage(std::uint8_t* page, std::uint16_t word, bool scramble) {
+  vQFF_Brouille(page + 10, NDX_TAILLE_PAGE - 10, word, scramble);
+}
+
+bool bCAC_Construit(std::uint16_t pages) {
+  QFF_Cache& c = *gCache;
+  vCAC_Libere();
+  std::uint16_t seaux = 16;
+  while (seaux < 2u * pages) seaux = static_cast<std::uint16_t>(seaux * 2);
+  std::size_t taille = sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS + sizeof(Meta) * pages +
+                       sizeof(std::int16_t) * seaux + sizeof(std::uint16_t) * pages +
+                       std::size_t(NDX_TAILLE_PAGE) * pages;
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, static_cast<win::DWORD>(taille));
+  if (!h || !win::GlobalLock(h)) {
+    if (h) win::GlobalFree(h);
+    return false;
+  }
+  c = QFF_Cache{};
+  c.hBloc = h;
+  c.wPages = pages;
+  c.wSeaux = seaux;
+  c.bConstruit = 1;
+  Vue v = Bloc();
+  for (int k = 0; k < NDX_NB_DESCRIPTEURS; ++k) v.desc[k].hFichier = -1;
+  for (int k = 0; k < seaux; ++k) v.seaux[k] = -1;
+  for (int k = 0; k < pages; ++k) {
+    v.meta[k].nSuivant = -1;
+    v.pool[k] = static_cast<std::uint16_t>(pages - 1 - k);
+  }
+  c.wPool = pages;
+  return true;
+}
+
+void vCAC_Libere() {
+  QFF_Cache& c = *gCache;
+  if (c.hBloc) {
+    win::GlobalUnlock(c.hBloc);
+    win::GlobalFree(c.hBloc);
+  }
+  c = QFF_Cache{};
+}
+
+NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero) {
+  if (numero < 1 || numero > NDX_NB_DESCRIPTEURS) return nullptr;
+  Vue v = Bloc();
+  return v.desc ? &v.desc[numero - 1] : nullptr;
+}
+
+int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
+  Vue v = Bloc();
+  ++d->dwAcces;
+  std::uint8_t proprio = Proprio(v, d);
+  int i = gCache->wPages ? Trouve(v, proprio, offset) : -1;
+  if (i >= 0) {
+    ++d->dwSucces;
+    std::memcpy(page, Page(v, i), NDX_TAILLE_PAGE);
+    Estampille(v, i);
+    return NDX_TAILLE_PAGE;
+  }
+  if (!es::bLitTout(d->hFichier, offset, page, NDX_TAILLE_PAGE)) return -1;
+  if (d->wBrouillage) vNDX_BrouillePage(static_cast<std::uint8_t*>(page), d->wBrouillage, false);
+  bool echec = false;
+  i = Prend(v, d, &echec);
+  if (echec) return -1;
+  if (i >= 0) Adopte(v, d, i, offset, page);
+  return NDX_TAILLE_PAGE;
+}
+
+int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
+  Vue v = Bloc();
+  ++d->dwAcces;
+  std::uint8_t proprio = Proprio(v, d);
+  int i = gCache->wPages ? Trouve(v, proprio, offset) : -1;
+  if (i >= 0) {
+    ++d->dwSucces;
+    std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+    v.meta[i].cEtat = 'O';
+    Estampille(v, i);
+    if (gCache->bDiffere) return NDX_TAILLE_PAGE;
+    if (!EcritFichier(d, offset, page)) return -1;
+    v.meta[i].cEtat = 'N';
+    return NDX_TAILLE_PAGE;
+  }
+  if (gCache->bDiffere) {
+    // Deferred: the page goes into the cache modified, to the file later.
+    bool echec = false;
+    i = Prend(v, d, &echec);
+    if (echec) return -1;
+    if (i >= 0) {
+      Adopte(v, d, i, offset, page);
+      v.meta[i].cEtat = 'O';
+      return NDX_TAILLE_PAGE;
+    }
+  }
+  if (!EcritFichier(d, offset, page)) return -1;
+  if (!gCache->bDiffere) {
+    bool echec = false;
+    i = Prend(v, d, &echec);
+    if (echec) return -1;
+    if (i >= 0) Adopte(v, d, i, offset, page);
+  }
+  return NDX_TAILLE_PAGE;
+}
+
+bool bCAC_LiberePages(NDX_Descripteur* d) {
+  Vue v = Bloc();
+  if (!v.desc) return true;
+  std::uint8_t proprio = Proprio(v, d);
+  bool ok = true;
+  for (int i = 0; i < gCache->wPages && d->wPages; ++i) {
+    if (v.meta[i].bProprio != proprio) continue;
+    if (!Nettoie(v, i)) {
+      ok = false;
+      continue;
+    }
+    Rend(v, i);
+  }
+  return ok;
+}
+
+bool bCAC_LitEntete(NDX_Descripteur* d) {
+  NDX_Entete lu;
+  std::memcpy(&lu, &d->stEntete, sizeof lu);
+  if (!es::bLitTout(d->hFichier, 0, &lu, NDX_TAILLE_ENTETE)) return false;
+  if (lu.wModifications != d->stEntete.wModifications && !bCAC_LiberePages(d)) return false;
+  std::memcpy(&d->stEntete, &lu, NDX_TAILLE_ENTETE);
+  d->bARelire = 0;
+  return true;
+}
+
+bool bCAC_EcritEntete(NDX_Descripteur* d) {
+  if (!es::bEcrit(d->hFichier, 0, &d->stEntete, NDX_TAILLE_ENTETE)) {
+    QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(0), win::FmtArg(es::nErreur())});
+    return false;
+  }
+  d->bModifie = 0;
+  std::uint16_t mode = Bascules().wModeEcriture;
+  if (mode == 2) es::bCommit(d->hFichier);
+  if (mode >= 1) d->dwTailleVidee = d->stEntete.dwFin;
+  return true;
+}
+
+bool bCAC_VideTout() {
+  Vue v = Bloc();
+  if (!v.desc) return true;
+  gCache->bDiffere = 0;
+  bool ok = true;
+  for (int i = 0; i < gCache->wPages; ++i)
+    if (v.meta[i].bProprio && !Nettoie(v, i)) ok = false;
+  for (int k = 0; k < NDX_NB_DESCRIPTEURS; ++k) {
+    NDX_Descripteur& d = v.desc[k];
+    if (!d.wNumero || d.hFichier < 0) continue;
+    ++d.stEntete.wModifications;
+    if (!bCAC_EcritEntete(&d)) ok = false;
+  }
+  return ok;
+}
+
+}  // namespace kv::qf

@@ -1,0 +1,29 @@
+// Positional reads and writes of the engine's data and index files.
+//
+// Records and index pages never lie under a lock byte (the lock area starts
+// at 0x5FFFFFC0), so the per-call lock check of the DOS layer is not needed
+// here: a file is read and written by position on its Linux descriptor,
+// one system call per access, when it has one; otherwise through the
+// engine's primitives.
+#pragma once
+
+#include <cstdint>
+
+namespace kv::qf::es {
+
+// Reads `count` bytes at `offset`; *done gets the count read (short at the
+// end of the file). False on an error of the system.
+bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
+          std::uint32_t* done);
+// Reads exactly `count` bytes.
+bool bLitTout(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
+// Writes exactly `count` bytes.
+bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count);
+// Size of an open file, 0 when unknown.
+std::uint32_t dwTaille(std::int16_t h);
+// Writes the system's buffers to the disk (the file layer's commit).
+bool bCommit(std::int16_t h);
+// Last error of the system (errno) for the traces.
+int nErreur();
+
+}  // namespace kv::qf::es

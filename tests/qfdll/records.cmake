@@ -1,0 +1,3 @@
+# Data files, records, the B-tree index and the page cache.
+list(APPEND QF_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/records_test.cpp)
+list(APPEND QF_TEST_LINKS kvqf16)

@@ -1,0 +1,791 @@
+// Data files, records, the B-tree index and the page cache, through the
+// engine's exports (linked in), with the index files checked page by page.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/dosprim.h"
+#include "gtest/gtest.h"
+#include "qfdll/exports.h"
+#include "qfdll/keyimage.h"
+#include "qfdll/qff_cache.h"
+#include "qfdll/qff_exports.h"
+#include "qfdll/qff_fichier.h"
+#include "support.h"
+#include "win/dos.h"
+#include "win/profile.h"
+
+using namespace kv::qf;
+
+namespace {
+
+using u16 = std::uint16_t;
+using i16 = std::int16_t;
+using i32 = std::int32_t;
+using Bytes = std::vector<std::uint8_t>;
+
+// The file primitives place their per-client record on first use; make that
+// happen before the engine first uses the data segment.
+struct Primitives : ::testing::Environment {
+  void SetUp() override { kv::bDOS_Service32(); }
+};
+::testing::Environment* const kPrimitives = ::testing::AddGlobalTestEnvironment(new Primitives);
+
+constexpr u16 R = 40;
+// 40-byte records: status, the id (i32) at 1, a 10-character name at 5.
+const char* kDesc = "105! c0040ABCD";    // generation 5, mode 'c' unused without password
+const char* kDescClair = "105!  0040ABCD";
+
+u16 Instance(u16 lockMode = 0) {
+  u16 n = 0, st = 1;
+  WDLLGUSI(&n, &st);
+  EXPECT_EQ(WDLLINIT(n), 1);
+  WSIPINIT(n, lockMode, &st);
+  EXPECT_EQ(st, 0);
+  return n;
+}
+
+std::string Dossier(const char* name) {
+  std::string dir = std::string("C:\\") + name;
+  win::dos::MakeDir(dir.c_str());
+  return dir + "\\";
+}
+
+std::string Linux(const std::string& dos) {
+  std::string l;
+  win::dos::LinuxPath(dos.c_str(), &l);
+  return l;
+}
+
+// Key record of keys (i32 id as 'G', 10-character name).
+Bytes Cles(i32 id, const std::string& name) {
+  Bytes k(18, 0);
+  k[0] = '\\';
+  nCLE_Convertit(&k[1], reinterpret_cast<const std::uint8_t*>(&id), 'G');
+  k[5] = '\\';
+  std::string n = name;
+  n.resize(10, ' ');
+  std::memcpy(&k[6], n.data(), 10);
+  k[16] = '\\';
+  return k;
+}
+
+void Remplit(std::uint8_t* rec, i32 id, const std::string& name) {
+  std::memset(rec, '.', R);
+  rec[0] = ' ';
+  std::memcpy(rec + 1, &id, 4);
+  std::string n = name;
+  n.resize(10, ' ');
+  std::memcpy(rec + 5, n.data(), 10);
+  rec[R - 2] = '\r';
+  rec[R - 1] = '\n';
+}
+
+struct Fichier {
+  u16 inst;
+  i16 file = -1;
+  std::uint8_t rec[R] = {};
+  u16 Insere(i32 id, const std::string& name, i32* n, u16 option = 0) {
+    Remplit(rec, id, name);
+    Bytes k = Cles(id, name);
+    u16 st = 0;
+    WSIPINS(inst, k.data(), file, &st, n, option);
+    return st;
+  }
+  u16 Supprime(i32 id, const std::string& name, i32 n, u16 reuse = 1) {
+    Bytes k = Cles(id, name);
+    u16 st = 0;
+    WSIPSUP(inst, reuse, k.data(), file, &st, n);
+    return st;
+  }
+};
+
+u16 Cree(Fichier& f, const std::string& dir, const char* name, const char* keys = "24,10",
+         u16 kind = 1, const char* desc = kDescClair, u16 size = R) {
+  u16 st = 0;
+  WSIPCREE(f.inst, 1, f.rec, name, dir.c_str(), "FIC", desc, keys, size, kind, 5, 0, 0, &f.file, &st);
+  return st;
+}
+
+u16 Ouvre(Fichier& f, const std::string& dir, const char* name, const char* keys = "24,10",
+          u16 kind = 1, const char* desc = kDescClair, u16 gen = 5) {
+  u16 st = 0;
+  WSIPOPEN(f.inst, 1, f.rec, name, dir.c_str(), "FIC", desc, keys, R, kind, gen, 0, 0, 0, &f.file, &st);
+  return st;
+}
+
+// --- a walk of an index file that checks every page ---
+
+struct Entree {
+  Bytes cle;      // stored key
+  std::uint32_t rec;
+};
+
+struct Marche {
+  NDX_Entete h{};
+  std::string bytes;
+  std::set<std::uint32_t> vues;
+  std::vector<std::vector<Entree>> feuilles;  // per key, in index order
+  std::vector<int> pleines;                   // per key: leaves that are full
+  std::vector<int> nbFeuilles;
+
+  const NDX_Page* Page(std::uint32_t off) {
+    EXPECT_EQ(off % NDX_TAILLE_PAGE, 0u);
+    EXPECT_LT(off + NDX_TAILLE_PAGE, bytes.size() + 1);
+    EXPECT_TRUE(vues.insert(off).second) << "page " << off << " reached twice";
+    return reinterpret_cast<const NDX_Page*>(bytes.data() + off);
+  }
+
+  // Returns the greatest stored key of the subtree.
+  Bytes Sous(int k, std::uint32_t off, int level, int L, bool root) {
+    const NDX_Page* p = Page(off);
+    EXPECT_EQ(p->dwPropre, off);
+    EXPECT_EQ(p->dwNiveau, std::uint32_t(level));
+    int E = L + 5;
+    EXPECT_LE(p->wNb * E, int(NDX_ZONE_ENTREES));
+    if (!root) {
+      EXPECT_GT(p->wNb, 0);
+    }
+    Bytes last;
+    for (int i = 0; i < p->wNb; ++i) {
+      const std::uint8_t* e = p->ab + i * E;
+      Bytes cle(e, e + L + 1);
+      std::uint32_t ptr;
+      std::memcpy(&ptr, e + L + 1, 4);
+      if (i) {
+        EXPECT_LE(last, cle) << "entries out of order in page " << off;
+      }
+      if (level == 0) {
+        feuilles[k].push_back({cle, ptr});
+      } else {
+        Bytes max = Sous(k, ptr, level - 1, L, false);
+        EXPECT_EQ(max, cle) << "inner entry is not its child's greatest key";
+      }
+      last = cle;
+    }
+    if (level == 0) {
+      ++nbFeuilles[k];
+      if ((p->wNb + 1) * E > int(NDX_ZONE_ENTREES)) ++pleines[k];
+    }
+    return last;
+  }
+
+  void Lance(const std::string& linuxPath) {
+    bytes = kvtest::ReadFile(linuxPath);
+    ASSERT_GE(bytes.size(), NDX_TAILLE_PAGE);
+    std::memcpy(&h, bytes.data(), NDX_TAILLE_ENTETE);
+    feuilles.assign(h.wNbCles, {});
+    pleines.assign(h.wNbCles, 0);
+    nbFeuilles.assign(h.wNbCles, 0);
+    vues.insert(0);
+    for (int k = 0; k < h.wNbCles; ++k)
+      Sous(k, h.adwRacine[k], h.awProfondeur[k] - 1, std::abs(h.anLgCle[k]), true);
+    std::uint32_t libres = 0;
+    for (std::uint32_t off = h.dwPremiereLibre; off; ++libres) {
+      const NDX_Page* p = Page(off);
+      EXPECT_EQ(p->dwNiveau, 0xFFFFFFFFu);
+      off = p->dwPropre;
+    }
+    EXPECT_EQ(libres, h.dwNbLibres);
+    for (std::uint32_t off = h.dwPremiereListe; off;) off = Page(off)->dwNiveau;
+    EXPECT_EQ(vues.size() * NDX_TAILLE_PAGE, h.dwFin) << "pages lost or unaccounted";
+  }
+};
+
+TEST(QfRecords, CreateInsertReadModifyDeleteAndReopenRoundTripByteForByte) {
+  std::string dir = Dossier("RT");
+  Fichier f{Instance()};
+  ASSERT_EQ(Cree(f, dir, "CLIENT"), 0);
+  i32 n1 = 0, n2 = 0, n3 = 0;
+  ASSERT_EQ(f.Insere(7, "DUPONT", &n1), 0);
+  ASSERT_EQ(f.Insere(9, "MARTIN", &n2), 0);
+  ASSERT_EQ(f.Insere(8, "BERNARD", &n3), 0);
+  EXPECT_EQ(n1, 1);
+  EXPECT_EQ(n3, 3);
+  std::uint8_t attendu[R];
+  Remplit(attendu, 9, "MARTIN");
+  u16 st = 0;
+  i16 del = 9, live = 9;
+  WSIPGET(f.inst, &del, &live, f.file, &st, 2, -1);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(del, 0);
+  EXPECT_EQ(0, std::memcmp(f.rec, attendu, R));
+
+  // Modify record 2: both keys change.
+  Bytes ancien = Cles(9, "MARTIN"), neuf = Cles(19, "AAA");
+  Remplit(f.rec, 19, "AAA");
+  WSIPMODIF(f.inst, ancien.data(), neuf.data(), f.file, &st, 2);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(f.Supprime(7, "DUPONT", 1), 0);
+  i32 v = -1;
+  WSIPFONC(f.inst, 18, f.file, &st, &v);
+  EXPECT_EQ(v, 1);
+  WSIPFONC(f.inst, 19, f.file, &st, &v);
+  EXPECT_EQ(v, 3);
+  WSIPCLOSE(f.inst, f.file, &st);
+  ASSERT_EQ(st, 0);
+
+  std::string raw = kvtest::ReadFile(Linux(dir + "CLIENT.FIC"));
+  ASSERT_EQ(raw.size(), 4u * R);
+  EXPECT_EQ(raw.substr(0, 15), std::string("*") + kDescClair);
+  EXPECT_EQ(raw.substr(19, 3), " --");
+  EXPECT_EQ(raw.substr(R - 2, 2), "\r\n");
+  EXPECT_EQ(raw[R], '*');  // record 1 deleted: only its status byte changed
+  EXPECT_EQ(raw.substr(R + 1, 10), std::string("\x07\0\0\0DUPONT", 10));
+  Remplit(attendu, 19, "AAA");
+  EXPECT_EQ(raw.substr(2 * R, R), std::string(reinterpret_cast<char*>(attendu), R));
+
+  ASSERT_EQ(Ouvre(f, dir, "CLIENT"), 0);
+  WSIPGET(f.inst, &del, &live, f.file, &st, 2, -1);
+  EXPECT_EQ(0, std::memcmp(f.rec, attendu, R));
+  WSIPGET(f.inst, &del, &live, f.file, &st, 1, -1);
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(del, 1);
+  WSIPCLOSE(f.inst, f.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "CLIENT.NDX"));
+  ASSERT_EQ(m.feuilles[0].size(), 2u);
+  EXPECT_EQ(m.feuilles[0][0].rec, 3u);  // id 8 before id 19
+  EXPECT_EQ(m.feuilles[0][1].rec, 2u);
+  EXPECT_EQ(m.feuilles[1][0].rec, 2u);  // "AAA" before "BERNARD"
+}
+
+TEST(QfRecords, BadCallsGiveTheirStatus) {
+  std::string dir = Dossier("BAD");
+  Fichier f{Instance()};
+  u16 st = 0;
+  i16 file = 0;
+  WSIPCREE(f.inst, 1, f.rec, "PETIT", dir.c_str(), "FIC", kDescClair, "24,10", 19, 1, 5, 0, 0, &file, &st);
+  EXPECT_EQ(st, 45);
+  EXPECT_EQ(file, -1);
+  EXPECT_FALSE(win::dos::GetAttributes((dir + "PETIT.FIC").c_str(), nullptr) == 0);
+  WSIPPASSE(f.inst, "", "", 0, "", 0, "O", 0);
+  ASSERT_EQ(Cree(f, dir, "BAD"), 0);
+  WSIPOPTION(f.inst, 7, 1, &st);
+  f.rec[0] = 0;
+  i32 n = 0;
+  ASSERT_EQ(f.Insere(1, "UN", &n), 0);
+  WSIPFONC(f.inst, 2, f.file, &st, nullptr);
+  i16 d, l;
+  struct Cas {
+    const char* what;
+    u16 expected;
+    u16 (*call)(Fichier&);
+  } cas[] = {
+      {"slot out of range", 114, [](Fichier& x) { u16 s; i16 a, b; WSIPGET(x.inst, &a, &b, 25, &s, 1, -1); return s; }},
+      {"free slot", 114, [](Fichier& x) { u16 s; i16 a, b; WSIPGET(x.inst, &a, &b, 7, &s, 1, -1); return s; }},
+      {"read of record 0", 7, [](Fichier& x) { u16 s; i16 a, b; WSIPGET(x.inst, &a, &b, x.file, &s, 0, -1); return s; }},
+      {"write of record 0", 8, [](Fichier& x) { u16 s; WSIPPUT(x.inst, x.file, &s, 0); return s; }},
+      {"read past the end", 2, [](Fichier& x) { u16 s; i16 a, b; WSIPGET(x.inst, &a, &b, x.file, &s, 5, -1); return s; }},
+      {"duplicate unique key", 99, [](Fichier& x) { i32 m; return x.Insere(1, "DEUX", &m); }},
+      {"unknown instance", 200, [](Fichier& x) { u16 s; i16 a, b; WSIPGET(999, &a, &b, x.file, &s, 1, -1); return s; }},
+      {"record not in the index", 102, [](Fichier& x) { return x.Supprime(3, "TROIS", 1); }},
+  };
+  (void)d;
+  (void)l;
+  for (auto& c : cas) EXPECT_EQ(c.call(f), c.expected) << c.what;
+}
+
+TEST(QfRecords, DuplicateFlagOnlyMattersWithOptionSeven) {
+  std::string dir = Dossier("DUP");
+  Fichier f{Instance()};
+  u16 st = 0;
+  WSIPPASSE(f.inst, "", "", 0, "", 0, "OO", 0);
+  ASSERT_EQ(Cree(f, dir, "DUP"), 0);
+  i32 a = 0, b = 0;
+  ASSERT_EQ(f.Insere(1, "X", &a), 0);
+  EXPECT_EQ(f.Insere(1, "Y", &b), 0);  // not enforced
+  WSIPOPTION(f.inst, 7, 1, &st);
+  EXPECT_EQ(f.Insere(1, "Z", &b), 99);
+  // A modification keeping its own value is no duplicate.
+  Bytes k = Cles(2, "W"), n = Cles(2, "W2");
+  i32 c = 0;
+  ASSERT_EQ(f.Insere(2, "W", &c), 0);
+  WSIPMODIF(f.inst, k.data(), n.data(), f.file, &st, c);
+  EXPECT_EQ(st, 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+TEST(QfRecords, GenerationsAndTheShortestHeader) {
+  std::string dir = Dossier("GEN");
+  Fichier f{Instance()};
+  u16 st = 0;
+  // Generation 100 is stored as "200" and opens its own file.
+  WSIPCREE(f.inst, 1, f.rec, "G100", dir.c_str(), "FIC", "200!  0040ABCD", "24,10", R, 1, 100, 0, 0, &f.file, &st);
+  ASSERT_EQ(st, 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  EXPECT_EQ(Ouvre(f, dir, "G100", "24,10", 1, "200!  0040ABCD", 100), 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  ASSERT_EQ(Cree(f, dir, "G5"), 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  EXPECT_EQ(Ouvre(f, dir, "G5", "24,10", 1, kDescClair, 105), 0);  // 105 is 5 again
+  WSIPCLOSE(f.inst, f.file, &st);
+  EXPECT_EQ(Ouvre(f, dir, "G5", "24,10", 1, kDescClair, 4), 16);  // the file is newer
+  EXPECT_EQ(Ouvre(f, dir, "G5", "24,10", 1, kDescClair, 6), 17);  // the file is older
+  EXPECT_EQ(f.file, -1);
+
+  // A 20-byte header keeps its counter (2: the create's open took and gave
+  // back the write lock).
+  WSIPCREE(f.inst, 1, f.rec, "VINGT", dir.c_str(), "FIC", kDescClair, "", 20, 0, 5, 0, 0, &f.file, &st);
+  ASSERT_EQ(st, 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  std::string raw = kvtest::ReadFile(Linux(dir + "VINGT.FIC"));
+  ASSERT_EQ(raw.size(), 20u);
+  EXPECT_EQ(raw.substr(15, 4), std::string("\2\0\0\0", 4));
+  EXPECT_EQ(raw[19], '\n');
+}
+
+TEST(QfRecords, PutPastTheEndFillsTheGapWithDeletedCopies) {
+  std::string dir = Dossier("PUT");
+  Fichier f{Instance()};
+  u16 st = 0;
+  WSIPCREE(f.inst, 1, f.rec, "PUT", dir.c_str(), "FIC", kDescClair, "", R, 0, 5, 0, 0, &f.file, &st);
+  ASSERT_EQ(st, 0);
+  for (int i = 1; i <= 5; ++i) {
+    Remplit(f.rec, i, "R");
+    WSIPPUT(f.inst, f.file, &st, i);
+    ASSERT_EQ(st, 0);
+  }
+  Remplit(f.rec, 10, "DIX");
+  WSIPPUT(f.inst, f.file, &st, 10);
+  ASSERT_EQ(st, 0);
+  i16 d, l;
+  for (int i = 6; i <= 10; ++i) {
+    WSIPGET(f.inst, &d, &l, f.file, &st, i, -1);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(l, i == 10 ? 1 : 0) << i;
+    EXPECT_EQ(0, std::memcmp(f.rec + 5, "DIX", 3));
+  }
+  f.rec[0] = 'S';
+  WSIPPUT(f.inst, f.file, &st, 3);
+  WSIPGET(f.inst, &d, &l, f.file, &st, 3, -1);
+  EXPECT_EQ(d, 1);
+  i32 n = 0;
+  ASSERT_EQ(f.Insere(11, "ONZE", &n), 0);  // a file without index appends
+  EXPECT_EQ(n, 11);
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+// Thousands of random inserts and deletes against a model.
+TEST(QfRecords, RandomInsertsAndDeletesAgreeWithAModel) {
+  std::string dir = Dossier("RND");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "RND"), 0);
+  std::mt19937 rng(1234);
+  std::map<i32, std::pair<i32, std::string>> vivants;  // record -> (id, name)
+  for (int step = 0; step < 6000; ++step) {
+    if (vivants.empty() || rng() % 3 != 0) {
+      i32 id = i32(rng() % 100000) - 50000;
+      std::string name = "N" + std::to_string(rng() % 300);  // many duplicates
+      i32 n = 0;
+      ASSERT_EQ(f.Insere(id, name, &n), 0);
+      ASSERT_EQ(vivants.count(n), 0u);
+      vivants[n] = {id, name};
+    } else {
+      auto it = vivants.begin();
+      std::advance(it, rng() % vivants.size());
+      ASSERT_EQ(f.Supprime(it->second.first, it->second.second, it->first, rng() % 2), 0);
+      vivants.erase(it);
+    }
+  }
+  WSIPCLOSE(f.inst, f.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "RND.NDX"));
+  for (int k = 0; k < 2; ++k) {
+    std::multiset<std::pair<Bytes, std::uint32_t>> modele, index;
+    for (auto& [rec, v] : vivants) {
+      Bytes c = Cles(v.first, v.second);
+      Bytes sk(c.begin() + (k ? 6 : 1), c.begin() + (k ? 16 : 5));
+      sk.push_back(std::uint8_t(rec & 0xFF));
+      modele.insert({sk, std::uint32_t(rec)});
+    }
+    for (auto& e : m.feuilles[k]) index.insert({e.cle, e.rec});
+    EXPECT_EQ(index, modele) << "key " << k + 1;
+  }
+  EXPECT_GT(m.h.awProfondeur[1], 1);
+  EXPECT_GE(m.h.dwNbLibres, 5u);  // the reserve of free pages
+}
+
+TEST(QfRecords, AscendingIdentifiersFillEveryLeafButTheLast) {
+  std::string dir = Dossier("IDS");
+  Fichier f{Instance()};
+  u16 st = 0;
+  WSIPPASSE(f.inst, "", "", 0, "", 0, "I", 0);
+  ASSERT_EQ(Cree(f, dir, "IDS", "14"), 0);
+  for (int i = 1; i <= 1000; ++i) {
+    Bytes k = {'\\', 0, 0, 0, 0, '\\', 0};
+    i32 n = 0;
+    WSIPINS(f.inst, k.data(), f.file, &st, &n, 0);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(n, i);
+    i32 id;
+    std::memcpy(&id, f.rec + 1, 4);
+    ASSERT_EQ(id, i);  // the identifier is written into the record
+  }
+  WSIPCLOSE(f.inst, f.file, &st);
+  std::string raw = kvtest::ReadFile(Linux(dir + "IDS.FIC"));
+  std::uint32_t counter;
+  std::memcpy(&counter, raw.data() + 15, 4);
+  EXPECT_EQ(counter, 1000u);
+  Marche m;
+  m.Lance(Linux(dir + "IDS.NDX"));
+  ASSERT_EQ(m.feuilles[0].size(), 1000u);
+  EXPECT_EQ(m.pleines[0], m.nbFeuilles[0] - 1);
+  EXPECT_EQ(m.nbFeuilles[0], (1000 + 111) / 112);
+}
+
+TEST(QfRecords, IdentifiersAboveTheThresholdSkipValuesInUse) {
+  std::string dir = Dossier("IDH");
+  Fichier f{Instance()};
+  u16 st = 0;
+  WSIPPASSE(f.inst, "", "", 0, "", 0, "I", 0);
+  ASSERT_EQ(Cree(f, dir, "IDH", "14"), 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  // Counter at the threshold, and the next value already in key 1.
+  std::string path = Linux(dir + "IDH.FIC");
+  std::string raw = kvtest::ReadFile(path);
+  std::uint32_t c = 1536000000u;
+  std::memcpy(&raw[15], &c, 4);
+  kvtest::WriteFile(path, raw);
+  ASSERT_EQ(Ouvre(f, dir, "IDH", "14"), 0);
+  Bytes k = {'\\', 0, 0, 0, 0, '\\', 0};
+  i32 v = 1536000001, n = 0;
+  nCLE_Convertit(&k[1], reinterpret_cast<std::uint8_t*>(&v), 'G');
+  Remplit(f.rec, v, "");
+  WSIPPUT(f.inst, f.file, &st, 1);
+  WSIPFONC(f.inst, 2, f.file, &st, nullptr);
+  WSIPGET(f.inst, nullptr, nullptr, f.file, &st, 1, -1);
+  WSIPINS(f.inst, k.data(), f.file, &st, &n, 2);  // keys only, for the current record
+  ASSERT_EQ(st, 0);
+  WSIPINS(f.inst, k.data(), f.file, &st, &n, 0);
+  ASSERT_EQ(st, 0);
+  i32 id;
+  std::memcpy(&id, f.rec + 1, 4);
+  EXPECT_EQ(id, 1536000002);
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+// Keys of 99 bytes: 9 entries a page, so that levels come quickly.
+TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
+  std::string dir = Dossier("DEEP");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "DEEP", "1-99"), 0);
+  auto cle = [](int v) {
+    Bytes k(102, 0);
+    k[0] = '\\';
+    for (int i = 0; i < 99; ++i) k[1 + i] = std::uint8_t('A' + (v >> (i % 24)) % 26);
+    k[1] = std::uint8_t(v >> 8);
+    k[2] = std::uint8_t(v);
+    k[100] = '\\';
+    return k;
+  };
+  std::vector<int> profondeurs;
+  std::mt19937 rng(7);
+  std::vector<int> ordre(900);
+  for (int i = 0; i < 900; ++i) ordre[std::size_t(i)] = i;
+  std::shuffle(ordre.begin(), ordre.end(), rng);
+  for (int v : ordre) {
+    Bytes k = cle(v);
+    i32 n = 0;
+    Remplit(f.rec, v, "");
+    WSIPINS(f.inst, k.data(), f.file, &st, &n, 0);
+    ASSERT_EQ(st, 0);
+  }
+  WSIPCLOSE(f.inst, f.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "DEEP.NDX"));
+  EXPECT_GE(m.h.awProfondeur[0], 4);
+  ASSERT_EQ(m.feuilles[0].size(), 900u);
+  for (std::size_t i = 1; i < 900; ++i) EXPECT_LT(m.feuilles[0][i - 1].cle, m.feuilles[0][i].cle);
+
+  // A tree of 7 full levels on one path: the next split at level 6 fails.
+  std::string path = Linux(dir + "DEEP.NDX");
+  std::string raw = kvtest::ReadFile(path);
+  NDX_Entete h;
+  std::memcpy(&h, raw.data(), NDX_TAILLE_ENTETE);
+  std::uint32_t base = h.dwFin;
+  raw.resize(base + 7 * NDX_TAILLE_PAGE, '\0');
+  for (int lev = 0; lev < 7; ++lev) {
+    NDX_Page p{};
+    p.dwPropre = base + std::uint32_t(lev) * NDX_TAILLE_PAGE;
+    p.dwNiveau = std::uint32_t(lev);
+    p.wNb = 9;
+    for (int i = 0; i < 9; ++i) {
+      std::uint8_t* e = p.ab + i * 104;
+      std::memset(e, 'A' + i, 100);
+      std::uint32_t ptr = lev ? p.dwPropre - NDX_TAILLE_PAGE : std::uint32_t(i + 1);
+      std::memcpy(e + 100, &ptr, 4);
+    }
+    std::memcpy(&raw[p.dwPropre], &p, sizeof p);
+  }
+  h.adwRacine[0] = base + 6 * NDX_TAILLE_PAGE;
+  h.awProfondeur[0] = 7;
+  h.dwFin = base + 7 * NDX_TAILLE_PAGE;
+  std::memcpy(&raw[0], &h, NDX_TAILLE_ENTETE);
+  kvtest::WriteFile(path, raw);
+  ASSERT_EQ(Ouvre(f, dir, "DEEP", "1-99"), 0);
+  Bytes k(102, 'Z');
+  k[0] = '\\';
+  i32 n = 0;
+  WSIPINS(f.inst, k.data(), f.file, &st, &n, 0);
+  EXPECT_EQ(st, 109);
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+TEST(QfRecords, FreedNumbersAreReusedInTheirOrder) {
+  std::string dir = Dossier("FREE");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "FREE"), 0);
+  for (int i = 1; i <= 60; ++i) {
+    i32 n = 0;
+    ASSERT_EQ(f.Insere(i, "X", &n), 0);
+  }
+  // 45 reusable numbers: the 41st pushes the first 40 to a list page.
+  for (int i = 1; i <= 45; ++i) ASSERT_EQ(f.Supprime(i, "X", i, 1), 0);
+  // Kept numbers are not reused until code 9 makes them reusable.
+  ASSERT_EQ(f.Supprime(50, "X", 50, 0), 0);
+  ASSERT_EQ(f.Supprime(51, "X", 51, 0), 0);
+  i16 d, l;
+  WSIPGET(f.inst, &d, &l, f.file, &st, 50, -1);
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(d, 0);  // kept: not reported as deleted
+  std::vector<i32> donnes;
+  for (int i = 0; i < 46; ++i) {
+    i32 n = 0;
+    ASSERT_EQ(f.Insere(100 + i, "Y", &n), 0);
+    donnes.push_back(n);
+  }
+  std::vector<i32> attendu = {45, 44, 43, 42, 41};  // inline list, last in first out
+  for (int i = 1; i <= 40; ++i) attendu.push_back(i);  // then the list page in order
+  attendu.push_back(61);
+  EXPECT_EQ(donnes, attendu);
+  WSIPFONC(f.inst, 9, f.file, &st, nullptr);
+  i32 n = 0;
+  ASSERT_EQ(f.Insere(200, "Z", &n), 0);
+  EXPECT_EQ(n, 50);
+  ASSERT_EQ(f.Insere(201, "Z", &n), 0);
+  EXPECT_EQ(n, 51);
+  i32 v = -1;
+  WSIPFONC(f.inst, 18, f.file, &st, &v);
+  EXPECT_EQ(v, 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "FREE.NDX"));
+  EXPECT_EQ(m.h.dwPremiereListe, 0u);
+  EXPECT_EQ(m.feuilles[0].size(), 60u - 47u + 48u);
+}
+
+TEST(QfRecords, ScrambledFilesOpenOnlyWithTheirPassword) {
+  std::string dir = Dossier("PASS");
+  Fichier f{Instance()};
+  u16 st = 0;
+  WSIPPASSE(f.inst, "SESAME", "", 0, "", 0, "", 0);
+  ASSERT_EQ(Cree(f, dir, "PASS", "24,10; \xE7", 1, kDesc), 0);
+  i32 n = 0;
+  ASSERT_EQ(f.Insere(77, "SECRETNAME", &n), 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  std::string fic = kvtest::ReadFile(Linux(dir + "PASS.FIC"));
+  std::string ndx = kvtest::ReadFile(Linux(dir + "PASS.NDX"));
+  EXPECT_EQ(fic.find("SECRETNAME"), std::string::npos);
+  EXPECT_EQ(ndx.find("SECRETNAME"), std::string::npos);
+  EXPECT_NE(fic.substr(5, 2), " c");  // the header keeps the password word
+
+  WSIPPASSE(f.inst, "OTHER", "", 0, "", 0, "", 0);
+  EXPECT_EQ(Ouvre(f, dir, "PASS", "24,10; \xE7", 1, kDesc), 22);
+  WSIPPASSE(f.inst, "", "", 0, "", 0, "", 0);
+  EXPECT_EQ(Ouvre(f, dir, "PASS", "24,10; \xE7", 1, kDesc), 22);
+  WSIPPASSE(f.inst, "SESAME", "", 0, "", 0, "", 0);
+  ASSERT_EQ(Ouvre(f, dir, "PASS", "24,10; \xE7", 1, kDesc), 0);
+  i16 d, l;
+  WSIPGET(f.inst, &d, &l, f.file, &st, n, -1);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(0, std::memcmp(f.rec + 5, "SECRETNAME", 10));
+  ASSERT_EQ(f.Supprime(77, "SECRETNAME", n), 0);  // its index is readable too
+  WSIPCLOSE(f.inst, f.file, &st);
+
+  u16 w1 = 0, w2 = 0;
+  WSIPBUFSZE("SESAME", &w1);
+  WSIPBUFSZE("SESAME", &w2);
+  EXPECT_EQ(w1, w2);
+  WSIPBUFSZE("", &w2);
+  EXPECT_EQ(w2, 0);
+  std::uint8_t buf[9] = {'*', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  EXPECT_EQ(WSIPANNSZE(buf, 9, 0x1234, 0, 5, 1), 5);
+  EXPECT_NE(0, std::memcmp(buf + 1, "abcdefgh", 8));
+  WSIPANNSZE(buf, 9, 0x1234, 0, 5, 0);
+  EXPECT_EQ(0, std::memcmp(buf, "*abcdefgh", 9));
+}
+
+TEST(QfRecords, CacheSizeComesFromTheSettingAndOnlyLowersIt) {
+  struct Cas {
+    const char* value;
+    u16 pages;
+  } cas[] = {{"50", 50}, {"500", 200}, {"x", 200}, {"0", 0}, {nullptr, 200}};
+  for (auto& c : cas) {
+    win::WriteProfileString("DURAREDAZ", "QFCACHE", c.value);
+    u16 inst = Instance();
+    u16 st = 0;
+    WSIPINIT(inst, 0x20, &st);
+    WSIPINIT(inst, 0, &st);
+    EXPECT_EQ(Cache().wPages, c.pages) << (c.value ? c.value : "(none)");
+    // The cache works at that size.
+    std::string dir = Dossier((std::string("C") + (c.value ? c.value : "N")).c_str());
+    Fichier f{inst};
+    ASSERT_EQ(Cree(f, dir, "C"), 0);
+    for (int i = 0; i < 400; ++i) {
+      i32 n;
+      ASSERT_EQ(f.Insere(i * 7919 % 1000, "K" + std::to_string(i), &n), 0);
+    }
+    WSIPCLOSE(inst, f.file, &st);
+    Marche m;
+    m.Lance(Linux(dir + "C.NDX"));
+    EXPECT_EQ(m.feuilles[1].size(), 400u);
+    WDLLQUIT(inst);
+  }
+  win::WriteProfileString("DURAREDAZ", "QFCACHE", nullptr);
+}
+
+TEST(QfRecords, DeferredPagesReachTheFileAtFlush) {
+  std::string dir = Dossier("DEF");
+  Fichier f{Instance(2)};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "DEF"), 0);
+  WSIPFONC(f.inst, 29, f.file, &st, nullptr);
+  i32 n;
+  ASSERT_EQ(f.Insere(5, "CINQ", &n), 0);
+  std::string avant = kvtest::ReadFile(Linux(dir + "DEF.NDX"));
+  EXPECT_EQ(avant.find("CINQ"), std::string::npos);
+  WSIPFONC(f.inst, 30, f.file, &st, nullptr);
+  std::string apres = kvtest::ReadFile(Linux(dir + "DEF.NDX"));
+  EXPECT_NE(apres.find("CINQ"), std::string::npos);
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+// Two instances (two caches) update one index in turn; each must see the
+// other's pages.
+TEST(QfRecords, TwoInstancesKeepOneIndexCoherent) {
+  std::string dir = Dossier("COH");
+  Fichier a{Instance()}, b{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(a, dir, "COH"), 0);
+  WSIPUNLOCK(a.inst, a.file);
+  ASSERT_EQ(Ouvre(b, dir, "COH"), 0);
+  std::set<std::pair<i32, std::string>> tous;
+  for (int round = 0; round < 20; ++round) {
+    Fichier& x = round % 2 ? b : a;
+    for (int i = 0; i < 150; ++i) {
+      i32 id = round * 1000 + (i * 37) % 150, n;
+      std::string name = "R" + std::to_string((i * 13) % 97);
+      ASSERT_EQ(x.Insere(id, name, &n), 0) << round;
+      tous.insert({id, name});
+    }
+    WSIPUNLOCK(x.inst, x.file);
+  }
+  i32 v = 0;
+  WSIPFONC(b.inst, 19, b.file, &st, &v);
+  EXPECT_EQ(v, 3000);
+  WSIPCLOSE(a.inst, a.file, &st);
+  WSIPCLOSE(b.inst, b.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "COH.NDX"));
+  EXPECT_EQ(m.feuilles[0].size(), tous.size());
+  EXPECT_EQ(m.feuilles[1].size(), tous.size());
+}
+
+TEST(QfRecords, TwoProcessesKeepOneIndexCoherent) {
+  std::string dir = Dossier("PROC");
+  Fichier a{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(a, dir, "PROC"), 0);
+  for (int i = 0; i < 300; ++i) {
+    i32 n;
+    ASSERT_EQ(a.Insere(i, "P" + std::to_string(i), &n), 0);
+  }
+  WSIPUNLOCK(a.inst, a.file);
+  pid_t pid = fork();
+  if (pid == 0) {
+    Fichier c{Instance()};
+    int ok = Ouvre(c, dir, "PROC") == 0;
+    for (int i = 0; i < 300 && ok; ++i) {
+      i32 n;
+      ok = c.Insere(1000 + i, "C" + std::to_string(i), &n) == 0;
+    }
+    WSIPUNLOCK(c.inst, c.file);
+    WSIPCLOSE(c.inst, c.file, &st);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int i = 0; i < 300; ++i) {
+    i32 n;
+    ASSERT_EQ(a.Insere(2000 + i, "Q" + std::to_string(i), &n), 0);
+    ASSERT_EQ(n, 601 + i);
+  }
+  WSIPCLOSE(a.inst, a.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "PROC.NDX"));
+  EXPECT_EQ(m.feuilles[0].size(), 900u);
+  EXPECT_EQ(m.feuilles[1].size(), 900u);
+}
+
+TEST(QfRecords, RootExchangeSwapsTwoTrees) {
+  std::string dir = Dossier("EXCH");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "EXCH"), 0);
+  i32 n;
+  ASSERT_EQ(f.Insere(3, "TROIS", &n), 0);
+  WSIPECHANGEBLOCRACINE(f.inst, f.file, "2,1/1,2", &st);
+  ASSERT_EQ(st, 0);
+  WSIPECHANGEBLOCRACINE(f.inst, f.file, "-1,3,6", &st);
+  ASSERT_EQ(st, 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "EXCH.NDX"));
+  ASSERT_EQ(m.h.wNbCles, 3);
+  EXPECT_EQ(m.h.anLgCle[0], 10);
+  EXPECT_EQ(m.h.anLgCle[1], 4);
+  EXPECT_EQ(m.h.anLgCle[2], 6);
+  EXPECT_EQ(m.feuilles[0][0].cle[0], 'T');
+  EXPECT_TRUE(m.feuilles[2].empty());
+}
+
+TEST(QfRecords, IndexKeyCountIsCheckedByTheSetting) {
+  std::string dir = Dossier("TST");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "TST", "34,4,4"), 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  EXPECT_EQ(Ouvre(f, dir, "TST", "44,4,4,4"), 41);
+  win::WriteProfileString("TSTINDEX", "MODE", "ON");
+  EXPECT_EQ(Ouvre(f, dir, "TST", "44,4,4,4"), 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  win::WriteProfileString("TSTINDEX", "MODE", nullptr);
+  Fichier g{f.inst};
+  EXPECT_EQ(Cree(g, dir, "ZERO", "0"), 38);
+}
+
+TEST(QfRecords, AccentsConvertBetweenTheCharacterSets) {
+  unsigned char t[] = {'a', 0xE9, 0xE0, 'z', 0xFC};
+  WSIPWIN2DOS(t, 5);
+  EXPECT_EQ(t[1], 130);
+  EXPECT_EQ(t[2], 133);
+  EXPECT_EQ(t[4], 129);
+  WSIPDOS2WIN(t, 5);
+  EXPECT_EQ(t[1], 0xE9);
+  EXPECT_EQ(t[3], 'z');
+}
+
+}  // namespace
