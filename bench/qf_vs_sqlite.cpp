@@ -1,0 +1,328 @@
+// The QF engine against SQLite on the same work, each side in a process of
+// its own (so that each has its own peak resident size):
+//   N inserts of 100-byte records with a unique 32-bit key and a
+//   30-character text key; N/5 random keyed look-ups on each key; a full
+//   scan in key order; N/10 deletes; N/10 modifications that change a key.
+// The engine runs in exclusive use with deferred page writes and its
+// default page cache; SQLite has one table with two indexes, prepared
+// statements, one transaction, no journal and no fsync.
+//
+// Usage: qf_vs_sqlite [N]   (default 1,000,000)
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/dosprim.h"
+#include "qfdll/exports.h"
+#include "qfdll/keyimage.h"
+#include "qfdll/qff_exports.h"
+#include "qfdll/qff_fichier.h"
+#include "qfdll/qff_index.h"
+#include "win/session.h"
+
+namespace {
+
+constexpr int R = 100;
+constexpr int LG_NOM = 30;
+constexpr int NB_OPS = 6;
+const char* kOps[NB_OPS] = {"insert", "look-up key 1", "look-up key 2", "scan in key order", "delete",
+                            "modify a key"};
+
+struct Donnees {
+  int n;
+  std::vector<std::int32_t> ids;      // unique 32-bit keys, by record
+  std::vector<std::string> noms;      // 30-character text keys, by record
+  std::vector<int> cherches1, cherches2, supprimes, modifies;  // record indexes (0-based)
+  std::vector<std::string> nouveaux;  // new text keys of the modifications
+};
+
+std::string Texte(std::mt19937& rng) {
+  std::string s(LG_NOM, ' ');
+  for (char& c : s) c = static_cast<char>('A' + rng() % 26);
+  return s;
+}
+
+Donnees Prepare(int n) {
+  Donnees d;
+  d.n = n;
+  std::mt19937 rng(42);
+  std::vector<std::int32_t> ids(std::size_t(n) * 2);
+  std::iota(ids.begin(), ids.end(), -n);
+  std::shuffle(ids.begin(), ids.end(), rng);
+  d.ids.assign(ids.begin(), ids.begin() + n);
+  for (int i = 0; i < n; ++i) d.noms.push_back(Texte(rng));
+  for (int i = 0; i < n / 5; ++i) d.cherches1.push_back(int(rng() % unsigned(n)));
+  for (int i = 0; i < n / 5; ++i) d.cherches2.push_back(int(rng() % unsigned(n)));
+  std::vector<int> perm(static_cast<std::size_t>(n));
+  std::iota(perm.begin(), perm.end(), 0);
+  std::shuffle(perm.begin(), perm.end(), rng);
+  d.supprimes.assign(perm.begin(), perm.begin() + n / 10);
+  d.modifies.assign(perm.begin() + n / 10, perm.begin() + n / 5);
+  for (int i = 0; i < n / 10; ++i) d.nouveaux.push_back(Texte(rng));
+  return d;
+}
+
+void Enreg(std::uint8_t* rec, std::int32_t id, const std::string& nom) {
+  std::memset(rec, 'x', R);
+  rec[0] = ' ';
+  std::memcpy(rec + 1, &id, 4);
+  std::memcpy(rec + 5, nom.data(), LG_NOM);
+  rec[R - 2] = '\r';
+  rec[R - 1] = '\n';
+}
+
+using Horloge = std::chrono::steady_clock;
+double Depuis(Horloge::time_point t) {
+  return std::chrono::duration<double>(Horloge::now() - t).count();
+}
+
+[[noreturn]] void Echec(const char* what, int code) {
+  std::fprintf(stderr, "%s failed: %d\n", what, code);
+  std::exit(2);
+}
+
+// --- the engine ---
+
+// Key record: '\', the id's image, '\', the text, '\', one byte more.
+void Cles(std::uint8_t* k, std::int32_t id, const std::string& nom) {
+  k[0] = '\\';
+  kv::qf::nCLE_Convertit(k + 1, reinterpret_cast<const std::uint8_t*>(&id), 'G');
+  k[5] = '\\';
+  std::memcpy(k + 6, nom.data(), LG_NOM);
+  k[6 + LG_NOM] = '\\';
+  k[7 + LG_NOM] = 0;
+}
+
+void Moteur(const Donnees& d, const std::string& dir, double* t) {
+  using namespace kv::qf;
+  std::string root = dir + "/qf";
+  std::filesystem::create_directories(root + "/drive_c");
+  win::session::Open(root.c_str());
+  std::uint16_t inst = 0, st = 0;
+  WDLLGUSI(&inst, &st);
+  if (!WDLLINIT(inst)) Echec("WDLLINIT", 0);
+  WSIPINIT(inst, 2, &st);
+  WSIPPASSE(inst, "", "", 0, "", 0, "O", 0);
+  WSIPOPTION(inst, 7, 1, &st);
+  static std::uint8_t rec[R];
+  std::int16_t f = -1;
+  WSIPCREE(inst, 1, rec, "BENCH", "C:\\", "FIC", "105!  0100BNCH", "24,30", R, 1, 5, 0, 0, &f, &st);
+  if (st) Echec("WSIPCREE", st);
+  WSIPFONC(inst, 29, f, &st, nullptr);
+  std::uint8_t k[8 + LG_NOM], k2[8 + LG_NOM];
+  std::vector<std::int32_t> numeros(std::size_t(d.n));
+
+  auto t0 = Horloge::now();
+  for (int i = 0; i < d.n; ++i) {
+    Enreg(rec, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    WSIPINS(inst, k, f, &st, &numeros[std::size_t(i)], 0);
+    if (st) Echec("WSIPINS", st);
+  }
+  WSIPFONC(inst, 30, f, &st, nullptr);
+  WSIPFONC(inst, 29, f, &st, nullptr);
+  t[0] = Depuis(t0);
+
+  // Look-ups: the index search, then the record read by number.
+  std::uint16_t num = static_cast<std::uint16_t>(f + 1);
+  std::int16_t del, live;
+  for (int key = 0; key < 2; ++key) {
+    const std::vector<int>& qui = key ? d.cherches2 : d.cherches1;
+    t0 = Horloge::now();
+    for (int i : qui) {
+      Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+      std::uint32_t n = 0;
+      std::uint16_t r = key ? wNDX_Cherche(num, 1, k + 6, LG_NOM, &n) : wNDX_Cherche(num, 0, k + 1, 4, &n);
+      if (r || n != std::uint32_t(numeros[std::size_t(i)])) Echec("search", r);
+      WSIPGET(inst, &del, &live, f, &st, std::int32_t(n), -1);
+      if (st || std::memcmp(rec + 5, d.noms[std::size_t(i)].data(), LG_NOM) != 0) Echec("WSIPGET", st);
+    }
+    t[1 + key] = Depuis(t0);
+  }
+
+  t0 = Horloge::now();
+  std::uint32_t n = 0;
+  int vus = 0;
+  for (std::uint16_t r = wNDX_Premier(num, 1, false, &n); r == 0; r = wNDX_Suivant(num, 1, false, &n)) {
+    WSIPGET(inst, &del, &live, f, &st, std::int32_t(n), -1);
+    ++vus;
+  }
+  if (vus != d.n) Echec("scan", vus);
+  t[3] = Depuis(t0);
+
+  t0 = Horloge::now();
+  for (int i : d.supprimes) {
+    Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    WSIPSUP(inst, 1, k, f, &st, numeros[std::size_t(i)]);
+    if (st) Echec("WSIPSUP", st);
+  }
+  WSIPFONC(inst, 30, f, &st, nullptr);
+  WSIPFONC(inst, 29, f, &st, nullptr);
+  t[4] = Depuis(t0);
+
+  t0 = Horloge::now();
+  for (std::size_t j = 0; j < d.modifies.size(); ++j) {
+    int i = d.modifies[j];
+    Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    Cles(k2, d.ids[std::size_t(i)], d.nouveaux[j]);
+    Enreg(rec, d.ids[std::size_t(i)], d.nouveaux[j]);
+    WSIPMODIF(inst, k, k2, f, &st, numeros[std::size_t(i)]);
+    if (st) Echec("WSIPMODIF", st);
+  }
+  WSIPFONC(inst, 30, f, &st, nullptr);
+  t[5] = Depuis(t0);
+  WSIPCLOSE(inst, f, &st);
+}
+
+// --- SQLite ---
+
+void Verifie(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(2);
+  }
+}
+
+void Sqlite(const Donnees& d, const std::string& dir, double* t) {
+  sqlite3* db = nullptr;
+  Verifie(sqlite3_open((dir + "/bench.db").c_str(), &db), db, "open");
+  Verifie(sqlite3_exec(db,
+                       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                       "CREATE TABLE t(id INTEGER NOT NULL, name TEXT NOT NULL, rest BLOB);"
+                       "CREATE UNIQUE INDEX t_id ON t(id); CREATE INDEX t_name ON t(name);"
+                       "BEGIN;",
+                       nullptr, nullptr, nullptr),
+          db, "schema");
+  auto prepare = [&](const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    Verifie(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
+    return s;
+  };
+  sqlite3_stmt* ins = prepare("INSERT INTO t(id, name, rest) VALUES(?, ?, ?)");
+  sqlite3_stmt* q1 = prepare("SELECT rowid, id, name, rest FROM t WHERE id = ?");
+  sqlite3_stmt* q2 = prepare("SELECT rowid, id, name, rest FROM t WHERE name = ?");
+  sqlite3_stmt* scan = prepare("SELECT rowid, id, name, rest FROM t ORDER BY name");
+  sqlite3_stmt* del = prepare("DELETE FROM t WHERE rowid = ?");
+  sqlite3_stmt* upd = prepare("UPDATE t SET name = ?, rest = ? WHERE rowid = ?");
+  static const std::string reste(R - 1 - 4 - LG_NOM, 'x');
+  std::vector<sqlite3_int64> rowids(std::size_t(d.n));
+
+  auto t0 = Horloge::now();
+  for (int i = 0; i < d.n; ++i) {
+    sqlite3_bind_int(ins, 1, d.ids[std::size_t(i)]);
+    sqlite3_bind_text(ins, 2, d.noms[std::size_t(i)].data(), LG_NOM, SQLITE_STATIC);
+    sqlite3_bind_blob(ins, 3, reste.data(), int(reste.size()), SQLITE_STATIC);
+    Verifie(sqlite3_step(ins), db, "insert");
+    sqlite3_reset(ins);
+    rowids[std::size_t(i)] = sqlite3_last_insert_rowid(db);
+  }
+  t[0] = Depuis(t0);
+
+  for (int key = 0; key < 2; ++key) {
+    const std::vector<int>& qui = key ? d.cherches2 : d.cherches1;
+    sqlite3_stmt* q = key ? q2 : q1;
+    t0 = Horloge::now();
+    for (int i : qui) {
+      if (key)
+        sqlite3_bind_text(q, 1, d.noms[std::size_t(i)].data(), LG_NOM, SQLITE_STATIC);
+      else
+        sqlite3_bind_int(q, 1, d.ids[std::size_t(i)]);
+      if (sqlite3_step(q) != SQLITE_ROW || sqlite3_column_int64(q, 0) != rowids[std::size_t(i)]) Echec("select", i);
+      sqlite3_reset(q);
+    }
+    t[1 + key] = Depuis(t0);
+  }
+
+  t0 = Horloge::now();
+  int vus = 0;
+  while (sqlite3_step(scan) == SQLITE_ROW) {
+    (void)sqlite3_column_blob(scan, 3);
+    ++vus;
+  }
+  if (vus != d.n) Echec("scan", vus);
+  t[3] = Depuis(t0);
+
+  t0 = Horloge::now();
+  for (int i : d.supprimes) {
+    sqlite3_bind_int64(del, 1, rowids[std::size_t(i)]);
+    Verifie(sqlite3_step(del), db, "delete");
+    sqlite3_reset(del);
+  }
+  t[4] = Depuis(t0);
+
+  t0 = Horloge::now();
+  for (std::size_t j = 0; j < d.modifies.size(); ++j) {
+    sqlite3_bind_text(upd, 1, d.nouveaux[j].data(), LG_NOM, SQLITE_STATIC);
+    sqlite3_bind_blob(upd, 2, reste.data(), int(reste.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(upd, 3, rowids[std::size_t(d.modifies[j])]);
+    Verifie(sqlite3_step(upd), db, "update");
+    sqlite3_reset(upd);
+  }
+  t[5] = Depuis(t0);
+  Verifie(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+  for (sqlite3_stmt* s : {ins, q1, q2, scan, del, upd}) sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+// Runs one side in a child process; its times come back through a pipe and
+// its peak resident size from the system.
+bool Cote(void (*side)(const Donnees&, const std::string&, double*), const Donnees& d,
+          const std::string& dir, double* t, long* peakKiB) {
+  int p[2];
+  if (pipe(p) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    double local[NB_OPS] = {};
+    side(d, dir, local);
+    ssize_t w = write(p[1], local, sizeof local);
+    _exit(w == ssize_t(sizeof local) ? 0 : 1);
+  }
+  close(p[1]);
+  ssize_t r = read(p[0], t, sizeof(double) * NB_OPS);
+  close(p[0]);
+  int status = 0;
+  struct rusage ru {};
+  wait4(pid, &status, 0, &ru);
+  *peakKiB = ru.ru_maxrss;
+  return r == ssize_t(sizeof(double) * NB_OPS) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kv::bDOS_Service32();  // the file primitives' record is placed before the segment is used
+  int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  if (n < 10) n = 10;
+  char modele[] = "/tmp/qfbenchXXXXXX";
+  if (!mkdtemp(modele)) return 2;
+  std::string dir = modele;
+  Donnees d = Prepare(n);
+  double tq[NB_OPS], ts[NB_OPS];
+  long rq = 0, rs = 0;
+  bool ok = Cote(Moteur, d, dir, tq, &rq) && Cote(Sqlite, d, dir, ts, &rs);
+  std::filesystem::remove_all(dir);
+  if (!ok) {
+    std::fprintf(stderr, "a side failed\n");
+    return 1;
+  }
+  int counts[NB_OPS] = {n, n / 5, n / 5, n, n / 10, n / 10};
+  std::printf("%d records of %d bytes\n", n, R);
+  std::printf("%-20s %10s %12s %12s %8s\n", "operation", "count", "QF (s)", "SQLite (s)", "SQLite/QF");
+  for (int i = 0; i < NB_OPS; ++i)
+    std::printf("%-20s %10d %12.3f %12.3f %8.2f\n", kOps[i], counts[i], tq[i], ts[i], tq[i] > 0 ? ts[i] / tq[i] : 0.0);
+  std::printf("%-20s %10s %9ld KiB %9ld KiB\n", "peak resident", "", rq, rs);
+  return 0;
+}
