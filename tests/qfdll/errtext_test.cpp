@@ -1,0 +1,176 @@
+// Error texts and the KV.INI error log.
+#include <cstring>
+#include <string>
+
+#include "engine.h"
+#include "gtest/gtest.h"
+#include "qfdll/errtext.h"
+#include "qfdll/etat.h"
+#include "qfdll/exports.h"
+#include "support.h"
+#include "win/memory.h"
+#include "win/profile.h"
+#include "win/session.h"
+#include "win/task.h"
+
+using namespace qftest;
+
+namespace {
+
+std::string Log(const char* key) {
+  char v[512];
+  win::GetPrivateProfileString("DURAREDAZ", key, "<none>", v, sizeof v, "KV.INI");
+  return v;
+}
+
+// Registers an instance whose version table names the runtime `runtime`,
+// so that the engine looks for that library.
+struct Client {
+  const Engine& e;
+  win::HGLOBAL h;
+  u16 n = 0;
+  Client(const Engine& engine, const char* runtime) : e(engine) {
+    h = win::GlobalAlloc(win::GMEM_ZEROINIT, 16 + 2 * sizeof(VersionRow));
+    auto* base = static_cast<char*>(win::GlobalLock(h));
+    auto* rows = reinterpret_cast<VersionRow*>(base + 16);
+    std::strcpy(rows[0].szNom, runtime);
+    std::strcpy(rows[1].szNom, "KVQF416.DLL");
+    auto* table = reinterpret_cast<VersionTable*>(base);
+    *table = VersionTable{win::FarFromPtr(rows), 1, 0, 0};
+    EXPECT_EQ(e.ZO4(&n, table), 1);
+  }
+  ~Client() {
+    e.WDLLQUIT(n);
+    win::GlobalFree(h);
+  }
+};
+
+TEST(QfErrText, BuiltInTemplatesWhenTheRuntimeCannotBeLoaded) {
+  const Engine& e = Qf16();
+  Client c(e, "NORUNTIM.DLL");
+  char out[kv::qf::QF_TAILLE_TEXTE_ERREUR + 8];
+  std::memset(out, '#', sizeof out);
+  int n = e.WSIPERR(3, "CLIENT", "", out);
+  EXPECT_STREQ(out, "\nErreur: 3, DUVUZ4id.DLL: resource not found\nFichier:CLIENT pour ");
+  EXPECT_EQ(n, static_cast<int>(std::strlen(out)));
+  e.WSIPERR(150, "CLIENT", "", out);
+  EXPECT_EQ(std::string(out).rfind("Le programme ne peut pas bloquer le fichier CLIENT\n", 0), 0u) << out;
+  e.WSIPERR(11, "CLIENT", "K1", out);
+  EXPECT_STREQ(out, "\nErreur: 11, DUVUZ4id.DLL: resource not found\nFichier:CLIENT, Cl\xE9:K1");
+  e.WSIPERR(777, "CLIENT", "", out);
+  EXPECT_STREQ(out, "\nErreur: 777, DUVUZ4id.DLL: resource not found");
+
+  // The text stays within the caller's buffer whatever the name's length.
+  std::string longName(2000, 'N');
+  std::memset(out, '#', sizeof out);
+  n = e.WSIPERR(5, longName.c_str(), "", out);
+  EXPECT_LT(n, kv::qf::QF_TAILLE_TEXTE_ERREUR);
+  EXPECT_EQ(out[n], 0);
+  for (std::size_t i = kv::qf::QF_TAILLE_TEXTE_ERREUR; i < sizeof out; ++i) EXPECT_EQ(out[i], '#');
+}
+
+TEST(QfErrText, TextsFromTheRuntime) {
+  win::HINSTANCE rt = win::LoadLibrary("KVEXE416");
+  if (rt < 32) GTEST_SKIP() << "the runtime library is not built";
+  using Recup = const char* (*)(u16);
+  auto recup = reinterpret_cast<Recup>(win::GetProcAddress(rt, "KVRECUPDIRECT"));
+  if (!recup) GTEST_SKIP() << "the runtime has no KVRECUPDIRECT yet";
+  std::string message = recup(2525), modele = recup(2568);
+  win::FreeLibrary(rt);
+  if (message.empty() || modele.empty()) GTEST_SKIP() << "the runtime has no engine texts yet";
+  // Not loaded by anyone: the engine loads it for the call.
+  const Engine& e = Qf16();
+  char out[kv::qf::QF_TAILLE_TEXTE_ERREUR];
+  e.WSIPERR(3, "CLIENT", "", out);
+  std::string want = win::FormatW(modele.c_str(), {3, message, "CLIENT", ""});
+  EXPECT_EQ(std::string(out), want);
+  EXPECT_EQ(std::string(out).find("resource not found"), std::string::npos);
+}
+
+TEST(QfErrText, SeriousCodes) {
+  const Engine& e = Qf16();
+  for (u16 code : {4, 5, 6, 10, 11, 12, 13, 14, 15, 18, 19, 20, 23, 25, 26, 31, 33, 38, 45}) {
+    i16 flag = 1;
+    e.WSIPGRAVE(code, &flag);
+    EXPECT_EQ(flag, 0) << code;
+  }
+  for (u16 code : {0, 1, 2, 3, 7, 8, 9, 100, 150, 200, 999}) {
+    i16 flag = 1;
+    e.WSIPGRAVE(code, &flag);
+    EXPECT_EQ(flag, 1) << code;
+  }
+}
+
+TEST(QfErrLog, FirstFailureLoggedKeptThenEmptiedBySuccess) {
+  using namespace kv::qf;
+  kvtest::FreshSession();
+  std::string win = win::session::WindowsDirLinux();
+  kvtest::WriteFile(win + "/KVQF.ERR",
+                    "[12]\r\nMESSAGE=Taille differente\r\nHELP1=Verifiez\r\nHELP2=l'analyse\r\n");
+  win::WriteProfileString("KORVAN", "REPEXE", "C:\\NOWHERE");
+  u16 n = 0, status = 0;
+  WDLLGUSI(&n, &status);
+  ASSERT_EQ(WDLLINIT(n), 1);
+
+  nQFF_AppelFichier(n, &status, [] {
+    QFF_TRACE(12, "size in kvd=%d size read=%d", {40, 38});
+    vQFF_Erreur(28);
+  });
+  EXPECT_EQ(status, 50);
+  EXPECT_EQ(Log("ERROR"), "12");
+  EXPECT_EQ(Log("PARAM"), "size in kvd=40 size read=38");
+  EXPECT_EQ(Log("MESSAGE"), "Taille differente");
+  EXPECT_EQ(Log("HELP1"), "Verifiez");
+  EXPECT_EQ(Log("HELP2"), "l'analyse");
+  EXPECT_EQ(Log("HELP3"), "<none>");
+  EXPECT_EQ(Log("MODULE").rfind("ERRTEXT_TEST.CPP,", 0), 0u) << Log("MODULE");
+  EXPECT_EQ(Log("DATE").size(), 24u);
+
+  // A second failure keeps the first.
+  nQFF_AppelFichier(n, &status, [] {
+    QFF_TRACE(3, "", {});
+    vQFF_Erreur(9);
+  });
+  EXPECT_EQ(status, 109);
+  EXPECT_EQ(Log("ERROR"), "12");
+
+  // The next success empties the section; then a failure is logged again.
+  nQFF_AppelFichier(n, &status, [] {});
+  EXPECT_EQ(Log("ERROR"), "<none>");
+  nQFF_AppelFichier(n, &status, [] {
+    QFF_TRACE(3, "", {});
+    vQFF_Erreur(9);
+  });
+  EXPECT_EQ(Log("ERROR"), "3");
+  EXPECT_EQ(Log("MESSAGE"), "?");
+  EXPECT_EQ(Log("PARAM"), "<none>");
+  WDLLQUIT(n);
+}
+
+TEST(QfErrLog, EnglishLookupFileFromRepexe) {
+  using namespace kv::qf;
+  std::string root = kvtest::FreshSession();
+  kvtest::WriteFile(root + "/drive_c/KVQF.ERR", "[2]\r\nMESSAGE=Ouverture impossible\r\n");
+  kvtest::WriteFile(root + "/drive_c/KVQF.USA", "[2]\r\nMESSAGE=Cannot open\r\n");
+  win::WriteProfileString("KORVAN", "REPEXE", "C:");
+  win::WriteProfileString("KORVAN", "LANGUAGE", "ENGLISH");
+  u16 n = 0, status = 0;
+  WDLLGUSI(&n, &status);
+  ASSERT_EQ(WDLLINIT(n), 1);
+  nQFF_AppelFichier(n, &status, [] {
+    QFF_TRACE(2, "file=%s errno=%d", {"C:\\X.FIC", 2});
+    vQFF_Erreur(26);
+  });
+  EXPECT_EQ(Log("MESSAGE"), "Cannot open");
+  EXPECT_EQ(Log("PARAM"), "file=C:\\X.FIC errno=2");
+  nQFF_AppelFichier(n, &status, [] {});
+  win::WriteProfileString("KORVAN", "LANGUAGE", "FRENCH");
+  nQFF_AppelFichier(n, &status, [] {
+    QFF_TRACE(2, "", {});
+    vQFF_Erreur(26);
+  });
+  EXPECT_EQ(Log("MESSAGE"), "Ouverture impossible");
+  WDLLQUIT(n);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The analysis reader on mutated analyses. Built as a libFuzzer target
+// (KV_LIBFUZZER, clang) or, by default, as a bounded random-mutation driver:
+// `qfdll_kvd_fuzz SECONDS` mutates analyses of every layout for that long.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "lib/kvd.h"
+#include "qfdll/exports.h"
+#include "win/session.h"
+
+namespace {
+
+using kv::qf::ANA_InfoRubrique;
+using kv::qf::ANA_Reference;
+using kv::qf::QF_Fichier;
+
+std::string gPath;
+
+void Session() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string root = (std::filesystem::temp_directory_path() / ("kvd_fuzz_" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(root);
+  win::session::Open(root.c_str());
+  gPath = win::session::Root() + "/drive_c/FUZZ.KVD";
+}
+
+ANA_Reference Ref() {
+  ANA_Reference r{};
+  std::strcpy(r.szChemin, "C:\\FUZZ.KVD");
+  r.hFichier = -1;
+  return r;
+}
+
+// Every reader on the bytes; none may crash or read outside its buffers.
+void Exercise(const std::uint8_t* data, std::size_t size) {
+  Session();
+  {
+    std::ofstream f(gPath, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  ANA_Reference r = Ref();
+  std::int16_t older, count = 0, version;
+  NQFINITKVD(&r, &older, &count, &version, "SESAME");
+  r = Ref();
+  BQFKVDOCTOBRE(&r, "X");
+  char prefix[3], name[9], label[31], path[261], item[11], kind[2], unique[2], key[11];
+  std::uint16_t ksize;
+  for (std::int16_t i = 0; i < count && i < 4; ++i) {
+    if (!BQFKVDINFOFICHIER(&r, i, prefix, name, label, path)) continue;
+    std::int16_t items = 0, keys = 0;
+    BQFKVDNOMBRERUBRIQUE(&r, name, &items);
+    for (std::int16_t j = 0; j < items && j < 8; ++j) {
+      ANA_InfoRubrique info;
+      BQFKVDINFORUBRIQUE(&r, name, j, &info);
+    }
+    BQFKVDNOMBRECLE(&r, name, &keys);
+    for (std::int16_t k = 0; k < keys && k < 8; ++k) BQFKVDINFOCLE(&r, name, k, item, kind, &ksize, unique, label, key);
+    QF_Fichier f{};
+    std::strcpy(f.szNom, name);
+    char ident[5];
+    std::uint16_t lang;
+    if (BQFKVDFICHIER(&r, &f, &lang, ident, 0, 0)) kv::qf::vANA_LibereFichier(f);
+    BQFKVDPREFIXE(&r, name, prefix);
+  }
+}
+
+std::vector<std::string> Seeds() {
+  const char* text = R"(
+analysis FUZZ password SESAME
+file CLIENT prefix CL dir C:\DATA cipher 2 autoid jdir 4 jpath C:\J
+item CODE type 5 size 4 unique
+item NOM type 2 size 31 dup
+item MEMO type 15 size 200
+key NOMCODE parts NOM,CODE unique
+link CODE word 0
+file ART prefix AR noindex
+item REF type 3 size 2
+)";
+  std::vector<std::string> out;
+  for (int v = 1; v <= 5; ++v) {
+    kvfix::KvdAnalysis a;
+    kvfix::ParseKvd(text, &a);
+    a.version = v;
+    out.push_back(kvfix::KvdBytes(a));
+  }
+  return out;
+}
+
+}  // namespace
+
+#if KV_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Exercise(data, size);
+  return 0;
+}
+#else
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12345u);
+  const std::vector<std::string> seeds = Seeds();
+  long runs = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::string b = seeds[rng() % seeds.size()];
+    int edits = 1 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < edits && !b.empty(); ++k) {
+      std::size_t at = rng() % b.size();
+      switch (rng() % 4) {
+        case 0: b[at] = static_cast<char>(rng()); break;                     // a byte
+        case 1: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;  // a bit
+        case 2: b.resize(at); break;                                         // a cut
+        default: b[at] = static_cast<char>((rng() & 1) ? 0xFF : 0); break;   // an extreme
+      }
+    }
+    Exercise(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+    ++runs;
+  }
+  std::filesystem::remove_all(std::filesystem::path(gPath).parent_path().parent_path());
+  std::printf("kvd fuzz: %ld analyses in %.0f s\n", runs, seconds);
+  return 0;
+}
+#endif
