@@ -155,12 +155,13 @@ std::int16_t Prend(std::byte* seg, Appel& a, const std::string& emetteur, const 
   if (!moiOff) return XCH_HANDLE;
   XCH_Instance* moi = At<XCH_Instance>(seg, moiOff);
   XCH_Entete* e = Entete(seg);
-  *present = emetteur[0] == '*' ? e->nbInstances > 1 : nXCH_ParNom(seg, emetteur.c_str()) != 0;
+  bool toutEmetteur = emetteur.starts_with('*'), toutSujet = sujet.starts_with('*');
+  *present = toutEmetteur ? e->nbInstances > 1 : nXCH_ParNom(seg, emetteur.c_str()) != 0;
   for (std::uint32_t off = e->premierMessage; off; off = At<XCH_Message>(seg, off)->suivant) {
     const XCH_Message* m = At<XCH_Message>(seg, off);
     if (m->destination != a.moi) continue;
-    if (emetteur[0] != '*' && emetteur != Texte(seg, m->emetteur)) continue;
-    if (sujet[0] != '*' && sujet != Texte(seg, m->sujet)) continue;
+    if (!toutEmetteur && emetteur != Texte(seg, m->emetteur)) continue;
+    if (!toutSujet && sujet != Texte(seg, m->sujet)) continue;
     const std::string textes[4] = {Texte(seg, m->emetteur), moi->nom, Texte(seg, m->sujet),
                                    Texte(seg, m->donnees)};
     bool complet = true;
@@ -189,8 +190,6 @@ std::int16_t Recu(std::byte* seg, Appel& a) {
     if (temps == 0 && f[3][0] != '0') return XCH_SYNTAXE;
   }
   std::string emetteur = Majuscules(f[1]), sujet = Majuscules(f[2]);
-  if (emetteur.empty()) emetteur = " ";  // matches no program name
-  if (sujet.empty()) sujet = " ";
   long debut = Maintenant();
   long fin = debut + 1000L * temps;
   long vuA = debut;

@@ -190,6 +190,11 @@ TEST_F(Exchange, MessagesArriveInOrderWithTheirSenderCutIntoTheFixedBuffers) {
   EXPECT_EQ(a.Cmd("ENVOI,APPC,X,y"), XCH_OK);
   EXPECT_EQ(b.Cmd("RECUP,*,*,0"), XCH_RIEN);
   EXPECT_EQ(c.Cmd("RECUP,*,*,0"), XCH_OK);
+  // An empty topic is a topic like another.
+  EXPECT_EQ(a.Cmd("ENVOI,APPB,,vide"), XCH_OK);
+  EXPECT_EQ(b.Cmd("RECUP,APPA,X,0"), XCH_RIEN);
+  EXPECT_EQ(b.Cmd("RECUP,APPA,,0"), XCH_OK);
+  EXPECT_STREQ(b.donnees, "vide");
 }
 
 TEST_F(Exchange, BadVerbsAndFieldsAreRefusedAndLoseNothing) {
@@ -374,6 +379,37 @@ TEST_F(Exchange, StartingProgramsChoosesTheShowModeAndMapsFailures) {
   ASSERT_TRUE(kvtest::WriteFile(kvtest::FreshSession() + "/drive_c/pasexe.txt", "texte"));
   Prog& b = P("APPB");
   EXPECT_EQ(b.Cmd("LANCE,C:\\PASEXE.TXT ; rm -rf /"), XCH_LANCE_AUTRE);  // found, not a program
+}
+
+TEST_F(Exchange, TheLibraryExportsItsEntriesUnderBothSpellings) {
+  win::HINSTANCE lib = win::LoadLibrary("KVDE.DLL");
+  ASSERT_GE(lib, 32);
+  for (const char* nom : {"INITDDE", "InitDDE", "EXECCOMMANDEDDE", "ExecCommandeDDE", "ENTREE", "VERSIONDLL"})
+    EXPECT_NE(win::GetProcAddress(lib, nom), nullptr) << nom;
+  auto version = reinterpret_cast<const char* (*)()>(win::GetProcAddress(lib, "VERSIONDLL"));
+  EXPECT_STREQ(version(), " 4.00A");
+
+  // The 32-bit callers' entry: kind 0 registers, 1 runs a command, any other
+  // kind does nothing.
+  auto entree = reinterpret_cast<std::int32_t (*)(void* const*, std::uint32_t)>(win::GetProcAddress(lib, "ENTREE"));
+  win::TaskStart("APP32", 4096);
+  std::uint16_t h = 0;
+  char emet[9], nom[9], sujet[31], donnees[101];
+  char* vSujet = nullptr;
+  void* init[9] = {&h, emet, nom, sujet, donnees, nullptr, nullptr, &vSujet, nullptr};
+  EXPECT_EQ(entree(init, 0), 0);
+  EXPECT_NE(h, 0);
+  EXPECT_EQ(Noms(), (Textes{"APP32"}));
+  void* envoi[6] = {const_cast<char*>("ENVOI,APP32,A SOI,x"), &h, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(entree(envoi, 1), 0);
+  void* recu[6] = {const_cast<char*>("RECUP,APP32,*,0"), &h, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(entree(recu, 0x10001), 0);
+  EXPECT_EQ(ListeMessages().size(), 1u);
+  EXPECT_EQ(entree(recu, 1), 0);
+  EXPECT_STREQ(vSujet, "A SOI");
+  void* mauvais[6] = {const_cast<char*>("XX"), &h, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(entree(mauvais, 1), -1);  // sign-extended
+  win::TaskEnd(win::GetCurrentTask());
 }
 
 // --- with real programs ---
