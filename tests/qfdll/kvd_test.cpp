@@ -76,7 +76,7 @@ TEST_P(QfKvd, EveryReaderReadsBackWhatTheToolkitWrote) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(version, v);
   EXPECT_EQ(older, 0);
-  EXPECT_EQ(ref.hFichier, -1);
+  EXPECT_EQ(static_cast<int>(ref.hFichier), -1);
   if (v <= 2) {
     EXPECT_EQ(ref.szChemin[0], '*');  // refused layouts are marked for the caller
     ref = Reference(path);
