@@ -3,6 +3,7 @@
 // by the per-index access counters and the pages' last-use stamps.
 //
 // Layout of the cache block (one global block):
+//   2 x i16                                 oldest and newest cached page
 //   NDX_NB_DESCRIPTEURS x NDX_Descripteur   the open indexes
 //   P x Meta                                page table
 //   wSeaux x i16                            hash buckets (-1 empty)
@@ -32,10 +33,13 @@ struct Meta {
   std::uint8_t bProprio;   // descriptor index + 1, 0 = in the pool
   std::int16_t nSuivant;   // next page of the same bucket, -1 end
   std::uint32_t dwOffset;  // page offset in its index file
+  std::int16_t nPlusVieux; // use order of the cached pages: older neighbour
+  std::int16_t nPlusNeuf;  // newer neighbour
 };
 #pragma pack(pop)
 
 struct Vue {
+  std::int16_t* ordre;  // [0] the oldest cached page, [1] the newest (-1 none)
   NDX_Descripteur* desc;
   Meta* meta;
   std::int16_t* seaux;
@@ -50,6 +54,8 @@ Vue Bloc() {
   if (!c.hBloc || !win::BlockOf(c.hBloc, &base, &size)) return {};
   auto* p = static_cast<std::uint8_t*>(base);
   Vue v;
+  v.ordre = reinterpret_cast<std::int16_t*>(p);
+  p += 2 * sizeof(std::int16_t);
   v.desc = reinterpret_cast<NDX_Descripteur*>(p);
   p += sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS;
   v.meta = reinterpret_cast<Meta*>(p);
@@ -90,8 +96,30 @@ void Detache(const Vue& v, int i) {
   v.meta[i].nSuivant = -1;
 }
 
+// The cached pages are kept in the order of their stamps, so that the least
+// recently used one is found without a scan.
+void Sort(const Vue& v, int i) {
+  Meta& m = v.meta[i];
+  if (m.nPlusVieux >= 0) v.meta[m.nPlusVieux].nPlusNeuf = m.nPlusNeuf;
+  else if (v.ordre[0] == i) v.ordre[0] = m.nPlusNeuf;
+  if (m.nPlusNeuf >= 0) v.meta[m.nPlusNeuf].nPlusVieux = m.nPlusVieux;
+  else if (v.ordre[1] == i) v.ordre[1] = m.nPlusVieux;
+  m.nPlusVieux = m.nPlusNeuf = -1;
+}
+
+void EnQueue(const Vue& v, int i) {
+  Meta& m = v.meta[i];
+  m.nPlusVieux = v.ordre[1];
+  m.nPlusNeuf = -1;
+  if (v.ordre[1] >= 0) v.meta[v.ordre[1]].nPlusNeuf = static_cast<std::int16_t>(i);
+  else v.ordre[0] = static_cast<std::int16_t>(i);
+  v.ordre[1] = static_cast<std::int16_t>(i);
+}
+
 void Estampille(const Vue& v, int i) {
   QFF_Cache& c = *gCache;
+  Sort(v, i);
+  EnQueue(v, i);
   if (++c.dwHorloge == 0) {
     for (int k = 0; k < c.wPages; ++k) v.meta[k].dwStamp = 0;
     c.dwHorloge = 1;
@@ -128,6 +156,7 @@ bool Nettoie(const Vue& v, int i) {
 // Returns a page to the pool (it must be clean).
 void Rend(const Vue& v, int i) {
   Detache(v, i);
+  Sort(v, i);
   NDX_Descripteur& d = v.desc[v.meta[i].bProprio - 1];
   if (d.wPages) --d.wPages;
   v.meta[i].bProprio = 0;
@@ -136,13 +165,9 @@ void Rend(const Vue& v, int i) {
 }
 
 int PlusAncienne(const Vue& v, std::uint8_t proprio) {
-  int best = -1;
-  for (int i = 0; i < gCache->wPages; ++i) {
-    const Meta& m = v.meta[i];
-    if (!m.bProprio || (proprio && m.bProprio != proprio)) continue;
-    if (best < 0 || m.dwStamp < v.meta[best].dwStamp) best = i;
-  }
-  return best;
+  for (int i = v.ordre[0]; i >= 0; i = v.meta[i].nPlusNeuf)
+    if (!proprio || v.meta[i].bProprio == proprio) return i;
+  return -1;
 }
 
 // A page for index d: from the pool, else a victim given up by its owner.
@@ -173,6 +198,7 @@ int Prend(const Vue& v, NDX_Descripteur* d, bool* echec) {
       return -1;
     }
     Detache(v, i);
+    Sort(v, i);
     --v.desc[v.meta[i].bProprio - 1].wPages;
   }
   v.meta[i].bProprio = Proprio(v, d);
@@ -203,7 +229,7 @@ bool bCAC_Construit(std::uint16_t pages) {
   vCAC_Libere();
   std::uint16_t seaux = 16;
   while (seaux < 2u * pages) seaux = static_cast<std::uint16_t>(seaux * 2);
-  std::size_t taille = sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS + sizeof(Meta) * pages +
+  std::size_t taille = 2 * sizeof(std::int16_t) + sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS + sizeof(Meta) * pages +
                        sizeof(std::int16_t) * seaux + sizeof(std::uint16_t) * pages +
                        std::size_t(NDX_TAILLE_PAGE) * pages;
   win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, static_cast<win::DWORD>(taille));
@@ -217,10 +243,11 @@ bool bCAC_Construit(std::uint16_t pages) {
   c.wSeaux = seaux;
   c.bConstruit = 1;
   Vue v = Bloc();
+  v.ordre[0] = v.ordre[1] = -1;
   for (int k = 0; k < NDX_NB_DESCRIPTEURS; ++k) v.desc[k].hFichier = -1;
   for (int k = 0; k < seaux; ++k) v.seaux[k] = -1;
   for (int k = 0; k < pages; ++k) {
-    v.meta[k].nSuivant = -1;
+    v.meta[k].nSuivant = v.meta[k].nPlusVieux = v.meta[k].nPlusNeuf = -1;
     v.pool[k] = static_cast<std::uint16_t>(pages - 1 - k);
   }
   c.wPool = pages;
@@ -229,6 +256,8 @@ bool bCAC_Construit(std::uint16_t pages) {
 
 void vCAC_Libere() {
   QFF_Cache& c = *gCache;
+  Vue v = Bloc();
+  for (int k = 0; v.desc && k < NDX_NB_DESCRIPTEURS; ++k) es::vLibereCarte(&v.desc[k].stCarte);
   if (c.hBloc) {
     win::GlobalUnlock(c.hBloc);
     win::GlobalFree(c.hBloc);
@@ -253,7 +282,7 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
     Estampille(v, i);
     return NDX_TAILLE_PAGE;
   }
-  if (!es::bLitTout(d->hFichier, offset, page, NDX_TAILLE_PAGE)) return -1;
+  if (!es::bLitCarte(&d->stCarte, d->hFichier, offset, page, NDX_TAILLE_PAGE)) return -1;
   if (d->wBrouillage) vNDX_BrouillePage(static_cast<std::uint8_t*>(page), d->wBrouillage, false);
   bool echec = false;
   i = Prend(v, d, &echec);

@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qfdll/qff_es.h"
 #include "win/types.h"
 
 namespace kv::qf {
@@ -116,6 +117,7 @@ struct NDX_Descripteur {
   std::uint16_t bCle1Ident;   // key 1 is an automatic identifier ('I')
   std::uint32_t dwTailleVidee;  // file end at the last flush
   char szChemin[261];         // index path
+  es::Carte stCarte;          // mapping of the index file (this process)
   NDX_Chemin aChemins[NDX_MAX_CLES][NDX_MAX_NIVEAUX];  // each key's position
   std::uint8_t abDernierDeplace[104];  // key number and stored key of the last move
   NDX_Entete stEntete;        // header copy

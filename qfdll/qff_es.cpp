@@ -1,10 +1,13 @@
 // Positional file access of the engine.
 #include "qfdll/qff_es.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/dosprim.h"
 #include "qfdll/qfio.h"
@@ -72,6 +75,35 @@ bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint3
     total += static_cast<std::uint32_t>(n);
   }
   return true;
+}
+
+bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
+  std::uint64_t fin = std::uint64_t{offset} + count;
+  if (!c->p || fin > c->taille) {
+    int fd = Descripteur(h);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return bLitTout(h, offset, buffer, count);
+    if (std::uint64_t(st.st_size) < fin) return false;  // a short read
+    std::uint64_t size = std::uint64_t(st.st_size);
+    if (size > c->longueur) {
+      vLibereCarte(c);
+      // Room to grow, so that the mapping is seldom made again.
+      std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
+      len = std::min<std::uint64_t>(len, 0xFFFFF000u);
+      void* m = mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+      if (m == MAP_FAILED) return bLitTout(h, offset, buffer, count);
+      c->p = static_cast<std::uint8_t*>(m);
+      c->longueur = static_cast<std::uint32_t>(len);
+    }
+    c->taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, c->longueur));
+  }
+  std::memcpy(buffer, c->p + offset, count);
+  return true;
+}
+
+void vLibereCarte(Carte* c) {
+  if (c->p) munmap(c->p, c->longueur);
+  *c = Carte{};
 }
 
 std::uint32_t dwTaille(std::int16_t h) {

@@ -19,6 +19,19 @@ bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t coun
 bool bLitTout(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
 // Writes exactly `count` bytes.
 bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count);
+// A read-only shared mapping of a file, for reading its pages without a
+// system call. It sees every write made to the file, by any program.
+struct Carte {
+  std::uint8_t* p;       // the mapping, null when none
+  std::uint32_t taille;  // bytes known to be in the file
+  std::uint32_t longueur;  // bytes mapped (may exceed the file)
+};
+// Reads exactly `count` bytes at `offset` through the mapping (made or
+// grown as needed); falls back to bLitTout when the file cannot be mapped.
+bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
+// Drops the mapping.
+void vLibereCarte(Carte* c);
+
 // Size of an open file, 0 when unknown.
 std::uint32_t dwTaille(std::int16_t h);
 // Writes the system's buffers to the disk (the file layer's commit).

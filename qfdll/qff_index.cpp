@@ -565,6 +565,7 @@ std::uint16_t wNDX_Ferme(std::uint16_t numero) {
     if (d->stEntete.dwUsage & 1) ++d->stEntete.dwUsage;
     if (!bCAC_EcritEntete(d)) r = 6;
   }
+  es::vLibereCarte(&d->stCarte);
   if (d->hFichier >= 0) io::vFerme(d->hFichier);
   *d = NDX_Descripteur{};
   d->hFichier = -1;
