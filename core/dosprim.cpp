@@ -20,10 +20,11 @@ namespace dos = win::dos;
 using namespace dosbind;
 
 namespace dosbind {
-win::PerClient<DosGlobals>& G() {
-  static win::PerClient<DosGlobals> g(KvSegment());
-  return g;
-}
+namespace {
+// Placed when the library loads, before any client runs.
+win::PerClient<DosGlobals> g(KvSegment());
+}  // namespace
+win::PerClient<DosGlobals>& G() { return g; }
 }  // namespace dosbind
 
 namespace {

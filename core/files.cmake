@@ -18,3 +18,19 @@ kv_module(kvdosprim
 # holds the primitives holds it too.
 # The Win32 form calls the service directly.
 target_link_libraries(kvdosprim32 PUBLIC kvwf32)
+
+# The file layer reports through the message layer (kvcore, declared with
+# the registry after this file): it is built once that is there.
+function(kv_files_layer)
+  if(TARGET kvcore16)
+    kv_module(kvfiles
+      SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/fic.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/fic_ops.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/mtf.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/mtf_exe.cpp
+      LINKS kvdosprim
+      INTO KVEXE416 KVEXE432)
+  endif()
+endfunction()
+cmake_language(DEFER CALL kv_files_layer)
