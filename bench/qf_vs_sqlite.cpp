@@ -144,7 +144,8 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
     for (int i : qui) {
       Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
       std::uint32_t n = 0;
-      std::uint16_t r = key ? wNDX_Cherche(num, 1, k + 6, LG_NOM, &n) : wNDX_Cherche(num, 0, k + 1, 4, &n);
+      std::uint16_t r = key ? wNDX_Cherche(num, 1, k + 6, LG_NOM, &n, false)
+                            : wNDX_Cherche(num, 0, k + 1, 4, &n, false);
       if (r || n != std::uint32_t(numeros[std::size_t(i)])) Echec("search", r);
       WSIPGET(inst, &del, &live, f, &st, std::int32_t(n), -1);
       if (st || std::memcmp(rec + 5, d.noms[std::size_t(i)].data(), LG_NOM) != 0) Echec("WSIPGET", st);
@@ -155,7 +156,8 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
   t0 = Horloge::now();
   std::uint32_t n = 0;
   int vus = 0;
-  for (std::uint16_t r = wNDX_Premier(num, 1, false, &n); r == 0; r = wNDX_Suivant(num, 1, false, &n)) {
+  for (std::uint16_t r = wNDX_Premier(num, 1, false, &n, false); r == 0;
+       r = wNDX_Suivant(num, 1, false, &n, false)) {
     WSIPGET(inst, &del, &live, f, &st, std::int32_t(n), -1);
     ++vus;
   }

@@ -286,7 +286,7 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
   if (d->wBrouillage) vNDX_BrouillePage(static_cast<std::uint8_t*>(page), d->wBrouillage, false);
   bool echec = false;
   i = Prend(v, d, &echec);
-  if (echec) return -1;
+  if (echec) return -2;
   if (i >= 0) Adopte(v, d, i, offset, page);
   return NDX_TAILLE_PAGE;
 }

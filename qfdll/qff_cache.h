@@ -146,7 +146,9 @@ void vCAC_Libere();
 // The descriptor of index number n (file slot + 1); null without a cache.
 NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero);
 
-// Reads a page (not the header): 1,024, or -1 on failure.
+// Reads a page (not the header): 1,024, -1 when it cannot be read, -2 when
+// the modified page that had to make room for it cannot be written (that
+// page then stays cached and modified).
 int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page);
 // Writes a page (not the header): 1,024, or -1 on failure.
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page);

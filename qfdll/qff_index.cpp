@@ -54,9 +54,13 @@ std::uint32_t Pointeur(NDX_Page& p, const Arbre& a, int pos) {
   return Lu32(Entree(p, a, pos) + a.L + 1);
 }
 
-std::uint16_t Lit(const Arbre& a, std::uint32_t off, NDX_Page* p) {
-  return nCAC_LitPage(a.d, off, p) < 0 ? 16 : 0;
+// Reads a page: 16 when it cannot be read, 6 when the page that had to make
+// room for it cannot be written.
+std::uint16_t LitPage(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p) {
+  int r = nCAC_LitPage(d, off, p);
+  return r == -2 ? 6 : r < 0 ? 16 : 0;
 }
+std::uint16_t Lit(const Arbre& a, std::uint32_t off, NDX_Page* p) { return LitPage(a.d, off, p); }
 std::uint16_t Ecrit(NDX_Descripteur* d, const NDX_Page& p) {
   return nCAC_EcritPage(d, p.dwPropre, &p) < 0 ? 6 : 0;
 }
@@ -174,7 +178,7 @@ std::uint16_t AllouePage(NDX_Descripteur* d, std::uint32_t* off) {
   if (h.dwPremiereLibre == 0)
     if (Etend(d, RESERVE_PAGES)) return 5;
   NDX_Page p;
-  if (nCAC_LitPage(d, h.dwPremiereLibre, &p) < 0) return 16;
+  if (std::uint16_t r = LitPage(d, h.dwPremiereLibre, &p)) return r;
   *off = h.dwPremiereLibre;
   h.dwPremiereLibre = p.dwPropre;
   if (h.dwNbLibres) --h.dwNbLibres;
@@ -300,7 +304,7 @@ std::uint16_t TrouveEntree(Arbre& a, const std::uint8_t* sk, std::uint32_t rec, 
     r = Pas(a, false, leaf);
     if (r == 0 && std::memcmp(Entree(*leaf, a, a.ch[0].wPos), sk, std::size_t(a.L + 1)) != 0) r = 2;
   }
-  return r == 16 ? 16 : 2;
+  return r == 16 || r == 6 ? r : 2;
 }
 
 std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, std::uint32_t rec) {
@@ -349,7 +353,7 @@ std::uint16_t AjouteListe(NDX_Descripteur* d, std::uint32_t rec, char kind) {
   NDX_Entete& h = d->stEntete;
   NDX_Page p;
   if (h.dwDerniereListe) {
-    if (nCAC_LitPage(d, h.dwDerniereListe, &p) < 0) return 16;
+    if (std::uint16_t r = LitPage(d, h.dwDerniereListe, &p)) return r;
   }
   if (!h.dwDerniereListe || p.wNb >= NDX_ENTREES_LISTE) {
     std::uint32_t off = 0;
@@ -377,7 +381,7 @@ std::uint16_t RetirePageListe(NDX_Descripteur* d, std::uint32_t prev, std::uint3
   NDX_Entete& h = d->stEntete;
   if (prev) {
     NDX_Page pp;
-    if (nCAC_LitPage(d, prev, &pp) < 0) return 16;
+    if (std::uint16_t r = LitPage(d, prev, &pp)) return r;
     pp.dwNiveau = next;
     if (Ecrit(d, pp)) return 6;
   } else {
@@ -395,7 +399,7 @@ std::uint16_t CherchePages(NDX_Descripteur* d, std::uint32_t rec, const char* ki
   std::uint32_t prev = 0;
   for (std::uint32_t off = h.dwPremiereListe; off;) {
     NDX_Page p;
-    if (nCAC_LitPage(d, off, &p) < 0) return 16;
+    if (std::uint16_t r = LitPage(d, off, &p)) return r;
     for (int i = 0; i < p.wNb; ++i) {
       std::uint8_t* e = EntreeListe(p, i);
       if (!std::strchr(kinds, e[0]) || (!anyNumber && Lu32(e + 1) != rec)) continue;
@@ -419,7 +423,7 @@ std::uint16_t VideListe(NDX_Descripteur* d) {
   std::uint16_t r = 0;
   for (std::uint32_t off = h.dwPremiereListe; off && !r;) {
     NDX_Page p;
-    if (nCAC_LitPage(d, off, &p) < 0) return 16;
+    if (std::uint16_t e = LitPage(d, off, &p)) return e;
     r = LiberePage(d, off);
     off = p.dwNiveau;
   }
@@ -719,7 +723,8 @@ std::uint16_t wNDX_LibereNumero(std::uint16_t numero, std::uint32_t rec, bool re
     if (h.wOctetsListe >= sizeof h.adwListe) {
       // The inline list is full: its oldest numbers go to the last list page.
       NDX_Page p{};
-      if (h.dwDerniereListe && nCAC_LitPage(d, h.dwDerniereListe, &p) < 0) return 16;
+      if (h.dwDerniereListe)
+        if (std::uint16_t r = LitPage(d, h.dwDerniereListe, &p)) return r;
       int place = h.dwDerniereListe ? NDX_ENTREES_LISTE - p.wNb : NDX_ENTREES_LISTE;
       if (place == 0) place = NDX_ENTREES_LISTE;
       int n = h.wOctetsListe / 4, move = place < n ? place : n;
@@ -743,7 +748,7 @@ std::uint16_t wNDX_RendReutilisables(std::uint16_t numero) {
   if (!d) return 14;
   for (std::uint32_t off = d->stEntete.dwPremiereListe; off;) {
     NDX_Page p;
-    if (nCAC_LitPage(d, off, &p) < 0) return 16;
+    if (std::uint16_t r = LitPage(d, off, &p)) return r;
     bool change = false;
     for (int i = 0; i < p.wNb; ++i)
       if (EntreeListe(p, i)[0] == 'N') {
@@ -769,9 +774,10 @@ std::uint16_t wNDX_Reserve(std::uint16_t numero) {
 }
 
 std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* value,
-                           std::uint16_t length, std::uint32_t* rec) {
+                           std::uint16_t length, std::uint32_t* rec, bool shared) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Actualise(numero, shared)) return r;
   if (k < 0 || k >= d->stEntete.wNbCles) return 7;
   Arbre a = Cle(d, k, nullptr);
   int cl = a.L;
@@ -782,9 +788,10 @@ std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* valu
   return r;
 }
 
-std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec) {
+std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec, bool shared) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Actualise(numero, shared)) return r;
   if (k < 0 || k >= d->stEntete.wNbCles) return 7;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
@@ -793,9 +800,11 @@ std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t
   return r;
 }
 
-std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec) {
+std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec,
+                           bool shared) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Actualise(numero, shared)) return r;
   if (k < 0 || k >= d->stEntete.wNbCles) return 7;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
@@ -832,7 +841,7 @@ static std::uint16_t VideArbre(NDX_Descripteur* d, std::uint32_t root, int L, bo
   while (sp) {
     std::uint32_t off = pile[--sp];
     NDX_Page pg;
-    if (nCAC_LitPage(d, off, &pg) < 0) return 16;
+    if (std::uint16_t r = LitPage(d, off, &pg)) return r;
     if (pg.dwNiveau > 0 && pg.dwNiveau != PAGE_LIBRE)
       for (int i = 0; i < pg.wNb && sp < int(sizeof pile / 4); ++i)
         pile[sp++] = Lu32(pg.ab + i * E + L + 1);

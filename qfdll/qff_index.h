@@ -72,13 +72,16 @@ std::uint16_t wNDX_Reserve(std::uint16_t numero);
 // Search on key k with a compare length (`length` bytes of `value`, at most
 // the key's length; binary keys always their full length): 0 found, 3 on
 // the next greater entry, 11 past the end, 13 empty tree. The key's path
-// becomes the position and *rec its record number.
+// becomes the position and *rec its record number. With `shared` (another
+// program may change the index) the header is read first, so that pages
+// another program changed are not used.
 std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* value,
-                           std::uint16_t length, std::uint32_t* rec);
+                           std::uint16_t length, std::uint32_t* rec, bool shared);
 // Moves along key k: first, last, next and previous (11 past an end, 13
 // empty); the key's path is the position.
-std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec);
-std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec);
+std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec, bool shared);
+std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec,
+                           bool shared);
 // The stored key of the entry at key k's position (L + 1 bytes).
 std::uint16_t wNDX_CleCourante(std::uint16_t numero, int k, std::uint8_t* out);
 

@@ -1,5 +1,6 @@
 // Data files, records, the B-tree index and the page cache, through the
 // engine's exports (linked in), with the index files checked page by page.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "qfdll/qff_cache.h"
 #include "qfdll/qff_exports.h"
 #include "qfdll/qff_fichier.h"
+#include "qfdll/qff_index.h"
 #include "support.h"
 #include "win/dos.h"
 #include "win/profile.h"
@@ -786,6 +788,80 @@ TEST(QfRecords, AccentsConvertBetweenTheCharacterSets) {
   WSIPDOS2WIN(t, 5);
   EXPECT_EQ(t[1], 0xE9);
   EXPECT_EQ(t[3], 'z');
+}
+
+}  // namespace
+
+namespace {
+
+// In shared use a search reads the header first: pages that another
+// instance changed since they were cached are not used.
+TEST(QfRecords, SharedSearchesSeeAnotherInstancesChanges) {
+  std::string dir = Dossier("SRCH");
+  Fichier a{Instance()}, b{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(a, dir, "SRCH"), 0);
+  for (int i = 0; i < 50; ++i) {
+    i32 n;
+    ASSERT_EQ(a.Insere(i, "B" + std::to_string(i), &n), 0);
+  }
+  WSIPUNLOCK(a.inst, a.file);
+  ASSERT_EQ(Ouvre(b, dir, "SRCH"), 0);
+  Bytes k = Cles(0, "A-NEW");
+  std::uint32_t rec = 0;
+  WSIPFONC(b.inst, 2, b.file, &st, nullptr);  // B's state is the engine's
+  EXPECT_EQ(wNDX_Cherche(std::uint16_t(b.file + 1), 1, &k[6], 10, &rec, true), 3);
+  i32 n = 0;
+  ASSERT_EQ(a.Insere(999, "A-NEW", &n), 0);
+  WSIPUNLOCK(a.inst, a.file);
+  WSIPFONC(b.inst, 2, b.file, &st, nullptr);
+  EXPECT_EQ(wNDX_Cherche(std::uint16_t(b.file + 1), 1, &k[6], 10, &rec, true), 0);
+  EXPECT_EQ(rec, std::uint32_t(n));
+  WSIPCLOSE(a.inst, a.file, &st);
+  WSIPCLOSE(b.inst, b.file, &st);
+}
+
+// A modified page that cannot be written when it must make room is kept:
+// the call fails, and the page reaches the file once writing works again.
+TEST(QfRecords, AVictimThatCannotBeWrittenIsKept) {
+  win::WriteProfileString("DURAREDAZ", "QFCACHE", "8");
+  std::string dir = Dossier("VICT");
+  Fichier f{Instance(2)};
+  win::WriteProfileString("DURAREDAZ", "QFCACHE", nullptr);
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "VICT"), 0);
+  WSIPFONC(f.inst, 29, f.file, &st, nullptr);
+  std::vector<std::pair<i32, std::string>> faits;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 400; ++i) {
+    i32 id = i32(rng() % 1000000), n;
+    std::string name = "V" + std::to_string(rng() % 100000);
+    ASSERT_EQ(f.Insere(id, name, &n), 0);
+    faits.push_back({id, name});
+  }
+  int fd = win::dos::LinuxFd(static_cast<win::HFILE>(kv::hDOS_GetH32(pCAC_Descripteur(std::uint16_t(f.file + 1))->hFichier)));
+  ASSERT_GE(fd, 0);
+  int garde = dup(fd);
+  int lecture = open(Linux(dir + "VICT.NDX").c_str(), O_RDONLY);
+  dup2(lecture, fd);
+  u16 echec = 0;
+  for (int i = 0; i < 50 && !echec; ++i) {
+    i32 n;
+    echec = f.Insere(i32(2000000 + i), "W" + std::to_string(rng()), &n);
+    if (!echec) faits.push_back({2000000 + i, ""});
+  }
+  EXPECT_EQ(echec, 8);
+  dup2(garde, fd);
+  close(garde);
+  close(lecture);
+  WSIPFONC(f.inst, 30, f.file, &st, nullptr);
+  EXPECT_EQ(st, 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  Marche m;
+  m.Lance(Linux(dir + "VICT.NDX"));
+  std::set<std::uint32_t> recs;
+  for (auto& e : m.feuilles[0]) recs.insert(e.rec);
+  for (std::size_t i = 0; i < faits.size(); ++i) EXPECT_TRUE(recs.count(std::uint32_t(i + 1))) << i + 1;
 }
 
 }  // namespace
