@@ -278,6 +278,15 @@ std::uint16_t AvantMaj(QFF_ContexteFichier* f) {
   return Indexe(f) ? wNDX_Actualise(Numero(f), bQFF_Partage(f)) : 0;
 }
 
+// The browse position stood on an entry of record n that was removed: it
+// moves to the entry that followed it, or to the one before it.
+void SuitRetrait(QFF_ContexteFichier* f, const std::uint8_t* keys, std::uint32_t n) {
+  QFF_Parcours& p = f->stParcours;
+  if (p.cEtat != ' ' || p.wCle < 1 || p.wCle > f->wNbCles || p.lEnreg != std::int32_t(n)) return;
+  int k = p.wCle - 1;
+  p.cEtat = cNDX_Repositionne(Numero(f), k, pNDX_Cle(Numero(f), keys, k), n);
+}
+
 // Automatic identifier of key 1 flagged 'I'.
 std::uint16_t Identifiant(QFF_ContexteFichier* f, std::uint8_t* keys) {
   std::uint32_t n = 0;
@@ -660,6 +669,7 @@ std::uint16_t wQFF_Supprime(int slot, std::uint16_t reuse, const std::uint8_t* k
   if (std::uint16_t r = AvantMaj(f)) return r;
   if (Indexe(f)) {
     if (std::uint16_t r = wNDX_SupprimeCles(Numero(f), keys, std::uint32_t(n))) return r;
+    SuitRetrait(f, keys, std::uint32_t(n));
     if (std::uint16_t r = wNDX_LibereNumero(Numero(f), std::uint32_t(n), reuse == 1)) return r;
   }
   if (std::uint16_t r = EcritEnreg(f, std::uint32_t(n), '*', true)) return r;
@@ -702,6 +712,7 @@ std::uint16_t wQFF_Modifie(int slot, std::uint8_t* oldKeys, const std::uint8_t* 
       const std::uint8_t* v = pNDX_Cle(num, newKeys, k);
       if (std::memcmp(o, v, std::size_t(std::abs(f->anLgCles[k]))) == 0) continue;
       if (std::uint16_t r = wNDX_DeplaceCle(num, k, o, v, std::uint32_t(n))) return r;
+      if (f->stParcours.wCle == k + 1) SuitRetrait(f, oldKeys, std::uint32_t(n));
       // The entry moved: the copy now starts from the new value.
       if (void* c = win::GlobalLock(f->hCopieCles)) {
         std::memcpy(static_cast<std::uint8_t*>(c) + (o - oldKeys), v, std::size_t(std::abs(f->anLgCles[k])));

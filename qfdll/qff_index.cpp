@@ -3,6 +3,7 @@
 // in the index's descriptor.
 #include "qfdll/qff_index.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -620,7 +621,13 @@ std::uint16_t wNDX_SupprimeCles(std::uint16_t numero, const std::uint8_t* keys,
     NDX_Page leaf;
     std::uint16_t r = TrouveEntree(a, sk, rec, &leaf);
     if (r == 2) {
-      QFF_TRACE(21, "keynum=%d recno=%ld key=[%s]", {win::FmtArg(k + 1), win::FmtArg(rec), win::FmtArg("")});
+      std::string hex;
+      char b[4];
+      for (int i = 0; i <= a.L && hex.size() + 3 <= 511; ++i) {
+        std::snprintf(b, sizeof b, "%x ", sk[i]);
+        hex += b;
+      }
+      QFF_TRACE(21, "keynum=%d recno=%ld key=[%s]", {win::FmtArg(k + 1), win::FmtArg(rec), win::FmtArg(hex)});
       return 2;
     }
     if (r) return r;
@@ -819,6 +826,22 @@ std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint
   }
   *rec = Pointeur(p, a, a.ch[0].wPos);
   return 0;
+}
+
+char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec) {
+  NDX_Descripteur* d = Desc(numero);
+  if (!d) return 'N';
+  Arbre a = Cle(d, k, nullptr);
+  std::uint8_t sk[NDX_TAILLE_PAGE];
+  CleStockee(a, value, rec, sk);
+  NDX_Page p;
+  std::uint16_t r = Descend(a, sk, a.L + 1, &p);
+  if (r == 0 || r == 3) return 'S';
+  if (r == 11) {
+    a.ch[0].wPos = p.wNb;
+    return 'P';
+  }
+  return 'N';
 }
 
 std::uint16_t wNDX_CleCourante(std::uint16_t numero, int k, std::uint8_t* out) {

@@ -82,6 +82,10 @@ std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* valu
 std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec, bool shared);
 std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec,
                            bool shared);
+// After the removal of the entry (value, rec) on which key k's position
+// stood: the position moves to the entry that followed it ('S'), or, past
+// the last entry, to the one before it ('P'); 'N' when the tree is empty.
+char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec);
 // The stored key of the entry at key k's position (L + 1 bytes).
 std::uint16_t wNDX_CleCourante(std::uint16_t numero, int k, std::uint8_t* out);
 

@@ -865,3 +865,74 @@ TEST(QfRecords, AVictimThatCannotBeWrittenIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QfRecords, ARemovalMovesTheBrowsePositionOnward) {
+  std::string dir = Dossier("BRW");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "BRW"), 0);
+  i32 n1, n2, n3;
+  ASSERT_EQ(f.Insere(1, "AAA", &n1), 0);
+  ASSERT_EQ(f.Insere(2, "BBB", &n2), 0);
+  ASSERT_EQ(f.Insere(3, "CCC", &n3), 0);
+  std::uint16_t num = std::uint16_t(f.file + 1);
+  auto positionne = [&](const char* name, i32 rec) {
+    Bytes k = Cles(0, name);
+    std::uint32_t r = 0;
+    ASSERT_EQ(wNDX_Cherche(num, 1, &k[6], 10, &r, false), 0);
+    QFF_Parcours& p = pQFF_Contexte(f.file)->stParcours;
+    p.lEnreg = rec;
+    p.wCle = 2;
+    p.cEtat = ' ';
+  };
+  std::uint8_t cle[12];
+  positionne("BBB", n2);
+  ASSERT_EQ(f.Supprime(2, "BBB", n2), 0);
+  EXPECT_EQ(pQFF_Contexte(f.file)->stParcours.cEtat, 'S');
+  ASSERT_EQ(wNDX_CleCourante(num, 1, cle), 0);
+  EXPECT_EQ(0, std::memcmp(cle, "CCC", 3));
+  positionne("CCC", n3);
+  ASSERT_EQ(f.Supprime(3, "CCC", n3), 0);
+  EXPECT_EQ(pQFF_Contexte(f.file)->stParcours.cEtat, 'P');
+  ASSERT_EQ(wNDX_CleCourante(num, 1, cle), 0);
+  EXPECT_EQ(0, std::memcmp(cle, "AAA", 3));
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+// Rebuilding: kind 3 creates only a new index for the records in place.
+TEST(QfRecords, KindThreeRebuildsTheIndexOfTheRecordsInPlace) {
+  std::string dir = Dossier("REB");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "REB"), 0);
+  for (int i = 1; i <= 30; ++i) {
+    i32 n;
+    ASSERT_EQ(f.Insere(i, "R" + std::to_string(i), &n), 0);
+  }
+  WSIPCLOSE(f.inst, f.file, &st);
+  std::string avant = kvtest::ReadFile(Linux(dir + "REB.FIC"));
+  ASSERT_EQ(Cree(f, dir, "REB", "24,10", 3), 0);
+  for (int i = 1; i <= 30; ++i) {
+    i16 d, l;
+    WSIPGET(f.inst, &d, &l, f.file, &st, i, -1);
+    ASSERT_EQ(st, 0);
+    i32 id;
+    std::memcpy(&id, f.rec + 1, 4);
+    Bytes k = Cles(id, std::string(reinterpret_cast<char*>(f.rec + 5), 10));
+    i32 n;
+    WSIPINS(f.inst, k.data(), f.file, &st, &n, 2);
+    ASSERT_EQ(st, 0);
+  }
+  WSIPCLOSE(f.inst, f.file, &st);
+  EXPECT_EQ(kvtest::ReadFile(Linux(dir + "REB.FIC")).substr(R), avant.substr(R));
+  Marche m;
+  m.Lance(Linux(dir + "REB.NDX"));
+  EXPECT_EQ(m.feuilles[0].size(), 30u);
+  EXPECT_EQ(m.h.dwProchainEnreg, 31u);
+  ASSERT_EQ(Ouvre(f, dir, "REB"), 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+}  // namespace
