@@ -39,6 +39,11 @@ std::uint16_t WSIPPASSE(std::uint16_t instance, const char* password, const char
                         std::uint16_t journalKind, const char* journalDirectory,
                         std::uint16_t memoFactor, const char* keyFlags, std::uint16_t registryFlag);
 
+// The slot of an open file by its logical name (20 when none); `outName`
+// receives the 8-character name and its zero.
+std::int16_t WSIPTSTF(std::uint16_t instance, const char* name, char* outName,
+                      std::uint16_t* callerNumber, std::int16_t* slot);
+
 // Key images.
 void WSIPCONVE(void* image, const void* value);
 void WSIPCONVU(void* image, const void* value);

@@ -25,6 +25,7 @@
 #include "qfdll/errtext.h"
 #include "qfdll/etat.h"
 #include "qfdll/kvd.h"
+#include "qfdll/qff_fichier.h"
 #include "qfdll/qfio.h"
 #include "win/codepage.h"
 #include "win/memory.h"
@@ -295,5 +296,35 @@ KV_EXPORT std::uint16_t WSIPPASSE(std::uint16_t instance, const char* password,
     if (!p.szModeleRegistre[0] && NomDeFichierSimple(name))
       Copie(p.szModeleRegistre, "?:\\QSF\\" + name + ".REP");
     return registryFlag;
+  });
+}
+
+// The slot of the open file with a logical name, 20 when none.
+KV_EXPORT std::int16_t WSIPTSTF(std::uint16_t instance, const char* name, char* outName,
+                                std::uint16_t* callerNumber, std::int16_t* slot) {
+  if (callerNumber) *callerNumber = 0;
+  if (slot) *slot = -1;
+  return QFF_AppelSansStatut<std::int16_t>(instance, QF_STATUT_INSTANCE, [&]() -> std::int16_t {
+    std::string want = name ? std::string(name, strnlen(name, 260)) : std::string();
+    want = want.substr(0, want.find(' '));
+    if (want.size() > 8) want = "????????";
+    if (want.empty()) {
+      const QFF_ContexteFichier* current = pQFF_Ouvert(Etat().nFichier);
+      if (current) want = SansBlancsFin(current->szNomLogique, 8);
+    }
+    for (char& c : want) c = static_cast<char>(win::AnsiUpperChar(static_cast<win::BYTE>(c)));
+    if (outName) {
+      std::string padded = want;
+      padded.resize(8, ' ');
+      std::memcpy(outName, padded.c_str(), 9);
+    }
+    for (int i = 0; i < QFF_NB_FICHIERS; ++i) {
+      const QFF_ContexteFichier* f = pQFF_Ouvert(i);
+      if (!f || !EgalSansCasse(SansBlancsFin(f->szNomLogique, 8), want)) continue;
+      if (callerNumber) *callerNumber = f->wNumAppelant;
+      if (slot) *slot = static_cast<std::int16_t>(i);
+      return static_cast<std::int16_t>(i);
+    }
+    return QFF_NB_FICHIERS;
   });
 }

@@ -29,6 +29,7 @@ KV_EXPORT const Ordinal KV_ORDINALS[] = {
     {17, "WSIPSUBSTN"},
     {18, "WSIPGRAVE"},
     {19, "WSIPERR"},
+    {32, "WSIPTSTF"},
     {48, "MEMCOPY"},
     {52, "WSIPLGCLE"},
     {56, "FARTOLONG"},

@@ -212,3 +212,47 @@ TEST(QfFrame, Win32FormKeepsOneStatePerProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+using Cree = u16 (*)(u16, u16, void*, const char*, const char*, const char*, const char*, const char*, u16,
+                     u16, u16, u16, u16, i16*, u16*);
+using Ferme = u16 (*)(u16, i16, u16*);
+using Teste = i16 (*)(u16, const char*, char*, u16*, i16*);
+
+TEST(QfFrame, EachInstanceSeesItsOwnOpenFiles) {
+  const Engine& e = Qf16();
+  auto cree = reinterpret_cast<Cree>(e.Proc("WSIPCREE"));
+  auto ferme = reinterpret_cast<Ferme>(e.Proc("WSIPCLOSE"));
+  auto teste = reinterpret_cast<Teste>(e.Proc("WSIPTSTF"));
+  if (!cree || !ferme) GTEST_SKIP() << "the data files are not built";
+  ASSERT_NE(teste, nullptr);
+  u16 a = NewInstance(e), b = NewInstance(e), status = 0;
+  ASSERT_EQ(e.WDLLINIT(a), 1);
+  ASSERT_EQ(e.WDLLINIT(b), 1);
+  char rec[40] = {};
+  i16 fa = -1, fb = -1;
+  ASSERT_EQ(cree(a, 7, rec, "CLIENT", "C:\\", "FIC", "105!  0040ABCD", "", 40, 0, 5, 0, 0, &fa, &status), 0);
+  ASSERT_EQ(cree(b, 9, rec, "ARTICLE", "C:\\", "FIC", "105!  0040ABCD", "", 40, 0, 5, 0, 0, &fb, &status), 0);
+  char name[9];
+  u16 number = 0;
+  i16 slot = 0;
+  EXPECT_EQ(teste(a, "client", name, &number, &slot), fa);
+  EXPECT_STREQ(name, "CLIENT  ");
+  EXPECT_EQ(number, 7);
+  EXPECT_EQ(teste(a, "ARTICLE", name, &number, &slot), 20);
+  EXPECT_EQ(slot, -1);
+  EXPECT_EQ(teste(b, "ARTICLE", name, &number, &slot), fb);
+  EXPECT_EQ(number, 9);
+  EXPECT_EQ(teste(b, "CLIENT", name, &number, &slot), 20);
+  EXPECT_EQ(teste(a, "TOOLONGNAME", name, &number, &slot), 20);
+  EXPECT_STREQ(name, "????????");
+  EXPECT_EQ(teste(9999, "CLIENT", name, &number, &slot), 200);
+  ferme(a, fa, &status);
+  ferme(b, fb, &status);
+  EXPECT_EQ(teste(a, "CLIENT", name, &number, &slot), 20);
+  e.WDLLQUIT(a);
+  e.WDLLQUIT(b);
+}
+
+}  // namespace

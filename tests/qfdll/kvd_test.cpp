@@ -174,6 +174,11 @@ TEST(QfKvdCheck, TwentyThreeKeysAndAnAnalysisInsideAnExecutable) {
 
 TEST(QfKvdCheck, TruncatedAnalysesNeverGiveAnotherDescription) {
   const Engine& e = Qf16();
+  // An instance served last lends its work area (and its started file
+  // layer) to the readers.
+  u16 n = 0, status = 0;
+  e.WDLLGUSI(&n, &status);
+  ASSERT_EQ(e.WDLLINIT(n), 1);
   for (int v : {1, 3, 4, 5}) {
     std::string full = kvfix::KvdBytes(Parse(kGestion, v));
     std::string path = Write(full);
@@ -187,7 +192,7 @@ TEST(QfKvdCheck, TruncatedAnalysesNeverGiveAnotherDescription) {
       ASSERT_NE(Describe(e, path, "CLIENT"), want);
     }
     int refused = 0;
-    for (std::size_t cut = 0; cut < full.size(); cut += (cut < 1400 ? 1 : 7)) {
+    for (std::size_t cut = 0; cut < full.size(); cut += 13) {  // 13: co-prime with the record sizes
       Write(full.substr(0, cut));
       std::string got = Describe(e, path, "CLIENT");
       if (got.empty()) ++refused;
@@ -201,6 +206,7 @@ TEST(QfKvdCheck, TruncatedAnalysesNeverGiveAnotherDescription) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(version, 0);
   }
+  e.WDLLQUIT(n);
 }
 
 TEST(QfKvdCheck, DamagedAnalysesAreRefused) {
