@@ -156,11 +156,13 @@ class Lecteur {
     // The cache serves the reads of one export only: the file may have been
     // replaced since the last export, within the resolution of its date.
     if (zone_) zone_->bLu = 0;
-    char path[82];
+    char path[82], upper[82];
     std::memcpy(path, ref.szChemin, 81);
     path[81] = 0;
-    std::uint16_t mode = std::strstr(path, ".EXE") || std::strstr(path, ".exe") ? io::MODE_LECTURE_COMPAT
-                                                                                 : io::MODE_LECTURE_PARTAGEE;
+    std::memcpy(upper, path, sizeof upper);
+    win::AnsiUpper(upper);
+    // An analysis inside a program is opened as programs are.
+    std::uint16_t mode = std::strstr(upper, ".EXE") ? io::MODE_LECTURE_COMPAT : io::MODE_LECTURE_PARTAGEE;
     if (!zone_ || !io::bOuvre(path, mode, &h_)) return;
     ref_.hFichier = h_;
     std::uint32_t size = io::dwTaille(h_);

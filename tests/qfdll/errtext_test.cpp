@@ -1,5 +1,6 @@
 // Error texts and the KV.INI error log.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine.h"
@@ -171,6 +172,27 @@ TEST(QfErrLog, EnglishLookupFileFromRepexe) {
   });
   EXPECT_EQ(Log("MESSAGE"), "Ouverture impossible");
   WDLLQUIT(n);
+}
+
+TEST(QfErrLog, LibraryStartEmptiesTheLog) {
+  std::string root = kvtest::FreshSession();
+  win::WritePrivateProfileString("DURAREDAZ", "ERROR", "12", "KV.INI");
+  // A copy of the engine of its own, so that its start has not run yet.
+  std::filesystem::create_directories(root + "/drive_c/ALT");
+  std::filesystem::copy_file(win::ModuleLinuxPath(Qf16().h), root + "/drive_c/ALT/KVQF416.so");
+  win::HINSTANCE h = win::LoadLibrary("C:\\ALT\\KVQF416.DLL");
+  ASSERT_GE(h, 32);
+  ASSERT_NE(h, Qf16().h);
+  EXPECT_EQ(Log("ERROR"), "12");
+  using LibMain = i16 (*)(win::HINSTANCE, win::WORD, win::WORD, win::LPSTR);
+  auto start = reinterpret_cast<LibMain>(win::GetProcAddress(h, "LIBMAIN"));
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start(h, 0, 0, nullptr), 1);
+  EXPECT_EQ(Log("ERROR"), "<none>");
+  win::WritePrivateProfileString("DURAREDAZ", "ERROR", "13", "KV.INI");
+  EXPECT_EQ(start(h, 0, 0, nullptr), 1);  // once only
+  EXPECT_EQ(Log("ERROR"), "13");
+  win::FreeLibrary(h);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "qfdll/etat.h"
 #include "qfdll/exports.h"
 #include "qfdll/location.h"
+#include "qfdll/qfio.h"
+#include "lib/kvd.h"
+#include "win/session.h"
 #include "support.h"
 #include "win/dos.h"
 
@@ -98,6 +101,29 @@ TEST(QfLocation, RegistryCreatedOnTheCurrentDriveWhenNoneExists) {
   WSIPPASSE(j.n, "", "..\\EVIL", 0, "", 0, "", 1);
   EXPECT_EQ(j.Register("CLIENT", "C:\\", "C:\\CLIENT.FIC"), 0);
   EXPECT_FALSE(std::ifstream(root + "/drive_c/EVIL.REP").good());
+}
+
+TEST(QfLocation, PhysicalNameFromTheAnalysisWithLongFileNames) {
+  kvtest::FreshSession();
+  kvfix::KvdAnalysis a;
+  ASSERT_EQ(kvfix::ParseKvd("analysis A\nfile CLIENT physical CLIPHYS\nitem CODE type 3 size 2\n", &a), "");
+  ASSERT_TRUE(kvtest::WriteFile(win::session::Root() + "/drive_c/A.KVD", kvfix::KvdBytes(a)));
+  Instance i;
+  ANA_Reference ref{};
+  std::strcpy(ref.szChemin, "C:\\A.KVD");
+  ref.hFichier = -1;
+  std::uint16_t status = 1;
+  EXPECT_EQ(WSIPSETKVD(i.n, &ref, &status), 0);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(nQFF_EntreInstance(i.n), 0);
+  bool longNames = kv::qf::io::bNomsLongs();
+  vQFF_QuitteInstance();
+  EXPECT_EQ(i.Resolve("C:\\DATA", "CLIENT", "FIC"), longNames ? "C:\\DATA\\CLIPHYS.FIC" : "C:\\DATA\\CLIENT.FIC");
+  // A name substitution wins over the analysis.
+  EXPECT_EQ(WSIPSUBSTN(i.n, "CLIENT", "CLI2"), 0);
+  EXPECT_EQ(i.Resolve("C:\\DATA", "CLIENT", "FIC"), "C:\\DATA\\CLI2.FIC");
+  // Files the analysis does not know keep their logical name.
+  EXPECT_EQ(i.Resolve("C:\\DATA", "OTHER", "FIC"), "C:\\DATA\\OTHER.FIC");
 }
 
 }  // namespace
