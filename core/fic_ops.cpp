@@ -71,7 +71,7 @@ std::int16_t MembreSuivant(FIC_Recherche* r) {
   Conteneur* c = Courant();
   if (!c) return 0;
   bool any = std::strcmp(G().szMasque, "*.*") == 0;
-  std::uint16_t n = std::min(c->entete.wUtilisees, c->entete.wEntrees);
+  std::uint16_t n = Prises(c->entete);
   for (; G().nIndexRech >= 0 && G().nIndexRech < n; ++G().nIndexRech) {
     const MTF_Entree& m = c->pRepertoire[G().nIndexRech];
     if (m.wVivant != 1 || static_cast<std::uint8_t>(m.szNom[0]) == 0xE5) continue;

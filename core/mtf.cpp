@@ -222,12 +222,12 @@ std::int16_t Cherche(Conteneur& c, const char* wanted, bool anyLive) {
   MTF_Entree* d = c.pRepertoire;
   auto same = [&](const MTF_Entree& m) { return CompareNoms(m.szNom, wanted) == 0; };
   if (!e.bTrie) {
-    std::uint16_t n = std::min(e.wUtilisees, e.wEntrees);
+    std::uint16_t n = Prises(e);
     for (std::uint16_t i = 0; i < n; ++i)
       if (same(d[i]) && (anyLive || Vivant(d[i]))) return static_cast<std::int16_t>(i);
     return -1;
   }
-  std::uint16_t low = 0, high = std::min(e.wUtilisees, e.wEntrees);
+  std::uint16_t low = 0, high = Prises(e);
   while (low < high && d[low].szNom[0] == 0) ++low;
   if (low >= high) return -1;
   while (low < high) {
@@ -237,7 +237,7 @@ std::int16_t Cherche(Conteneur& c, const char* wanted, bool anyLive) {
     else
       low = static_cast<std::uint16_t>(mid + 1);
   }
-  if (low < std::min(e.wUtilisees, e.wEntrees) && same(d[low]) && (anyLive || Vivant(d[low])))
+  if (low < Prises(e) && same(d[low]) && (anyLive || Vivant(d[low])))
     return static_cast<std::int16_t>(low);
   return -1;
 }
@@ -428,7 +428,7 @@ std::int16_t bMTF_Ouvre(const char* name, FIC_Handle* h, std::int16_t ouvreOuCre
     Signale(1007, {name});
     return Abandonne(slot);
   }
-  c.pRepertoire = static_cast<MTF_Entree*>(std::calloc(std::max<std::uint16_t>(c.entete.wEntrees, 1), kEntree));
+  c.pRepertoire = static_cast<MTF_Entree*>(std::calloc(c.entete.wEntrees ? c.entete.wEntrees : 1u, kEntree));
   if (!c.pRepertoire) {
     SignaleToujours(1067);
     return Abandonne(slot);
@@ -479,9 +479,10 @@ std::int16_t bMTF_Ferme(FIC_Handle h) {
     if (!ok) return 0;
   }
   // Containers nested in this one share its file: they end with it.
-  for (std::int16_t i = 0; i < MTF_MAX_CONTENEURS; ++i)
-    if (i != slot && G().table[i].szChemin[0] && !G().table[i].bPossede && G().table[i].hFichier == c.hFichier)
-      Libere(i);
+  if (c.bPossede)
+    for (std::int16_t i = 0; i < MTF_MAX_CONTENEURS; ++i)
+      if (i != slot && G().table[i].szChemin[0] && !G().table[i].bPossede && G().table[i].hFichier == c.hFichier)
+        Libere(i);
   std::int16_t ok = 1;
   if (c.bPossede && c.hFichier >= 0) ok = bFIC_FermeFic(c.hFichier);
   Libere(slot);
@@ -606,7 +607,7 @@ std::int16_t FermeMembre(std::int16_t slot, std::uint16_t date, std::uint16_t ti
   bool fresh = c.nMembre >= static_cast<std::int16_t>(c.entete.wUtilisees);
   m.wVivant = 1;
   m.dwOffset = c.dwDonnees;
-  m.dwAlloue = std::max(m.dwAlloue, c.dwFinEcrite);
+  if (c.dwFinEcrite > m.dwAlloue) m.dwAlloue = c.dwFinEcrite;
   m.dwTaille = c.dwFinEcrite;
   m.bAttrib = 0x20;
   m.wHeure = time;

@@ -60,6 +60,13 @@ struct Globals {
 
 Globals& G();
 
+// Entries of a directory that were ever taken (read by value: the header's
+// fields are packed).
+inline std::uint16_t Prises(const MTF_Entete& e) {
+  std::uint16_t used = e.wUtilisees, slots = e.wEntrees;
+  return used < slots ? used : slots;
+}
+
 inline bool EstConteneur(FIC_Handle h) { return h >= MTF_HANDLE_CONTENEUR && h < MTF_HANDLE_CONTENEUR + MTF_MAX_CONTENEURS; }
 inline bool EstMembre(FIC_Handle h) { return h >= MTF_HANDLE_MEMBRE && h < MTF_HANDLE_MEMBRE * (MTF_MAX_CONTENEURS + 1); }
 inline std::int16_t SlotDeMembre(FIC_Handle h) { return static_cast<std::int16_t>(h / MTF_HANDLE_MEMBRE - 1); }
