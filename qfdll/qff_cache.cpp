@@ -3,8 +3,8 @@
 // by the per-index access counters and the pages' last-use stamps.
 //
 // Layout of the cache block (one global block):
-//   2 x i16                                 oldest and newest cached page
 //   NDX_NB_DESCRIPTEURS x NDX_Descripteur   the open indexes
+//   2 x i16                                 oldest and newest cached page
 //   P x Meta                                page table
 //   wSeaux x i16                            hash buckets (-1 empty)
 //   P x u16                                 pool of free pages
@@ -54,10 +54,10 @@ Vue Bloc() {
   if (!c.hBloc || !win::BlockOf(c.hBloc, &base, &size)) return {};
   auto* p = static_cast<std::uint8_t*>(base);
   Vue v;
-  v.ordre = reinterpret_cast<std::int16_t*>(p);
-  p += 2 * sizeof(std::int16_t);
   v.desc = reinterpret_cast<NDX_Descripteur*>(p);
   p += sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS;
+  v.ordre = reinterpret_cast<std::int16_t*>(p);
+  p += 2 * sizeof(std::int16_t);
   v.meta = reinterpret_cast<Meta*>(p);
   p += sizeof(Meta) * c.wPages;
   v.seaux = reinterpret_cast<std::int16_t*>(p);

@@ -103,6 +103,8 @@ struct NDX_Chemin {
   std::uint16_t wPos;    // 1-based position in the page
 };
 
+#pragma pack(pop)
+
 // An open index (one per file slot that holds an indexed file).
 struct NDX_Descripteur {
   std::int16_t hFichier;      // index file handle, -1 when none
@@ -122,7 +124,6 @@ struct NDX_Descripteur {
   std::uint8_t abDernierDeplace[104];  // key number and stored key of the last move
   NDX_Entete stEntete;        // header copy
 };
-#pragma pack(pop)
 
 // The cache of an instance (in the engine's data segment).
 struct QFF_Cache {

@@ -457,7 +457,13 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
     cles.push_back(static_cast<char>(f->wMotDePasse >> 8));
   }
   char brouillage[2] = {0, 0};
-  if (a.wType != 0) bQFF_AnalyseCles(cles.c_str(), &f->wNbCles, f->anLgCles, brouillage);
+  if (a.wType != 0) {
+    std::uint16_t nb = 0;
+    std::int16_t lg[NDX_MAX_CLES] = {};
+    bQFF_AnalyseCles(cles.c_str(), &nb, lg, brouillage);
+    f->wNbCles = nb;
+    std::memcpy(f->anLgCles, lg, sizeof lg);
+  }
   std::uint16_t motPage = static_cast<std::uint16_t>(std::uint8_t(brouillage[0]) | (std::uint8_t(brouillage[1]) << 8));
   if (!f->pTampon) return 16;
   f->bVerrouillage = (b.wModeVerrou & 3) == 3 ? 0 : 1;

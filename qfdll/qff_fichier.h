@@ -40,6 +40,7 @@ struct QFF_Parcours {
   std::uint16_t wReserve;                   // 0
 };
 static_assert(sizeof(QFF_Parcours) == 37);
+#pragma pack(pop)
 
 // The engine's context of one open file.
 struct QFF_ContexteFichier {
@@ -91,7 +92,6 @@ struct QFF_ContexteFichier {
   std::uint16_t wModeVerrouEcriture; // its mode
   std::uint16_t bIndexOuvert;        // the index is open
 };
-#pragma pack(pop)
 
 // Switches of the instance (WSIPINIT, WSIPOPTION, WSIPFONC).
 struct QFF_Bascules {

@@ -316,7 +316,7 @@ std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, s
   Ecrit32(e + a.L + 1, rec);
   NDX_Page leaf;
   std::uint16_t r = Descend(a, e, a.L + 1, &leaf);
-  if (r == 16) return r;
+  if (r == 16 || r == 6) return r;
   r = InsereNiveau(a, 0, leaf, e);
   if (r == 0) Modifie(d);
   return r;

@@ -195,9 +195,9 @@ struct Marche {
       EXPECT_EQ(p->dwNiveau, 0xFFFFFFFFu);
       off = p->dwPropre;
     }
-    EXPECT_EQ(libres, h.dwNbLibres);
+    EXPECT_EQ(libres, +h.dwNbLibres);
     for (std::uint32_t off = h.dwPremiereListe; off;) off = Page(off)->dwNiveau;
-    EXPECT_EQ(vues.size() * NDX_TAILLE_PAGE, h.dwFin) << "pages lost or unaccounted";
+    EXPECT_EQ(vues.size() * NDX_TAILLE_PAGE, +h.dwFin) << "pages lost or unaccounted";
   }
 };
 
@@ -413,8 +413,8 @@ TEST(QfRecords, RandomInsertsAndDeletesAgreeWithAModel) {
     for (auto& e : m.feuilles[k]) index.insert({e.cle, e.rec});
     EXPECT_EQ(index, modele) << "key " << k + 1;
   }
-  EXPECT_GT(m.h.awProfondeur[1], 1);
-  EXPECT_GE(m.h.dwNbLibres, 5u);  // the reserve of free pages
+  EXPECT_GT(+m.h.awProfondeur[1], 1);
+  EXPECT_GE(+m.h.dwNbLibres, 5u);  // the reserve of free pages
 }
 
 TEST(QfRecords, AscendingIdentifiersFillEveryLeafButTheLast) {
@@ -506,7 +506,7 @@ TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
   WSIPCLOSE(f.inst, f.file, &st);
   Marche m;
   m.Lance(Linux(dir + "DEEP.NDX"));
-  EXPECT_GE(m.h.awProfondeur[0], 4);
+  EXPECT_GE(+m.h.awProfondeur[0], 4);
   ASSERT_EQ(m.feuilles[0].size(), 900u);
   for (std::size_t i = 1; i < 900; ++i) EXPECT_LT(m.feuilles[0][i - 1].cle, m.feuilles[0][i].cle);
 
@@ -584,7 +584,7 @@ TEST(QfRecords, FreedNumbersAreReusedInTheirOrder) {
   WSIPCLOSE(f.inst, f.file, &st);
   Marche m;
   m.Lance(Linux(dir + "FREE.NDX"));
-  EXPECT_EQ(m.h.dwPremiereListe, 0u);
+  EXPECT_EQ(+m.h.dwPremiereListe, 0u);
   EXPECT_EQ(m.feuilles[0].size(), 60u - 47u + 48u);
 }
 
@@ -756,10 +756,10 @@ TEST(QfRecords, RootExchangeSwapsTwoTrees) {
   WSIPCLOSE(f.inst, f.file, &st);
   Marche m;
   m.Lance(Linux(dir + "EXCH.NDX"));
-  ASSERT_EQ(m.h.wNbCles, 3);
-  EXPECT_EQ(m.h.anLgCle[0], 10);
-  EXPECT_EQ(m.h.anLgCle[1], 4);
-  EXPECT_EQ(m.h.anLgCle[2], 6);
+  ASSERT_EQ(+m.h.wNbCles, 3);
+  EXPECT_EQ(+m.h.anLgCle[0], 10);
+  EXPECT_EQ(+m.h.anLgCle[1], 4);
+  EXPECT_EQ(+m.h.anLgCle[2], 6);
   EXPECT_EQ(m.feuilles[0][0].cle[0], 'T');
   EXPECT_TRUE(m.feuilles[2].empty());
 }
@@ -930,7 +930,7 @@ TEST(QfRecords, KindThreeRebuildsTheIndexOfTheRecordsInPlace) {
   Marche m;
   m.Lance(Linux(dir + "REB.NDX"));
   EXPECT_EQ(m.feuilles[0].size(), 30u);
-  EXPECT_EQ(m.h.dwProchainEnreg, 31u);
+  EXPECT_EQ(+m.h.dwProchainEnreg, 31u);
   ASSERT_EQ(Ouvre(f, dir, "REB"), 0);
   WSIPCLOSE(f.inst, f.file, &st);
 }
