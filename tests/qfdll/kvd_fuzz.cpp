@@ -100,6 +100,22 @@ item REF type 3 size 2
 }  // namespace
 
 #if KV_LIBFUZZER
+// The corpus folder (the first argument that is not an option) starts with
+// the analyses of every layout.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    if ((*argv)[i][0] == '-') continue;
+    std::filesystem::create_directories((*argv)[i]);
+    int n = 0;
+    for (const std::string& seed : Seeds()) {
+      std::ofstream f(std::string((*argv)[i]) + "/seed" + std::to_string(++n), std::ios::binary);
+      f.write(seed.data(), static_cast<std::streamsize>(seed.size()));
+    }
+    break;
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Exercise(data, size);
   return 0;
