@@ -204,6 +204,17 @@ void vQFF_Trace(int trace, int line, const char* module, const char* detailForma
   }
 }
 
+std::string sQFF_CleHexa(const std::uint8_t* key, std::size_t length) {
+  std::string out;
+  char byte[4];
+  for (std::size_t i = 0; key && i < length; ++i) {
+    int n = std::snprintf(byte, sizeof byte, "%x ", key[i]);
+    if (out.size() + static_cast<std::size_t>(n) > 511) break;
+    out.append(byte, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 void vQFF_EffaceJournal() {
   QFF_Etat& s = Etat();
   if (!s.bErreurNotee) return;

@@ -27,6 +27,10 @@ void vQFF_Trace(int trace, int line, const char* module, const char* detailForma
                 std::initializer_list<win::FmtArg> args);
 #define QFF_TRACE(n, ...) ::kv::qf::vQFF_Trace((n), __LINE__, __FILE__, __VA_ARGS__)
 
+// A key as the log shows it: each byte in lower-case hexadecimal without
+// leading zeros and a blank, at most 511 characters.
+std::string sQFF_CleHexa(const std::uint8_t* key, std::size_t length);
+
 // Clears the log when this instance wrote one.
 void vQFF_EffaceJournal();
 // Deletes the log section, whoever wrote it (library start).

@@ -174,6 +174,15 @@ TEST(QfErrLog, EnglishLookupFileFromRepexe) {
   WDLLQUIT(n);
 }
 
+TEST(QfErrLog, KeysInTheLogAreBoundedHexadecimal) {
+  const std::uint8_t key[] = {0x00, 0x0A, 0xFF, 0x10};
+  EXPECT_EQ(kv::qf::sQFF_CleHexa(key, sizeof key), "0 a ff 10 ");
+  std::string big(400, '\xAB');
+  std::string hex = kv::qf::sQFF_CleHexa(reinterpret_cast<const std::uint8_t*>(big.data()), big.size());
+  EXPECT_LE(hex.size(), 511u);
+  EXPECT_EQ(hex.size() % 3, 0u);
+}
+
 TEST(QfErrLog, LibraryStartEmptiesTheLog) {
   std::string root = kvtest::FreshSession();
   win::WritePrivateProfileString("DURAREDAZ", "ERROR", "12", "KV.INI");
