@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "core/dosprim.h"
 #include "kv/segment.h"
 #include "qfdll/errtext.h"
 #include "qfdll/etat.h"
@@ -360,8 +361,12 @@ bool bCAC_EcritEntete(NDX_Descripteur* d) {
   }
   d->bModifie = 0;
   std::uint16_t mode = Bascules().wModeEcriture;
-  if (mode == 2) es::bCommit(d->hFichier);
-  if (mode >= 1) d->dwTailleVidee = d->stEntete.dwFin;
+  if (mode == 2) {
+    es::bCommit(d->hFichier);
+  } else if (mode == 1 && d->stEntete.dwFin != d->dwTailleVidee && !gCache->bDiffere) {
+    bDOS_FlushFile(d->hFichier);  // only when the file grew since the last flush
+  }
+  d->dwTailleVidee = d->stEntete.dwFin;
   return true;
 }
 
