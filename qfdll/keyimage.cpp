@@ -1,4 +1,16 @@
 // Key images and their conversion exports.
+//
+// Image of a value (source little-endian, image compared as unsigned bytes):
+//   letter  source                     image
+//   E U G C c  integer of 2, 2, 4, 1, 1  big-endian; top bit of byte 0 inverted for E, G, C
+//   M       signed 80-bit integer      10 bytes big-endian, top bit of byte 0 inverted
+//   R D     IEEE single, double        bytes reversed; positive: top bit set, negative: all inverted
+//   4 r d   exponent in a byte (6-byte real: byte 0; r, d: the last byte), sign in
+//           the top bit of the byte before the high mantissa:
+//           exponent 0 -> 80 00 ...; else W = sign<<15 | exp<<7 | low 7 bits of
+//           that byte, top bit set (positive) or all inverted (negative), W
+//           big-endian, then the other mantissa bytes high to low (inverted if negative)
+// Key buffer: '\', then per key the images of its parts and '\', then one byte.
 #include "qfdll/keyimage.h"
 
 #include <cstring>

@@ -375,7 +375,7 @@ struct Rubrique {
 };
 
 // The items of a file, bounded by its item count field.
-bool LitRubriques(const Lecteur& l, const Entete& e, const Fichier& f, std::vector<Rubrique>& out) {
+bool LitRubriques(const Lecteur& l, const Fichier& f, std::vector<Rubrique>& out) {
   out.clear();
   for (std::uint32_t j = 0; j < f.bNbRubriques; ++j) {
     std::uint8_t b[5];
@@ -384,7 +384,6 @@ bool LitRubriques(const Lecteur& l, const Entete& e, const Fichier& f, std::vect
     if (r.w0 == 0) break;
     out.push_back(r);
   }
-  (void)e;
   return true;
 }
 
@@ -584,7 +583,7 @@ bool Decrit(Lecteur& l, const Entete& e, int i, QF_Fichier& out, std::uint16_t m
 
   std::vector<Rubrique> items;
   std::vector<std::vector<int>> parts;
-  if (!LitRubriques(l, e, f, items) || !LitParties(l, f, items, parts)) return false;
+  if (!LitRubriques(l, f, items) || !LitParties(l, f, items, parts)) return false;
   const bool exchange = x.wEchange != 0;
 
   out.pEnreg = Alloue<std::uint8_t>(f.wTailleEnreg);
@@ -822,7 +821,7 @@ KV_EXPORT std::int16_t BQFKVDNOMBRERUBRIQUE(ANA_Reference* ref, const char* name
   int i = TrouveFichier(l, name, false);
   const Fichier* f = i >= 0 ? l.LitFichier(i) : nullptr;
   std::vector<Rubrique> items;
-  if (!f || !LitRubriques(l, *l.LitEntete(), *f, items)) return 0;
+  if (!f || !LitRubriques(l, *f, items)) return 0;
   if (count) *count = static_cast<std::int16_t>(items.size());
   return 1;
 }
@@ -843,7 +842,7 @@ bool Prepare(Lecteur& l, const char* name, Contexte& c) {
   c.e = l.LitEntete();
   c.f = *f;
   Extra x;
-  if (!LitRubriques(l, *c.e, c.f, c.items) || !LitExtra(l, *c.e, c.f, x)) return false;
+  if (!LitRubriques(l, c.f, c.items) || !LitExtra(l, *c.e, c.f, x)) return false;
   c.wEchange = x.wEchange;
   return true;
 }
