@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "core/dosprim.h"
 #include "kv/segment.h"
@@ -468,7 +469,13 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
   }
   std::uint16_t motPage = static_cast<std::uint16_t>(std::uint8_t(brouillage[0]) | (std::uint8_t(brouillage[1]) << 8));
   if (!f->pTampon) return 16;
-  f->bVerrouillage = (b.wModeVerrou & 3) == 3 ? 0 : 1;
+  // Locks are off in lock mode 3, on a CD-ROM drive, and in lock mode 2
+  // for the demonstration files.
+  const char* nom = std::strrchr(path.c_str(), '\\');
+  nom = nom ? nom + 1 : path.c_str();
+  bool demo = (b.wModeVerrou & 3) == 2 && strncasecmp(nom, "KVDEMO.", 7) == 0;
+  bool cdrom = path.size() > 1 && path[1] == ':' && io::nTypeLecteur(path[0]) == 5;
+  f->bVerrouillage = (b.wModeVerrou & 3) == 3 || demo || cdrom ? 0 : 1;
   if (!f->bVerrouillage) f->bVerrousCoupes = f->bExclusif = 1;
   std::string ndx = CheminIndex(path.c_str());
   bool reconstruit = a.wType == 3;

@@ -936,3 +936,31 @@ TEST(QfRecords, KindThreeRebuildsTheIndexOfTheRecordsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QfRecords, TheTwentyFirstOpenReusesTheLeastRecentlyUsedSlot) {
+  std::string dir = Dossier("LRU");
+  Fichier f{Instance()};
+  u16 st = 0;
+  std::vector<i16> slots;
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "F" + std::to_string(i);
+    WSIPCREE(f.inst, 1, f.rec, name.c_str(), dir.c_str(), "FIC", kDescClair, "", R, 0, 5, 0, 0, &f.file, &st);
+    ASSERT_EQ(st, 0);
+    slots.push_back(f.file);
+  }
+  // Every file but the one in slot 4 is used again.
+  for (i16 s : slots)
+    if (s != 4) WSIPFONC(f.inst, 2, s, &st, nullptr);
+  WSIPCREE(f.inst, 1, f.rec, "F20", dir.c_str(), "FIC", kDescClair, "", R, 0, 5, 0, 0, &f.file, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(f.file, 4);
+  char name[9] = {};
+  std::memcpy(name, pQFF_Contexte(4)->szNomLogique, 8);
+  EXPECT_STREQ(name, "F20");
+  WSIPINIT(f.inst, 0, &st);  // closes them all
+  EXPECT_EQ(pQFF_Ouvert(0), nullptr);
+}
+
+}  // namespace
