@@ -314,7 +314,8 @@ KV_EXPORT std::int16_t ZO4RIZIDAVAZUVI(std::uint16_t* numero, void* versions)
   }
   if (!EnregistreInstance(*numero, versions)) return 0;
   EcritVersion(versions);
-  return io::bDebut(140) ? 1 : 0;
+  io::bDebut(140);  // a refused 32-bit service leaves the DOS calls in use
+  return 1;
 }
 
 KV_EXPORT void WDLLQUIT(std::uint16_t instance) {
