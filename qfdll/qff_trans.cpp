@@ -1,0 +1,317 @@
+// Transactions: before-images, end, cancel and the recovery of a
+// transaction that a crashed program left.
+#include "qfdll/qff_trans.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/dosprim.h"
+#include "kv/segment.h"
+#include "qfdll/errtext.h"
+#include "qfdll/etat.h"
+#include "qfdll/qff_cache.h"
+#include "qfdll/qff_es.h"
+#include "qfdll/qfio.h"
+
+namespace kv::qf {
+
+namespace {
+
+struct TRS_Etat {
+  char szListe[261];                  // list file of the running transaction
+  std::uint16_t abParticipe[QFF_FICHIERS];  // the slot's file takes part
+  std::int16_t ahTrs[QFF_FICHIERS];   // its transaction file, open while it runs
+};
+
+void Reset();
+win::PerClient<TRS_Etat> gTrs(KvSegment());
+QFF_Module gModule(Reset, nullptr, nullptr);
+
+void Reset() {
+  for (std::int16_t& h : gTrs->ahTrs) h = -1;
+}
+
+bool Coupe() { return Bascules().awOption[2] != 0; }
+
+std::string AutreExtension(const std::string& path, const char* ext) {
+  std::string p = path;
+  std::size_t dot = p.find_last_of('.');
+  std::size_t sep = p.find_last_of("\\:");
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.resize(dot);
+  return p + ext;
+}
+
+std::string CheminTrs(const char* dataPath) { return AutreExtension(dataPath, ".TRS"); }
+
+bool LitFichier(const std::string& path, std::vector<std::uint8_t>* out) {
+  std::int16_t h = -1;
+  if (!io::bOuvre(path.c_str(), io::MODE_LECTURE_PARTAGEE, &h)) return false;
+  std::uint32_t n = es::dwTaille(h);
+  out->assign(n, 0);
+  bool ok = n == 0 || es::bLitTout(h, 0, out->data(), n);
+  io::vFerme(h);
+  return ok;
+}
+
+std::vector<std::string> Lignes(const std::vector<std::uint8_t>& text) {
+  std::vector<std::string> l;
+  std::string cur;
+  for (std::uint8_t c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!cur.empty()) l.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(char(c));
+    }
+  }
+  if (!cur.empty()) l.push_back(cur);
+  return l;
+}
+
+// The whole entries of a transaction file, in order; an entry cut short by
+// a crash (always the last) ends the list.
+struct Image {
+  TRS_Entree e;
+  const std::uint8_t* p;  // before-image, null without one
+};
+std::vector<Image> Entrees(const std::vector<std::uint8_t>& b) {
+  std::vector<Image> v;
+  std::size_t at = 0;
+  while (at + sizeof(TRS_Entree) + 2 <= b.size()) {
+    TRS_Entree e;
+    std::memcpy(&e, b.data() + at, sizeof e);
+    bool image = e.wLongueur != 16;
+    if ((e.wGenre != 1 && e.wGenre != 2) || (image && e.wLongueur != 16u + e.wTaille)) break;
+    if (at + e.wLongueur + 2 > b.size()) break;
+    std::uint16_t fin;
+    std::memcpy(&fin, b.data() + at + e.wLongueur, 2);
+    if (fin != e.wLongueur) break;
+    v.push_back({e, image ? b.data() + at + sizeof e : nullptr});
+    at += e.wLongueur + 2u;
+  }
+  return v;
+}
+
+// Puts the images back, last entry first, on the data and index handles.
+// `d` (when the index is open in this instance) gets the header image.
+std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16_t hIndex,
+                     NDX_Descripteur* d) {
+  for (auto it = v.rbegin(); it != v.rend(); ++it) {
+    std::int16_t h = it->e.wGenre == 1 ? hData : hIndex;
+    if (h < 0) continue;
+    if (!it->p) {
+      if (!bDOS_SetSize(h, it->e.dwTaille)) return 48;
+      continue;
+    }
+    if (!es::bEcrit(h, it->e.dwOffset, it->p, it->e.wTaille)) return 48;
+    if (d && it->e.wGenre == 2 && it->e.dwOffset == 0)
+      std::memcpy(&d->stEntete, it->p, std::min<std::uint32_t>(it->e.wTaille, NDX_TAILLE_ENTETE));
+  }
+  es::bCommit(hData);
+  if (hIndex >= 0) es::bCommit(hIndex);
+  return 0;
+}
+
+// Writes the modified pages and headers, keeping deferred writing as it was.
+bool Vide() {
+  std::uint16_t differe = Cache().bDiffere;
+  bool ok = bCAC_VideTout();
+  Cache().bDiffere = differe;
+  return ok;
+}
+
+void FermeTrs(int slot) {
+  if (gTrs->ahTrs[slot] >= 0) io::vFerme(gTrs->ahTrs[slot]);
+  gTrs->ahTrs[slot] = -1;
+}
+
+// Ends the participation of every file: transaction files closed and
+// deleted, flags cleared.
+void Detache() {
+  for (int i = 0; i < QFF_FICHIERS; ++i) {
+    if (!gTrs->abParticipe[i]) continue;
+    FermeTrs(i);
+    if (QFF_ContexteFichier* f = pQFF_Contexte(i)) bDOS_DeleteFile(CheminTrs(f->szChemin).c_str());
+    gTrs->abParticipe[i] = 0;
+  }
+}
+
+bool SansControle(const QFF_ContexteFichier* f) {
+  bool mode2 = (Bascules().wModeVerrou & 2) != 0;
+  if (f->bLectureSeule || f->wStation) return false;
+  if (mode2) return f->wOptionsOuverture == 0;
+  return f->bVerrousCoupes || !f->bVerrouillage;
+}
+
+}  // namespace
+
+bool bTRS_Participe(int slot) {
+  return Bascules().bTransaction && slot >= 0 && slot < QFF_FICHIERS && gTrs->abParticipe[slot];
+}
+
+std::uint16_t wTRS_Debut(const char* listFile) {
+  QFF_Bascules& b = Bascules();
+  if (b.bTransaction) return 44;
+  if (Coupe()) return 0;
+  std::string liste = listFile ? listFile : "";
+  if (liste.empty() || liste.size() > 260) return 45;
+  if (bDOS_IsFileExist(liste.c_str()) || bDOS_IsFileExist(AutreExtension(liste, ".TRF").c_str())) {
+    QFF_TRACE(50, "file=%s", {win::FmtArg(liste)});
+    return 47;
+  }
+  if (!Vide()) return 6;
+  std::int16_t h = -1;
+  if (!io::bCree(liste.c_str(), &h)) return 45;
+  std::uint32_t at = 0;
+  bool ok = true;
+  int n = 0;
+  for (int i = 0; i < QFF_FICHIERS && ok; ++i) {
+    QFF_ContexteFichier* f = pQFF_Ouvert(i);
+    if (!f || !SansControle(f)) continue;
+    std::string ligne = std::string(f->szChemin) + "\r\n";
+    ok = es::bEcrit(h, at, ligne.data(), std::uint32_t(ligne.size()));
+    at += std::uint32_t(ligne.size());
+    std::int16_t t = -1;
+    if (ok) ok = io::bCree(CheminTrs(f->szChemin).c_str(), &t);
+    if (ok) {
+      gTrs->ahTrs[i] = t;
+      gTrs->abParticipe[i] = 1;
+      ++n;
+    }
+  }
+  if (ok) ok = es::bCommit(h);
+  io::vFerme(h);
+  if (!ok || n == 0) {
+    // A start that fails leaves nothing that would block the files.
+    Detache();
+    bDOS_DeleteFile(liste.c_str());
+    return 45;
+  }
+  std::strncpy(gTrs->szListe, liste.c_str(), sizeof gTrs->szListe - 1);
+  b.bTransaction = 1;
+  return Vide() ? 0 : 6;
+}
+
+std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::uint32_t offset,
+                              std::uint32_t size) {
+  if (!Bascules().bTransaction || Coupe()) return 0;
+  int slot = nQFF_Slot(f);
+  if (!bTRS_Participe(slot)) return 0;
+  std::int16_t h = kind == 1 ? f->hDonnees : f->hIndex;
+  std::int16_t t = gTrs->ahTrs[slot];
+  if (h < 0 || t < 0) return 48;
+  TRS_Entree e{};
+  e.wGenre = kind;
+  e.dwTaille = es::dwTaille(h);
+  e.dwOffset = offset;
+  e.wTaille = static_cast<std::uint16_t>(size);
+  bool image = offset < e.dwTaille;
+  e.wLongueur = static_cast<std::uint16_t>(image ? 16 + size : 16);
+  std::vector<std::uint8_t> b(sizeof e + (image ? size : 0) + 2, 0);
+  std::memcpy(b.data(), &e, sizeof e);
+  if (image) {
+    std::uint32_t done = 0;
+    if (!es::bLit(h, offset, b.data() + sizeof e, size, &done)) return 16;
+  }
+  std::memcpy(b.data() + b.size() - 2, &e.wLongueur, 2);
+  // The image reaches the disk before the write it protects.
+  if (!es::bEcrit(t, es::dwTaille(t), b.data(), std::uint32_t(b.size())) || !es::bCommit(t)) {
+    QFF_TRACE(51, "errno=%d", {win::FmtArg(es::nErreur())});
+    return 48;
+  }
+  return 0;
+}
+
+std::uint16_t wTRS_Fin() {
+  QFF_Bascules& b = Bascules();
+  if (Coupe()) return 0;
+  if (!b.bTransaction) return 46;
+  if (!Vide()) return 6;
+  for (int i = 0; i < QFF_FICHIERS; ++i)
+    if (QFF_ContexteFichier* f = gTrs->abParticipe[i] ? pQFF_Ouvert(i) : nullptr) {
+      es::bCommit(f->hDonnees);
+      if (f->hIndex >= 0) es::bCommit(f->hIndex);
+    }
+  std::string fait = AutreExtension(gTrs->szListe, ".TRF");
+  if (!bDOS_RenameFile(gTrs->szListe, fait.c_str())) return 45;
+  Detache();
+  bDOS_DeleteFile(fait.c_str());
+  b.bTransaction = 0;
+  return 0;
+}
+
+std::uint16_t wTRS_Annule() {
+  QFF_Bascules& b = Bascules();
+  if (Coupe()) return 0;
+  if (!b.bTransaction) return 46;
+  if (!Vide()) return 6;
+  b.bTransaction = 0;
+  for (int i = 0; i < QFF_FICHIERS; ++i) {
+    if (!gTrs->abParticipe[i]) continue;
+    FermeTrs(i);
+    QFF_ContexteFichier* f = pQFF_Contexte(i);
+    std::string trs = CheminTrs(f->szChemin);
+    std::vector<std::uint8_t> octets;
+    if (!LitFichier(trs, &octets)) return 48;
+    NDX_Descripteur* d = f->bIndexOuvert ? pCAC_Descripteur(static_cast<std::uint16_t>(i + 1)) : nullptr;
+    // The cached pages are clean (written above) and about to be replaced.
+    if (d && !bCAC_LiberePages(d)) return 6;
+    if (std::uint16_t r = Defait(Entrees(octets), f->hDonnees, f->hIndex, d)) return r;
+    if (d) d->bModifie = 0;
+    bDOS_DeleteFile(trs.c_str());
+    gTrs->abParticipe[i] = 0;
+    wQFF_Ferme(i);
+  }
+  bDOS_DeleteFile(gTrs->szListe);
+  return 0;
+}
+
+std::uint16_t wTRS_Recupere(const char* listFile) {
+  if (Bascules().bTransaction) return 44;
+  std::string liste = listFile ? listFile : "";
+  std::string fait = AutreExtension(liste, ".TRF");
+  std::vector<std::uint8_t> texte;
+  if (LitFichier(liste, &texte)) {
+    for (const std::string& data : Lignes(texte)) {
+      std::string trs = CheminTrs(data.c_str());
+      std::vector<std::uint8_t> octets;
+      if (!LitFichier(trs, &octets)) continue;
+      std::int16_t hd = -1, hi = -1;
+      if (!io::bOuvre(data.c_str(), io::MODE_ECRITURE_PARTAGEE, &hd)) return 48;
+      std::string ndx = AutreExtension(data, ".NDX");
+      if (bDOS_IsFileExist(ndx.c_str())) io::bOuvre(ndx.c_str(), io::MODE_ECRITURE_PARTAGEE, &hi);
+      std::uint16_t r = Defait(Entrees(octets), hd, hi, nullptr);
+      io::vFerme(hd);
+      if (hi >= 0) io::vFerme(hi);
+      if (r) return r;
+      bDOS_DeleteFile(trs.c_str());
+    }
+    bDOS_DeleteFile(liste.c_str());
+    return 0;
+  }
+  if (LitFichier(fait, &texte)) {
+    for (const std::string& data : Lignes(texte)) bDOS_DeleteFile(CheminTrs(data.c_str()).c_str());
+    bDOS_DeleteFile(fait.c_str());
+    return 0;
+  }
+  return 46;
+}
+
+std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
+  if (Coupe()) return 0;
+  std::string trs = CheminTrs(dataPath);
+  if (!bDOS_IsFileExist(trs.c_str())) return 0;
+  QFF_TRACE(52, "file=%s", {win::FmtArg(trs)});
+  return 47;
+}
+
+std::uint16_t wTRS_ControleVerrou(const QFF_ContexteFichier* f) {
+  if (Coupe() || f->bExclusif || f->wStation || bTRS_Participe(nQFF_Slot(f))) return 0;
+  if (!bDOS_IsFileExist(CheminTrs(f->szChemin).c_str())) return 0;
+  QFF_TRACE(53, "file=%s", {win::FmtArg(f->szChemin)});
+  return 38;
+}
+
+}  // namespace kv::qf
