@@ -109,10 +109,10 @@ TEST_F(DosPrim, SetTimeKeepsWhatIsMinusOne) {
   EXPECT_TRUE(bDOS_SetTime(h, &keep));
   DOS_DateHeure got{};
   ASSERT_TRUE(bDOS_GetTime(h, &got));
-  EXPECT_EQ(got.wAnnee, 2001);
-  EXPECT_EQ(got.wMois, 2);
-  EXPECT_EQ(got.wHeure, 4);
-  EXPECT_EQ(got.wSeconde, 6);
+  EXPECT_EQ(+got.wAnnee, 2001);
+  EXPECT_EQ(+got.wMois, 2);
+  EXPECT_EQ(+got.wHeure, 4);
+  EXPECT_EQ(+got.wSeconde, 6);
   bDOS_CloseFile(h);
 }
 
@@ -123,11 +123,11 @@ TEST_F(DosPrim, FindGivesFoldersOrFilesNeverDots) {
   DOS_Recherche r{};
   ASSERT_TRUE(bDOS_FindFirst("C:\\F\\*.*", &r, 0x10));
   EXPECT_STREQ(r.szNomLong, "SUB");
-  EXPECT_TRUE(r.wAttrib & 0x10);
+  EXPECT_TRUE(+r.wAttrib & 0x10);
   EXPECT_FALSE(bDOS_FindNext(&r));
   ASSERT_TRUE(bDOS_FindFirst("C:\\F\\*.*", &r, 0x00));
   EXPECT_STREQ(pszDOS_NomCourtTrouve(&r), "A.TXT");
-  EXPECT_EQ(r.dwTaille, 1u);
+  EXPECT_EQ(+r.dwTaille, 1u);
   EXPECT_FALSE(bDOS_FindNext(&r));
   char name[16];
   EXPECT_EQ(nDOS_NomCourt("C:\\F\\SUB", name, sizeof name), 3);
@@ -146,7 +146,7 @@ TEST_F(DosPrim, CopyKeepsDateAndFoldersMove) {
   EXPECT_EQ(kvtest::ReadFile(C("D.BIN")), std::string(9000, 's'));
   DOS_DateHeure got{};
   ASSERT_TRUE(bDOS_FFGetTime("C:\\D.BIN", &got));
-  EXPECT_EQ(got.wAnnee, 1999);
+  EXPECT_EQ(+got.wAnnee, 1999);
   EXPECT_FALSE(bDOS_CopyFile("C:\\E.BIN", "C:\\MISSING.BIN"));
   EXPECT_EQ(lDOS_GetLastError(), 2);
 

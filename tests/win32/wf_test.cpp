@@ -97,18 +97,18 @@ TEST_F(Wf, TimesKeepWhatIsAskedToBeKept) {
   ASSERT_TRUE(bWF_SetTime(n, &dh));
   kv::DOS_DateHeure t{0xFFFF, 0, 0, 10, 11, 12};
   ASSERT_TRUE(bWF_SetTime(n, &t));
-  EXPECT_EQ(t.wAnnee, 2003);  // the record comes back with the file's date
-  EXPECT_EQ(t.wJour, 5);
+  EXPECT_EQ(+t.wAnnee, 2003);  // the record comes back with the file's date
+  EXPECT_EQ(+t.wJour, 5);
   kv::DOS_DateHeure got{};
   ASSERT_TRUE(bWF_GetTime(n, &got));
-  EXPECT_EQ(got.wHeure, 10);
-  EXPECT_EQ(got.wMois, 4);
+  EXPECT_EQ(+got.wHeure, 10);
+  EXPECT_EQ(+got.wMois, 4);
   kv::DOS_DateHeure both{0xFFFF, 0, 0, 0xFFFF, 0, 0};
   EXPECT_TRUE(bWF_SetTime(n, &both));
   bWF_CloseFile(n);
   ASSERT_TRUE(bWF_FFGetTime("C:\\T.TXT", &got));
-  EXPECT_EQ(got.wAnnee, 2003);
-  EXPECT_EQ(got.wHeure, 10);
+  EXPECT_EQ(+got.wAnnee, 2003);
+  EXPECT_EQ(+got.wHeure, 10);
   EXPECT_FALSE(bWF_FFGetTime("C:\\NONE.TXT", &got));
 }
 
@@ -120,7 +120,7 @@ TEST_F(Wf, SearchesFindFoldersOrFilesAndNeverDots) {
   ASSERT_TRUE(bWF_FindFirst("C:\\D\\*.*", &r, 0x10));
   EXPECT_STREQ(r.szNomLong, "Sous dossier");
   EXPECT_TRUE(bWF_IsDirectory(&r));
-  EXPECT_EQ(r.wMasque, 0x10);
+  EXPECT_EQ(+r.wMasque, 0x10);
   EXPECT_FALSE(bWF_FindNext(&r));
   ASSERT_TRUE(bWF_FindFirst("C:\\D\\*.*", &r, 0));
   EXPECT_STREQ(r.szNomLong, "Longer name.txt");
