@@ -1,0 +1,172 @@
+// Internal state of the executor, shared by its source files.
+#pragma once
+
+#include <cstdint>
+
+#include "core/msg.h"
+#include "sb/sb.h"
+#include "win/memory.h"
+
+namespace kv {
+
+// The registers of a context: what switching contexts saves and loads.
+// Result places are kept as WR_PLACE_* codes or 1 + the index of a
+// value-stack entry, so that they survive a copy of the client's data.
+struct WR_Registres {
+  WR_ContexteInterp* pProprio;     // owner context, null = none
+  std::uint16_t nModule;           // declared-module number of the current module, 0 none
+  std::uint8_t* pModule;           // current module
+  WR_TableIds ids;                 // its identifier table
+  std::uint8_t* pCode;             // code base
+  std::uint8_t* pFinCode;          // end of the code
+  std::uint8_t* pConst;            // constants
+  std::uint32_t nConst;            // bytes of constants
+  const std::uint8_t* ip;          // instruction pointer
+  std::uint8_t* pLocal;            // local data segment
+  win::FARPTR fpLocal;             // its far address
+  std::uint16_t wLocalTaille;      // size
+  std::uint16_t wLocalHaut;        // top
+  std::uint16_t wLocalCadre;       // current frame base
+  WR_Identificateur* pPublics;     // public identifier table
+  std::uint16_t wPubCap;           // capacity
+  std::uint16_t wPubNb;            // count
+  std::uint16_t* pEx;              // exe stack base
+  std::uint16_t* pExSP;            // top
+  std::uint16_t* pExMax;           // limit (guard word)
+  WR_EntreePile* pPile;            // value stack base
+  WR_EntreePile* pSP;              // next free entry
+  WR_EntreePile* pGarde;           // entry holding the guard word
+  win::FARPTR fpPile;              // far address of the value stack
+  std::uint16_t wCadre;            // frame index
+  std::uint16_t* pModules;         // module stack (declared-module numbers)
+  std::uint16_t gwLngPmo;          // its count
+  win::FARPTR pThis;               // current object
+  std::uint16_t wResultat;         // result place
+  std::uint16_t bResultat;         // a result was delivered
+  std::int16_t nMode;              // frame mode
+  std::uint16_t EndAdr;            // end block offset
+  std::uint16_t ExceptAdr;         // handler offset
+  std::uint16_t ExceptLevel;       // frames with a handler
+};
+
+constexpr std::uint16_t WR_PLACE_AUCUNE = 0;
+constexpr std::uint16_t WR_PLACE_RESULTAT = 0xFFFF;
+
+// A declared module.
+struct WR_ModuleDeclare {
+  std::uint8_t* p;     // image
+  WR_InfoModule info;  // its checked sizes
+};
+
+// Per-client state of the interpreter.
+struct WR_Etat {
+  WR_Registres r;                 // registers of the current context
+  WR_ContexteInterp* pCtx;        // current context
+  std::uint16_t nStop;            // stop code of the loop
+  std::uint16_t* pStatut;         // status word of the run in progress
+  std::uint16_t wDerniereErreur;  // last error reported
+  std::uint16_t wErreurAttrapee;  // caught error id
+  std::uint8_t cPropriete;        // pending property code
+  bool bPremier;                  // first run after start
+  bool bFermeture;                // closing flag
+  bool bDebug;                    // debug mode
+  std::uint8_t nBip;              // debug beep level
+  bool bDemarre;                  // interpreter started
+  std::uint16_t nBoucles;         // nested loops running
+  void* pChaines;                 // string space (object space "ECD")
+  std::uint8_t* pArg;             // argument scratch area
+  std::uint16_t wArgTaille;       // its size
+  std::uint16_t wArgHaut;         // bytes in use
+  std::uint8_t* pResBuf;          // built-in result buffer
+  WR_EntreePile resultat;         // pending result
+  WR_ModuleDeclare* pDecl;        // declared modules
+  std::uint16_t wDeclCap;         // capacity
+  std::uint16_t wDeclNb;          // count
+  LIB_Famille familles[8];        // built-in family dispatchers
+  // error location
+  const void* pLocModule;         // explicit location module
+  std::uint16_t wLocLigne;        // fixed line
+  char szErreur[552];             // error text buffer
+  // decimal constants
+  WR_Valeur decZero, decUn;
+};
+
+WR_Etat& E();
+
+// The trap of a run: thrown by the error gate, caught by the loop and the
+// run entry points; never crosses an exported entry.
+struct WR_Trap {
+  std::uint16_t code;  // 4 resume at a handler, 5 error
+};
+
+// Reports an error and never goes on (a suppressed report still ends the
+// instruction).
+[[noreturn]] void Echec(std::uint16_t id, std::uint16_t detail = 0, std::uint16_t location = 0);
+[[noreturn]] void EchecTexte(std::uint16_t id, const char* detail, std::uint16_t location);
+// Consistency check that failed: internal error 2627.
+[[noreturn]] void Probleme(const char* expression, const char* file, int line);
+#define WR_VERIFIE(cond) \
+  do {                   \
+    if (!(cond)) ::kv::Probleme(#cond, "SBEXE", __LINE__); \
+  } while (0)
+
+// The native address of `bytes` bytes at a far address; error 2627 when the
+// address is not inside a block.
+void* Adr(win::FARPTR fp, std::uint32_t bytes);
+inline win::FARPTR FarEntree(const WR_Registres& r, const WR_EntreePile* e) {
+  return r.fpPile + static_cast<win::FARPTR>(reinterpret_cast<const std::uint8_t*>(e) -
+                                             reinterpret_cast<const std::uint8_t*>(r.pPile));
+}
+WR_EntreePile* PlaceResultat(WR_Etat& e, std::uint16_t place);
+
+// Exe stack.
+void ExPush(WR_Etat& e, std::uint16_t w);
+std::uint16_t ExPop(WR_Etat& e);
+void ExPush32(WR_Etat& e, std::uint32_t v);
+std::uint32_t ExPop32(WR_Etat& e);
+
+// Frames and local data (value-stack frames: vWrDebutCadre/vWrFinCadre).
+void vWrDebutCadre();
+void vWrFinCadre();
+void vWrOuvreBlocLocal();
+win::FARPTR pWrAlloueLocal(std::uint16_t n);
+void vWrFermeBlocLocal();
+void vWrAjoutePublic(const WR_Identificateur* id);
+WR_Identificateur* pstWrCherchePublic(const char* name);
+WR_Identificateur* pstWrChercheIdentificateur(const char* name, WR_Identificateur* table, std::uint16_t n);
+
+// Procedure entry and return, the loop, unwinding.
+std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std::int16_t mode,
+                                std::int16_t count, bool publish, bool method);
+std::int16_t nWrRetourProcedure(bool unwinding);
+std::uint16_t vWrBouclePrincipale(bool nested);
+bool bWrRemonteException();
+
+// Declared modules.
+std::uint16_t nWrNumeroModule(const void* module);
+WR_ModuleDeclare* pWrModuleDeclare(std::uint16_t n);
+
+// The string space: opened at interpreter start, closed at its end.
+bool bWrOuvreChaines();
+void vWrFermeChaines();
+
+// Conversions.
+std::uint8_t bWrTransformeType(WR_Valeur* v, WR_Type* t, std::uint8_t target, std::uint16_t location = 2583);
+void WrCvtCh(void* dest, std::uint8_t destType, std::uint16_t destSize, const void* src, std::uint8_t srcType,
+             std::uint16_t srcLng);
+// Text of a number value (types 2-10) into buf (at least 64 bytes).
+void vWrTexteNombre(const WR_Valeur* v, std::uint8_t type, char* buf);
+
+// Assignment of R into the destination L (opcode 1).
+void vWrAffecte(WR_EntreePile* l, WR_EntreePile* r);
+// Pops and consumes one entry (frees a temporary string).
+void vWrJette(WR_EntreePile* p);
+
+// The built-in call (opcode 41).
+std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::uint8_t count);
+
+// Construction and destruction of objects at an address.
+void vWrConstruit(win::FARPTR adr, std::uint16_t cls);
+void vWrDetruit(win::FARPTR adr);
+
+}  // namespace kv

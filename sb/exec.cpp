@@ -1,0 +1,731 @@
+// The executor: start and end, contexts, runs, procedure entry and return,
+// the interpreter loop, unwinding and the error gate.
+//
+// The error trap is a C++ exception (WR_Trap) thrown by the gate and caught
+// by the loop and by every entry point of this file; none leaves them.
+#include <cstring>
+
+#include "core/mem.h"
+#include "sb/classes.h"
+#include "sb/decimal.h"
+#include "sb/etat.h"
+#include "sb/opcodes.h"
+#include "sb/ops.h"
+#include "win/msgbox.h"
+
+namespace kv {
+
+struct WR_ContexteInterp {
+  WR_Registres r;  // saved registers of the context
+};
+
+namespace {
+
+void Sauve(WR_Etat& e) {
+  if (e.pCtx) e.pCtx->r = e.r;
+}
+
+template <class T>
+T* Bloc(std::uint32_t n) {
+  return static_cast<T*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n * sizeof(T))));
+}
+
+}  // namespace
+
+// ---- start and end ----
+
+std::int16_t bWrDemarre() {
+  WR_Etat& e = E();
+  e.r = {};
+  e.pCtx = nullptr;
+  e.cPropriete = 0;
+  e.wDerniereErreur = 0;
+  e.bFermeture = false;
+  e.nBip = 0;
+  e.bPremier = true;
+  e.nBoucles = 0;
+  e.pStatut = nullptr;
+  vWrEffaceLocalisation();
+  if (!bWrOuvreChaines()) return false;
+  e.pArg = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
+  e.wArgTaille = 1024;
+  e.pResBuf = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1000));
+  if (!e.pArg || !e.pResBuf) return false;
+  vWrDecimalDepuisLong(e.decZero.dec, 0);
+  vWrDecimalDepuisLong(e.decUn.dec, 1);
+  if (!bWrInitClasses()) return false;
+  e.bDemarre = true;
+  return true;
+}
+
+std::int16_t nWrArrete() {
+  WR_Etat& e = E();
+  if (!e.bDemarre) return 0;
+  std::int16_t code = 0;
+  try {
+    vWrFinClasses();
+  } catch (const WR_Trap& t) {
+    code = static_cast<std::int16_t>(t.code);
+  }
+  vWrFermeChaines();
+  if (e.pArg) bMEM_Libere(e.pArg);
+  if (e.pResBuf) bMEM_Libere(e.pResBuf);
+  e.pArg = e.pResBuf = nullptr;
+  vWrOublieModules();
+  e.bDemarre = false;
+  return code;
+}
+
+// ---- contexts ----
+
+WR_ContexteInterp* pstWrContexteCourant() { return E().pCtx; }
+
+WR_ContexteInterp* pstWrCreeContexte(WR_ContexteInterp* owner, bool copy) {
+  WR_Etat& e = E();
+  auto* c = static_cast<WR_ContexteInterp*>(pMEM_AlloueSansErreur(sizeof(WR_ContexteInterp)));
+  auto* pile = Bloc<WR_EntreePile>(WR_PILE_ENTREES + 1u + WR_PILE_RESERVE);
+  auto* ex = Bloc<std::uint16_t>(WR_EXE_MOTS + 1u + WR_EXE_RESERVE);
+  auto* mods = Bloc<std::uint16_t>(WR_MODULES_MAX);
+  auto* local = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
+  auto* pub = Bloc<WR_Identificateur>(1);
+  if (!c || !pile || !ex || !mods || !local || !pub) {
+    for (void* p : {static_cast<void*>(c), static_cast<void*>(pile), static_cast<void*>(ex),
+                    static_cast<void*>(mods), static_cast<void*>(local), static_cast<void*>(pub)})
+      if (p) bMEM_Libere(p);
+    try {
+      EchecTexte(2700, pszMSG_TexteBrut(2587) + 1, 2588);
+    } catch (const WR_Trap&) {
+    }
+    return nullptr;
+  }
+  Sauve(e);
+  WR_ContexteInterp* previous = e.pCtx;
+  std::memset(c, 0, sizeof *c);
+  WR_Registres& r = c->r;
+  r.pProprio = owner;
+  r.pPile = r.pSP = pile;
+  r.pGarde = pile + WR_PILE_ENTREES;
+  r.pGarde->v.w = WR_GARDE;
+  r.fpPile = win::FarFromPtr(pile);
+  r.pEx = r.pExSP = ex;
+  r.pExMax = ex + WR_EXE_MOTS;
+  *r.pExMax = WR_GARDE;
+  r.pModules = mods;
+  r.pLocal = local;
+  std::memset(local, 0, 1024);
+  r.fpLocal = win::FarFromPtr(local);
+  r.wLocalTaille = 1024;
+  r.wLocalHaut = 4;  // the first frame header: 0 and the public count
+  r.pPublics = pub;
+  r.wPubCap = 1;
+  e.r = r;
+  e.pCtx = c;
+  if (owner && previous) {
+    try {
+      vWrTransfereParametres(previous, copy);
+    } catch (const WR_Trap&) {
+      return nullptr;
+    }
+  }
+  return c;
+}
+
+void vWrActiveContexte(WR_ContexteInterp* ctx) {
+  WR_Etat& e = E();
+  if (ctx == e.pCtx) return;
+  Sauve(e);
+  e.pCtx = ctx;
+  if (ctx) e.r = ctx->r;
+}
+
+void vWrLibereContexte() {
+  WR_Etat& e = E();
+  if (!e.pCtx) return;
+  // Strings still held by entries of the stack are consumed with it.
+  while (e.r.pSP > e.r.pPile) vWrJette(--e.r.pSP);
+  for (void* p : {static_cast<void*>(e.r.pModules), static_cast<void*>(e.r.pLocal),
+                  static_cast<void*>(e.r.pPublics), static_cast<void*>(e.r.pEx), static_cast<void*>(e.r.pPile),
+                  static_cast<void*>(e.pCtx)})
+    bMEM_Libere(p);
+  e.pCtx = nullptr;
+  e.r = {};
+}
+
+void vWrTransfereParametres(WR_ContexteInterp* source, bool copy) {
+  WR_Etat& e = E();
+  if (!source || source == e.pCtx) return;
+  WR_Registres& s = source->r;
+  WR_VERIFIE(s.pSP > s.pPile);
+  WR_EntreePile* top = s.pSP - 1;
+  std::int16_t k = top->v.n;
+  std::uint16_t n = static_cast<std::uint16_t>(k >= 0 ? k : -(k + 1));
+  std::uint16_t extra = k >= 0 ? 0 : 1;
+  WR_VERIFIE(top - s.pPile >= n + extra);
+  WR_EntreePile* first = top - n;
+  for (std::uint16_t i = 0; i < n; ++i) {
+    WR_EntreePile v = first[i];
+    std::uint8_t code = TypeCode(v.t);
+    if (copy && (v.t.cType & TYP_ADR) && !NbDims(v.t)) {
+      WR_Type t = v.t;
+      t.cType &= static_cast<std::uint8_t>(~TYP_ADR);
+      vWrEmpileContenu(v.v.dw, &t);
+      continue;
+    }
+    WR_EntreePile* d = NouvelleEntree(e);
+    *d = v;
+    if (code == TYP_DYN && !(v.t.cType & TYP_ADR)) {
+      if (bWrChaineTemporaire(v.v.w)) first[i].v.w = 0;  // moved: the source no longer holds it
+      else if (copy) d->v.w = hWrDupliqueChaine(v.v.w, 0);
+    }
+  }
+  WR_EntreePile* cnt = NouvelleEntree(e);
+  cnt->t = {TYP_ENTIER, 0, 0, {}};
+  cnt->v.n = static_cast<std::int16_t>(n);
+  for (WR_EntreePile* p = s.pSP; p-- > first - extra;) vWrJette(p);
+  s.pSP = first - extra;
+}
+
+void vWrImporteParametres(WR_ContexteInterp* source) { vWrTransfereParametres(source, true); }
+
+// ---- procedure entry ----
+
+namespace {
+
+WR_ModuleDeclare* Declare(std::uint16_t n) {
+  WR_ModuleDeclare* d = pWrModuleDeclare(n);
+  WR_VERIFIE(d && d->p);
+  return d;
+}
+
+void Charge(WR_Etat& e, std::uint16_t n) {
+  WR_ModuleDeclare* d = Declare(n);
+  e.r.nModule = n;
+  e.r.pModule = d->p;
+  vWrTableIdentificateurs(d->p, &e.r.ids);
+  e.r.pCode = pWrDebutCode(d->p);
+  e.r.pFinCode = e.r.pCode + d->info.nCode;
+  e.r.pConst = pWrConstantes(d->p);
+  e.r.nConst = d->info.nConst;
+}
+
+void PoseCadre(WR_Etat& e, std::uint16_t drop) {
+  ExPush(e, drop);
+  ExPush(e, e.r.bResultat);
+  ExPush(e, e.r.ExceptAdr);
+  ExPush(e, static_cast<std::uint16_t>(e.r.nMode));
+  ExPush(e, e.r.EndAdr);
+  ExPush32(e, e.r.nModule);  // code base: from the module
+  ExPush32(e, static_cast<std::uint32_t>(e.r.ip - e.r.pCode));
+  ExPush32(e, e.r.nModule);
+  ExPush32(e, e.r.nModule);  // constants: from the module
+  ExPush32(e, e.r.nModule);  // identifier table: from the module
+  ExPush(e, e.r.ids.nNb);
+  ExPush(e, e.r.ids.nNb2);
+  ExPush32(e, e.r.pThis);
+  ExPush(e, WR_MARQUE_CADRE);
+}
+
+// Removes the call frame words pushed by PoseCadre and restores the caller.
+std::uint16_t OteCadre(WR_Etat& e) {
+  std::uint16_t m = ExPop(e);
+  WR_VERIFIE(m == WR_MARQUE_CADRE);
+  e.r.pThis = ExPop32(e);
+  ExPop(e);
+  ExPop(e);
+  ExPop32(e);
+  ExPop32(e);
+  auto mod = static_cast<std::uint16_t>(ExPop32(e));
+  std::uint32_t ip = ExPop32(e);
+  ExPop32(e);
+  e.r.EndAdr = ExPop(e);
+  e.r.nMode = static_cast<std::int16_t>(ExPop(e));
+  e.r.ExceptAdr = ExPop(e);
+  e.r.bResultat = ExPop(e);
+  std::uint16_t drop = ExPop(e);
+  if (mod) {
+    Charge(e, mod);
+    e.r.ip = e.r.pCode + ip;
+  } else {
+    e.r.nModule = 0;
+    e.r.pModule = nullptr;
+    e.r.ids = {};
+    e.r.pCode = e.r.pFinCode = e.r.pConst = nullptr;
+    e.r.ip = nullptr;
+  }
+  return drop;
+}
+
+void OteMarqueAppel(WR_Etat& e) {
+  std::uint16_t m = ExPop(e);
+  WR_VERIFIE(m == WR_MARQUE_APPEL);
+  e.r.wResultat = static_cast<std::uint16_t>(ExPop32(e));
+}
+
+// A re-entered module keeps the bindings of its running frame in the new
+// local frame, and gets them back at return.
+void SauveLiaisons(WR_Etat& e) {
+  std::uint16_t n = e.r.ids.nNb;
+  win::FARPTR fp = pWrAlloueLocal(static_cast<std::uint16_t>(n * sizeof(WR_Identificateur)));
+  std::memcpy(Adr(fp, n * sizeof(WR_Identificateur)), e.r.ids.pId, n * sizeof(WR_Identificateur));
+  reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2] = n;
+}
+
+void RendLiaisons(WR_Etat& e) {
+  std::uint16_t n = reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2];
+  if (n) std::memcpy(e.r.ids.pId, e.r.pLocal + e.r.wLocalCadre + 6, n * sizeof(WR_Identificateur));
+}
+
+bool EnLecture(WR_Etat& e) {
+  return reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2] != 0;
+}
+
+[[noreturn]] void EchecEntree(WR_Etat& e, std::uint16_t id, const char* detail) {
+  // Entry failed after its frame was built: remove it again unless it is
+  // the outermost frame of the run (a failed run keeps its frames).
+  if (e.r.gwLngPmo > 1) {
+    e.r.EndAdr = 0;
+    for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
+      WR_Identificateur& x = e.r.ids.pId[i];
+      if (TypeCode(x.stTyp) == TYP_DYN && !(x.bFlags & (ID_EXTERNE | ID_PARAM))) x.pStock = 0;
+    }
+    nWrRetourProcedure(true);
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s", detail);
+  EchecTexte(id, buf, 2592);
+}
+
+void LieExterne(WR_Etat& e, WR_Identificateur& id) {
+  std::uint8_t code = TypeCode(id.stTyp);
+  if (code == TYP_RIEN || code == TYP_RIEN2) return;
+  if (code == TYP_CLASSE) {
+    if (!id.stTyp.wLng) id.stTyp.wLng = hWrClasseParNom(id.szNom);
+    if (!id.stTyp.wLng) {
+      std::uint16_t off = static_cast<std::uint16_t>(id.pStock);
+      if (off == 0xFFFF || !e.r.pConst) EchecTexte(4207, id.szNom, 0);
+      id.stTyp.wLng = hWrChargeImageClasse(e.r.pConst + off, e.r.nConst - off);
+    }
+    return;
+  }
+  if (WR_Identificateur* pub = pstWrCherchePublic(id.szNom)) {
+    std::uint8_t flags = id.bFlags;
+    id = *pub;
+    id.bFlags = flags;
+    return;
+  }
+  // Data variables and window objects belong to data access and the window
+  // engine; names of the form "x.y..." stay unbound for them.
+  std::size_t n = std::strlen(id.szNom);
+  if (n >= 4 && id.szNom[2] == '.') return;
+  nWrErreurLigne(2710, id.szNom, id.stTyp.wLng);
+  throw WR_Trap{5};
+}
+
+}  // namespace
+
+WR_Identificateur* pstWrCherchePublic(const char* name) {
+  WR_Etat& e = E();
+  if (WR_Identificateur* p = pstWrChercheIdentificateur(name, e.r.pPublics, e.r.wPubNb)) return p;
+  for (WR_ContexteInterp* c = e.r.pProprio; c; c = c->r.pProprio)
+    if (WR_Identificateur* p = pstWrChercheIdentificateur(name, c->r.pPublics, c->r.wPubNb)) return p;
+  return nullptr;
+}
+
+std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std::int16_t mode, std::int16_t count,
+                                bool publish, bool method) {
+  WR_Etat& e = E();
+  if (!module) {
+    module = id ? nWrNumeroModule(pWrChercheModule(id->szNom)) : 0;
+    if (!module) {
+      OteMarqueAppel(e);
+      EchecTexte(2701, id ? id->szNom : "", 2592);
+    }
+  }
+  if (e.r.gwLngPmo >= WR_MODULES_MAX) {
+    OteMarqueAppel(e);
+    Echec(2596, 0, 2592);
+  }
+  std::uint16_t nBind = static_cast<std::uint16_t>(count >= 0 ? count : -(count + 1));
+  std::uint16_t drop = static_cast<std::uint16_t>(count >= 0 ? count : nBind + 1);
+  WR_VERIFIE(e.r.pSP - e.r.pPile >= drop);
+  PoseCadre(e, drop);
+  e.r.bResultat = 0;
+  e.r.ExceptAdr = 0;
+  e.r.EndAdr = 0;
+  e.r.nMode = mode;
+  WR_EntreePile* args = e.r.pSP - nBind;
+  std::uint16_t counter = 1;
+  if (method) {
+    WR_VERIFIE(nBind >= 1);
+    e.r.pThis = args[0].v.dw;
+    counter = 2;
+  } else {
+    e.r.pThis = 0;
+  }
+  vWrDebutCadre();
+  Charge(e, module);
+  e.r.ip = e.r.pCode;
+  e.r.pModules[e.r.gwLngPmo++] = module;
+  vWrOuvreBlocLocal();
+  if (*e.r.pExMax != WR_GARDE) Echec(2703, 0, 2592);
+  std::uint16_t old = wWrAjouteFlags(e.r.pModule, MOD_EN_COURS);
+  if (old & MOD_EN_COURS) {
+    SauveLiaisons(e);
+    if (e.nBip) win::MessageBeep(0);
+  }
+  const char* nom = pszWrNomModule(e.r.pModule);
+  for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
+    WR_Identificateur& x = e.r.ids.pId[i];
+    if (x.bFlags & ID_EXTERNE) {
+      LieExterne(e, x);
+      continue;
+    }
+    if (!(x.bFlags & ID_PARAM)) {
+      std::uint8_t code = TypeCode(x.stTyp);
+      if (code == TYP_OBJET && static_cast<std::uint16_t>(x.pStock) == 0xFFFF && x.stTyp.wLng < e.r.ids.nNb)
+        x.stTyp.wLng = e.r.ids.pId[x.stTyp.wLng].stTyp.wLng;
+      std::uint32_t size = code == TYP_COMPOSE ? 0 : wWrTailleValeur(&x.stTyp, false);
+      if (size > MEM_TAILLE_MAX) EchecTexte(2704, pszMSG_TexteBrut(2591) + 1, 2592);
+      x.pStock = pWrAlloueLocal(static_cast<std::uint16_t>(size));
+      x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
+      if (x.bFlags & ID_PUBLIC) vWrAjoutePublic(&x);
+      continue;
+    }
+    if (counter <= nBind) {
+      WR_EntreePile& a = args[counter - 1];
+      std::uint8_t code = TypeCode(a.t);
+      x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
+      if ((a.t.cType & TYP_ADR) || code == TYP_OBJET) {
+        x.pStock = a.v.dw;
+      } else if (code == TYP_DYN && !a.t.bPtr) {
+        if (bWrChaineTemporaire(a.v.w)) {
+          vWrAdopteChaine(a.v.w);
+          x.pStock = FarEntree(e.r, &a);
+        } else {
+          std::uint16_t h = hWrDupliqueChaine(a.v.w, 2592);
+          x.pStock = pWrAlloueLocal(2);
+          std::memcpy(Adr(x.pStock, 2), &h, 2);
+        }
+        x.bFlags |= ID_CHAINE;
+      } else {
+        x.pStock = FarEntree(e.r, &a);
+      }
+      x.stTyp = a.t;
+      x.stTyp.cType &= static_cast<std::uint8_t>(~TYP_ADR);
+      ++counter;
+      if (publish) vWrAjoutePublic(&x);
+      continue;
+    }
+    if (x.bFlags & ID_OPTION) {
+      if (nWrVersionModule(e.r.pModule) == 0)
+        Probleme("Recompilez les pcodes o\xF9 vous utilisez des param\xE8tres facultatifs", "SBEXE", __LINE__);
+      x.pStock = 0;
+      if (publish) x.bFlags |= ID_PUBLIC;
+      continue;
+    }
+    EchecEntree(e, 2715, nom);
+  }
+  if (counter <= nBind) EchecEntree(e, 2714, nom);
+  return 0;
+}
+
+// ---- procedure return ----
+
+std::int16_t nWrRetourProcedure(bool unwinding) {
+  WR_Etat& e = E();
+  WR_VERIFIE(e.r.gwLngPmo != 0);
+  if (!unwinding && e.r.wResultat != WR_PLACE_AUCUNE && e.r.wResultat != WR_PLACE_RESULTAT && e.r.nMode != 2 &&
+      !e.r.bResultat)
+    Echec(2717, 0, 0);
+  bool reentered = EnLecture(e);
+  if (!reentered) wWrRetireFlags(e.r.pModule, MOD_EN_COURS);
+  if (e.r.EndAdr) {
+    // The end block runs to its own return; its entry instruction is
+    // skipped so that the block's return ends the nested loop.
+    e.r.ip = e.r.pCode + e.r.EndAdr;
+    if (e.r.ip < e.r.pFinCode && *e.r.ip == 104) ++e.r.ip;
+    vWrBouclePrincipale(true);
+    e.r.EndAdr = 0;
+  }
+  for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
+    WR_Identificateur& x = e.r.ids.pId[i];
+    bool local = !(x.bFlags & (ID_EXTERNE | ID_PARAM));
+    if ((local || (x.bFlags & ID_CHAINE)) && TypeCode(x.stTyp) == TYP_DYN) {
+      x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
+      vWrLibereChaines(x.pStock, &x.stTyp);
+    }
+  }
+  vWrFinCadre();
+  if (reentered) RendLiaisons(e);
+  vWrFermeBlocLocal();
+  --e.r.gwLngPmo;
+  if (e.r.ExceptAdr) --e.r.ExceptLevel;
+  std::int16_t mode = e.r.nMode;
+  if (mode == 2) {
+    WR_EntreePile* place = PlaceResultat(e, e.r.wResultat);
+    if (place && place != &e.resultat) *place = e.resultat;
+  }
+  std::uint16_t drop = OteCadre(e);
+  OteMarqueAppel(e);
+  for (std::uint16_t i = 0; i < drop; ++i) vWrJette(--e.r.pSP);
+  return mode;
+}
+
+// ---- unwinding ----
+
+bool bWrRemonteException() {
+  WR_Etat& e = E();
+  while (!e.r.ExceptAdr) {
+    if (!e.r.gwLngPmo) return false;
+    std::int16_t mode = nWrRetourProcedure(true);
+    if (mode != 0 && mode != -1) return false;
+  }
+  e.r.ip = e.r.pCode + e.r.ExceptAdr;
+  e.r.ExceptAdr = 0;
+  --e.r.ExceptLevel;
+  return true;
+}
+
+bool bWrLeveErreur(std::uint16_t id) {
+  WR_Etat& e = E();
+  if (id) {
+    if (e.pStatut && (*e.pStatut & ST_ERREUR)) return false;
+    if (e.r.ExceptLevel) {
+      e.wErreurAttrapee = id;
+      if (bWrRemonteException()) throw WR_Trap{4};
+    }
+    return true;
+  }
+  if (e.pStatut) *e.pStatut |= ST_ERREUR;
+  throw WR_Trap{5};
+}
+
+// ---- the loop ----
+
+namespace {
+
+std::uint16_t Boucle(WR_Etat& e, bool nested) {
+  for (;;) {
+    if (e.r.ip >= e.r.pFinCode) Probleme("gpCod<gpFinCode", "SBEXE", __LINE__);
+    std::uint8_t op = *e.r.ip++;
+    std::uint16_t stop = gWrOpcodes[op].pfn(e);
+    if (stop <= 1) continue;
+    if (stop == 6 && nested) {
+      win::MessageBox(0,
+                      "Probl\xE8me: Utilisation d'une fonctionnalit\xE9 non permise dans un "
+                      "constructeur/destructeur",
+                      "Sarbo", win::MB_OK);
+      Echec(2627);
+    }
+    return stop;
+  }
+}
+
+}  // namespace
+
+std::uint16_t vWrBouclePrincipale(bool nested) {
+  WR_Etat& e = E();
+  ++e.nBoucles;
+  std::uint16_t stop;
+  for (;;) {
+    try {
+      stop = Boucle(e, nested);
+      break;
+    } catch (const WR_Trap& t) {
+      if (t.code == 4) continue;  // resume at the handler
+      stop = t.code;
+      break;
+    }
+  }
+  --e.nBoucles;
+  if (nested && stop == 5) throw WR_Trap{5};
+  e.nStop = 0;
+  return stop;
+}
+
+// ---- runs ----
+
+std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_t flags, bool publish,
+                                   std::uint16_t* status) {
+  WR_Etat& e = E();
+  e.pStatut = status;
+  *status = 0;
+  e.wDerniereErreur = 0;
+  try {
+    if (e.bPremier) {
+      e.bPremier = false;
+      vWrChargeClasses();
+    }
+    std::uint16_t n = nWrNumeroModule(module);
+    if (!n) EchecTexte(2701, module ? pszWrNomModule(module) : "", 2592);
+    ExPush32(e, e.r.wResultat);
+    ExPush(e, WR_MARQUE_APPEL);
+    std::int16_t count = 0;
+    if (flags & 1) count = Depile(e)->v.n;
+    if (flags == 1 || mode == 3) {
+      e.r.wResultat = WR_PLACE_RESULTAT;
+      e.resultat.t.cType = 0;
+    } else {
+      e.r.wResultat = WR_PLACE_AUCUNE;
+    }
+    nWrEntreeProcedure(n, nullptr, mode, count, publish, false);
+  } catch (const WR_Trap&) {
+    *status |= ST_ERREUR;
+    return e.wDerniereErreur;
+  }
+  vWrBouclePrincipale(false);
+  if (*status & ST_ARRET_DEMANDE) return nWrDepileTraitements(status);
+  return e.wDerniereErreur;
+}
+
+std::uint16_t nWrRepriseTraitement(std::uint16_t* status) {
+  WR_Etat& e = E();
+  e.pStatut = status;
+  *status = 0;
+  e.wDerniereErreur = 0;
+  vWrBouclePrincipale(false);
+  if (*status & ST_ARRET_DEMANDE) return nWrDepileTraitements(status);
+  return e.wDerniereErreur;
+}
+
+std::uint16_t nWrDepileTraitements(std::uint16_t* status) {
+  WR_Etat& e = E();
+  e.pStatut = status;
+  if (*status & ST_EXCEPTION) {
+    try {
+      if (bWrRemonteException()) *status = ST_REPRIS;
+    } catch (const WR_Trap&) {
+    }
+    return 0;
+  }
+  if (e.wDerniereErreur) {
+    *status = ST_ERREUR;
+    return e.wDerniereErreur;
+  }
+  try {
+    while (e.r.gwLngPmo) {
+      std::int16_t mode = nWrRetourProcedure(true);
+      if (mode != 0 && mode != -1) break;
+    }
+    *status = ST_FINI;
+  } catch (const WR_Trap&) {
+    *status = ST_ERREUR;
+    return e.wDerniereErreur;
+  }
+  return 0;
+}
+
+void vWrQuitteTraitements() {
+  WR_Etat& e = E();
+  try {
+    while (e.r.gwLngPmo && (e.r.nMode == 0 || e.r.nMode == -1)) nWrRetourProcedure(true);
+  } catch (const WR_Trap&) {
+  }
+}
+
+// ---- small services ----
+
+std::int16_t nWrVersionPcode() { return WR_VERSION_PCODE; }
+
+std::int32_t lWrPositionCode() {
+  WR_Etat& e = E();
+  return e.r.pCode ? static_cast<std::int32_t>(e.r.ip - e.r.pCode) : 0;
+}
+
+void vWrPileAppels(char* buffer, std::uint16_t size) {
+  WR_Etat& e = E();
+  std::uint16_t used = 0;
+  buffer[0] = 0;
+  for (std::uint16_t i = e.r.gwLngPmo; i-- > 0;) {
+    WR_ModuleDeclare* d = pWrModuleDeclare(e.r.pModules[i]);
+    if (!d || !d->p) continue;
+    const char* n = pszWrNomAffiche(d->p);
+    std::size_t len = std::strlen(n);
+    if (used + len + 3 > size) break;
+    std::memcpy(buffer + used, n, len);
+    std::memcpy(buffer + used + len, "\r\n", 3);
+    used = static_cast<std::uint16_t>(used + len + 2);
+  }
+  if (used >= 2) buffer[used - 2] = 0;
+}
+
+const char* pszWrNomModuleEnCours() {
+  WR_Etat& e = E();
+  return e.r.pModule ? pszWrNomAffiche(e.r.pModule) : "";
+}
+
+std::int16_t bWrFixeFermeture(std::int16_t on) {
+  WR_Etat& e = E();
+  bool old = e.bFermeture;
+  e.bFermeture = on != 0;
+  return old ? 1 : 0;
+}
+
+bool bWrFixeModeDebug(bool on) {
+  WR_Etat& e = E();
+  bool old = e.bDebug;
+  e.bDebug = on;
+  return old;
+}
+
+bool bWrModeDebug() { return E().bDebug; }
+
+std::int16_t nWrDelieIdentificateur(const char* name, std::int16_t dflt) {
+  WR_Etat& e = E();
+  if ((e.pStatut && (*e.pStatut & ST_ERREUR)) || e.bFermeture) return dflt;
+  for (std::uint16_t i = e.r.gwLngPmo; i-- > 0;) {
+    WR_ModuleDeclare* d = pWrModuleDeclare(e.r.pModules[i]);
+    if (!d || !d->p) continue;
+    WR_TableIds t;
+    vWrTableIdentificateurs(d->p, &t);
+    if (WR_Identificateur* x = pstWrChercheIdentificateur(name, t.pId, t.nNb)) x->pStock = 0;
+  }
+  return 0;
+}
+
+bool bWrChercheVariable(const char* name, WR_Identificateur* out) {
+  WR_Etat& e = E();
+  WR_Identificateur* x = pstWrChercheIdentificateur(name, e.r.ids.pId, e.r.ids.nNb);
+  if (!x) x = pstWrCherchePublic(name);
+  if (!x || !x->pStock || TypeCode(x->stTyp) == TYP_REFOBJET) return false;
+  *out = *x;
+  return true;
+}
+
+win::FARPTR lWrAdresseElement(const WR_Identificateur* id, std::uint16_t i1, std::uint16_t i2, std::uint16_t i3) {
+  std::uint16_t idx[3] = {i1, i2, i3};
+  int dims = NbDims(id->stTyp);
+  std::uint32_t off = 0;
+  for (int d = 0; d < 3; ++d) {
+    bool given = idx[d] != 0xFFFF;
+    if (given != (d < dims)) return 0;
+    if (!given) continue;
+    if (idx[d] < 1 || idx[d] > id->stTyp.wDim[d]) return 0;
+    off = off * id->stTyp.wDim[d] + (idx[d] - 1u);
+  }
+  return id->pStock + off * wWrTailleValeur(&id->stTyp, true);
+}
+
+bool bWrEcritElement(const WR_Identificateur* id, std::uint16_t i1, std::uint16_t i2, std::uint16_t i3,
+                     const char* text) {
+  if (TypeCode(id->stTyp) >= TYP_COMPOSE) return false;
+  win::FARPTR fp = lWrAdresseElement(id, i1, i2, i3);
+  if (!fp) return false;
+  try {
+    WR_Etat& e = E();
+    WR_Type t = id->stTyp;
+    t.cType &= TYP_CODE;
+    vWrEmpileAdresse(fp, &t);
+    WR_EntreePile* s = NouvelleEntree(e);
+    s->t = {TYP_DYN, 0, 0, {}};
+    s->v.w = hWrNouvelleChaine(text, static_cast<std::uint16_t>(std::strlen(text)), 2612);
+    WR_EntreePile* r = Depile(e);
+    WR_EntreePile* l = Depile(e);
+    vWrAffecte(l, r);
+  } catch (const WR_Trap&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kv

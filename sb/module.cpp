@@ -1,0 +1,310 @@
+// Compiled p-code modules.
+//
+// Module image (offsets from its first byte, words little-endian):
+//   0   u8      format marker: '_' older format, else current
+//   1   31      name, NUL-terminated (current format)
+//   32  u8      module type            33  u8  internal version
+//   34  u16     identifier table (0 none): u16 byte length, 36-byte rows
+//   36  u16     code: starts 2 bytes after the offset
+//   38  u16     constants (0 none): start 2 bytes after the offset
+//   40  u16     line table (0 none): u16 length counted from its first
+//               byte, rows {u16 code offset, u16 unused, u16 line}
+//   42  u16     class table (0 none): starts 2 bytes after the offset
+//   44  u16     flag word (0x100 running)
+// Older format: a NUL-terminated text from offset 0 ('_' and the name),
+// then type, version and the six words above, no class table.
+#include "sb/module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "core/mem.h"
+#include "sb/etat.h"
+#include "sb/opcodes.h"
+
+namespace kv {
+namespace {
+
+#pragma pack(push, 1)
+struct EnTete {
+  std::uint8_t type;      // module type
+  std::uint8_t version;   // internal version
+  std::uint16_t ids;      // identifier table offset
+  std::uint16_t code;     // code offset
+  std::uint16_t consts;   // constants offset
+  std::uint16_t lignes;   // line table offset
+  std::uint16_t classes;  // class table offset
+  std::uint16_t flags;    // flag word
+};
+#pragma pack(pop)
+static_assert(sizeof(EnTete) == 14);
+
+bool Ancien(const void* m) { return static_cast<const std::uint8_t*>(m)[0] == '_'; }
+
+EnTete* Tete(const void* m) {
+  auto* p = static_cast<std::uint8_t*>(const_cast<void*>(m));
+  if (Ancien(m)) return reinterpret_cast<EnTete*>(p + std::strlen(reinterpret_cast<char*>(p)) + 1);
+  return reinterpret_cast<EnTete*>(p + 32);
+}
+
+std::uint8_t* A(const void* m, std::uint32_t off) {
+  return static_cast<std::uint8_t*>(const_cast<void*>(m)) + off;
+}
+
+std::uint16_t Mot(const std::uint8_t* p) {
+  std::uint16_t w;
+  std::memcpy(&w, p, 2);
+  return w;
+}
+
+}  // namespace
+
+char* pszWrNomModule(const void* module) { return reinterpret_cast<char*>(A(module, 1)); }
+
+void vWrFixeNomModule(void* module, const char* name) {
+  if (std::strlen(name) > 30) Probleme("strlen(pszName)<=30", "SBEXE", __LINE__);
+  if (Ancien(module)) Probleme("Ancien format de module", "SBEXE", __LINE__);
+  std::strcpy(pszWrNomModule(module), name);
+}
+
+void vWrTableIdentificateurs(const void* module, WR_TableIds* out) {
+  const EnTete* h = Tete(module);
+  if (!h->ids) {
+    *out = {};
+    return;
+  }
+  std::uint16_t n = Mot(A(module, h->ids)) / sizeof(WR_Identificateur);
+  *out = {reinterpret_cast<WR_Identificateur*>(A(module, h->ids + 2u)), n, n};
+}
+
+std::uint8_t* pWrDebutCode(const void* module) { return A(module, Tete(module)->code + 2u); }
+
+std::uint8_t* pWrConstantes(const void* module) {
+  const EnTete* h = Tete(module);
+  return h->consts ? A(module, h->consts + 2u) : nullptr;
+}
+
+std::uint8_t* pWrTableLignes(const void* module) {
+  const EnTete* h = Tete(module);
+  return h->lignes ? A(module, h->lignes) : nullptr;
+}
+
+std::uint8_t* pWrTableClasses(const void* module) {
+  if (Ancien(module)) return nullptr;
+  const EnTete* h = Tete(module);
+  return h->classes ? A(module, h->classes + 2u) : nullptr;
+}
+
+char* pszWrNomEtFlags(const void* module, std::uint16_t* flags) {
+  *flags = Tete(module)->flags;
+  return pszWrNomModule(module);
+}
+
+std::int16_t nWrTypeModule(const void* module) { return Ancien(module) ? 0 : Tete(module)->type; }
+std::int16_t nWrVersionModule(const void* module) { return Tete(module)->version; }
+
+std::uint16_t wWrAjouteFlags(void* module, std::uint16_t bits) {
+  if (Ancien(module)) return 0;
+  EnTete* h = Tete(module);
+  std::uint16_t old = h->flags;
+  h->flags = static_cast<std::uint16_t>(old | bits);
+  return old;
+}
+
+std::uint16_t wWrRetireFlags(void* module, std::uint16_t bits) {
+  if (Ancien(module)) return 0;
+  EnTete* h = Tete(module);
+  std::uint16_t old = h->flags;
+  h->flags = static_cast<std::uint16_t>(old & ~bits);
+  return old;
+}
+
+namespace {
+
+// Walks the line rows: the `other` column of the last row whose `key`
+// column is not greater than the value.
+std::uint16_t ChercheLigne(const void* module, int key, int other, std::uint16_t value) {
+  WR_VERIFIE(module != nullptr);
+  const std::uint8_t* t = pWrTableLignes(module);
+  if (!t) return 0;
+  std::uint16_t rows = static_cast<std::uint16_t>((Mot(t) - 2) / 6);
+  std::uint16_t answer = 0;
+  for (std::uint16_t i = 0; i < rows; ++i) {
+    const std::uint8_t* row = t + 2 + 6 * i;
+    if (Mot(row + 2 * key) > value) break;
+    answer = Mot(row + 2 * other);
+  }
+  return answer;
+}
+
+}  // namespace
+
+std::uint16_t nWrLigneDeCode(const void* module, std::uint16_t offset) {
+  return ChercheLigne(module, 0, 2, offset);
+}
+
+std::uint16_t nWrCodeDeLigne(const void* module, std::uint16_t line) {
+  return ChercheLigne(module, 2, 0, line);
+}
+
+const char* pszWrNomAffiche(const void* module) { return pszWrNomModule(module); }
+
+// ---- the check of a module read from outside ----
+
+namespace {
+
+struct Zone {
+  std::uint32_t debut, fin;  // [debut, fin) in the image
+};
+
+const char* VerifieCode(const std::uint8_t* code, std::uint32_t n, std::uint16_t nIds, const std::uint8_t* cst,
+                        std::uint32_t nCst) {
+  std::vector<std::uint8_t> debut(n + 1, 0);
+  std::vector<std::uint16_t> cibles;
+  std::uint32_t pc = 0;
+  while (pc < n) {
+    debut[pc] = 1;
+    std::uint8_t op = code[pc++];
+    if (op >= WR_NB_OPCODES) return "unknown opcode";
+    for (const char* k = gWrOpcodes[op].pszOperandes; *k; ++k) {
+      std::uint16_t sz = wWrTailleOperande(*k);
+      if (pc + sz > n) return "operand past the end of the code";
+      std::uint16_t w = sz >= 2 ? Mot(code + pc) : 0;
+      if (*k == 'i' && w >= nIds) return "identifier row out of range";
+      if (*k == 't') cibles.push_back(w);
+      if (*k == 'c' && (!cst || w + 2u > nCst || w + 2u + Mot(cst + w) > nCst)) return "constant out of range";
+      pc += sz;
+    }
+  }
+  for (std::uint16_t t : cibles)
+    if (t >= n || !debut[t]) return "jump target not on an instruction";
+  return nullptr;
+}
+
+}  // namespace
+
+const char* pszWrVerifieModule(const void* module, std::uint32_t size, WR_InfoModule* info) {
+  const auto* m = static_cast<const std::uint8_t*>(module);
+  if (!m || size < 2) return "image too small";
+  std::uint32_t tete;
+  if (m[0] == '_') {
+    const void* nul = std::memchr(m, 0, std::min<std::uint32_t>(size, 32));
+    if (!nul) return "name without terminator";
+    tete = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nul) - m) + 1;
+  } else {
+    if (!std::memchr(m + 1, 0, 31)) return "name without terminator";
+    tete = 32;
+  }
+  if (tete + sizeof(EnTete) > size) return "header past the end";
+  EnTete h;
+  std::memcpy(&h, m + tete, sizeof h);
+  std::uint32_t finTete = tete + sizeof(EnTete);
+  // Area starts, so that an area ends where the next begins.
+  std::vector<std::uint32_t> bornes = {size};
+  for (std::uint16_t o : {h.ids, h.code, h.consts, h.lignes, m[0] == '_' ? std::uint16_t(0) : h.classes})
+    if (o) bornes.push_back(o);
+  auto fin = [&](std::uint32_t o) {
+    std::uint32_t f = size;
+    for (std::uint32_t b : bornes)
+      if (b > o && b < f) f = b;
+    return f;
+  };
+  auto dedans = [&](std::uint16_t o) { return o >= finTete && o + 2u <= size; };
+  if (!dedans(h.code)) return "code area outside the image";
+  std::uint16_t nIds = 0;
+  if (h.ids) {
+    if (!dedans(h.ids)) return "identifier table outside the image";
+    std::uint16_t len = Mot(m + h.ids);
+    if (len % sizeof(WR_Identificateur) || h.ids + 2u + len > fin(h.ids)) return "identifier table length";
+    nIds = len / sizeof(WR_Identificateur);
+    for (std::uint16_t i = 0; i < nIds; ++i)
+      if (!std::memchr(m + h.ids + 2 + 36 * i, 0, 21)) return "identifier name without terminator";
+  }
+  std::uint32_t nCst = 0;
+  if (h.consts) {
+    if (!dedans(h.consts)) return "constants outside the image";
+    nCst = fin(h.consts) - h.consts - 2;
+  }
+  if (h.lignes) {
+    if (!dedans(h.lignes)) return "line table outside the image";
+    std::uint16_t len = Mot(m + h.lignes);
+    if (len < 2 || (len - 2) % 6 || h.lignes + len > fin(h.lignes)) return "line table length";
+  }
+  if (m[0] != '_' && h.classes) {
+    if (!dedans(h.classes) || h.classes + 4u > size) return "class table outside the image";
+  }
+  std::uint32_t nCode = fin(h.code) - h.code - 2;
+  if (const char* err = VerifieCode(m + h.code + 2, nCode, nIds, h.consts ? m + h.consts + 2 : nullptr, nCst))
+    return err;
+  if (info) *info = {size, nCode, nCst};
+  return nullptr;
+}
+
+// ---- declared modules ----
+
+std::uint16_t nWrNumeroModule(const void* module) {
+  WR_Etat& e = E();
+  for (std::uint16_t i = 0; i < e.wDeclNb; ++i)
+    if (e.pDecl[i].p == module) return i + 1;
+  return 0;
+}
+
+WR_ModuleDeclare* pWrModuleDeclare(std::uint16_t n) {
+  WR_Etat& e = E();
+  return n && n <= e.wDeclNb ? &e.pDecl[n - 1] : nullptr;
+}
+
+bool bWrDeclareModule(void* module, std::uint32_t size) {
+  WR_InfoModule info;
+  if (pszWrVerifieModule(module, size, &info)) return false;
+  WR_Etat& e = E();
+  if (std::uint16_t n = nWrNumeroModule(module)) {
+    e.pDecl[n - 1].info = info;
+    return true;
+  }
+  if (e.wDeclNb == e.wDeclCap) {
+    std::uint16_t cap = static_cast<std::uint16_t>(e.wDeclCap + 64);
+    if (cap > MEM_TAILLE_MAX / sizeof(WR_ModuleDeclare)) return false;
+    void* p = e.pDecl ? pMEM_Realloue(e.pDecl, static_cast<std::uint16_t>(cap * sizeof(WR_ModuleDeclare)))
+                      : pMEM_Alloue(static_cast<std::uint16_t>(cap * sizeof(WR_ModuleDeclare)));
+    if (!p) return false;
+    e.pDecl = static_cast<WR_ModuleDeclare*>(p);
+    e.wDeclCap = cap;
+  }
+  e.pDecl[e.wDeclNb++] = {static_cast<std::uint8_t*>(module), info};
+  return true;
+}
+
+void vWrRetireModule(const void* module) {
+  WR_Etat& e = E();
+  // Numbers stay stable: a removed module leaves an empty row.
+  if (std::uint16_t n = nWrNumeroModule(module)) e.pDecl[n - 1].p = nullptr;
+}
+
+void vWrOublieModules() {
+  WR_Etat& e = E();
+  if (e.pDecl) bMEM_Libere(e.pDecl);
+  e.pDecl = nullptr;
+  e.wDeclNb = e.wDeclCap = 0;
+}
+
+const WR_InfoModule* pWrInfoModule(const void* module) {
+  WR_ModuleDeclare* d = pWrModuleDeclare(nWrNumeroModule(module));
+  return d ? &d->info : nullptr;
+}
+
+void* pWrChercheModule(const char* name) {
+  WR_Etat& e = E();
+  std::size_t n = std::strcspn(name, ".");
+  for (std::uint16_t i = 0; i < e.wDeclNb; ++i) {
+    if (!e.pDecl[i].p) continue;
+    const char* mn = pszWrNomModule(e.pDecl[i].p);
+    std::size_t k = std::strcspn(mn, ".");
+    if (k == n && strncasecmp(mn, name, n) == 0) return e.pDecl[i].p;
+  }
+  return nullptr;
+}
+
+}  // namespace kv

@@ -1,0 +1,371 @@
+// Runs end to end: procedures, parameters, results, nesting limits, the
+// stacks' bounds, suspension and resumption, exceptions, end blocks,
+// run-time error reports, contexts.
+#include <cstring>
+
+#include "sb/etat.h"
+#include "sbtest.h"
+#include "win/msgbox.h"
+
+namespace {
+
+using namespace kv;
+using namespace sbtest;
+
+using ExecTest = SbTest;
+
+TEST_F(ExecTest, ASingleReturnFinishes) {
+  Issue r = Run("module M\ncode\n RET\nend\n");
+  EXPECT_EQ(r.err, 0);
+  EXPECT_EQ(r.status, ST_FINI);
+  EXPECT_EQ(wWrNbEntrees(), 0);
+}
+
+const char* kProcs = R"(
+module MAIN
+var X int
+var SUM none flags=ext
+var BUMP none flags=ext
+code
+  MARKNONE
+  PUSHREF X
+  CALL BUMP 1
+  MARKNEW
+  PUSHVAL X
+  PUSHI16 10
+  CALL SUM 2
+  SETRES
+  RET
+end
+module BUMP.PRO
+var P int flags=param
+code
+  PUSHREF P
+  PUSHI16 32
+  ASSIGN
+  RET
+end
+module SUM.PRO
+var A int flags=param
+var B int flags=param
+code
+  PUSHVAL A
+  PUSHVAL B
+  ADD
+  SETRES
+  RET
+end
+)";
+
+TEST_F(ExecTest, ParametersByValueAndByAddressAndResults) {
+  Issue r = Run(kProcs);
+  ASSERT_EQ(r.err, 0);
+  EXPECT_EQ(r.status, ST_FINI);
+  EXPECT_EQ(Int(), 42);
+  EXPECT_EQ(wWrNbEntrees(), 0);
+}
+
+TEST_F(ExecTest, ParameterCountErrorsNameTheModule) {
+  Load(kProcs);
+  Issue r = Call("SUM.PRO", {I16(1), I16(2), I16(3)});
+  EXPECT_EQ(r.err, 2714);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("Trop de param\xE8tres envoy\xE9s (SUM.PRO)"), std::string::npos) << Boxes()[0];
+  vWrLibereContexte();
+  pstWrCreeContexte(nullptr, false);
+  r = Call("SUM.PRO", {I16(1)});
+  EXPECT_EQ(r.err, 2715);
+}
+
+const char* kOption = R"(
+module OPT.PRO version=1
+var A int flags=param
+var B int flags=opt
+var S dyn flags=opt
+code
+  DEFAULT B b
+  PUSHI16 100
+  ENDDEFAULT
+b:
+  DEFAULT S s
+  PUSHSTR "def"
+  ENDDEFAULT
+s:
+  PUSHVAL S
+  PUSHVAL A
+  PUSHVAL B
+  ADD
+  ADD
+  SETRES
+  RET
+end
+)";
+
+TEST_F(ExecTest, OptionalParametersTakeTheirDefaultsOnlyWhenMissing) {
+  Load(kOption);
+  ASSERT_EQ(Call("", {I16(1)}).err, 0);
+  EXPECT_EQ(Text(), "def101");
+  ASSERT_EQ(Call("", {I16(1), I16(5), Str("x")}).err, 0);
+  EXPECT_EQ(Text(), "x6");
+  EXPECT_EQ(wWrNbChaines(), 0);
+}
+
+TEST_F(ExecTest, OptionalParametersNeedAVersionedModule) {
+  Load("module OLD.PRO version=0\nvar B int flags=opt\ncode\n RET\nend\n");
+  EXPECT_EQ(Call().err, 2627);
+}
+
+const char* kFib = R"(
+module FIB.PRO
+var N int flags=param
+var FIB none flags=ext
+code
+  PUSHVAL_I N
+  PUSHI16 2
+  LT_I
+  JF rec
+  PUSHVAL_I N
+  SETRES
+  RET
+rec:
+  MARKNEW
+  PUSHVAL_I N
+  PUSHI16 1
+  SUB_I
+  CALL FIB 1
+  MARKNEW
+  PUSHVAL_I N
+  PUSHI16 2
+  SUB_I
+  CALL FIB 1
+  ADD_I
+  SETRES
+  RET
+end
+)";
+
+TEST_F(ExecTest, RecursionKeepsEachFramesBindings) {
+  Load(kFib);
+  ASSERT_EQ(Call("", {I16(15)}).err, 0);
+  EXPECT_EQ(Int(), 610);
+}
+
+const char* kDepth = R"(
+module DEEP.PRO
+var N int flags=param
+var DEEP none flags=ext
+code
+  PUSHVAL N
+  JF done
+  MARKNONE
+  PUSHVAL N
+  PUSHI16 1
+  SUB
+  CALL DEEP 1
+done:
+  PUSHI16 1
+  SETRES
+  RET
+end
+)";
+
+TEST_F(ExecTest, TheFiftiethNestedCallIsRefused) {
+  Load(kDepth);
+  ASSERT_EQ(Call("", {I16(49)}).err, 0);  // the run and 49 nested calls
+  EXPECT_EQ(Int(), 1);
+  vWrLibereContexte();
+  pstWrCreeContexte(nullptr, false);
+  EXPECT_EQ(Call("", {I16(50)}).err, 2596);
+}
+
+TEST_F(ExecTest, TheValueStackStopsAtItsGuard) {
+  WR_Valeur v{};
+  WR_Type t{TYP_ENTIER, 0, 0, {}};
+  for (int i = 0; i < 321; ++i) vWrEmpile(&v, &t);  // the 321st overwrites the guard
+  EXPECT_THROW(vWrEmpile(&v, &t), WR_Trap);
+  EXPECT_EQ(wWrDerniereErreur(), 2703);
+  WR_Valeur* pv;
+  WR_Type* pt;
+  for (int i = 0; i < 321; ++i) vWrDepile(&pv, &pt);
+  EXPECT_THROW(vWrDepile(&pv, &pt), WR_Trap);
+  EXPECT_EQ(wWrDerniereErreur(), 2705);
+}
+
+// A family whose function 1 asks for a step the first time and then
+// delivers 7; function 2 makes the host wait.
+int gAppels = 0;
+std::int16_t Famille(LIB_Appel* c) {
+  ++gAppels;
+  if (c->nIndex == 1 && gAppels == 1) *c->pwEtat = ST_ETAPE;
+  if (c->nIndex == 2) *c->pwEtat = ST_ATTENTE;
+  std::int16_t seven = 7;
+  std::memcpy(win::PtrFromFar(c->pValeur[0], 2), &seven, 2);
+  c->cType[0] = TYP_ENTIER;
+  c->wTaille[0] = 2;
+  c->cFlag[0] = 'O';
+  return 0;
+}
+
+TEST_F(ExecTest, ABuiltInSuspendsTheRunWhichResumes) {
+  vWrEnregistreFamille(1, Famille);
+  gAppels = 0;
+  Load("module S\ncode\n CALLBI 0x101 0\n CALLBI 0x102 0\n PUSHRES\n SETRES\n RET\nend\n");
+  Issue r = Call();
+  EXPECT_EQ(r.err, 0);
+  EXPECT_EQ(r.status, ST_ETAPE);
+  std::uint16_t st;
+  EXPECT_EQ(nWrRepriseTraitement(&st), 0);
+  EXPECT_EQ(st, ST_ATTENTE);
+  EXPECT_EQ(nWrRepriseTraitement(&st), 0);
+  EXPECT_EQ(st, ST_FINI);
+  EXPECT_EQ(Int(), 7);
+  EXPECT_EQ(gAppels, 2);
+}
+
+const char* kExcept = R"(
+module EXC.PRO
+var X int
+var FAIL none flags=ext
+code
+  TRY body
+  PUSHERR
+  PUSHVAL X
+  ADD
+  SETRES
+  RET
+body:
+  MARKNONE
+  PUSHREF X
+  CALL FAIL 1
+  PUSHI16 0
+  SETRES
+  RET
+end
+module FAIL.PRO
+var P int flags=param
+code
+  SETEND fin
+  PUSHI16 1
+  PUSHI16 0
+  DIV
+  POP
+fin:
+  ENDBLK
+  PUSHREF P
+  PUSHI16 9
+  ASSIGN
+  RET
+end
+)";
+
+TEST_F(ExecTest, AnErrorInACalledProcedureResumesAtTheHandlerThroughEndBlocks) {
+  Issue r = Run(kExcept);
+  EXPECT_EQ(r.err, 0);
+  EXPECT_EQ(r.status, ST_FINI);
+  EXPECT_EQ(Int(), 2706 + 9);  // the caught id, and X set by the end block
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ExecTest, AnEndBlockReachedNormallyRunsOnce) {
+  Load(kExcept);
+  Load("module OK.PRO\nvar X int\nvar FAIL2 none flags=ext\ncode\n MARKNONE\n PUSHREF X\n CALL FAIL2 1\n"
+       " PUSHVAL X\n SETRES\n RET\nend\n"
+       "module FAIL2.PRO\nvar P int flags=param\ncode\n SETEND fin\n PUSHREF P\n PUSHI16 3\n ASSIGN\n"
+       "fin:\n ENDBLK\n PUSHREF P\n PUSHREF P\n DEREF\n PUSHI16 10\n MUL\n ASSIGN\n RET\nend\n");
+  ASSERT_EQ(Call("OK.PRO").err, 0);
+  EXPECT_EQ(Int(), 30);
+}
+
+TEST_F(ExecTest, ARunTimeErrorIsComposedAndShownOnce) {
+  Issue r = Run("module P\nvar X int\ncode\n.line 11\n PUSHI16 1\n POP\n.line 12\n PUSHREF X\n PUSHREF X\n ADD\n"
+                " RET\nend\n");
+  EXPECT_EQ(r.err, 2713);
+  EXPECT_TRUE(r.status & ST_ERREUR);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Erreur \xE0 la ligne n\xB0 12 de la proc\xE9" "dure 'P':\nType incorrect\npendant une addition");
+  EXPECT_EQ(win::MsgBoxJournal()[0].caption, "Sarbo");
+  // Later errors of the failed run show nothing.
+  EXPECT_EQ(PilEmpiler("x", TYP_CAR), 0);
+  EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(ExecTest, AnUnknownIdentifierAtBindingNamesItsLine) {
+  Issue r = Run("module M\nvar ZZZ int flags=ext len=42\ncode\n RET\nend\n");
+  EXPECT_EQ(r.err, 2710);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Erreur \xE0 la ligne n\xB0 42 de la proc\xE9" "dure 'M':\nIdentificateur inconnu (ZZZ)");
+}
+
+TEST_F(ExecTest, AFunctionWithoutResultIsAnError) {
+  Issue r = Run("module M\nvar F none flags=ext\ncode\n MARKNEW\n CALL F 0\n SETRES\n RET\nend\n"
+                "module F.PRO\ncode\n RET\nend\n");
+  EXPECT_EQ(r.err, 2717);
+}
+
+TEST_F(ExecTest, PublicIdentifiersAreFoundByLaterProcedures) {
+  Issue r = Run("module M\nvar G int flags=pub\nvar F none flags=ext\ncode\n PUSHREF G\n PUSHI16 5\n ASSIGN\n"
+                " MARKNEW\n CALL F 0\n SETRES\n RET\nend\n"
+                "module F.PRO\nvar G int flags=ext\ncode\n PUSHVAL G\n PUSHI16 1\n ADD\n SETRES\n RET\nend\n");
+  ASSERT_EQ(r.err, 0);
+  EXPECT_EQ(Int(), 6);
+}
+
+TEST_F(ExecTest, StringsHandedToAnotherContextAreMovedNotCopied) {
+  WR_ContexteInterp* first = pstWrContexteCourant();
+  WR_EntreePile s = Str("abc");
+  vWrEmpile(&s.v, &s.t);
+  std::int16_t n = 1;
+  PilEmpiler(&n, TYP_ENTIER);
+  std::uint16_t live = wWrNbChaines();
+  WR_ContexteInterp* second = pstWrCreeContexte(first, true);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(wWrNbChaines(), live);  // no duplicate
+  Load("module T.PRO\nvar S dyn flags=param\ncode\n PUSHVAL S\n PUSHSTR \"!\"\n ADD\n SETRES\n RET\nend\n");
+  std::uint16_t st;
+  ASSERT_EQ(nWrExecuteTraitement(Module("T.PRO"), 1, 1, false, &st), 0);
+  EXPECT_EQ(Text(), "abc!");
+  vWrLibereContexte();
+  vWrActiveContexte(first);
+  EXPECT_EQ(wWrNbEntrees(), 0);
+  EXPECT_EQ(wWrNbChaines(), 0);
+}
+
+TEST_F(ExecTest, StringOwnershipLeavesNoStringBehind) {
+  Issue r = Run(R"(
+module M
+var A dyn
+var B dyn
+var C chf len=3
+code
+  PUSHREF A
+  PUSHSTR "hello"
+  ASSIGN
+  PUSHREF B
+  PUSHVAL A
+  ASSIGN
+  PUSHREF B
+  PUSHVAL B
+  ASSIGN
+  PUSHREF A
+  PUSHVAL A
+  PUSHVAL B
+  ADD
+  ASSIGN
+  PUSHREF C
+  PUSHVAL A
+  ASSIGN
+  PUSHVAL C
+  PUSHVAL A
+  ADD
+  DUP
+  POP
+  SETRES
+  RET
+end
+)");
+  ASSERT_EQ(r.err, 0);
+  EXPECT_EQ(Text(), "helhellohello");
+  EXPECT_EQ(wWrNbChaines(), 0);
+}
+
+}  // namespace
