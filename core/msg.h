@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "kv/export.h"
 #include "win/format.h"
 
 namespace kv {
@@ -56,5 +57,26 @@ std::uint16_t wMSG_PrendIds(std::uint16_t n);
 std::int16_t nMSG_Signale(std::int16_t mode, std::uint16_t id, MsgArgs args = {});
 std::int16_t nMSG_AfficheErreurCommande(std::uint16_t kind, const char* text, std::uint16_t id);
 std::int16_t nMSG_AfficheInfo(std::uint16_t id, MsgArgs args = {});
+// TRUE to go on after a runtime error (the question of message 2076).
+std::int16_t bMSG_DemandeContinuer(const char* context, const char* text);
+// Keeps the text, line, code element and window of the last runtime error.
+void vMSG_NoteLocalisation(const char* text);
+// The last runtime error's location as a long text result of the host.
+void vMSG_TraceErreur();
+void vCHP_EffaceContexteErreur();
+std::int16_t bCHP_ErreurSignalee();
 
 }  // namespace kv
+
+// The raw text of an id behind its severity digit (the engine formats its
+// own templates from it); works in the home data.
+KV_EXPORT const char* KVRECUPDIRECT(std::uint16_t id);
+#if KV_WIN32
+// The last runtime message of a client (the buffer holds `length` bytes);
+// null for an unknown key.
+KV_EXPORT char* pszEXE_GetMessage(std::uint16_t key, char* out, std::int16_t length);
+KV_EXPORT std::uint16_t EXE_SetMessage(std::uint16_t key, const char* text, std::uint16_t id);
+#else
+KV_EXPORT char* PSZEXE_GETMESSAGE(std::uint16_t key, char* out, std::int16_t length);
+KV_EXPORT std::uint16_t EXE_SETMESSAGE(std::uint16_t key, const char* text, std::uint16_t id);
+#endif
