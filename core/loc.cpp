@@ -1,0 +1,258 @@
+// Code location, procedure look-up and language variants.
+#include "core/loc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/ins.h"
+#include "core/mem.h"
+#include "core/msg.h"
+#include "kv/segment.h"
+#include "win/codepage.h"
+#include "win/format.h"
+#include "win/memory.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint8_t FIN_VARIANTE = 0x1A;
+constexpr int VARIANTES_MAX = 14;
+constexpr std::uint16_t MSG_PROCEDURE = 3064;
+constexpr std::uint16_t MSG_INIT_PROJET = 3065;
+constexpr std::uint16_t MSG_OPTION_MENU = 4227;
+
+struct LocGlobals {
+  std::int16_t nLangue;       // current language number
+  char* pLangue;              // the language buffer
+  LOC_Localisation stLoc;     // the last location found
+};
+win::PerClient<LocGlobals> g(KvSegment());
+
+const std::uint8_t* Racine() { return bPRJ_ProjetCharge() ? pstPRJ_Projet() : nullptr; }
+
+std::uint16_t MotRacine(std::uint32_t off) {
+  std::uint16_t v = 0;
+  if (const std::uint8_t* p = Racine()) std::memcpy(&v, p + off, 2);
+  return v;
+}
+
+// The name cut at its first '.'.
+std::string Base(const char* name) {
+  std::string s = name;
+  std::size_t dot = s.find('.');
+  return dot == std::string::npos ? s : s.substr(0, dot);
+}
+
+// The source handle of an element in a source list, 0 when none.
+std::uint16_t Source(DYN_Espace* space, DYN_HandleObjet list, const char* element) {
+  DYN_HandleObjet h = 0;
+  if (nCHG_ChercheNomTrie(Base(element).c_str(), space, list, &h) < 0) return 0;
+  return h;
+}
+
+void Copie(char* dst, std::size_t size, const char* src) { std::snprintf(dst, size, "%s", src ? src : ""); }
+
+}  // namespace
+
+// --- language ---
+
+void vLOC_InitLangue() {
+  LocGlobals& c = *g;
+  c = LocGlobals{};
+  c.nLangue = LOC_LANGUE_DEPART;
+  c.pLangue = static_cast<char*>(pMEM_Alloue(LOC_TAILLE_LANGUE));
+}
+
+void vLOC_FinLangue() {
+  LocGlobals& c = *g;
+  if (c.pLangue) bMEM_Libere(c.pLangue);
+  c.pLangue = nullptr;
+}
+
+std::int16_t nLOC_Langue() { return g->nLangue; }
+void vLOC_FixeLangue(std::int16_t language) { g->nLangue = language < 1 ? 1 : language; }
+
+const char* pszPRJ_TexteLangue(const char* text) {
+  LocGlobals& c = *g;
+  if (!c.pLangue) return "";
+  c.pLangue[0] = 0;
+  if (!text || !*text) return c.pLangue;
+  auto garde = [&](const char* from, std::size_t n) {
+    n = n < LOC_TAILLE_LANGUE - 1 ? n : LOC_TAILLE_LANGUE - 1;
+    std::memcpy(c.pLangue, from, n);
+    c.pLangue[n] = 0;
+  };
+  const char* fin = std::strchr(text, FIN_VARIANTE);
+  if (!fin) {
+    garde(text, std::strlen(text));
+    return c.pLangue;
+  }
+  const char* debut = text;
+  for (int k = 0; k < VARIANTES_MAX && fin; ++k) {
+    auto langue = static_cast<std::uint8_t>(fin[1]);
+    if (langue == c.nLangue) {
+      if (fin == debut) {
+        const char* premier = std::strchr(text, FIN_VARIANTE);
+        garde(text, static_cast<std::size_t>(premier - text));
+      } else {
+        garde(debut, static_cast<std::size_t>(fin - debut));
+      }
+      return c.pLangue;
+    }
+    if (!fin[1]) break;
+    debut = fin + 2;
+    fin = std::strchr(debut, FIN_VARIANTE);
+  }
+  return c.pLangue;
+}
+
+const char* pszPRJ_TexteLangueObjet(DYN_Espace* space, DYN_HandleObjet h) {
+  if (!h || !bCHG_HandleValide(space, h)) return pszPRJ_TexteLangue("");
+  std::uint16_t n = nDynTaille(space, h);
+  std::string t(static_cast<const char*>(pDynObjet(space, h)), n);
+  return pszPRJ_TexteLangue(t.c_str());
+}
+
+// --- procedures ---
+
+void* pstLOC_ChercheProcedure(const char* name) {
+  if (!name || !Racine()) return nullptr;
+  char nom[32];
+  std::snprintf(nom, 24, "%s", name);
+  pszCHN_SupprimeBlancsFin(nom);
+  if (!std::strchr(nom, '.')) std::strcat(nom, ".PRO");
+  auto dans = [&](DYN_Espace* e, DYN_HandleObjet liste) -> void* {
+    DYN_HandleObjet h = 0;
+    if (!e || nCHG_ChercheNomTrie(nom, e, liste, &h) < 0 || !bCHG_HandleValide(e, h)) return nullptr;
+    return pDynObjet(e, h);
+  };
+  if (MotRacine(PRJ::NB_MODULES))
+    for (std::uint16_t i = 0; i < PRJ::NB_SLOTS; ++i) {
+      DYN_HandleObjet liste = 0;
+      DYN_Espace* e = pstPRJ_EspaceModule(i, &liste);
+      if (void* p = dans(e, liste)) return p;
+    }
+  DYN_HandleObjet liste = 0;
+  DYN_Espace* e = pstPRJ_EspaceProcedures(&liste);
+  return dans(e, liste);
+}
+
+// --- location ---
+
+const LOC_Localisation* pstLOC_Localisation() { return &g->stLoc; }
+
+std::int16_t bLOC_NomParCode(DYN_HandleObjet list, DYN_Espace* space, char* name, const void* code) {
+  if (!space || !list || !bCHG_HandleValide(space, list) || !code) return 0;
+  std::uint16_t n = nDynTaille(space, list) / sizeof(CHG_LigneNom);
+  for (std::uint16_t i = 0; i < n; ++i) {
+    // Rows are read again each time: nothing here allocates in the space.
+    const CHG_LigneNom& r = static_cast<const CHG_LigneNom*>(pDynObjet(space, list))[i];
+    if (!bCHG_HandleValide(space, r.hObjet) || pDynObjet(space, r.hObjet) != code) continue;
+    LOC_Localisation& l = g->stLoc;
+    l.stLigne = r;
+    l.stLigne.szNom[25] = 0;
+    Copie(l.szElement, sizeof l.szElement, l.stLigne.szNom);
+    if (name) std::strcpy(name, l.stLigne.szNom);
+    return 1;
+  }
+  return 0;
+}
+
+const char* pszLOC_NomElementCode(const void* code) {
+  LOC_Localisation& l = g->stLoc;
+  l = LOC_Localisation{};
+  const std::uint8_t* p = Racine();
+  if (!p || !code) return nullptr;
+  bool test = bINS_ModeTest() != 0;
+  if (MotRacine(PRJ::NB_MODULES))
+    for (std::uint16_t i = 0; i < PRJ::NB_SLOTS; ++i) {
+      DYN_HandleObjet liste = 0;
+      DYN_Espace* e = pstPRJ_EspaceModule(i, &liste);
+      if (!e || !bLOC_NomParCode(liste, e, nullptr, code)) continue;
+      if (test) {
+        Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(Racine() + PRJ::MOD_CHEMIN + 261u * i));
+        Copie(l.szMembre, sizeof l.szMembre, "SOURCEIN");
+        win::FARPTR fp;
+        std::memcpy(&fp, Racine() + PRJ::MOD_SOURCE + 4u * i, 4);
+        auto* src = fp ? static_cast<DYN_Espace*>(win::PtrFromFar(fp, 1)) : nullptr;
+        l.hSource = Source(src, MotRacine(PRJ::MOD_H_SOURCE + 2u * i), l.szElement);
+      }
+      return l.szElement;
+    }
+  DYN_HandleObjet liste = 0;
+  DYN_Espace* e = pstPRJ_EspaceProcedures(&liste);
+  if (e && bLOC_NomParCode(liste, e, nullptr, code)) {
+    if (test) {
+      Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(Racine() + PRJ::CHEMIN));
+      Copie(l.szMembre, sizeof l.szMembre, "SOURPRG");
+      DYN_HandleObjet sl = 0;
+      DYN_Espace* s = pstPRJ_EspaceSources(&sl);
+      l.hSource = Source(s, sl, l.szElement);
+      if (!l.hSource && l.szElement[0] == '<') l.hSource = MotRacine(PRJ::SOURCE_INIT);
+    }
+    return l.szElement;
+  }
+  return nullptr;
+}
+
+std::int16_t bLOC_TexteLocalisation(const void* code, char* description, char* source) {
+  description[0] = source[0] = 0;
+  g->stLoc.hSource = 0;
+  const char* element = pszLOC_NomElementCode(code);
+  if (!element) return 0;
+  LOC_Localisation& l = g->stLoc;
+  std::string el = element, nom = Base(element), suffixe;
+  if (el.size() > nom.size()) suffixe = el.substr(nom.size() + 1, 3);
+  if (suffixe == "MNU" || el.find("MENUID ") != std::string::npos) {
+    Copie(description, 261, pszMSG_Texte(MSG_OPTION_MENU));
+  } else if (el.find('.') == std::string::npos) {
+    return 0;
+  } else if (suffixe == "PRO") {
+    Copie(description, 261, pszMSG_Texte(MSG_PROCEDURE, {nom.c_str()}));
+  } else if (suffixe == "INP" && Racine()) {
+    Copie(description, 261, pszMSG_Texte(MSG_INIT_PROJET));
+    Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(Racine() + PRJ::CHEMIN));
+    Copie(l.szMembre, sizeof l.szMembre, "SOURPRG");
+    l.hSource = MotRacine(PRJ::SOURCE_INIT);
+  } else {
+    // Window and control codes belong to window descriptions, which only
+    // the window loader holds.
+    return 0;
+  }
+  win::wsprintf(source, 261, "%s,%s,%u", {l.szFichier, l.szMembre, l.hSource});
+  return 1;
+}
+
+std::int16_t nLOC_CodeDansListe(const char* list, const char* code) {
+  if (!list || !code) return 0;
+  std::size_t n = std::strlen(list);
+  for (std::size_t i = 0, k = 1; i + 3 <= n; i += 4, ++k) {
+    bool egal = true;
+    for (int j = 0; j < 3 && egal; ++j)
+      egal = code[j] && win::AnsiUpperChar(static_cast<std::uint8_t>(list[i + j])) ==
+                            win::AnsiUpperChar(static_cast<std::uint8_t>(code[j]));
+    if (egal) return static_cast<std::int16_t>(k);
+  }
+  return 0;
+}
+
+std::int16_t bCHN_CompatibleOem(const char* text) {
+  for (; text && *text; ++text)
+    if (static_cast<std::uint8_t>(*text) >= 176) return 0;
+  return 1;
+}
+
+std::int16_t bCHN_CompatibleAnsi(const char* text) {
+  for (; text && *text; ++text) {
+    auto c = static_cast<std::uint8_t>(*text);
+    if (c >= 127 && c <= 175) return 0;
+  }
+  return 1;
+}
+
+void vLOC_CrochetDebut() {}
+void vLOC_CrochetFin() {}
+void vLOC_CrochetRetour() {}
+
+}  // namespace kv
