@@ -19,6 +19,7 @@
 #include "qfdll/etat.h"
 #include "qfdll/qff_es.h"
 #include "qfdll/qff_fichier.h"
+#include "qfdll/qff_journal.h"
 #include "win/memory.h"
 
 namespace kv::qf {
@@ -140,7 +141,10 @@ bool EcritFichier(const NDX_Descripteur* d, std::uint32_t offset, const void* pa
     vNDX_BrouillePage(copie, d->wBrouillage, true);
     src = copie;
   }
+  std::uint32_t mark = 0;
+  if (wQFF_AvantEcritureIndex(d->wNumero, offset, src, NDX_TAILLE_PAGE, &mark)) return false;
   if (es::bEcrit(d->hFichier, offset, src, NDX_TAILLE_PAGE)) return true;
+  vQFF_EcritureIndexManquee(d->wNumero, mark);
   QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(static_cast<std::int32_t>(offset)),
                                          win::FmtArg(es::nErreur())});
   return false;
@@ -355,7 +359,10 @@ bool bCAC_LitEntete(NDX_Descripteur* d) {
 }
 
 bool bCAC_EcritEntete(NDX_Descripteur* d) {
+  std::uint32_t mark = 0;
+  if (wQFF_AvantEcritureIndex(d->wNumero, 0, &d->stEntete, NDX_TAILLE_ENTETE, &mark)) return false;
   if (!es::bEcrit(d->hFichier, 0, &d->stEntete, NDX_TAILLE_ENTETE)) {
+    vQFF_EcritureIndexManquee(d->wNumero, mark);
     QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(0), win::FmtArg(es::nErreur())});
     return false;
   }
@@ -382,6 +389,7 @@ bool bCAC_VideTout() {
     if (!d.wNumero || d.hFichier < 0) continue;
     ++d.stEntete.wModifications;
     if (!bCAC_EcritEntete(&d)) ok = false;
+    bDOS_FlushFile(d.hFichier);
   }
   return ok;
 }

@@ -18,6 +18,11 @@
 #include "qfdll/location.h"
 #include "qfdll/qff_es.h"
 #include "qfdll/qff_index.h"
+#include "qfdll/qff_journal.h"
+#include "qfdll/qff_memo.h"
+#include "qfdll/qff_recherche.h"
+#include "qfdll/qff_trans.h"
+#include "qfdll/qff_verrou.h"
 #include "qfdll/qfio.h"
 #include "win/dos.h"
 #include "win/memory.h"
@@ -99,8 +104,11 @@ bool LitCompteur(const QFF_ContexteFichier* f, std::uint32_t* v) {
   *v = Lu32(b);
   return true;
 }
-bool EcritCompteur(const QFF_ContexteFichier* f, std::uint32_t v) {
+bool EcritCompteur(QFF_ContexteFichier* f, std::uint32_t v) {
+  std::uint32_t mark = 0;
+  if (wQFF_AvantEcriture(f, JNL_DONNEES, OFFSET_COMPTEUR, &v, 4, 0, &mark)) return false;
   if (es::bEcrit(f->hDonnees, OFFSET_COMPTEUR, &v, 4)) return true;
+  vQFF_EcritureManquee(f, mark);
   QFF_TRACE(7, "handle=%d errno=%d", {win::FmtArg(f->hDonnees), win::FmtArg(es::nErreur())});
   return false;
 }
@@ -131,15 +139,15 @@ std::uint16_t EcritEnreg(QFF_ContexteFichier* f, std::uint32_t n, char statut, b
   }
   std::uint8_t* b = f->pTampon;
   b[0] = static_cast<std::uint8_t>(statut);
-  bool ok;
-  if (statutSeul) {
-    ok = es::bEcrit(f->hDonnees, Position(f, n), b, 1);
-  } else {
-    Brouille(f, b, n, true);
-    ok = es::bEcrit(f->hDonnees, Position(f, n), b, f->wTailleEnreg);
-    Brouille(f, b, n, false);
-  }
+  std::uint32_t taille = statutSeul ? 1 : f->wTailleEnreg, mark = 0;
+  if (!statutSeul) Brouille(f, b, n, true);
+  std::uint16_t refus = wQFF_AvantEcriture(f, JNL_DONNEES, Position(f, n), b, taille,
+                                           f->wMotDePasse ? CleEnreg(f, n) : 0, &mark);
+  bool ok = !refus && es::bEcrit(f->hDonnees, Position(f, n), b, taille);
+  if (!statutSeul) Brouille(f, b, n, false);
+  if (refus) return refus;
   if (!ok) {
+    vQFF_EcritureManquee(f, mark);
     QFF_TRACE(5, "handle=%d record=%ld errno=%d",
               {win::FmtArg(f->hDonnees), win::FmtArg(n), win::FmtArg(es::nErreur())});
     return 6;
@@ -148,6 +156,7 @@ std::uint16_t EcritEnreg(QFF_ContexteFichier* f, std::uint32_t n, char statut, b
     std::uint32_t c = 0;
     if (!LitCompteur(f, &c) || !EcritCompteur(f, c + 2)) return 6;
   }
+  vVER_ApresEcriture(f, std::int32_t(n));
   std::uint16_t mode = gFic->stBascules.wModeEcriture;
   if (std::int32_t(n) > f->lPlusHautEcrit) {
     f->lPlusHautEcrit = std::int32_t(n);
@@ -212,6 +221,7 @@ std::uint16_t Controle(QFF_ContexteFichier* f, const std::uint8_t* h, char mode)
 }
 
 void FermeFichiers(QFF_ContexteFichier* f) {
+  vMMO_Ferme(f);
   if (f->bIndexOuvert) wNDX_Ferme(Numero(f));
   f->bIndexOuvert = 0;
   if (f->hDonnees >= 0) io::vFerme(f->hDonnees);
@@ -273,6 +283,12 @@ std::uint16_t FinMaj(QFF_ContexteFichier* f) {
   QFF_Bascules& b = gFic->stBascules;
   if (bQFF_Partage(f) || (b.wModeEcriture >= 1 && b.wModeVerrou > 1)) return wNDX_EcritEntete(Numero(f));
   return 0;
+}
+
+// A file opened in a lock mode with bit 1 keeps its write lock: it is held
+// without lock checks.
+bool SansControles(const QFF_ContexteFichier* f) {
+  return (gFic->stBascules.wModeVerrou & 2) && f->wOptionsOuverture == 0 && f->bVerrouEcriture;
 }
 
 std::uint16_t AvantMaj(QFF_ContexteFichier* f) {
@@ -389,17 +405,22 @@ std::uint16_t wQFF_PrendVerrouEcriture(QFF_ContexteFichier* f) {
   }
   f->bVerrouEcriture = 1;
   f->wModeVerrouEcriture = 0;
+  if (std::uint16_t r = wVER_ZoneEcriture(f)) return r;
   if (Indexe(f)) {
     NDX_Descripteur* d = pCAC_Descripteur(Numero(f));
     d->bARelire = 1;
     if (std::uint16_t r = wNDX_Actualise(Numero(f), true)) return r;
     d->stEntete.dwUsage += (d->stEntete.dwUsage & 1) ? 2 : 1;
     d->bModifie = 1;
-    return wNDX_EcritEntete(Numero(f));
+    if (std::uint16_t r = wNDX_EcritEntete(Numero(f))) return r;
+  } else if (f->wType == 0) {
+    std::uint32_t c = 0;
+    if (!LitCompteur(f, &c) || !EcritCompteur(f, c + ((c & 1) ? 2 : 1))) return 6;
+  }  // else the index is not open yet: its counter later
+  if (std::uint16_t r = wTRS_ControleVerrou(f)) {
+    QFF_TRACE(14, "file=%s", {win::FmtArg(f->szChemin)});
+    return r;
   }
-  if (f->wType != 0) return 0;  // the index is not open yet: its counter later
-  std::uint32_t c = 0;
-  if (!LitCompteur(f, &c) || !EcritCompteur(f, c + ((c & 1) ? 2 : 1))) return 6;
   return 0;
 }
 
@@ -417,6 +438,7 @@ std::uint16_t wQFF_LibereVerrouEcriture(QFF_ContexteFichier* f) {
   }
   bDOS_UnlockFile(f->hDonnees, OCTET_ECRITURE, 1);
   f->bVerrouEcriture = 0;
+  vVER_Pause();
   return r;
 }
 
@@ -452,6 +474,7 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
   f->pTampon = a.pTampon;
   f->wJournal = b.awOption[1] ? 0 : param.wJournal;
   std::memcpy(f->szDrapeauxCles, param.szDrapeauxCles, sizeof f->szDrapeauxCles - 1);
+  if (!b.awOption[1]) vJNL_Chemin(f, param.szRepJournal);
   // The key description; a trailing " \xE7" becomes the password word.
   std::string cles = a.pszCles ? a.pszCles : "";
   if (cles.size() >= 2 && cles.compare(cles.size() - 2, 2, " \xE7") == 0) {
@@ -469,17 +492,26 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
   }
   std::uint16_t motPage = static_cast<std::uint16_t>(std::uint8_t(brouillage[0]) | (std::uint8_t(brouillage[1]) << 8));
   if (!f->pTampon) return 16;
-  // Locks are off in lock mode 3, on a CD-ROM drive, and in lock mode 2
-  // for the demonstration files.
+  std::uint16_t r = wTRS_ControleOuverture(path.c_str());
+  if (r) {
+    QFF_TRACE(14, "file=%s", {win::FmtArg(path)});
+    Vide(*f);
+    return r;
+  }
+  // Locks are off in lock mode 3 and, in lock mode 2, for the demonstration
+  // files; otherwise the drive must support them (off on a CD-ROM).
   const char* nom = std::strrchr(path.c_str(), '\\');
   nom = nom ? nom + 1 : path.c_str();
   bool demo = (b.wModeVerrou & 3) == 2 && strncasecmp(nom, "KVDEMO.", 7) == 0;
-  bool cdrom = path.size() > 1 && path[1] == ':' && io::nTypeLecteur(path[0]) == 5;
-  f->bVerrouillage = (b.wModeVerrou & 3) == 3 || demo || cdrom ? 0 : 1;
+  f->bVerrouillage = (b.wModeVerrou & 3) == 3 || demo ? 0 : 1;
   if (!f->bVerrouillage) f->bVerrousCoupes = f->bExclusif = 1;
+  r = f->bVerrouillage ? wVER_TesteLecteur(f) : 0;
+  if (r) {
+    Vide(*f);
+    return r;
+  }
   std::string ndx = CheminIndex(path.c_str());
   bool reconstruit = a.wType == 3;
-  std::uint16_t r = 0;
   std::int16_t h = -1;
   if (reconstruit) {
     if (!io::bOuvre(path.c_str(), io::MODE_ECRITURE_PARTAGEE, &h)) r = 18;
@@ -498,12 +530,16 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
         r = 19;
       } else {
         std::string entete = EnteteFichier(a.pszDescription, a.wTaille, f->wMotDePasse);
-        if (!es::bEcrit(hc, 0, entete.data(), a.wTaille)) {
+        std::uint32_t mark = 0;
+        r = wQFF_AvantEcriture(f, JNL_CREATION, 0, nullptr, 0, 0, &mark);
+        if (!r) r = wQFF_AvantEcriture(f, JNL_DONNEES, 0, entete.data(), a.wTaille, 0, &mark);
+        if (!r && !es::bEcrit(hc, 0, entete.data(), a.wTaille)) {
           QFF_TRACE(6, "handle=%d recsize=%d errno=%d",
                     {win::FmtArg(hc), win::FmtArg(a.wTaille), win::FmtArg(es::nErreur())});
           r = 6;
         }
         io::vFerme(hc);
+        if (!r) r = wMMO_Cree(path.c_str(), param.wFacteurMemo);
       }
     }
     if (!r && a.wType != 0) {
@@ -539,6 +575,7 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
       r = 16;
     }
   }
+  if (!r && !reconstruit) r = wMMO_Ouvre(f, param.wFacteurMemo);
   if (!r && !creation) r = Controle(f, entete, mode);
   if (!r && creation && mode != ' ' && mode != 'M' && a.wType == 3) r = Controle(f, entete, mode);
   if (!r && a.wNumAppelant <= 500 && (creation || param.wRegistre) && !reconstruit && !b.awOption[3])
@@ -579,6 +616,7 @@ std::uint16_t wQFF_Ferme(int slot) {
   if (!f || f->hDonnees < 0) return 0;
   if (gFic->stBascules.bTransaction) return 44;
   if (f->wType == 3) f->wType = 2;
+  vREC_Ferme(f);
   f->wModeVerrouEcriture = 0;
   std::uint16_t r = wQFF_LibereVerrouEcriture(f);
   if (f->bIndexOuvert) {
@@ -586,16 +624,17 @@ std::uint16_t wQFF_Ferme(int slot) {
     if (!r) r = e;
     f->bIndexOuvert = 0;
   }
-  if (gFic->stBascules.wModeEcriture) es::bCommit(f->hDonnees);
+  vMMO_Ferme(f);
+  es::bCommit(f->hDonnees);
   io::vFerme(f->hDonnees);
   f->hDonnees = -1;
-  if (f->hVerrous) win::GlobalFree(f->hVerrous);
+  vVER_Ferme(f);
   if (f->hCopieCles) win::GlobalFree(f->hCopieCles);
   Vide(*f);
   return r;
 }
 
-std::uint16_t wQFF_Lit(int slot, std::int32_t n, std::int16_t, std::int16_t* deleted,
+std::uint16_t wQFF_Lit(int slot, std::int32_t n, std::int16_t lockMode, std::int16_t* deleted,
                        std::int16_t* live) {
   QFF_ContexteFichier* f = pQFF_Ouvert(slot);
   if (!f) return 14;
@@ -606,6 +645,8 @@ std::uint16_t wQFF_Lit(int slot, std::int32_t n, std::int16_t, std::int16_t* del
     return 16;
   }
   f->lEnregCourant = n;
+  if (!SansControles(f))
+    if (std::uint16_t r = wVER_LectureVerrouillee(f, n, lockMode)) return r;
   if (std::uint16_t r = LitEnreg(f, std::uint32_t(n))) return r;
   bool mort = f->pTampon[0] == '*';
   if (live) *live = mort ? 0 : 1;
@@ -621,6 +662,8 @@ std::uint16_t wQFF_Ecrit(int slot, std::int32_t n) {
     QFF_TRACE(4, "", {});
     return 6;
   }
+  if (!SansControles(f))
+    if (std::uint16_t r = wVER_AvantEcriture(f, n)) return r;
   char statut = f->pTampon[0] == 'S' ? '*' : ' ';
   if (statut == ' ') {
     // Records between the old last one and n become deleted copies.
@@ -647,6 +690,8 @@ std::uint16_t wQFF_Insere(int slot, std::uint8_t* keys, std::int32_t* newNumber,
     return FinMaj(f);
   }
   if (std::uint16_t r = AvantMaj(f)) return r;
+  if ((option <= 1 || option == 10) && !SansControles(f))
+    if (std::uint16_t r = wVER_AvantInsertion(f)) return r;
   std::uint32_t n = 0;
   if (!indexe) {
     n = (TenuExclusif(f) || (b.wModeVerrou & 2) ? std::uint32_t(f->lNbEnreg) : NombreEnreg(f)) + 1;
@@ -682,6 +727,8 @@ std::uint16_t wQFF_Supprime(int slot, std::uint16_t reuse, const std::uint8_t* k
   if (f->bLectureSeule) return 37;
   if (n <= 0) return 6;
   if (std::uint16_t r = AvantMaj(f)) return r;
+  if (!SansControles(f))
+    if (std::uint16_t r = wVER_AvantEcriture(f, n)) return r;
   if (Indexe(f)) {
     if (std::uint16_t r = wNDX_SupprimeCles(Numero(f), keys, std::uint32_t(n))) return r;
     SuitRetrait(f, keys, std::uint32_t(n));
@@ -719,6 +766,8 @@ std::uint16_t wQFF_Modifie(int slot, std::uint8_t* oldKeys, const std::uint8_t* 
     }
   }
   if (std::uint16_t r = AvantMaj(f)) return r;
+  if (!SansControles(f))
+    if (std::uint16_t r = wVER_AvantEcriture(f, n)) return r;
   if (indexe) {
     if (gFic->stBascules.awOption[7] && DoublonUnique(f, newKeys, std::uint32_t(n), oldKeys)) return 37;
     bool change = false;
@@ -805,6 +854,7 @@ std::uint16_t wQFF_Init(std::uint16_t bits) {
     for (int i = 0; i < QFF_FICHIERS; ++i) wQFF_Ferme(i);
   QFF_Etat& e = Etat();
   e.dwCompteur = 0;
+  vVER_FixePause(0);
   e.stParam.szModeleRegistre[0] = '\0';
   for (QFF_ContexteFichier& f : gFic->astFichiers) {
     if (f.hVerrous) win::GlobalFree(f.hVerrous);

@@ -379,7 +379,7 @@ TEST(QfRecords, PutPastTheEndFillsTheGapWithDeletedCopies) {
 // Thousands of random inserts and deletes against a model.
 TEST(QfRecords, RandomInsertsAndDeletesAgreeWithAModel) {
   std::string dir = Dossier("RND");
-  Fichier f{Instance()};
+  Fichier f{Instance(2)};  // exclusive use: no flush at every append
   u16 st = 0;
   ASSERT_EQ(Cree(f, dir, "RND"), 0);
   std::mt19937 rng(1234);
@@ -419,7 +419,7 @@ TEST(QfRecords, RandomInsertsAndDeletesAgreeWithAModel) {
 
 TEST(QfRecords, AscendingIdentifiersFillEveryLeafButTheLast) {
   std::string dir = Dossier("IDS");
-  Fichier f{Instance()};
+  Fichier f{Instance(2)};  // exclusive use: no flush at every append
   u16 st = 0;
   WSIPPASSE(f.inst, "", "", 0, "", 0, "I", 0);
   ASSERT_EQ(Cree(f, dir, "IDS", "14"), 0);
@@ -479,7 +479,7 @@ TEST(QfRecords, IdentifiersAboveTheThresholdSkipValuesInUse) {
 // Keys of 99 bytes: 9 entries a page, so that levels come quickly.
 TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
   std::string dir = Dossier("DEEP");
-  Fichier f{Instance()};
+  Fichier f{Instance(2)};  // exclusive use: no flush at every append
   u16 st = 0;
   ASSERT_EQ(Cree(f, dir, "DEEP", "1-99"), 0);
   auto cle = [](int v) {
@@ -636,7 +636,7 @@ TEST(QfRecords, CacheSizeComesFromTheSettingAndOnlyLowersIt) {
   } cas[] = {{"50", 50}, {"500", 200}, {"x", 200}, {"0", 0}, {nullptr, 200}};
   for (auto& c : cas) {
     win::WriteProfileString("DURAREDAZ", "QFCACHE", c.value);
-    u16 inst = Instance();
+    u16 inst = Instance(2);
     u16 st = 0;
     WSIPINIT(inst, 0x20, &st);
     WSIPINIT(inst, 0, &st);
@@ -961,6 +961,36 @@ TEST(QfRecords, TheTwentyFirstOpenReusesTheLeastRecentlyUsedSlot) {
   EXPECT_STREQ(name, "F20");
   WSIPINIT(f.inst, 0, &st);  // closes them all
   EXPECT_EQ(pQFF_Ouvert(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QfRecords, AReadWithALockKeepsOthersFromWritingThatRecord) {
+  std::string dir = Dossier("RLK");
+  Fichier a{Instance()}, b{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(a, dir, "RLK"), 0);
+  for (int i = 1; i <= 6; ++i) {
+    i32 n;
+    ASSERT_EQ(a.Insere(i, "L" + std::to_string(i), &n), 0);
+  }
+  WSIPUNLOCK(a.inst, a.file);
+  ASSERT_EQ(Ouvre(b, dir, "RLK"), 0);
+  i16 d, l;
+  WSIPGET(a.inst, &d, &l, a.file, &st, 5, 1);
+  ASSERT_EQ(st, 0);
+  WSIPGET(b.inst, &d, &l, b.file, &st, 5, -1);
+  WSIPPUT(b.inst, b.file, &st, 5);
+  EXPECT_EQ(st, 100);
+  WSIPGET(b.inst, &d, &l, b.file, &st, 6, -1);
+  WSIPPUT(b.inst, b.file, &st, 6);
+  EXPECT_EQ(st, 0);
+  WSIPCLOSE(a.inst, a.file, &st);
+  WSIPPUT(b.inst, b.file, &st, 5);
+  EXPECT_EQ(st, 0);
+  WSIPCLOSE(b.inst, b.file, &st);
 }
 
 }  // namespace
