@@ -302,10 +302,13 @@ KV_EXPORT std::uint16_t WDLLINIT(std::uint16_t instance) {
   return io::bDebut(140) ? 1 : 0;
 }
 
+// The runtime exports the same name: weak here, so that a program linking
+// both modules' archives (the fixture toolkit) has one; each library keeps
+// its own.
 #if KV_WIN32
-KV_EXPORT std::int16_t ZO4RiziDavazuvi(std::uint16_t* numero, void* versions)
+KV_EXPORT [[gnu::weak]] std::int16_t ZO4RiziDavazuvi(std::uint16_t* numero, void* versions)
 #else
-KV_EXPORT std::int16_t ZO4RIZIDAVAZUVI(std::uint16_t* numero, void* versions)
+KV_EXPORT [[gnu::weak]] std::int16_t ZO4RIZIDAVAZUVI(std::uint16_t* numero, void* versions)
 #endif
 {
   if (NouveauNumero(numero) != 0) {

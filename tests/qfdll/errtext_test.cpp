@@ -148,6 +148,38 @@ TEST(QfErrLog, FirstFailureLoggedKeptThenEmptiedBySuccess) {
   WDLLQUIT(n);
 }
 
+TEST(QfErrLog, EachInstanceClearsOnlyTheLogItWrote) {
+  using namespace kv::qf;
+  kvtest::FreshSession();
+  u16 a = 0, b = 0, status = 0;
+  WDLLGUSI(&a, &status);
+  WDLLGUSI(&b, &status);
+  ASSERT_EQ(WDLLINIT(a), 1);
+  ASSERT_EQ(WDLLINIT(b), 1);
+  nQFF_AppelFichier(a, &status, [] {
+    QFF_TRACE(19, "", {});
+    vQFF_Erreur(10);
+  });
+  EXPECT_EQ(status, 4);
+  nQFF_AppelFichier(b, &status, [] {});  // b logged nothing: the log stays
+  EXPECT_EQ(Log("ERROR"), "19");
+  nQFF_AppelFichier(b, &status, [] {
+    QFF_TRACE(16, "", {});
+    vQFF_Erreur(38);
+  });
+  EXPECT_EQ(status, 100);
+  EXPECT_EQ(Log("ERROR"), "16");  // b's first failure: b writes its own
+  nQFF_AppelFichier(a, &status, [] {
+    QFF_TRACE(3, "", {});
+    vQFF_Erreur(9);
+  });
+  EXPECT_EQ(Log("ERROR"), "16");  // a had logged already
+  nQFF_AppelFichier(a, &status, [] {});
+  EXPECT_EQ(Log("ERROR"), "<none>");
+  WDLLQUIT(a);
+  WDLLQUIT(b);
+}
+
 TEST(QfErrLog, EnglishLookupFileFromRepexe) {
   using namespace kv::qf;
   std::string root = kvtest::FreshSession();
