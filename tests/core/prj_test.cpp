@@ -50,8 +50,9 @@ class Projets : public testing::Test {
  protected:
   void SetUp() override {
     kvtest::EndAllClients();
-    root_ = kvtest::FreshSession();
+    root_ = kvtest::FreshSession("[Drives]\r\nC=drive_c\r\nD=drive_d\r\n[Windows]\r\nDirectory=C:\\WINDOWS\r\n");
     for (const char* d : {"APPS", "LIB", "WORK"}) std::filesystem::create_directories(root_ + "/drive_c/" + d);
+    std::filesystem::create_directories(root_ + "/drive_d/WORK");
     win::MsgBoxClearJournal();
   }
   void TearDown() override { kvtest::EndAllClients(); }
@@ -61,12 +62,13 @@ class Projets : public testing::Test {
     ASSERT_EQ(kvfix::ParseProjectSpec(description, &spec), "");
     ASSERT_EQ(kvfix::MakeProject(dos, spec), "");
   }
-  // Registers the client and makes C:\WORK current.
+  // Registers the client and makes D:\WORK current (projects are on C:).
   void Demarre() {
     client_ = std::make_unique<Client>("APP");
     ASSERT_EQ(client_->Register(), 1);
-    ASSERT_TRUE(kv::bFIC_ChangeRepertoire("C:\\WORK"));
+    ASSERT_TRUE(kv::bFIC_ChangeRepertoire(TRAVAIL));
   }
+  static constexpr const char* TRAVAIL = "D:\\WORK";
   std::string root_;
   std::unique_ptr<Client> client_;
 };
@@ -87,7 +89,7 @@ TEST_F(Projets, ABuiltProjectLoadsAndItsProceduresAreFoundByName) {
   Demarre();
   kv::PRJ_Analyse out{};
   ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\APPLI", 1, &out), 0);
-  EXPECT_EQ(Courant(), "C:\\WORK");  // the drive and folder are given back
+  EXPECT_EQ(Courant(), TRAVAIL);  // the drive and folder are given back
   EXPECT_STREQ(out.szNom, "GESTION");
   EXPECT_EQ(out.wBlocage, 2);  // personal
   EXPECT_EQ(out.bIntegrite, 1);
@@ -119,9 +121,9 @@ TEST_F(Projets, ABuiltProjectLoadsAndItsProceduresAreFoundByName) {
   // A module in the project's folder by name, another one by path.
   ASSERT_TRUE(kv::bFIC_ChangeRepertoire("C:\\APPS"));
   ASSERT_EQ(kv::nPRJ_ChargeModule("MAIN"), 0);
-  ASSERT_TRUE(kv::bFIC_ChangeRepertoire("C:\\WORK"));
+  ASSERT_TRUE(kv::bFIC_ChangeRepertoire(TRAVAIL));
   ASSERT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\PROCS.KVW"), 0);
-  EXPECT_EQ(Courant(), "C:\\WORK");
+  EXPECT_EQ(Courant(), TRAVAIL);
   p = kv::pstPRJ_Projet();
   EXPECT_EQ(Mot(p, kv::PRJ::NB_MODULES), 2);
   EXPECT_STREQ(Texte(p, kv::PRJ::MOD_NOM + 261), "PROCS");
@@ -164,7 +166,7 @@ TEST_F(Projets, QuietFailureCodesAndTheKeysTheyWrite) {
   Projet("C:\\APPS\\EGAL.KVP", "version 24\n");
   ASSERT_EQ(kvfix::PackFiles({}, root_ + "/drive_c/APPS/BIB.KVP", 0), "");
   ASSERT_EQ(kvfix::MakeModuleFile("C:\\LIB\\VIDE.KVW", {}), "");
-  ASSERT_EQ(kvfix::MakeModuleFile("C:\\WORK\\H", {"P"}), "");
+  ASSERT_EQ(kvfix::MakeModuleFile("D:\\WORK\\H", {"P"}), "");
   ASSERT_EQ(kvfix::MakeModuleFile("C:\\LIB\\M.KVW", {"P"}), "");
   Demarre();
   kv::PRJ_Analyse out{};
@@ -178,7 +180,7 @@ TEST_F(Projets, QuietFailureCodesAndTheKeysTheyWrite) {
   EXPECT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\EGAL", 1, &out), 0);
   EXPECT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\APPLI", 1, &out), 3);
   EXPECT_EQ(Profil("ERRORP3"), "APPLI.KVP");
-  EXPECT_EQ(Courant(), "C:\\WORK");
+  EXPECT_EQ(Courant(), TRAVAIL);
   EXPECT_TRUE(win::MsgBoxJournal().empty());
 
   EXPECT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\ABSENT.KVW"), 3);
@@ -188,7 +190,68 @@ TEST_F(Projets, QuietFailureCodesAndTheKeysTheyWrite) {
   EXPECT_EQ(kv::nPRJ_DechargeModule("VIDE"), 2);
   for (int i = 0; i < 50; ++i) ASSERT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\M.KVW"), 0) << i;
   EXPECT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\M.KVW"), 2);  // the 51st
-  EXPECT_EQ(Courant(), "C:\\WORK");
+  EXPECT_EQ(Courant(), TRAVAIL);
+}
+
+TEST_F(Projets, OlderLayoutIsConvertedAndAnalysisSettingsMapped) {
+  Projet("C:\\APPS\\VIEUX.KVP", "layout older\nwindow ANCIEN\nstyle OLD.KVS\n");
+  Projet("C:\\APPS\\SANS.KVP", "layout older\n");
+  const std::uint16_t modes[][2] = {{0, 0}, {1, 2}, {2, 1}, {3, 0}, {7, 9}};
+  for (const auto& m : modes)
+    Projet("C:\\APPS\\L" + std::to_string(m[0]) + ".KVP", "lock " + std::to_string(m[0]) + "\nduplicates 1\n");
+  Demarre();
+  kv::PRJ_Analyse out{};
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\VIEUX", 1, &out), 0);
+  const std::uint8_t* p = kv::pstPRJ_Projet();
+  EXPECT_STREQ(Texte(p, kv::PRJ::FENETRE), "ANCIEN");
+  EXPECT_STREQ(Texte(p, kv::PRJ::STYLE), "OLD.KVS");
+  EXPECT_EQ(p[kv::PRJ::MARQUE], '+');
+  EXPECT_EQ(p[kv::PRJ::FENETRE_ANCIEN], 0);
+  EXPECT_STREQ(out.szNom, "");  // "<": no analysis
+  ASSERT_EQ(kv::nPRJ_OuvreProjet(nullptr, 1, &out), 0);
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\SANS", 1, &out), 0);
+  char f[32];
+  EXPECT_FALSE(kv::bPRJ_NomFenetreDepart(f, sizeof f));  // '-': no first window
+  for (const auto& m : modes) {
+    ASSERT_EQ(kv::nPRJ_OuvreProjet(nullptr, 1, &out), 0);
+    out.wBlocage = 9;
+    ASSERT_EQ(kv::nPRJ_OuvreProjet(("C:\\APPS\\L" + std::to_string(m[0])).c_str(), 1, &out), 0);
+    EXPECT_EQ(out.wBlocage, m[1]) << m[0];
+    EXPECT_EQ(out.bDoublons, 1);
+  }
+}
+
+// Test mode reads the modules' sources and names them in code locations.
+TEST_F(Projets, TestModeGivesSourceReferences) {
+  Projet("C:\\APPS\\APPLI.KVP", APPLI);
+  ASSERT_EQ(kvfix::MakeModuleFile("C:\\LIB\\PROCS.KVW", {"CALC1", "CALC2"}), "");
+  win::WriteProfileString("KORVAN", "DllModeTest", "OUI");
+  win::WriteProfileString("KORVAN", "REP", "C:\\SOURCES");
+  Demarre();
+  kv::PRJ_Analyse out{};
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\APPLI", 1, &out), 0);
+  EXPECT_STREQ(Texte(kv::pstPRJ_Projet(), kv::PRJ::REPERTOIRE), "C:\\SOURCES");
+  ASSERT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\PROCS.KVW"), 0);
+  kv::DYN_Espace* src = kv::pstPRJ_EspaceModule(0, nullptr);
+  ASSERT_NE(src, nullptr);
+  const void* calc2 = kv::pstLOC_ChercheProcedure("CALC2");
+  ASSERT_NE(kv::pszLOC_NomElementCode(calc2), nullptr);
+  const kv::LOC_Localisation* l = kv::pstLOC_Localisation();
+  EXPECT_STREQ(l->szFichier, "C:\\LIB\\PROCS.KVW");
+  EXPECT_STREQ(l->szMembre, "SOURCEIN");
+  ASSERT_NE(l->hSource, 0);
+  char description[261], source[261];
+  ASSERT_TRUE(kv::bLOC_TexteLocalisation(calc2, description, source));
+  EXPECT_EQ(std::string(source), "C:\\LIB\\PROCS.KVW,SOURCEIN," + std::to_string(l->hSource));
+  const void* calcul = kv::pstLOC_ChercheProcedure("CALCUL");
+  ASSERT_NE(kv::pszLOC_NomElementCode(calcul), nullptr);
+  EXPECT_STREQ(l->szMembre, "SOURPRG");
+  EXPECT_STREQ(l->szFichier, "C:\\APPS\\APPLI.KVP");
+  kv::DYN_HandleObjet sl = 0;
+  kv::DYN_Espace* s = kv::pstPRJ_EspaceSources(&sl);
+  EXPECT_STREQ(static_cast<const char*>(kv::pDynObjet(s, l->hSource)), "' source of CALCUL");
+  win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
+  win::WriteProfileString("KORVAN", "REP", nullptr);
 }
 
 TEST_F(Projets, TheLoudFormShowsItsMessage) {
@@ -227,7 +290,7 @@ TEST_F(Projets, DamagedProjectsAreRefused) {
   for (const char* n : {"C:\\APPS\\BAD1", "C:\\APPS\\BAD2", "C:\\APPS\\BAD3"}) {
     EXPECT_EQ(kv::nPRJ_OuvreProjet(n, 1, &out), 2) << n;
     EXPECT_FALSE(kv::bPRJ_ProjetCharge()) << n;
-    EXPECT_EQ(Courant(), "C:\\WORK") << n;
+    EXPECT_EQ(Courant(), TRAVAIL) << n;
   }
 }
 

@@ -133,6 +133,23 @@ TEST_F(Zones, AZoneWithAnOverflowFileNeverMovesItsCapacity) {
   for (int i = 1; i <= 60; ++i) ASSERT_EQ(Valeur("B", i), v + std::to_string(i)) << i;
 }
 
+TEST_F(Zones, AnOverflowFileThatCannotBeMadeFailsTheAppendAndKeepsTheRecords) {
+  Demarre("128", "1");
+  setenv("TEMP", (root_ + "/drive_c/ABSENT").c_str(), 1);
+  kv::bZON_Init();
+  std::string v(1000, 'q');
+  int n = 0;
+  while (AjouteL("X", n + 1, v)) ++n;
+  EXPECT_EQ(n, 128);  // two segments of 1,015-byte records
+  EXPECT_EQ(kv::lZON_Occurrence("X"), n);
+  EXPECT_EQ(kv::pstZON_Cherche("X", 0)->hFichier, -1);
+  EXPECT_TRUE(AjouteL("X", 0, "small"));  // still fits the tail of the last segment
+  EXPECT_FALSE(AjouteL("X", 0, v));
+  ++n;
+  for (int i = 1; i < n; ++i) ASSERT_EQ(CleL("X", i), i);
+  EXPECT_EQ(Valeur("X", n), "small");
+}
+
 TEST_F(Zones, ModelWithFixedSeedThroughMemoryAndFileThenSortAndSearch) {
   Demarre("128", "2");
   std::mt19937 r(20261221);
