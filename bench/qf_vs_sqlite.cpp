@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "core/dosprim.h"
 #include "qfdll/exports.h"
 #include "qfdll/keyimage.h"
 #include "qfdll/qff_exports.h"
@@ -305,7 +304,6 @@ bool Cote(void (*side)(const Donnees&, const std::string&, double*), const Donne
 }  // namespace
 
 int main(int argc, char** argv) {
-  kv::bDOS_Service32();  // the file primitives' record is placed before the segment is used
   int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
   if (n < 10) n = 10;
   char modele[] = "/tmp/qfbenchXXXXXX";

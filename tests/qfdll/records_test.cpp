@@ -33,13 +33,6 @@ using i16 = std::int16_t;
 using i32 = std::int32_t;
 using Bytes = std::vector<std::uint8_t>;
 
-// The file primitives place their per-client record on first use; make that
-// happen before the engine first uses the data segment.
-struct Primitives : ::testing::Environment {
-  void SetUp() override { kv::bDOS_Service32(); }
-};
-::testing::Environment* const kPrimitives = ::testing::AddGlobalTestEnvironment(new Primitives);
-
 constexpr u16 R = 40;
 // 40-byte records: status, the id (i32) at 1, a 10-character name at 5.
 const char* kDesc = "105! c0040ABCD";    // generation 5, mode 'c' unused without password
