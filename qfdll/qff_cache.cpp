@@ -311,24 +311,12 @@ int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
     v.meta[i].cEtat = 'N';
     return NDX_TAILLE_PAGE;
   }
-  if (gCache->bDiffere) {
-    // Deferred: the page goes into the cache modified, to the file later.
-    bool echec = false;
-    i = Prend(v, d, &echec);
-    if (echec) return -1;
-    if (i >= 0) {
-      Adopte(v, d, i, offset, page);
-      v.meta[i].cEtat = 'O';
-      return NDX_TAILLE_PAGE;
-    }
-  }
+  // A page not cached goes to the file, then into the cache.
   if (!EcritFichier(d, offset, page)) return -1;
-  if (!gCache->bDiffere) {
-    bool echec = false;
-    i = Prend(v, d, &echec);
-    if (echec) return -1;
-    if (i >= 0) Adopte(v, d, i, offset, page);
-  }
+  bool echec = false;
+  i = Prend(v, d, &echec);
+  if (echec) return -1;
+  if (i >= 0) Adopte(v, d, i, offset, page);
   return NDX_TAILLE_PAGE;
 }
 
