@@ -2,7 +2,8 @@
 // an integer loop, recursive Fibonacci, a string built by concatenation and
 // a real-arithmetic loop. Prints both times and their ratio for each.
 //
-//   sarbo_vs_lua [scale]   (1 = the full sizes; CTest runs a small scale)
+//   sarbo_vs_lua [scale [program]]   (scale 1 = the full sizes; program:
+//   1 to 4 runs only that one)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -255,8 +256,9 @@ int main(int argc, char** argv) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   std::printf("%-36s %12s %12s %8s   %s\n", "program", "Sarbo (s)", "Lua (s)", "ratio", "results");
-  int status = 0;
+  int status = 0, only = argc > 2 ? std::atoi(argv[2]) : 0, n = 0;
   for (const auto& p : Programmes(scale)) {
+    if (only && ++n != only) continue;
     std::string rs, rl;
     double ts = Sarbo(p, &rs), tl = Lua(L, p, &rl);
     std::printf("%-36s %12.4f %12.4f %8.2f   %s / %s\n", p.nom, ts, tl, tl > 0 ? ts / tl : 0.0, rs.c_str(),

@@ -52,11 +52,21 @@ struct WR_Registres {
 constexpr std::uint16_t WR_PLACE_AUCUNE = 0;
 constexpr std::uint16_t WR_PLACE_RESULTAT = 0xFFFF;
 
-// A declared module.
+// A declared module, with its areas found once.
 struct WR_ModuleDeclare {
-  std::uint8_t* p;     // image
-  WR_InfoModule info;  // its checked sizes
+  std::uint8_t* p;       // image
+  WR_InfoModule info;    // its checked sizes
+  WR_TableIds ids;       // identifier table
+  std::uint8_t* pCode;   // first p-code byte
+  std::uint8_t* pConst;  // constants, or null
 };
+
+// A procedure call site resolved to its declared module.
+struct WR_Appel {
+  const WR_Identificateur* id;  // identifier named by the call
+  std::uint16_t nModule;        // its declared module
+};
+constexpr std::uint16_t WR_NB_APPELS = 64;
 
 // Per-client state of the interpreter.
 struct WR_Etat {
@@ -83,6 +93,7 @@ struct WR_Etat {
   std::uint16_t wDeclCap;         // capacity
   std::uint16_t wDeclNb;          // count
   LIB_Famille familles[8];        // built-in family dispatchers
+  WR_Appel appels[WR_NB_APPELS];  // resolved call sites
   // error location
   const void* pLocModule;         // explicit location module
   std::uint16_t wLocLigne;        // fixed line
@@ -92,6 +103,7 @@ struct WR_Etat {
 };
 
 WR_Etat& E();
+
 
 // The trap of a run: thrown by the error gate, caught by the loop and the
 // run entry points; never crosses an exported entry.
@@ -111,19 +123,49 @@ struct WR_Trap {
   } while (0)
 
 // The native address of `bytes` bytes at a far address; error 2627 when the
-// address is not inside a block.
+// address is not inside a block. Addresses in the context's local data and
+// value stack (nearly every variable) are translated without the selector
+// table.
+void* AdrLente(win::FARPTR fp, std::uint32_t bytes);
 void* Adr(win::FARPTR fp, std::uint32_t bytes);
+inline void* Adr(WR_Etat& e, win::FARPTR fp, std::uint32_t bytes) {
+  if (win::SELECTOROF(fp) == win::SELECTOROF(e.r.fpLocal)) {
+    std::uint32_t off = win::OFFSETOF(fp) - win::OFFSETOF(e.r.fpLocal);
+    if (off + bytes <= e.r.wLocalTaille) return e.r.pLocal + off;
+  } else if (win::SELECTOROF(fp) == win::SELECTOROF(e.r.fpPile)) {
+    std::uint32_t off = win::OFFSETOF(fp) - win::OFFSETOF(e.r.fpPile);
+    if (off + bytes <= (WR_PILE_ENTREES + 1u + WR_PILE_RESERVE) * sizeof(WR_EntreePile))
+      return reinterpret_cast<std::uint8_t*>(e.r.pPile) + off;
+  }
+  return AdrLente(fp, bytes);
+}
+
 inline win::FARPTR FarEntree(const WR_Registres& r, const WR_EntreePile* e) {
   return r.fpPile + static_cast<win::FARPTR>(reinterpret_cast<const std::uint8_t*>(e) -
                                              reinterpret_cast<const std::uint8_t*>(r.pPile));
 }
 WR_EntreePile* PlaceResultat(WR_Etat& e, std::uint16_t place);
 
-// Exe stack.
-void ExPush(WR_Etat& e, std::uint16_t w);
-std::uint16_t ExPop(WR_Etat& e);
-void ExPush32(WR_Etat& e, std::uint32_t v);
-std::uint32_t ExPop32(WR_Etat& e);
+// Exe stack: each push is checked against the limit, each pop against the
+// base.
+[[noreturn]] void ExDeborde();
+[[noreturn]] void ExVide();
+inline void ExPush(WR_Etat& e, std::uint16_t w) {
+  if (e.r.pExSP >= e.r.pExMax) ExDeborde();
+  *e.r.pExSP++ = w;
+}
+inline std::uint16_t ExPop(WR_Etat& e) {
+  if (e.r.pExSP == e.r.pEx) ExVide();
+  return *--e.r.pExSP;
+}
+inline void ExPush32(WR_Etat& e, std::uint32_t v) {
+  ExPush(e, static_cast<std::uint16_t>(v));
+  ExPush(e, static_cast<std::uint16_t>(v >> 16));
+}
+inline std::uint32_t ExPop32(WR_Etat& e) {
+  std::uint32_t hi = ExPop(e);
+  return (hi << 16) | ExPop(e);
+}
 
 // Frames and local data (value-stack frames: vWrDebutCadre/vWrFinCadre).
 void vWrDebutCadre();

@@ -201,10 +201,10 @@ void Charge(WR_Etat& e, std::uint16_t n) {
   WR_ModuleDeclare* d = Declare(n);
   e.r.nModule = n;
   e.r.pModule = d->p;
-  vWrTableIdentificateurs(d->p, &e.r.ids);
-  e.r.pCode = pWrDebutCode(d->p);
+  e.r.ids = d->ids;
+  e.r.pCode = d->pCode;
   e.r.pFinCode = e.r.pCode + d->info.nCode;
-  e.r.pConst = pWrConstantes(d->p);
+  e.r.pConst = d->pConst;
   e.r.nConst = d->info.nConst;
 }
 
@@ -334,12 +334,17 @@ WR_Identificateur* pstWrCherchePublic(const char* name) {
 std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std::int16_t mode, std::int16_t count,
                                 bool publish, bool method) {
   WR_Etat& e = E();
-  if (!module) {
-    module = id ? nWrNumeroModule(pWrChercheModule(id->szNom)) : 0;
-    if (!module) {
-      OteMarqueAppel(e);
-      EchecTexte(2701, id ? id->szNom : "", 2592);
+  if (!module && id) {
+    WR_Appel& a = e.appels[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_APPELS];
+    if (a.id == id) {
+      module = a.nModule;
+    } else if ((module = nWrNumeroModule(pWrChercheModule(id->szNom))) != 0) {
+      a = {id, module};
     }
+  }
+  if (!module) {
+    OteMarqueAppel(e);
+    EchecTexte(2701, id ? id->szNom : "", 2592);
   }
   if (e.r.gwLngPmo >= WR_MODULES_MAX) {
     OteMarqueAppel(e);

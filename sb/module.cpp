@@ -260,8 +260,11 @@ bool bWrDeclareModule(void* module, std::uint32_t size) {
   WR_InfoModule info;
   if (pszWrVerifieModule(module, size, &info)) return false;
   WR_Etat& e = E();
+  std::memset(e.appels, 0, sizeof e.appels);
+  WR_ModuleDeclare d{static_cast<std::uint8_t*>(module), info, {}, pWrDebutCode(module), pWrConstantes(module)};
+  vWrTableIdentificateurs(module, &d.ids);
   if (std::uint16_t n = nWrNumeroModule(module)) {
-    e.pDecl[n - 1].info = info;
+    e.pDecl[n - 1] = d;
     return true;
   }
   if (e.wDeclNb == e.wDeclCap) {
@@ -273,7 +276,7 @@ bool bWrDeclareModule(void* module, std::uint32_t size) {
     e.pDecl = static_cast<WR_ModuleDeclare*>(p);
     e.wDeclCap = cap;
   }
-  e.pDecl[e.wDeclNb++] = {static_cast<std::uint8_t*>(module), info};
+  e.pDecl[e.wDeclNb++] = d;
   return true;
 }
 
@@ -281,6 +284,7 @@ void vWrRetireModule(const void* module) {
   WR_Etat& e = E();
   // Numbers stay stable: a removed module leaves an empty row.
   if (std::uint16_t n = nWrNumeroModule(module)) e.pDecl[n - 1].p = nullptr;
+  std::memset(e.appels, 0, sizeof e.appels);
 }
 
 void vWrOublieModules() {
@@ -288,6 +292,7 @@ void vWrOublieModules() {
   if (e.pDecl) bMEM_Libere(e.pDecl);
   e.pDecl = nullptr;
   e.wDeclNb = e.wDeclCap = 0;
+  std::memset(e.appels, 0, sizeof e.appels);
 }
 
 const WR_InfoModule* pWrInfoModule(const void* module) {

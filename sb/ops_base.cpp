@@ -35,6 +35,13 @@ void Saut(WR_Etat& e, std::uint16_t target) { e.r.ip = e.r.pCode + target; }
 
 std::uint16_t OpEmpileRef(WR_Etat& e) {
   WR_Identificateur* id = IdOperande(e);
+  if (!e.cPropriete && id->pStock && TypeCode(id->stTyp) != TYP_REFOBJET) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = id->stTyp;
+    p->t.cType |= TYP_ADR;
+    p->v.dw = id->pStock;
+    return 0;
+  }
   PrepareVariable(e, id);
   if (TypeCode(id->stTyp) == TYP_REFOBJET) {
     WR_VERIFIE(!(id->stTyp.cType & TYP_ADR));
@@ -298,7 +305,7 @@ std::uint16_t OpAffecteI(WR_Etat& e) {
   if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_ENTIER) return OpAffecte(e);
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = --e.r.pSP;
-  std::memcpy(Adr(l->v.dw, 2), &r->v.n, 2);
+  std::memcpy(Adr(e, l->v.dw, 2), &r->v.n, 2);
   return 0;
 }
 
@@ -314,7 +321,7 @@ std::uint16_t OpEmpileValI(WR_Etat& e) {
   WR_Identificateur* id = IdOperande(e);
   WR_EntreePile* p = NouvelleEntree(e);
   p->t = {TYP_ENTIER, 0, 0, {}};
-  std::memcpy(&p->v.n, Adr(id->pStock, 2), 2);
+  std::memcpy(&p->v.n, Adr(e, id->pStock, 2), 2);
   return 0;
 }
 
@@ -322,7 +329,7 @@ std::uint16_t OpAffecteR(WR_Etat& e) {
   if (e.r.pSP - e.r.pPile < 2) Echec(2705);
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = --e.r.pSP;
-  std::memcpy(Adr(l->v.dw, 8), &r->v.r8, 8);
+  std::memcpy(Adr(e, l->v.dw, 8), &r->v.r8, 8);
   return 0;
 }
 
@@ -338,7 +345,7 @@ std::uint16_t OpEmpileValR(WR_Etat& e) {
   WR_Identificateur* id = IdOperande(e);
   WR_EntreePile* p = NouvelleEntree(e);
   p->t = {TYP_REEL8, 0, 0, {}};
-  std::memcpy(&p->v.r8, Adr(id->pStock, 8), 8);
+  std::memcpy(&p->v.r8, Adr(e, id->pStock, 8), 8);
   return 0;
 }
 

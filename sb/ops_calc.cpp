@@ -522,7 +522,7 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
   void* p;
   switch (code) {
     case TYP_OCTET: {
-      p = Adr(l->v.dw, 1);
+      p = Adr(e, l->v.dw, 1);
       auto* b = static_cast<std::uint8_t*>(p);
       int d = r ? r->v.n : 1;
       *b = static_cast<std::uint8_t>(sub ? *b - d : *b + d);
@@ -530,7 +530,7 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
     }
     case TYP_ENTIER:
     case TYP_ENTIERNS: {
-      p = Adr(l->v.dw, 2);
+      p = Adr(e, l->v.dw, 2);
       std::uint16_t w, d = r ? r->v.w : 1;
       std::memcpy(&w, p, 2);
       w = static_cast<std::uint16_t>(sub ? w - d : w + d);
@@ -538,7 +538,7 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
       return;
     }
     case TYP_LONG: {
-      p = Adr(l->v.dw, 4);
+      p = Adr(e, l->v.dw, 4);
       std::uint32_t w, d = r ? static_cast<std::uint32_t>(r->v.l) : 1;
       std::memcpy(&w, p, 4);
       w = sub ? w - d : w + d;
@@ -546,7 +546,7 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
       return;
     }
     case TYP_REEL4: {
-      p = Adr(l->v.dw, 4);
+      p = Adr(e, l->v.dw, 4);
       float f, d = r ? r->v.r4 : 1.0f;
       std::memcpy(&f, p, 4);
       f = sub ? f - d : f + d;
@@ -554,7 +554,7 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
       return;
     }
     case TYP_REEL8: {
-      p = Adr(l->v.dw, 8);
+      p = Adr(e, l->v.dw, 8);
       double f, d = r ? r->v.r8 : 1.0;
       std::memcpy(&f, p, 8);
       f = sub ? f - d : f + d;
@@ -562,7 +562,7 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
       return;
     }
     case TYP_DECIMAL: {
-      p = Adr(l->v.dw, 10);
+      p = Adr(e, l->v.dw, 10);
       std::uint16_t a[5];
       std::memcpy(a, p, 10);
       const std::uint16_t* d = r ? r->v.dec : e.decUn.dec;
@@ -593,7 +593,7 @@ std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
   if (e.r.pSP - e.r.pPile < (withValue ? 2 : 1)) Echec(2705);
   if (withValue) std::memcpy(&d, &(--e.r.pSP)->v, sizeof(T));
   WR_EntreePile* l = --e.r.pSP;
-  void* p = Adr(l->v.dw, sizeof(T));
+  void* p = Adr(e, l->v.dw, sizeof(T));
   T v;
   std::memcpy(&v, p, sizeof(T));
   v = static_cast<T>(v + d);

@@ -17,7 +17,9 @@ win::PerClient<WR_Etat> g(KvSegment());
 
 WR_Etat& E() { return *g; }
 
-void* Adr(win::FARPTR fp, std::uint32_t bytes) {
+void* Adr(win::FARPTR fp, std::uint32_t bytes) { return Adr(E(), fp, bytes); }
+
+void* AdrLente(win::FARPTR fp, std::uint32_t bytes) {
   void* p = win::PtrFromFar(fp, bytes ? bytes : 1);
   if (!p) Probleme("adresse valide", "SBEXE", __LINE__);
   return p;
@@ -165,7 +167,7 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
     return;
   }
   if (t->bPtr) {
-    vWrEmpilePointeur(*static_cast<std::uint32_t*>(Adr(place, 4)), t);
+    vWrEmpilePointeur(*static_cast<std::uint32_t*>(Adr(e, place, 4)), t);
     return;
   }
   std::uint8_t code = TypeCode(*t);
@@ -174,19 +176,19 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
     case TYP_OCTET:
       p = NouvelleEntree(e);
       p->t = {TYP_ENTIER, 0, 0, {}};
-      p->v.n = *static_cast<std::uint8_t*>(Adr(place, 1));
+      p->v.n = *static_cast<std::uint8_t*>(Adr(e, place, 1));
       return;
     case TYP_ENTIER:
       p = NouvelleEntree(e);
       p->t = {TYP_ENTIER, 0, 0, {}};
-      std::memcpy(&p->v.n, Adr(place, 2), 2);
+      std::memcpy(&p->v.n, Adr(e, place, 2), 2);
       return;
     case TYP_ENTIERNS:
       p = NouvelleEntree(e);
       p->t = {TYP_LONG, 0, 0, {}};
       {
         std::uint16_t w;
-        std::memcpy(&w, Adr(place, 2), 2);
+        std::memcpy(&w, Adr(e, place, 2), 2);
         p->v.l = w;
       }
       return;
@@ -195,7 +197,7 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
     case TYP_REEL4:
       p = NouvelleEntree(e);
       p->t = {code, 0, 0, {}};
-      std::memcpy(&p->v.dw, Adr(place, 4), 4);
+      std::memcpy(&p->v.dw, Adr(e, place, 4), 4);
       return;
     case TYP_REEL6:
     case TYP_NUMTEXTE:
@@ -203,15 +205,15 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
       p = NouvelleEntree(e);
       p->t = {code, 0, t->wLng, {}};
       if (code == TYP_REEL8) {
-        std::memcpy(&p->v.r8, Adr(place, 8), 8);
+        std::memcpy(&p->v.r8, Adr(e, place, 8), 8);
       } else if (code == TYP_REEL6) {
-        std::memcpy(p->v.raw, Adr(place, 6), 6);
+        std::memcpy(p->v.raw, Adr(e, place, 6), 6);
         bWrTransformeType(&p->v, &p->t, TYP_REEL8);
       } else {
         std::uint16_t w = t->wLng >> 8;
         if (w >= 100 || w == 0) w = 99;
         char buf[100];
-        std::memcpy(buf, Adr(place, w), w);
+        std::memcpy(buf, Adr(e, place, w), w);
         buf[w] = 0;
         p->v.r8 = std::strtod(buf, nullptr);
       }
@@ -226,15 +228,15 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
       const char* s;
       std::uint16_t n;
       if (code == TYP_CAR) {
-        s = static_cast<const char*>(Adr(place, 1));
+        s = static_cast<const char*>(Adr(e, place, 1));
         n = 1;
       } else if (code == TYP_CHL) {
-        s = static_cast<const char*>(Adr(place, 1));
+        s = static_cast<const char*>(Adr(e, place, 1));
         n = static_cast<std::uint8_t>(*s++);
-        Adr(place, n + 1u);
+        Adr(e, place, n + 1u);
       } else {
         if (code == TYP_CHF) WR_VERIFIE(t->wLng != 0);
-        s = static_cast<const char*>(Adr(place, t->wLng));
+        s = static_cast<const char*>(Adr(e, place, t->wLng));
         n = code == TYP_CHZ ? static_cast<std::uint16_t>(strnlen(s, t->wLng)) : t->wLng;
       }
       std::uint16_t h = hWrNouvelleChaine(s, n, 0);
@@ -249,7 +251,7 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
       p = NouvelleEntree(e);
       p->v.dw = place;
       std::uint16_t cls;
-      std::memcpy(&cls, Adr(place, 2), 2);
+      std::memcpy(&cls, Adr(e, place, 2), 2);
       p->t = {TYP_OBJET, 0, cls, {}};
       return;
     }
@@ -258,7 +260,7 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
       p->t = {};
       CopieType(&p->t, t);
       std::uint32_t n = wWrTailleValeur(t, true);
-      std::memcpy(&p->v, Adr(place, n), n > 10 ? 10 : n);
+      std::memcpy(&p->v, Adr(e, place, n), n > 10 ? 10 : n);
       return;
     }
   }
@@ -312,25 +314,8 @@ void vWrJette(WR_EntreePile* p) {
 
 // ---- exe stack ----
 
-void ExPush(WR_Etat& e, std::uint16_t w) {
-  if (e.r.pExSP >= e.r.pExMax) Echec(2703);
-  *e.r.pExSP++ = w;
-}
-
-std::uint16_t ExPop(WR_Etat& e) {
-  WR_VERIFIE(e.r.pExSP != e.r.pEx);
-  return *--e.r.pExSP;
-}
-
-void ExPush32(WR_Etat& e, std::uint32_t v) {
-  ExPush(e, static_cast<std::uint16_t>(v));
-  ExPush(e, static_cast<std::uint16_t>(v >> 16));
-}
-
-std::uint32_t ExPop32(WR_Etat& e) {
-  std::uint32_t hi = ExPop(e);
-  return (hi << 16) | ExPop(e);
-}
+void ExDeborde() { Echec(2703); }
+void ExVide() { Probleme("gpwExSP!=gpwExStack", "SBEXE", __LINE__); }
 
 // ---- frames ----
 
