@@ -247,3 +247,22 @@ TEST_F(Command, AResultAfterTheCommandsBufferIsFreedGoesToTheInternalBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FaultCallback, AProtectionFaultEndsTheFaultingTaskOnly) {
+  kvtest::EndAllClients();
+  kvtest::Client c1("CLIENT1"), c2("CLIENT2");
+  ASSERT_EQ(c1.Register(), 1);
+  ASSERT_EQ(c2.Register(), 1);
+  win::TaskSwitch(c2.task);
+  EXPECT_EQ(ERREURGENERALE(1), 0);
+  EXPECT_TRUE(win::IsTask(c2.task)) << "other interrupts go to the next handler";
+  EXPECT_EQ(ERREURGENERALE(13), 0);
+  EXPECT_FALSE(win::IsTask(c2.task));
+  EXPECT_TRUE(win::IsTask(c1.task));
+  EXPECT_EQ(KvSegment().CurrentSelector(), KvSegment().Home());
+  kvtest::EndAllClients();
+}
+
+}  // namespace

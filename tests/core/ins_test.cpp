@@ -245,3 +245,47 @@ TEST_F(Registry, AFatalMessageEndsTheClientAndStopsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start that fails at its last step ends what it started, in its own
+// data, and nothing of the client whose data it copied.
+TEST_F(Registry, AFailedStartEndsOnlyWhatItStarted) {
+  Client c1("CLIENT1"), c2("CLIENT2"), probe("PROBE");
+  ASSERT_EQ(c1.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c1.key));
+  static const char env[] = "A=1\0\0";
+  kv::vINS_FixeEnvironnement(env);
+  char* buffer = kv::pszINS_Tampon();
+  ASSERT_NE(buffer, nullptr);
+  KvSegment().Select(KvSegment().Home());
+
+  // Blocks that a whole registration takes: the copy and the start's own.
+  win::DWORD before = win::GlobalBlockCount();
+  ASSERT_EQ(probe.Register(), 1);
+  win::DWORD taken = win::GlobalBlockCount() - before;
+  ASSERT_EQ(FININSTANCE(probe.data), 1);
+  ASSERT_EQ(win::GlobalBlockCount(), before);
+
+  // Room for all of them but the last: the second work buffer.
+  std::vector<win::HGLOBAL> hog;
+  while (win::HGLOBAL h = win::GlobalAlloc(win::GMEM_FIXED, 16)) hog.push_back(h);
+  for (win::DWORD i = 0; i + 1 < taken; ++i) {
+    win::GlobalFree(hog.back());
+    hog.pop_back();
+  }
+  win::DWORD full = win::GlobalBlockCount();
+  EXPECT_EQ(c2.Register(), 0);
+  EXPECT_EQ(win::GlobalBlockCount(), full) << "what the failed start took was given back";
+  for (win::HGLOBAL h : hog) win::GlobalFree(h);
+  EXPECT_EQ(kv::nINS_ChercheCle(c2.key), -1);
+
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c1.key));
+  EXPECT_STREQ(kv::pszINS_Environnement(), "A=1");
+  EXPECT_EQ(kv::pszINS_Tampon(), buffer);
+  EXPECT_EQ(win::GlobalSize(win::SelectorOf(buffer)), 32768u);
+  KvSegment().Select(KvSegment().Home());
+  EXPECT_EQ(c2.Register(), 1);
+}
+
+}  // namespace
