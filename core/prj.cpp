@@ -2,6 +2,17 @@
 // name lists, window-file names and the save and restore of the current
 // folder around every load.
 //
+// What is read of a project file (container kind 14; the root's whole
+// layout is in core/prj.h):
+//   member    root object
+//   PROG      PRJ_Projet, type 3, at least 7,531 bytes (brought to 35,070)
+//   SOURPRG   sorted name list: initialisation and procedure sources
+//   PCODEPRG  sorted name list: procedure name -> code object
+//   MESSAGE   optional; its root is kept for the message functions
+// and of a module file (kind 13): PCODEINT (sorted name list of its
+// procedures) and, in test mode, SOURCEIN (their sources). A sorted-list
+// row: 0 26 name (NUL-terminated) | 26 2 object handle | 28 2 word.
+//
 // Everything read from a project or module file is checked before use:
 // handles must name live objects, the root must have its full size, texts
 // are read within their fields; a damaged file is refused like a file that

@@ -1,5 +1,17 @@
 // Memory zones: the chain of a client's zones, appending, reading by
 // position and by key, moves, changes, deletion and sorting.
+//
+// Record, in the memory block and in the overflow file alike (the file is
+// the records one after the other, at offset - capacity):
+//   offset  width  field
+//        0      4  u32 N = K + V + 7
+//        4      1  ' '
+//        5      1  key type letter (B D E F L T)
+//        6      2  u16 K
+//        8      K  key bytes
+//      8+K      1  value type letter
+//      9+K      2  u16 V
+//     11+K      V  value bytes
 #include "core/zon.h"
 
 #include <unistd.h>

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/ins.h"
+#include "core/loc.h"
+#include "core/prj.h"
+#include "lib/project.h"
 #include "toolkit.h"
 #include "win/codepage.h"
 #include "win/dos.h"
@@ -61,6 +65,48 @@ void Boxes() {
     std::printf("message box [%s] \"%s\" answered %d\n", AnsiToUtf8(e.caption).c_str(), AnsiToUtf8(e.text).c_str(), e.answer);
 }
 
+// A project built by the fixture toolkit, opened by a registered client.
+void Project() {
+  dos::MakeDir("C:\\DEMO");
+  kvfix::ProjectSpec spec;
+  kvfix::ParseProjectSpec(
+      "window ACCUEIL\nanalysis GESTION\nlock 1\nmessage Bonjour\nprocedure CALCUL\nprocedure TOTAL\n"
+      "module PROCS.KVW OUVRIR FERMER\n",
+      &spec);
+  std::string err = kvfix::MakeProject("C:\\DEMO\\APPLI.KVP", spec);
+  if (!err.empty()) {
+    std::printf("project: %s\n", err.c_str());
+    return;
+  }
+  HTASK task = TaskStart("DEMO", 1024);
+  void* data = TaskData(task);
+  if (!KVINITINSTANCE(data)) return;
+  kv::PRJ_Analyse out{};
+  std::int16_t code = kv::nPRJ_OuvreProjet("C:\\DEMO\\APPLI", 1, &out);
+  const std::uint8_t* p = kv::pstPRJ_Projet();
+  if (code == 0 && p) {
+    auto text = [&](std::uint32_t off) { return reinterpret_cast<const char*>(p + off); };
+    std::printf("project %s (%s), folder %s, first window %s\n", text(kv::PRJ::NOM), text(kv::PRJ::CHEMIN),
+                text(kv::PRJ::REPERTOIRE), text(kv::PRJ::FENETRE));
+    std::printf("  analysis %s, lock mode %u\n", out.szNom, out.wBlocage);
+    kv::DYN_HandleObjet list = 0;
+    kv::DYN_Espace* procs = kv::pstPRJ_EspaceProcedures(&list);
+    auto* rows = static_cast<const kv::CHG_LigneNom*>(kv::pDynObjet(procs, list));
+    for (std::uint16_t i = 0; i < kv::nDynTaille(procs, list) / sizeof(kv::CHG_LigneNom); ++i)
+      std::printf("  global procedure %s\n", rows[i].szNom);
+    code = kv::nPRJ_ChargeModule("C:\\DEMO\\PROCS.KVW");
+    std::printf("  module PROCS loaded (code %d); OUVRIR is %s\n", code,
+                kv::pstLOC_ChercheProcedure("OUVRIR") ? "found by name" : "missing");
+    char description[261], source[261];
+    if (kv::bLOC_TexteLocalisation(kv::pstLOC_ChercheProcedure("TOTAL"), description, source))
+      std::printf("  the code of TOTAL: \"%s\"\n", AnsiToUtf8(description).c_str());
+  } else {
+    std::printf("project: code %d\n", code);
+  }
+  FININSTANCE(data);
+  TaskEnd(task);
+}
+
 }  // namespace
 
 int main() {
@@ -71,5 +117,6 @@ int main() {
   Files();
   Selectors();
   Boxes();
+  Project();
   return 0;
 }

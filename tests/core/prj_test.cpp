@@ -348,6 +348,23 @@ TEST_F(Projets, SortedListsKeepInsertionOrderForEqualNames) {
   kv::vDynLibereEspace(e);
 }
 
+TEST_F(Projets, TheContextIsCutIntoItsRecordsWithTheExpectedSizes) {
+  Demarre();
+  auto* base = static_cast<std::uint8_t*>(kv::pPRJ_Travail(1));
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(static_cast<std::uint8_t*>(kv::pPRJ_Travail(11)) - base, 3397);
+  EXPECT_EQ(static_cast<std::uint8_t*>(kv::pPRJ_Travail(16)) - base, 7683 - 160);
+  EXPECT_EQ(kv::pPRJ_Travail(17), nullptr);
+  const std::uint16_t* t = kv::pwPRJ_TaillesProjet();
+  EXPECT_EQ(t[0], 3);
+  EXPECT_EQ(t[1], 1811);
+  EXPECT_EQ(t[3], 35070);
+  const std::uint16_t* w = kv::pwPRJ_TaillesFenetre();
+  EXPECT_EQ(w[0], 23);
+  EXPECT_EQ(w[1], 295);
+  EXPECT_EQ(w[23], 244);
+}
+
 TEST_F(Projets, LanguageVariants) {
   Demarre();
   const std::string t = std::string("Bonjour\x1A\x05Hello\x1A\x02", 16);
