@@ -27,9 +27,8 @@
 
 #include "qfdll/exports.h"
 #include "qfdll/keyimage.h"
+#include "qfdll/qff_appels.h"
 #include "qfdll/qff_exports.h"
-#include "qfdll/qff_fichier.h"
-#include "qfdll/qff_index.h"
 #include "win/session.h"
 
 namespace {
@@ -118,7 +117,7 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
   WSIPOPTION(inst, 7, 1, &st);
   static std::uint8_t rec[R];
   std::int16_t f = -1;
-  WSIPCREE(inst, 1, rec, "BENCH", "C:\\", "FIC", "105!  0100BNCH", "24,30", R, 1, 5, 0, 0, &f, &st);
+  WSIPCREE(inst, 1, rec, "BENCH", "C:\\", "FIC", "105!  0100BNCH", "2-4,30", R, 1, 5, 0, 0, &f, &st);
   if (st) Echec("WSIPCREE", st);
   WSIPFONC(inst, 29, f, &st, nullptr);
   std::uint8_t k[8 + LG_NOM], k2[8 + LG_NOM];
@@ -133,32 +132,25 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
   }
   t[0] = Depuis(t0);
 
-  // Look-ups: the index search, then the record read by number.
-  std::uint16_t num = static_cast<std::uint16_t>(f + 1);
-  std::int16_t del, live;
+  // Look-ups and the scan through the search and browse calls, each reading
+  // its record.
   for (int key = 0; key < 2; ++key) {
     const std::vector<int>& qui = key ? d.cherches2 : d.cherches1;
     t0 = Horloge::now();
     for (int i : qui) {
       Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
-      std::uint32_t n = 0;
-      std::uint16_t r = key ? wNDX_Cherche(num, 1, k + 6, LG_NOM, &n, false)
-                            : wNDX_Cherche(num, 0, k + 1, 4, &n, false);
-      if (r || n != std::uint32_t(numeros[std::size_t(i)])) Echec("search", r);
-      WSIPGET(inst, &del, &live, f, &st, std::int32_t(n), -1);
-      if (st || std::memcmp(rec + 5, d.noms[std::size_t(i)].data(), LG_NOM) != 0) Echec("WSIPGET", st);
+      std::int32_t n = 0;
+      WSIPRECH(inst, key ? k + 6 : k + 1, std::uint16_t(key + 1), f, &st, &n, -1, 1);
+      if (st || n != numeros[std::size_t(i)]) Echec("WSIPRECH", st);
+      if (std::memcmp(rec + 5, d.noms[std::size_t(i)].data(), LG_NOM) != 0) Echec("WSIPRECH read", 0);
     }
     t[1 + key] = Depuis(t0);
   }
 
   t0 = Horloge::now();
-  std::uint32_t n = 0;
+  std::int32_t n = 0;
   int vus = 0;
-  for (std::uint16_t r = wNDX_Premier(num, 1, false, &n, false); r == 0;
-       r = wNDX_Suivant(num, 1, false, &n, false)) {
-    WSIPGET(inst, &del, &live, f, &st, std::int32_t(n), -1);
-    ++vus;
-  }
+  for (WSIPSUITE(inst, 16, 2, f, &st, &n, -1, 1); st == 0; WSIPSUITE(inst, 14, 2, f, &st, &n, -1, 1)) ++vus;
   if (vus != d.n) Echec("scan", vus);
   t[3] = Depuis(t0);
 
