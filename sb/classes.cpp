@@ -164,8 +164,8 @@ std::int32_t Cherche(Classe* c, bool inside, F match) {
 }  // namespace
 
 bool bWrInitClasses() {
-  T().classes.clear();
-  T().composants.clear();
+  // A new client's data is a copy of another's: the table is its own.
+  g->table = new Table;
   return true;
 }
 
@@ -179,8 +179,8 @@ void vWrFinClasses() {
       win::MessageBox(0, buf, "Sarbo", win::MB_OK);
     }
   }
-  t.classes.clear();
-  t.composants.clear();
+  delete g->table;
+  g->table = nullptr;
 }
 
 bool bWrDeclareComposant(void* opening, void* closing, void* const* methods, std::uint16_t n) {

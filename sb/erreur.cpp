@@ -7,6 +7,7 @@
 #include "core/msg.h"
 #include "sb/etat.h"
 #include "win/msgbox.h"
+#include "win/profile.h"
 
 namespace kv {
 namespace {
@@ -88,6 +89,48 @@ void EchecTexte(std::uint16_t id, const char* detail, std::uint16_t location) {
   std::string l = location ? Texte(location) : "";
   nWrErreurTexte(id, d.c_str(), location ? l.c_str() : nullptr);
   throw WR_Trap{5};
+}
+
+namespace {
+
+// Appends the details the engine logged in KV.INI [DURAREDAZ], unless
+// WIN.INI [KORVAN] QFERREUR begins with 'N' or nothing was logged. The
+// report is bounded: what does not fit in 2,000 characters is cut.
+void DetailsMoteur(std::string& s) {
+  char v[256];
+  win::GetProfileString("KORVAN", "QFERREUR", "?", v, sizeof v);
+  if (v[0] == 'N' || v[0] == 'n') return;
+  auto lit = [&](const char* key) {
+    win::GetPrivateProfileString("DURAREDAZ", key, "?", v, sizeof v, "KV.INI");
+    return std::string(v);
+  };
+  std::string err = lit("ERROR");
+  if (err == "?") return;
+  s += "\n" + std::string(Texte(4009)) + "\n";
+  s += "\nNum\xE9ro interne=" + err + "\n";
+  s += "Module=" + lit("MODULE") + "\n";
+  s += "Param\xE8tres=" + lit("PARAM") + "\n";
+  s += "Message=" + lit("MESSAGE") + "\n\n";
+  for (int i = 1; i <= 99; ++i) {
+    std::string h = lit(("HELP" + std::to_string(i)).c_str());
+    if (h == "?") break;
+    s += h + "\n";
+  }
+}
+
+}  // namespace
+
+std::int16_t nWrErreurQF(std::int16_t kind, const char* statement, const char* engineText) {
+  if (!bWrLeveErreur(2608)) return 0;
+  static const std::uint16_t kTextes[] = {2603, 2604, 2602, 2605, 2606, 2607};
+  std::string main = kind >= 1 && kind <= 6 ? Texte(kTextes[kind - 1]) : (engineText ? engineText : "");
+  Compose(2608, nullptr, nullptr, 0);
+  std::string s = std::string(E().szErreur) + " " + (statement ? statement : "") + ":\n" + main;
+  DetailsMoteur(s);
+  if (s.size() > 2000) s.resize(2000);
+  nWrAfficheErreur(s.c_str());
+  bWrLeveErreur(0);
+  return 0;
 }
 
 void vWrComposeErreur(std::uint16_t id, const char* detail, const char* location) {

@@ -45,6 +45,11 @@ std::int16_t bWrDemarre() {
   e.bPremier = true;
   e.nBoucles = 0;
   e.pStatut = nullptr;
+  // A new client's data is a copy of another's: its blocks are not ours.
+  e.pDecl = nullptr;
+  e.wDeclNb = e.wDeclCap = 0;
+  std::memset(e.appels, 0, sizeof e.appels);
+  e.resultat = {};
   vWrEffaceLocalisation();
   if (!bWrOuvreChaines()) return false;
   e.pArg = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));

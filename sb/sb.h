@@ -83,6 +83,9 @@ std::int16_t nWrErreur(std::uint16_t id, std::uint16_t detail, std::uint16_t loc
 std::int16_t nWrErreurTexte(std::uint16_t id, const char* detail, const char* location);
 // Like nWrErreurTexte for 2710: `line` is the source line of the report.
 std::int16_t nWrErreurLigne(std::uint16_t id, const char* detail, std::uint16_t line);
+// Failure of a data-access statement (kinds 1 to 6; any other kind shows
+// `engineText`, the last engine error kept by data access).
+std::int16_t nWrErreurQF(std::int16_t kind, const char* statement, const char* engineText = nullptr);
 void vWrComposeErreur(std::uint16_t id, const char* detail, const char* location);
 std::int16_t nWrAfficheErreur(const char* text);
 void vWrCopieMessageErreur(const char* text, std::size_t max = 551);

@@ -6,6 +6,7 @@
 #include "sb/etat.h"
 #include "sbtest.h"
 #include "win/msgbox.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -366,6 +367,34 @@ end
   ASSERT_EQ(r.err, 0);
   EXPECT_EQ(Text(), "helhellohello");
   EXPECT_EQ(wWrNbChaines(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kv;
+using namespace sbtest;
+
+using ErreurQFTest = SbTest;
+
+TEST_F(ErreurQFTest, DataAccessErrorsShowTheEngineDetailsUnlessTurnedOff) {
+  win::WritePrivateProfileString("DURAREDAZ", "ERROR", "42", "KV.INI");
+  win::WritePrivateProfileString("DURAREDAZ", "MODULE", "IDX", "KV.INI");
+  win::WritePrivateProfileString("DURAREDAZ", "HELP1", "first", "KV.INI");
+  win::WritePrivateProfileString("DURAREDAZ", "HELP2", "second", "KV.INI");
+  EXPECT_THROW(nWrErreurQF(2, "QLit"), WR_Trap);
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::string& b = Boxes()[0];
+  EXPECT_EQ(b.find("Fonction Ostra File QLit:\nPas assez de m\xE9moire"), 0u) << b;
+  EXPECT_NE(b.find("Num\xE9ro interne=42\nModule=IDX\n"), std::string::npos) << b;
+  EXPECT_NE(b.find("first\nsecond\n"), std::string::npos) << b;
+  win::WriteProfileString("KORVAN", "QFERREUR", "Non");
+  EXPECT_THROW(nWrErreurQF(9, "QLit", "moteur"), WR_Trap);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1], "Fonction Ostra File QLit:\nmoteur");
+  win::WriteProfileString("KORVAN", "QFERREUR", nullptr);
+  win::WritePrivateProfileString("DURAREDAZ", nullptr, nullptr, "KV.INI");
 }
 
 }  // namespace
