@@ -385,7 +385,7 @@ TEST_F(ErreurQFTest, DataAccessErrorsShowTheEngineDetailsUnlessTurnedOff) {
   win::WritePrivateProfileString("DURAREDAZ", "HELP2", "second", "KV.INI");
   EXPECT_THROW(nWrErreurQF(2, "QLit"), WR_Trap);
   ASSERT_EQ(Boxes().size(), 1u);
-  const std::string& b = Boxes()[0];
+  std::string b = Boxes()[0];
   EXPECT_EQ(b.find("Fonction Ostra File QLit:\nPas assez de m\xE9moire"), 0u) << b;
   EXPECT_NE(b.find("Num\xE9ro interne=42\nModule=IDX\n"), std::string::npos) << b;
   EXPECT_NE(b.find("first\nsecond\n"), std::string::npos) << b;
