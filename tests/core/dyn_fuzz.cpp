@@ -1,0 +1,104 @@
+// The saved-space loader and the LZW unpacker on mutated files. Built as a
+// libFuzzer target (KV_LIBFUZZER, clang) or, by default, as a bounded
+// random-mutation driver: `core_dyn_fuzz SECONDS [SEED]`.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/dyn.h"
+#include "core/dynfile.h"
+#include "core/lzw.h"
+#include "core/mem.h"
+
+namespace {
+
+using namespace kv;
+
+void Start() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  vDynInit();
+  vDynFixeSilencieux(1);
+}
+
+// Neither may crash, write outside its buffers or leave a space behind.
+void Exercise(const std::uint8_t* data, std::size_t size) {
+  Start();
+  const std::uint16_t sizes[] = {3, 8, 0, 40};
+  DYN_HandleObjet root = 0;
+  DYN_Espace* e = pstDynChargeMemoire(data, static_cast<std::uint32_t>(size), &root, sizes);
+  if (e) vDynLibereEspace(e);
+  std::int32_t n = lLZW_TailleOriginaleMemoire(data, static_cast<std::uint32_t>(size));
+  if (n >= 0 && n <= (1 << 20)) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
+    bLZW_DecompresseMemoire(data, static_cast<std::uint32_t>(size), out.data(), static_cast<std::uint32_t>(n));
+  }
+}
+
+std::vector<std::string> Seeds() {
+  Start();
+  std::vector<std::string> out;
+  DYN_Espace* e = pstDynCreeEspace(2000);
+  for (int i = 0; i < 30; ++i) {
+    DYN_HandleObjet h = hDynAjouteChaine(e, ("objet " + std::to_string(i * 7)).c_str());
+    vDynFixeType(e, h, static_cast<std::uint8_t>(i % 5));
+  }
+  bDynLibere(e, 5);
+  std::uint32_t n = 0;
+  void* p = pDynSauveMemoire(4, e, &n);
+  out.emplace_back(static_cast<const char*>(p), n);
+  bMEM_Libere(p);
+  vDynLibereEspace(e);
+  std::vector<std::uint8_t> packed;
+  bLZW_CompresseMemoire(out[0].data(), static_cast<std::uint32_t>(out[0].size()), packed);
+  out.emplace_back(packed.begin(), packed.end());
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "ABCD"[(i * i) % 4];
+  bLZW_CompresseMemoire(text.data(), static_cast<std::uint32_t>(text.size()), packed);
+  out.emplace_back(packed.begin(), packed.end());
+  return out;
+}
+
+}  // namespace
+
+#if KV_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Exercise(data, size);
+  return 0;
+}
+#else
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12345u);
+  const std::vector<std::string> seeds = Seeds();
+  long runs = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::string b = seeds[rng() % seeds.size()];
+    int edits = 1 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < edits && !b.empty(); ++k) {
+      std::size_t at = rng() % b.size();
+      switch (rng() % 5) {
+        case 0: b[at] = static_cast<char>(rng()); break;                     // a byte
+        case 1: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;  // a bit
+        case 2: b.resize(at); break;                                          // cut
+        case 3: b.insert(at, std::string(1 + rng() % 16, static_cast<char>(rng()))); break;
+        default: {                                                            // a size field
+          std::uint32_t v = rng() % 4 ? rng() % 70000 : rng();
+          if (at + 4 <= b.size()) std::memcpy(&b[at], &v, 4);
+        }
+      }
+    }
+    Exercise(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+    ++runs;
+  }
+  vDynTermine();  // fatal if a load left a space behind
+  std::printf("%ld runs\n", runs);
+  return 0;
+}
+#endif
