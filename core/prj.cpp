@@ -281,10 +281,10 @@ void* pPRJ_Travail(int n) {
   if (!c.pContexte || n < 1 || n > 16) return nullptr;
   return c.pContexte + c.wTravail[n - 1];
 }
-const std::uint16_t* pwPRJ_TaillesProjet() { return static_cast<const std::uint16_t*>(pPRJ_Travail(PRJ_TAILLES_PROJET)); }
-const std::uint16_t* pwPRJ_TaillesFenetre() {
-  return static_cast<const std::uint16_t*>(pPRJ_Travail(PRJ_TAILLES_FENETRE));
-}
+// The tables never change: callers get the aligned constants that the
+// context's records (at odd offsets) were filled from.
+const std::uint16_t* pwPRJ_TaillesProjet() { return TAILLES_PROJET; }
+const std::uint16_t* pwPRJ_TaillesFenetre() { return TAILLES_FENETRE; }
 
 std::int16_t bPRJ_AlloueContexte() {
   PrjGlobals& c = *g;

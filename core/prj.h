@@ -96,7 +96,9 @@ static_assert(sizeof(CHG_LigneNom) == 30);
 static_assert(sizeof(PRJ_Analyse) == 106);
 
 // Work records of PRJ_Contexte, 1 to 16 (14 and 15 the expected-size tables
-// of window-file members and of project members).
+// of window-file members and of project members). The records lie at the
+// offsets their sizes give, odd ones included: read them bytewise. The two
+// tables are also given as aligned word arrays, for pstDynChargeFichier.
 constexpr int PRJ_TAILLES_FENETRE = 14;
 constexpr int PRJ_TAILLES_PROJET = 15;
 void* pPRJ_Travail(int n);

@@ -339,10 +339,12 @@ TEST_F(Projets, SortedListsKeepInsertionOrderForEqualNames) {
   ASSERT_EQ(kv::nDynTaille(e, l), 5 * 30);
   EXPECT_STREQ(rows[0].szNom, "A.PRO");
   EXPECT_STREQ(rows[1].szNom, "A_VERY_LONG_PROCEDURE_NAM");  // cut to keep its zero
-  EXPECT_EQ(rows[2].hObjet, 11);
-  EXPECT_EQ(rows[3].hObjet, 13);  // after the equal name
+  std::uint16_t h2 = rows[2].hObjet, h3 = rows[3].hObjet;
+  EXPECT_EQ(h2, 11);
+  EXPECT_EQ(h3, 13);  // after the equal name
   EXPECT_EQ(kv::nCHG_ChercheNomTrie("b.pro", e, l, &h), 3);
-  EXPECT_EQ(kv::pstCHG_DerniereLigne()->wMot, 1);
+  std::uint16_t mot = kv::pstCHG_DerniereLigne()->wMot;
+  EXPECT_EQ(mot, 1);
   EXPECT_EQ(kv::nCHG_ChercheNomTrie("C.PRO", e, l, &h), 5);
   EXPECT_EQ(kv::nCHG_ChercheNomTrie("B.PRO", nullptr, l, &h), -1);
   kv::vDynLibereEspace(e);
@@ -355,6 +357,11 @@ TEST_F(Projets, TheContextIsCutIntoItsRecordsWithTheExpectedSizes) {
   EXPECT_EQ(static_cast<std::uint8_t*>(kv::pPRJ_Travail(11)) - base, 3397);
   EXPECT_EQ(static_cast<std::uint8_t*>(kv::pPRJ_Travail(16)) - base, 7683 - 160);
   EXPECT_EQ(kv::pPRJ_Travail(17), nullptr);
+  std::uint16_t copie[24];
+  std::memcpy(copie, kv::pPRJ_Travail(kv::PRJ_TAILLES_PROJET), 8);
+  EXPECT_EQ(copie[3], 35070);  // the context's record holds the table too
+  std::memcpy(copie, kv::pPRJ_Travail(kv::PRJ_TAILLES_FENETRE), 48);
+  EXPECT_EQ(copie[23], 244);
   const std::uint16_t* t = kv::pwPRJ_TaillesProjet();
   EXPECT_EQ(t[0], 3);
   EXPECT_EQ(t[1], 1811);
