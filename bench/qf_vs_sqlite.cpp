@@ -36,6 +36,7 @@ namespace {
 constexpr int R = 100;
 constexpr int LG_NOM = 30;
 constexpr int NB_OPS = 6;
+constexpr int NB_MESURES = NB_OPS + 2;  // and the anonymous and file-backed resident sizes
 const char* kOps[NB_OPS] = {"insert", "look-up key 1", "look-up key 2", "scan in key order", "delete",
                             "modify a key"};
 
@@ -90,6 +91,18 @@ double Depuis(Horloge::time_point t) {
 [[noreturn]] void Echec(const char* what, int code) {
   std::fprintf(stderr, "%s failed: %d\n", what, code);
   std::exit(2);
+}
+
+// Resident size (KiB) of a kind ("RssAnon:", "RssFile:") as it stands.
+double Resident(const char* kind) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double v = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, kind, std::strlen(kind)) == 0) v = std::atof(line + std::strlen(kind));
+  std::fclose(f);
+  return v;
 }
 
 // --- the engine ---
@@ -172,6 +185,8 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
     if (st) Echec("WSIPMODIF", st);
   }
   t[5] = Depuis(t0);
+  t[NB_OPS] = Resident("RssAnon:");
+  t[NB_OPS + 1] = Resident("RssFile:");
   // The modified pages reach the file at the close, as SQLite's at its
   // commit: neither is timed.
   WSIPCLOSE(inst, f, &st);
@@ -263,6 +278,8 @@ void Sqlite(const Donnees& d, const std::string& dir, double* t) {
     sqlite3_reset(upd);
   }
   t[5] = Depuis(t0);
+  t[NB_OPS] = Resident("RssAnon:");
+  t[NB_OPS + 1] = Resident("RssFile:");
   Verifie(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
   for (sqlite3_stmt* s : {ins, q1, q2, scan, del, upd}) sqlite3_finalize(s);
   sqlite3_close(db);
@@ -277,19 +294,19 @@ bool Cote(void (*side)(const Donnees&, const std::string&, double*), const Donne
   pid_t pid = fork();
   if (pid == 0) {
     close(p[0]);
-    double local[NB_OPS] = {};
+    double local[NB_MESURES] = {};
     side(d, dir, local);
     ssize_t w = write(p[1], local, sizeof local);
     _exit(w == ssize_t(sizeof local) ? 0 : 1);
   }
   close(p[1]);
-  ssize_t r = read(p[0], t, sizeof(double) * NB_OPS);
+  ssize_t r = read(p[0], t, sizeof(double) * NB_MESURES);
   close(p[0]);
   int status = 0;
   struct rusage ru {};
   wait4(pid, &status, 0, &ru);
   *peakKiB = ru.ru_maxrss;
-  return r == ssize_t(sizeof(double) * NB_OPS) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r == ssize_t(sizeof(double) * NB_MESURES) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -301,7 +318,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(modele)) return 2;
   std::string dir = modele;
   Donnees d = Prepare(n);
-  double tq[NB_OPS], ts[NB_OPS];
+  double tq[NB_MESURES], ts[NB_MESURES];
   long rq = 0, rs = 0;
   bool ok = Cote(Moteur, d, dir, tq, &rq) && Cote(Sqlite, d, dir, ts, &rs);
   std::filesystem::remove_all(dir);
@@ -315,5 +332,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < NB_OPS; ++i)
     std::printf("%-20s %10d %12.3f %12.3f %8.2f\n", kOps[i], counts[i], tq[i], ts[i], tq[i] > 0 ? ts[i] / tq[i] : 0.0);
   std::printf("%-20s %10s %9ld KiB %9ld KiB\n", "peak resident", "", rq, rs);
+  std::printf("%-20s %9s %9.0f KiB %9.0f KiB\n", "  before close: anon", "", tq[NB_OPS], ts[NB_OPS]);
+  std::printf("%-20s %9s %9.0f KiB %9.0f KiB\n", "  before close: file", "", tq[NB_OPS + 1], ts[NB_OPS + 1]);
   return 0;
 }
