@@ -37,6 +37,15 @@ std::uint16_t MotRacine(std::uint32_t off) {
   return v;
 }
 
+// The project's initialisation source handle when it names an object of
+// SOURPRG (it comes from the file), else 0.
+std::uint16_t SourceInit() {
+  DYN_HandleObjet l = 0;
+  DYN_Espace* s = pstPRJ_EspaceSources(&l);
+  std::uint16_t h = MotRacine(PRJ::SOURCE_INIT);
+  return bCHG_HandleValide(s, h) ? h : 0;
+}
+
 // The name cut at its first '.'.
 std::string Base(const char* name) {
   std::string s = name;
@@ -47,7 +56,7 @@ std::string Base(const char* name) {
 // The source handle of an element in a source list, 0 when none.
 std::uint16_t Source(DYN_Espace* space, DYN_HandleObjet list, const char* element) {
   DYN_HandleObjet h = 0;
-  if (nCHG_ChercheNomTrie(Base(element).c_str(), space, list, &h) < 0) return 0;
+  if (nCHG_ChercheNomTrie(Base(element).c_str(), space, list, &h) < 0 || !bCHG_HandleValide(space, h)) return 0;
   return h;
 }
 
@@ -189,7 +198,7 @@ const char* pszLOC_NomElementCode(const void* code) {
       DYN_HandleObjet sl = 0;
       DYN_Espace* s = pstPRJ_EspaceSources(&sl);
       l.hSource = Source(s, sl, l.szElement);
-      if (!l.hSource && l.szElement[0] == '<') l.hSource = MotRacine(PRJ::SOURCE_INIT);
+      if (!l.hSource && l.szElement[0] == '<') l.hSource = SourceInit();
     }
     return l.szElement;
   }
@@ -214,7 +223,7 @@ std::int16_t bLOC_TexteLocalisation(const void* code, char* description, char* s
     Copie(description, 261, pszMSG_Texte(MSG_INIT_PROJET));
     Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(Racine() + PRJ::CHEMIN));
     Copie(l.szMembre, sizeof l.szMembre, "SOURPRG");
-    l.hSource = MotRacine(PRJ::SOURCE_INIT);
+    l.hSource = SourceInit();
   } else {
     // Window and control codes belong to window descriptions, which only
     // the window loader holds.
