@@ -49,10 +49,19 @@ inline std::uint8_t LitOctet(WR_Etat& e) { return *e.r.ip++; }
 
 // Value-stack helpers for handlers.
 inline WR_EntreePile* Haut(WR_Etat& e, int depth = 0) { return e.r.pSP - 1 - depth; }
+[[noreturn]] void PilePleine();
+[[noreturn]] void PileVide();
 // Pops without consuming (the entry stays readable until the next push).
-WR_EntreePile* Depile(WR_Etat& e);
-// Reserves a new top entry (checks the bound before writing).
-WR_EntreePile* NouvelleEntree(WR_Etat& e);
+inline WR_EntreePile* Depile(WR_Etat& e) {
+  if (e.r.pSP == e.r.pPile) PileVide();
+  return --e.r.pSP;
+}
+// Reserves a new top entry. The guard word catches the entry written over
+// it; the bound catches an entry whose first word happens to read 0xAAAA.
+inline WR_EntreePile* NouvelleEntree(WR_Etat& e) {
+  if (e.r.pGarde->v.w != WR_GARDE || e.r.pSP > e.r.pGarde) PilePleine();
+  return e.r.pSP++;
+}
 WR_Identificateur* Identificateur(WR_Etat& e, std::uint16_t n);
 // Resolves an identifier that has no storage yet (2710 when unknown).
 void vWrResoutIdentificateur(WR_Identificateur* id);

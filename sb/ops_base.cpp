@@ -58,6 +58,15 @@ std::uint16_t OpEmpileRef(WR_Etat& e) {
 
 std::uint16_t OpEmpileVal(WR_Etat& e) {
   WR_Identificateur* id = IdOperande(e);
+  std::uint8_t t = id->stTyp.cType;
+  if (!e.cPropriete && id->pStock && !id->stTyp.bPtr &&
+      (t == TYP_ENTIER || t == TYP_LONG || t == TYP_REEL8 || t == TYP_DYN)) {
+    static const std::uint8_t kTaille[] = {0, 0, 0, 2, 0, 4, 0, 0, 0, 8, 0, 0, 2};
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = {t, 0, 0, {}};
+    std::memcpy(&p->v, Adr(e, id->pStock, kTaille[t]), kTaille[t]);
+    return 0;
+  }
   PrepareVariable(e, id);
   vWrEmpileContenu(id->pStock, &id->stTyp);
   return 0;
@@ -174,6 +183,10 @@ bool EstVrai(WR_EntreePile* p, std::uint16_t location) {
 
 std::uint16_t OpSautFaux(WR_Etat& e) {
   std::uint16_t target = LitMot(e);
+  if (e.r.pSP > e.r.pPile && MotType(e.r.pSP[-1].t) == TYP_ENTIER) {
+    if (!(--e.r.pSP)->v.n) Saut(e, target);
+    return 0;
+  }
   if (!EstVrai(Depile(e), 2625)) Saut(e, target);
   return 0;
 }

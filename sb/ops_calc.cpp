@@ -163,6 +163,13 @@ bool Verdict(Cmp c, int s) {
 
 std::uint16_t Compare(WR_Etat& e, Cmp c) {
   WR_EntreePile *l, *r;
+  if (e.r.pSP - e.r.pPile >= 2 && MotType(e.r.pSP[-1].t) == TYP_LONG && MotType(e.r.pSP[-2].t) == TYP_LONG) {
+    r = --e.r.pSP;
+    l = r - 1;
+    int s = l->v.l < r->v.l ? -1 : l->v.l > r->v.l;
+    Booleen(l, Verdict(c, s));
+    return 0;
+  }
   Operandes(e, l, r);
   bool eq = c == Cmp::Eq || c == Cmp::Ne;
   if (l->t.bPtr || r->t.bPtr) {
@@ -576,6 +583,14 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
 
 std::uint16_t IncDec(WR_Etat& e, bool sub) {
   WR_EntreePile* l = Depile(e);
+  if (MotType(l->t) == (TYP_LONG | TYP_ADR)) {
+    void* p = Adr(e, l->v.dw, 4);
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    w = sub ? w - 1 : w + 1;
+    std::memcpy(p, &w, 4);
+    return 0;
+  }
   Modifie(e, l, nullptr, sub);
   return 0;
 }
@@ -584,6 +599,14 @@ std::uint16_t AjouteRetire(WR_Etat& e, bool sub) {
   if (e.r.pSP - e.r.pPile < 2) Echec(2705);
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = --e.r.pSP;
+  if (MotType(l->t) == (TYP_LONG | TYP_ADR) && MotType(r->t) == TYP_LONG) {
+    void* p = Adr(e, l->v.dw, 4);
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    w = sub ? w - static_cast<std::uint32_t>(r->v.l) : w + static_cast<std::uint32_t>(r->v.l);
+    std::memcpy(p, &w, 4);
+    return 0;
+  }
   Modifie(e, l, r, sub);
   return 0;
 }

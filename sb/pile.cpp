@@ -35,17 +35,8 @@ WR_EntreePile* pWrResultat() { return &E().resultat; }
 
 // ---- value stack ----
 
-WR_EntreePile* NouvelleEntree(WR_Etat& e) {
-  // The guard word catches the entry written over it; the bound catches an
-  // entry whose first word happens to read 0xAAAA.
-  if (e.r.pGarde->v.w != WR_GARDE || e.r.pSP > e.r.pGarde) Echec(2703);
-  return e.r.pSP++;
-}
-
-WR_EntreePile* Depile(WR_Etat& e) {
-  if (e.r.pSP == e.r.pPile) Echec(2705);
-  return --e.r.pSP;
-}
+void PilePleine() { Echec(2703); }
+void PileVide() { Echec(2705); }
 
 namespace {
 
