@@ -987,3 +987,31 @@ TEST(QfRecords, AReadWithALockKeepsOthersFromWritingThatRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an index the new number comes from the file's size under the
+// write lock, not from a count kept since the open.
+TEST(QfRecords, TwoProgramsAppendingToAFileWithoutIndexGetTheirOwnNumbers) {
+  std::string dir = Dossier("APP");
+  Fichier a{Instance()}, b{Instance()};
+  u16 st = 0;
+  WSIPCREE(a.inst, 1, a.rec, "APP", dir.c_str(), "FIC", kDescClair, "", R, 0, 5, 0, 0, &a.file, &st);
+  ASSERT_EQ(st, 0);
+  WSIPOPEN(b.inst, 1, b.rec, "APP", dir.c_str(), "FIC", kDescClair, "", R, 0, 5, 0, 0, 0, &b.file, &st);
+  ASSERT_EQ(st, 0);
+  std::vector<i32> numeros;
+  for (int i = 0; i < 6; ++i) {
+    Fichier& x = i % 2 ? b : a;
+    i32 n = 0;
+    ASSERT_EQ(x.Insere(i, "X", &n, 0), 0);
+    WSIPUNLOCK(x.inst, x.file);
+    numeros.push_back(n);
+  }
+  EXPECT_EQ(numeros, (std::vector<i32>{1, 2, 3, 4, 5, 6}));
+  WSIPCLOSE(a.inst, a.file, &st);
+  WSIPCLOSE(b.inst, b.file, &st);
+  EXPECT_EQ(kvtest::ReadFile(Linux(dir + "APP.FIC")).size(), 7u * R);
+}
+
+}  // namespace
