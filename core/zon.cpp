@@ -112,9 +112,16 @@ const char* DossierTemp() {
   c.bTempLu = 1;
   c.szTemp[0] = 0;
   const char* t = std::getenv("TEMP");
-  if (!t || !*t) return c.szTemp;
-  std::string dos = t;
-  if (t[0] == '/' && win::dos::DosPathOf(t, &dos) != 0) return c.szTemp;
+  std::string dos = t ? t : "";
+  // Without TEMP, the folder current now, by its full name: the files must
+  // be found again when another folder has become current.
+  if (dos.empty()) {
+    char d[261] = {};
+    if (!bDOS_GetCurDir(0, d, sizeof d)) return c.szTemp;
+    dos = d;
+  } else if (t[0] == '/' && win::dos::DosPathOf(t, &dos) != 0) {
+    return c.szTemp;
+  }
   if (dos.size() > 259) return c.szTemp;
   std::strcpy(c.szTemp, dos.c_str());
   if (dos.back() != '\\' && dos.back() != ':') std::strcat(c.szTemp, "\\");

@@ -13,6 +13,7 @@
 
 #include "core/zon.h"
 #include "support.h"
+#include "win/dos.h"
 #include "win/profile.h"
 #include "win/session.h"
 
@@ -148,6 +149,22 @@ TEST_F(Zones, AnOverflowFileThatCannotBeMadeFailsTheAppendAndKeepsTheRecords) {
   ++n;
   for (int i = 1; i < n; ++i) ASSERT_EQ(CleL("X", i), i);
   EXPECT_EQ(Valeur("X", n), "small");
+}
+
+TEST_F(Zones, WithoutTempTheFileGoesToTheFolderCurrentAtFirstUse) {
+  Demarre("128", "1");
+  unsetenv("TEMP");
+  std::filesystem::create_directories(root_ + "/drive_c/WORK");
+  ASSERT_EQ(win::dos::ChangeDir("C:\\WORK"), 0);
+  kv::bZON_Init();
+  std::string v(1000, 'o');
+  for (int i = 1; i <= 140; ++i) ASSERT_TRUE(AjouteL("O", i, v));
+  std::string fichier = kv::pstZON_Cherche("O", 0)->szFichier;
+  ASSERT_FALSE(fichier.empty());
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/drive_c/WORK/" + fichier));
+  ASSERT_EQ(win::dos::ChangeDir("C:\\"), 0);
+  EXPECT_TRUE(kv::bZON_Supprime("O", -1));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/drive_c/WORK/" + fichier));
 }
 
 TEST_F(Zones, ModelWithFixedSeedThroughMemoryAndFileThenSortAndSearch) {
