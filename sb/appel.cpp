@@ -32,6 +32,13 @@ std::uint16_t Prend(WR_Etat& e, std::uint32_t n) {
 
 }  // namespace
 
+void* pWrAlloueArgument(std::uint16_t bytes, std::uint16_t* offset) {
+  WR_Etat& e = E();
+  std::uint16_t off = Prend(e, bytes);
+  if (offset) *offset = off;
+  return e.pArg + off;
+}
+
 void vWrEnregistreFamille(std::uint8_t family, LIB_Famille dispatcher) {
   if (family < 8) E().familles[family] = dispatcher;
 }

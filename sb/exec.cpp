@@ -716,6 +716,39 @@ win::FARPTR lWrAdresseElement(const WR_Identificateur* id, std::uint16_t i1, std
   return id->pStock + off * wWrTailleValeur(&id->stTyp, true);
 }
 
+win::FARPTR lWrAdresseMembre(const char* name, const char* member, WR_Type* type) {
+  WR_Etat& e = E();
+  win::FARPTR obj = e.r.pThis;
+  if (name && *name) {
+    WR_Identificateur id;
+    if (!bWrChercheVariable(name, &id) || TypeCode(id.stTyp) != TYP_OBJET) return 0;
+    obj = id.pStock;
+  }
+  if (!obj) return 0;
+  try {
+    std::uint16_t cls;
+    std::memcpy(&cls, Adr(e, obj, 2), 2);
+    if (!cls) return 0;
+    const WR_Type* t = nullptr;
+    std::int16_t reason;
+    std::int32_t off = nWrMembreClasse(cls, member, true, &t, &reason);
+    if (off < 0) return 0;
+    *type = *t;
+    return obj + static_cast<std::uint32_t>(off);
+  } catch (const WR_Trap&) {
+    return 0;
+  }
+}
+
+bool bWrClasseCourante(std::uint16_t* cls, const char** name) {
+  WR_Etat& e = E();
+  if (!e.r.pThis) return false;
+  std::memcpy(cls, Adr(e, e.r.pThis, 2), 2);
+  if (!*cls) return false;
+  *name = pszWrNomClasse(*cls);
+  return true;
+}
+
 bool bWrEcritElement(const WR_Identificateur* id, std::uint16_t i1, std::uint16_t i2, std::uint16_t i3,
                      const char* text) {
   if (TypeCode(id->stTyp) >= TYP_COMPOSE) return false;

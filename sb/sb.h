@@ -41,6 +41,11 @@ bool bWrChercheVariable(const char* name, WR_Identificateur* out);
 win::FARPTR lWrAdresseElement(const WR_Identificateur* id, std::uint16_t i1, std::uint16_t i2, std::uint16_t i3);
 bool bWrEcritElement(const WR_Identificateur* id, std::uint16_t i1, std::uint16_t i2, std::uint16_t i3,
                      const char* text);
+// Address of a member of the object named by a variable of the current
+// module (or of the current object for an empty name); 0 when unknown.
+win::FARPTR lWrAdresseMembre(const char* name, const char* member, WR_Type* type);
+// The class of the current object; false outside methods.
+bool bWrClasseCourante(std::uint16_t* cls, const char** name);
 // The debug mode (the debugger link switches it); returns the old setting.
 bool bWrFixeModeDebug(bool on);
 bool bWrModeDebug();
@@ -59,6 +64,8 @@ std::uint32_t wWrTailleValeur(const WR_Type* t, bool element);
 std::int32_t lWrNombreElements(const WR_Type* t);
 void vWrLibereChaines(win::FARPTR place, const WR_Type* t);
 std::uint16_t wWrNbEntrees();  // entries in use on the value stack
+// At least 16 bytes of the argument scratch area (2700 when it cannot grow).
+void* pWrAlloueArgument(std::uint16_t bytes, std::uint16_t* offset);
 // The pending result (type byte 0: none).
 WR_EntreePile* pWrResultat();
 

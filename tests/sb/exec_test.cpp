@@ -3,6 +3,7 @@
 // run-time error reports, contexts.
 #include <cstring>
 
+#include "core/dyn.h"
 #include "sb/etat.h"
 #include "sbtest.h"
 #include "win/msgbox.h"
@@ -395,6 +396,111 @@ TEST_F(ErreurQFTest, DataAccessErrorsShowTheEngineDetailsUnlessTurnedOff) {
   EXPECT_EQ(Boxes()[1], "Fonction Ostra File QLit:\nmoteur");
   win::WriteProfileString("KORVAN", "QFERREUR", nullptr);
   win::WritePrivateProfileString("DURAREDAZ", nullptr, nullptr, "KV.INI");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kv;
+using namespace sbtest;
+
+using ServicesTest = SbTest;
+
+// Function 3 of family 2 doubles its by-address first argument and answers
+// the text "ok".
+std::int16_t Famille2(LIB_Appel* c) {
+  if (c->nIndex != 3 || c->nNbParam != 1 || c->cType[1] != TYP_ENTIER) return 1;
+  std::int16_t v;
+  std::memcpy(&v, win::PtrFromFar(c->pValeur[1], 2), 2);
+  v = static_cast<std::int16_t>(v * 2);
+  std::memcpy(win::PtrFromFar(c->pValeur[1], 2), &v, 2);
+  c->cFlag[1] = 'O';
+  std::memcpy(win::PtrFromFar(c->pValeur[0], 3), "ok", 3);
+  c->cType[0] = TYP_CHZ;
+  c->wTaille[0] = 3;
+  c->cFlag[0] = 'O';
+  return 0;
+}
+
+TEST_F(ServicesTest, ABuiltInWritesBackItsArgumentsAndLeavesAResult) {
+  vWrEnregistreFamille(2, Famille2);
+  Issue r = Run("module BI\nvar X int\ncode\n PUSHREF X\n PUSHI16 21\n ASSIGN\n PUSHREF X\n CALLBI 0x203 1\n"
+                " PUSHRES\n PUSHVAL X\n ADD\n SETRES\n RET\nend\n");
+  ASSERT_EQ(r.err, 0) << (Boxes().empty() ? "" : Boxes()[0]);
+  EXPECT_EQ(Text(), "ok42");
+  EXPECT_EQ(Run("module BI2\ncode\n CALLBI 0x201 0\n RET\nend\n").err, 1);  // the family refused it
+  vWrLibereContexte();
+  pstWrCreeContexte(nullptr, false);
+  EXPECT_EQ(Run("module BI3\ncode\n CALLBI 0x701 0\n RET\nend\n").err, 1);  // no such family
+}
+
+TEST_F(ServicesTest, AStopRequestEndsASuspendedRun) {
+  vWrEnregistreFamille(1, [](LIB_Appel* c) -> std::int16_t {
+    *c->pwEtat = ST_ATTENTE;
+    return 0;
+  });
+  Load("module STOP\nvar F none flags=ext\nvar S dyn\ncode\n PUSHREF S\n PUSHSTR \"held\"\n ASSIGN\n MARKNONE\n"
+       " CALL F 0\n RET\nend\nmodule F.PRO\ncode\n CALLBI 0x101 0\n RET\nend\n");
+  Issue r = Call("STOP");
+  ASSERT_EQ(r.status, ST_ATTENTE);
+  std::uint16_t st = ST_ARRET_DEMANDE;
+  EXPECT_EQ(nWrDepileTraitements(&st), 0);
+  EXPECT_EQ(st, ST_FINI);
+  EXPECT_EQ(wWrNbEntrees(), 0);
+  EXPECT_EQ(wWrNbChaines(), 0);
+}
+
+TEST_F(ServicesTest, TheStateDumpShowsTheTopEntry) {
+  Issue r = Run("module DUMPER\ncode\n PUSHI16 1\n DUMP\n RET\nend\n");
+  ASSERT_EQ(r.err, 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].find("Param Type:\t3\n\nModule:\tDUMPER (type 1)\nData stack:\t"), 0u) << Boxes()[0];
+}
+
+TEST_F(ServicesTest, ModulesPlacedInAnObjectSpaceRun) {
+  std::string err;
+  auto mods = kvfix::SbAssemble("module PLACE\ncode\n PUSHI16 3\n SETRES\n RET\nend\n", &err);
+  ASSERT_EQ(err, "");
+  DYN_Espace* esp = pstDynCreeEspace(1024);
+  auto h = kvfix::SbPlace(esp, mods);
+  ASSERT_EQ(h.size(), 1u);
+  void* m = pDynObjet(esp, h[0]);
+  ASSERT_TRUE(bWrDeclareModule(m, nDynTaille(esp, h[0])));
+  std::int16_t n = 0;
+  PilEmpiler(&n, TYP_ENTIER);
+  EXPECT_EQ(nWrExecuteTraitement(m, 1, 1, false, &status_), 0);
+  EXPECT_EQ(Int(), 3);
+  vWrRetireModule(m);
+  vDynLibereEspace(esp);
+}
+
+TEST_F(ServicesTest, TheDebuggerReachesVariablesAndElements) {
+  Load("module DBG.PRO\nvar A int dims=3\nvar S dyn\ncode\n BREAK\n CALLBI 0x101 0\n RET\nend\n");
+  vWrEnregistreFamille(1, [](LIB_Appel* c) -> std::int16_t {
+    *c->pwEtat = ST_ATTENTE;
+    return 0;
+  });
+  ASSERT_EQ(Call().status, ST_ATTENTE);
+  WR_Identificateur id;
+  ASSERT_TRUE(bWrChercheVariable("A", &id));
+  EXPECT_FALSE(bWrChercheVariable("NONE", &id));
+  EXPECT_EQ(lWrAdresseElement(&id, 4, 0xFFFF, 0xFFFF), 0u);
+  EXPECT_EQ(lWrAdresseElement(&id, 0xFFFF, 0xFFFF, 0xFFFF), 0u);
+  ASSERT_TRUE(bWrEcritElement(&id, 2, 0xFFFF, 0xFFFF, "17"));
+  std::int16_t v;
+  std::memcpy(&v, win::PtrFromFar(lWrAdresseElement(&id, 2, 0xFFFF, 0xFFFF), 2), 2);
+  EXPECT_EQ(v, 17);
+  ASSERT_TRUE(bWrChercheVariable("S", &id));
+  ASSERT_TRUE(bWrEcritElement(&id, 0xFFFF, 0xFFFF, 0xFFFF, "text"));
+  char calls[64];
+  vWrPileAppels(calls, sizeof calls);
+  EXPECT_STREQ(calls, "DBG.PRO");
+  EXPECT_STREQ(pszWrNomModuleEnCours(), "DBG.PRO");
+  std::uint16_t st;
+  EXPECT_EQ(nWrRepriseTraitement(&st), 0);
+  EXPECT_EQ(st, ST_FINI);
+  EXPECT_EQ(wWrNbChaines(), 0);
 }
 
 }  // namespace
