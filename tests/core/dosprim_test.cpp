@@ -233,7 +233,7 @@ class Binding : public ::testing::Test {
     *dosbind::G() = dosbind::DosGlobals{};
   }
   void TearDown() override {
-    while (bDOS_Service32() || dosbind::G()->uses) vDOS_FinModule();
+    for (int i = 0; i < 4 && (bDOS_Service32() || dosbind::G()->uses); ++i) vDOS_FinModule();
     vINS_FixeTableVersions(nullptr);
   }
 };
