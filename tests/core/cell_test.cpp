@@ -28,7 +28,8 @@ TEST_F(Cells, SizesOfCellsAndBlocks) {
     kv::CEL_Bloc* b = kv::pstCEL_CreeBloc(c.record, c.bytes, 2);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(kv::wCEL_TailleCellule(b), c.cell);
-    EXPECT_EQ(b->wCapacite, c.capacity);
+    std::uint16_t capacity = b->wCapacite;  // packed field, read by value
+    EXPECT_EQ(capacity, c.capacity);
     EXPECT_EQ(kv::lCEL_TailleChaine(b), 22 + c.cell * c.capacity);
     EXPECT_TRUE(kv::bCEL_LibereBloc(b));
   }
@@ -47,13 +48,15 @@ TEST_F(Cells, AFullBlockGrowsTheChainAndAnEmptiedBlockLeavesIt) {
   EXPECT_EQ(kv::lCEL_NombreCellules(chain), 84);
   auto* second = static_cast<kv::CEL_Bloc*>(win::PtrFromFar(chain->lpSuivant));
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->wCapacite * second->wCellSize, 1992);
+  int cellBytes = second->wCapacite * second->wCellSize;
+  EXPECT_EQ(cellBytes, 1992);
   EXPECT_EQ(static_cast<char*>(cells[5])[9], 5) << "neighbours untouched";
 
   win::DWORD blocks = win::GlobalBlockCount();
   EXPECT_TRUE(kv::bCEL_LibereCellule(chain, cells[83]));
   EXPECT_EQ(win::GlobalBlockCount(), blocks - 1) << "the second block is given back";
-  EXPECT_EQ(chain->lpSuivant, 0u);
+  win::FARPTR next = chain->lpSuivant;
+  EXPECT_EQ(next, 0u);
   for (int i = 0; i < 83; ++i) EXPECT_TRUE(kv::bCEL_LibereCellule(chain, cells[i]));
   EXPECT_TRUE(kv::bCEL_ChaineVide(chain)) << "the first block stays, empty";
   // Freed cells are taken again first.

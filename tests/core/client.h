@@ -11,7 +11,21 @@
 #include "win/memory.h"
 #include "win/task.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kvtest {
+
+// Allocations made while it lives are not reported as leaks: a client
+// dropped without its end (a key registered again, a finished task) leaves
+// what its start took behind, as the registry's rules say.
+struct LaisseDerriere {
+#if defined(__SANITIZE_ADDRESS__)
+  LaisseDerriere() { __lsan_disable(); }
+  ~LaisseDerriere() { __lsan_enable(); }
+#endif
+};
 
 struct Client {
   win::HTASK task = 0;

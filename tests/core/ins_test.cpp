@@ -54,8 +54,11 @@ TEST_F(Registry, FirstClientHasTheHomeDataSecondACopyOfItsCurrentContents) {
 
 TEST_F(Registry, ReRegisteringAKeyDropsItsSlotWithoutItsEnd) {
   Client c1("CLIENT1"), c2("CLIENT2"), c3("CLIENT3");
-  ASSERT_EQ(c1.Register(), 1);
-  ASSERT_EQ(c2.Register(), 1);
+  {
+    kvtest::LaisseDerriere dropped;
+    ASSERT_EQ(c1.Register(), 1);
+    ASSERT_EQ(c2.Register(), 1);
+  }
   ASSERT_EQ(c3.Register(), 1);
   win::SEL old = RETDSINSTANCE(c2.key, 0);
   ASSERT_EQ(c2.Register(), 1);
@@ -124,10 +127,13 @@ TEST_F(Registry, EndingAClientGivesBackItsCopyAndBuffers) {
 TEST_F(Registry, AFinishedTaskLosesEverySlotItHeld) {
   Client c1("CLIENT1"), c2("CLIENT2");
   ASSERT_EQ(c1.Register(), 1);
-  ASSERT_EQ(c2.Register(), 1);
   // A second block of the same task registers under a key of its own.
   win::HGLOBAL other = win::GlobalAlloc(win::GMEM_FIXED, 64);
-  ASSERT_EQ(KVINITINSTANCE(win::GlobalLock(other)), 1);
+  {
+    kvtest::LaisseDerriere dropped;
+    ASSERT_EQ(c2.Register(), 1);
+    ASSERT_EQ(KVINITINSTANCE(win::GlobalLock(other)), 1);
+  }
   EXPECT_EQ(kv::nINS_ChercheCle(other), 2);
   EXPECT_EQ(BTERMINEINSTANCE(win::TaskInstance(c2.task)), 0);
   EXPECT_EQ(kv::nINS_ChercheCle(c2.key), -1);
