@@ -8,13 +8,10 @@
 
 #include "core/dosprim_bind.h"
 #include "core/dosprim_util.h"
+#include "core/names.h"
 #include "win/task.h"
 
 namespace kv {
-
-// Slot 6 of the library-name table (kvnames). Weak, so that a library
-// holding the primitives without the name table binds the built-in name.
-[[gnu::weak]] const char* pszINS_NomDll(std::int16_t index);
 
 namespace dos = win::dos;
 using namespace dosbind;
@@ -92,8 +89,6 @@ const char* const kNames[kRows] = {
     "lWF_DiskFree",     "nWF_IsShare"};
 
 #if !KV_WIN32
-const char* NomService() { return pszINS_NomDll ? pszINS_NomDll(6) : "KVFIC416.DLL"; }
-
 // Counts a start made without the service.
 std::int16_t WithoutService(std::int16_t result) {
   G()->service = 0;
@@ -169,7 +164,7 @@ std::int16_t bDOS_SetTime(std::int16_t h, DOS_DateHeure* dh) {
 
 std::int16_t bDOS_FFGetTime(const char* name, DOS_DateHeure* dh) {
   if (Bound()) return B(KV_WF(kFFGetTime, bWF_FFGetTime, name, dh));
-  return dosutil::StatTime(name, dh) == 0;
+  return Rec(dosutil::StatTime(name, dh));
 }
 
 std::int16_t bDOS_CreateFile(const char* name, std::uint32_t mode, std::int16_t* h) {
@@ -380,7 +375,7 @@ std::int16_t bDOS_InitModule(std::uint16_t handles) {
       return WithoutService(1);
     }
   }
-  g->lib32 = reinterpret_cast<LoadLibraryEx32W_t>(g->loadLibrary)(NomService(), 0, 0);
+  g->lib32 = reinterpret_cast<LoadLibraryEx32W_t>(g->loadLibrary)(pszINS_NomDll(DLL_FIC), 0, 0);
   if (!g->lib32) {
     ReleaseService();
     return WithoutService(1);

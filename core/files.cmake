@@ -14,8 +14,8 @@ kv_module(kvdosprim
     ${CMAKE_CURRENT_LIST_DIR}/dosprim_drive.cpp
   LINKS kvdosutil
   INTO KVEXE416 KVEXE432 KVQF416 KVQF432)
-# The name table (kvnames) is not linked here: every library and test that
-# holds the primitives holds it too.
+# The name table (kvnames, declared with the registry) is not linked here:
+# every library and test that holds the primitives holds it too.
 # The Win32 form calls the service directly.
 target_link_libraries(kvdosprim32 PUBLIC kvwf32)
 
