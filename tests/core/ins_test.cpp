@@ -55,7 +55,7 @@ TEST_F(Registry, FirstClientHasTheHomeDataSecondACopyOfItsCurrentContents) {
 TEST_F(Registry, ReRegisteringAKeyDropsItsSlotWithoutItsEnd) {
   Client c1("CLIENT1"), c2("CLIENT2"), c3("CLIENT3");
   {
-    kvtest::LaisseDerriere dropped;
+    [[maybe_unused]] kvtest::LaisseDerriere dropped;
     ASSERT_EQ(c1.Register(), 1);
     ASSERT_EQ(c2.Register(), 1);
   }
@@ -130,7 +130,7 @@ TEST_F(Registry, AFinishedTaskLosesEverySlotItHeld) {
   // A second block of the same task registers under a key of its own.
   win::HGLOBAL other = win::GlobalAlloc(win::GMEM_FIXED, 64);
   {
-    kvtest::LaisseDerriere dropped;
+    [[maybe_unused]] kvtest::LaisseDerriere dropped;
     ASSERT_EQ(c2.Register(), 1);
     ASSERT_EQ(KVINITINSTANCE(win::GlobalLock(other)), 1);
   }
