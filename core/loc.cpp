@@ -125,7 +125,8 @@ const char* pszPRJ_TexteLangueObjet(DYN_Espace* space, DYN_HandleObjet h) {
 
 // --- procedures ---
 
-void* pstLOC_ChercheProcedure(const char* name) {
+void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size) {
+  if (size) *size = 0;
   if (!name || !Racine()) return nullptr;
   char nom[32];
   std::snprintf(nom, 24, "%s", name);
@@ -134,6 +135,7 @@ void* pstLOC_ChercheProcedure(const char* name) {
   auto dans = [&](DYN_Espace* e, DYN_HandleObjet liste) -> void* {
     DYN_HandleObjet h = 0;
     if (!e || nCHG_ChercheNomTrie(nom, e, liste, &h) < 0 || !bCHG_HandleValide(e, h)) return nullptr;
+    if (size) *size = nDynTaille(e, h);
     return pDynObjet(e, h);
   };
   if (MotRacine(PRJ::NB_MODULES))

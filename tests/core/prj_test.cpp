@@ -107,8 +107,10 @@ TEST_F(Projets, ABuiltProjectLoadsAndItsProceduresAreFoundByName) {
   EXPECT_STREQ(court, "ACC");  // cut inside the buffer
 
   // The global procedures through the sorted list, in any letter case.
-  auto* calcul = static_cast<const std::uint8_t*>(kv::pstLOC_ChercheProcedure("calcul"));
+  std::uint32_t taille = 0;
+  auto* calcul = static_cast<const std::uint8_t*>(kv::pstLOC_ChercheProcedure("calcul", &taille));
   ASSERT_NE(calcul, nullptr);
+  EXPECT_EQ(taille, 48u + 2);  // the header, the skipped word and two code bytes
   EXPECT_STREQ(Texte(calcul, 1), "CALCUL");
   EXPECT_EQ(calcul[48], 1);  // its code bytes
   EXPECT_NE(kv::pstLOC_ChercheProcedure("TOTAL"), nullptr);
