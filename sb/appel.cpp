@@ -79,7 +79,7 @@ std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::ui
         t.cType = TYP_NUMTEXTE;
         char buf[100];
         std::uint16_t w = static_cast<std::uint16_t>(t.wLng >> 8);
-        if (!w || w > 99) w = 99;
+        if (w > 99) w = 99;
         std::memcpy(buf, data, w);
         buf[w] = 0;
         v.r8 = std::strtod(buf, nullptr);

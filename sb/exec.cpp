@@ -307,7 +307,7 @@ void LieExterne(WR_Etat& e, WR_Identificateur& id) {
     if (!id.stTyp.wLng) id.stTyp.wLng = hWrClasseParNom(id.szNom);
     if (!id.stTyp.wLng) {
       std::uint16_t off = static_cast<std::uint16_t>(id.pStock);
-      if (off == 0xFFFF || !e.r.pConst) EchecTexte(4207, id.szNom, 0);
+      if (off == 0xFFFF || !e.r.pConst || off >= e.r.nConst) EchecTexte(4207, id.szNom, 0);
       id.stTyp.wLng = hWrChargeImageClasse(e.r.pConst + off, e.r.nConst - off);
     }
     return;

@@ -202,7 +202,7 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
         bWrTransformeType(&p->v, &p->t, TYP_REEL8);
       } else {
         std::uint16_t w = t->wLng >> 8;
-        if (w >= 100 || w == 0) w = 99;
+        if (w >= 100) w = 99;
         char buf[100];
         std::memcpy(buf, Adr(e, place, w), w);
         buf[w] = 0;

@@ -153,3 +153,86 @@ TEST_F(ModuleTest, DisassemblyReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kv;
+using sbtest::SbTest;
+
+using DamageTest = SbTest;
+
+// Every byte of the header and the identifier rows of a module that uses
+// all kinds of variables is damaged in turn: a module the check accepts
+// either runs or ends with a run-time error, never with a crash.
+TEST_F(DamageTest, DamagedHeadersAndIdentifierRowsNeverCrash) {
+  std::string err;
+  auto mods = kvfix::SbAssemble(R"(
+module DAMAGE.PRO version=1
+var I int
+var S dyn
+var F chf len=4
+var A long dims=2,3
+var N numtext len=0x0602
+var P int flags=param
+var Q dyn flags=opt
+var O obj len=1 stock=0xFFFF
+var X int flags=ext
+var C class flags=ext stock=0
+code
+  PUSHREF S
+  PUSHSTR "abc"
+  ASSIGN
+  PUSHREF F
+  PUSHVAL S
+  ASSIGN
+  PUSHREF A
+  PUSHI16 2
+  IDXREF
+  PUSHI16 3
+  IDXREF
+  PUSHVAL I
+  ASSIGN
+  PUSHREF N
+  PUSHVAL F
+  ASSIGN
+  PUSHVAL N
+  PUSHVAL P
+  ADD
+  SETRES
+  RET
+end
+)", &err);
+  ASSERT_EQ(err, "");
+  const auto base = mods[0].image;
+  std::uint16_t ids;
+  std::memcpy(&ids, base.data() + 34, 2);
+  std::size_t end = ids + 2u + 10 * sizeof(WR_Identificateur);
+  int runs = 0;
+  for (std::size_t at = 0; at < end; ++at) {
+    for (std::uint8_t v : {std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0x80}, std::uint8_t{0x13},
+                           static_cast<std::uint8_t>(base[at] ^ 0x41)}) {
+      auto img = base;
+      img[at] = v;
+      if (!bWrDeclareModule(img.data(), static_cast<std::uint32_t>(img.size()))) continue;
+      ++runs;
+      WR_Valeur arg{};
+      arg.n = 5;
+      WR_Type t{TYP_ENTIER, 0, 0, {}};
+      vWrEmpile(&arg, &t);
+      std::int16_t n = 1;
+      PilEmpiler(&n, TYP_ENTIER);
+      std::uint16_t st;
+      nWrExecuteTraitement(img.data(), 1, 1, false, &st);
+      EXPECT_TRUE(st & (ST_FINI | ST_ERREUR)) << "byte " << at;
+      WR_EntreePile* r = pWrResultat();
+      if (TypeCode(r->t) == TYP_DYN) vWrLibereTemporaire(r->v.w);
+      r->t = {};
+      vWrRetireModule(img.data());
+      vWrLibereContexte();
+      pstWrCreeContexte(nullptr, false);
+    }
+  }
+  EXPECT_GT(runs, 100);
+}
+
+}  // namespace
