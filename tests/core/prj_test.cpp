@@ -81,7 +81,7 @@ constexpr const char* APPLI =
     "message Bonjour\n"
     "procedure CALCUL 01 02\n"
     "procedure Total\n"
-    "module MAIN.KVW OUVRIR FERMER\n";
+    "module MAIN.KVW OUVRIR FERMER CALCUL\n";
 
 TEST_F(Projets, ABuiltProjectLoadsAndItsProceduresAreFoundByName) {
   Projet("C:\\APPS\\APPLI.KVP", APPLI);
@@ -130,6 +130,8 @@ TEST_F(Projets, ABuiltProjectLoadsAndItsProceduresAreFoundByName) {
   EXPECT_EQ(Mot(p, kv::PRJ::NB_MODULES), 2);
   EXPECT_STREQ(Texte(p, kv::PRJ::MOD_NOM + 261), "PROCS");
   EXPECT_STREQ(Texte(p, kv::PRJ::MOD_CHEMIN + 261), "C:\\LIB\\PROCS.KVW");
+  ASSERT_NE(kv::pstLOC_ChercheProcedure("CALCUL", &taille), nullptr);
+  EXPECT_EQ(taille, 48u);  // a module's procedure comes before the project's
   auto* calc2 = kv::pstLOC_ChercheProcedure("CALC2");
   ASSERT_NE(calc2, nullptr);
   EXPECT_NE(kv::pstLOC_ChercheProcedure("Fermer"), nullptr);
