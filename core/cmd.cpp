@@ -34,8 +34,7 @@ struct CmdGlobals {
   CMD_CompteRendu stInterne;      // results written outside any command
   char szTrace[TRACE_MAX + 1];    // the last trace line
   char szBrute[COMMANDE_MAX + 1]; // the command as written
-  char szAnalyse[COMMANDE_MAX + 1];  // the parse copy
-  std::uint16_t wEtatCommande;    // state word of the copies
+  char szAnalyse[COMMANDE_MAX + 1];  // the parse copy (made by the verb dispatcher)
   std::int16_t nOptions[OPT_NB];  // the eight option flags
   std::int16_t bTrace;            // command trace on
   std::int16_t bTraceAttente;     // a trace line waits to be shown
@@ -137,10 +136,10 @@ void vINS_RazCommande() {
   CmdGlobals& c = *g;
   c.szBrute[0] = 0;
   c.szAnalyse[0] = 0;
-  c.wEtatCommande = 0;
 }
 
 char* pszINS_CommandeBrute() { return g->szBrute; }
+char* pszINS_CommandeAnalyse() { return g->szAnalyse; }
 
 const char* pszINS_TexteLong() {
   return static_cast<const char*>(win::PtrFromFar(g->lpTexteLong));

@@ -48,8 +48,10 @@ std::int16_t* pnCMD_Option(CMD_Option option);
 // Host state at client start.
 void vINS_InitHote();
 void vINS_RazCommande();
-// The raw copy of the command (at most 255 characters).
+// The raw copy of the command (at most 255 characters) and the parse copy
+// that the verb dispatcher makes (256 bytes each).
 char* pszINS_CommandeBrute();
+char* pszINS_CommandeAnalyse();
 // The far pointer kept for the verb that shows a long text.
 const char* pszINS_TexteLong();
 
