@@ -180,19 +180,27 @@ TEST(QfFrame, SmallExportsAndOrdinals) {
   EXPECT_EQ(static_cast<win::FARPTR>(value), win::MAKELP(h, 10));
   win::GlobalFree(h);
 
+  // Every ordinal gives the entry of its name; those of this area are there.
   struct {
     unsigned ordinal;
     const char* name;
-  } ords[] = {{2, "WDLLINIT"}, {3, "WDLLQUIT"}, {4, "WDLLGUSI"}, {6, "WSIPCONVE"},
-              {13, "WSIPCONVP"}, {19, "WSIPERR"}, {57, "WSIPCONVM"}, {67, "WSIPSETKVD"},
-              {74, "NQFINITKVD"}, {77, "ZO4RIZIDAVAZUVI"}};
+    bool here;
+  } ords[] = {{1, "WEP", true},        {2, "WDLLINIT", true},    {3, "WDLLQUIT", true},
+              {4, "WDLLGUSI", true},   {5, "WDLLBUF", true},     {6, "WSIPCONVE", true},
+              {13, "WSIPCONVP", true}, {14, "WSIPPASSE", true},  {19, "WSIPERR", true},
+              {28, "WSIPGET", false},  {30, "WSIPOPEN", false},  {32, "WSIPTSTF", true},
+              {48, "MEMCOPY", true},   {52, "WSIPLGCLE", true},  {56, "FARTOLONG", true},
+              {57, "WSIPCONVM", true}, {63, "LIBMAIN", true},    {66, "BQFKVDFICHIER", true},
+              {67, "WSIPSETKVD", true}, {74, "NQFINITKVD", true}, {76, "WSIPRESTOREPOSITION", false},
+              {77, "ZO4RIZIDAVAZUVI", true}};
   for (const auto& o : ords) {
     void* byNumber = win::GetProcAddress(e.h, reinterpret_cast<win::LPCSTR>(static_cast<std::uintptr_t>(o.ordinal)));
-    EXPECT_NE(byNumber, nullptr) << o.name;
     EXPECT_EQ(byNumber, e.Proc(o.name)) << o.name;
+    if (o.here) {
+      EXPECT_NE(byNumber, nullptr) << o.name;
+    }
   }
-  // Parts of later issues are absent, not faked.
-  EXPECT_EQ(win::GetProcAddress(e.h, reinterpret_cast<win::LPCSTR>(std::uintptr_t{30})), nullptr);
+  EXPECT_EQ(win::GetProcAddress(e.h, reinterpret_cast<win::LPCSTR>(std::uintptr_t{78})), nullptr);
 }
 
 TEST(QfFrame, Win32FormKeepsOneStatePerProcess) {
