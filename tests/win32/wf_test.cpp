@@ -184,3 +184,29 @@ TEST(WfStart, StartsAndEndsAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Win32 form of the file primitives is the service itself.
+TEST(Dos32, ThePrimitivesAreTheService) {
+  kvtest::FreshSession();
+  ASSERT_TRUE(kv::bDOS_InitModule(10));
+  EXPECT_TRUE(kv::bDOS_Service32());
+  std::int16_t h = -1;
+  ASSERT_TRUE(kv::bDOS_CreateFile("C:\\Nom long.txt", 15, &h));
+  EXPECT_EQ(h, 2);  // a file number of the service
+  EXPECT_TRUE(kv::bDOS_WriteFile(h, "abc", 3));
+  EXPECT_EQ(static_cast<std::uint32_t>(kv::hDOS_GetH32(h)), static_cast<std::uint32_t>(hWF_GetH32(2)));
+  EXPECT_TRUE(kv::bDOS_CloseFile(h));
+  kv::DOS_Recherche r{};
+  static_assert(sizeof r == 296);
+  ASSERT_TRUE(kv::bDOS_FindFirst("C:\\*.txt", &r, 0));
+  EXPECT_STREQ(r.szNomLong, "Nom long.txt");
+  kv::vDOS_FindClose();
+  EXPECT_FALSE(kv::bDOS_OpenFile("C:\\ABSENT", 13, &h));
+  EXPECT_EQ(kv::lDOS_GetLastError(), 2);
+  kv::vDOS_FinModule();
+  EXPECT_FALSE(kv::bDOS_OpenFile("C:\\Nom long.txt", 13, &h));  // the service has ended
+}
+
+}  // namespace
