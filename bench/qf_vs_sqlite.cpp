@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/names.h"
 #include "qfdll/exports.h"
 #include "qfdll/keyimage.h"
 #include "qfdll/qff_appels.h"
@@ -327,7 +328,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   int counts[NB_OPS] = {n, n / 5, n / 5, n, n / 10, n / 10};
-  std::printf("%d records of %d bytes\n", n, R);
+  std::printf("%s against SQLite %s: %d records of %d bytes\n", kv::pszINS_NomDll(kv::DLL_QF),
+              sqlite3_libversion(), n, R);
   std::printf("%-20s %10s %12s %12s %8s\n", "operation", "count", "QF (s)", "SQLite (s)", "SQLite/QF");
   for (int i = 0; i < NB_OPS; ++i)
     std::printf("%-20s %10d %12.3f %12.3f %8.2f\n", kOps[i], counts[i], tq[i], ts[i], tq[i] > 0 ? ts[i] / tq[i] : 0.0);
