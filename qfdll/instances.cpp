@@ -201,7 +201,6 @@ bool bQFF_Demarre() {
   static bool fait = false, reussi = false;
   if (fait) return reussi;
   fait = true;
-  io::vPrepare();
   win::DataSegment& seg = KvSegment();
   gTable = QFF_TableInstances{};
   gTable.wProchain = 1;

@@ -5,8 +5,6 @@
 
 namespace kv::qf::io {
 
-void vPrepare() { lDOS_GetLastError(); }
-
 bool bDebut(std::uint16_t handles) { return bDOS_InitModule(handles) != 0; }
 void vFin() { vDOS_FinModule(); }
 

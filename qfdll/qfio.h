@@ -14,9 +14,6 @@ constexpr std::uint16_t MODE_LECTURE_COMPAT = 33;     // read, compatibility
 constexpr std::uint16_t MODE_ECRITURE_PARTAGEE = 15;  // read-write, deny none
 constexpr std::uint16_t MODE_CREATION = 19;           // read-write, compatibility
 
-// Places the primitives' per-client record in the data segment; the
-// library start calls it before the segment is first used.
-void vPrepare();
 // Start and end of the primitives for an instance (a use count).
 bool bDebut(std::uint16_t handles);
 void vFin();
