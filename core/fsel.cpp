@@ -2,6 +2,7 @@
 #include "core/fsel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "win/codepage.h"
@@ -18,10 +19,31 @@ constexpr std::size_t kPath = 260;
 struct State {
   std::vector<Answer> script;
   std::vector<Request> journal;
+  std::string environment;  // the value of KV_FSEL_ANSWERS last queued
 };
 State& S() {
   static State s;
   return s;
+}
+
+// The answers of the environment, queued once for each value it takes.
+void FromEnvironment() {
+  const char* env = std::getenv("KV_FSEL_ANSWERS");
+  if (!env || !*env || S().environment == env) return;
+  S().environment = env;
+  std::string all = env;
+  for (std::size_t at = 0; at <= all.size();) {
+    std::size_t bar = all.find('|', at);
+    std::string item = all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+    Answer a;
+    if (!item.empty() && item[0] == '#')
+      a.error = static_cast<std::uint32_t>(std::strtoul(item.c_str() + 1, nullptr, 10));
+    else
+      a.path = item;
+    S().script.push_back(a);
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
 }
 
 bool SameText(const std::string& a, const std::string& b) {
@@ -110,6 +132,7 @@ std::int16_t SelectFile(char* folder, const char* filter, char* file, const char
   S().journal.push_back(rq);
 
   Answer a;
+  FromEnvironment();
   if (!S().script.empty()) {
     a = S().script.front();
     S().script.erase(S().script.begin());

@@ -4,7 +4,9 @@
 // (filter with NUL separators and the index of the pair that holds the
 // extension, a 260-character file buffer, the initial folder, title, default
 // extension and flags) and answers from a script, as message boxes do: the
-// answers queued by the tests, then cancel.
+// answers queued by the tests, then those of the environment variable
+// KV_FSEL_ANSWERS (entries separated by '|': a path, "#n" for a dialog
+// error n, or nothing for cancel), then cancel.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/dosprim.h"
 #include "core/dosprim_bind.h"
@@ -222,6 +223,20 @@ TEST_F(DosPrim, SelectorBuildsTheRequestAndSplitsTheAnswer) {
   EXPECT_EQ(fsel::Journal().back().flags, fsel::OFN_HIDEREADONLY | fsel::OFN_NOCHANGEDIR | fsel::OFN_FILEMUSTEXIST);
   EXPECT_EQ(win::MessageBeepCount(), beeps + 1);
   EXPECT_EQ(kvtest::ReadFile(C("RESFILE.ERR")), "Erreur s\xE9lecteur de fichier 12289\n");
+}
+
+TEST_F(DosPrim, SelectorAnswersFromTheEnvironmentAfterTheScript) {
+  setenv("KV_FSEL_ANSWERS", "C:\\A.TXT|#5|", 1);
+  fsel::Script({{"C:\\FIRST.TXT"}});
+  char folder[261] = "", file[261] = "", ext[261] = "", out[261];
+  std::vector<std::string> got;
+  for (int i = 0; i < 5; ++i) {
+    bDOS_SelectFile("", folder, "", file, "", ext, 0, out);
+    got.push_back(out);
+  }
+  unsetenv("KV_FSEL_ANSWERS");
+  EXPECT_EQ(got, (std::vector<std::string>{"C:\\FIRST.TXT", "C:\\A.TXT", "", "", ""}));
+  EXPECT_EQ(kvtest::ReadFile(C("RESFILE.ERR")), "Erreur s\xE9lecteur de fichier 5\n");
 }
 
 // --- the 32-bit service ---
