@@ -266,3 +266,26 @@ TEST(FaultCallback, AProtectionFaultEndsTheFaultingTaskOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShortBuffer, AResultNeverWritesPastTheClientsBlock) {
+  kvtest::EndAllClients();
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_ZEROINIT, 100);
+  char* buf = static_cast<char*>(win::GlobalLock(h));
+  ASSERT_EQ(KVINITINSTANCE(buf), 1);
+  std::strcpy(buf, "X");
+  KVCALLC(buf);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(win::SelectorOf(buf)));
+  kv::vINS_RazResultat();
+  kv::vINS_ResultatTexte(k300.c_str(), 0);
+  EXPECT_EQ(static_cast<std::uint8_t>(buf[47]), 52) << "the text fits in the block's last 52 bytes";
+  EXPECT_EQ(std::string(buf + 48, 52), k300.substr(0, 52));
+  kv::vINS_ResultatType(3, k300.c_str());
+  EXPECT_EQ(static_cast<std::uint8_t>(buf[47]), 51);
+  EXPECT_EQ(buf[99], 0);
+  kvtest::EndAllClients();
+  win::GlobalFree(h);
+}
+
+}  // namespace
