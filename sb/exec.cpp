@@ -5,6 +5,8 @@
 // by the loop and by every entry point of this file; none leaves them.
 #include <cstring>
 
+#include "core/ins.h"
+#include "core/loc.h"
 #include "core/mem.h"
 #include "sb/classes.h"
 #include "sb/decimal.h"
@@ -51,6 +53,7 @@ std::int16_t bWrDemarre() {
   std::memset(e.appels, 0, sizeof e.appels);
   e.resultat = {};
   vWrEffaceLocalisation();
+  vLOC_CrochetDebut();
   if (!bWrOuvreChaines()) return false;
   e.pArg = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
   e.wArgTaille = 1024;
@@ -77,6 +80,7 @@ std::int16_t nWrArrete() {
   if (e.pResBuf) bMEM_Libere(e.pResBuf);
   e.pArg = e.pResBuf = nullptr;
   vWrOublieModules();
+  vLOC_CrochetFin();
   e.bDemarre = false;
   return code;
 }
@@ -469,6 +473,7 @@ std::int16_t nWrRetourProcedure(bool unwinding) {
   if (reentered) RendLiaisons(e);
   vWrFermeBlocLocal();
   --e.r.gwLngPmo;
+  vLOC_CrochetRetour();
   if (e.r.ExceptAdr) --e.r.ExceptLevel;
   std::int16_t mode = e.r.nMode;
   if (mode == 2) {
@@ -565,6 +570,7 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
     if (e.bPremier) {
       e.bPremier = false;
       vWrChargeClasses();
+      if (bINS_ModeTest()) e.bDebug = true;
     }
     std::uint16_t n = nWrNumeroModule(module);
     if (!n) EchecTexte(2701, module ? pszWrNomModule(module) : "", 2592);

@@ -20,6 +20,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "core/loc.h"
 #include "core/mem.h"
 #include "sb/etat.h"
 #include "sb/opcodes.h"
@@ -149,7 +150,10 @@ std::uint16_t nWrCodeDeLigne(const void* module, std::uint16_t line) {
   return ChercheLigne(module, 2, 0, line);
 }
 
-const char* pszWrNomAffiche(const void* module) { return pszWrNomModule(module); }
+const char* pszWrNomAffiche(const void* module) {
+  const char* element = pszLOC_NomElementCode(module);
+  return element && *element ? element : pszWrNomModule(module);
+}
 
 // ---- the check of a module read from outside ----
 
@@ -301,6 +305,12 @@ const WR_InfoModule* pWrInfoModule(const void* module) {
 }
 
 void* pWrChercheModule(const char* name) {
+  // The procedures of the open project first (declared on the way, which
+  // checks them), then the modules declared by their loaders.
+  std::uint32_t size = 0;
+  if (void* m = pstLOC_ChercheProcedure(name, &size)) {
+    if (bWrDeclareModule(m, size)) return m;
+  }
   WR_Etat& e = E();
   std::size_t n = std::strcspn(name, ".");
   for (std::uint16_t i = 0; i < e.wDeclNb; ++i) {

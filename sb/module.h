@@ -53,8 +53,9 @@ bool bWrDeclareModule(void* module, std::uint32_t size);
 void vWrRetireModule(const void* module);
 void vWrOublieModules();
 const WR_InfoModule* pWrInfoModule(const void* module);
-// The declared module of a procedure name (compared without case, up to the
-// name's extension); null when none.
+// The module of a procedure name: a procedure of the open project (declared
+// and checked on the way), else a declared module of that name (compared
+// without case, up to the name's extension); null when none.
 void* pWrChercheModule(const char* name);
 
 }  // namespace kv
