@@ -66,7 +66,7 @@ bool Agrandit(QFF_ContexteFichier* f) {
 bool Libre(QFF_ContexteFichier* f, std::uint32_t a, std::uint32_t len) {
   std::vector<std::uint32_t> miens;
   auto dedans = [&](std::uint32_t o) { return o >= a && o - a < len; };
-  {
+  if (a < VER_BASE_ENREG) {
     Liste l(f);
     for (int i = 0; l.p && i < f->wNbVerrous; ++i)
       if (dedans(OctetEnreg(std::int32_t(l.p[i])))) miens.push_back(OctetEnreg(std::int32_t(l.p[i])));

@@ -1,0 +1,338 @@
+// Reliability: programs sharing one file with record locks and retries,
+// and programs killed inside transactions.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "core/dosprim.h"
+#include "suite.h"
+
+using namespace qfsuite;
+
+namespace {
+
+using Modele = std::map<i32, std::string>;
+
+// Retries a call refused by another program's lock; the write lock is
+// given back after every call.
+template <class Op>
+u16 Essaie(Fichier& f, Op op) {
+  u16 st = 100;
+  for (int i = 0; i < 20000 && st == 100; ++i) {
+    st = op();
+    f.Libere();
+    if (st == 100) usleep(50);
+  }
+  return st;
+}
+
+// One program's share of the work: inserts, modifications and deletions of
+// its own identifiers, each record locked by a read before it changes.
+struct Ouvrier {
+  Fichier f;
+  i32 base;
+  std::mt19937 rng;
+  Modele modele;
+  std::map<i32, i32> numeros;
+  i32 suivant = 0;
+  bool ok = true;
+
+  void Pas() {
+    int choix = modele.size() < 5 ? 0 : int(rng() % 3);
+    if (choix == 0) {
+      i32 id = base + suivant++;
+      std::string nom = "I" + std::to_string(id % 1000);
+      i32 n = 0;
+      u16 st = Essaie(f, [&] { return f.Insere(id, nom, &n); });
+      if (st) std::fprintf(stderr, "insert %d: %d\n", id, st);
+      ok = ok && st == 0;
+      modele[id] = Nom(nom);
+      numeros[id] = n;
+      return;
+    }
+    auto it = modele.begin();
+    std::advance(it, rng() % modele.size());
+    i32 id = it->first, n = numeros[id];
+    std::string ancien = it->second;
+    u16 st = Essaie(f, [&] { return f.Lit(n, 1); });
+    if (st || f.Name() != ancien) std::fprintf(stderr, "read %d n=%d: %d [%s] [%s]\n", id, n, st, f.Name().c_str(), ancien.c_str());
+    ok = ok && st == 0 && f.Name() == ancien;
+    if (choix == 1) {
+      std::string nom = "M" + std::to_string(rng() % 100000);
+      st = Essaie(f, [&] { return f.Modifie(n, id, ancien, nom); });
+      modele[id] = Nom(nom);
+    } else {
+      st = Essaie(f, [&] { return f.Supprime(n, id, ancien); });
+      modele.erase(id);
+      numeros.erase(id);
+    }
+    if (st) std::fprintf(stderr, "op %d on %d: %d\n", choix, id, st);
+    ok = ok && st == 0;
+  }
+};
+
+// Two instances of this program working in turn on one file.
+bool Travaille(const std::string& dir, i32 base, int pas, Modele* out) {
+  Ouvrier a{Fichier{Instance()}, base, std::mt19937(std::uint32_t(base)), {}, {}};
+  Ouvrier b{Fichier{Instance()}, base + 100000, std::mt19937(std::uint32_t(base + 1)), {}, {}};
+  // An open takes the write lock for a moment: it is retried as well.
+  if (Essaie(a.f, [&] { return a.f.Ouvre(dir, "SHARE"); }) ||
+      Essaie(b.f, [&] { return b.f.Ouvre(dir, "SHARE"); }))
+    return false;
+  for (int i = 0; i < pas; ++i) {
+    a.Pas();
+    b.Pas();
+  }
+  a.f.Ferme();
+  b.f.Ferme();
+  *out = a.modele;
+  out->insert(b.modele.begin(), b.modele.end());
+  return a.ok && b.ok;
+}
+
+TEST(QfReliability, TwoProcessesAndTwoInstancesShareOneFileWithRecordLocks) {
+  std::string dir = Dossier("SHARE");
+  Fichier c{Instance()};
+  ASSERT_EQ(c.Cree(dir, "SHARE"), 0);
+  ASSERT_EQ(c.Ferme(), 0);
+  std::string sortie = Linux("C:\\SHARE") + "/child.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    Modele m;
+    bool ok = Travaille(dir, 2000000, 500, &m);
+    std::ofstream o(sortie);
+    for (auto& [id, nom] : m) o << id << ' ' << nom << '\n';
+    o.close();
+    _exit(ok ? 0 : 1);
+  }
+  Modele attendu;
+  EXPECT_TRUE(Travaille(dir, 1000000, 500, &attendu));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(sortie);
+  std::string ligne;
+  while (std::getline(in, ligne)) {
+    std::istringstream s(ligne);
+    i32 id;
+    s >> id;
+    attendu[id] = ligne.substr(ligne.find(' ') + 1);
+  }
+  Fichier v{Instance()};
+  ASSERT_EQ(v.Ouvre(dir, "SHARE"), 0);
+  EXPECT_EQ(Contenu(v), attendu);
+  EXPECT_EQ(v.Ferme(), 0);
+}
+
+// --- transactions ---
+
+const char* kListe = "C:\\TRANS\\TX.LST";
+
+Modele Initial() {
+  Modele m;
+  for (i32 id = 1; id <= 20; ++id) m[id] = Nom("S" + std::to_string(id));
+  return m;
+}
+
+u16 Prepare(const std::string& dir, const char* name, std::map<i32, i32>* numeros) {
+  Fichier f{Instance()};
+  if (u16 st = f.Cree(dir, name)) return st;
+  for (auto& [id, nom] : Initial()) {
+    i32 n = 0;
+    if (u16 st = f.Insere(id, nom, &n)) return st;
+    (*numeros)[id] = n;
+  }
+  return f.Ferme();
+}
+
+// Transaction t: three modifications, an insertion and a deletion, chosen
+// from the state; every fourth is cancelled. With a file, it is run.
+bool Transaction(int t, Modele* m, std::map<i32, i32>* numeros, Fichier* f) {
+  std::mt19937 rng(std::uint32_t(7919 * t + 17));
+  auto pick = [&] {
+    auto it = m->begin();
+    std::advance(it, rng() % m->size());
+    return it->first;
+  };
+  u16 st = 0;
+  if (f) WSIPTRSCRE(f->inst, kListe, &st);
+  bool ok = st == 0;
+  for (int i = 0; i < 3 && ok; ++i) {
+    i32 id = pick();
+    std::string nom = "T" + std::to_string(t) + "_" + std::to_string(i);
+    if (f) ok = f->Modifie((*numeros)[id], id, (*m)[id], nom) == 0;
+    (*m)[id] = Nom(nom);
+  }
+  i32 nouveau = 1000 + t;
+  i32 n = 0;
+  if (f && ok) ok = f->Insere(nouveau, "N" + std::to_string(t), &n) == 0;
+  (*m)[nouveau] = Nom("N" + std::to_string(t));
+  (*numeros)[nouveau] = n;
+  i32 id = pick();
+  if (f && ok) ok = f->Supprime((*numeros)[id], id, (*m)[id]) == 0;
+  m->erase(id);
+  if (f && ok) {
+    if (t % 4 == 3)
+      WSIPTRSANN(f->inst, &st);
+    else
+      WSIPTRSFIN(f->inst, &st);
+    ok = st == 0;
+  }
+  return ok;
+}
+
+bool Existe(const std::string& dos) { return kv::bDOS_IsFileExist(dos.c_str()) != 0; }
+
+TEST(QfTransactions, CancelRestoresTheFileAsItWasAndEndKeepsTheChanges) {
+  std::string dir = Dossier("TRANS");
+  std::map<i32, i32> numeros;
+  ASSERT_EQ(Prepare(dir, "CANCEL", &numeros), 0);
+  std::string fic = Linux(dir + "CANCEL.FIC");
+  std::string avantFic = kvtest::ReadFile(fic);
+  Fichier f{Instance(2)};
+  ASSERT_EQ(f.Ouvre(dir, "CANCEL"), 0);
+  u16 st = 0;
+  WSIPTRSCRE(f.inst, kListe, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_NE(kvtest::ReadFile(Linux(kListe)).find("CANCEL.FIC\r\n"), std::string::npos);
+  // Refused while it runs.
+  WSIPBLKFIC(f.inst, 2, f.file, &st);
+  EXPECT_EQ(st, 31);
+  EXPECT_EQ(f.Ferme(), 31);
+  Modele m = Initial();
+  ASSERT_EQ(f.Modifie(numeros[3], 3, m[3], "ONCE"), 0);
+  ASSERT_EQ(f.Modifie(numeros[3], 3, "ONCE", "TWICE"), 0);
+  for (i32 id = 100; id < 160; ++id) {
+    i32 n = 0;
+    ASSERT_EQ(f.Insere(id, "NEW", &n), 0);
+  }
+  ASSERT_EQ(f.Supprime(numeros[5], 5, m[5]), 0);
+  WSIPTRSANN(f.inst, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_FALSE(Existe(dir + "CANCEL.TRS"));
+  EXPECT_FALSE(Existe(kListe));
+  EXPECT_EQ(kvtest::ReadFile(fic), avantFic);  // records back, the file cut to its old size
+  Fichier v{Instance()};
+  ASSERT_EQ(v.Ouvre(dir, "CANCEL"), 0);
+  EXPECT_EQ(Contenu(v), m);
+  EXPECT_EQ(v.Ferme(), 0);
+
+  ASSERT_EQ(f.Ouvre(dir, "CANCEL"), 0);
+  WSIPTRSFIN(f.inst, &st);
+  EXPECT_EQ(st, 33);
+  WSIPTRSCRE(f.inst, kListe, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(f.Modifie(numeros[3], 3, m[3], "KEPT"), 0);
+  WSIPTRSFIN(f.inst, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_FALSE(Existe(dir + "CANCEL.TRS"));
+  ASSERT_EQ(f.Ferme(), 0);
+  m[3] = Nom("KEPT");
+  ASSERT_EQ(v.Ouvre(dir, "CANCEL"), 0);
+  EXPECT_EQ(Contenu(v), m);
+  EXPECT_EQ(v.Ferme(), 0);
+}
+
+TEST(QfTransactions, AFailedStartLeavesNothingAndOptionTwoSavesNothing) {
+  std::string dir = Dossier("TRANS");
+  std::map<i32, i32> numeros;
+  ASSERT_EQ(Prepare(dir, "SHARED", &numeros), 0);
+  Fichier f{Instance()};  // shared: the file cannot take part
+  ASSERT_EQ(f.Ouvre(dir, "SHARED"), 0);
+  u16 st = 0;
+  WSIPTRSCRE(f.inst, kListe, &st);
+  EXPECT_EQ(st, 32);
+  EXPECT_FALSE(Existe(kListe));
+  EXPECT_FALSE(Existe(dir + "SHARED.TRS"));
+  EXPECT_EQ(f.Ferme(), 0);
+  Fichier g{Instance(2)};
+  WSIPOPTION(g.inst, 2, 1, &st);
+  ASSERT_EQ(g.Ouvre(dir, "SHARED"), 0);
+  WSIPTRSCRE(g.inst, kListe, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_FALSE(Existe(kListe));
+  WSIPTRSFIN(g.inst, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(g.Ferme(), 0);
+}
+
+// A child runs transactions one after the other and reports each one
+// finished; it is killed at a random point. After the recovery, the file
+// holds every finished transaction whole and nothing of the others.
+TEST(QfTransactions, KilledInsideTransactionsThenRecovered) {
+  std::string dir = Dossier("TRANS");
+  std::mt19937 rng(20261221);
+  int recuperes = 0;
+  for (int tour = 0; tour < 25; ++tour) {
+    std::map<i32, i32> numeros;
+    ASSERT_EQ(Prepare(dir, "CRASH", &numeros), 0);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(p[0]);
+      Fichier f{Instance(2)};
+      Modele m = Initial();
+      std::map<i32, i32> nums = numeros;
+      for (int t = 0; t < 1000; ++t) {
+        if (f.file < 0 && f.Ouvre(dir, "CRASH")) _exit(2);
+        Modele avant = m;
+        if (!Transaction(t, &m, &nums, &f)) _exit(3);
+        if (t % 4 == 3) {
+          m = avant;
+          f.file = -1;  // a cancel closes the file
+        }
+        unsigned char b = static_cast<unsigned char>(t);
+        if (write(p[1], &b, 1) != 1) _exit(4);
+      }
+      _exit(0);
+    }
+    close(p[1]);
+    usleep(useconds_t(2000 + rng() % 40000));
+    kill(pid, SIGKILL);
+    int faits = 0;
+    unsigned char b;
+    while (read(p[0], &b, 1) == 1) ++faits;
+    close(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "tour " << tour;
+
+    Fichier v{Instance()};
+    u16 st = v.Ouvre(dir, "CRASH");
+    if (st == 34) {
+      ++recuperes;
+      WSIPTRSREC(v.inst, kListe, &st);
+      ASSERT_EQ(st, 0) << "tour " << tour;
+      st = v.Ouvre(dir, "CRASH");
+    } else {
+      u16 r = 0;
+      WSIPTRSREC(v.inst, kListe, &r);  // a list left by a start cut short
+    }
+    ASSERT_EQ(st, 0) << "tour " << tour;
+    Modele m = Initial();
+    std::map<i32, i32> nums = numeros;
+    for (int t = 0; t < faits; ++t) {
+      Modele avant = m;
+      Transaction(t, &m, &nums, nullptr);
+      if (t % 4 == 3) m = avant;
+    }
+    Modele plus = m;
+    Transaction(faits, &plus, &nums, nullptr);
+    if (faits % 4 == 3) plus = m;
+    Modele lu = Contenu(v);
+    EXPECT_TRUE(lu == m || lu == plus) << "tour " << tour << " after " << faits << " transactions";
+    EXPECT_EQ(v.Ferme(), 0);
+    EXPECT_FALSE(Existe(dir + "CRASH.TRS"));
+    EXPECT_FALSE(Existe(kListe));
+  }
+  EXPECT_GT(recuperes, 5);  // most kills fall inside a transaction
+}
+
+}  // namespace
