@@ -287,7 +287,12 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
     Estampille(v, i);
     return NDX_TAILLE_PAGE;
   }
-  if (!es::bLitCarte(&d->stCarte, d->hFichier, offset, page, NDX_TAILLE_PAGE)) return -1;
+  // Only pages inside the index as its header knows it are read through the
+  // mapping (a file cut back by another program must not be touched there).
+  bool dedans = std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stEntete.dwFin;
+  if (!(dedans ? es::bLitCarte(&d->stCarte, d->hFichier, offset, page, NDX_TAILLE_PAGE)
+               : es::bLitTout(d->hFichier, offset, page, NDX_TAILLE_PAGE)))
+    return -1;
   if (d->wBrouillage) vNDX_BrouillePage(static_cast<std::uint8_t*>(page), d->wBrouillage, false);
   bool echec = false;
   i = Prend(v, d, &echec);
