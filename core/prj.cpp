@@ -359,6 +359,11 @@ DYN_Espace* pstPRJ_EspaceSources(DYN_HandleObjet* list) {
   return g->espSourPrg;
 }
 
+DYN_Espace* pstPRJ_TableFenetres(DYN_HandleObjet* root) {
+  if (root) *root = g->hFenetres;
+  return g->espFenetres;
+}
+
 DYN_Espace* pstPRJ_EspaceModule(std::uint16_t slot, DYN_HandleObjet* list) {
   std::uint8_t* p = pstPRJ_Projet();
   if (!p || slot >= PRJ::NB_SLOTS) return nullptr;

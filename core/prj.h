@@ -125,6 +125,10 @@ DYN_Espace* pstPRJ_EspaceMessages(DYN_HandleObjet* root);
 DYN_Espace* pstPRJ_EspaceModule(std::uint16_t slot, DYN_HandleObjet* list);
 DYN_Espace* pstPRJ_EspaceProcedures(DYN_HandleObjet* list);
 DYN_Espace* pstPRJ_EspaceSources(DYN_HandleObjet* list);
+// The table of loaded window descriptions (a space of 1,000 bytes whose
+// root holds three words: a count, then the handles of two empty objects),
+// filled by the window loader; null when the context could not be made.
+DYN_Espace* pstPRJ_TableFenetres(DYN_HandleObjet* root);
 
 // Modules: 0 done, 1 no project, 2 the table is full, 3 no such module
 // file, 4 a drive name, 5 the module is empty (or damaged).

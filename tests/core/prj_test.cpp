@@ -370,6 +370,15 @@ TEST_F(Projets, TheContextIsCutIntoItsRecordsWithTheExpectedSizes) {
   EXPECT_EQ(t[0], 3);
   EXPECT_EQ(t[1], 1811);
   EXPECT_EQ(t[3], 35070);
+  kv::DYN_HandleObjet racine = 0;
+  kv::DYN_Espace* fenetres = kv::pstPRJ_TableFenetres(&racine);
+  ASSERT_NE(fenetres, nullptr);
+  ASSERT_EQ(kv::nDynTaille(fenetres, racine), 6);
+  std::uint16_t mots[3];
+  std::memcpy(mots, kv::pDynObjet(fenetres, racine), 6);
+  EXPECT_EQ(mots[0], 0);
+  EXPECT_EQ(kv::nDynTaille(fenetres, mots[1]), 0);
+  EXPECT_EQ(kv::nDynTaille(fenetres, mots[2]), 0);
   const std::uint16_t* w = kv::pwPRJ_TaillesFenetre();
   EXPECT_EQ(w[0], 23);
   EXPECT_EQ(w[1], 295);
