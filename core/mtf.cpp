@@ -349,10 +349,12 @@ void Chemin(const char* name, char* out) {
   out[n] = 0;
 }
 
-// Opens the container's own file: read and write, else read only.
+// Opens the container's own file: read and write, else read only (a
+// library inside a program is only read).
 bool OuvreFichier(Conteneur& c, bool create) {
   std::int16_t rech = bMTF_FixeRechercheBibliotheques(0);
-  bool ok = bFIC_OuvreFichier(create ? 0 : 1, FIC_MODE_LECTURE_ECRITURE, c.szChemin, &c.hFichier, -1);
+  std::uint16_t mode = c.bLectureSeule ? FIC_MODE_LECTURE : FIC_MODE_LECTURE_ECRITURE;
+  bool ok = bFIC_OuvreFichier(create ? 0 : 1, mode, c.szChemin, &c.hFichier, -1);
   if (!ok && !create) {
     ok = bFIC_OuvreFichier(1, 1, c.szChemin, &c.hFichier, -1);
     c.bLectureSeule = ok;
