@@ -148,6 +148,12 @@ TEST_F(Projets, ABuiltProjectLoadsAndItsProceduresAreFoundByName) {
   EXPECT_EQ(kv::pstLOC_ChercheProcedure("CALC2"), nullptr);
   EXPECT_EQ(kv::nPRJ_DechargeModule("main"), 0);
   EXPECT_EQ(kv::nPRJ_DechargeModule("main"), 2);
+  // A module file built while the client runs leaves the client's spaces.
+  ASSERT_EQ(kvfix::MakeModuleFile("C:\\LIB\\TARD.KVW", {"TARDIF"}), "");
+  ASSERT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\TARD.KVW"), 0);
+  EXPECT_NE(kv::pstLOC_ChercheProcedure("TARDIF"), nullptr);
+  EXPECT_NE(kv::pstLOC_ChercheProcedure("TOTAL"), nullptr);
+  EXPECT_EQ(kv::nPRJ_DechargeModule("TARD"), 0);
 
   // A procedure set compiled twice under one name replaces the first.
   const char v1[] = "one", v2[] = "second";
