@@ -4,6 +4,7 @@
 // The error trap is a C++ exception (WR_Trap) thrown by the gate and caught
 // by the loop and by every entry point of this file; none leaves them.
 #include <cstring>
+#include <new>
 
 #include "core/ins.h"
 #include "core/loc.h"
@@ -550,6 +551,15 @@ std::uint16_t vWrBouclePrincipale(bool nested) {
       if (t.code == 4) continue;  // resume at the handler
       stop = t.code;
       break;
+    } catch (const std::bad_alloc&) {
+      // The class layer's lists ran out of memory: a run-time error too.
+      try {
+        Echec(2604);
+      } catch (const WR_Trap& t) {
+        if (t.code == 4) continue;
+        stop = t.code;
+        break;
+      }
     }
   }
   --e.nBoucles;

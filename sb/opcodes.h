@@ -24,7 +24,9 @@ struct WR_Opcode {
 };
 
 constexpr int WR_NB_OPCODES = 118;
-extern const WR_Opcode gWrOpcodes[WR_NB_OPCODES];
+// Hidden, so that the loop reaches it directly rather than through the
+// library's symbol table.
+extern const WR_Opcode gWrOpcodes[WR_NB_OPCODES] __attribute__((visibility("hidden")));
 
 // Bytes of the operands of an operand string.
 std::uint16_t wWrTailleOperande(char kind);
