@@ -74,8 +74,11 @@ constexpr std::uint16_t MTF_MAX_ENTREES = 1000;
 constexpr std::uint16_t MTF_ENTREES_CREATION = 30;
 constexpr std::uint16_t MTF_MAX_TRI = 500;
 
-// The core open and create: open-or-create flag, library search allowed,
-// kind (-1 any), enclosing slot (-1 none), size (-1 unknown), base offset.
+// The core open and create. ouvreOuCree: 0 open an existing container, 1
+// open it or create it when the file is absent, 2 create (truncate). Then
+// library search allowed, kind (-1 any), enclosing slot (-1 none: a nested
+// container is read only), size (-1 unknown), base offset (not 0: a library
+// inside a program, read only).
 std::int16_t bMTF_Ouvre(const char* name, FIC_Handle* h, std::int16_t ouvreOuCree, std::int16_t rechercheBib,
                         std::int16_t type, std::int16_t englobant, std::int32_t taille, std::uint32_t base);
 std::int16_t bMTF_OuvreExistant(const char* name, FIC_Handle* h, std::int16_t type);
