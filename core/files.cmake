@@ -14,8 +14,10 @@ kv_module(kvdosprim
     ${CMAKE_CURRENT_LIST_DIR}/dosprim_drive.cpp
   LINKS kvdosutil
   INTO KVEXE416 KVEXE432 KVQF416 KVQF432)
-# The name table (kvnames, declared with the registry) is not linked here:
-# every library and test that holds the primitives holds it too.
+# The binding names its library from the name table (kvnames, declared with
+# the registry after this file).
+target_link_libraries(kvdosprim16 PUBLIC kvnames16)
+target_link_libraries(kvdosprim32 PUBLIC kvnames32)
 # The Win32 form calls the service directly.
 target_link_libraries(kvdosprim32 PUBLIC kvwf32)
 
