@@ -283,6 +283,7 @@ TEST(QfRecords, BadCallsGiveTheirStatus) {
       {"duplicate unique key", 99, [](Fichier& x) { i32 m; return x.Insere(1, "DEUX", &m); }},
       {"unknown instance", 200, [](Fichier& x) { u16 s; i16 a, b; WSIPGET(999, &a, &b, x.file, &s, 1, -1); return s; }},
       {"record not in the index", 102, [](Fichier& x) { return x.Supprime(3, "TROIS", 1); }},
+      {"missing file", 3, [](Fichier& x) { Fichier y{x.inst}; return Ouvre(y, "C:\\BAD\\", "NOPE"); }},
   };
   (void)d;
   (void)l;
