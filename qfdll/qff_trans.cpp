@@ -14,6 +14,7 @@
 #include "qfdll/qff_cache.h"
 #include "qfdll/qff_es.h"
 #include "qfdll/qfio.h"
+#include "win/memory.h"
 
 namespace kv::qf {
 
@@ -23,6 +24,9 @@ struct TRS_Etat {
   char szListe[261];                  // list file of the running transaction
   std::uint16_t abParticipe[QFF_FICHIERS];  // the slot's file takes part
   std::int16_t ahTrs[QFF_FICHIERS];   // its transaction file, open while it runs
+  win::HGLOBAL ahVus[QFF_FICHIERS];   // set of the places already saved (u32, 0 = empty)
+  std::uint32_t adwVus[QFF_FICHIERS]; // entries in the set
+  std::uint32_t adwPlace[QFF_FICHIERS];  // its capacity, a power of two
 };
 
 void Reset();
@@ -34,6 +38,56 @@ void Reset() {
 }
 
 bool Coupe() { return Bascules().awOption[2] != 0; }
+
+// The places of a file saved since the transaction began: only the first
+// image of a place is needed to undo it, so later writes there save nothing.
+// A place is the offset (< 2^31) with the top bit for the index, plus one.
+std::uint32_t Place(std::uint16_t kind, std::uint32_t offset) {
+  return ((kind == 2 ? 0x80000000u : 0u) | offset) + 1u;
+}
+
+bool Cherche(int slot, std::uint32_t place, bool ajoute) {
+  TRS_Etat& s = *gTrs;
+  if (ajoute && (s.adwVus[slot] + 1) * 2 > s.adwPlace[slot]) {
+    // Grows the set to twice its room, placing the old entries again.
+    std::uint32_t cap = s.adwPlace[slot] ? s.adwPlace[slot] * 2 : 1024;
+    win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, cap * 4);
+    auto* neuf = h ? static_cast<std::uint32_t*>(win::GlobalLock(h)) : nullptr;
+    if (!neuf) return false;
+    if (s.ahVus[slot]) {
+      auto* vieux = static_cast<std::uint32_t*>(win::GlobalLock(s.ahVus[slot]));
+      for (std::uint32_t i = 0; i < s.adwPlace[slot]; ++i) {
+        if (!vieux[i]) continue;
+        std::uint32_t j = (vieux[i] * 2654435761u) & (cap - 1);
+        while (neuf[j]) j = (j + 1) & (cap - 1);
+        neuf[j] = vieux[i];
+      }
+      win::GlobalUnlock(s.ahVus[slot]);
+      win::GlobalFree(s.ahVus[slot]);
+    }
+    win::GlobalUnlock(h);
+    s.ahVus[slot] = h;
+    s.adwPlace[slot] = cap;
+  }
+  if (!s.ahVus[slot]) return false;
+  auto* t = static_cast<std::uint32_t*>(win::GlobalLock(s.ahVus[slot]));
+  std::uint32_t cap = s.adwPlace[slot], j = (place * 2654435761u) & (cap - 1);
+  bool vu = false;
+  while (t[j] && !(vu = t[j] == place)) j = (j + 1) & (cap - 1);
+  if (!vu && ajoute) {
+    t[j] = place;
+    ++s.adwVus[slot];
+  }
+  win::GlobalUnlock(s.ahVus[slot]);
+  return vu;
+}
+
+void OublieVus(int slot) {
+  TRS_Etat& s = *gTrs;
+  if (s.ahVus[slot]) win::GlobalFree(s.ahVus[slot]);
+  s.ahVus[slot] = 0;
+  s.adwVus[slot] = s.adwPlace[slot] = 0;
+}
 
 std::string AutreExtension(const std::string& path, const char* ext) {
   std::string p = path;
@@ -125,6 +179,7 @@ bool Vide() {
 void FermeTrs(int slot) {
   if (gTrs->ahTrs[slot] >= 0) io::vFerme(gTrs->ahTrs[slot]);
   gTrs->ahTrs[slot] = -1;
+  OublieVus(slot);
 }
 
 // Ends the participation of every file: transaction files closed and
@@ -202,6 +257,10 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
   std::int16_t h = kind == 1 ? f->hDonnees : f->hIndex;
   std::int16_t t = gTrs->ahTrs[slot];
   if (h < 0 || t < 0) return 48;
+  // A record's image is the whole record, whatever part of it is written.
+  std::uint16_t R = f->wTailleEnreg;
+  if (kind == 1 && offset >= R && offset % R == 0 && size < R) size = R;
+  if (Cherche(slot, Place(kind, offset), false)) return 0;
   TRS_Entree e{};
   e.wGenre = kind;
   e.dwTaille = es::dwTaille(h);
@@ -221,6 +280,7 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
     QFF_TRACE(51, "errno=%d", {win::FmtArg(es::nErreur())});
     return 48;
   }
+  Cherche(slot, Place(kind, offset), true);
   return 0;
 }
 
