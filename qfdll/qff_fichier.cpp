@@ -196,7 +196,8 @@ int Chiffres(const std::uint8_t* p, int n) {
   return v;
 }
 
-std::uint16_t Controle(QFF_ContexteFichier* f, const std::uint8_t* h, char mode) {
+// The header against the call: its record size, or its generation.
+std::uint16_t Controle(QFF_ContexteFichier* f, const std::uint8_t* h) {
   if (f->wControleTaille) {
     int lu = Chiffres(h + 7, 4);
     if (lu != f->wControleTaille) {
@@ -214,10 +215,14 @@ std::uint16_t Controle(QFF_ContexteFichier* f, const std::uint8_t* h, char mode)
       return lu < g ? 27 : 26;
     }
   }
+  return 0;
+}
+
+// The password word kept in the header against the pending password's.
+std::uint16_t ControleMotDePasse(const QFF_ContexteFichier* f, const std::uint8_t* h, char mode) {
   std::uint16_t v = static_cast<std::uint16_t>(h[5] | (h[6] << 8));
   std::uint16_t mot = static_cast<std::uint16_t>(v ^ (' ' | (std::uint8_t(mode) << 8)));
-  if (mot != f->wMotDePasse) return 22;
-  return 0;
+  return mot == f->wMotDePasse ? 0 : 22;
 }
 
 void FermeFichiers(QFF_ContexteFichier* f) {
@@ -576,8 +581,8 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
     }
   }
   if (!r && !reconstruit) r = wMMO_Ouvre(f, param.wFacteurMemo);
-  if (!r && !creation) r = Controle(f, entete, mode);
-  if (!r && creation && mode != ' ' && mode != 'M' && a.wType == 3) r = Controle(f, entete, mode);
+  if (!r && !creation) r = Controle(f, entete);
+  if (!r && (!creation || reconstruit)) r = ControleMotDePasse(f, entete, mode);
   if (!r && a.wNumAppelant <= 500 && (creation || param.wRegistre) && !reconstruit && !b.awOption[3])
     r = wQFF_MajRegistre(a.pszNom, a.pszRepertoire, path.c_str());
   if (!r && a.wType != 0) {
