@@ -308,6 +308,8 @@ TEST(QfTransactions, KilledInsideTransactionsThenRecovered) {
     u16 st = v.Ouvre(dir, "CRASH");
     if (st == 34) {
       ++recuperes;
+      WSIPTRSCRE(v.inst, kListe, &st);
+      EXPECT_EQ(st, 34);
       WSIPTRSREC(v.inst, kListe, &st);
       ASSERT_EQ(st, 0) << "tour " << tour;
       st = v.Ouvre(dir, "CRASH");

@@ -608,6 +608,25 @@ TEST_F(Parcours, FirstLastAndBothEnds) {
   EXPECT_EQ(st, 114);
 }
 
+TEST_F(Parcours, InsertsOfAnotherProgramBetweenTwoMovesSkipAndRepeatNothing) {
+  Fichier b{Instance()};
+  ASSERT_EQ(b.Ouvre("C:\\BROWSE\\", "BR"), 0);
+  i32 n = 0;
+  EXPECT_EQ(Suite(16, 1, &n), 0);
+  EXPECT_EQ(Suite(14, 1, &n), 0);
+  EXPECT_EQ(f.Id(), 2);
+  // Many entries before and after the position: pages split under it.
+  for (i32 id = -300; id < 0; ++id) ASSERT_EQ(b.Insere(id, "B", &n), 0);
+  for (i32 id = 6; id < 300; ++id) ASSERT_EQ(b.Insere(id * 10, "A", &n), 0);
+  b.Libere();
+  std::vector<i32> vus;
+  while (Suite(14, 1, &n) == 0) vus.push_back(f.Id());
+  std::vector<i32> attendu = {3, 4, 5};
+  for (i32 id = 6; id < 300; ++id) attendu.push_back(id * 10);
+  EXPECT_EQ(vus, attendu);
+  EXPECT_EQ(b.Ferme(), 0);
+}
+
 TEST_F(Parcours, FilterOnARangeOfImages) {
   Bytes lo = Image(2), hi = Image(4);
   u16 st = 0;
