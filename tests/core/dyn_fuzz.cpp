@@ -67,8 +67,17 @@ std::vector<std::string> Seeds() {
 }  // namespace
 
 #if KV_LIBFUZZER
+// The input itself, and a seed with the input laid over it from the offset
+// its first two bytes give, so that the fuzzer starts from valid files.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<std::string> seeds = Seeds();
   Exercise(data, size);
+  if (size < 3) return 0;
+  std::string b = seeds[data[0] % seeds.size()];
+  std::size_t at = data[1] | (std::size_t{data[2]} << 8);
+  for (std::size_t i = 3; i < size && !b.empty(); ++i) b[(at + i) % b.size()] ^= static_cast<char>(data[i]);
+  if (data[0] & 0x80) b.resize(at % (b.size() + 1));
+  Exercise(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
   return 0;
 }
 #else
