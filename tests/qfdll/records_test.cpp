@@ -1016,3 +1016,38 @@ TEST(QfRecords, TwoProgramsAppendingToAFileWithoutIndexGetTheirOwnNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads, writes and the gap filling of a scrambled file agree on where a
+// record is and how it is scrambled.
+TEST(QfRecords, GapFillingOfAScrambledFileReadsBack) {
+  std::string dir = Dossier("GAPS");
+  Fichier f{Instance()};
+  u16 st = 0;
+  WSIPPASSE(f.inst, "PIN", "", 0, "", 0, "", 0);
+  WSIPCREE(f.inst, 1, f.rec, "GAPS", dir.c_str(), "FIC", kDesc, "", R, 0, 5, 0, 0, &f.file, &st);
+  ASSERT_EQ(st, 0);
+  Remplit(f.rec, 1, "PREMIER");
+  WSIPPUT(f.inst, f.file, &st, 1);
+  Remplit(f.rec, 6, "SIXIEME");
+  WSIPPUT(f.inst, f.file, &st, 6);
+  ASSERT_EQ(st, 0);
+  WSIPCLOSE(f.inst, f.file, &st);
+  std::string raw = kvtest::ReadFile(Linux(dir + "GAPS.FIC"));
+  ASSERT_EQ(raw.size(), 7u * R);
+  EXPECT_EQ(raw.find("SIXIEME"), std::string::npos);
+  WSIPOPEN(f.inst, 1, f.rec, "GAPS", dir.c_str(), "FIC", kDesc, "", R, 0, 5, 0, 0, 0, &f.file, &st);
+  ASSERT_EQ(st, 0);
+  i16 d, l;
+  for (int i = 1; i <= 6; ++i) {
+    WSIPGET(f.inst, &d, &l, f.file, &st, i, -1);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(l, i == 1 || i == 6 ? 1 : 0) << i;
+    EXPECT_EQ(0, std::memcmp(f.rec + 5, i == 1 ? "PREMIER" : "SIXIEME", 7)) << i;
+    EXPECT_EQ(0, std::memcmp(f.rec + R - 2, "\r\n", 2)) << i;
+  }
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+}  // namespace
