@@ -29,6 +29,7 @@ void Start() {
 // Neither may crash, write outside its buffers or leave a space behind.
 void Exercise(const std::uint8_t* data, std::size_t size) {
   Start();
+  vDynFixeVerification(static_cast<std::int16_t>(size & 1));  // half the loads check every space they build
   const std::uint16_t sizes[] = {3, 8, 0, 40};
   DYN_HandleObjet root = 0;
   DYN_Espace* e = pstDynChargeMemoire(data, static_cast<std::uint32_t>(size), &root, sizes);
