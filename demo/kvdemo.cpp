@@ -68,12 +68,12 @@ void Boxes() {
 // A project built by the fixture toolkit, opened by a registered client.
 void Project() {
   dos::MakeDir("C:\\DEMO");
-  kvfix::ProjectSpec spec;
-  kvfix::ParseProjectSpec(
+  kvfix::ProjectDescription desc;
+  kvfix::ParseProjectDescription(
       "window ACCUEIL\nanalysis GESTION\nlock 1\nmessage Bonjour\nprocedure CALCUL\nprocedure TOTAL\n"
       "module PROCS.KVW OUVRIR FERMER\n",
-      &spec);
-  std::string err = kvfix::MakeProject("C:\\DEMO\\APPLI.KVP", spec);
+      &desc);
+  std::string err = kvfix::MakeProject("C:\\DEMO\\APPLI.KVP", desc);
   if (!err.empty()) {
     std::printf("project: %s\n", err.c_str());
     return;

@@ -58,9 +58,9 @@ class Projets : public testing::Test {
   void TearDown() override { kvtest::EndAllClients(); }
 
   void Projet(const std::string& dos, const std::string& description) {
-    kvfix::ProjectSpec spec;
-    ASSERT_EQ(kvfix::ParseProjectSpec(description, &spec), "");
-    ASSERT_EQ(kvfix::MakeProject(dos, spec), "");
+    kvfix::ProjectDescription desc;
+    ASSERT_EQ(kvfix::ParseProjectDescription(description, &desc), "");
+    ASSERT_EQ(kvfix::MakeProject(dos, desc), "");
   }
   // Registers the client and makes D:\WORK current (projects are on C:).
   void Demarre() {
