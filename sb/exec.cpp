@@ -524,7 +524,59 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   for (;;) {
     if (e.r.ip >= e.r.pFinCode) Probleme("gpCod<gpFinCode", "SBEXE", __LINE__);
     std::uint8_t op = *e.r.ip++;
-    std::uint16_t stop = gWrOpcodes[op].pfn(e);
+    std::uint16_t stop;
+    // The opcodes of loops and calls are expanded here; the others go
+    // through the table.
+    switch (op) {
+      case 3: stop = OpEmpileRef(e); break;
+      case 4: stop = OpEmpileVal(e); break;
+      case 5: stop = OpEmpileI16(e); break;
+      case 6: stop = OpEmpileI32(e); break;
+      case 9: stop = OpEmpileR8(e); break;
+      case 11:
+        if (bWrArithLongs(e, false)) continue;
+        stop = OpAdd(e);
+        break;
+      case 12:
+        if (bWrArithLongs(e, true)) continue;
+        stop = OpSub(e);
+        break;
+      case 15: case 16: case 17: case 18: case 19: case 20:
+        if (bWrCompareLongs(e, static_cast<WR_Cmp>(op - 15))) continue;
+        stop = gWrOpcodes[op].pfn(e);
+        break;
+      case 34: stop = OpSautFaux(e); break;
+      case 35: stop = OpSaut(e); break;
+      case 46: stop = OpAffecteI(e); break;
+      case 47: stop = OpEmpileRefI(e); break;
+      case 48: stop = OpEmpileValI(e); break;
+      case 50: stop = OpAddI(e); break;
+      case 51: stop = OpSubI(e); break;
+      case 53: stop = OpNeI(e); break;
+      case 54: stop = OpLtI(e); break;
+      case 55: stop = OpLeI(e); break;
+      case 56: stop = OpEqI(e); break;
+      case 57: stop = OpGeI(e); break;
+      case 58: stop = OpGtI(e); break;
+      case 66: stop = OpAffecteR(e); break;
+      case 67: stop = OpEmpileRefR(e); break;
+      case 68: stop = OpEmpileValR(e); break;
+      case 70: stop = OpAddR(e); break;
+      case 71: stop = OpSubR(e); break;
+      case 72: stop = OpMulR(e); break;
+      case 79:
+        if (bWrIncLong(e, false)) continue;
+        stop = OpInc(e);
+        break;
+      case 80: stop = OpIncI(e); break;
+      case 85:
+        if (bWrAjouteLong(e, false)) continue;
+        stop = OpAjoute(e);
+        break;
+      case 86: stop = OpAjouteI(e); break;
+      case 87: stop = OpAjouteR(e); break;
+      default: stop = gWrOpcodes[op].pfn(e); break;
+    }
     if (stop <= 1) continue;
     if (stop == 6 && nested) {
       win::MessageBox(0,

@@ -11,8 +11,6 @@
 
 namespace kv {
 
-WR_Identificateur* Identificateur(WR_Etat& e, std::uint16_t n) { return &e.r.ids.pId[n]; }
-
 void vWrResoutIdentificateur(WR_Identificateur* id) {
   // Data variables (data access) and window objects (window engine) are
   // resolved by those layers; without them a name is unknown.
@@ -22,26 +20,14 @@ void vWrResoutIdentificateur(WR_Identificateur* id) {
 
 namespace {
 
-WR_Identificateur* IdOperande(WR_Etat& e) { return Identificateur(e, LitMot(e)); }
-
 void PrepareVariable(WR_Etat& e, WR_Identificateur* id) {
   if (e.cPropriete && TypeCode(id->stTyp) != TYP_REFOBJET) Echec(4193);
   if (!id->pStock) vWrResoutIdentificateur(id);
 }
 
-void Saut(WR_Etat& e, std::uint16_t target) { e.r.ip = e.r.pCode + target; }
-
 }  // namespace
 
-std::uint16_t OpEmpileRef(WR_Etat& e) {
-  WR_Identificateur* id = IdOperande(e);
-  if (!e.cPropriete && id->pStock && TypeCode(id->stTyp) != TYP_REFOBJET) {
-    WR_EntreePile* p = NouvelleEntree(e);
-    p->t = id->stTyp;
-    p->t.cType |= TYP_ADR;
-    p->v.dw = id->pStock;
-    return 0;
-  }
+std::uint16_t nWrEmpileRefLent(WR_Etat& e, WR_Identificateur* id) {
   PrepareVariable(e, id);
   if (TypeCode(id->stTyp) == TYP_REFOBJET) {
     WR_VERIFIE(!(id->stTyp.cType & TYP_ADR));
@@ -56,34 +42,9 @@ std::uint16_t OpEmpileRef(WR_Etat& e) {
   return 0;
 }
 
-std::uint16_t OpEmpileVal(WR_Etat& e) {
-  WR_Identificateur* id = IdOperande(e);
-  std::uint8_t t = id->stTyp.cType;
-  if (!e.cPropriete && id->pStock && !id->stTyp.bPtr &&
-      (t == TYP_ENTIER || t == TYP_LONG || t == TYP_REEL8 || t == TYP_DYN)) {
-    static const std::uint8_t kTaille[] = {0, 0, 0, 2, 0, 4, 0, 0, 0, 8, 0, 0, 2};
-    WR_EntreePile* p = NouvelleEntree(e);
-    p->t = {t, 0, 0, {}};
-    std::memcpy(&p->v, Adr(e, id->pStock, kTaille[t]), kTaille[t]);
-    return 0;
-  }
+std::uint16_t nWrEmpileValLent(WR_Etat& e, WR_Identificateur* id) {
   PrepareVariable(e, id);
   vWrEmpileContenu(id->pStock, &id->stTyp);
-  return 0;
-}
-
-std::uint16_t OpEmpileI16(WR_Etat& e) {
-  WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_ENTIER, 0, 0, {}};
-  p->v.n = static_cast<std::int16_t>(LitMot(e));
-  return 0;
-}
-
-std::uint16_t OpEmpileI32(WR_Etat& e) {
-  WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_LONG, 0, 0, {}};
-  std::memcpy(&p->v.l, e.r.ip, 4);
-  e.r.ip += 4;
   return 0;
 }
 
@@ -103,14 +64,6 @@ std::uint16_t OpEmpileR4(WR_Etat& e) {
   p->t = {TYP_REEL4, 0, 0, {}};
   std::memcpy(&p->v.r4, e.r.ip, 4);
   e.r.ip += 4;
-  return 0;
-}
-
-std::uint16_t OpEmpileR8(WR_Etat& e) {
-  WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_REEL8, 0, 0, {}};
-  std::memcpy(&p->v.r8, e.r.ip, 8);
-  e.r.ip += 8;
   return 0;
 }
 
@@ -181,24 +134,9 @@ bool EstVrai(WR_EntreePile* p, std::uint16_t location) {
   }
 }
 
-std::uint16_t OpSautFaux(WR_Etat& e) {
-  std::uint16_t target = LitMot(e);
-  if (e.r.pSP > e.r.pPile && MotType(e.r.pSP[-1].t) == TYP_ENTIER) {
-    if (!(--e.r.pSP)->v.n) Saut(e, target);
-    return 0;
-  }
-  if (!EstVrai(Depile(e), 2625)) Saut(e, target);
-  return 0;
-}
-
-std::uint16_t OpSaut(WR_Etat& e) {
-  Saut(e, LitMot(e));
-  return 0;
-}
-
 std::uint16_t OpSautZero(WR_Etat& e) {
   std::uint16_t target = LitMot(e);
-  if (Depile(e)->v.w == 0) Saut(e, target);
+  if (Depile(e)->v.w == 0) e.r.ip = e.r.pCode + target;
   return 0;
 }
 
@@ -241,7 +179,7 @@ std::uint16_t OpMarqueSans(WR_Etat& e) {
 }
 
 std::uint16_t OpAppel(WR_Etat& e) {
-  WR_Identificateur* id = IdOperande(e);
+  WR_Identificateur* id = Identificateur(e, LitMot(e));
   std::uint8_t count = LitOctet(e);
   nWrEntreeProcedure(0, id, 0, count, false, false);
   return 0;
@@ -309,56 +247,6 @@ std::uint16_t OpDup(WR_Etat& e) {
 
 std::uint16_t OpJette(WR_Etat& e) {
   vWrJette(Depile(e));
-  return 0;
-}
-
-// ---- fast forms ----
-
-std::uint16_t OpAffecteI(WR_Etat& e) {
-  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_ENTIER) return OpAffecte(e);
-  WR_EntreePile* r = --e.r.pSP;
-  WR_EntreePile* l = --e.r.pSP;
-  std::memcpy(Adr(e, l->v.dw, 2), &r->v.n, 2);
-  return 0;
-}
-
-std::uint16_t OpEmpileRefI(WR_Etat& e) {
-  WR_Identificateur* id = IdOperande(e);
-  WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_ENTIER | TYP_ADR, 0, 0, {}};
-  p->v.dw = id->pStock;
-  return 0;
-}
-
-std::uint16_t OpEmpileValI(WR_Etat& e) {
-  WR_Identificateur* id = IdOperande(e);
-  WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_ENTIER, 0, 0, {}};
-  std::memcpy(&p->v.n, Adr(e, id->pStock, 2), 2);
-  return 0;
-}
-
-std::uint16_t OpAffecteR(WR_Etat& e) {
-  if (e.r.pSP - e.r.pPile < 2) Echec(2705);
-  WR_EntreePile* r = --e.r.pSP;
-  WR_EntreePile* l = --e.r.pSP;
-  std::memcpy(Adr(e, l->v.dw, 8), &r->v.r8, 8);
-  return 0;
-}
-
-std::uint16_t OpEmpileRefR(WR_Etat& e) {
-  WR_Identificateur* id = IdOperande(e);
-  WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_REEL8 | TYP_ADR, 0, 0, {}};
-  p->v.dw = id->pStock;
-  return 0;
-}
-
-std::uint16_t OpEmpileValR(WR_Etat& e) {
-  WR_Identificateur* id = IdOperande(e);
-  WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_REEL8, 0, 0, {}};
-  std::memcpy(&p->v.r8, Adr(e, id->pStock, 8), 8);
   return 0;
 }
 
@@ -434,7 +322,7 @@ std::uint16_t OpEssai(WR_Etat& e) {
   std::uint16_t target = LitMot(e);
   if (!e.r.ExceptAdr) ++e.r.ExceptLevel;
   e.r.ExceptAdr = static_cast<std::uint16_t>(e.r.ip - e.r.pCode);
-  Saut(e, target);
+  e.r.ip = e.r.pCode + target;
   return 0;
 }
 
@@ -448,7 +336,7 @@ std::uint16_t OpEmpileErr(WR_Etat& e) {
 std::uint16_t OpDefaut(WR_Etat& e) {
   std::uint16_t n = LitMot(e);
   std::uint16_t target = LitMot(e);
-  if (Identificateur(e, n)->pStock) Saut(e, target);
+  if (Identificateur(e, n)->pStock) e.r.ip = e.r.pCode + target;
   else ExPush(e, n);
   return 0;
 }

@@ -148,33 +148,14 @@ int CompareChaines(std::uint16_t a, std::uint16_t b) {
   return na < nb ? -1 : na > nb ? 1 : 0;
 }
 
-enum class Cmp { Ne, Lt, Le, Eq, Ge, Gt };
-
-bool Verdict(Cmp c, int s) {
-  switch (c) {
-    case Cmp::Ne: return s != 0;
-    case Cmp::Lt: return s < 0;
-    case Cmp::Le: return s <= 0;
-    case Cmp::Eq: return s == 0;
-    case Cmp::Ge: return s >= 0;
-    default: return s > 0;
-  }
-}
-
-std::uint16_t Compare(WR_Etat& e, Cmp c) {
+std::uint16_t Compare(WR_Etat& e, WR_Cmp c) {
+  if (bWrCompareLongs(e, c)) return 0;
   WR_EntreePile *l, *r;
-  if (e.r.pSP - e.r.pPile >= 2 && MotType(e.r.pSP[-1].t) == TYP_LONG && MotType(e.r.pSP[-2].t) == TYP_LONG) {
-    r = --e.r.pSP;
-    l = r - 1;
-    int s = l->v.l < r->v.l ? -1 : l->v.l > r->v.l;
-    Booleen(l, Verdict(c, s));
-    return 0;
-  }
   Operandes(e, l, r);
-  bool eq = c == Cmp::Eq || c == Cmp::Ne;
+  bool eq = c == WR_Cmp::Eq || c == WR_Cmp::Ne;
   if (l->t.bPtr || r->t.bPtr) {
     if (!eq) Echec(2713, 0, LOC_CMP);
-    Booleen(l, Verdict(c, l->v.dw == r->v.dw ? 0 : 1));
+    Booleen(l, bWrVerdict(c, l->v.dw == r->v.dw ? 0 : 1));
     return 0;
   }
   if (l->t.cType & TYP_ADR) Echec(2713, 0, LOC_CMP);
@@ -200,7 +181,7 @@ std::uint16_t Compare(WR_Etat& e, Cmp c) {
       break;
     default: Echec(2713, 0, LOC_CMP);
   }
-  Booleen(l, Verdict(c, s));
+  Booleen(l, bWrVerdict(c, s));
   return 0;
 }
 
@@ -232,8 +213,8 @@ std::uint16_t OpNeg(WR_Etat& e) {
   }
 }
 
-std::uint16_t OpAdd(WR_Etat& e) { return Arith(e, Op::Add); }
-std::uint16_t OpSub(WR_Etat& e) { return Arith(e, Op::Sub); }
+std::uint16_t OpAdd(WR_Etat& e) { return bWrArithLongs(e, false) ? 0 : Arith(e, Op::Add); }
+std::uint16_t OpSub(WR_Etat& e) { return bWrArithLongs(e, true) ? 0 : Arith(e, Op::Sub); }
 std::uint16_t OpMul(WR_Etat& e) { return Arith(e, Op::Mul); }
 
 std::uint16_t OpDiv(WR_Etat& e) {
@@ -254,12 +235,12 @@ std::uint16_t OpDiv(WR_Etat& e) {
   return 0;
 }
 
-std::uint16_t OpNe(WR_Etat& e) { return Compare(e, Cmp::Ne); }
-std::uint16_t OpLt(WR_Etat& e) { return Compare(e, Cmp::Lt); }
-std::uint16_t OpLe(WR_Etat& e) { return Compare(e, Cmp::Le); }
-std::uint16_t OpEq(WR_Etat& e) { return Compare(e, Cmp::Eq); }
-std::uint16_t OpGe(WR_Etat& e) { return Compare(e, Cmp::Ge); }
-std::uint16_t OpGt(WR_Etat& e) { return Compare(e, Cmp::Gt); }
+std::uint16_t OpNe(WR_Etat& e) { return Compare(e, WR_Cmp::Ne); }
+std::uint16_t OpLt(WR_Etat& e) { return Compare(e, WR_Cmp::Lt); }
+std::uint16_t OpLe(WR_Etat& e) { return Compare(e, WR_Cmp::Le); }
+std::uint16_t OpEq(WR_Etat& e) { return Compare(e, WR_Cmp::Eq); }
+std::uint16_t OpGe(WR_Etat& e) { return Compare(e, WR_Cmp::Ge); }
+std::uint16_t OpGt(WR_Etat& e) { return Compare(e, WR_Cmp::Gt); }
 
 std::uint16_t OpEt(WR_Etat& e) {
   WR_EntreePile *l, *r;
@@ -289,19 +270,6 @@ std::uint16_t OpNon(WR_Etat& e) {
 
 namespace {
 
-bool DeuxEntiers(WR_Etat& e) {
-  return e.r.pSP - e.r.pPile >= 2 && MotType(e.r.pSP[-1].t) == TYP_ENTIER && MotType(e.r.pSP[-2].t) == TYP_ENTIER;
-}
-
-template <class F>
-std::uint16_t CmpI(WR_Etat& e, F f, std::uint16_t (*general)(WR_Etat&)) {
-  if (!DeuxEntiers(e)) return general(e);
-  WR_EntreePile* r = --e.r.pSP;
-  WR_EntreePile* l = r - 1;
-  l->v.n = f(l->v.n, r->v.n) ? 1 : 0;
-  return 0;
-}
-
 template <class F>
 std::uint16_t CmpR(WR_Etat& e, F f) {
   if (e.r.pSP - e.r.pPile < 2) Echec(2705);
@@ -326,20 +294,6 @@ std::uint16_t OpNegI(WR_Etat& e) {
   return 0;
 }
 
-std::uint16_t OpAddI(WR_Etat& e) {
-  if (!DeuxEntiers(e)) return OpAdd(e);
-  WR_EntreePile* r = --e.r.pSP;
-  r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n + r->v.n);
-  return 0;
-}
-
-std::uint16_t OpSubI(WR_Etat& e) {
-  if (!DeuxEntiers(e)) return OpSub(e);
-  WR_EntreePile* r = --e.r.pSP;
-  r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n - r->v.n);
-  return 0;
-}
-
 std::uint16_t OpMulI(WR_Etat& e) {
   if (!DeuxEntiers(e)) return OpMul(e);
   std::int32_t p = std::int32_t{e.r.pSP[-2].v.n} * e.r.pSP[-1].v.n;
@@ -349,30 +303,11 @@ std::uint16_t OpMulI(WR_Etat& e) {
   return 0;
 }
 
-std::uint16_t OpNeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a != b; }, OpNe); }
-std::uint16_t OpLtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a < b; }, OpLt); }
-std::uint16_t OpLeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a <= b; }, OpLe); }
-std::uint16_t OpEqI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a == b; }, OpEq); }
-std::uint16_t OpGeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a >= b; }, OpGe); }
-std::uint16_t OpGtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a > b; }, OpGt); }
-
 std::uint16_t OpNegR(WR_Etat& e) {
   if (e.r.pSP == e.r.pPile) Echec(2705);
   e.r.pSP[-1].v.r8 = -e.r.pSP[-1].v.r8;
   return 0;
 }
-
-#define WR_ARITH_R(name, op)                      \
-  std::uint16_t name(WR_Etat& e) {                \
-    if (e.r.pSP - e.r.pPile < 2) Echec(2705);     \
-    WR_EntreePile* r = --e.r.pSP;                 \
-    r[-1].v.r8 = r[-1].v.r8 op r->v.r8;           \
-    return 0;                                     \
-  }
-WR_ARITH_R(OpAddR, +)
-WR_ARITH_R(OpSubR, -)
-WR_ARITH_R(OpMulR, *)
-#undef WR_ARITH_R
 
 std::uint16_t OpNeR(WR_Etat& e) { return CmpR(e, [](double a, double b) { return !EgalR(a, b); }); }
 std::uint16_t OpLtR(WR_Etat& e) { return CmpR(e, [](double a, double b) { return a < b; }); }
@@ -582,45 +517,18 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
 }
 
 std::uint16_t IncDec(WR_Etat& e, bool sub) {
+  if (bWrIncLong(e, sub)) return 0;
   WR_EntreePile* l = Depile(e);
-  if (MotType(l->t) == (TYP_LONG | TYP_ADR)) {
-    void* p = Adr(e, l->v.dw, 4);
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    w = sub ? w - 1 : w + 1;
-    std::memcpy(p, &w, 4);
-    return 0;
-  }
   Modifie(e, l, nullptr, sub);
   return 0;
 }
 
 std::uint16_t AjouteRetire(WR_Etat& e, bool sub) {
+  if (bWrAjouteLong(e, sub)) return 0;
   if (e.r.pSP - e.r.pPile < 2) Echec(2705);
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = --e.r.pSP;
-  if (MotType(l->t) == (TYP_LONG | TYP_ADR) && MotType(r->t) == TYP_LONG) {
-    void* p = Adr(e, l->v.dw, 4);
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    w = sub ? w - static_cast<std::uint32_t>(r->v.l) : w + static_cast<std::uint32_t>(r->v.l);
-    std::memcpy(p, &w, 4);
-    return 0;
-  }
   Modifie(e, l, r, sub);
-  return 0;
-}
-
-template <class T>
-std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
-  if (e.r.pSP - e.r.pPile < (withValue ? 2 : 1)) Echec(2705);
-  if (withValue) std::memcpy(&d, &(--e.r.pSP)->v, sizeof(T));
-  WR_EntreePile* l = --e.r.pSP;
-  void* p = Adr(e, l->v.dw, sizeof(T));
-  T v;
-  std::memcpy(&v, p, sizeof(T));
-  v = static_cast<T>(v + d);
-  std::memcpy(p, &v, sizeof(T));
   return 0;
 }
 
@@ -628,14 +536,11 @@ std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
 
 std::uint16_t OpInc(WR_Etat& e) { return IncDec(e, false); }
 std::uint16_t OpDec(WR_Etat& e) { return IncDec(e, true); }
-std::uint16_t OpIncI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 1, false); }
 std::uint16_t OpDecI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 0xFFFF, false); }
 std::uint16_t OpIncR(WR_Etat& e) { return RapideRef<double>(e, 1.0, false); }
 std::uint16_t OpDecR(WR_Etat& e) { return RapideRef<double>(e, -1.0, false); }
 std::uint16_t OpAjoute(WR_Etat& e) { return AjouteRetire(e, false); }
 std::uint16_t OpRetire(WR_Etat& e) { return AjouteRetire(e, true); }
-std::uint16_t OpAjouteI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 0, true); }
-std::uint16_t OpAjouteR(WR_Etat& e) { return RapideRef<double>(e, 0.0, true); }
 
 std::uint16_t OpRetireI(WR_Etat& e) {
   if (e.r.pSP - e.r.pPile < 2) Echec(2705);

@@ -1,0 +1,298 @@
+// Handlers of the opcodes that loops and calls run most, defined inline so
+// that the interpreter loop expands them in place; the opcode table takes
+// the same functions. A handler whose operands fall outside its quick case
+// goes to the general handler of its family.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "sb/etat.h"
+
+namespace kv {
+
+// Parts of general handlers that the loop also expands: each returns false,
+// having touched nothing, when the operands are not its case.
+enum class WR_Cmp { Ne, Lt, Le, Eq, Ge, Gt };
+
+inline bool bWrVerdict(WR_Cmp c, int s) {
+  switch (c) {
+    case WR_Cmp::Ne: return s != 0;
+    case WR_Cmp::Lt: return s < 0;
+    case WR_Cmp::Le: return s <= 0;
+    case WR_Cmp::Eq: return s == 0;
+    case WR_Cmp::Ge: return s >= 0;
+    default: return s > 0;
+  }
+}
+
+// Two plain 32-bit integers compared.
+inline bool bWrCompareLongs(WR_Etat& e, WR_Cmp c) {
+  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_LONG || MotType(e.r.pSP[-2].t) != TYP_LONG)
+    return false;
+  WR_EntreePile* r = --e.r.pSP;
+  WR_EntreePile* l = r - 1;
+  int s = l->v.l < r->v.l ? -1 : l->v.l > r->v.l;
+  l->t = {TYP_ENTIER, 0, 0, {}};
+  l->v.n = bWrVerdict(c, s) ? 1 : 0;
+  return true;
+}
+
+// Two plain 32-bit integers added or subtracted (wrapping).
+inline bool bWrArithLongs(WR_Etat& e, bool sub) {
+  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_LONG || MotType(e.r.pSP[-2].t) != TYP_LONG)
+    return false;
+  WR_EntreePile* r = --e.r.pSP;
+  auto a = static_cast<std::uint32_t>(r[-1].v.l), b = static_cast<std::uint32_t>(r->v.l);
+  r[-1].v.l = static_cast<std::int32_t>(sub ? a - b : a + b);
+  return true;
+}
+
+// A 32-bit integer variable incremented or decremented by one.
+inline bool bWrIncLong(WR_Etat& e, bool sub) {
+  if (e.r.pSP == e.r.pPile || MotType(e.r.pSP[-1].t) != (TYP_LONG | TYP_ADR)) return false;
+  WR_EntreePile* l = --e.r.pSP;
+  void* p = Adr(e, l->v.dw, 4);
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  w = sub ? w - 1 : w + 1;
+  std::memcpy(p, &w, 4);
+  return true;
+}
+
+// A 32-bit integer added to or subtracted from a 32-bit integer variable.
+inline bool bWrAjouteLong(WR_Etat& e, bool sub) {
+  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-2].t) != (TYP_LONG | TYP_ADR) ||
+      MotType(e.r.pSP[-1].t) != TYP_LONG)
+    return false;
+  WR_EntreePile* r = --e.r.pSP;
+  WR_EntreePile* l = --e.r.pSP;
+  void* p = Adr(e, l->v.dw, 4);
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  w = sub ? w - static_cast<std::uint32_t>(r->v.l) : w + static_cast<std::uint32_t>(r->v.l);
+  std::memcpy(p, &w, 4);
+  return true;
+}
+
+// ---- operand readers and stack entries ----
+
+// Operand readers (the module check has made sure they lie inside the code).
+inline std::uint16_t LitMot(WR_Etat& e) {
+  std::uint16_t w;
+  std::memcpy(&w, e.r.ip, 2);
+  e.r.ip += 2;
+  return w;
+}
+inline std::uint8_t LitOctet(WR_Etat& e) { return *e.r.ip++; }
+
+[[noreturn]] void PilePleine();
+[[noreturn]] void PileVide();
+// Reserves a new top entry. The guard word catches the entry written over
+// it; the bound catches an entry whose first word happens to read 0xAAAA.
+inline WR_EntreePile* NouvelleEntree(WR_Etat& e) {
+  if (e.r.pGarde->v.w != WR_GARDE || e.r.pSP > e.r.pGarde) PilePleine();
+  return e.r.pSP++;
+}
+// Pops without consuming (the entry stays readable until the next push).
+inline WR_EntreePile* Depile(WR_Etat& e) {
+  if (e.r.pSP == e.r.pPile) PileVide();
+  return --e.r.pSP;
+}
+// Identifier rows are checked against the table when the module is loaded.
+inline WR_Identificateur* Identificateur(WR_Etat& e, std::uint16_t n) { return &e.r.ids.pId[n]; }
+
+// ---- the handlers ----
+
+// General paths, out of line.
+std::uint16_t nWrEmpileRefLent(WR_Etat& e, WR_Identificateur* id);
+std::uint16_t nWrEmpileValLent(WR_Etat& e, WR_Identificateur* id);
+bool EstVrai(WR_EntreePile* p, std::uint16_t location);
+std::uint16_t OpAffecte(WR_Etat& e);
+std::uint16_t OpAdd(WR_Etat& e);
+std::uint16_t OpSub(WR_Etat& e);
+std::uint16_t OpNe(WR_Etat& e);
+std::uint16_t OpLt(WR_Etat& e);
+std::uint16_t OpLe(WR_Etat& e);
+std::uint16_t OpEq(WR_Etat& e);
+std::uint16_t OpGe(WR_Etat& e);
+std::uint16_t OpGt(WR_Etat& e);
+
+inline std::uint16_t OpEmpileRef(WR_Etat& e) {
+  WR_Identificateur* id = Identificateur(e, LitMot(e));
+  if (!e.cPropriete && id->pStock && TypeCode(id->stTyp) != TYP_REFOBJET) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = id->stTyp;
+    p->t.cType |= TYP_ADR;
+    p->v.dw = id->pStock;
+    return 0;
+  }
+  return nWrEmpileRefLent(e, id);
+}
+
+inline std::uint16_t OpEmpileVal(WR_Etat& e) {
+  WR_Identificateur* id = Identificateur(e, LitMot(e));
+  std::uint8_t t = id->stTyp.cType;
+  if (!e.cPropriete && id->pStock && !id->stTyp.bPtr &&
+      (t == TYP_ENTIER || t == TYP_LONG || t == TYP_REEL8 || t == TYP_DYN)) {
+    static constexpr std::uint8_t kTaille[] = {0, 0, 0, 2, 0, 4, 0, 0, 0, 8, 0, 0, 2};
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = {t, 0, 0, {}};
+    std::memcpy(&p->v, Adr(e, id->pStock, kTaille[t]), kTaille[t]);
+    return 0;
+  }
+  return nWrEmpileValLent(e, id);
+}
+
+inline std::uint16_t OpEmpileI16(WR_Etat& e) {
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {TYP_ENTIER, 0, 0, {}};
+  p->v.n = static_cast<std::int16_t>(LitMot(e));
+  return 0;
+}
+
+inline std::uint16_t OpEmpileI32(WR_Etat& e) {
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {TYP_LONG, 0, 0, {}};
+  std::memcpy(&p->v.l, e.r.ip, 4);
+  e.r.ip += 4;
+  return 0;
+}
+
+inline std::uint16_t OpEmpileR8(WR_Etat& e) {
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {TYP_REEL8, 0, 0, {}};
+  std::memcpy(&p->v.r8, e.r.ip, 8);
+  e.r.ip += 8;
+  return 0;
+}
+
+// Jump targets are checked to start an instruction when the module is
+// loaded.
+inline std::uint16_t OpSautFaux(WR_Etat& e) {
+  std::uint16_t target = LitMot(e);
+  if (e.r.pSP > e.r.pPile && MotType(e.r.pSP[-1].t) == TYP_ENTIER) {
+    if (!(--e.r.pSP)->v.n) e.r.ip = e.r.pCode + target;
+    return 0;
+  }
+  if (!EstVrai(Depile(e), 2625)) e.r.ip = e.r.pCode + target;
+  return 0;
+}
+
+inline std::uint16_t OpSaut(WR_Etat& e) {
+  e.r.ip = e.r.pCode + LitMot(e);
+  return 0;
+}
+
+inline std::uint16_t OpAffecteI(WR_Etat& e) {
+  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_ENTIER) return OpAffecte(e);
+  WR_EntreePile* r = --e.r.pSP;
+  WR_EntreePile* l = --e.r.pSP;
+  std::memcpy(Adr(e, l->v.dw, 2), &r->v.n, 2);
+  return 0;
+}
+
+inline std::uint16_t OpEmpileRefI(WR_Etat& e) {
+  WR_Identificateur* id = Identificateur(e, LitMot(e));
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {TYP_ENTIER | TYP_ADR, 0, 0, {}};
+  p->v.dw = id->pStock;
+  return 0;
+}
+
+inline std::uint16_t OpEmpileValI(WR_Etat& e) {
+  WR_Identificateur* id = Identificateur(e, LitMot(e));
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {TYP_ENTIER, 0, 0, {}};
+  std::memcpy(&p->v.n, Adr(e, id->pStock, 2), 2);
+  return 0;
+}
+
+inline std::uint16_t OpAffecteR(WR_Etat& e) {
+  if (e.r.pSP - e.r.pPile < 2) Echec(2705);
+  WR_EntreePile* r = --e.r.pSP;
+  WR_EntreePile* l = --e.r.pSP;
+  std::memcpy(Adr(e, l->v.dw, 8), &r->v.r8, 8);
+  return 0;
+}
+
+inline std::uint16_t OpEmpileRefR(WR_Etat& e) {
+  WR_Identificateur* id = Identificateur(e, LitMot(e));
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {TYP_REEL8 | TYP_ADR, 0, 0, {}};
+  p->v.dw = id->pStock;
+  return 0;
+}
+
+inline std::uint16_t OpEmpileValR(WR_Etat& e) {
+  WR_Identificateur* id = Identificateur(e, LitMot(e));
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {TYP_REEL8, 0, 0, {}};
+  std::memcpy(&p->v.r8, Adr(e, id->pStock, 8), 8);
+  return 0;
+}
+
+inline bool DeuxEntiers(WR_Etat& e) {
+  return e.r.pSP - e.r.pPile >= 2 && MotType(e.r.pSP[-1].t) == TYP_ENTIER && MotType(e.r.pSP[-2].t) == TYP_ENTIER;
+}
+
+inline std::uint16_t OpAddI(WR_Etat& e) {
+  if (!DeuxEntiers(e)) return OpAdd(e);
+  WR_EntreePile* r = --e.r.pSP;
+  r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n + r->v.n);
+  return 0;
+}
+
+inline std::uint16_t OpSubI(WR_Etat& e) {
+  if (!DeuxEntiers(e)) return OpSub(e);
+  WR_EntreePile* r = --e.r.pSP;
+  r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n - r->v.n);
+  return 0;
+}
+
+template <class F>
+inline std::uint16_t CmpI(WR_Etat& e, F f, std::uint16_t (*general)(WR_Etat&)) {
+  if (!DeuxEntiers(e)) return general(e);
+  WR_EntreePile* r = --e.r.pSP;
+  WR_EntreePile* l = r - 1;
+  l->v.n = f(l->v.n, r->v.n) ? 1 : 0;
+  return 0;
+}
+
+inline std::uint16_t OpNeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a != b; }, OpNe); }
+inline std::uint16_t OpLtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a < b; }, OpLt); }
+inline std::uint16_t OpLeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a <= b; }, OpLe); }
+inline std::uint16_t OpEqI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a == b; }, OpEq); }
+inline std::uint16_t OpGeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a >= b; }, OpGe); }
+inline std::uint16_t OpGtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a > b; }, OpGt); }
+
+#define WR_ARITH_R(name, op)                      \
+  inline std::uint16_t name(WR_Etat& e) {         \
+    if (e.r.pSP - e.r.pPile < 2) Echec(2705); \
+    WR_EntreePile* r = --e.r.pSP;                 \
+    r[-1].v.r8 = r[-1].v.r8 op r->v.r8;           \
+    return 0;                                     \
+  }
+WR_ARITH_R(OpAddR, +)
+WR_ARITH_R(OpSubR, -)
+WR_ARITH_R(OpMulR, *)
+#undef WR_ARITH_R
+
+template <class T>
+inline std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
+  if (e.r.pSP - e.r.pPile < (withValue ? 2 : 1)) Echec(2705);
+  if (withValue) std::memcpy(&d, &(--e.r.pSP)->v, sizeof(T));
+  WR_EntreePile* l = --e.r.pSP;
+  void* p = Adr(e, l->v.dw, sizeof(T));
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  v = static_cast<T>(v + d);
+  std::memcpy(p, &v, sizeof(T));
+  return 0;
+}
+
+inline std::uint16_t OpIncI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 1, false); }
+inline std::uint16_t OpAjouteI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 0, true); }
+inline std::uint16_t OpAjouteR(WR_Etat& e) { return RapideRef<double>(e, 0.0, true); }
+
+}  // namespace kv
