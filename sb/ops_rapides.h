@@ -11,6 +11,50 @@
 
 namespace kv {
 
+// ---- operand readers and stack entries ----
+
+// The type of a new entry is written with its first eight bytes in one
+// store: the next handler reads the type word (code and pointer flag) at
+// once, which a processor forwards only from a single store.
+inline void EcritType(WR_Type* d, std::uint64_t debut, std::uint16_t fin) {
+  std::memcpy(d, &debut, 8);
+  std::memcpy(reinterpret_cast<std::uint8_t*>(d) + 8, &fin, 2);
+}
+inline void EcritType(WR_Type* d, std::uint8_t code) { EcritType(d, code, 0); }
+// A copy of a type with the address flag set.
+inline void EcritTypeAdresse(WR_Type* d, const WR_Type& t) {
+  std::uint64_t debut;
+  std::uint16_t fin;
+  std::memcpy(&debut, &t, 8);
+  std::memcpy(&fin, reinterpret_cast<const std::uint8_t*>(&t) + 8, 2);
+  EcritType(d, debut | TYP_ADR, fin);
+}
+
+// Operand readers (the module check has made sure they lie inside the code).
+inline std::uint16_t LitMot(WR_Etat& e) {
+  std::uint16_t w;
+  std::memcpy(&w, e.r.ip, 2);
+  e.r.ip += 2;
+  return w;
+}
+inline std::uint8_t LitOctet(WR_Etat& e) { return *e.r.ip++; }
+
+[[noreturn]] void PilePleine();
+[[noreturn]] void PileVide();
+// Reserves a new top entry. The guard word catches the entry written over
+// it; the bound catches an entry whose first word happens to read 0xAAAA.
+inline WR_EntreePile* NouvelleEntree(WR_Etat& e) {
+  if (e.r.pGarde->v.w != WR_GARDE || e.r.pSP > e.r.pGarde) PilePleine();
+  return e.r.pSP++;
+}
+// Pops without consuming (the entry stays readable until the next push).
+inline WR_EntreePile* Depile(WR_Etat& e) {
+  if (e.r.pSP == e.r.pPile) PileVide();
+  return --e.r.pSP;
+}
+// Identifier rows are checked against the table when the module is loaded.
+inline WR_Identificateur* Identificateur(WR_Etat& e, std::uint16_t n) { return &e.r.ids.pId[n]; }
+
 // Parts of general handlers that the loop also expands: each returns false,
 // having touched nothing, when the operands are not its case.
 enum class WR_Cmp { Ne, Lt, Le, Eq, Ge, Gt };
@@ -33,7 +77,7 @@ inline bool bWrCompareLongs(WR_Etat& e, WR_Cmp c) {
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = r - 1;
   int s = l->v.l < r->v.l ? -1 : l->v.l > r->v.l;
-  l->t = {TYP_ENTIER, 0, 0, {}};
+  EcritType(&l->t, TYP_ENTIER);
   l->v.n = bWrVerdict(c, s) ? 1 : 0;
   return true;
 }
@@ -75,33 +119,6 @@ inline bool bWrAjouteLong(WR_Etat& e, bool sub) {
   return true;
 }
 
-// ---- operand readers and stack entries ----
-
-// Operand readers (the module check has made sure they lie inside the code).
-inline std::uint16_t LitMot(WR_Etat& e) {
-  std::uint16_t w;
-  std::memcpy(&w, e.r.ip, 2);
-  e.r.ip += 2;
-  return w;
-}
-inline std::uint8_t LitOctet(WR_Etat& e) { return *e.r.ip++; }
-
-[[noreturn]] void PilePleine();
-[[noreturn]] void PileVide();
-// Reserves a new top entry. The guard word catches the entry written over
-// it; the bound catches an entry whose first word happens to read 0xAAAA.
-inline WR_EntreePile* NouvelleEntree(WR_Etat& e) {
-  if (e.r.pGarde->v.w != WR_GARDE || e.r.pSP > e.r.pGarde) PilePleine();
-  return e.r.pSP++;
-}
-// Pops without consuming (the entry stays readable until the next push).
-inline WR_EntreePile* Depile(WR_Etat& e) {
-  if (e.r.pSP == e.r.pPile) PileVide();
-  return --e.r.pSP;
-}
-// Identifier rows are checked against the table when the module is loaded.
-inline WR_Identificateur* Identificateur(WR_Etat& e, std::uint16_t n) { return &e.r.ids.pId[n]; }
-
 // ---- the handlers ----
 
 // General paths, out of line.
@@ -122,8 +139,7 @@ inline std::uint16_t OpEmpileRef(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   if (!e.cPropriete && id->pStock && TypeCode(id->stTyp) != TYP_REFOBJET) {
     WR_EntreePile* p = NouvelleEntree(e);
-    p->t = id->stTyp;
-    p->t.cType |= TYP_ADR;
+    EcritTypeAdresse(&p->t, id->stTyp);
     p->v.dw = id->pStock;
     return 0;
   }
@@ -137,7 +153,7 @@ inline std::uint16_t OpEmpileVal(WR_Etat& e) {
       (t == TYP_ENTIER || t == TYP_LONG || t == TYP_REEL8 || t == TYP_DYN)) {
     static constexpr std::uint8_t kTaille[] = {0, 0, 0, 2, 0, 4, 0, 0, 0, 8, 0, 0, 2};
     WR_EntreePile* p = NouvelleEntree(e);
-    p->t = {t, 0, 0, {}};
+    EcritType(&p->t, t);
     std::memcpy(&p->v, Adr(e, id->pStock, kTaille[t]), kTaille[t]);
     return 0;
   }
@@ -146,14 +162,14 @@ inline std::uint16_t OpEmpileVal(WR_Etat& e) {
 
 inline std::uint16_t OpEmpileI16(WR_Etat& e) {
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_ENTIER, 0, 0, {}};
+  EcritType(&p->t, TYP_ENTIER);
   p->v.n = static_cast<std::int16_t>(LitMot(e));
   return 0;
 }
 
 inline std::uint16_t OpEmpileI32(WR_Etat& e) {
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_LONG, 0, 0, {}};
+  EcritType(&p->t, TYP_LONG);
   std::memcpy(&p->v.l, e.r.ip, 4);
   e.r.ip += 4;
   return 0;
@@ -161,7 +177,7 @@ inline std::uint16_t OpEmpileI32(WR_Etat& e) {
 
 inline std::uint16_t OpEmpileR8(WR_Etat& e) {
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_REEL8, 0, 0, {}};
+  EcritType(&p->t, TYP_REEL8);
   std::memcpy(&p->v.r8, e.r.ip, 8);
   e.r.ip += 8;
   return 0;
@@ -195,7 +211,7 @@ inline std::uint16_t OpAffecteI(WR_Etat& e) {
 inline std::uint16_t OpEmpileRefI(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_ENTIER | TYP_ADR, 0, 0, {}};
+  EcritType(&p->t, TYP_ENTIER | TYP_ADR);
   p->v.dw = id->pStock;
   return 0;
 }
@@ -203,7 +219,7 @@ inline std::uint16_t OpEmpileRefI(WR_Etat& e) {
 inline std::uint16_t OpEmpileValI(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_ENTIER, 0, 0, {}};
+  EcritType(&p->t, TYP_ENTIER);
   std::memcpy(&p->v.n, Adr(e, id->pStock, 2), 2);
   return 0;
 }
@@ -219,7 +235,7 @@ inline std::uint16_t OpAffecteR(WR_Etat& e) {
 inline std::uint16_t OpEmpileRefR(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_REEL8 | TYP_ADR, 0, 0, {}};
+  EcritType(&p->t, TYP_REEL8 | TYP_ADR);
   p->v.dw = id->pStock;
   return 0;
 }
@@ -227,7 +243,7 @@ inline std::uint16_t OpEmpileRefR(WR_Etat& e) {
 inline std::uint16_t OpEmpileValR(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_REEL8, 0, 0, {}};
+  EcritType(&p->t, TYP_REEL8);
   std::memcpy(&p->v.r8, Adr(e, id->pStock, 8), 8);
   return 0;
 }
