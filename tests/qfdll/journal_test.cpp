@@ -308,6 +308,28 @@ TEST(QfJournal, HeaderAndEntriesByteForByte) {
   }
   EXPECT_GE(pages, 2);
   EXPECT_EQ(g.Ferme(), 0);
+
+  // Memo writes: their block headers and data, as written.
+  Fichier m{Instance()};
+  Passe(m.inst, 1, 1);
+  ASSERT_EQ(m.Cree(dir, "MEMOJ"), 0);
+  ASSERT_EQ(m.Insere(1, "ONE", &n), 0);
+  i32 ref = 0;
+  WSIPMMOMOD(m.inst, m.file, n, 1, "hello", 5, &ref, &st);
+  ASSERT_EQ(st, 0);
+  std::vector<Entree> vm = Entrees(kvtest::ReadFile(Linux(dir + "MEMOJ.JNL")), &h);
+  // Replayed over the empty memo file, they give the memo file.
+  std::string memo = std::string("MM2\0", 4) + std::string(124, '\0');
+  int memos = 0;
+  for (const Entree& e : vm) {
+    if (e.e.wOperation != 5) continue;
+    ++memos;
+    if (memo.size() < e.e.dwOffset + e.data.size()) memo.resize(e.e.dwOffset + e.data.size(), '\0');
+    memo.replace(e.e.dwOffset, e.data.size(), e.data);
+  }
+  EXPECT_EQ(memo, kvtest::ReadFile(Linux(dir + "MEMOJ.MMO")));
+  EXPECT_GE(memos, 3);  // the new run, the block header, the data (and the list head)
+  EXPECT_EQ(m.Ferme(), 0);
 }
 
 TEST(QfJournal, AWriteIsRefusedBeforeItIsMadeWhenTheJournalIsOfAnotherGeneration) {
@@ -624,6 +646,23 @@ TEST_F(Parcours, InsertsOfAnotherProgramBetweenTwoMovesSkipAndRepeatNothing) {
   std::vector<i32> attendu = {3, 4, 5};
   for (i32 id = 6; id < 300; ++id) attendu.push_back(id * 10);
   EXPECT_EQ(vus, attendu);
+  EXPECT_EQ(b.Ferme(), 0);
+}
+
+TEST_F(Parcours, AMoveWhoseRecordIsLockedIsUndoneSoThatARetryMeetsIt) {
+  Fichier b{Instance()};
+  ASSERT_EQ(b.Ouvre("C:\\BROWSE\\", "BR"), 0);
+  ASSERT_EQ(b.Lit(recs["DUPA"], 1), 0);
+  i32 n = 0;
+  EXPECT_EQ(Suite(16, 2, &n), 0);  // ALPHA
+  u16 st = 0;
+  WSIPSUITE(f.inst, 14, 2, f.file, &st, &n, 1, 1);
+  EXPECT_EQ(st, 100);
+  WSIPDBLKENR(b.inst, b.file, recs["DUPA"]);
+  WSIPSUITE(f.inst, 14, 2, f.file, &st, &n, 1, 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(n, recs["DUPA"]);
+  EXPECT_EQ(f.Name(), Nom("DUPA"));
   EXPECT_EQ(b.Ferme(), 0);
 }
 
