@@ -1,0 +1,44 @@
+// Internal state of the general function library: the current family-1
+// call, the buffers, and the rows each group of built-ins contributes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sb/lib.h"
+
+namespace kv {
+
+struct LIB_Etat {
+  LIB_Appel* pAppel;        // current family-1 call (while a direct handler runs)
+  std::uint8_t nFonction;   // index of the current family-1 function
+  char szNom[200];          // pszSbNomFonction buffer
+  char* pTravail;           // 32,768-byte result work buffer of overloaded handlers
+  std::uint32_t dwHasard;   // random generator state
+  bool bDemarre;            // library started
+};
+
+LIB_Etat& L();
+
+// A row of the family-1 table contributed by a group of built-ins.
+struct LIB_Entree {
+  std::uint16_t wNumero;  // family-1 function number (0x101..0x1EE)
+  LIB_Direct pDirect;     // its direct handler
+};
+
+struct LIB_Groupe {
+  const LIB_Entree* pEntrees;  // rows
+  std::size_t nEntrees;        // row count
+};
+
+extern const LIB_Groupe kLIB_Chaines;
+extern const LIB_Groupe kLIB_Nombres;
+extern const LIB_Groupe kLIB_Dates;
+
+// Name of the current family-1 function, for error texts.
+const char* pszLIB_NomCourant();
+
+// Result bytes in place 0 (grows the result buffer when needed).
+void vLIB_PoseResultat(LIB_Appel* call, std::uint8_t type, const void* data, std::uint16_t size);
+
+}  // namespace kv

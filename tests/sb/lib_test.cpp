@@ -1,0 +1,559 @@
+// The general function library, called from assembled programs through
+// the built-in call: tables of cases per group, errors with their texts,
+// overloads, and the date and random references.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/msg.h"
+#include "sb/lib.h"
+#include "sbtest.h"
+#include "win/msgbox.h"
+#include "win/profile.h"
+
+namespace {
+
+using namespace kv;
+using namespace sbtest;
+
+const char* kVars = "var I int\nvar L long\nvar D real8\nvar F real4\nvar Q dec\nvar O octet\nvar U uint\n"
+                    "var C car\nvar NT numtext len=0x0502\nvar S dyn\n";
+
+struct Cas {
+  const char* code;  // instructions leaving the result pending
+  char kind;         // 'i' int16, 'l' int32, 'r' real8, 'f' real4, 'q' decimal, 's' text, 'n' none, 'e' error
+  double num;        // expected number, text length for 's' with bytes, or error id
+  const char* text;  // expected text, or a part of the error box
+};
+
+class LibTest : public SbTest {
+ protected:
+  int n_ = 0;
+  void SetUp() override {
+    SbTest::SetUp();
+    ASSERT_TRUE(bLIB_Demarre());
+  }
+  void TearDown() override {
+    nLIB_Arrete();
+    SbTest::TearDown();
+  }
+  // The program leaves the built-in's result as its own (none for `none`).
+  Issue Prog(const std::string& code, bool none = false) {
+    std::string tail = none ? "\n RET\nend\n" : "\n PUSHRES\n SETRES\n RET\nend\n";
+    std::string src = "module L" + std::to_string(++n_) + "\n" + kVars + "code\n" + code + tail;
+    Load(src);
+    win::MsgBoxClearJournal();
+    return Call();
+  }
+  void Check(const Cas& c) {
+    SCOPED_TRACE(c.code);
+    std::uint16_t live = wWrNbChaines();
+    Issue r = Prog(c.code, c.kind == 'n');
+    if (HasFatalFailure()) return;
+    if (c.kind == 'e') {
+      EXPECT_EQ(r.err, static_cast<std::uint16_t>(c.num));
+      ASSERT_FALSE(Boxes().empty());
+      EXPECT_NE(Boxes().back().find(c.text), std::string::npos) << Boxes().back();
+      vWrLibereContexte();
+      pstWrCreeContexte(nullptr, false);
+      return;
+    }
+    ASSERT_EQ(r.err, 0) << (Boxes().empty() ? "" : Boxes().back());
+    switch (c.kind) {
+      case 'i': EXPECT_EQ(Int(), static_cast<int>(c.num)); break;
+      case 'l': EXPECT_EQ(Long(), static_cast<std::int32_t>(c.num)); break;
+      case 'r': EXPECT_NEAR(Real(), c.num, std::fabs(c.num) * 1e-12 + 1e-12); break;
+      case 'f': {
+        WR_EntreePile e = Result();
+        EXPECT_EQ(e.t.cType, TYP_REEL4);
+        EXPECT_FLOAT_EQ(e.v.r4, static_cast<float>(c.num));
+        break;
+      }
+      case 'q': {
+        WR_EntreePile e = Result();
+        EXPECT_EQ(e.t.cType, TYP_DECIMAL);
+        char buf[64];
+        EXPECT_STREQ(vWrDecimalTexte(e, buf), c.text);
+        break;
+      }
+      case 's': {
+        std::string want = c.num ? std::string(c.text, static_cast<std::size_t>(c.num)) : std::string(c.text);
+        EXPECT_EQ(Text(), want);
+        break;
+      }
+      case 'n': EXPECT_EQ(Result().t.cType, 0); break;
+    }
+    EXPECT_EQ(wWrNbChaines(), live);
+  }
+  static const char* vWrDecimalTexte(const WR_EntreePile& e, char* buf);
+  void Table(std::initializer_list<Cas> cases) {
+    for (const Cas& c : cases) Check(c);
+  }
+};
+
+}  // namespace
+
+// Decimal results are compared through their text.
+#include "sb/decimal.h"
+const char* LibTest::vWrDecimalTexte(const WR_EntreePile& e, char* buf) { return kv::vWrDecimalVersTexte(buf, e.v.dec); }
+
+namespace {
+
+TEST_F(LibTest, NamesOfBuiltIns) {
+  EXPECT_STREQ(pszSbNomFonction(0x101), "Majuscule/Upper");
+  EXPECT_STREQ(pszSbNomFonction(0x103), "Complete");
+  EXPECT_STREQ(pszSbNomFonction(0x150), "iAper\xE7u/iPreview");
+  EXPECT_STREQ(pszSbNomFonction(0x1EC), "INIEcrit/INIWrite");
+  EXPECT_EQ(pszSbNomFonction(0x1ED), nullptr);
+  EXPECT_EQ(pszSbNomFonction(0x1EF), nullptr);
+  EXPECT_EQ(pszSbNomFonction(0x100), nullptr);
+  EXPECT_EQ(pszSbNomFonction(0x501), nullptr);
+}
+
+TEST_F(LibTest, Strings) {
+  Table({
+      {" PUSHSTR \"abc\"\n PUSHI16 5\n CALLBI 0x115 2", 's', 0, "abc"},
+      {" PUSHSTR \"abc\"\n PUSHI16 -1\n CALLBI 0x115 2", 's', 0, "abc"},
+      {" PUSHSTR \"abc\"\n PUSHI16 0\n CALLBI 0x115 2", 's', 0, ""},
+      {" PUSHSTR \"abcd\"\n PUSHI16 2\n CALLBI 0x115 2", 's', 0, "cd"},
+      {" PUSHSTR \"  ab \"\n CALLBI 0x115 1", 's', 0, "ab "},
+      {" PUSHSTR \"  ab \"\n CALLBI 0x116 1", 's', 0, "  ab"},
+      {" PUSHSTR \"abcd\"\n PUSHI16 2\n CALLBI 0x116 2", 's', 0, "ab"},
+      {" PUSHSTR \"abcd\"\n PUSHI16 9\n CALLBI 0x116 2", 's', 0, "abcd"},
+      {" PUSHSTR \"abcdef\"\n PUSHI16 0\n PUSHI16 2\n CALLBI 0x118 3", 's', 0, "ab"},
+      {" PUSHSTR \"abcdef\"\n PUSHI16 7\n CALLBI 0x118 2", 's', 0, ""},
+      {" PUSHSTR \"abcdef\"\n PUSHI16 3\n PUSHI16 100\n CALLBI 0x118 3", 's', 0, "cdef"},
+      {" PUSHSTR \"abcdef\"\n CALLBI 0x118 1", 's', 0, "abcdef"},
+      {" PUSHSTR \"abcabc\"\n PUSHSTR \"bc\"\n PUSHI16 3\n CALLBI 0x119 3", 'i', 5, ""},
+      {" PUSHSTR \"abcabc\"\n PUSHSTR \"bc\"\n PUSHI16 7\n CALLBI 0x119 3", 'i', 0, ""},
+      {" PUSHSTR \"abcabc\"\n PUSHSTR \"bc\"\n CALLBI 0x119 2", 'i', 2, ""},
+      {" PUSHSTR \"abcabc\"\n PUSHSTR \"\"\n CALLBI 0x119 2", 'i', 0, ""},
+      {" PUSHSTR \"abc\"\n PUSHSTR \"x\"\n PUSHI16 0\n CALLBI 0x119 3", 'i', 0, ""},
+      {" PUSHSTR \"a;b\"\n PUSHI16 3\n PUSHSTR \";\"\n CALLBI 0x1BC 3", 's', 0, "\x04"},
+      {" PUSHSTR \"a;b\"\n PUSHI16 2\n PUSHSTR \";\"\n CALLBI 0x1BC 3", 's', 0, "b"},
+      {" PUSHSTR \";b\"\n PUSHI16 1\n PUSHSTR \";\"\n CALLBI 0x1BC 3", 's', 0, ""},
+      {" PUSHSTR \"a\\x09b\\x09c\"\n PUSHI16 3\n CALLBI 0x1BC 2", 's', 0, "c"},
+      {" PUSHSTR \"a\\x09b\"\n PUSHI16 0\n CALLBI 0x1BC 2", 's', 0, "a"},
+      {" PUSHSTR \"\"\n PUSHI16 5\n CALLBI 0x1BC 2", 's', 0, ""},
+      {" PUSHSTR \"ab\"\n PUSHI16 3\n CALLBI 0x11A 2", 's', 0, "ababab"},
+      {" PUSHSTR \"ab\"\n PUSHI16 0\n CALLBI 0x11A 2", 's', 0, ""},
+      {" PUSHSTR \"\"\n PUSHI16 -4\n CALLBI 0x11A 2", 's', 0, ""},
+      {" PUSHSTR \"ab\"\n PUSHI16 -1\n CALLBI 0x11A 2", 'e', 2633, "param\xE8tre chaine trop long"},
+      {" PUSHSTR \"abcdefghij\"\n PUSHI16 6400\n CALLBI 0x11A 2", 'e', 2633, "Repete/RepeatString"},
+      {" PUSHSTR \"abc\"\n PUSHI16 5\n CALLBI 0x103 2", 's', 0, "abc  "},
+      {" PUSHSTR \"abc\"\n PUSHI16 2\n CALLBI 0x103 2", 's', 0, "ab"},
+      {" PUSHSTR \"abc\"\n PUSHI16 -1\n CALLBI 0x103 2", 'e', 2634, "'longueur' n\xE9gatif"},
+      {" PUSHI16 3\n PUSHI16 -1\n CALLBI 0x103 2", 'e', 2634, "Complete"},
+      {" PUSHSTR \"\\xE0\\xE9\\xE7\\xF4\\xFC\\xE1\\xFAz\"\n CALLBI 0x101 1", 's', 0, "AECOU\xE1\xFAZ"},
+      {" PUSHSTR \"AbC\\xC9\"\n CALLBI 0x117 1", 's', 0, "abc\xC9"},
+      {" PUSHSTR \"  a b  \"\n CALLBI 0x102 1", 's', 0, "a b"},
+      {" PUSHSTR \"abc\"\n CALLBI 0x104 1", 'i', 3, ""},
+      {" PUSHSTR \"\\xE9\"\n CALLBI 0x105 1", 'i', 0xE9, ""},
+      {" PUSHSTR \"\"\n CALLBI 0x105 1", 'i', 0, ""},
+      {" PUSHI16 65\n CALLBI 0x107 1", 's', 0, "A"},
+      {" PUSHI16 0\n CALLBI 0x107 1", 's', 1, "\0"},
+      {" PUSHI16 256\n CALLBI 0x107 1", 'e', 2635, "param\xE8tre hors bornes"},
+      {" PUSHI16 -1\n CALLBI 0x107 1", 'e', 2635, "Caract/Charact"},
+      {" PUSHSTR \"  -12.5e1xyz\"\n CALLBI 0x106 1", 'r', -125, ""},
+      {" PUSHSTR \"3.e\"\n CALLBI 0x106 1", 'r', 3, ""},
+      {" PUSHSTR \"abc\"\n CALLBI 0x106 1", 'r', 0, ""},
+      {" PUSHSTR \"0x10\"\n CALLBI 0x106 1", 'r', 0, ""},
+      {" PUSHSTR \"ab\\x01c\"\n CALLBI 0x193 1", 's', 0, "\x9E\x9D\xFE\x9C"},
+      {" PUSHSTR \"\\x82t\\x82\"\n CALLBI 0x14D 1", 's', 0, "\xE9t\xE9"},
+      {" PUSHSTR \"\\xE9t\\xE9\"\n CALLBI 0x14E 1", 's', 0, "\x82t\x82"},
+      // a character reaches a built-in as a one-character text
+      {" PUSHREF C\n PUSHI16 66\n ASSIGN\n PUSHVAL C\n CALLBI 0x104 1", 'i', 1, ""},
+  });
+}
+
+TEST_F(LibTest, StringErrors) {
+  std::string longue(81, '1');
+  Table({
+      {" PUSHI16 3\n CALLBI 0x104 1", 'e', 2719, "Taille/Length, param\xE8tre 1"},
+      {" PUSHSTR \"a\"\n PUSHSTR \"b\"\n CALLBI 0x104 2", 'e', 2714, "Trop de param\xE8tres envoy\xE9s"},
+      {" CALLBI 0x104 0", 'e', 2715, "Pas assez de param\xE8tres envoy\xE9s (Taille/Length)"},
+      {" PUSHSTR \"a\"\n PUSHSTR \"b\"\n CALLBI 0x115 2", 'e', 2719, "Droite/Right, param\xE8tre 2"},
+      {" PUSHSTR \"a\"\n PUSHI16 1\n PUSHI16 1\n CALLBI 0x115 3", 'e', 2714, "un appel \xE0 une fonction standard du Sarbo"},
+  });
+  Check({(" PUSHSTR \"" + longue + "\"\n CALLBI 0x106 1").c_str(), 'e', 2633, "pendant Val"});
+}
+
+TEST_F(LibTest, Numbers) {
+  Table({
+      {" PUSHI16 -5\n CALLBI 0x11B 1", 'i', 5, ""},
+      {" PUSHI16 -32768\n CALLBI 0x11B 1", 'i', -32768, ""},
+      {" PUSHI32 -70000\n CALLBI 0x11B 1", 'l', 70000, ""},
+      {" PUSHR4 -1.5\n CALLBI 0x11B 1", 'r', 1.5, ""},
+      {" PUSHREF Q\n PUSHR8 -2.5\n ASSIGN\n PUSHVAL Q\n CALLBI 0x11B 1", 'q', 0, "2.5"},
+      {" PUSHR8 2.5\n CALLBI 0x11C 1", 'r', 3, ""},
+      {" PUSHR8 -2.5\n CALLBI 0x11C 1", 'r', -3, ""},
+      {" PUSHR8 1.23456\n PUSHI16 2\n CALLBI 0x11C 2", 'r', 1.23, ""},
+      {" PUSHR8 1.23456\n PUSHI16 2\n PUSHI16 9\n CALLBI 0x11C 3", 'r', 1, ""},
+      {" PUSHR8 0.123456789012345\n PUSHI16 12\n CALLBI 0x11C 2", 'r', 0.1234567890, ""},
+      {" PUSHR8 1.5\n PUSHI16 -1\n CALLBI 0x11C 2", 'e', 2636, "d\xE9" "cimales' n\xE9gatif"},
+      {" PUSHR8 1.5\n PUSHSTR \"2\"\n CALLBI 0x11C 2", 'e', 2719, "Arrondi/Round, param\xE8tre 2"},
+      {" PUSHREF Q\n PUSHR8 -1.25\n ASSIGN\n PUSHVAL Q\n PUSHI16 1\n CALLBI 0x11C 2", 'q', 0, "-1.3"},
+      {" PUSHR8 -2.5\n CALLBI 0x11E 1", 'r', -3, ""},
+      {" PUSHR4 2.75\n CALLBI 0x11E 1", 'f', 2, ""},
+      {" PUSHREF Q\n PUSHR8 -2.5\n ASSIGN\n PUSHVAL Q\n CALLBI 0x11E 1", 'q', 0, "-3"},
+      {" PUSHR8 -2.25\n CALLBI 0x11D 1", 'r', 0.25, ""},
+      {" PUSHI16 3\n PUSHI16 7\n PUSHI16 5\n CALLBI 0x11F 3", 'r', 7, ""},
+      {" PUSHI16 3\n PUSHR8 -7\n PUSHI16 5\n CALLBI 0x120 3", 'r', -7, ""},
+      {" PUSHSTR \"ab\"\n PUSHSTR \"abc\"\n CALLBI 0x11F 2", 's', 0, "abc"},
+      {" PUSHSTR \"ab\"\n PUSHSTR \"\\xE9\"\n CALLBI 0x11F 2", 's', 0, "\xE9"},
+      {" PUSHSTR \"ab\"\n PUSHSTR \"abc\"\n CALLBI 0x120 2", 's', 0, "ab"},
+      {" PUSHI16 3\n PUSHSTR \"x\"\n CALLBI 0x11F 2", 'e', 2719, "(Max, param\xE8tre 2)"},
+      {" PUSHSTR \"x\"\n PUSHI16 3\n CALLBI 0x11F 2", 'e', 2719, "(Max, param\xE8tre 2)"},
+      {" CALLBI 0x11F 0", 'e', 2715, "(Max)"},
+      {" PUSHR8 2\n PUSHR8 10\n CALLBI 0x121 2", 'r', 1024, ""},
+      {" PUSHR8 -8\n PUSHR8 3\n CALLBI 0x121 2", 'r', -512, ""},
+      {" PUSHR8 -8\n PUSHR8 0.5\n CALLBI 0x121 2", 'e', 2637, "racine Xi\xE8me"},
+      {" PUSHR8 16\n CALLBI 0x122 1", 'r', 4, ""},
+      {" PUSHR8 27\n PUSHI16 3\n CALLBI 0x122 2", 'r', 3, ""},
+      {" PUSHR8 -1\n CALLBI 0x122 1", 'e', 2637, "Racine/Root"},
+      {" PUSHR8 4\n PUSHI16 0\n CALLBI 0x122 2", 'e', 2638, "'racine Xi\xE8me' nul"},
+      {" PUSHR8 1\n CALLBI 0x1A0 1", 'r', std::exp(1.0), ""},
+      {" PUSHR8 1000\n CALLBI 0x183 1", 'r', std::log(1000.0), ""},
+      {" PUSHR8 1000\n CALLBI 0x184 1", 'r', 3, ""},
+      {" PUSHR8 0\n CALLBI 0x184 1", 'e', 2639, "Log d'un nombre"},
+      {" PUSHR8 -1\n CALLBI 0x183 1", 'e', 2639, "pendant Ln"},
+      {" PUSHR8 60\n CALLBI 0x185 1", 'r', 0.5, ""},
+      {" PUSHR8 30\n CALLBI 0x186 1", 'r', 0.5, ""},
+      {" PUSHR8 45\n CALLBI 0x187 1", 'r', 1, ""},
+      {" PUSHR8 90\n CALLBI 0x187 1", 'e', 2640, "Tangente ind\xE9termin\xE9" "e"},
+      {" PUSHR8 270\n CALLBI 0x187 1", 'e', 2640, "Tang/Tangent"},
+      {" PUSHR8 45\n CALLBI 0x194 1", 'r', 1, ""},
+      {" PUSHR8 90\n CALLBI 0x194 1", 'r', 0, ""},
+      {" PUSHR8 180\n CALLBI 0x194 1", 'e', 2641, "Cotangente"},
+      {" PUSHR8 0.5\n CALLBI 0x1AA 1", 'r', 30, ""},
+      {" PUSHR8 0.5\n CALLBI 0x1AB 1", 'r', 60, ""},
+      {" PUSHR8 1.5\n CALLBI 0x1AB 1", 'e', 2635, "ArcCosinus"},
+      {" PUSHR8 1\n CALLBI 0x1AC 1", 'r', 45, ""},
+      {" PUSHI16 -7\n PUSHI16 3\n CALLBI 0x144 2", 'l', -1, ""},
+      {" PUSHI16 7\n PUSHI16 -3\n CALLBI 0x144 2", 'l', 1, ""},
+      {" PUSHI32 -2147483648\n PUSHI16 -1\n CALLBI 0x144 2", 'l', 0, ""},
+      {" PUSHI16 7\n PUSHI16 0\n CALLBI 0x144 2", 'e', 2706, "Division par z\xE9ro"},
+      {" PUSHI16 7\n CALLBI 0x144 1", 'e', 2719, "(Modulo, param\xE8tre 2)"},
+      {" PUSHI32 0x0F0F\n PUSHI16 0xFF\n CALLBI 0x1AD 2", 'l', 0x0F, ""},
+      {" PUSHI32 0x0F00\n PUSHI16 0xF0\n CALLBI 0x1AE 2", 'l', 0x0FF0, ""},
+      {" PUSHI32 0xFF\n PUSHI16 0x0F\n PUSHI16 1\n CALLBI 0x1AF 3", 'l', 0xF0, ""},
+      {" PUSHI32 5\n CALLBI 0x1AD 1", 'e', 2719, "ETBinaire/BinaryAND, param\xE8tre 2"},
+      {" PUSHI16 0\n CALLBI 0x1B0 1", 'i', -1, ""},
+      {" PUSHI32 0\n CALLBI 0x1B0 1", 'l', -1, ""},
+      {" PUSHR8 0\n CALLBI 0x1B0 1", 'e', 2719, "NONBinaire/BinaryNOT, param\xE8tre 1"},
+  });
+}
+
+TEST_F(LibTest, Tangent90BelowIsComputed) {
+  Issue r = Prog(" PUSHR8 -90\n CALLBI 0x187 1");
+  ASSERT_EQ(r.err, 0);
+  EXPECT_GT(std::fabs(Real()), 1e15);
+}
+
+TEST_F(LibTest, MathErrorsShowTheLibraryBox) {
+  Issue r = Prog(" PUSHR8 1000\n CALLBI 0x1A0 1");
+  ASSERT_EQ(r.err, 0);
+  EXPECT_TRUE(std::isinf(Real()));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "exp: OVERFLOW error\n");
+}
+
+TEST_F(LibTest, ToString) {
+  ASSERT_TRUE(win::WriteProfileString("intl", "sThousand", "\" \""));
+  ASSERT_TRUE(win::WriteProfileString("intl", "sDecimal", ","));
+  Table({
+      {" PUSHR8 1234567.891\n PUSHSTR \"10.2fS\"\n CALLBI 0x128 2", 's', 0, "1 234 567.89"},
+      {" PUSHR8 1234567.891\n PUSHSTR \",2fs\"\n CALLBI 0x128 2", 's', 0, "1 234 567,89"},
+      {" PUSHR8 -1234.5\n PUSHSTR \"%.1fs\"\n CALLBI 0x128 2", 's', 0, "-1 234.5"},
+      {" PUSHR8 12.5\n PUSHSTR \"%5d\"\n CALLBI 0x128 2", 's', 0, "   12"},
+      {" PUSHI32 70000\n PUSHSTR \"%lx\"\n CALLBI 0x128 2", 's', 0, "11170"},
+      {" PUSHI32 70000\n PUSHSTR \"%x\"\n CALLBI 0x128 2", 's', 0, "1170"},
+      {" PUSHI16 255\n PUSHSTR \"%04X\"\n CALLBI 0x128 2", 's', 0, "00FF"},
+      {" PUSHI16 42\n PUSHSTR \"Total: %5.1f\"\n CALLBI 0x128 2", 's', 0, "Total:  42.0"},
+      {" PUSHR8 1.5\n CALLBI 0x128 1", 's', 0, "1.5"},
+      {" PUSHSTR \"abc\"\n PUSHSTR \"%f\"\n CALLBI 0x128 2", 's', 0, "abc"},
+      {" PUSHR8 1.5\n PUSHI16 2\n CALLBI 0x128 2", 'e', 2719, "VersChaine/ToString, param\xE8tre 2"},
+      // patterns are parsed, never handed to a formatter as they stand
+      {" PUSHR8 1.5\n PUSHSTR \"%s\"\n CALLBI 0x128 2", 's', 0, ""},
+      {" PUSHR8 1.5\n PUSHSTR \"%n\"\n CALLBI 0x128 2", 's', 0, ""},
+      {" PUSHR8 1.5\n PUSHSTR \"%f%f\"\n CALLBI 0x128 2", 's', 0, ""},
+      {" PUSHR8 1.5\n PUSHSTR \"%99999f\"\n CALLBI 0x128 2", 's', 0, ""},
+      {" PUSHR8 1.5\n PUSHSTR \"%*f\"\n CALLBI 0x128 2", 's', 0, ""},
+  });
+}
+
+TEST_F(LibTest, SixByteReals) {
+  for (double v : {0.0, 1.0, -1.0, 0.5, 1234.5625, -3.0e30, 3e-39}) {
+    double r = v;
+    ASSERT_EQ(nWrReel8VersReel6(&r), 0);
+    std::uint8_t six[8];
+    std::memcpy(six, &r, 8);
+    if (v == 0) {
+      EXPECT_EQ(six[0], 0);
+    }
+    vWrReel6VersReel8(&r);
+    EXPECT_NEAR(r, v, std::fabs(v) * 1e-11) << v;
+  }
+  double one = 1.0;
+  nWrReel8VersReel6(&one);
+  std::uint8_t b[6];
+  std::memcpy(b, &one, 6);
+  EXPECT_EQ(b[0], 129);  // bias 129, implicit leading 1, zero fraction
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(b[i], 0);
+  double minus = -1.0;
+  nWrReel8VersReel6(&minus);
+  std::memcpy(b, &minus, 6);
+  EXPECT_EQ(b[5], 0x80);
+  double tiny = 1e-40, huge = 1e40;
+  EXPECT_EQ(nWrReel8VersReel6(&tiny), 0);
+  std::memcpy(b, &tiny, 6);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(nWrReel8VersReel6(&huge), 1);
+  EXPECT_EQ(huge, 1e40);  // left unchanged
+}
+
+// ---- dates ----
+
+// Reference day number: days from 1 January 1800 counted one by one.
+std::int32_t Reference(int y, int m, int d) {
+  static const int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  auto leap = [](int a) { return a % 4 == 0 && (a % 100 != 0 || a % 400 == 0); };
+  std::int32_t n = 1;
+  for (int a = 1800; a < y; ++a) n += leap(a) ? 366 : 365;
+  for (int a = y; a < 1800; ++a) n -= leap(a) ? 366 : 365;
+  for (int k = 1; k < m; ++k) n += len[k - 1] + (k == 2 && leap(y));
+  return n + d - 1;
+}
+
+TEST_F(LibTest, DayNumbersMatchTheReference) {
+  for (int year = 1583; year <= 9999; ++year) {
+    std::int32_t jan1 = Reference(year, 1, 1);
+    ASSERT_EQ(lLIB_NumeroJour(year, 1, 1), jan1) << year;
+    ASSERT_EQ(lLIB_NumeroJour(year, 12, 31), Reference(year, 12, 31)) << year;
+    ASSERT_EQ(lLIB_NumeroJour(year, 3, 1), Reference(year, 3, 1)) << year;
+    for (std::int32_t n : {jan1, jan1 + 59, Reference(year, 12, 31)}) {
+      std::int32_t yy, mm, dd;
+      ASSERT_TRUE(bLIB_DateDuJour(n, &yy, &mm, &dd));
+      ASSERT_EQ(lLIB_NumeroJour(yy, mm, dd), n);
+    }
+  }
+  std::int32_t yy, mm, dd;
+  EXPECT_FALSE(bLIB_DateDuJour(-79258, &yy, &mm, &dd));
+  ASSERT_TRUE(bLIB_DateDuJour(-79257, &yy, &mm, &dd));
+  EXPECT_EQ(yy * 10000 + mm * 100 + dd, 15830101);
+}
+
+TEST_F(LibTest, WeekNumbers) {
+  // 2006 begins on a Sunday, 2004 on a Thursday, 2010 on a Friday.
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2006, 1, 1)), 0);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2006, 1, 2)), 1);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2006, 1, 8)), 1);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2006, 1, 9)), 2);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2004, 1, 1)), 1);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2004, 1, 5)), 2);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2010, 1, 3)), 0);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2010, 1, 4)), 1);
+  EXPECT_EQ(lLIB_NumeroSemaine(lLIB_NumeroJour(2004, 12, 31)), 53);  // a Friday, not week 1 of 2005
+  // Every week number is the count of Mondays passed (week 0 before the
+  // first Monday when the year begins Friday to Sunday).
+  for (int year : {1583, 1900, 2000, 2024, 9999}) {
+    std::int32_t first = lLIB_NumeroJour(year, 1, 1), last = lLIB_NumeroJour(year, 12, 31);
+    std::int32_t week = ((first + 657071) % 7 >= 1 && (first + 657071) % 7 <= 4) ? 1 : 0;
+    for (std::int32_t n = first; n <= last; ++n) {
+      if (n != first && (n + 657071) % 7 == 1) ++week;
+      ASSERT_EQ(lLIB_NumeroSemaine(n), week) << year << " day " << n - first;
+    }
+  }
+}
+
+TEST_F(LibTest, Dates) {
+  std::string mar = pszMSG_Texte(2774), juil = pszMSG_Texte(3449);
+  Table({
+      {" PUSHSTR \"18000101\"\n CALLBI 0x12C 1", 'l', 1, ""},
+      {" PUSHSTR \"17991231\"\n CALLBI 0x12C 1", 'l', 0, ""},
+      {" PUSHSTR \"15821231\"\n CALLBI 0x12C 1", 'e', 2643, "Date invalide"},
+      {" PUSHSTR \"15830101\"\n CALLBI 0x12C 1", 'l', -79257, ""},
+      {" PUSHSTR \"2000022\"\n CALLBI 0x12C 1", 'e', 2643, "DateVersEntier/DateToInteger"},
+      {" PUSHI16 1\n CALLBI 0x124 1", 's', 0, "18000101"},
+      {" PUSHI32 73108\n CALLBI 0x124 1", 's', 0, "20000229"},
+      {" PUSHI32 73108\n PUSHSTR \"annee\"\n CALLBI 0x124 2", 's', 0, "2000"},
+      {" PUSHI32 73108\n PUSHSTR \"M\"\n CALLBI 0x124 2", 's', 0, "02"},
+      {" PUSHI32 73108\n PUSHSTR \"j\"\n CALLBI 0x124 2", 's', 0, "29"},
+      {" PUSHI32 73108\n PUSHSTR \"x\"\n CALLBI 0x124 2", 's', 0, "20000229"},
+      {" PUSHI32 73108\n PUSHI16 1\n CALLBI 0x124 2", 'e', 2719, "EntierVersDate/IntegerToDate, param\xE8tre 2"},
+      {" PUSHI32 -79258\n CALLBI 0x124 1", 'e', 2643, "EntierVersDate"},
+      {" PUSHSTR \"19000229\"\n CALLBI 0x14F 1", 'i', 0, ""},
+      {" PUSHSTR \"20000229\"\n CALLBI 0x14F 1", 'i', 1, ""},
+      {" PUSHSTR \"2000022\"\n CALLBI 0x14F 1", 'i', 0, ""},
+      {" PUSHSTR \"15821231\"\n CALLBI 0x14F 1", 'i', 0, ""},
+      {" PUSHSTR \"2000a229\"\n CALLBI 0x14F 1", 'i', 0, ""},
+      {" PUSHSTR \"20001301\"\n CALLBI 0x14F 1", 'i', 0, ""},
+      {" PUSHSTR \"20000431\"\n CALLBI 0x14F 1", 'i', 0, ""},
+      {" PUSHSTR \"20000229\"\n CALLBI 0x12D 1", 's', 0, "29/02/2000"},
+      {" PUSHSTR \"\"\n CALLBI 0x12D 1", 's', 0, ""},
+      {" PUSHSTR \"20000230\"\n CALLBI 0x12D 1", 'e', 2643, "DateVersChaine"},
+      {" PUSHSTR \"2360\"\n CALLBI 0x1D1 1", 'i', 0, ""},
+      {" PUSHSTR \"23595999\"\n CALLBI 0x1D1 1", 'i', 1, ""},
+      {" PUSHSTR \"\"\n CALLBI 0x1D1 1", 'i', 1, ""},
+      {" PUSHSTR \"12a0\"\n CALLBI 0x1D1 1", 'i', 0, ""},
+      {" PUSHSTR \"01\"\n CALLBI 0x129 1", 'l', 360000, ""},
+      {" PUSHSTR \"0102030499\"\n CALLBI 0x129 1", 'l', 372304, ""},
+      {" PUSHSTR \"25\"\n CALLBI 0x129 1", 'e', 2645, "Heure invalide"},
+      {" PUSHSTR \"\"\n CALLBI 0x12B 1", 's', 0, "00:00:00:00"},
+      {" PUSHSTR \"123456\"\n CALLBI 0x12B 1", 's', 0, "12:34:56:00"},
+      {" PUSHI32 372304\n CALLBI 0x126 1", 's', 0, "01020304"},
+      {" PUSHI32 36000000\n CALLBI 0x126 1", 's', 0, "100000000"},
+      {" PUSHI32 -1\n CALLBI 0x126 1", 'e', 2644, "param\xE8tre n\xE9gatif"},
+      {" PUSHI16 1\n CALLBI 0x125 1", 'i', 3, ""},
+      {" PUSHI16 5\n CALLBI 0x125 1", 'i', 7, ""},
+      {" PUSHI16 6\n CALLBI 0x125 1", 'i', 1, ""},
+      {" PUSHI16 1\n CALLBI 0x152 1", 's', 0, mar.c_str()},
+      {" PUSHI32 -79257\n CALLBI 0x154 1", 'l', 0, ""},  // 1 January 1583, a Saturday
+      {" PUSHI16 200\n CALLBI 0x1B9 1", 's', 0, juil.c_str()},
+      {" PUSHSTR \"20060102\"\n CALLBI 0x151 1", 'l', 1, ""},
+      {" PUSHSTR \"2006010\"\n CALLBI 0x151 1", 'e', 2643, "NumeroDeSemaine"},
+      {" PUSHI16 1\n CALLBI 0x108 1", 'e', 2714, "DateSys"},
+  });
+}
+
+TEST_F(LibTest, SystemDateAndTimeAreWellFormed) {
+  ASSERT_EQ(Prog(" CALLBI 0x108 0\n PUSHRES\n CALLBI 0x14F 1").err, 0);  // DateValide(DateSys())
+  EXPECT_EQ(Int(), 1);
+  ASSERT_EQ(Prog(" CALLBI 0x109 0\n PUSHRES\n CALLBI 0x1D1 1").err, 0);
+  EXPECT_EQ(Int(), 1);
+}
+
+TEST_F(LibTest, RandomSequence) {
+  // s = s * 22695477 + 1, value = (s >> 16) & 0x7FFF, from the seed 7.
+  std::uint32_t s = 7;
+  auto next = [&] {
+    s = s * 22695477u + 1u;
+    return static_cast<int>((s >> 16) & 0x7FFF);
+  };
+  ASSERT_EQ(Prog(" PUSHI16 7\n CALLBI 0x127 1\n CALLBI 0x123 0").err, 0);
+  EXPECT_DOUBLE_EQ(Real(), next() / 32768.0);
+  ASSERT_EQ(Prog(" PUSHI16 6\n CALLBI 0x123 1").err, 0);
+  EXPECT_EQ(Int(), next() * 6 / 32768 + 1);
+  ASSERT_EQ(Prog(" PUSHI16 -3\n PUSHI16 3\n CALLBI 0x123 2").err, 0);
+  EXPECT_EQ(Int(), next() * 7 / 32768 - 3);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(Prog(" PUSHI16 1\n PUSHI16 3\n CALLBI 0x123 2").err, 0);
+    int v = Int();
+    EXPECT_EQ(v, next() * 3 / 32768 + 1);
+  }
+  Table({
+      {" PUSHI16 5\n PUSHI16 3\n CALLBI 0x123 2", 'e', 2709, "D\xE9passement de borne"},
+      {" PUSHI16 0\n CALLBI 0x123 1", 'e', 2709, "Hasard/Random"},
+      {" CALLBI 0x127 0", 'n', 0, ""},
+  });
+}
+
+// ---- the call interface ----
+
+TEST_F(LibTest, ProfileStringsInWinIniAndANamedFile) {
+  Table({
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"K1\"\n PUSHSTR \"v1\"\n CALLBI 0x1EC 3", 'i', 1, ""},
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"K2\"\n PUSHSTR \"v2\"\n CALLBI 0x1EC 3", 'i', 1, ""},
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"K1\"\n CALLBI 0x1EB 2", 's', 0, "v1"},
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"K9\"\n CALLBI 0x1EB 2", 's', 0, ""},
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"K9\"\n PUSHSTR \"def\"\n CALLBI 0x1EB 3", 's', 0, "def"},
+      {" PUSHSTR \"Sec\"\n CALLBI 0x1EB 1", 's', 0, "K1\r\nK2\r\n"},
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"\"\n CALLBI 0x1EB 2", 's', 0, "K1\r\nK2\r\n"},
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"K1\"\n CALLBI 0x1EC 2", 'i', 1, ""},
+      {" PUSHSTR \"Sec\"\n CALLBI 0x1EB 1", 's', 0, "K2\r\n"},
+      {" PUSHSTR \"Sec\"\n CALLBI 0x1EC 1", 'i', 1, ""},
+      {" PUSHSTR \"Sec\"\n PUSHSTR \"K2\"\n PUSHSTR \"none\"\n CALLBI 0x1EB 3", 's', 0, "none"},
+      // a private file
+      {" PUSHSTR \"P\"\n PUSHSTR \"A\"\n PUSHSTR \"x\"\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EC 4", 'i', 1, ""},
+      {" PUSHSTR \"P\"\n PUSHSTR \"B\"\n PUSHSTR \"y\"\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EC 4", 'i', 1, ""},
+      {" PUSHSTR \"P\"\n PUSHSTR \"A\"\n PUSHSTR \"d\"\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EB 4", 's', 0, "x"},
+      {" PUSHSTR \"P\"\n PUSHSTR \"A\"\n CALLBI 0x1EB 2", 's', 0, ""},  // not in WIN.INI
+      {" PUSHSTR \"P\"\n PUSHSTR \"\"\n PUSHSTR \"d\"\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EB 4", 's', 0, "A\r\nB\r\n"},
+      {" PUSHSTR \"P\"\n PUSHSTR \"A\"\n PUSHI16 0\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EC 4", 'i', 1, ""},
+      {" PUSHSTR \"P\"\n PUSHSTR \"A\"\n PUSHSTR \"d\"\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EB 4", 's', 0, "d"},
+      {" PUSHSTR \"P\"\n PUSHI16 0\n PUSHI16 0\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EC 4", 'i', 1, ""},
+      {" PUSHSTR \"P\"\n PUSHSTR \"B\"\n PUSHSTR \"d\"\n PUSHSTR \"PRIV.INI\"\n CALLBI 0x1EB 4", 's', 0, "d"},
+  });
+  char buf[16];
+  win::GetProfileString("Sec", "K2", "gone", buf, sizeof buf);
+  EXPECT_STREQ(buf, "gone");
+}
+
+TEST_F(LibTest, OverloadResolutionErrors) {
+  Table({
+      {" PUSHSTR \"S\"\n PUSHI16 0\n PUSHI16 5\n PUSHSTR \"F.INI\"\n CALLBI 0x1EC 4", 'e', 4315,
+       "Valeur du param\xE8tre incorrecte (INIEcrit/INIWrite, param\xE8tre 3)"},
+      {" PUSHSTR \"S\"\n PUSHSTR \"K\"\n PUSHI16 1\n PUSHSTR \"F.INI\"\n CALLBI 0x1EC 4", 'e', 4315,
+       "(INIEcrit/INIWrite, param\xE8tre 2)"},
+      {" CALLBI 0x1EB 0", 'e', 2715, "Pas assez de param\xE8tres envoy\xE9s (INILit/INIRead)"},
+      {" PUSHSTR \"a\"\n PUSHSTR \"a\"\n PUSHSTR \"a\"\n PUSHSTR \"a\"\n PUSHSTR \"a\"\n CALLBI 0x1EB 5", 'e', 2714,
+       "INILit/INIRead"},
+      {" PUSHSTR \"S\"\n PUSHI16 3\n CALLBI 0x1EC 2", 'e', 2719,
+       "M\xE9lange de types incompatibles (INIEcrit/INIWrite, param\xE8tre 2)"},
+      {" PUSHI16 3\n CALLBI 0x1EB 1", 'e', 2719, "INILit/INIRead, param\xE8tre 1"},
+      // the rows without names carry the same overloads and always refuse
+      {" PUSHSTR \"S\"\n CALLBI 0x1ED 1", 'e', 1, "l'appel d'une fonction standard"},
+  });
+}
+
+TEST_F(LibTest, TheOverloadTableIsChecked) {
+  const LIB_DescFonction* row = pstLIB_Ligne(0xEC);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->nSurcharges, 6);
+  EXPECT_TRUE(bLIB_VerifieTableSurcharges(row, 1));
+  LIB_Signature dup[2] = {{1, OUT_BOOL, {{PAR_TEXTE, nullptr}}}, {1, OUT_BOOL, {{PAR_TEXTE, nullptr}}}};
+  LIB_DescFonction bad{2, dup, nullptr, nullptr};
+  EXPECT_FALSE(bLIB_VerifieTableSurcharges(&bad, 1));
+  dup[1].byTypRetour = OUT_SHORT;
+  EXPECT_TRUE(bLIB_VerifieTableSurcharges(&bad, 1));
+  dup[1].byTypRetour = 7;
+  EXPECT_FALSE(bLIB_VerifieTableSurcharges(&bad, 1));
+  dup[1].byTypRetour = OUT_SHORT;
+  dup[1].param[0].nGenre = 6;
+  EXPECT_FALSE(bLIB_VerifieTableSurcharges(&bad, 1));
+}
+
+TEST_F(LibTest, RowsWithoutHandlerLeaveNoResult) {
+  Table({
+      {" CALLBI 0x1CF 0", 'n', 0, ""},
+      {" CALLBI 0x1EF 0", 'n', 0, ""},
+      {" CALLBI 0x100 0", 'n', 0, ""},
+  });
+}
+
+TEST_F(LibTest, OtherFamiliesRefuseUnknownFunctions) {
+  Table({
+      {" CALLBI 0x201 0", 'e', 1, ""},
+      {" CALLBI 0x301 0", 'e', 1, "Interface Sarbo / Korvan"},
+      {" CALLBI 0x401 0", 'e', 1, "l'appel d'une fonction SQL"},
+      {" CALLBI 0x443 0", 'e', 2605, "Fonction inconnue"},
+      {" CALLBI 0x400 0", 'e', 2605, "Fonction inconnue"},
+  });
+}
+
+TEST_F(LibTest, ArgumentsReachBuiltInsConverted) {
+  Table({
+      // a numeric text arrives as an 8-byte real
+      {" PUSHREF NT\n PUSHSTR \"12.5\"\n ASSIGN\n PUSHVAL NT\n CALLBI 0x11B 1", 'r', 12.5, ""},
+      // 50 arguments work, 51 is refused before any is touched
+      {" PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n CALLBI 0x11F 3", 'r', 3, ""},
+  });
+  std::string fifty, fiftyone;
+  for (int i = 1; i <= 50; ++i) fifty += " PUSHI16 " + std::to_string(i) + "\n";
+  Check({(fifty + " CALLBI 0x11F 50").c_str(), 'r', 50, ""});
+  fiftyone = fifty + " PUSHI16 51\n CALLBI 0x11F 51";
+  Check({fiftyone.c_str(), 'e', 2714, "Trop de param\xE8tres envoy\xE9s"});
+}
+
+TEST_F(LibTest, LongTextResults) {
+  Issue r = Prog(" PUSHSTR \"abcdefghij\"\n PUSHI16 500\n CALLBI 0x11A 2");
+  ASSERT_EQ(r.err, 0);
+  std::string want;
+  for (int i = 0; i < 500; ++i) want += "abcdefghij";
+  EXPECT_EQ(Text(), want);
+  // a later short result still comes through the buffer
+  ASSERT_EQ(Prog(" PUSHSTR \"abc\"\n CALLBI 0x101 1").err, 0);
+  EXPECT_EQ(Text(), "ABC");
+}
+
+}  // namespace
