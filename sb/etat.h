@@ -168,11 +168,11 @@ inline std::uint32_t ExPop32(WR_Etat& e) {
 }
 
 // Frames and local data (value-stack frames: vWrDebutCadre/vWrFinCadre).
-void vWrDebutCadre();
-void vWrFinCadre();
-void vWrOuvreBlocLocal();
-win::FARPTR pWrAlloueLocal(std::uint16_t n);
-void vWrFermeBlocLocal();
+void vWrDebutCadre(WR_Etat& e);
+void vWrFinCadre(WR_Etat& e);
+void vWrOuvreBlocLocal(WR_Etat& e);
+win::FARPTR pWrAlloueLocal(WR_Etat& e, std::uint16_t n);
+void vWrFermeBlocLocal(WR_Etat& e);
 void vWrAjoutePublic(const WR_Identificateur* id);
 WR_Identificateur* pstWrCherchePublic(const char* name);
 WR_Identificateur* pstWrChercheIdentificateur(const char* name, WR_Identificateur* table, std::uint16_t n);

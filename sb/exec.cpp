@@ -218,40 +218,50 @@ void Charge(WR_Etat& e, std::uint16_t n) {
   e.r.nConst = d->info.nConst;
 }
 
+// A call frame on the exe stack, in push order.
+constexpr std::uint16_t kMotsCadre = 20;
+
 void PoseCadre(WR_Etat& e, std::uint16_t drop) {
-  ExPush(e, drop);
-  ExPush(e, e.r.bResultat);
-  ExPush(e, e.r.ExceptAdr);
-  ExPush(e, static_cast<std::uint16_t>(e.r.nMode));
-  ExPush(e, e.r.EndAdr);
-  ExPush32(e, e.r.nModule);  // code base: from the module
-  ExPush32(e, static_cast<std::uint32_t>(e.r.ip - e.r.pCode));
-  ExPush32(e, e.r.nModule);
-  ExPush32(e, e.r.nModule);  // constants: from the module
-  ExPush32(e, e.r.nModule);  // identifier table: from the module
-  ExPush(e, e.r.ids.nNb);
-  ExPush(e, e.r.ids.nNb2);
-  ExPush32(e, e.r.pThis);
-  ExPush(e, WR_MARQUE_CADRE);
+  auto ip = static_cast<std::uint32_t>(e.r.ip - e.r.pCode);
+  auto mod = e.r.nModule;
+  const std::uint16_t w[kMotsCadre] = {
+      drop, e.r.bResultat, e.r.ExceptAdr, static_cast<std::uint16_t>(e.r.nMode), e.r.EndAdr,
+      mod, 0,                                                               // code base: from the module
+      static_cast<std::uint16_t>(ip), static_cast<std::uint16_t>(ip >> 16),
+      mod, 0,
+      mod, 0,                                                               // constants: from the module
+      mod, 0,                                                               // identifier table: from the module
+      e.r.ids.nNb, e.r.ids.nNb2,
+      static_cast<std::uint16_t>(e.r.pThis), static_cast<std::uint16_t>(e.r.pThis >> 16),
+      WR_MARQUE_CADRE};
+  if (e.r.pExMax - e.r.pExSP >= kMotsCadre) {
+    std::memcpy(e.r.pExSP, w, sizeof w);
+    e.r.pExSP += kMotsCadre;
+    return;
+  }
+  for (std::uint16_t x : w) ExPush(e, x);  // fails at the word that no longer fits
 }
 
 // Removes the call frame words pushed by PoseCadre and restores the caller.
 std::uint16_t OteCadre(WR_Etat& e) {
-  std::uint16_t m = ExPop(e);
-  WR_VERIFIE(m == WR_MARQUE_CADRE);
-  e.r.pThis = ExPop32(e);
-  ExPop(e);
-  ExPop(e);
-  ExPop32(e);
-  ExPop32(e);
-  auto mod = static_cast<std::uint16_t>(ExPop32(e));
-  std::uint32_t ip = ExPop32(e);
-  ExPop32(e);
-  e.r.EndAdr = ExPop(e);
-  e.r.nMode = static_cast<std::int16_t>(ExPop(e));
-  e.r.ExceptAdr = ExPop(e);
-  e.r.bResultat = ExPop(e);
-  std::uint16_t drop = ExPop(e);
+  std::uint16_t w[kMotsCadre];
+  if (e.r.pExSP - e.r.pEx >= kMotsCadre && e.r.pExSP[-1] == WR_MARQUE_CADRE) {
+    e.r.pExSP -= kMotsCadre;
+    std::memcpy(w, e.r.pExSP, sizeof w);
+  } else {
+    for (int i = kMotsCadre; i-- > 0;) {
+      w[i] = ExPop(e);
+      if (i == kMotsCadre - 1) WR_VERIFIE(w[i] == WR_MARQUE_CADRE);
+    }
+  }
+  e.r.pThis = w[17] | (std::uint32_t{w[18]} << 16);
+  std::uint16_t mod = w[9];
+  std::uint32_t ip = w[7] | (std::uint32_t{w[8]} << 16);
+  e.r.EndAdr = w[4];
+  e.r.nMode = static_cast<std::int16_t>(w[3]);
+  e.r.ExceptAdr = w[2];
+  e.r.bResultat = w[1];
+  std::uint16_t drop = w[0];
   if (mod) {
     Charge(e, mod);
     e.r.ip = e.r.pCode + ip;
@@ -275,7 +285,7 @@ void OteMarqueAppel(WR_Etat& e) {
 // local frame, and gets them back at return.
 void SauveLiaisons(WR_Etat& e) {
   std::uint16_t n = e.r.ids.nNb;
-  win::FARPTR fp = pWrAlloueLocal(static_cast<std::uint16_t>(n * sizeof(WR_Identificateur)));
+  win::FARPTR fp = pWrAlloueLocal(e, static_cast<std::uint16_t>(n * sizeof(WR_Identificateur)));
   std::memcpy(Adr(fp, n * sizeof(WR_Identificateur)), e.r.ids.pId, n * sizeof(WR_Identificateur));
   reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2] = n;
 }
@@ -377,11 +387,11 @@ std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std
   } else {
     e.r.pThis = 0;
   }
-  vWrDebutCadre();
+  vWrDebutCadre(e);
   Charge(e, module);
   e.r.ip = e.r.pCode;
   e.r.pModules[e.r.gwLngPmo++] = module;
-  vWrOuvreBlocLocal();
+  vWrOuvreBlocLocal(e);
   if (*e.r.pExMax != WR_GARDE) Echec(2703, 0, 2592);
   std::uint16_t old = wWrAjouteFlags(e.r.pModule, MOD_EN_COURS);
   if (old & MOD_EN_COURS) {
@@ -401,7 +411,7 @@ std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std
         x.stTyp.wLng = e.r.ids.pId[x.stTyp.wLng].stTyp.wLng;
       std::uint32_t size = code == TYP_COMPOSE ? 0 : wWrTailleValeur(&x.stTyp, false);
       if (size > MEM_TAILLE_MAX) EchecTexte(2704, pszMSG_TexteBrut(2591) + 1, 2592);
-      x.pStock = pWrAlloueLocal(static_cast<std::uint16_t>(size));
+      x.pStock = pWrAlloueLocal(e, static_cast<std::uint16_t>(size));
       x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
       if (x.bFlags & ID_PUBLIC) vWrAjoutePublic(&x);
       continue;
@@ -418,7 +428,7 @@ std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std
           x.pStock = FarEntree(e.r, &a);
         } else {
           std::uint16_t h = hWrDupliqueChaine(a.v.w, 2592);
-          x.pStock = pWrAlloueLocal(2);
+          x.pStock = pWrAlloueLocal(e, 2);
           std::memcpy(Adr(x.pStock, 2), &h, 2);
         }
         x.bFlags |= ID_CHAINE;
@@ -470,9 +480,9 @@ std::int16_t nWrRetourProcedure(bool unwinding) {
       vWrLibereChaines(x.pStock, &x.stTyp);
     }
   }
-  vWrFinCadre();
+  vWrFinCadre(e);
   if (reentered) RendLiaisons(e);
-  vWrFermeBlocLocal();
+  vWrFermeBlocLocal(e);
   --e.r.gwLngPmo;
   vLOC_CrochetRetour();
   if (e.r.ExceptAdr) --e.r.ExceptLevel;

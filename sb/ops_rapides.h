@@ -82,13 +82,19 @@ inline bool bWrCompareLongs(WR_Etat& e, WR_Cmp c) {
   return true;
 }
 
-// Two plain 32-bit integers added or subtracted (wrapping).
+// Plain integers added or subtracted in 32 bits (wrapping) when one of
+// them has 32 bits: a 16-bit operand is widened first.
 inline bool bWrArithLongs(WR_Etat& e, bool sub) {
-  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_LONG || MotType(e.r.pSP[-2].t) != TYP_LONG)
-    return false;
+  if (e.r.pSP - e.r.pPile < 2) return false;
+  std::uint16_t tl = MotType(e.r.pSP[-2].t), tr = MotType(e.r.pSP[-1].t);
+  auto entier = [](std::uint16_t t) { return t == TYP_LONG || t == TYP_ENTIER; };
+  if (!entier(tl) || !entier(tr) || (tl == TYP_ENTIER && tr == TYP_ENTIER)) return false;
   WR_EntreePile* r = --e.r.pSP;
-  auto a = static_cast<std::uint32_t>(r[-1].v.l), b = static_cast<std::uint32_t>(r->v.l);
-  r[-1].v.l = static_cast<std::int32_t>(sub ? a - b : a + b);
+  WR_EntreePile* l = r - 1;
+  auto a = static_cast<std::uint32_t>(tl == TYP_LONG ? l->v.l : l->v.n);
+  auto b = static_cast<std::uint32_t>(tr == TYP_LONG ? r->v.l : r->v.n);
+  l->v.l = static_cast<std::int32_t>(sub ? a - b : a + b);
+  l->t.cType = TYP_LONG;
   return true;
 }
 

@@ -310,14 +310,12 @@ void ExVide() { Probleme("gpwExSP!=gpwExStack", "SBEXE", __LINE__); }
 
 // ---- frames ----
 
-void vWrDebutCadre() {
-  WR_Etat& e = E();
+void vWrDebutCadre(WR_Etat& e) {
   ExPush(e, e.r.wCadre);
   e.r.wCadre = static_cast<std::uint16_t>(e.r.pSP - e.r.pPile);
 }
 
-void vWrFinCadre() {
-  WR_Etat& e = E();
+void vWrFinCadre(WR_Etat& e) {
   WR_EntreePile* base = e.r.pPile + e.r.wCadre;
   while (e.r.pSP > base) vWrJette(--e.r.pSP);
   e.r.wCadre = ExPop(e);
@@ -347,8 +345,7 @@ void GranditLocal(WR_Etat& e, std::uint32_t need) {
 
 }  // namespace
 
-void vWrOuvreBlocLocal() {
-  WR_Etat& e = E();
+void vWrOuvreBlocLocal(WR_Etat& e) {
   GranditLocal(e, e.r.wLocalHaut + std::uint32_t{kEnTeteLocal});
   std::uint16_t* h = reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalHaut);
   h[0] = e.r.wLocalCadre;
@@ -358,8 +355,7 @@ void vWrOuvreBlocLocal() {
   e.r.wLocalHaut = static_cast<std::uint16_t>(e.r.wLocalHaut + kEnTeteLocal);
 }
 
-win::FARPTR pWrAlloueLocal(std::uint16_t n) {
-  WR_Etat& e = E();
+win::FARPTR pWrAlloueLocal(WR_Etat& e, std::uint16_t n) {
   GranditLocal(e, std::uint32_t{e.r.wLocalHaut} + n);
   win::FARPTR fp = e.r.fpLocal + e.r.wLocalHaut;
   std::memset(e.r.pLocal + e.r.wLocalHaut, 0, n);
@@ -367,8 +363,7 @@ win::FARPTR pWrAlloueLocal(std::uint16_t n) {
   return fp;
 }
 
-void vWrFermeBlocLocal() {
-  WR_Etat& e = E();
+void vWrFermeBlocLocal(WR_Etat& e) {
   const std::uint16_t* h = reinterpret_cast<const std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre);
   e.r.wLocalHaut = e.r.wLocalCadre;
   e.r.wPubNb = h[1];
