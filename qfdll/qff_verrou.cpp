@@ -237,17 +237,9 @@ std::uint16_t wVER_TesteLecteur(QFF_ContexteFichier* f) {
     std::size_t sep = dir.find_last_of('\\');
     dir = sep == std::string::npos ? std::string() : dir.substr(0, sep + 1);
     if (dir.size() > 80) dir.resize(80);
-    std::string tmp = dir + "QFLOCK$$.TMP";
-    std::int16_t h = -1;
-    if (!io::bCree(tmp.c_str(), &h)) {
-      etat = 'X';
-    } else {
-      bool ok = bDOS_LockFile(h, 0, 0xFFFFFFFFu);
-      if (ok) bDOS_UnlockFile(h, 0, 0xFFFFFFFFu);
-      io::vFerme(h);
-      bDOS_DeleteFile(tmp.c_str());
-      etat = ok ? 'S' : 'L';
-    }
+    // A temporary file of a name no other program uses at the same time.
+    std::int16_t probe = nDOS_TestePartage(dir.c_str());
+    etat = probe == 1 ? 'S' : probe == 2 ? 'L' : 'X';
   }
   if (etat == 'S') return 0;
   QFF_TRACE(20, "file=<%s> err=%d", {win::FmtArg(f->szChemin), win::FmtArg(etat == 'L' ? 4 : 19)});

@@ -82,9 +82,13 @@ bool Travaille(const std::string& dir, i32 base, int pas, Modele* out) {
   Ouvrier a{Fichier{Instance()}, base, std::mt19937(std::uint32_t(base)), {}, {}};
   Ouvrier b{Fichier{Instance()}, base + 100000, std::mt19937(std::uint32_t(base + 1)), {}, {}};
   // An open takes the write lock for a moment: it is retried as well.
-  if (Essaie(a.f, [&] { return a.f.Ouvre(dir, "SHARE"); }) ||
-      Essaie(b.f, [&] { return b.f.Ouvre(dir, "SHARE"); }))
-    return false;
+  for (Ouvrier* o : {&a, &b}) {
+    u16 st = Essaie(o->f, [&] { return o->f.Ouvre(dir, "SHARE"); });
+    if (st) {
+      std::fprintf(stderr, "open: %d\n", st);
+      return false;
+    }
+  }
   for (int i = 0; i < pas; ++i) {
     a.Pas();
     b.Pas();
