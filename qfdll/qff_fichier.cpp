@@ -862,6 +862,7 @@ std::uint16_t wQFF_Init(std::uint16_t bits) {
   vVER_FixePause(0);
   e.stParam.szModeleRegistre[0] = '\0';
   for (QFF_ContexteFichier& f : gFic->astFichiers) {
+    vREC_Ferme(&f);  // the filter and the kept position of a slot never closed
     if (f.hVerrous) win::GlobalFree(f.hVerrous);
     if (f.hCopieCles) win::GlobalFree(f.hCopieCles);
     Vide(f);
