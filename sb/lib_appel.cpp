@@ -402,6 +402,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Chaines);
     Ajoute(r, kLIB_Nombres);
     Ajoute(r, kLIB_Dates);
+    Ajoute(r, kLIB_Fichiers);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
     r.rows[0xEC - 1] = {6, kSigEcrit, nullptr, INIEcrit};
     r.rows[0xED - 1] = {4, kSigLit, nullptr, nLIB_Refuse};
@@ -590,7 +591,7 @@ bool bLIB_VerifieTableSurcharges(const LIB_DescFonction* table, std::uint16_t n)
 
 // ---- start and stop ----
 
-void vLIB_Reinitialise() {}
+void vLIB_Reinitialise() { vLIB_EffaceFichiers(); }
 
 std::int16_t bLIB_Demarre() {
   LIB_Etat& s = L();

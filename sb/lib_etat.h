@@ -9,12 +9,21 @@
 
 namespace kv {
 
+constexpr std::int16_t LIB_NB_FICHIERS = 105;
+
+// A row of the file table of the file built-ins.
+struct LIB_LigneFichier {
+  std::uint8_t bTexte;     // 1: opened or created in text mode
+  std::int32_t lPosition;  // line position
+};
+
 struct LIB_Etat {
   LIB_Appel* pAppel;        // current family-1 call (while a direct handler runs)
   std::uint8_t nFonction;   // index of the current family-1 function
   char szNom[200];          // pszSbNomFonction buffer
   char* pTravail;           // 32,768-byte result work buffer of overloaded handlers
   std::uint32_t dwHasard;   // random generator state
+  LIB_LigneFichier fichiers[LIB_NB_FICHIERS];  // file table by DOS handle
   bool bDemarre;            // library started
 };
 
@@ -34,6 +43,10 @@ struct LIB_Groupe {
 extern const LIB_Groupe kLIB_Chaines;
 extern const LIB_Groupe kLIB_Nombres;
 extern const LIB_Groupe kLIB_Dates;
+extern const LIB_Groupe kLIB_Fichiers;
+
+// Clears the file table.
+void vLIB_EffaceFichiers();
 
 // Name of the current family-1 function, for error texts.
 const char* pszLIB_NomCourant();

@@ -268,20 +268,20 @@ bool LitModele(const std::string& f, Modele* m) {
 std::string Formate(const Modele& m, std::uint8_t type, const WR_Valeur& v) {
   bool reel = std::strchr("eEfgG", m.conversion) != nullptr;
   if (reel != (type == TYP_REEL8) || (!reel && type != TYP_LONG)) return {};
-  std::string spec = "%" + m.drapeaux;
-  if (m.largeur >= 0) spec += std::to_string(m.largeur);
-  if (m.precision >= 0) spec += "." + std::to_string(m.precision);
+  std::string motif = "%" + m.drapeaux;
+  if (m.largeur >= 0) motif += std::to_string(m.largeur);
+  if (m.precision >= 0) motif += "." + std::to_string(m.precision);
   char out[160];
   if (reel) {
-    spec += m.conversion;
-    std::snprintf(out, sizeof out, spec.c_str(), v.r8);
+    motif += m.conversion;
+    std::snprintf(out, sizeof out, motif.c_str(), v.r8);
   } else {
-    spec += "l";
-    spec += m.conversion;
+    motif += "l";
+    motif += m.conversion;
     long x = v.l;
     if (!m.l) x = (m.conversion == 'd' || m.conversion == 'i') ? static_cast<std::int16_t>(v.l)
                                                               : static_cast<std::uint16_t>(v.l);
-    std::snprintf(out, sizeof out, spec.c_str(), x);
+    std::snprintf(out, sizeof out, motif.c_str(), x);
   }
   return m.prefixe + out;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/dosprim.h"
 #include "core/msg.h"
 #include "sb/lib.h"
 #include "sbtest.h"
@@ -554,6 +555,135 @@ TEST_F(LibTest, LongTextResults) {
   // a later short result still comes through the buffer
   ASSERT_EQ(Prog(" PUSHSTR \"abc\"\n CALLBI 0x101 1").err, 0);
   EXPECT_EQ(Text(), "ABC");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- files ----
+
+using LibFileTest = LibTest;
+
+TEST_F(LibFileTest, TextModeWritesAndReadsLines) {
+  // fCree gives a text-mode handle: each LF goes out as CR LF.
+  ASSERT_EQ(Prog(" PUSHREF I\n PUSHSTR \"C:\\\\L.TXT\"\n CALLBI 0x12E 1\n PUSHRES\n ASSIGN\n"
+                 " PUSHVAL I\n PUSHSTR \"a\\x0Ab\\x0A\"\n CALLBI 0x131 2\n PUSHRES\n"
+                 " PUSHVAL I\n CALLBI 0x12F 1\n DROPRES\n SETRES\n RET").err, 0);
+  EXPECT_EQ(Int(), 6);  // two more bytes than the text
+  EXPECT_EQ(lDOS_FileSize("C:\\L.TXT"), 6);
+  Table({
+      {" PUSHREF I\n PUSHSTR \"C:\\\\L.TXT\"\n PUSHI16 0\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n"
+       " PUSHVAL I\n CALLBI 0x1B6 1\n PUSHRES\n PUSHVAL I\n CALLBI 0x1B6 1\n PUSHRES\n ADD\n"
+       " PUSHVAL I\n CALLBI 0x1B6 1\n PUSHRES\n ADD\n PUSHVAL I\n CALLBI 0x12F 1\n DROPRES\n SETRES\n RET",
+       's', 0, "ab\x04"},
+      // text mode reads CR LF as LF; 0x4000 reads the bytes as they are
+      {" PUSHREF I\n PUSHSTR \"C:\\\\L.TXT\"\n PUSHI16 0\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n"
+       " PUSHVAL I\n PUSHI16 10\n CALLBI 0x130 2\n PUSHRES\n PUSHVAL I\n CALLBI 0x12F 1\n DROPRES\n SETRES\n RET",
+       's', 0, "a\nb\n"},
+      {" PUSHREF I\n PUSHSTR \"C:\\\\L.TXT\"\n PUSHI32 0x4000\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n"
+       " PUSHVAL I\n PUSHI16 10\n CALLBI 0x130 2\n PUSHRES\n PUSHVAL I\n CALLBI 0x12F 1\n DROPRES\n SETRES\n RET",
+       's', 0, "a\r\nb\r\n"},
+      // 0x800 opens at the end: a write appends
+      {" PUSHREF I\n PUSHSTR \"C:\\\\L.TXT\"\n PUSHI32 0x4800\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n"
+       " PUSHVAL I\n PUSHSTR \"cd\"\n PUSHI16 1\n CALLBI 0x131 3\n PUSHVAL I\n CALLBI 0x12F 1\n"
+       " PUSHSTR \"C:\\\\L.TXT\"\n CALLBI 0x1C0 1", 'l', 7, ""},
+      {" PUSHI16 -1\n PUSHI16 3\n CALLBI 0x130 2", 'i', 0, ""},
+      {" PUSHSTR \"C:\\\\NONE.TXT\"\n PUSHI16 0\n CALLBI 0x132 2", 'i', -1, ""},
+      {" PUSHSTR \"C:\\\\NONE.TXT\"\n CALLBI 0x1C0 1", 'l', -1, ""},
+      {" PUSHI16 99\n CALLBI 0x12F 1", 'i', -1, ""},
+      {" PUSHSTR \"C:\\\\L.TXT\"\n CALLBI 0x130 1", 'e', 2715, "fLit/fRead"},
+      {" PUSHSTR \"C:\\\\L.TXT\"\n PUSHI16 1\n CALLBI 0x130 2", 'e', 2719, "fLit/fRead, param\xE8tre 1"},
+  });
+}
+
+// Opens C:\L.TXT (mode 0) into I, runs `body`, closes it and returns S.
+std::string AvecFichier(const std::string& body) {
+  return " PUSHREF I\n PUSHSTR \"C:\\\\L.TXT\"\n PUSHI16 0\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n" + body +
+         "\n PUSHVAL I\n CALLBI 0x12F 1\n PUSHVAL S\n SETRES\n RET";
+}
+
+const char* kLigne = " PUSHREF S\n PUSHVAL S\n PUSHVAL I\n CALLBI 0x1B6 1\n PUSHRES\n PUSHSTR \"|\"\n ADD\n ADD\n ASSIGN\n";
+
+TEST_F(LibFileTest, LinesFollowTheRealPosition) {
+  std::string big(5000, 'x');
+  std::string content = "one\r\ntwo\r\n" + std::string(4095, 'y') + "\r\nlast\r\n" + big + "\r\nz";
+  std::int16_t h;
+  ASSERT_TRUE(bDOS_CreateFile("C:\\L.TXT", 15, &h));
+  ASSERT_TRUE(bDOS_WriteFile(h, content.data(), static_cast<std::uint32_t>(content.size())));
+  bDOS_CloseFile(h);
+  std::string lines;
+  for (int i = 0; i < 8; ++i) lines += kLigne;
+  ASSERT_EQ(Prog(AvecFichier(lines)).err, 0) << (Boxes().empty() ? "" : Boxes().back());
+  // the CR LF after 4,095 y's is cut by the block end; the 5,000 x's come
+  // as a 4,096-byte piece and the rest
+  EXPECT_EQ(Text(), "one|two|" + std::string(4095, 'y') + "|last|" + std::string(4096, 'x') + "|" +
+                        std::string(904, 'x') + "|z|\x04|");
+  // a read between two lines moves the next line on
+  std::string mixed = std::string(kLigne) + " PUSHVAL I\n PUSHI16 2\n CALLBI 0x130 2\n" + kLigne;
+  ASSERT_EQ(Prog(AvecFichier(mixed)).err, 0);
+  EXPECT_EQ(Text(), "one|o|");
+  // a seek sets the line position
+  std::string seek = " PUSHVAL I\n PUSHI32 5\n PUSHI16 0\n CALLBI 0x133 3\n" + std::string(kLigne);
+  ASSERT_EQ(Prog(AvecFichier(seek)).err, 0);
+  EXPECT_EQ(Text(), "two|");
+}
+
+TEST_F(LibFileTest, NamesDatesLocksAndCopies) {
+  std::int16_t h;
+  ASSERT_TRUE(bDOS_CreateFile("C:\\D.TXT", 15, &h));
+  ASSERT_TRUE(bDOS_WriteFile(h, "Zhello", 6));
+  bDOS_CloseFile(h);
+  Table({
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHSTR \"20240229\"\n CALLBI 0x1B3 2", 'i', 1, ""},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n CALLBI 0x1B3 1", 's', 0, "20240229"},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHSTR \"101112\"\n CALLBI 0x1B4 2", 'i', 1, ""},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n CALLBI 0x1B4 1", 's', 0, "101112"},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n CALLBI 0x1B3 1", 's', 0, "20240229"},  // the date kept
+      // a short text keeps the missing parts; an impossible date is refused
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHSTR \"2023\"\n CALLBI 0x1B3 2", 'i', 0, ""},  // 29 February 2023
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHSTR \"202403\"\n CALLBI 0x1B3 2", 'i', 1, ""},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n CALLBI 0x1B3 1", 's', 0, "20240329"},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHSTR \"20230229\"\n CALLBI 0x1B3 2", 'i', 0, ""},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHSTR \"25\"\n CALLBI 0x1B4 2", 'i', 0, ""},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHI16 3\n CALLBI 0x1B3 2", 'i', -1, ""},
+      {" PUSHSTR \"C:\\\\NONE.TXT\"\n CALLBI 0x1B3 1", 'i', -1, ""},
+      {" PUSHSTR \"C:\\\\NONE.TXT\"\n PUSHSTR \"20240101\"\n CALLBI 0x1B3 2", 'i', -1, ""},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n PUSHSTR \"C:\\\\E.TXT\"\n CALLBI 0x114 2", 'i', 1, ""},
+      {" PUSHSTR \"C:\\\\E.TXT\"\n CALLBI 0x1B4 1", 's', 0, "101112"},  // the copy keeps the stamp
+      {" PUSHSTR \"C:\\\\E.TXT\"\n PUSHSTR \"C:\\\\F.TXT\"\n CALLBI 0x1B5 2", 'i', 1, ""},
+      {" PUSHSTR \"C:\\\\E.TXT\"\n CALLBI 0x1C0 1", 'l', -1, ""},
+      {" PUSHSTR \"C:\\\\F.TXT\"\n CALLBI 0x1C0 1", 'l', 6, ""},
+      {" PUSHSTR \"C:\\\\F.TXT\"\n CALLBI 0x15A 1", 'i', 0, ""},
+      {" PUSHSTR \"C:\\\\F.TXT\"\n CALLBI 0x15A 1", 'i', -1, ""},
+      {" PUSHSTR \"C:\\\\D.TXT\"\n CALLBI 0x1E0 1", 's', 0, "D.TXT"},
+      {" PUSHSTR \"C:\\\\NONE.TXT\"\n CALLBI 0x1DF 1", 's', 0, ""},
+      {" PUSHSTR \"a\"\n PUSHSTR \"b\"\n PUSHI16 1\n PUSHI16 1\n PUSHI16 1\n CALLBI 0x114 5", 'e', 2714, "fCopieFichier"},
+      {" PUSHSTR \"a\"\n PUSHSTR \"b\"\n PUSHSTR \"c\"\n CALLBI 0x114 3", 'e', 2719, "fCopieFichier/fCopyFile, param\xE8tre 3"},
+      // the copy from an open file, first byte replaced by M
+      {" PUSHREF I\n PUSHSTR \"C:\\\\D.TXT\"\n PUSHI32 0x4000\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n"
+       " PUSHSTR \"x\"\n PUSHSTR \"C:\\\\G.TXT\"\n PUSHVAL I\n PUSHI16 1\n CALLBI 0x114 4\n"
+       " PUSHVAL I\n CALLBI 0x12F 1\n PUSHREF I\n PUSHSTR \"C:\\\\G.TXT\"\n PUSHI32 0x4000\n CALLBI 0x132 2\n"
+       " PUSHRES\n ASSIGN\n PUSHVAL I\n PUSHI16 20\n CALLBI 0x130 2\n PUSHRES\n PUSHVAL I\n CALLBI 0x12F 1\n"
+       " DROPRES\n SETRES\n RET", 's', 0, "Mhello"},
+  });
+  // locks: the whole file with a handle only, one byte with an offset
+  std::int16_t other;
+  ASSERT_EQ(Prog(" PUSHREF I\n PUSHSTR \"C:\\\\D.TXT\"\n PUSHI16 0\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n"
+                 " PUSHVAL I\n CALLBI 0x1A3 1\n PUSHRES\n PUSHVAL I\n ADD\n SETRES\n RET").err, 0);
+  std::int16_t sum = Int();
+  std::int16_t hd = static_cast<std::int16_t>(sum - 1);
+  ASSERT_GE(hd, 0);
+  ASSERT_TRUE(bDOS_OpenFile("C:\\D.TXT", 15, &other));
+  EXPECT_FALSE(bDOS_LockFile(other, 1000000, 1));  // inside the whole-file lock
+  Table({
+      {(" PUSHI16 " + std::to_string(hd) + "\n CALLBI 0x1A4 1").c_str(), 'i', 1, ""},
+      {(" PUSHI16 " + std::to_string(hd) + "\n PUSHI32 3\n CALLBI 0x1A3 2").c_str(), 'i', 1, ""},
+  });
+  EXPECT_FALSE(bDOS_LockFile(other, 3, 1));
+  EXPECT_TRUE(bDOS_LockFile(other, 4, 1));
+  bDOS_CloseFile(other);
+  Check({(" PUSHI16 " + std::to_string(hd) + "\n CALLBI 0x12F 1").c_str(), 'i', 0, ""});
 }
 
 }  // namespace
