@@ -103,6 +103,24 @@ std::uint16_t hWrAjouteAChaine(std::uint16_t h, std::uint16_t tail, std::uint16_
   return h;
 }
 
+std::uint16_t hWrConcateneChaines(std::uint16_t h, std::uint16_t tail, std::uint16_t location) {
+  std::uint16_t n = wWrLongueurChaine(h), m = wWrLongueurChaine(tail);
+  if (std::uint32_t{n} + m > DYN_TAILLE_MAX) Echec(2712, 0, location);
+  if (!n && !m) return 0;
+  std::uint16_t d;
+  {
+    Silence s;
+    d = hDynAjoute(Espace(), std::uint32_t{n} + m);
+    s.Verifie(d, location ? location : 2583);
+  }
+  vDynFixeType(Espace(), d, TEMPORAIRE);
+  // The addresses are taken after the allocation, which may move objects.
+  auto* p = static_cast<char*>(pDynObjet(Espace(), d));
+  if (n) std::memcpy(p, pDynObjet(Espace(), h), n);
+  if (m) std::memcpy(p + n, pDynObjet(Espace(), tail), m);
+  return d;
+}
+
 std::uint16_t wWrNbChaines() { return E().pChaines ? nDynNbObjets(Espace()) : 0; }
 
 }  // namespace kv

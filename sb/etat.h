@@ -192,6 +192,10 @@ WR_ModuleDeclare* pWrModuleDeclare(std::uint16_t n);
 bool bWrOuvreChaines();
 void vWrFermeChaines();
 
+// A new temporary string holding the text of h followed by that of tail
+// (0 when both are empty); neither operand is consumed.
+std::uint16_t hWrConcateneChaines(std::uint16_t h, std::uint16_t tail, std::uint16_t location);
+
 // Conversions.
 std::uint8_t bWrTransformeType(WR_Valeur* v, WR_Type* t, std::uint8_t target, std::uint16_t location = 2583);
 void WrCvtCh(void* dest, std::uint8_t destType, std::uint16_t destSize, const void* src, std::uint8_t srcType,

@@ -66,9 +66,11 @@ std::uint16_t Concatene(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r) {
     l->v.w = bWrChaineTemporaire(hr) ? hr : hWrDupliqueChaine(hr, LOC_ADD);
     return 0;
   }
-  if (!bWrChaineTemporaire(hl)) hl = hWrDupliqueChaine(hl, LOC_ADD);
-  if (hr) {
-    hl = hWrAjouteAChaine(hl, hr, LOC_ADD);
+  if (!hr) {
+    if (!bWrChaineTemporaire(hl)) hl = hWrDupliqueChaine(hl, LOC_ADD);
+  } else {
+    // A variable's string is copied once, straight into the result.
+    hl = bWrChaineTemporaire(hl) ? hWrAjouteAChaine(hl, hr, LOC_ADD) : hWrConcateneChaines(hl, hr, LOC_ADD);
     vWrLibereTemporaire(hr);
   }
   l->v.w = hl;
@@ -213,7 +215,34 @@ std::uint16_t OpNeg(WR_Etat& e) {
   }
 }
 
-std::uint16_t OpAdd(WR_Etat& e) { return bWrArithLongs(e, false) ? 0 : Arith(e, Op::Add); }
+namespace {
+
+// "v = v + s" on a string variable (a reference to v, v's own string and a
+// string, then the assignment): the assignment would free v's string for
+// the new one, so s is appended to v's string in place and the assignment
+// is passed over; the variable ends up with the same text.
+bool AjouteEnPlace(WR_Etat& e) {
+  if (e.r.pSP - e.r.pPile < 3 || e.r.ip >= e.r.pFinCode || *e.r.ip != 1) return false;
+  WR_EntreePile *dest = e.r.pSP - 3, *l = e.r.pSP - 2, *r = e.r.pSP - 1;
+  if (MotType(dest->t) != (TYP_DYN | TYP_ADR) || MotType(l->t) != TYP_DYN || MotType(r->t) != TYP_DYN) return false;
+  std::uint16_t hl = l->v.w, hr = r->v.w, held;
+  if (!hl || !hr || hl == hr || bWrChaineTemporaire(hl)) return false;
+  std::memcpy(&held, Adr(e, dest->v.dw, 2), 2);
+  if (held != hl) return false;
+  --e.r.pSP;  // as the addition pops its right operand first
+  hWrAjouteAChaine(hl, hr, LOC_ADD);
+  vWrLibereTemporaire(hr);
+  e.r.pSP -= 2;
+  ++e.r.ip;
+  return true;
+}
+
+}  // namespace
+
+std::uint16_t OpAdd(WR_Etat& e) {
+  if (bWrArithLongs(e, false) || AjouteEnPlace(e)) return 0;
+  return Arith(e, Op::Add);
+}
 std::uint16_t OpSub(WR_Etat& e) { return bWrArithLongs(e, true) ? 0 : Arith(e, Op::Sub); }
 std::uint16_t OpMul(WR_Etat& e) { return Arith(e, Op::Mul); }
 

@@ -128,6 +128,22 @@ TEST_F(OpsTest, StringsAndSubstrings) {
       {" PUSHSTR \"ABCDE\"\n PUSHI32 -5\n SUBFROM", 's', 0, "ABCDE"},
       {" PUSHSTR \"ABCDE\"\n PUSHSTR \"x\"\n SUBFROM", 'e', 2713, ""},
       {" PUSHSTR \"\"\n PUSHI16 1\n CHARAT", 's', 0, ""},
+      // A variable set to itself plus a string, and the near cases.
+      {" PUSHREF S\n PUSHSTR \"ab\"\n ASSIGN\n PUSHREF S\n PUSHVAL S\n PUSHSTR \"cd\"\n ADD\n ASSIGN\n PUSHVAL S",
+       's', 0, "abcd"},
+      {" PUSHREF S\n PUSHSTR \"ab\"\n ASSIGN\n PUSHREF T\n PUSHSTR \"cd\"\n ASSIGN\n"
+       " PUSHREF S\n PUSHVAL S\n PUSHVAL T\n ADD\n ASSIGN\n PUSHVAL S\n PUSHVAL T\n ADD", 's', 0, "abcdcd"},
+      {" PUSHREF S\n PUSHSTR \"ab\"\n ASSIGN\n PUSHREF S\n PUSHVAL S\n PUSHVAL S\n ADD\n ASSIGN\n PUSHVAL S",
+       's', 0, "abab"},
+      {" PUSHREF S\n PUSHSTR \"ab\"\n ASSIGN\n PUSHREF T\n PUSHVAL S\n PUSHSTR \"x\"\n ADD\n ASSIGN\n"
+       " PUSHVAL T\n PUSHVAL S\n ADD", 's', 0, "abxab"},
+      {" PUSHREF S\n PUSHSTR \"ab\"\n ASSIGN\n PUSHREF S\n PUSHVAL S\n PUSHI16 7\n ADD\n ASSIGN\n PUSHVAL S",
+       's', 0, "ab7"},
+      {" PUSHREF S\n PUSHSTR \"ab\"\n ASSIGN\n PUSHREF S\n PUSHVAL S\n PUSHSTR \"x\"\n ADD\n POP\n PUSHVAL S",
+       's', 0, "ab"},
+      // Doubled until it no longer fits in a string.
+      {" PUSHREF S\n PUSHSTR \"a\"\n ASSIGN\nl:\n PUSHREF T\n PUSHVAL S\n ASSIGN\n"
+       " PUSHREF S\n PUSHVAL S\n PUSHVAL T\n ADD\n ASSIGN\n JMP l", 'e', 2712, ""},
   };
   for (const auto& c : cases) Check(c);
 }
