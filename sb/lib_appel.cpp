@@ -403,6 +403,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Nombres);
     Ajoute(r, kLIB_Dates);
     Ajoute(r, kLIB_Fichiers);
+    Ajoute(r, kLIB_Disques);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
     r.rows[0xEC - 1] = {6, kSigEcrit, nullptr, INIEcrit};
     r.rows[0xED - 1] = {4, kSigLit, nullptr, nLIB_Refuse};

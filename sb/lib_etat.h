@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/dosprim.h"
 #include "sb/lib.h"
 
 namespace kv {
@@ -24,6 +25,8 @@ struct LIB_Etat {
   char* pTravail;           // 32,768-byte result work buffer of overloaded handlers
   std::uint32_t dwHasard;   // random generator state
   LIB_LigneFichier fichiers[LIB_NB_FICHIERS];  // file table by DOS handle
+  DOS_Recherche recherche;  // directory search of fRep
+  std::uint16_t wMasqueRep; // its attribute mask
   bool bDemarre;            // library started
 };
 
@@ -44,6 +47,7 @@ extern const LIB_Groupe kLIB_Chaines;
 extern const LIB_Groupe kLIB_Nombres;
 extern const LIB_Groupe kLIB_Dates;
 extern const LIB_Groupe kLIB_Fichiers;
+extern const LIB_Groupe kLIB_Disques;
 
 // Clears the file table.
 void vLIB_EffaceFichiers();

@@ -687,3 +687,65 @@ TEST_F(LibFileTest, NamesDatesLocksAndCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- disks, folders, libraries ----
+
+using LibDiskTest = LibTest;
+
+TEST_F(LibDiskTest, FoldersAndSearches) {
+  Table({
+      {" PUSHSTR \"C:\\\\DR\"\n CALLBI 0x156 1", 'i', 0, ""},
+      {" PUSHSTR \"C:\\\\DR\"\n CALLBI 0x156 1", 'i', -1, ""},
+      {" PUSHSTR \"C:\\\\DR\\\\\"\n CALLBI 0x159 1", 'i', 0, ""},  // the trailing backslash dropped
+      {" CALLBI 0x159 0", 's', 0, "C:\\DR"},
+      {" PUSHSTR \"C:\"\n CALLBI 0x159 1", 's', 0, "C:\\DR"},
+      {" PUSHSTR \"C:\\\\\"\n CALLBI 0x159 1", 'i', 0, ""},  // three characters: kept
+      {" CALLBI 0x159 0", 's', 0, "C:\\"},
+      {" PUSHSTR \"C:\\\\NONE\\\\\"\n CALLBI 0x159 1", 'i', -1, ""},
+      {" CALLBI 0x158 0", 's', 0, "C:"},
+      {" PUSHSTR \"c\"\n CALLBI 0x158 1", 'i', 0, ""},
+      {" PUSHSTR \"Q:\"\n CALLBI 0x158 1", 'i', -1, ""},
+      {" PUSHSTR \"C:\"\n CALLBI 0x15B 1", 'i', 1, ""},
+      {" PUSHSTR \"Q\"\n CALLBI 0x15B 1", 'i', 0, ""},
+      {" CALLBI 0x15B 0", 'e', 2715, "fDisquePret/fDriveReady"},
+      {" PUSHSTR \"C:\"\n CALLBI 0x1E1 1", 'i', 2, ""},
+      {" PUSHSTR \"Q:\"\n CALLBI 0x1E1 1", 'i', 0, ""},
+      {" CALLBI 0x1E1 0", 'i', 2, ""},
+  });
+  for (const char* f : {"C:\\DR\\A.TXT", "C:\\DR\\B.TXT", "C:\\DR\\C.DAT"}) {
+    std::int16_t h;
+    ASSERT_TRUE(bDOS_CreateFile(f, 15, &h));
+    bDOS_CloseFile(h);
+  }
+  std::string walk = " PUSHREF S\n PUSHSTR \"C:\\\\DR\\\\*.TXT\"\n CALLBI 0x155 1\n PUSHRES\n ASSIGN\n";
+  for (int i = 0; i < 3; ++i)
+    walk += " PUSHREF S\n PUSHVAL S\n PUSHSTR \"|\"\n ADD\n PUSHSTR \"\"\n CALLBI 0x155 1\n PUSHRES\n ADD\n ASSIGN\n";
+  ASSERT_EQ(Prog(walk + " PUSHVAL S\n SETRES\n RET").err, 0);
+  std::string seen = Text();
+  EXPECT_TRUE(seen == "A.TXT|B.TXT||" || seen == "B.TXT|A.TXT||") << seen;
+  Table({
+      {" PUSHSTR \"C:\\\\DR\"\n CALLBI 0x157 1", 'i', -1, ""},  // not empty
+      {" PUSHSTR \"C:\\\\NONE\\\\*.*\"\n CALLBI 0x155 1", 's', 0, ""},
+  });
+  std::int32_t space = 0;
+  ASSERT_EQ(Prog(" PUSHSTR \"c\"\n CALLBI 0x15C 1").err, 0);
+  space = Long();
+  EXPECT_GT(space, 0);
+  Check({" PUSHSTR \"Q\"\n CALLBI 0x15C 1", 'l', -1, ""});
+}
+
+TEST_F(LibDiskTest, Libraries) {
+  Table({
+      {" PUSHSTR \"NOSUCHLIB\"\n CALLBI 0x1E2 1", 'l', 0, ""},
+      {" PUSHI16 40\n CALLBI 0x1E3 1", 'e', 2719, "DechargeDLL/FreeDLL, param\xE8tre 1"},
+  });
+  ASSERT_EQ(Prog(" PUSHSTR \"KERNEL\"\n CALLBI 0x1E2 1").err, 0);
+  std::int32_t h = Long();
+  EXPECT_GE(h, 32);
+  Check({(" PUSHI32 " + std::to_string(h) + "\n CALLBI 0x1E3 1").c_str(), 'n', 0, ""});
+  EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace
