@@ -133,10 +133,13 @@ std::int32_t lWrNombreElements(const WR_Type* t) {
 void vWrLibereChaines(win::FARPTR place, const WR_Type* t) {
   if (!place || TypeCode(*t) != TYP_DYN) return;
   std::int32_t n = lWrNombreElements(t);
-  auto* h = static_cast<std::uint16_t*>(Adr(place, static_cast<std::uint32_t>(n) * 2));
+  // The handles need not be aligned: a place can start at any byte.
+  auto* h = static_cast<std::byte*>(Adr(place, static_cast<std::uint32_t>(n) * 2));
   for (std::int32_t i = 0; i < n; ++i) {
-    if (h[i]) vWrLibereChaine(h[i]);
-    h[i] = 0;
+    std::uint16_t handle;
+    std::memcpy(&handle, h + 2 * i, 2);
+    if (handle) vWrLibereChaine(handle);
+    std::memset(h + 2 * i, 0, 2);
   }
 }
 
