@@ -530,73 +530,129 @@ bool bWrLeveErreur(std::uint16_t id) {
 
 namespace {
 
+// Threaded dispatch: each expanded opcode ends with its own jump to the
+// next one, which the processor predicts apart from the others; the other
+// opcodes go through the table.
 std::uint16_t Boucle(WR_Etat& e, bool nested) {
-  for (;;) {
-    if (e.r.ip >= e.r.pFinCode) Probleme("gpCod<gpFinCode", "SBEXE", __LINE__);
-    std::uint8_t op = *e.r.ip++;
-    std::uint16_t stop;
-    // The opcodes of loops and calls are expanded here; the others go
-    // through the table.
-    switch (op) {
-      case 3: stop = OpEmpileRef(e); break;
-      case 4: stop = OpEmpileVal(e); break;
-      case 5: stop = OpEmpileI16(e); break;
-      case 6: stop = OpEmpileI32(e); break;
-      case 9: stop = OpEmpileR8(e); break;
-      case 11:
-        if (bWrArithLongs(e, false)) continue;
-        stop = OpAdd(e);
-        break;
-      case 12:
-        if (bWrArithLongs(e, true)) continue;
-        stop = OpSub(e);
-        break;
-      case 15: case 16: case 17: case 18: case 19: case 20:
-        if (bWrCompareLongs(e, static_cast<WR_Cmp>(op - 15))) continue;
-        stop = gWrOpcodes[op].pfn(e);
-        break;
-      case 34: stop = OpSautFaux(e); break;
-      case 35: stop = OpSaut(e); break;
-      case 46: stop = OpAffecteI(e); break;
-      case 47: stop = OpEmpileRefI(e); break;
-      case 48: stop = OpEmpileValI(e); break;
-      case 50: stop = OpAddI(e); break;
-      case 51: stop = OpSubI(e); break;
-      case 53: stop = OpNeI(e); break;
-      case 54: stop = OpLtI(e); break;
-      case 55: stop = OpLeI(e); break;
-      case 56: stop = OpEqI(e); break;
-      case 57: stop = OpGeI(e); break;
-      case 58: stop = OpGtI(e); break;
-      case 66: stop = OpAffecteR(e); break;
-      case 67: stop = OpEmpileRefR(e); break;
-      case 68: stop = OpEmpileValR(e); break;
-      case 70: stop = OpAddR(e); break;
-      case 71: stop = OpSubR(e); break;
-      case 72: stop = OpMulR(e); break;
-      case 79:
-        if (bWrIncLong(e, false)) continue;
-        stop = OpInc(e);
-        break;
-      case 80: stop = OpIncI(e); break;
-      case 85:
-        if (bWrAjouteLong(e, false)) continue;
-        stop = OpAjoute(e);
-        break;
-      case 86: stop = OpAjouteI(e); break;
-      case 87: stop = OpAjouteR(e); break;
-      default: stop = gWrOpcodes[op].pfn(e); break;
-    }
-    if (stop <= 1) continue;
-    if (stop == 6 && nested) {
-      win::MessageBox(0,
-                      "Probl\xE8me: Utilisation d'une fonctionnalit\xE9 non permise dans un "
-                      "constructeur/destructeur",
-                      "Sarbo", win::MB_OK);
-      Echec(2627);
-    }
-    return stop;
+  static void* const kCibles[WR_NB_OPCODES] = {
+      &&general, &&general, &&general, &&op3, &&op4, &&op5, &&op6, &&general,
+      &&general, &&op9, &&general, &&op11, &&op12, &&general, &&general, &&op15,
+      &&op16, &&op17, &&op18, &&op19, &&op20, &&general, &&general, &&general,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&op34, &&op35, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&op46, &&op47,
+      &&op48, &&general, &&op50, &&op51, &&general, &&op53, &&op54, &&op55,
+      &&op56, &&op57, &&op58, &&general, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&op66, &&op67, &&op68, &&general, &&op70, &&op71,
+      &&op72, &&general, &&general, &&general, &&general, &&general, &&general, &&op79,
+      &&op80, &&general, &&general, &&general, &&general, &&op85, &&op86, &&op87,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&general, &&general, &&general, &&general,
+  };
+  std::uint8_t op;
+  std::uint16_t stop;
+#define WR_SUIVANT                                                                \
+  do {                                                                            \
+    if (e.r.ip >= e.r.pFinCode) Probleme("gpCod<gpFinCode", "SBEXE", __LINE__); \
+    op = *e.r.ip++;                                                               \
+    goto* kCibles[op];                                                            \
+  } while (0)
+#define WR_EXECUTE(handler) \
+  do {                      \
+    stop = handler;         \
+    if (stop <= 1) WR_SUIVANT; \
+    goto arret;             \
+  } while (0)
+  WR_SUIVANT;
+op3:
+  WR_EXECUTE(OpEmpileRef(e));
+op4:
+  WR_EXECUTE(OpEmpileVal(e));
+op5:
+  WR_EXECUTE(OpEmpileI16(e));
+op6:
+  WR_EXECUTE(OpEmpileI32(e));
+op9:
+  WR_EXECUTE(OpEmpileR8(e));
+op11:
+  WR_EXECUTE(bWrArithLongs(e, false) ? 0 : OpAdd(e));
+op12:
+  WR_EXECUTE(bWrArithLongs(e, true) ? 0 : OpSub(e));
+op15:
+  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Ne) ? 0 : OpNe(e));
+op16:
+  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Lt) ? 0 : OpLt(e));
+op17:
+  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Le) ? 0 : OpLe(e));
+op18:
+  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Eq) ? 0 : OpEq(e));
+op19:
+  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Ge) ? 0 : OpGe(e));
+op20:
+  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Gt) ? 0 : OpGt(e));
+op34:
+  WR_EXECUTE(OpSautFaux(e));
+op35:
+  WR_EXECUTE(OpSaut(e));
+op46:
+  WR_EXECUTE(OpAffecteI(e));
+op47:
+  WR_EXECUTE(OpEmpileRefI(e));
+op48:
+  WR_EXECUTE(OpEmpileValI(e));
+op50:
+  WR_EXECUTE(OpAddI(e));
+op51:
+  WR_EXECUTE(OpSubI(e));
+op53:
+  WR_EXECUTE(OpNeI(e));
+op54:
+  WR_EXECUTE(OpLtI(e));
+op55:
+  WR_EXECUTE(OpLeI(e));
+op56:
+  WR_EXECUTE(OpEqI(e));
+op57:
+  WR_EXECUTE(OpGeI(e));
+op58:
+  WR_EXECUTE(OpGtI(e));
+op66:
+  WR_EXECUTE(OpAffecteR(e));
+op67:
+  WR_EXECUTE(OpEmpileRefR(e));
+op68:
+  WR_EXECUTE(OpEmpileValR(e));
+op70:
+  WR_EXECUTE(OpAddR(e));
+op71:
+  WR_EXECUTE(OpSubR(e));
+op72:
+  WR_EXECUTE(OpMulR(e));
+op79:
+  WR_EXECUTE(bWrIncLong(e, false) ? 0 : OpInc(e));
+op80:
+  WR_EXECUTE(OpIncI(e));
+op85:
+  WR_EXECUTE(bWrAjouteLong(e, false) ? 0 : OpAjoute(e));
+op86:
+  WR_EXECUTE(OpAjouteI(e));
+op87:
+  WR_EXECUTE(OpAjouteR(e));
+general:
+  WR_EXECUTE(gWrOpcodes[op].pfn(e));
+arret:
+#undef WR_EXECUTE
+#undef WR_SUIVANT
+  if (stop == 6 && nested) {
+    win::MessageBox(0,
+                    "Probl\xE8me: Utilisation d'une fonctionnalit\xE9 non permise dans un "
+                    "constructeur/destructeur",
+                    "Sarbo", win::MB_OK);
+    Echec(2627);
   }
+  return stop;
 }
 
 }  // namespace
