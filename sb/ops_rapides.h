@@ -11,6 +11,9 @@
 
 namespace kv {
 
+// Expanded wherever used, the loop above all.
+#define WR_RAPIDE [[gnu::always_inline]] inline
+
 // ---- operand readers and stack entries ----
 
 // The type of a new entry is written with its first eight bytes in one
@@ -71,7 +74,7 @@ inline bool bWrVerdict(WR_Cmp c, int s) {
 }
 
 // Two plain 32-bit integers compared.
-inline bool bWrCompareLongs(WR_Etat& e, WR_Cmp c) {
+WR_RAPIDE bool bWrCompareLongs(WR_Etat& e, WR_Cmp c) {
   if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_LONG || MotType(e.r.pSP[-2].t) != TYP_LONG)
     return false;
   WR_EntreePile* r = --e.r.pSP;
@@ -84,7 +87,7 @@ inline bool bWrCompareLongs(WR_Etat& e, WR_Cmp c) {
 
 // Plain integers added or subtracted in 32 bits (wrapping) when one of
 // them has 32 bits: a 16-bit operand is widened first.
-inline bool bWrArithLongs(WR_Etat& e, bool sub) {
+WR_RAPIDE bool bWrArithLongs(WR_Etat& e, bool sub) {
   if (e.r.pSP - e.r.pPile < 2) return false;
   std::uint16_t tl = MotType(e.r.pSP[-2].t), tr = MotType(e.r.pSP[-1].t);
   auto entier = [](std::uint16_t t) { return t == TYP_LONG || t == TYP_ENTIER; };
@@ -99,7 +102,7 @@ inline bool bWrArithLongs(WR_Etat& e, bool sub) {
 }
 
 // A 32-bit integer variable incremented or decremented by one.
-inline bool bWrIncLong(WR_Etat& e, bool sub) {
+WR_RAPIDE bool bWrIncLong(WR_Etat& e, bool sub) {
   if (e.r.pSP == e.r.pPile || MotType(e.r.pSP[-1].t) != (TYP_LONG | TYP_ADR)) return false;
   WR_EntreePile* l = --e.r.pSP;
   void* p = Adr(e, l->v.dw, 4);
@@ -111,7 +114,7 @@ inline bool bWrIncLong(WR_Etat& e, bool sub) {
 }
 
 // A 32-bit integer added to or subtracted from a 32-bit integer variable.
-inline bool bWrAjouteLong(WR_Etat& e, bool sub) {
+WR_RAPIDE bool bWrAjouteLong(WR_Etat& e, bool sub) {
   if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-2].t) != (TYP_LONG | TYP_ADR) ||
       MotType(e.r.pSP[-1].t) != TYP_LONG)
     return false;
@@ -141,7 +144,7 @@ std::uint16_t OpEq(WR_Etat& e);
 std::uint16_t OpGe(WR_Etat& e);
 std::uint16_t OpGt(WR_Etat& e);
 
-inline std::uint16_t OpEmpileRef(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileRef(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   if (!e.cPropriete && id->pStock && TypeCode(id->stTyp) != TYP_REFOBJET) {
     WR_EntreePile* p = NouvelleEntree(e);
@@ -152,7 +155,7 @@ inline std::uint16_t OpEmpileRef(WR_Etat& e) {
   return nWrEmpileRefLent(e, id);
 }
 
-inline std::uint16_t OpEmpileVal(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileVal(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   std::uint8_t t = id->stTyp.cType;
   if (!e.cPropriete && id->pStock && !id->stTyp.bPtr &&
@@ -166,14 +169,14 @@ inline std::uint16_t OpEmpileVal(WR_Etat& e) {
   return nWrEmpileValLent(e, id);
 }
 
-inline std::uint16_t OpEmpileI16(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileI16(WR_Etat& e) {
   WR_EntreePile* p = NouvelleEntree(e);
   EcritType(&p->t, TYP_ENTIER);
   p->v.n = static_cast<std::int16_t>(LitMot(e));
   return 0;
 }
 
-inline std::uint16_t OpEmpileI32(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileI32(WR_Etat& e) {
   WR_EntreePile* p = NouvelleEntree(e);
   EcritType(&p->t, TYP_LONG);
   std::memcpy(&p->v.l, e.r.ip, 4);
@@ -181,7 +184,7 @@ inline std::uint16_t OpEmpileI32(WR_Etat& e) {
   return 0;
 }
 
-inline std::uint16_t OpEmpileR8(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileR8(WR_Etat& e) {
   WR_EntreePile* p = NouvelleEntree(e);
   EcritType(&p->t, TYP_REEL8);
   std::memcpy(&p->v.r8, e.r.ip, 8);
@@ -191,7 +194,7 @@ inline std::uint16_t OpEmpileR8(WR_Etat& e) {
 
 // Jump targets are checked to start an instruction when the module is
 // loaded.
-inline std::uint16_t OpSautFaux(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpSautFaux(WR_Etat& e) {
   std::uint16_t target = LitMot(e);
   if (e.r.pSP > e.r.pPile && MotType(e.r.pSP[-1].t) == TYP_ENTIER) {
     if (!(--e.r.pSP)->v.n) e.r.ip = e.r.pCode + target;
@@ -201,12 +204,12 @@ inline std::uint16_t OpSautFaux(WR_Etat& e) {
   return 0;
 }
 
-inline std::uint16_t OpSaut(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpSaut(WR_Etat& e) {
   e.r.ip = e.r.pCode + LitMot(e);
   return 0;
 }
 
-inline std::uint16_t OpAffecteI(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpAffecteI(WR_Etat& e) {
   if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_ENTIER) return OpAffecte(e);
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = --e.r.pSP;
@@ -214,7 +217,7 @@ inline std::uint16_t OpAffecteI(WR_Etat& e) {
   return 0;
 }
 
-inline std::uint16_t OpEmpileRefI(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileRefI(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
   EcritType(&p->t, TYP_ENTIER | TYP_ADR);
@@ -222,7 +225,7 @@ inline std::uint16_t OpEmpileRefI(WR_Etat& e) {
   return 0;
 }
 
-inline std::uint16_t OpEmpileValI(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileValI(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
   EcritType(&p->t, TYP_ENTIER);
@@ -230,7 +233,7 @@ inline std::uint16_t OpEmpileValI(WR_Etat& e) {
   return 0;
 }
 
-inline std::uint16_t OpAffecteR(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpAffecteR(WR_Etat& e) {
   if (e.r.pSP - e.r.pPile < 2) Echec(2705);
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = --e.r.pSP;
@@ -238,7 +241,7 @@ inline std::uint16_t OpAffecteR(WR_Etat& e) {
   return 0;
 }
 
-inline std::uint16_t OpEmpileRefR(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileRefR(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
   EcritType(&p->t, TYP_REEL8 | TYP_ADR);
@@ -246,7 +249,7 @@ inline std::uint16_t OpEmpileRefR(WR_Etat& e) {
   return 0;
 }
 
-inline std::uint16_t OpEmpileValR(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpEmpileValR(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   WR_EntreePile* p = NouvelleEntree(e);
   EcritType(&p->t, TYP_REEL8);
@@ -258,14 +261,14 @@ inline bool DeuxEntiers(WR_Etat& e) {
   return e.r.pSP - e.r.pPile >= 2 && MotType(e.r.pSP[-1].t) == TYP_ENTIER && MotType(e.r.pSP[-2].t) == TYP_ENTIER;
 }
 
-inline std::uint16_t OpAddI(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpAddI(WR_Etat& e) {
   if (!DeuxEntiers(e)) return OpAdd(e);
   WR_EntreePile* r = --e.r.pSP;
   r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n + r->v.n);
   return 0;
 }
 
-inline std::uint16_t OpSubI(WR_Etat& e) {
+WR_RAPIDE std::uint16_t OpSubI(WR_Etat& e) {
   if (!DeuxEntiers(e)) return OpSub(e);
   WR_EntreePile* r = --e.r.pSP;
   r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n - r->v.n);
@@ -273,7 +276,7 @@ inline std::uint16_t OpSubI(WR_Etat& e) {
 }
 
 template <class F>
-inline std::uint16_t CmpI(WR_Etat& e, F f, std::uint16_t (*general)(WR_Etat&)) {
+WR_RAPIDE std::uint16_t CmpI(WR_Etat& e, F f, std::uint16_t (*general)(WR_Etat&)) {
   if (!DeuxEntiers(e)) return general(e);
   WR_EntreePile* r = --e.r.pSP;
   WR_EntreePile* l = r - 1;
@@ -281,15 +284,15 @@ inline std::uint16_t CmpI(WR_Etat& e, F f, std::uint16_t (*general)(WR_Etat&)) {
   return 0;
 }
 
-inline std::uint16_t OpNeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a != b; }, OpNe); }
-inline std::uint16_t OpLtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a < b; }, OpLt); }
-inline std::uint16_t OpLeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a <= b; }, OpLe); }
-inline std::uint16_t OpEqI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a == b; }, OpEq); }
-inline std::uint16_t OpGeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a >= b; }, OpGe); }
-inline std::uint16_t OpGtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a > b; }, OpGt); }
+WR_RAPIDE std::uint16_t OpNeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a != b; }, OpNe); }
+WR_RAPIDE std::uint16_t OpLtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a < b; }, OpLt); }
+WR_RAPIDE std::uint16_t OpLeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a <= b; }, OpLe); }
+WR_RAPIDE std::uint16_t OpEqI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a == b; }, OpEq); }
+WR_RAPIDE std::uint16_t OpGeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a >= b; }, OpGe); }
+WR_RAPIDE std::uint16_t OpGtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a > b; }, OpGt); }
 
 #define WR_ARITH_R(name, op)                      \
-  inline std::uint16_t name(WR_Etat& e) {         \
+  WR_RAPIDE std::uint16_t name(WR_Etat& e) {      \
     if (e.r.pSP - e.r.pPile < 2) Echec(2705); \
     WR_EntreePile* r = --e.r.pSP;                 \
     r[-1].v.r8 = r[-1].v.r8 op r->v.r8;           \
@@ -301,7 +304,7 @@ WR_ARITH_R(OpMulR, *)
 #undef WR_ARITH_R
 
 template <class T>
-inline std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
+WR_RAPIDE std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
   if (e.r.pSP - e.r.pPile < (withValue ? 2 : 1)) Echec(2705);
   if (withValue) std::memcpy(&d, &(--e.r.pSP)->v, sizeof(T));
   WR_EntreePile* l = --e.r.pSP;
@@ -313,8 +316,8 @@ inline std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
   return 0;
 }
 
-inline std::uint16_t OpIncI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 1, false); }
-inline std::uint16_t OpAjouteI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 0, true); }
-inline std::uint16_t OpAjouteR(WR_Etat& e) { return RapideRef<double>(e, 0.0, true); }
+WR_RAPIDE std::uint16_t OpIncI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 1, false); }
+WR_RAPIDE std::uint16_t OpAjouteI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 0, true); }
+WR_RAPIDE std::uint16_t OpAjouteR(WR_Etat& e) { return RapideRef<double>(e, 0.0, true); }
 
 }  // namespace kv
