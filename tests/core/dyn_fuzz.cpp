@@ -1,8 +1,8 @@
 // The saved-space loader and the LZW unpacker on mutated files. Built as a
 // libFuzzer target (KV_LIBFUZZER, clang) or, by default, as a bounded
 // random-mutation driver: `core_dyn_fuzz SECONDS [SEED]`.
-#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -13,6 +13,7 @@
 #include "core/dynfile.h"
 #include "core/lzw.h"
 #include "core/mem.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 
@@ -84,29 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #else
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12345u);
-  const std::vector<std::string> seeds = Seeds();
-  long runs = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    std::string b = seeds[rng() % seeds.size()];
-    int edits = 1 + static_cast<int>(rng() % 8);
-    for (int k = 0; k < edits && !b.empty(); ++k) {
-      std::size_t at = rng() % b.size();
-      switch (rng() % 5) {
-        case 0: b[at] = static_cast<char>(rng()); break;                     // a byte
-        case 1: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;  // a bit
-        case 2: b.resize(at); break;                                          // cut
-        case 3: b.insert(at, std::string(1 + rng() % 16, static_cast<char>(rng()))); break;
-        default: {                                                            // a size field
-          std::uint32_t v = rng() % 4 ? rng() % 70000 : rng();
-          if (at + 4 <= b.size()) std::memcpy(&b[at], &v, 4);
-        }
-      }
-    }
-    Exercise(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
-    ++runs;
-  }
+  long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), kvtest::fuzz::Mutate, Exercise);
   vDynTermine();  // fatal if a load left a space behind
   std::printf("%ld runs\n", runs);
   return 0;

@@ -22,6 +22,7 @@
 
 #include "core/fic.h"
 #include "core/mtf.h"
+#include "tests/support/fuzz.h"
 #include "win/session.h"
 
 namespace {
@@ -185,17 +186,8 @@ int main(int argc, char** argv) {
   }
   std::printf("mtf_fuzz: seed %u, %.1f s\n", seed, seconds);
   std::fflush(stdout);
-  std::vector<std::vector<std::uint8_t>> seeds = Seeds();
   std::mt19937 rng(seed);
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  long runs = 0;
-  for (const auto& s : seeds) RunOne(s.data(), s.size()), ++runs;
-  while (std::chrono::steady_clock::now() < end) {
-    std::vector<std::uint8_t> d = seeds[rng() % seeds.size()];
-    Mutate(d, rng);
-    RunOne(d.data(), d.size());
-    ++runs;
-  }
+  long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), Mutate, RunOne);
   kv::vMTF_FinFichiers();
   std::error_code ec;
   std::filesystem::remove_all(Root(), ec);

@@ -1,7 +1,6 @@
 // The analysis reader on mutated analyses. Built as a libFuzzer target
 // (KV_LIBFUZZER, clang) or, by default, as a bounded random-mutation driver:
 // `qfdll_kvd_fuzz SECONDS` mutates analyses of every layout for that long.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "lib/kvd.h"
 #include "qfdll/exports.h"
+#include "tests/support/fuzz.h"
 #include "win/session.h"
 
 namespace {
@@ -123,25 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #else
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12345u);
-  const std::vector<std::string> seeds = Seeds();
-  long runs = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    std::string b = seeds[rng() % seeds.size()];
-    int edits = 1 + static_cast<int>(rng() % 8);
-    for (int k = 0; k < edits && !b.empty(); ++k) {
-      std::size_t at = rng() % b.size();
-      switch (rng() % 4) {
-        case 0: b[at] = static_cast<char>(rng()); break;                     // a byte
-        case 1: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;  // a bit
-        case 2: b.resize(at); break;                                         // a cut
-        default: b[at] = static_cast<char>((rng() & 1) ? 0xFF : 0); break;   // an extreme
-      }
-    }
-    Exercise(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
-    ++runs;
-  }
+  long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), kvtest::fuzz::Mutate, Exercise);
   std::filesystem::remove_all(std::filesystem::path(gPath).parent_path().parent_path());
   std::printf("kvd fuzz: %ld analyses in %.0f s\n", runs, seconds);
   return 0;

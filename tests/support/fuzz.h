@@ -1,0 +1,54 @@
+// Bounded random-mutation fuzzing for the fuzz drivers built without
+// libFuzzer: random edits of seed files and the timed loop over them.
+// Header only, so that a driver needs no library beyond the code it tests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kvtest::fuzz {
+
+// One to eight random edits of `b`: a byte, a bit, a cut, a run of inserted
+// bytes, an extreme byte (0 or 0xFF), or a little-endian 32-bit size field
+// (mostly small, where the readers' limits are).
+inline void Mutate(std::string& b, std::mt19937& rng) {
+  int edits = 1 + static_cast<int>(rng() % 8);
+  for (int k = 0; k < edits && !b.empty(); ++k) {
+    std::size_t at = rng() % b.size();
+    switch (rng() % 6) {
+      case 0: b[at] = static_cast<char>(rng()); break;
+      case 1: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;
+      case 2: b.resize(at); break;
+      case 3: b.insert(at, std::string(1 + rng() % 16, static_cast<char>(rng()))); break;
+      case 4: b[at] = static_cast<char>((rng() & 1) ? 0xFF : 0); break;
+      default: {
+        std::uint32_t v = rng() % 4 ? rng() % 70000 : static_cast<std::uint32_t>(rng());
+        for (int i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+      }
+    }
+  }
+}
+
+// Runs `exercise(data, size)` on every seed, then on edits of random seeds
+// (`edit(bytes, rng)`) until `seconds` have passed. The number of runs.
+template <class Bytes, class Edit, class Exercise>
+long Run(double seconds, std::mt19937& rng, const std::vector<Bytes>& seeds, Edit edit, Exercise exercise) {
+  auto run = [&](const Bytes& b) { exercise(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()); };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  long runs = 0;
+  for (const Bytes& s : seeds) run(s), ++runs;
+  while (!seeds.empty() && std::chrono::steady_clock::now() < end) {
+    Bytes b = seeds[rng() % seeds.size()];
+    edit(b, rng);
+    run(b);
+    ++runs;
+  }
+  return runs;
+}
+
+}  // namespace kvtest::fuzz
