@@ -167,10 +167,13 @@ bool AjouteOffset(ZON_Zone* z, std::uint32_t offset) {
 
 // --- the overflow file ---
 
-bool EcritFichier(std::int16_t h, std::uint32_t pos, const std::uint8_t* p, std::uint32_t n) {
+// Moves n bytes between p and the file at pos, by pieces the file layer
+// takes (`transfer` is bFIC_LitPosition or bFIC_EcritPosition).
+template <class Octet, class Transfert>
+bool ParMorceaux(std::int16_t h, std::uint32_t pos, Octet* p, std::uint32_t n, Transfert transfer) {
   while (n) {
     std::uint16_t k = n > ZON_MORCEAU ? ZON_MORCEAU : static_cast<std::uint16_t>(n);
-    if (!bFIC_EcritPosition(h, pos, p, k)) return false;
+    if (!transfer(h, pos, p, k)) return false;
     pos += k;
     p += k;
     n -= k;
@@ -178,15 +181,12 @@ bool EcritFichier(std::int16_t h, std::uint32_t pos, const std::uint8_t* p, std:
   return true;
 }
 
+bool EcritFichier(std::int16_t h, std::uint32_t pos, const std::uint8_t* p, std::uint32_t n) {
+  return ParMorceaux(h, pos, p, n, bFIC_EcritPosition);
+}
+
 bool LitFichier(std::int16_t h, std::uint32_t pos, std::uint8_t* p, std::uint32_t n) {
-  while (n) {
-    std::uint16_t k = n > ZON_MORCEAU ? ZON_MORCEAU : static_cast<std::uint16_t>(n);
-    if (!bFIC_LitPosition(h, pos, p, k)) return false;
-    pos += k;
-    p += k;
-    n -= k;
-  }
-  return true;
+  return ParMorceaux(h, pos, p, n, bFIC_LitPosition);
 }
 
 void FermeFichier(ZON_Zone* z) {
