@@ -118,6 +118,26 @@ TEST_F(Zones, OneGrowthThenTheOverflowFile) {
   EXPECT_EQ(FichiersTemp(), 0u);  // the overflow file goes with its zone
 }
 
+// A record's bytes, in the memory block and in the overflow file alike:
+// its length word, a blank, the key and the value each with its letter and
+// length.
+TEST_F(Zones, RecordBytesInMemoryAndInTheOverflowFile) {
+  Demarre("1", "64");
+  const std::string v(40000, 'x');
+  const std::string image = std::string("\x4B\x9C\0\0", 4) +  // N = 4 + 40,000 + 7
+                            " L" + std::string("\x04\0", 2) + "\x04\x03\x02\x01" +
+                            "B" + std::string("\x40\x9C", 2) + v;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(AjouteL("G", 0x01020304, v));  // the third goes to the file
+  kv::ZON_Zone* z = kv::pstZON_Cherche("G", 0);
+  ASSERT_EQ(z->dwNbFichier, 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(z->pDonnees + Offset("G", 1)), image.size()), image);
+  EXPECT_EQ(Offset("G", 2), 65536u) << "a record does not straddle a segment";
+  EXPECT_EQ(Offset("G", 3), z->dwCapacite) << "the file's first record";
+  std::string file;
+  for (auto& e : std::filesystem::directory_iterator(root_ + "/drive_c/TEMP")) file = kvtest::ReadFile(e.path());
+  EXPECT_EQ(file, image);
+}
+
 // A zone that went to its file because the client's total of growths was
 // reached must not grow when that total falls again: its file offsets
 // count from the capacity.
