@@ -5,4 +5,5 @@ list(APPEND SB_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lib_date.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_disque.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_fichier.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lib_nombre.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/lib_nombre.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lib_port.cpp)

@@ -404,6 +404,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Dates);
     Ajoute(r, kLIB_Fichiers);
     Ajoute(r, kLIB_Disques);
+    Ajoute(r, kLIB_Ports);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
     r.rows[0xEC - 1] = {6, kSigEcrit, nullptr, INIEcrit};
     r.rows[0xED - 1] = {4, kSigLit, nullptr, nLIB_Refuse};
@@ -599,6 +600,7 @@ std::int16_t bLIB_Demarre() {
   s.pAppel = nullptr;
   s.nFonction = 0;
   s.dwHasard = 1;
+  vLIB_FermePorts(false);
   // A new client's data is a copy of another's: its blocks are not ours.
   s.pTravail = static_cast<char*>(pMEM_AlloueSansErreur(TAILLE_TRAVAIL));
   if (!s.pTravail) return false;
@@ -615,6 +617,7 @@ std::int16_t bLIB_Demarre() {
 std::int16_t nLIB_Arrete() {
   LIB_Etat& s = L();
   if (!s.bDemarre) return 0;
+  vLIB_FermePorts(true);
   if (s.pTravail) bMEM_Libere(s.pTravail);
   s.pTravail = nullptr;
   s.bDemarre = false;

@@ -27,6 +27,7 @@ struct LIB_Etat {
   LIB_LigneFichier fichiers[LIB_NB_FICHIERS];  // file table by DOS handle
   DOS_Recherche recherche;  // directory search of fRep
   std::uint16_t wMasqueRep; // its attribute mask
+  std::int16_t ports[64];   // port table: device of port n - 32, -1 closed
   bool bDemarre;            // library started
 };
 
@@ -48,6 +49,10 @@ extern const LIB_Groupe kLIB_Nombres;
 extern const LIB_Groupe kLIB_Dates;
 extern const LIB_Groupe kLIB_Fichiers;
 extern const LIB_Groupe kLIB_Disques;
+extern const LIB_Groupe kLIB_Ports;
+
+// Marks every port slot closed, closing the open ones when `open`.
+void vLIB_FermePorts(bool open);
 
 // Clears the file table.
 void vLIB_EffaceFichiers();

@@ -749,3 +749,103 @@ TEST_F(LibDiskTest, Libraries) {
 }
 
 }  // namespace
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// ---- ports ----
+
+class LibPortTest : public LibTest {
+ protected:
+  int master_ = -1;
+  std::string slave_;
+  void SetUp() override {
+    LibTest::SetUp();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = ptsname(master_);
+    setenv("KV_COM1", slave_.c_str(), 1);
+    setenv("KV_LPT2", slave_.c_str(), 1);
+  }
+  void TearDown() override {
+    LibTest::TearDown();  // the library's stop closes the ports
+    unsetenv("KV_COM1");
+    unsetenv("KV_LPT2");
+    if (master_ >= 0) close(master_);
+  }
+  termios Etat() {
+    termios t{};
+    int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(fd, 0);
+    tcgetattr(fd, &t);
+    close(fd);
+    return t;
+  }
+};
+
+TEST_F(LibPortTest, ASerialPortOnAPseudoTerminal) {
+  ASSERT_TRUE(win::WriteProfileString("Ports", "COM1:", "19200,e,7,2"));
+  Table({
+      {" PUSHI16 1\n PUSHI16 1024\n PUSHI16 1024\n CALLBI 0x161 3", 'i', 1, ""},
+      {" PUSHI16 1\n PUSHI16 1024\n PUSHI16 1024\n CALLBI 0x161 3", 'i', 0, ""},  // already open
+  });
+  EXPECT_TRUE(Boxes().empty());  // configured: no box
+  // A pseudo-terminal keeps the speed, the stop bits and the parity sense
+  // (its driver forces 8 data bits without parity).
+  termios t = Etat();
+  EXPECT_EQ(cfgetospeed(&t), B19200);
+  EXPECT_FALSE(t.c_cflag & PARODD);
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  ASSERT_EQ(write(master_, "hello", 5), 5);
+  usleep(20000);
+  Table({
+      {" PUSHI16 1\n CALLBI 0x166 1", 'i', 5, ""},
+      {" PUSHI16 1\n PUSHI16 3\n CALLBI 0x164 2", 's', 0, "hel"},
+      {" PUSHI16 1\n PUSHI16 10\n CALLBI 0x164 2", 's', 0, "lo"},
+      {" PUSHI16 1\n PUSHI16 10\n CALLBI 0x164 2", 's', 0, ""},
+      {" PUSHI16 1\n PUSHSTR \"out\"\n CALLBI 0x165 2", 'i', 3, ""},
+      // 1 is even and 2 odd here
+      {" PUSHI16 1\n PUSHI16 2400\n PUSHI16 2\n PUSHI16 8\n PUSHI16 0\n CALLBI 0x163 5", 'n', 0, ""},
+  });
+  char got[8] = {};
+  usleep(20000);
+  ASSERT_EQ(read(master_, got, sizeof got), 3);
+  EXPECT_STREQ(got, "out");
+  t = Etat();
+  EXPECT_EQ(cfgetospeed(&t), B2400);
+  EXPECT_TRUE(t.c_cflag & PARODD);
+  EXPECT_FALSE(t.c_cflag & CSTOPB);
+  Table({
+      {" PUSHI16 1\n CALLBI 0x162 1", 'n', 0, ""},
+      {" PUSHI16 1\n PUSHI16 10\n CALLBI 0x164 2", 'i', 0, ""},  // closed
+      {" PUSHI16 1\n PUSHSTR \"x\"\n CALLBI 0x165 2", 'i', 0, ""},
+      {" PUSHI16 1\n CALLBI 0x167 1", 'i', 0, ""},
+      {" PUSHI16 32\n CALLBI 0x162 1", 'e', 2709, "sFerme/sClose"},
+      {" PUSHI16 -33\n PUSHI16 1\n PUSHI16 1\n CALLBI 0x161 3", 'e', 2709, "sOuvre/sOpen"},
+      {" PUSHSTR \"1\"\n CALLBI 0x162 1", 'e', 2719, "sFerme/sClose, param\xE8tre 1"},
+  });
+}
+
+TEST_F(LibPortTest, DefaultsAndParallelPorts) {
+  ASSERT_TRUE(win::WriteProfileString("Ports", "COM1:", nullptr));
+  Check({" PUSHI16 1\n PUSHI16 64\n PUSHI16 64\n CALLBI 0x161 3", 'i', 1, ""});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].find("Aucune configuration du port COM1: n'a \xE9t\xE9 trouv\xE9" "e."), 0u) << Boxes()[0];
+  termios t = Etat();
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  EXPECT_FALSE(t.c_cflag & CSTOPB);
+  Check({" PUSHI16 1\n CALLBI 0x162 1", 'n', 0, ""});
+  // LPT2 is port -2; LPT ports read no configuration
+  Check({" PUSHI16 -2\n PUSHI16 64\n PUSHI16 64\n CALLBI 0x161 3", 'i', 1, ""});
+  EXPECT_TRUE(Boxes().empty());
+  Check({" PUSHI16 -5\n PUSHI16 64\n PUSHI16 64\n CALLBI 0x161 3", 'i', 0, ""});  // no such device
+}
+
+}  // namespace
