@@ -389,9 +389,11 @@ std::int16_t bMTF_Ouvre(const char* name, FIC_Handle* h, std::int16_t ouvreOuCre
   else
     Chemin(name, c.szChemin);
   if (!create) {
-    std::uint32_t avail = fileSize >= 0 && static_cast<std::uint32_t>(fileSize) > base
-                              ? static_cast<std::uint32_t>(fileSize) - (nested ? 0 : base)
-                              : 0;
+    // A nested container's size is its member's; a library inside an
+    // executable has the rest of the file from its base.
+    std::uint32_t avail = 0;
+    if (fileSize >= 0 && (nested || static_cast<std::uint32_t>(fileSize) > base))
+      avail = static_cast<std::uint32_t>(fileSize) - (nested ? 0 : base);
     if (!exists || avail < kEntete) {
       Libere(slot);
       if (libSearch && !G().bBibDabord && !exists && OuvreDansBibliotheque(name, member, h, type)) return 1;

@@ -192,6 +192,8 @@ TEST_F(Mtf, ANestedContainerIsReadOnlyAndLeavesItsHostAlone) {
   ASSERT_TRUE(Put(w, "FENETRE", "window bytes"));
   ASSERT_TRUE(bMTF_Ferme(w));
   ASSERT_TRUE(bMTF_Cree("C:\\APP.LIB", &lib, 0));
+  // The nested container lies further into the file than its own size.
+  ASSERT_TRUE(Put(lib, "PAD", std::string(3000, 'p')));
   ASSERT_TRUE(bMTF_AjouteFichier(lib, "C:\\FEN.KVW"));
   ASSERT_TRUE(bMTF_Ferme(lib));
   std::remove(C("FEN.KVW").c_str());  // only the library has it now
