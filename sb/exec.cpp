@@ -535,12 +535,12 @@ namespace {
 // opcodes go through the table.
 std::uint16_t Boucle(WR_Etat& e, bool nested) {
   static void* const kCibles[WR_NB_OPCODES] = {
-      &&general, &&general, &&general, &&op3, &&op4, &&op5, &&op6, &&general,
+      &&op0, &&general, &&general, &&op3, &&op4, &&op5, &&op6, &&general,
       &&general, &&op9, &&general, &&op11, &&op12, &&general, &&general, &&op15,
       &&op16, &&op17, &&op18, &&op19, &&op20, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
-      &&general, &&general, &&op34, &&op35, &&general, &&general, &&general, &&general,
-      &&general, &&general, &&general, &&general, &&general, &&general, &&op46, &&op47,
+      &&general, &&general, &&op34, &&op35, &&op36, &&general, &&general, &&op39,
+      &&op40, &&general, &&general, &&general, &&general, &&general, &&op46, &&op47,
       &&op48, &&general, &&op50, &&op51, &&general, &&op53, &&op54, &&op55,
       &&op56, &&op57, &&op58, &&general, &&general, &&general, &&general, &&general,
       &&general, &&general, &&op66, &&op67, &&op68, &&general, &&op70, &&op71,
@@ -565,7 +565,26 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
     if (stop <= 1) WR_SUIVANT; \
     goto arret;             \
   } while (0)
+// A comparison is mostly followed by a conditional jump, run at once.
+#define WR_COMPARE(handler)                                  \
+  do {                                                       \
+    stop = handler;                                          \
+    if (stop > 1) goto arret;                                \
+    if (e.r.ip < e.r.pFinCode && *e.r.ip == 34) {            \
+      ++e.r.ip;                                              \
+      WR_EXECUTE(OpSautFaux(e));                             \
+    }                                                        \
+    WR_SUIVANT;                                              \
+  } while (0)
   WR_SUIVANT;
+op0:
+  WR_EXECUTE(OpRet(e));
+op36:
+  WR_EXECUTE(OpMarqueNouv(e));
+op39:
+  WR_EXECUTE(OpAppel(e));
+op40:
+  WR_EXECUTE(OpFixeRes(e));
 op3:
   WR_EXECUTE(OpEmpileRef(e));
 op4:
@@ -581,17 +600,17 @@ op11:
 op12:
   WR_EXECUTE(bWrArithLongs(e, true) ? 0 : OpSub(e));
 op15:
-  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Ne) ? 0 : OpNe(e));
+  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Ne) ? 0 : OpNe(e));
 op16:
-  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Lt) ? 0 : OpLt(e));
+  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Lt) ? 0 : OpLt(e));
 op17:
-  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Le) ? 0 : OpLe(e));
+  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Le) ? 0 : OpLe(e));
 op18:
-  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Eq) ? 0 : OpEq(e));
+  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Eq) ? 0 : OpEq(e));
 op19:
-  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Ge) ? 0 : OpGe(e));
+  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Ge) ? 0 : OpGe(e));
 op20:
-  WR_EXECUTE(bWrCompareLongs(e, WR_Cmp::Gt) ? 0 : OpGt(e));
+  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Gt) ? 0 : OpGt(e));
 op34:
   WR_EXECUTE(OpSautFaux(e));
 op35:
@@ -607,17 +626,17 @@ op50:
 op51:
   WR_EXECUTE(OpSubI(e));
 op53:
-  WR_EXECUTE(OpNeI(e));
+  WR_COMPARE(OpNeI(e));
 op54:
-  WR_EXECUTE(OpLtI(e));
+  WR_COMPARE(OpLtI(e));
 op55:
-  WR_EXECUTE(OpLeI(e));
+  WR_COMPARE(OpLeI(e));
 op56:
-  WR_EXECUTE(OpEqI(e));
+  WR_COMPARE(OpEqI(e));
 op57:
-  WR_EXECUTE(OpGeI(e));
+  WR_COMPARE(OpGeI(e));
 op58:
-  WR_EXECUTE(OpGtI(e));
+  WR_COMPARE(OpGtI(e));
 op66:
   WR_EXECUTE(OpAffecteR(e));
 op67:
@@ -643,6 +662,7 @@ op87:
 general:
   WR_EXECUTE(gWrOpcodes[op].pfn(e));
 arret:
+#undef WR_COMPARE
 #undef WR_EXECUTE
 #undef WR_SUIVANT
   if (stop == 6 && nested) {
