@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "win/session.h"
 #include "xch.h"
@@ -36,47 +37,151 @@ pthread_mutex_t* Mutex(std::byte* seg) {
   return reinterpret_cast<pthread_mutex_t*>(Entete(seg)->verrou);
 }
 
-void Prepare(std::byte* seg) {
+// Empties the lists and gives the whole arena back, the lock left as it is.
+void Vide(std::byte* seg) {
   XCH_Entete* e = Entete(seg);
-  std::memset(seg, 0, kArena);
+  std::memset(seg + sizeof e->magic, 0, offsetof(XCH_Entete, verrou) - sizeof e->magic);
   e->taille = XCH_TAILLE_SEGMENT;
   e->libre = kArena;
   auto* b = reinterpret_cast<XCH_Bloc*>(seg + kArena);
   b->taille = XCH_TAILLE_SEGMENT - kArena;
   b->suivant = 0;
+}
+
+void Prepare(std::byte* seg) {
+  std::memset(seg, 0, kArena);
+  Vide(seg);
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
   pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
   pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
   pthread_mutex_init(Mutex(seg), &a);
   pthread_mutexattr_destroy(&a);
-  std::memcpy(e->magic, kMagic, sizeof kMagic);
+  std::memcpy(Entete(seg)->magic, kMagic, sizeof kMagic);
+}
+
+XCH_Bloc* Bloc(std::byte* seg, std::uint32_t off) { return reinterpret_cast<XCH_Bloc*>(seg + off); }
+
+// The blocks of the arena, found by walking it from its start: what the
+// lists may point at.
+class Blocs {
+ public:
+  explicit Blocs(std::byte* seg) : seg_(seg), debut_(XCH_TAILLE_SEGMENT / 8), libre_(XCH_TAILLE_SEGMENT / 8) {}
+  // True when the blocks tile the arena exactly.
+  bool Pave() {
+    std::uint32_t off = kArena;
+    while (off < XCH_TAILLE_SEGMENT) {
+      std::uint32_t t = Bloc(seg_, off)->taille;
+      if (t < sizeof(XCH_Bloc) + kMinCharge || t % 8 || t > XCH_TAILLE_SEGMENT - off) return false;
+      debut_[off / 8] = true;
+      libre_[off / 8] = Bloc(seg_, off)->suivant != XCH_OCCUPE;
+      nbLibres_ += libre_[off / 8];
+      ++nb_;
+      off += t;
+    }
+    return true;
+  }
+  // True when the free list runs in address order over every free block.
+  bool ListeLibre() const {
+    std::uint32_t n = 0, avant = 0;
+    for (std::uint32_t off = Entete(seg_)->libre; off; off = Bloc(seg_, off)->suivant, ++n)
+      if (off <= avant || off >= XCH_TAILLE_SEGMENT || off % 8 || !debut_[off / 8] || !libre_[off / 8])
+        return false;
+      else
+        avant = off;
+    return n == nbLibres_;
+  }
+  // True when `charge` is the payload of a block in use of at least n bytes.
+  bool Occupe(std::uint32_t charge, std::uint32_t n) const {
+    if (charge < kArena + sizeof(XCH_Bloc) || charge >= XCH_TAILLE_SEGMENT || charge % 8) return false;
+    std::uint32_t off = charge - sizeof(XCH_Bloc);
+    return debut_[off / 8] && !libre_[off / 8] && Bloc(seg_, off)->taille - sizeof(XCH_Bloc) >= n;
+  }
+  // True for a text ending inside its block.
+  bool Texte(std::uint32_t charge) const {
+    return Occupe(charge, 1) &&
+           std::memchr(seg_ + charge, 0, Bloc(seg_, charge - sizeof(XCH_Bloc))->taille - sizeof(XCH_Bloc));
+  }
+  std::uint32_t Nombre() const { return nb_; }
+
+ private:
+  std::byte* seg_;
+  std::vector<bool> debut_, libre_;
+  std::uint32_t nb_ = 0, nbLibres_ = 0;
+};
+
+bool Instances(std::byte* seg, const Blocs& blocs) {
+  const XCH_Entete* e = Entete(seg);
+  std::uint32_t n = 0, avant = 0;
+  for (std::uint32_t off = e->premiereInstance; off; avant = off, off = At<XCH_Instance>(seg, off)->suivant) {
+    if (++n > blocs.Nombre() || !blocs.Occupe(off, sizeof(XCH_Instance))) return false;
+    const XCH_Instance* i = At<XCH_Instance>(seg, off);
+    if (i->precedent != avant || i->handle == 0 || i->nom[sizeof i->nom - 1] != 0) return false;
+  }
+  return e->derniereInstance == avant && e->nbInstances == n;
+}
+
+bool Messages(std::byte* seg, const Blocs& blocs) {
+  const XCH_Entete* e = Entete(seg);
+  std::uint32_t n = 0, avant = 0;
+  for (std::uint32_t off = e->premierMessage; off; avant = off, off = At<XCH_Message>(seg, off)->suivant) {
+    if (++n > blocs.Nombre() || !blocs.Occupe(off, sizeof(XCH_Message))) return false;
+    const XCH_Message* m = At<XCH_Message>(seg, off);
+    if (!blocs.Texte(m->emetteur) || !blocs.Texte(m->sujet) || !blocs.Texte(m->donnees)) return false;
+  }
+  return e->dernierMessage == avant && e->nbMessages == n;
+}
+
+// True when the lists and the arena hold together, so that following any
+// offset stays inside the segment.
+bool Coherent(std::byte* seg) {
+  if (Entete(seg)->taille != XCH_TAILLE_SEGMENT) return false;
+  Blocs blocs(seg);
+  return blocs.Pave() && blocs.ListeLibre() && Instances(seg, blocs) && Messages(seg, blocs);
+}
+
+// Takes the lock; one left by a process that died holding it is taken over,
+// and the lists it may have left half changed are checked and emptied when
+// they do not hold together.
+void Verrouille(std::byte* seg) {
+  if (pthread_mutex_lock(Mutex(seg)) != EOWNERDEAD) return;
+  if (!Coherent(seg)) Vide(seg);
+  pthread_mutex_consistent(Mutex(seg));
+}
+
+// Only a segment that no other user can write is used: its records name
+// addresses inside the processes that registered.
+bool Sur(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Opens or creates the session's segment; the first process prepares it
 // under an exclusive file lock, so that two starting at once agree.
 std::byte* Map(const std::string& root) {
   std::string path = root + "/kvde.xch";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   std::byte* seg = nullptr;
   struct stat st{};
-  if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 &&
-      (st.st_size >= XCH_TAILLE_SEGMENT || ftruncate(fd, XCH_TAILLE_SEGMENT) == 0)) {
-    void* p = mmap(nullptr, XCH_TAILLE_SEGMENT, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED) {
-      seg = static_cast<std::byte*>(p);
-      if (std::memcmp(Entete(seg)->magic, kMagic, sizeof kMagic) != 0 ||
-          Entete(seg)->taille != XCH_TAILLE_SEGMENT)
-        Prepare(seg);
+  if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && Sur(st)) {
+    // A file of another size was cut short or is not ours: made anew.
+    bool neuf = st.st_size != XCH_TAILLE_SEGMENT;
+    if (!neuf || (ftruncate(fd, 0) == 0 && ftruncate(fd, XCH_TAILLE_SEGMENT) == 0)) {
+      void* p = mmap(nullptr, XCH_TAILLE_SEGMENT, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (p != MAP_FAILED) seg = static_cast<std::byte*>(p);
+    }
+    if (seg && (neuf || std::memcmp(Entete(seg)->magic, kMagic, sizeof kMagic) != 0)) {
+      Prepare(seg);
+    } else if (seg) {
+      Verrouille(seg);
+      if (!Coherent(seg)) Vide(seg);
+      pthread_mutex_unlock(Mutex(seg));
     }
   }
   flock(fd, LOCK_UN);  // the mapping keeps the file open: unlock explicitly
   close(fd);
   return seg;
 }
-
-XCH_Bloc* Bloc(std::byte* seg, std::uint32_t off) { return reinterpret_cast<XCH_Bloc*>(seg + off); }
 
 }  // namespace
 
@@ -92,9 +197,7 @@ std::byte* pXCH_Segment() {
 
 std::byte* pXCH_SegmentOuvert() { return g_carte.seg; }
 
-XCH_Verrou::XCH_Verrou(std::byte* seg) : m_(Mutex(seg)) {
-  if (pthread_mutex_lock(m_) == EOWNERDEAD) pthread_mutex_consistent(m_);
-}
+XCH_Verrou::XCH_Verrou(std::byte* seg) : m_(Mutex(seg)) { Verrouille(seg); }
 
 XCH_Verrou::~XCH_Verrou() { pthread_mutex_unlock(m_); }
 

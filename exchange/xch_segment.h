@@ -1,7 +1,9 @@
 // The shared segment of the message exchange: layout and services.
 //
 // One file per session, <session root>/kvde.xch (mode 0600), mapped shared
-// by every process of the session that uses the library. Every link is an
+// by every process of the session that uses the library. A file that another
+// user owns or may write, or a link, is refused; one of another size is made
+// anew; one whose lists do not hold together is emptied. Every link is an
 // offset from the segment's start (0 = none), never a pointer, since each
 // process maps it at its own address. All offsets and widths are bytes,
 // integers little-endian.
@@ -126,8 +128,8 @@ T* At(std::byte* seg, std::uint32_t off) {
 }
 
 // Holds the segment's lock for its scope. A lock left by a process that died
-// holding it is taken over (the lists are changed only in steps that leave
-// them linked).
+// holding it is taken over; the lists it may have left half changed are
+// checked, and emptied when they do not hold together.
 class XCH_Verrou {
  public:
   explicit XCH_Verrou(std::byte* seg);

@@ -1,6 +1,8 @@
 // The message exchange: registrations, the queue and the verbs, between
 // tasks of this process and with real programs started as processes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "exchange/xch.h"
+#include "exchange/xch_segment.h"
 #include "support.h"
 #include "win/dos.h"
 #include "win/memory.h"
+#include "win/session.h"
 #include "win/task.h"
 
 namespace {
@@ -455,3 +459,130 @@ TEST_F(Exchange, AWaitEndsWhenTheOtherProcessDiesWithoutTerm) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string CheminSegment() { return win::session::Root() + "/kvde.xch"; }
+
+std::uint32_t Lit32(const std::string& image, std::size_t off) {
+  std::uint32_t v;
+  std::memcpy(&v, image.data() + off, sizeof v);
+  return v;
+}
+
+// A task of that name that registers only when asked.
+Prog& SansInscription(std::vector<std::unique_ptr<Prog>>& progs, const char* name) {
+  progs.push_back(std::make_unique<Prog>());
+  progs.back()->task = win::TaskStart(name, 4096);
+  return *progs.back();
+}
+
+}  // namespace
+
+TEST_F(Exchange, ADamagedOrCutSegmentIsMadeAnewAndNeverFollowed) {
+  Prog& a = P("APPA");
+  P("APPB");
+  ASSERT_EQ(a.Cmd("ENVOI,APPB,SUJET,donnees"), XCH_OK);
+  const std::string image = kvtest::ReadFile(CheminSegment());
+  ASSERT_EQ(image.size(), XCH_TAILLE_SEGMENT);
+  const std::uint32_t inst = Lit32(image, 12), msg = Lit32(image, 20), libre = Lit32(image, 28);
+  struct Cas {
+    const char* quoi;
+    std::size_t off;  // 0: the image is cut at `valeur` bytes
+    std::uint32_t valeur;
+    bool garde;  // the segment holds together and is kept
+  };
+  const Cas cas[] = {
+      {"untouched", 0, XCH_TAILLE_SEGMENT, true},
+      {"first instance past the end", 12, 0x7FFFFFF0, false},
+      {"first instance on a free block", 12, libre + 8, false},
+      {"instance list in a loop", inst + 104, inst, false},
+      {"message count", 34, 5, false},
+      {"message topic past the end", msg + 8, 0x7FFFFFF0, false},
+      {"free block larger than the segment", libre, 0x7FFFFFF0, false},
+      {"cut after the header", 0, 200, false},
+      {"empty", 0, 0, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    kvtest::FreshSession();
+    std::string abime = image.substr(0, c.off ? image.size() : c.valeur);
+    if (c.off) std::memcpy(abime.data() + c.off, &c.valeur, c.off == 34 ? 2 : 4);
+    ASSERT_TRUE(kvtest::WriteFile(CheminSegment(), abime));
+    Prog& n = SansInscription(progs_, "APPN");
+    EXPECT_EQ(n.Init(), XCH_OK);
+    win::TaskSwitch(Prog::Premiere());
+    EXPECT_EQ(Noms(), c.garde ? (Textes{"APPA", "APPB", "APPN"}) : (Textes{"APPN"}));
+    EXPECT_EQ(Sujets(), c.garde ? Textes{"SUJET"} : Textes{});
+    EXPECT_EQ(kvtest::ReadFile(CheminSegment()).size(), XCH_TAILLE_SEGMENT);
+  }
+}
+
+TEST_F(Exchange, ASegmentThatAnotherUserOwnsOrMayWriteIsRefused) {
+  kvtest::TempDir ailleurs;
+  const std::string victime = ailleurs.path() + "/victime";
+  ASSERT_TRUE(kvtest::WriteFile(victime, "intact"));
+  struct Cas {
+    const char* quoi;
+    std::function<bool()> fait;
+  };
+  const Cas cas[] = {
+      {"writable by all", [] { return kvtest::WriteFile(CheminSegment(), "") && chmod(CheminSegment().c_str(), 0666) == 0; }},
+      {"writable by the group", [] { return kvtest::WriteFile(CheminSegment(), "") && chmod(CheminSegment().c_str(), 0620) == 0; }},
+      {"a link", [&] { return symlink(victime.c_str(), CheminSegment().c_str()) == 0; }},
+      {"another user's", [] {
+         return kvtest::WriteFile(CheminSegment(), "") && chmod(CheminSegment().c_str(), 0600) == 0 &&
+                (geteuid() != 0 || chown(CheminSegment().c_str(), 65534, 65534) == 0);
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    if (std::string(c.quoi) == "another user's" && geteuid() != 0) continue;  // needs root to give it away
+    kvtest::FreshSession();
+    ASSERT_TRUE(c.fait());
+    Prog& n = SansInscription(progs_, "APPN");
+    n.h = 77;
+    EXPECT_EQ(n.Init(), XCH_MEM_INSTANCE);
+    EXPECT_EQ(n.h, 0);
+    EXPECT_EQ(kvtest::ReadFile(victime), "intact");
+    // Once the file is gone the session's segment is made as usual.
+    ASSERT_EQ(unlink(CheminSegment().c_str()), 0);
+    kvtest::FreshSession();
+    EXPECT_EQ(n.Init(), XCH_OK);
+    win::TaskSwitch(Prog::Premiere());
+  }
+}
+
+TEST_F(Exchange, AProcessThatDiesHoldingTheLockLeavesNoTrap) {
+  Prog& a = P("APPA");
+  Prog& b = P("APPB");
+  // Another process takes the lock and dies holding it, having changed the
+  // lists halfway (`casse`) or not at all.
+  auto meurt = [](bool casse) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::byte* seg = pXCH_SegmentOuvert();
+      new XCH_Verrou(seg);  // never released
+      if (casse) Entete(seg)->premierMessage = 0x7FFFFFF0;
+      _exit(0);
+    }
+    int etat = 0;
+    waitpid(pid, &etat, 0);
+  };
+  ASSERT_EQ(a.Cmd("ENVOI,APPB,UN,x"), XCH_OK);
+  meurt(false);
+  EXPECT_EQ(b.Cmd("RECUP,APPA,UN,0"), XCH_OK);
+  EXPECT_EQ(std::string(b.donnees), "x");
+
+  ASSERT_EQ(a.Cmd("ENVOI,APPB,DEUX,y"), XCH_OK);
+  meurt(true);
+  // The lists are emptied rather than followed: the registrations are gone.
+  EXPECT_EQ(b.Cmd("RECUP,*,*,0"), XCH_HANDLE);
+  EXPECT_TRUE(ListeInstances().empty());
+  EXPECT_TRUE(ListeMessages().empty());
+  EXPECT_EQ(a.Init(), XCH_OK);
+  EXPECT_EQ(b.Init(), XCH_OK);
+  win::TaskSwitch(Prog::Premiere());
+  EXPECT_EQ(a.Cmd("ENVOI,APPB,TROIS,z"), XCH_OK);
+  EXPECT_EQ(b.Cmd("RECUP,APPA,TROIS,0"), XCH_OK);
+}
