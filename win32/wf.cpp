@@ -224,14 +224,16 @@ std::int32_t bWF_ReadFile(std::uint32_t num, void* buffer, std::uint32_t count, 
 std::int32_t bWF_WriteFile(std::uint32_t num, const void* buffer, std::uint32_t count) {
   win::HFILE h = HandleOf(num);
   const auto* p = static_cast<const std::uint8_t*>(buffer);
-  std::uint32_t total = 0;
-  do {
+  // A write of nothing writes nothing (a DOS write of 0 bytes would cut the
+  // file at the current position).
+  if (count == 0) return h < 0 ? Fail(dos::ERROR_INVALID_HANDLE) : Kept(0);
+  for (std::uint32_t total = 0; total < count;) {
     std::uint32_t want = std::min(count - total, kPiece);
     win::DWORD put = 0;
     if (!Kept(dos::Write(h, p + total, want, &put))) return 0;
     if (put != want) return Fail(dos::ERROR_HANDLE_DISK_FULL);
     total += put;
-  } while (total < count);
+  }
   return 1;
 }
 

@@ -78,6 +78,12 @@ TEST_F(Wf, ReadsWritesAndSeeks) {
   EXPECT_TRUE(bWF_ReadFile(n, buf, 100, &got));
   EXPECT_EQ(got, 10u);
   EXPECT_FALSE(bWF_SeekFile(n, 0, 3, nullptr));
+  // Writing nothing in the middle leaves the file whole.
+  ASSERT_TRUE(bWF_SeekFile(n, 100, 0, nullptr));
+  EXPECT_TRUE(bWF_WriteFile(n, data.data(), 0));
+  EXPECT_EQ(dwWF_FicSize(n), 10000u);
+  EXPECT_FALSE(bWF_WriteFile(77, data.data(), 0));
+  EXPECT_EQ(lWF_GetLastError(), win::dos::ERROR_INVALID_HANDLE);
   EXPECT_TRUE(bWF_SetSize(n, 42));
   EXPECT_TRUE(bWF_CloseFile(n));
   EXPECT_EQ(dwWF_FileSize("C:\\UN FICHIER LONG.DAT"), 42u);
