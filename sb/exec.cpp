@@ -218,50 +218,72 @@ void Charge(WR_Etat& e, std::uint16_t n) {
   e.r.nConst = d->info.nConst;
 }
 
-// A call frame on the exe stack, in push order.
+// A call frame on the exe stack, in push order: the words of ExPush and
+// ExPush32. Written and read back piece by piece at the same widths, since
+// a short call reads its frame while the writes are still in flight.
 constexpr std::uint16_t kMotsCadre = 20;
 
+template <class T>
+void Pose(std::uint16_t* w, int at, T v) {
+  std::memcpy(w + at, &v, sizeof v);
+}
+template <class T>
+T Lit(const std::uint16_t* w, int at) {
+  T v;
+  std::memcpy(&v, w + at, sizeof v);
+  return v;
+}
+
+void EcritCadre(const WR_Etat& e, std::uint16_t drop, std::uint16_t* w) {
+  std::uint32_t mod = e.r.nModule;
+  Pose<std::uint16_t>(w, 0, drop);
+  Pose<std::uint16_t>(w, 1, e.r.bResultat);
+  Pose<std::uint16_t>(w, 2, e.r.ExceptAdr);
+  Pose<std::uint16_t>(w, 3, static_cast<std::uint16_t>(e.r.nMode));
+  Pose<std::uint16_t>(w, 4, e.r.EndAdr);
+  Pose<std::uint32_t>(w, 5, mod);  // code base: from the module
+  Pose<std::uint32_t>(w, 7, static_cast<std::uint32_t>(e.r.ip - e.r.pCode));
+  Pose<std::uint32_t>(w, 9, mod);
+  Pose<std::uint32_t>(w, 11, mod);  // constants: from the module
+  Pose<std::uint32_t>(w, 13, mod);  // identifier table: from the module
+  Pose<std::uint16_t>(w, 15, e.r.ids.nNb);
+  Pose<std::uint16_t>(w, 16, e.r.ids.nNb2);
+  Pose<std::uint32_t>(w, 17, e.r.pThis);
+  Pose<std::uint16_t>(w, 19, WR_MARQUE_CADRE);
+}
+
 void PoseCadre(WR_Etat& e, std::uint16_t drop) {
-  auto ip = static_cast<std::uint32_t>(e.r.ip - e.r.pCode);
-  auto mod = e.r.nModule;
-  const std::uint16_t w[kMotsCadre] = {
-      drop, e.r.bResultat, e.r.ExceptAdr, static_cast<std::uint16_t>(e.r.nMode), e.r.EndAdr,
-      mod, 0,                                                               // code base: from the module
-      static_cast<std::uint16_t>(ip), static_cast<std::uint16_t>(ip >> 16),
-      mod, 0,
-      mod, 0,                                                               // constants: from the module
-      mod, 0,                                                               // identifier table: from the module
-      e.r.ids.nNb, e.r.ids.nNb2,
-      static_cast<std::uint16_t>(e.r.pThis), static_cast<std::uint16_t>(e.r.pThis >> 16),
-      WR_MARQUE_CADRE};
   if (e.r.pExMax - e.r.pExSP >= kMotsCadre) {
-    std::memcpy(e.r.pExSP, w, sizeof w);
+    EcritCadre(e, drop, e.r.pExSP);
     e.r.pExSP += kMotsCadre;
     return;
   }
+  std::uint16_t w[kMotsCadre];
+  EcritCadre(e, drop, w);
   for (std::uint16_t x : w) ExPush(e, x);  // fails at the word that no longer fits
 }
 
 // Removes the call frame words pushed by PoseCadre and restores the caller.
 std::uint16_t OteCadre(WR_Etat& e) {
-  std::uint16_t w[kMotsCadre];
+  std::uint16_t copie[kMotsCadre];
+  const std::uint16_t* w = copie;
   if (e.r.pExSP - e.r.pEx >= kMotsCadre && e.r.pExSP[-1] == WR_MARQUE_CADRE) {
     e.r.pExSP -= kMotsCadre;
-    std::memcpy(w, e.r.pExSP, sizeof w);
+    w = e.r.pExSP;
   } else {
     for (int i = kMotsCadre; i-- > 0;) {
-      w[i] = ExPop(e);
-      if (i == kMotsCadre - 1) WR_VERIFIE(w[i] == WR_MARQUE_CADRE);
+      copie[i] = ExPop(e);
+      if (i == kMotsCadre - 1) WR_VERIFIE(copie[i] == WR_MARQUE_CADRE);
     }
   }
-  e.r.pThis = w[17] | (std::uint32_t{w[18]} << 16);
-  std::uint16_t mod = w[9];
-  std::uint32_t ip = w[7] | (std::uint32_t{w[8]} << 16);
-  e.r.EndAdr = w[4];
-  e.r.nMode = static_cast<std::int16_t>(w[3]);
-  e.r.ExceptAdr = w[2];
-  e.r.bResultat = w[1];
-  std::uint16_t drop = w[0];
+  e.r.pThis = Lit<std::uint32_t>(w, 17);
+  auto mod = static_cast<std::uint16_t>(Lit<std::uint32_t>(w, 9));
+  auto ip = Lit<std::uint32_t>(w, 7);
+  e.r.EndAdr = Lit<std::uint16_t>(w, 4);
+  e.r.nMode = static_cast<std::int16_t>(Lit<std::uint16_t>(w, 3));
+  e.r.ExceptAdr = Lit<std::uint16_t>(w, 2);
+  e.r.bResultat = Lit<std::uint16_t>(w, 1);
+  std::uint16_t drop = Lit<std::uint16_t>(w, 0);
   if (mod) {
     Charge(e, mod);
     e.r.ip = e.r.pCode + ip;
