@@ -4,6 +4,7 @@ list(APPEND SB_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lib_chaine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_date.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_disque.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lib_divers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_fichier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_nombre.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_port.cpp)

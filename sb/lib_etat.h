@@ -28,6 +28,7 @@ struct LIB_Etat {
   DOS_Recherche recherche;  // directory search of fRep
   std::uint16_t wMasqueRep; // its attribute mask
   std::int16_t ports[64];   // port table: device of port n - 32, -1 closed
+  bool bSansMasque;         // display-formatting switch: values shown without masks
   bool bDemarre;            // library started
 };
 
@@ -50,6 +51,7 @@ extern const LIB_Groupe kLIB_Dates;
 extern const LIB_Groupe kLIB_Fichiers;
 extern const LIB_Groupe kLIB_Disques;
 extern const LIB_Groupe kLIB_Ports;
+extern const LIB_Groupe kLIB_Divers;
 
 // Marks every port slot closed, closing the open ones when `open`.
 void vLIB_FermePorts(bool open);

@@ -9,6 +9,7 @@
 #include "core/msg.h"
 #include "sb/lib.h"
 #include "sbtest.h"
+#include "win/clipboard.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
 
@@ -17,7 +18,7 @@ namespace {
 using namespace kv;
 using namespace sbtest;
 
-const char* kVars = "var I int\nvar L long\nvar D real8\nvar F real4\nvar Q dec\nvar O octet\nvar U uint\n"
+const char* kVars = "var R real6\nvar I int\nvar L long\nvar D real8\nvar F real4\nvar Q dec\nvar O octet\nvar U uint\n"
                     "var C car\nvar NT numtext len=0x0502\nvar S dyn\n";
 
 struct Cas {
@@ -846,6 +847,91 @@ TEST_F(LibPortTest, DefaultsAndParallelPorts) {
   Check({" PUSHI16 -2\n PUSHI16 64\n PUSHI16 64\n CALLBI 0x161 3", 'i', 1, ""});
   EXPECT_TRUE(Boxes().empty());
   Check({" PUSHI16 -5\n PUSHI16 64\n PUSHI16 64\n CALLBI 0x161 3", 'i', 0, ""});  // no such device
+}
+
+}  // namespace
+
+namespace {
+
+// ---- conversions, clipboard and others ----
+
+using LibDiversTest = LibTest;
+
+TEST_F(LibDiversTest, RawConversionsAndWords) {
+  Table({
+      {" PUSHI16 -1\n CALLBI 0x1A1 1", 's', 2, "\x7F\xFF"},
+      {" PUSHI16 1\n CALLBI 0x1A1 1", 's', 2, "\x80\x01"},
+      {" PUSHR8 0\n CALLBI 0x1A1 1", 's', 8, "\x80\0\0\0\0\0\0\0"},
+      {" PUSHI32 0x01020304\n CALLBI 0x1A1 1", 's', 4, "\x81\x02\x03\x04"},
+      {" PUSHSTR \"ab\"\n CALLBI 0x1A1 1", 's', 0, "ab"},
+      {" PUSHI16 0x4142\n CALLBI 0x1A7 1", 's', 2, "\x42\x41"},
+      {" PUSHI32 0x41424344\n CALLBI 0x1A7 1", 's', 4, "DCBA"},
+      {" PUSHREF Q\n PUSHR8 1\n ASSIGN\n PUSHVAL Q\n CALLBI 0x1A7 1", 's', 0, ""},
+      {" PUSHSTR \"DCBA\"\n CALLBI 0x1A8 1", 'l', 0x41424344, ""},
+      {" PUSHI32 -123456\n CALLBI 0x1A7 1\n PUSHRES\n CALLBI 0x1A8 1", 'l', -123456, ""},
+      {" PUSHR8 -2.75\n CALLBI 0x1A7 1\n PUSHRES\n CALLBI 0x1A9 1", 'r', -2.75, ""},
+      {" PUSHSTR \"abc\"\n CALLBI 0x1A8 1", 'e', 2635, "ConvertL"},
+      {" PUSHSTR \"abcdefg\"\n CALLBI 0x1A9 1", 'e', 2635, "ConvertN"},
+      {" PUSHI16 3\n CALLBI 0x1A8 1", 'e', 2719, "ConvertL, param\xE8tre 1"},
+      {" PUSHSTR \"abcdef\"\n PUSHI16 3\n CALLBI 0x188 2", 's', 0, "abc"},
+      {" PUSHSTR \"ab\"\n PUSHI16 4\n CALLBI 0x188 2", 's', 4, "ab\0\0"},
+      {" PUSHSTR \"ab\"\n PUSHI16 -1\n CALLBI 0x188 2", 'e', 2635, "RecupChzDansChSB"},
+      {" PUSHI32 65536\n CALLBI 0x1BE 1", 'i', 1, ""},
+      {" PUSHI32 65536\n CALLBI 0x1BF 1", 'i', 0, ""},
+      {" PUSHI32 -1\n CALLBI 0x1BF 1", 'i', -1, ""},
+  });
+}
+
+// Key images compare byte by byte in the order of the values.
+TEST_F(LibDiversTest, KeyImagesSortLikeTheValues) {
+  struct Suite {
+    const char* push;                  // instruction pushing one value (%s: the value)
+    std::vector<std::string> values;   // in increasing order
+  };
+  const Suite suites[] = {
+      {" PUSHI16 %s", {"-32768", "-300", "-1", "0", "1", "255", "32767"}},
+      {" PUSHI32 %s", {"-2147483648", "-70000", "-1", "0", "1", "70000", "2147483647"}},
+      {" PUSHR8 %s", {"-1e300", "-2.5", "-1", "-1e-300", "0", "1e-300", "0.5", "1", "2.5", "1e300"}},
+      {" PUSHR4 %s", {"-1e30", "-2.5", "0", "0.25", "3", "1e30"}},
+      {" PUSHREF Q\n PUSHR8 %s\n ASSIGN\n PUSHVAL Q", {"-1000000", "-2.5", "-0.000001", "0", "0.000001", "3", "1e12"}},
+      {" PUSHREF R\n PUSHR8 %s\n ASSIGN\n PUSHVAL R", {"-1e30", "-2.5", "-1", "0", "0.75", "1", "2.5", "1e30"}},
+  };
+  for (const Suite& s : suites) {
+    std::string prev;
+    for (std::size_t i = 0; i < s.values.size(); ++i) {
+      char push[200];
+      std::snprintf(push, sizeof push, s.push, s.values[i].c_str());
+      ASSERT_EQ(Prog(std::string(push) + "\n CALLBI 0x1A1 1").err, 0) << push;
+      std::string img = Text();
+      if (i) {
+        EXPECT_LT(prev, img) << push;  // std::string compares bytes unsigned
+      }
+      prev = img;
+    }
+  }
+}
+
+TEST_F(LibDiversTest, ClipboardFormattingLanguageMessages) {
+  Table({
+      {" CALLBI 0x1B2 0", 's', 0, ""},
+      {" PUSHSTR \"copied\"\n CALLBI 0x1B1 1", 'i', 1, ""},
+      {" CALLBI 0x1B2 0", 's', 0, "copied"},
+      {" PUSHI16 5\n PUSHI16 0\n CALLBI 0x1B1 2", 'i', 0, ""},  // no bitmap by number
+      {" CALLBI 0x1B2 0", 's', 0, "copied"},
+      {" PUSHI16 1\n CALLBI 0x19C 1", 'i', 0, ""},
+      {" PUSHI16 0\n CALLBI 0x19C 1", 'i', 1, ""},
+      {" PUSHI16 0\n CALLBI 0x1B8 1", 'n', 0, ""},
+      {" CALLBI 0x1B8 0", 'i', 1, ""},
+      {" PUSHI16 3\n PUSHI16 9\n CALLBI 0x1B8 2", 'n', 0, ""},
+      {" CALLBI 0x1B8 0", 'i', 3, ""},
+      {" PUSHI16 1\n CALLBI 0x1B8 1", 'n', 0, ""},
+      {" PUSHI16 600\n CALLBI 0x1BB 1", 'e', 3713, "Num\xE9ro de message invalide (fonction MessTraduit)"},
+      {" PUSHI16 0\n CALLBI 0x1BB 1", 'e', 3713, "MessTraduit/MessTranslate"},
+      {" PUSHI16 1\n CALLBI 0x1BB 1", 'e', 3713, "MessTraduit"},  // no project
+  });
+  ASSERT_EQ(Prog(" PUSHSTR \"C:\\\\NONE.MSG\"\n CALLBI 0x1A6 1").err, 0);
+  EXPECT_NE(Int(), 0);  // the failure code of the opening
+  EXPECT_FALSE(win::IsClipboardFormatAvailable(win::CF_BITMAP));
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+// Other functions of the general library: raw and key-image conversions
+// between values and bytes, the text clipboard, the display-formatting
+// switch, translated messages, the words of a 32-bit value, message
+// libraries and the current language.
+#include <cstring>
+#include <string>
+
+#include "core/dyn.h"
+#include "core/loc.h"
+#include "core/msg.h"
+#include "core/prj.h"
+#include "sb/lib_etat.h"
+#include "win/clipboard.h"
+#include "win/memory.h"
+
+namespace kv {
+namespace {
+
+std::int16_t Octets(const void* p, std::size_t n) {
+  return nLIB_ResultatTexte(static_cast<const char*>(p), static_cast<std::uint16_t>(n));
+}
+
+// Value bytes, most significant first.
+std::string Inverse(const void* p, std::size_t n) {
+  std::string s(static_cast<const char*>(p), n);
+  return std::string(s.rbegin(), s.rend());
+}
+
+// Key image of a real: bytes from the most significant; positive values
+// get the sign bit, negative ones every bit inverted.
+std::string ImageReel(std::string s) {
+  if (static_cast<std::uint8_t>(s[0]) & 0x80) {
+    for (char& c : s) c = static_cast<char>(~c);
+  } else {
+    s[0] = static_cast<char>(s[0] | 0x80);
+  }
+  return s;
+}
+
+std::string ImageReel6(const std::uint8_t* b) {
+  if (!b[0]) return std::string("\x80\0\0\0\0\0", 6);
+  std::uint64_t frac = 0;
+  for (int i = 5; i >= 1; --i) frac = (frac << 8) | b[i];
+  std::uint16_t sign = static_cast<std::uint16_t>((frac >> 39) & 1);
+  std::uint16_t w = static_cast<std::uint16_t>(sign << 15 | b[0] << 7 | ((frac >> 32) & 0x7F));
+  std::string s;
+  s += static_cast<char>(w >> 8);
+  s += static_cast<char>(w);
+  for (int k = 3; k >= 0; --k) s += static_cast<char>(frac >> (8 * k));
+  return ImageReel(s);
+}
+
+std::int16_t Convert() {
+  vLIB_VerifNbParam(1);
+  std::uint8_t t = cLIB_Type(1);
+  if (bLIB_TypeTexte(t)) return Octets(pLIB_Valeur(1), wLIB_Taille(1) - 1u);
+  if (!bLIB_TypeNumerique(t)) vLIB_ErreurTypeParam(1);
+  const auto* b = static_cast<const std::uint8_t*>(pLIB_Valeur(1));
+  std::string s;
+  switch (t) {
+    case TYP_OCTET: s.assign(1, static_cast<char>(b[0])); break;
+    case TYP_ENTIER: s = Inverse(b, 2), s[0] = static_cast<char>(s[0] ^ 0x80); break;
+    case TYP_ENTIERNS: s = Inverse(b, 2); break;
+    case TYP_LONG: case TYP_MOT4: s = Inverse(b, 4), s[0] = static_cast<char>(s[0] ^ 0x80); break;
+    case TYP_REEL4: s = ImageReel(Inverse(b, 4)); break;
+    case TYP_REEL6: s = ImageReel6(b); break;
+    case TYP_REEL8: s = ImageReel(Inverse(b, 8)); break;
+    default:  // decimal: five words from the most significant
+      for (int w = 4; w >= 0; --w) s += Inverse(b + 2 * w, 2);
+      s[0] = static_cast<char>(s[0] ^ 0x80);
+      break;
+  }
+  return Octets(s.data(), s.size());
+}
+
+std::int16_t ConvertT() {
+  vLIB_VerifNbParam(1);
+  std::uint8_t t = cLIB_Type(1);
+  if (bLIB_TypeTexte(t)) return Octets(pLIB_Valeur(1), wLIB_Taille(1) - 1u);
+  if (!bLIB_TypeNumerique(t)) vLIB_ErreurTypeParam(1);
+  std::size_t n = t == TYP_DECIMAL ? 0 : wLIB_Taille(1);
+  return Octets(pLIB_Valeur(1), n);
+}
+
+// The first n bytes of text argument 1; a shorter text is refused.
+const void* Debut(std::size_t n) {
+  const char* t = pszLIB_Texte(1);
+  if (wLIB_Taille(1) - 1u < n) vLIB_ErreurMessage(2635);
+  return t;
+}
+
+std::int16_t ConvertL() {
+  vLIB_VerifNbParam(1);
+  std::int32_t v;
+  std::memcpy(&v, Debut(4), 4);
+  return nLIB_ResultatLong(v);
+}
+
+std::int16_t ConvertN() {
+  vLIB_VerifNbParam(1);
+  double v;
+  std::memcpy(&v, Debut(8), 8);
+  return nLIB_ResultatReel(v);
+}
+
+// A text of exactly n characters: the text cut to n, or completed with
+// zero bytes (never read past its end).
+std::int16_t RecupChzDansChSB() {
+  vLIB_VerifNbParam(2);
+  const char* t = pszLIB_Texte(1);
+  std::int16_t n = nLIB_Entier(2);
+  if (n < 0) vLIB_ErreurMessage(2635);
+  std::string s(t, strnlen(t, wLIB_Taille(1) - 1u));
+  s.resize(static_cast<std::size_t>(n), '\0');
+  return Octets(s.data(), s.size());
+}
+
+// With two arguments the first would be taken as a bitmap handle; no
+// bitmap made by the runtime can be named that way, so the form places
+// nothing.
+std::int16_t VersPressePapier() {
+  vLIB_VerifNbParamEntre(1, 2);
+  if (nLIB_NbParam() == 2) return nLIB_ResultatEntier(0);
+  const char* t = pszLIB_Texte(1);
+  std::size_t n = wLIB_Taille(1);
+  if (!win::OpenClipboard(0)) return nLIB_ResultatEntier(0);
+  win::EmptyClipboard();
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE, static_cast<win::DWORD>(n));
+  bool ok = false;
+  if (h) {
+    std::memcpy(win::GlobalLock(h), t, n);
+    win::GlobalUnlock(h);
+    ok = win::SetClipboardData(win::CF_TEXT, h) != 0;
+  }
+  win::CloseClipboard();
+  return nLIB_ResultatEntier(ok ? 1 : 0);
+}
+
+std::int16_t PressePapier() {
+  vLIB_VerifNbParam(0);
+  std::string s;
+  if (win::OpenClipboard(0)) {
+    if (win::HGLOBAL h = win::GetClipboardData(win::CF_TEXT)) {
+      if (const char* p = static_cast<const char*>(win::GlobalLock(h))) {
+        s.assign(p, strnlen(p, win::GlobalSize(h)));
+        win::GlobalUnlock(h);
+      }
+    }
+    win::CloseClipboard();
+  }
+  if (s.size() > 65000) s.resize(65000);
+  return Octets(s.data(), s.size());
+}
+
+std::int16_t FormatAffichage() {
+  vLIB_VerifNbParam(1);
+  std::int16_t n = nLIB_Entier(1);
+  bool old = L().bSansMasque;
+  L().bSansMasque = n != 0;
+  return nLIB_ResultatEntier(old ? 1 : 0);
+}
+
+[[noreturn]] void MessageInvalide() { vLIB_ErreurMessage(3713); }
+
+std::int16_t MessTraduit() {
+  vLIB_VerifNbParam(1);
+  std::int16_t n = nLIB_Entier(1);
+  // Only the project's messages (1 to 500) are held here; the window and
+  // component message lists come with their subsystems.
+  if (n < 1 || n > 500) MessageInvalide();
+  DYN_HandleObjet root = 0;
+  DYN_Espace* esp = pstPRJ_EspaceMessages(&root);
+  if (!esp || !root) MessageInvalide();
+  std::uint16_t size = nDynTaille(esp, root);
+  if (static_cast<std::uint32_t>(n) * 2 > size) MessageInvalide();
+  DYN_HandleObjet h;
+  std::memcpy(&h, static_cast<const std::uint8_t*>(pDynObjet(esp, root)) + 2 * (n - 1), 2);
+  if (!h) MessageInvalide();
+  const char* text = pszPRJ_TexteLangueObjet(esp, h);
+  if (!text || !*text) MessageInvalide();
+  return nLIB_ResultatTexte(text);
+}
+
+std::int16_t PoidsFort() {
+  vLIB_VerifNbParam(1);
+  return nLIB_ResultatEntier(static_cast<std::int16_t>(static_cast<std::uint32_t>(lLIB_Long(1)) >> 16));
+}
+
+std::int16_t PoidsFaible() {
+  vLIB_VerifNbParam(1);
+  return nLIB_ResultatEntier(static_cast<std::int16_t>(lLIB_Long(1) & 0xFFFF));
+}
+
+std::int16_t ChargeErreur() {
+  vLIB_VerifNbParam(1);
+  return nLIB_ResultatEntier(nMSG_OuvreFichierMessages(pszLIB_Texte(1)));
+}
+
+std::int16_t Nation() {
+  if (nLIB_NbParam() == 0) return nLIB_ResultatEntier(nLOC_Langue());
+  vLOC_FixeLangue(nLIB_Entier(1));
+  return 0;
+}
+
+constexpr LIB_Entree kEntrees[] = {
+    {0x188, RecupChzDansChSB}, {0x19C, FormatAffichage}, {0x1A1, Convert},     {0x1A6, ChargeErreur},
+    {0x1A7, ConvertT},         {0x1A8, ConvertL},        {0x1A9, ConvertN},    {0x1B1, VersPressePapier},
+    {0x1B2, PressePapier},     {0x1B8, Nation},          {0x1BB, MessTraduit}, {0x1BE, PoidsFort},
+    {0x1BF, PoidsFaible},
+};
+
+}  // namespace
+
+const LIB_Groupe kLIB_Divers{kEntrees, std::size(kEntrees)};
+
+bool bLIB_SansMasque() { return L().bSansMasque; }
+void vLIB_EffaceFormatAffichage() { L().bSansMasque = false; }
+
+}  // namespace kv
