@@ -38,8 +38,23 @@ std::uint64_t DebutProcessus(int pid) {
   return p ? std::strtoull(p, nullptr, 10) : 0;
 }
 
+// Start time of this process, read again after a fork.
+std::uint64_t MonDebut() {
+  static int pid = 0;
+  static std::uint64_t debut = 0;
+  if (pid != getpid()) {
+    pid = getpid();
+    debut = DebutProcessus(pid);
+  }
+  return debut;
+}
+
+// True for a record made by this very process, not by an ended one that had
+// its pid.
+bool DeCeProcessus(const XCH_Instance& i) { return i.pid == getpid() && i.debut == MonDebut(); }
+
 bool Vivant(const XCH_Instance& i) {
-  if (i.pid == getpid()) return win::IsTask(i.tache) && win::TaskInstance(i.tache) == i.hInst;
+  if (DeCeProcessus(i)) return win::IsTask(i.tache) && win::TaskInstance(i.tache) == i.hInst;
   bXCH_EnfantVivant(i.pid);  // reaps it when it was ours and has ended
   if (kill(i.pid, 0) != 0 && errno == ESRCH) return false;
   return DebutProcessus(i.pid) == i.debut;
@@ -112,9 +127,7 @@ std::uint32_t nXCH_ParNom(std::byte* seg, const char* nom) {
   return 0;
 }
 
-bool bXCH_AMoi(const XCH_Instance& i) {
-  return i.pid == getpid() && i.tache == win::GetCurrentTask();
-}
+bool bXCH_AMoi(const XCH_Instance& i) { return DeCeProcessus(i) && i.tache == win::GetCurrentTask(); }
 
 void vXCH_Balaye(std::byte* seg) {
   std::uint32_t off = Entete(seg)->premiereInstance;
@@ -135,7 +148,7 @@ void vXCH_Retire(std::byte* seg, std::uint32_t off, bool variables) {
     m = suivant;
   }
   i->handle = 0;
-  if (variables && i->pid == getpid()) {
+  if (variables && DeCeProcessus(*i)) {
     for (std::uint64_t v : i->variables) {
       auto** var = reinterpret_cast<char**>(v);
       if (!var) continue;
@@ -244,7 +257,7 @@ std::int16_t nXCH_InitDde(std::uint16_t* handle, char* emetteur, char* nom, char
     i->hInst = te.hInst;
     i->tache = te.hTask;
     i->pid = getpid();
-    i->debut = DebutProcessus(getpid());
+    i->debut = MonDebut();
     std::memcpy(i->nom, te.szModule, strnlen(te.szModule, sizeof i->nom - 1));
     Lie(seg, off);
   }
@@ -263,7 +276,7 @@ void vXCH_FinProcessus() {
   std::uint32_t off = Entete(seg)->premiereInstance;
   while (off) {
     std::uint32_t suivant = Inst(seg, off)->suivant;
-    if (Inst(seg, off)->pid == getpid()) vXCH_Retire(seg, off, false);
+    if (DeCeProcessus(*Inst(seg, off))) vXCH_Retire(seg, off, false);
     off = suivant;
   }
 }

@@ -586,3 +586,22 @@ TEST_F(Exchange, AProcessThatDiesHoldingTheLockLeavesNoTrap) {
   EXPECT_EQ(a.Cmd("ENVOI,APPB,TROIS,z"), XCH_OK);
   EXPECT_EQ(b.Cmd("RECUP,APPA,TROIS,0"), XCH_OK);
 }
+
+TEST_F(Exchange, ARecordOfAnEndedProcessWithThisPidIsNotTakenForThisOne) {
+  Prog& a = P("APPA");
+  Prog& b = P("APPB");
+  ASSERT_EQ(b.Cmd("ENVOI,APPA,POUR A,x"), XCH_OK);
+  {
+    // APPA's record as an ended process of the same pid would have left it.
+    std::byte* seg = pXCH_SegmentOuvert();
+    XCH_Verrou verrou(seg);
+    At<XCH_Instance>(seg, Entete(seg)->premiereInstance)->debut += 1;
+  }
+  EXPECT_EQ(a.Cmd("FILT"), XCH_HANDLE);
+  EXPECT_EQ(Noms(), (Textes{"APPB"}));
+  EXPECT_TRUE(ListeMessages().empty());
+  // The task itself registers anew and gets nothing of the old record.
+  EXPECT_EQ(a.Init(), XCH_OK);
+  win::TaskSwitch(Prog::Premiere());
+  EXPECT_EQ(a.Cmd("RECUP,*,*,0"), XCH_RIEN);
+}
