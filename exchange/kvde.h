@@ -27,5 +27,10 @@ KV_EXPORT std::int16_t ExecCommandeDDE(const char* commande, std::uint16_t* hand
 KV_EXPORT std::int32_t ENTREE(void* const* bloc, std::uint32_t kind);
 // " 4.00A".
 KV_EXPORT const char* VERSIONDLL();
+// The library's load entry (instance, data segment, heap size, command
+// line): the shared lists are mapped on first use, so there is nothing to
+// unlock; returns 1.
+KV_EXPORT std::int16_t LIBMAIN(std::uint16_t instance, std::uint16_t segment, std::uint16_t tas,
+                               char* ligne);
 // The library's unload: drops every registration of this process.
 KV_EXPORT std::int16_t WEP(std::int16_t);

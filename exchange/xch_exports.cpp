@@ -63,6 +63,8 @@ KV_EXPORT std::int32_t ENTREE(void* const* bloc, std::uint32_t kind) {
 
 KV_EXPORT const char* VERSIONDLL() { return kVersion + 10; }
 
+KV_EXPORT std::int16_t LIBMAIN(std::uint16_t, std::uint16_t, std::uint16_t, char*) { return 1; }
+
 KV_EXPORT std::int16_t WEP(std::int16_t) {
   try {
     kv::xch::vXCH_FinProcessus();

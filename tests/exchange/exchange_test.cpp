@@ -388,7 +388,8 @@ TEST_F(Exchange, StartingProgramsChoosesTheShowModeAndMapsFailures) {
 TEST_F(Exchange, TheLibraryExportsItsEntriesUnderBothSpellings) {
   win::HINSTANCE lib = win::LoadLibrary("KVDE.DLL");
   ASSERT_GE(lib, 32);
-  for (const char* nom : {"INITDDE", "InitDDE", "EXECCOMMANDEDDE", "ExecCommandeDDE", "ENTREE", "VERSIONDLL"})
+  for (const char* nom :
+       {"LIBMAIN", "INITDDE", "InitDDE", "EXECCOMMANDEDDE", "ExecCommandeDDE", "WEP", "ENTREE", "VERSIONDLL"})
     EXPECT_NE(win::GetProcAddress(lib, nom), nullptr) << nom;
   auto version = reinterpret_cast<const char* (*)()>(win::GetProcAddress(lib, "VERSIONDLL"));
   EXPECT_STREQ(version(), " 4.00A");
