@@ -52,6 +52,7 @@ extern const LIB_Groupe kLIB_Fichiers;
 extern const LIB_Groupe kLIB_Disques;
 extern const LIB_Groupe kLIB_Ports;
 extern const LIB_Groupe kLIB_Divers;
+extern const LIB_Groupe kLIB_Memoire;
 
 // Marks every port slot closed, closing the open ones when `open`.
 void vLIB_FermePorts(bool open);

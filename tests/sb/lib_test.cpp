@@ -935,3 +935,111 @@ TEST_F(LibDiversTest, ClipboardFormattingLanguageMessages) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "core/zon.h"
+#include "win/session.h"
+
+namespace {
+
+// ---- memory zones ----
+
+class LibMemTest : public LibTest {
+ protected:
+  std::string temp_;
+  void SetUp() override {
+    LibTest::SetUp();
+    temp_ = win::session::DriveOf('C')->folder + "/TEMP";
+    std::filesystem::create_directories(temp_);
+    setenv("TEMP", temp_.c_str(), 1);
+    win::WriteProfileString("KORVAN", "ZONEMAXBLOC", "128");
+    win::WriteProfileString("KORVAN", "ZONEMAXREALLOC", "1");  // one growth, then the file
+    bZON_Fin();
+    bZON_Init();
+  }
+  void TearDown() override {
+    bZON_Fin();
+    unsetenv("TEMP");
+    LibTest::TearDown();
+  }
+};
+
+TEST_F(LibMemTest, RecordsOfEveryKind) {
+  Table({
+      {" PUSHSTR \"Z\"\n CALLBI 0x19B 1", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n PUSHSTR \"k1\"\n PUSHR8 2.5\n CALLBI 0x176 3", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 7\n PUSHI32 70000\n CALLBI 0x176 3", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n PUSHI32 9\n PUSHSTR \"nine\"\n CALLBI 0x176 3", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n PUSHR4 1.5\n PUSHR4 0.25\n CALLBI 0x176 3", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x17D 1", 'l', 4, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 1\n CALLBI 0x177 2", 'r', 2.5, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 2\n CALLBI 0x177 2", 'l', 70000, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 3\n CALLBI 0x177 2", 's', 0, "nine"},
+      {" PUSHSTR \"Z\"\n PUSHI16 4\n CALLBI 0x177 2", 'f', 0.25, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 9\n CALLBI 0x177 2", 's', 0, ""},
+      {" PUSHSTR \"Z\"\n PUSHSTR \"k1\"\n CALLBI 0x178 2", 'r', 2.5, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 9\n CALLBI 0x178 2", 's', 0, ""},  // 9 was stored as a 32-bit key
+      {" PUSHSTR \"Z\"\n CALLBI 0x17E 1", 'i', 0, ""},
+      {" PUSHSTR \"Z\"\n PUSHI32 9\n CALLBI 0x178 2", 's', 0, "nine"},
+      {" PUSHSTR \"Z\"\n CALLBI 0x17E 1", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x180 1", 'l', 3, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x179 1", 'r', 2.5, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x17A 1", 'l', 70000, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x17B 1", 'f', 0.25, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x17C 1", 's', 0, "nine"},
+      {" PUSHSTR \"Z\"\n PUSHI32 2\n CALLBI 0x1E5 2", 'l', 70000, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x180 1", 'l', 2, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 7\n PUSHSTR \"seven\"\n PUSHI32 2\n CALLBI 0x1E6 4", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n PUSHI16 2\n CALLBI 0x177 2", 's', 0, "seven"},
+      {" PUSHSTR \"Z\"\n PUSHI32 1\n CALLBI 0x1E4 2", 'i', 1, ""},
+      {" PUSHSTR \"Z\"\n CALLBI 0x17D 1", 'l', 3, ""},
+      // the default zone: one argument is both key and value
+      {" PUSHSTR \"solo\"\n CALLBI 0x176 1", 'i', 1, ""},
+      {" PUSHSTR \"k\"\n PUSHSTR \"v\"\n CALLBI 0x176 2", 'i', 1, ""},
+      {" CALLBI 0x17D 0", 'l', 2, ""},
+      {" PUSHI16 2\n CALLBI 0x177 1", 's', 0, "v"},
+      {" PUSHSTR \"solo\"\n CALLBI 0x178 1", 's', 0, "solo"},
+      {" PUSHI16 0\n CALLBI 0x182 1", 'i', 1, ""},  // descending
+      {" CALLBI 0x179 0", 's', 0, "solo"},
+      {" PUSHSTR \"KVMEMDEF\"\n CALLBI 0x182 1", 'i', 1, ""},
+      {" CALLBI 0x179 0", 's', 0, "v"},
+      {" CALLBI 0x181 0", 'i', 1, ""},
+      {" PUSHSTR \"*\"\n CALLBI 0x181 1", 'i', 1, ""},
+      // argument errors
+      {" PUSHSTR \"Z\"\n PUSHSTR \"k\"\n PUSHREF Q\n PUSHVAL Q\n PUSHI16 1\n CALLBI 0x176 5", 'e', 2714, "MemAjoute/MemAdd"},
+      {" CALLBI 0x176 0", 'e', 2715, "MemAjoute/MemAdd"},
+      {" PUSHI16 3\n PUSHI16 1\n CALLBI 0x177 2", 'e', 2719, "MemRecupere/MemRetrieve, param\xE8tre 1"},
+      {" PUSHSTR \"Z\"\n CALLBI 0x1E4 1", 'e', 2715, "MemSupprime/MemDelete"},
+  });
+}
+
+TEST_F(LibMemTest, AnUnknownZoneEndsTheProgram) {
+  EXPECT_EXIT(Prog(" PUSHSTR \"NOPE\"\n CALLBI 0x17D 1"), testing::ExitedWithCode(3), "");
+}
+
+TEST_F(LibMemTest, ManyRecordsReachTheOverflowFile) {
+  const char* loop =
+      " PUSHSTR \"BIG\"\n CALLBI 0x19B 1\n PUSHREF I\n PUSHI16 0\n ASSIGN\n"
+      "again:\n PUSHREF I\n PUSHVAL I\n PUSHI16 1\n ADD\n ASSIGN\n"
+      " PUSHSTR \"BIG\"\n PUSHVAL I\n PUSHVAL I\n CALLBI 0x128 1\n PUSHRES\n PUSHSTR \"x\"\n PUSHI16 100\n"
+      " CALLBI 0x11A 2\n PUSHRES\n ADD\n CALLBI 0x176 3\n"
+      " PUSHVAL I\n PUSHI16 3000\n LT\n JF done\n JMP again\n"
+      "done:\n PUSHSTR \"BIG\"\n CALLBI 0x17D 1";
+  ASSERT_EQ(Prog(loop).err, 0) << (Boxes().empty() ? "" : Boxes().back());
+  EXPECT_EQ(Long(), 3000);
+  std::size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(temp_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);  // past the block's one growth the records go to the overflow file
+  Table({
+      {" PUSHSTR \"BIG\"\n PUSHI32 2999\n CALLBI 0x177 2\n PUSHRES\n PUSHI16 4\n CALLBI 0x116 2", 's', 0, "2999"},
+      {" PUSHSTR \"BIG\"\n PUSHI16 17\n CALLBI 0x178 2\n PUSHRES\n CALLBI 0x104 1", 'i', 102, ""},
+      {" PUSHSTR \"BIG\"\n CALLBI 0x17B 1\n PUSHRES\n PUSHI16 4\n CALLBI 0x116 2", 's', 0, "3000"},
+      {" PUSHSTR \"BIG\"\n CALLBI 0x181 1", 'i', 1, ""},
+  });
+  files = 0;
+  for (auto& e : std::filesystem::directory_iterator(temp_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 0u);
+}
+
+}  // namespace
