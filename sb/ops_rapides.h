@@ -160,10 +160,12 @@ WR_RAPIDE std::uint16_t OpEmpileVal(WR_Etat& e) {
   std::uint8_t t = id->stTyp.cType;
   if (!e.cPropriete && id->pStock && !id->stTyp.bPtr &&
       (t == TYP_ENTIER || t == TYP_LONG || t == TYP_REEL8 || t == TYP_DYN)) {
-    static constexpr std::uint8_t kTaille[] = {0, 0, 0, 2, 0, 4, 0, 0, 0, 8, 0, 0, 2};
     WR_EntreePile* p = NouvelleEntree(e);
     EcritType(&p->t, t);
-    std::memcpy(&p->v, Adr(e, id->pStock, kTaille[t]), kTaille[t]);
+    // One copy of a fixed size per type.
+    if (t == TYP_LONG) std::memcpy(&p->v, Adr(e, id->pStock, 4), 4);
+    else if (t == TYP_REEL8) std::memcpy(&p->v, Adr(e, id->pStock, 8), 8);
+    else std::memcpy(&p->v, Adr(e, id->pStock, 2), 2);
     return 0;
   }
   return nWrEmpileValLent(e, id);
