@@ -640,6 +640,7 @@ std::int16_t nCHG_InsereNomTrie(DYN_Espace* space, DYN_HandleObjet list, const c
   row.hObjet = handle;
   row.wMot = word;
   vDynRedimensionne(space, list, (count + 1u) * sizeof(CHG_LigneNom));
+  if (bDynEchec()) return 0;  // quiet mode: the list could not grow
   auto* rows = static_cast<CHG_LigneNom*>(pDynObjet(space, list));
   char cle[26], nom[26];
   Majuscules(row.szNom, cle);

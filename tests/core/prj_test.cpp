@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "client.h"
 #include "lib/container.h"
@@ -357,6 +358,24 @@ TEST_F(Projets, SortedListsKeepInsertionOrderForEqualNames) {
   EXPECT_EQ(mot, 1);
   EXPECT_EQ(kv::nCHG_ChercheNomTrie("C.PRO", e, l, &h), 5);
   EXPECT_EQ(kv::nCHG_ChercheNomTrie("B.PRO", nullptr, l, &h), -1);
+  kv::vDynLibereEspace(e);
+}
+
+// In quiet mode a list that cannot grow refuses the row and stays whole:
+// 2,183 rows are the most an object holds.
+TEST_F(Projets, ARowThatFindsNoRoomIsRefusedInQuietMode) {
+  Demarre();
+  kv::DYN_Espace* e = kv::pstDynCreeEspace(65520);
+  kv::DYN_HandleObjet l = kv::hDynAjoute(e, 0), h = 0;
+  kv::vDynRedimensionne(e, l, 2182 * 30);  // rows with empty names
+  kv::nCHG_InsereNomTrie(e, l, "B.PRO", 11, 1);
+  ASSERT_EQ(kv::nDynTaille(e, l), 2183 * 30);
+  kv::vDynFixeSilencieux(1);
+  EXPECT_EQ(kv::nCHG_InsereNomTrie(e, l, "A.PRO", 12, 2), 0);
+  EXPECT_TRUE(kv::bDynEchec());
+  kv::vDynFixeSilencieux(0);
+  EXPECT_EQ(kv::nDynTaille(e, l), 2183 * 30);
+  EXPECT_EQ(kv::nCHG_ChercheNomTrie("A.PRO", e, l, &h), -1);
   kv::vDynLibereEspace(e);
 }
 
