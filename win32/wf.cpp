@@ -125,22 +125,27 @@ win::WORD DosMode(std::uint32_t mode) {
 }
 
 // Opens an existing file, or creates (truncates) one, with the mode's
-// access and sharing.
+// access and sharing. The cut goes through a handle that may write, so that
+// a file created for reading only is cut too.
 win::WORD OpenDos(const char* path, std::uint32_t mode, bool existing, win::HFILE* h) {
-  win::WORD m = DosMode(mode);
-  win::WORD e = dos::Open(path, m, h);
-  if (existing) return e;
-  if (e == 0) {
-    win::DWORD pos = 0, done = 0;
-    if ((e = dos::Seek(*h, 0, dos::SEEK_FROM_START, &pos)) == 0) e = dos::Write(*h, nullptr, 0, &done);
-    if (e) dos::Close(*h);
-    return e;
+  if (existing) return dos::Open(path, DosMode(mode), h);
+  win::HFILE w = -1;
+  win::WORD e = dos::Open(path, DosMode(mode | 3), &w);
+  if (e == dos::ERROR_FILE_NOT_FOUND) {
+    win::HFILE made = -1;
+    if ((e = dos::Create(path, 0, &made)) != 0) return e;
+    dos::Close(made);
+    return dos::Open(path, DosMode(mode), h);
   }
-  if (e != dos::ERROR_FILE_NOT_FOUND) return e;
-  win::HFILE made = -1;
-  if ((e = dos::Create(path, 0, &made)) != 0) return e;
-  dos::Close(made);
-  return dos::Open(path, m, h);
+  if (e) return e;
+  win::DWORD pos = 0, done = 0;
+  if ((e = dos::Seek(w, 0, dos::SEEK_FROM_START, &pos)) == 0) e = dos::Write(w, nullptr, 0, &done);
+  if (e == 0 && (mode & 3) == 3) {
+    *h = w;  // already opened as asked
+    return 0;
+  }
+  dos::Close(w);
+  return e ? e : dos::Open(path, DosMode(mode), h);
 }
 
 std::int32_t OpenNumbered(const char* path, std::uint32_t mode, bool existing, std::uint16_t* num) {

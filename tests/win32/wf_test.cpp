@@ -60,6 +60,26 @@ TEST_F(Wf, ModesShareAndASharingViolationIsNotFileNotFound) {
   EXPECT_EQ(lWF_GetLastError(), 2);
   ASSERT_TRUE(bWF_OpenFile("C:\\S.TXT", 0x23, &x));  // 0x20 shares both
   ASSERT_TRUE(bWF_OpenFile("C:\\S.TXT", 13, &y));
+  bWF_CloseFile(x);
+  bWF_CloseFile(y);
+
+  // A create cuts an existing file whatever access it asks for, and the file
+  // is then open with that access.
+  for (std::uint32_t mode : {0x0Du, 0x0Eu, 0x0Fu}) {
+    SCOPED_TRACE(mode);
+    kvtest::WriteFile(C("CUT.TXT"), "ancien contenu");
+    ASSERT_TRUE(bWF_CreateFile("C:\\CUT.TXT", mode, &x));
+    EXPECT_EQ(lWF_GetLastError(), 0);
+    EXPECT_EQ(dwWF_FicSize(x), 0u);
+    EXPECT_EQ(bWF_WriteFile(x, "n", 1), (mode & 2) != 0);
+    std::uint32_t got = 9;
+    char c;
+    ASSERT_TRUE(bWF_SeekFile(x, 0, 0, nullptr));
+    EXPECT_EQ(bWF_ReadFile(x, &c, 1, &got), (mode & 1) != 0);
+    EXPECT_EQ(got, mode == 0x0F ? 1u : 0u);
+    EXPECT_TRUE(bWF_CloseFile(x));
+    EXPECT_EQ(kvtest::ReadFile(C("CUT.TXT")), (mode & 2) ? "n" : "");
+  }
 }
 
 TEST_F(Wf, ReadsWritesAndSeeks) {
