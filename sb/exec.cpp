@@ -305,10 +305,19 @@ void OteMarqueAppel(WR_Etat& e) {
 
 // A re-entered module keeps the bindings of its running frame in the new
 // local frame, and gets them back at return.
+// The bindings are copied field by field, as the entry just wrote them: a
+// copy in wide pieces would wait for those writes to reach memory.
 void SauveLiaisons(WR_Etat& e) {
   std::uint16_t n = e.r.ids.nNb;
   win::FARPTR fp = pWrAlloueLocal(e, static_cast<std::uint16_t>(n * sizeof(WR_Identificateur)));
-  std::memcpy(Adr(fp, n * sizeof(WR_Identificateur)), e.r.ids.pId, n * sizeof(WR_Identificateur));
+  auto* d = static_cast<WR_Identificateur*>(Adr(e, fp, n * sizeof(WR_Identificateur)));
+  for (std::uint16_t i = 0; i < n; ++i) {
+    const WR_Identificateur& x = e.r.ids.pId[i];
+    std::memcpy(d[i].szNom, x.szNom, sizeof x.szNom);
+    d[i].stTyp = x.stTyp;
+    d[i].pStock = x.pStock;
+    d[i].bFlags = x.bFlags;
+  }
   reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2] = n;
 }
 
