@@ -82,10 +82,14 @@ std::int16_t nSQL_AppelFamille4(LIB_Appel* call);
 std::int16_t nLIB_ChoisitSurcharge(const LIB_DescFonction* row, LIB_Param* p);
 bool bLIB_VerifieTableSurcharges(const LIB_DescFonction* table, std::uint16_t n);
 
-// Library start (registers the families, runs the table check) and stop.
+// Library start (registers the families, runs the table check) and stop,
+// from the interpreter's start and end.
 std::int16_t bLIB_Demarre();
 std::int16_t nLIB_Arrete();
 void vLIB_Reinitialise();
+// After a built-in call has taken its result: a result buffer that grew
+// for a long text goes back to 1,000 bytes.
+void vLIB_RetablitResultat();
 
 // ---- the current call ----
 std::int16_t nLIB_NbParam();

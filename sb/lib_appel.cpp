@@ -734,11 +734,20 @@ void vLIB_PoseResultat(LIB_Appel* call, std::uint8_t type, const void* data, std
     if (!p) Echec(2700, 0, LOC_APPEL);
     e.pResBuf = static_cast<std::uint8_t*>(p);
     call->pValeur[0] = win::FarFromPtr(p);
+    L().bResultatGrand = size > TAILLE_RESULTAT;
   }
   std::memcpy(e.pResBuf, data, size);
   call->cType[0] = type;
   call->wTaille[0] = size;
   call->cFlag[0] = 'O';
+}
+
+void vLIB_RetablitResultat() {
+  LIB_Etat& s = L();
+  if (!s.bResultatGrand) return;
+  WR_Etat& e = E();
+  if (void* p = pMEM_RealloueSansErreur(e.pResBuf, TAILLE_RESULTAT)) e.pResBuf = static_cast<std::uint8_t*>(p);
+  s.bResultatGrand = false;
 }
 
 std::int16_t nLIB_ResultatValeur(std::uint8_t type, const void* data, std::uint16_t size) {

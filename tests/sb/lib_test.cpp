@@ -7,9 +7,11 @@
 
 #include "core/dosprim.h"
 #include "core/msg.h"
+#include "sb/etat.h"
 #include "sb/lib.h"
 #include "sbtest.h"
 #include "win/clipboard.h"
+#include "win/memory.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
 
@@ -33,6 +35,7 @@ class LibTest : public SbTest {
   int n_ = 0;
   void SetUp() override {
     SbTest::SetUp();
+    nLIB_Arrete();  // when the interpreter's start has started the library
     ASSERT_TRUE(bLIB_Demarre());
   }
   void TearDown() override {
@@ -553,6 +556,16 @@ TEST_F(LibTest, LongTextResults) {
   std::string want;
   for (int i = 0; i < 500; ++i) want += "abcdefghij";
   EXPECT_EQ(Text(), want);
+  auto taille = [] {
+    void* base = nullptr;
+    win::DWORD size = 0;
+    win::BlockOf(win::SelectorOf(E().pResBuf), &base, &size);
+    return size;
+  };
+  EXPECT_GE(taille(), 5001u);
+  vLIB_RetablitResultat();  // what the call does once it has taken the result
+  EXPECT_LT(taille(), 5001u);
+  EXPECT_GE(taille(), 1000u);
   // a later short result still comes through the buffer
   ASSERT_EQ(Prog(" PUSHSTR \"abc\"\n CALLBI 0x101 1").err, 0);
   EXPECT_EQ(Text(), "ABC");
