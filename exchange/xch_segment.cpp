@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "win/session.h"
 #include "xch.h"
@@ -62,11 +62,20 @@ void Prepare(std::byte* seg) {
 
 XCH_Bloc* Bloc(std::byte* seg, std::uint32_t off) { return reinterpret_cast<XCH_Bloc*>(seg + off); }
 
+// Marks of the arena walk: starts of blocks and free blocks, by 8-byte unit.
+// Static, so that the check, which runs with the lock held, allocates
+// nothing and cannot throw; one check runs at a time, under that lock.
+using Marques = std::bitset<XCH_TAILLE_SEGMENT / 8>;
+Marques g_debuts, g_libres;
+
 // The blocks of the arena, found by walking it from its start: what the
 // lists may point at.
 class Blocs {
  public:
-  explicit Blocs(std::byte* seg) : seg_(seg), debut_(XCH_TAILLE_SEGMENT / 8), libre_(XCH_TAILLE_SEGMENT / 8) {}
+  explicit Blocs(std::byte* seg) : seg_(seg), debut_(g_debuts), libre_(g_libres) {
+    debut_.reset();
+    libre_.reset();
+  }
   // True when the blocks tile the arena exactly.
   bool Pave() {
     std::uint32_t off = kArena;
@@ -106,7 +115,8 @@ class Blocs {
 
  private:
   std::byte* seg_;
-  std::vector<bool> debut_, libre_;
+  Marques& debut_;
+  Marques& libre_;
   std::uint32_t nb_ = 0, nbLibres_ = 0;
 };
 
