@@ -30,6 +30,7 @@ constexpr std::uint32_t kPiece = 4096;
 constexpr std::size_t kMaxPath = 260;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
 constexpr std::uint32_t kErrorPathTooLong = 206;
+constexpr std::uint32_t kErrorNegativeSeek = 131;
 
 #pragma pack(push, 1)
 struct Slot {
@@ -162,6 +163,21 @@ std::int32_t OpenNumbered(const char* path, std::uint32_t mode, bool existing, s
   return Kept(0);
 }
 
+// The position a seek from `origin` counts from, the file's position left
+// as it was; a DOS error code.
+win::WORD Base(win::HFILE h, std::uint32_t origin, win::DWORD* base) {
+  *base = 0;
+  if (origin == 0) return 0;
+  win::DWORD cur = 0;
+  if (win::WORD e = dos::Seek(h, 0, dos::SEEK_FROM_CURRENT, &cur)) return e;
+  if (origin == 1) {
+    *base = cur;
+    return 0;
+  }
+  if (win::WORD e = dos::Seek(h, 0, dos::SEEK_FROM_END, base)) return e;
+  return dos::Seek(h, static_cast<win::LONG>(cur), dos::SEEK_FROM_START, &cur);
+}
+
 // Entries are kept while their name does not begin with '.' and their
 // folder bit agrees with the mask's.
 std::int32_t NextKept(DOS_Recherche* r) {
@@ -244,8 +260,14 @@ std::int32_t bWF_WriteFile(std::uint32_t num, const void* buffer, std::uint32_t 
 
 std::int32_t bWF_SeekFile(std::uint32_t num, std::int32_t offset, std::uint32_t origin, std::uint32_t* position) {
   if (origin > 2) return Fail(kErrorInvalidParameter);
+  win::HFILE h = HandleOf(num);
+  if (offset < 0) {
+    win::DWORD base = 0;
+    if (win::WORD e = Base(h, origin, &base)) return Fail(e);
+    if (base < static_cast<std::uint32_t>(-static_cast<std::int64_t>(offset))) return Fail(kErrorNegativeSeek);
+  }
   win::DWORD pos = 0;
-  if (!Kept(dos::Seek(HandleOf(num), offset, static_cast<win::BYTE>(origin), &pos))) return 0;
+  if (!Kept(dos::Seek(h, offset, static_cast<win::BYTE>(origin), &pos))) return 0;
   if (position) *position = pos;
   return 1;
 }
@@ -279,6 +301,7 @@ std::int32_t bWF_UnlockFile(std::uint32_t num, std::uint32_t offset, std::uint32
 }
 
 std::int32_t bWF_SetSize(std::uint32_t num, std::int32_t size) {
+  if (size < 0) return Fail(kErrorNegativeSeek);
   win::HFILE h = HandleOf(num);
   win::DWORD pos = 0, done = 0;
   if (!Kept(dos::Seek(h, size, dos::SEEK_FROM_START, &pos))) return 0;

@@ -98,6 +98,23 @@ TEST_F(Wf, ReadsWritesAndSeeks) {
   EXPECT_TRUE(bWF_ReadFile(n, buf, 100, &got));
   EXPECT_EQ(got, 10u);
   EXPECT_FALSE(bWF_SeekFile(n, 0, 3, nullptr));
+  // A position before the start is refused and the position stays.
+  ASSERT_TRUE(bWF_SeekFile(n, 20, 0, nullptr));
+  struct Avant {
+    std::int32_t offset;
+    std::uint32_t origin;
+  } avant[] = {{-1, 0}, {-21, 1}, {-10001, 2}};
+  for (const Avant& a : avant) {
+    EXPECT_FALSE(bWF_SeekFile(n, a.offset, a.origin, &pos)) << a.offset;
+    EXPECT_EQ(lWF_GetLastError(), 131);
+  }
+  ASSERT_TRUE(bWF_SeekFile(n, 0, 1, &pos));
+  EXPECT_EQ(pos, 20u);
+  ASSERT_TRUE(bWF_SeekFile(n, -20, 1, &pos));
+  EXPECT_EQ(pos, 0u);
+  EXPECT_FALSE(bWF_SetSize(n, -1));
+  EXPECT_EQ(lWF_GetLastError(), 131);
+  EXPECT_EQ(dwWF_FicSize(n), 10000u);
   // Writing nothing in the middle leaves the file whole.
   ASSERT_TRUE(bWF_SeekFile(n, 100, 0, nullptr));
   EXPECT_TRUE(bWF_WriteFile(n, data.data(), 0));
