@@ -201,14 +201,9 @@ void vWrImporteParametres(WR_ContexteInterp* source) { vWrTransfereParametres(so
 
 namespace {
 
-WR_ModuleDeclare* Declare(std::uint16_t n) {
-  WR_ModuleDeclare* d = pWrModuleDeclare(n);
-  WR_VERIFIE(d && d->p);
-  return d;
-}
-
 void Charge(WR_Etat& e, std::uint16_t n) {
-  WR_ModuleDeclare* d = Declare(n);
+  WR_VERIFIE(n && n <= e.wDeclNb && e.pDecl[n - 1].p);
+  const WR_ModuleDeclare* d = &e.pDecl[n - 1];
   e.r.nModule = n;
   e.r.pModule = d->p;
   e.r.ids = d->ids;
