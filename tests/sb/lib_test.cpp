@@ -1056,3 +1056,55 @@ TEST_F(LibMemTest, ManyRecordsReachTheOverflowFile) {
 }
 
 }  // namespace
+
+#include "win/task.h"
+
+namespace {
+
+// ---- outside libraries ----
+
+using LibDllTest = LibTest;
+
+TEST_F(LibDllTest, CallsOfAFunctionOfALibrary) {
+  std::string buf = "\\x01\\x02" + std::string(79, '.');
+  std::string filled;
+  for (int i = 0; i < 81; ++i) filled += static_cast<char>('A' + i % 26);
+  Table({
+      {" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_somme16\"\n PUSHI16 -5\n PUSHI16 7\n CALLBI 0x153 4", 'i', 2, ""},
+      {" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_mix\"\n PUSHI16 2\n PUSHI32 70000\n PUSHR4 1.5\n PUSHR8 0.25\n"
+       " PUSHSTR \"abcd\"\n PUSHI32 0x30000\n CALLBI 0x168 8", 'l', 70049, ""},
+      {" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_grand\"\n CALLBI 0x168 2", 'l', 0x12345678, ""},
+      {" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_grand\"\n CALLBI 0x153 2", 'i', 0x5678, ""},
+      {(" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_remplit\"\n PUSHSTR \"" + buf + "\"\n PUSHI16 81\n CALLBI 0x153 4").c_str(),
+       's', 0, filled.c_str()},
+      {" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_somme16\"\n PUSHREF Q\n PUSHR8 1\n ASSIGN\n PUSHVAL Q\n CALLBI 0x153 3",
+       'e', 2607, "Param\xE8tre de type incorrect\npendant AppelDll/CallDll"},
+      {" PUSHSTR \"SBTCIBLE\"\n CALLBI 0x153 1", 'e', 2715, "AppelDll/CallDll"},
+      {" PUSHSTR \"SBTCIBLE\"\n PUSHI16 1\n CALLBI 0x168 2", 'e', 2719, "AppelDllLong/CallDllLong, param\xE8tre 2"},
+  });
+  // a library loaded by the call is freed after it
+  EXPECT_EQ(win::GetModuleHandle("SBTCIBLE"), 0);
+}
+
+TEST_F(LibDllTest, MissingLibrariesAndEntriesShowABox) {
+  Check({" PUSHSTR \"NOSUCHLIB\"\n PUSHSTR \"f\"\n CALLBI 0x153 2", 'n', 0, ""});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Le module NOSUCHLIB n'a pas \xE9t\xE9 trouv\xE9.");
+  Check({" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"nothere\"\n CALLBI 0x153 2", 'n', 0, ""});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "La fonction nothere n'a pas \xE9t\xE9 trouv\xE9" "e dans le module SBTCIBLE.");
+  EXPECT_EQ(win::GetModuleHandle("SBTCIBLE"), 0);
+  Check({" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_grand\"\n CALLBI 0x1DE 2", 'n', 0, ""});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Remplacer AppelDLL32 par AppelDLL ou AppelDLLLong(...) pour \"SBTCIBLE\",\"sbt_grand\"");
+}
+
+TEST_F(LibDllTest, ALibraryAlreadyLoadedStaysLoaded) {
+  win::HINSTANCE h = win::LoadLibrary("SBTCIBLE");
+  ASSERT_GE(h, 32);
+  Check({" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_somme16\"\n PUSHI16 1\n PUSHI16 2\n CALLBI 0x153 4", 'i', 3, ""});
+  EXPECT_EQ(win::GetModuleUsage(h), 1);
+  win::FreeLibrary(h);
+}
+
+}  // namespace

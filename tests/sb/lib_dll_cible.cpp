@@ -1,0 +1,19 @@
+// A small library that the outside-call tests load and call.
+#include <cstdint>
+#include <cstring>
+
+#define CIBLE extern "C" __attribute__((visibility("default")))
+
+CIBLE std::int16_t sbt_somme16(std::int16_t a, std::uint16_t b) { return static_cast<std::int16_t>(a + b); }
+
+CIBLE std::int32_t sbt_mix(std::int16_t a, std::int32_t b, float f, double d, const char* s, std::uint32_t w) {
+  return a + b + static_cast<std::int32_t>(f * 10) + static_cast<std::int32_t>(d * 100) +
+         static_cast<std::int32_t>(std::strlen(s)) + static_cast<std::int32_t>(w >> 16);
+}
+
+CIBLE std::int16_t sbt_remplit(char* buffer, std::int16_t n) {
+  for (std::int16_t i = 0; i < n; ++i) buffer[i] = static_cast<char>('A' + i % 26);
+  return n;
+}
+
+CIBLE std::int32_t sbt_grand(void) { return 0x12345678; }
