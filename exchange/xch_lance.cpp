@@ -81,7 +81,11 @@ std::string Programme(const std::string& dos) {
   return {};
 }
 
+// Reaps the programs started here that have ended, so that none is left a
+// zombie, then keeps the new one.
 void Retient(int pid) {
+  for (int& e : g_enfants)
+    if (e && waitpid(e, nullptr, WNOHANG) != 0) e = 0;
   for (int& e : g_enfants)
     if (e == 0) {
       e = pid;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -605,4 +607,35 @@ TEST_F(Exchange, ARecordOfAnEndedProcessWithThisPidIsNotTakenForThisOne) {
   EXPECT_EQ(a.Init(), XCH_OK);
   win::TaskSwitch(Prog::Premiere());
   EXPECT_EQ(a.Cmd("RECUP,*,*,0"), XCH_RIEN);
+}
+
+namespace {
+
+// Children of this process that have ended and were not reaped.
+int Zombies() {
+  int n = 0;
+  for (const auto& entree : std::filesystem::directory_iterator("/proc")) {
+    std::string stat = kvtest::ReadFile(entree.path().string() + "/stat");
+    std::size_t fin = stat.rfind(')');
+    if (fin == std::string::npos) continue;
+    char etat = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + fin + 1, " %c %d", &etat, &parent) == 2 && etat == 'Z' && parent == getpid())
+      ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Exchange, ProgramsStartedAndEndedAreNotLeftAsZombies) {
+  Prog& a = P("APPA");
+  // Started without a part to play, the peer ends at once.
+  for (int k = 0; k < 70; ++k) {
+    ASSERT_EQ(a.Cmd("LANCE,XCHPEER"), XCH_OK);
+    usleep(2000);
+  }
+  usleep(200000);
+  ASSERT_EQ(a.Cmd("LANCE,XCHPEER"), XCH_OK);
+  EXPECT_LE(Zombies(), 1);
 }
