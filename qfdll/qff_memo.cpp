@@ -178,6 +178,29 @@ std::uint16_t Rend(Memo* m, std::uint32_t off, const MMO_Bloc& b) {
   return 0;
 }
 
+// Returns the blocks of a chain from `from` on: still linked in their
+// order, they go whole to the head of their class's free list, the last one
+// linked to the former head. A chain that mixes classes (the block factor
+// changed between writes) goes back block by block.
+std::uint16_t RendChaine(Memo* m, const std::vector<std::uint32_t>& offs,
+                         const std::vector<MMO_Bloc>& blocs, std::size_t from) {
+  if (from >= offs.size()) return 0;
+  int c = m->Classe(blocs[from].wCapacite + 12u);
+  bool uneClasse = std::all_of(blocs.begin() + std::ptrdiff_t(from), blocs.end(),
+                               [&](const MMO_Bloc& b) { return m->Classe(b.wCapacite + 12u) == c; });
+  if (!uneClasse) {
+    for (std::size_t i = from; i < offs.size(); ++i)
+      if (std::uint16_t r = Rend(m, offs[i], blocs[i])) return r;
+    return 0;
+  }
+  MMO_Bloc dernier = blocs.back();
+  dernier.dwSuivant = m->tete[c];
+  if (std::uint16_t r = Ecrit(m, offs.back(), &dernier, sizeof dernier)) return r;
+  m->tete[c] = m->Ref(offs[from]);
+  m->modifie = true;
+  return 0;
+}
+
 std::uint16_t Pret(QFF_ContexteFichier* f) {
   if (f->hMemo < 0) return 36;
   return 0;
@@ -324,8 +347,7 @@ std::uint16_t wMMO_Ecrit(QFF_ContexteFichier* f, std::int32_t rec, std::uint16_t
     if (std::uint16_t r = Ecrit(&m, pris[i] + 12, src + fait, n)) return r;
     fait += n;
   }
-  for (std::size_t i = vieux; i < offs.size(); ++i)
-    if (std::uint16_t r = Rend(&m, offs[i], blocs[i])) return r;
+  if (std::uint16_t r = RendChaine(&m, offs, blocs, vieux)) return r;
   if (std::uint16_t r = EcritEntete(&m)) return r;
   if (Bascules().wModeEcriture == 2) es::bCommit(f->hMemo);
   *ref = pris.empty() ? 0 : std::int32_t(m.Ref(pris[0]));

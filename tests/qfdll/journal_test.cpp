@@ -94,11 +94,12 @@ TEST(QfMemo, NewLayoutChainsAreWrittenReusedAndFreed) {
   b = kvtest::ReadFile(path);
   EXPECT_EQ(BlocA(b, 128).dwSuivant, 0u);
   EXPECT_EQ(BlocA(b, 128).dwTotal, 50u);
-  std::uint32_t head = U32(b, 4);
-  EXPECT_TRUE(head == 256 || head == 384);
-  std::uint32_t second = BlocA(b, head).dwSuivant;
-  EXPECT_EQ(second, head == 256 ? 384u : 256u);
-  EXPECT_EQ(BlocA(b, second).dwSuivant, 512u);
+  // The unneeded rest of the chain goes whole, in its order, to the head of
+  // the list; only its last block is relinked, to the former head.
+  EXPECT_EQ(U32(b, 4), 256u);
+  EXPECT_EQ(BlocA(b, 256).dwSuivant, 384u);
+  EXPECT_EQ(BlocA(b, 256).wUtilises, 116u);
+  EXPECT_EQ(BlocA(b, 384).dwSuivant, 512u);
 
   // Length 0 returns the chain and the reference becomes 0.
   WSIPMMOMOD(f.inst, f.file, n, 1, "", 0, &ref, &st);
