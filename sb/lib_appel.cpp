@@ -272,6 +272,137 @@ constexpr Nom kNoms1[LIB_NB_FAMILLE1] = {
     {nullptr, nullptr},  // 0x1EE
 };
 
+// Family 3, by index from 1.
+constexpr Nom kNoms3[127] = {
+    {"RepriseSaisie", "ReturnToCapture"},  // 0x301
+    {"EcranVersFichier", "ScreenToFile"},  // 0x302
+    {"FichierVersEcran", "FileToScreen"},  // 0x303
+    {"ListeAjoute", "ListAdd"},  // 0x304
+    {"ListeModifie", "ListModify"},  // 0x305
+    {"ListeSupprime", "ListDelete"},  // 0x306
+    {"ListeSelect", "ListSelect"},  // 0x307
+    {"ListeSelectPlus", "ListSelectPlus"},  // 0x308
+    {"ListeSelectMoins", "ListSelectMinus"},  // 0x309
+    {"Message", "Message"},  // 0x30A
+    {"Erreur", "Error"},  // 0x30B
+    {"Info", "Info"},  // 0x30C
+    {"OuiNon", "YesNo"},  // 0x30D
+    {"Ouvre", "Open"},  // 0x30E
+    {"Ferme", "Close"},  // 0x30F
+    {"RAZ", "Reset"},  // 0x310
+    {"Confirmer", "Confirm"},  // 0x311
+    {"TitreSuivant", "NextTitle"},  // 0x312
+    {"InitFenetre", "InitWindow"},  // 0x313
+    {"Bip", "Beep"},  // 0x314
+    {"Maximise", "Maximize"},  // 0x315
+    {"Restaure", "Restore"},  // 0x316
+    {"Iconise", "Iconize"},  // 0x317
+    {"Fusionne", "Merge"},  // 0x318
+    {"ListeInsere", "ListInsert"},  // 0x319
+    {"ListePosition", "ListPosition"},  // 0x31A
+    {"EcranPremier", "ScreenFirst"},  // 0x31B
+    {"VersionKorvan", "KorvanVersion"},  // 0x31C
+    {"RenvoieKVTouche", "ReturnKVKey"},  // 0x31D
+    {"ListeColonne", "ListColumn"},  // 0x31E
+    {"Sablier", "HourGlass"},  // 0x31F
+    {"Utilise", "Use"},  // 0x320
+    {"TitreEncours", "CurrentTitle"},  // 0x321
+    {"ChampEnCours", "CurrentField"},  // 0x322
+    {"MenuSelectPlus", "MenuSelectPlus"},  // 0x323
+    {"----", "----"},  // 0x324
+    {"ListeCherche", "ListSeek"},  // 0x325
+    {"DF4", "DF4"},  // 0x326
+    {"TableEnregistre", "TableSave"},  // 0x327
+    {"SonInit", "InitSound"},  // 0x328
+    {"Son", "Sound"},  // 0x329
+    {"TableAffiche", "TableDisplay"},  // 0x32A
+    {"ListeOccurrence", "ListCount"},  // 0x32B
+    {"TraceCommandes", "CommandTrace"},  // 0x32C
+    {"TableAjoute", "TableAdd"},  // 0x32D
+    {"TableModifie", "TableModify"},  // 0x32E
+    {"TableSupprime", "TableDelete"},  // 0x32F
+    {"TableSelect", "TableSelect"},  // 0x330
+    {"TableSelectPlus", "TableSelectPlus"},  // 0x331
+    {"TableSelectMoins", "TableSelectMinus"},  // 0x332
+    {"TableInsere", "TableInsert"},  // 0x333
+    {"TablePosition", "TablePosition"},  // 0x334
+    {"TableColonne", "TableColumn"},  // 0x335
+    {"TableCherche", "TableSeek"},  // 0x336
+    {"TableOccurrence", "TableCount"},  // 0x337
+    {"Multitache", "Multitask"},  // 0x338
+    {"Execute", "Execute"},  // 0x339
+    {"ListeSupprimeTout", "ListDeleteAll"},  // 0x33A
+    {"TableSupprimeTout", "TableDeleteAll"},  // 0x33B
+    {"NombreFenetre", "WindowCount"},  // 0x33C
+    {"MenuSelectMoins", "MenuSelectMinus"},  // 0x33D
+    {"MenuMarque", "MenuMark"},  // 0x33E
+    {"MenuDemarque", "MenuUnmark"},  // 0x33F
+    {"MenuInvisible", "MenuInvisible"},  // 0x340
+    {"IndiceEnCours", "CurrentSubscript"},  // 0x341
+    {"DF1", "DF1"},  // 0x342
+    {"DF2", "DF2"},  // 0x343
+    {"ColonneEnCours", "CurrentColumn"},  // 0x344
+    {"LigneCommande", "CommandLine"},  // 0x345
+    {"TableNumEnr", "TableRecNum"},  // 0x346
+    {"SourisPosH", "MouseHPos"},  // 0x347
+    {"SourisPosV", "MouseVPos"},  // 0x348
+    {"TableFin", "TableEnd"},  // 0x349
+    {"TableRefuse", "TableDeny"},  // 0x34A
+    {"HRAZ", "HReset"},  // 0x34B
+    {"FenExtPosV", "WinOutVPos"},  // 0x34C
+    {"FenExtPosH", "WinOutHPos"},  // 0x34D
+    {"FenIntPosV", "WinInVPos"},  // 0x34E
+    {"FenIntPosH", "WinInHPos"},  // 0x34F
+    {"FenExtHaut", "WinOutHeight"},  // 0x350
+    {"FenExtLarg", "WinOutWidth"},  // 0x351
+    {"FenIntHaut", "WinInHeight"},  // 0x352
+    {"FenIntLarg", "WinInWidth"},  // 0x353
+    {"ChampSuivant", "NextField"},  // 0x354
+    {"Timer", "Timer"},  // 0x355
+    {"FinTimer", "EndTimer"},  // 0x356
+    {"DF3", "DF3"},  // 0x357
+    {"Jauge", "Gauge"},  // 0x358
+    {"Handle", "Handle"},  // 0x359
+    {"MenuMarquage", "MenuIsMarked"},  // 0x35A
+    {"MenuEtat", "MenuStatus"},  // 0x35B
+    {"ChargeImage", "LoadImage"},  // 0x35C
+    {"iImprimeEtat", "iPrintReport"},  // 0x35D
+    {"Occurrence", "Count"},  // 0x35E
+    {"iFinEtat", "iEndReport"},  // 0x35F
+    {"NumHelp", "NumHelp"},  // 0x360
+    {"iImbrique", "iNest"},  // 0x361
+    {"ChargeProcedure", "LoadProcedure"},  // 0x362
+    {"DechargeProcedure", "UnloadProcedure"},  // 0x363
+    {"TableAjuste", "TableAdjust"},  // 0x364
+    {"MenuLibelle", "MenuLabel"},  // 0x365
+    {"InfoBitmap", "BitmapInfo"},  // 0x366
+    {"OuvreFille", "OpenChild"},  // 0x367
+    {"OuvreSoeur", "OpenSister"},  // 0x368
+    {"FenEnCours", "CurrentWin"},  // 0x369
+    {"FenEtat", "WinStatus"},  // 0x36A
+    {"FenTaille", "WinSize"},  // 0x36B
+    {"FenPrecedente", "PreviousWin"},  // 0x36C
+    {"InfoObjet", "ObjectInfo"},  // 0x36D
+    {"EnvironnementDOS", "DOSEnvironment"},  // 0x36E
+    {"FinProgramme", "EndProgram"},  // 0x36F
+    {"PDI1", "PDI1"},  // 0x370
+    {"PDI2", "PDI2"},  // 0x371
+    {"IndiceSuivant", "NextSubscript"},  // 0x372
+    {"TrameImage", "ImageFrame"},  // 0x373
+    {"TableSomme", "TableSum"},  // 0x374
+    {"TableTri", "TableSort"},  // 0x375
+    {"ChampSansEspace", "FieldNoSpace"},  // 0x376
+    {"Evenement", "Event"},  // 0x377
+    {"FinEvenement", "EndEvent"},  // 0x378
+    {"BulleActive", "ShowTooltip"},  // 0x379
+    {"EspaceSignificatif", "WithSpace"},  // 0x37A
+    {"Instance", "Instance"},  // 0x37B
+    {"TableMode", "TableMode"},  // 0x37C
+    {"MDIMenuFen\xEAtre", "MDIWindowMenu"},  // 0x37D
+    {"MDIActive", "MDIActive"},  // 0x37E
+    {"MDIMere", "MDIMother"},  // 0x37F
+};
+
 LIB_Appel* Appel() { return L().pAppel; }
 
 [[noreturn]] void Fin() { throw WR_Trap{5}; }
@@ -441,10 +572,12 @@ const LIB_DescFonction* pstLIB_Ligne(std::uint16_t index) {
 
 const char* pszSbNomFonction(std::uint16_t number) {
   std::uint16_t family = number >> 8, idx = number & 0xFF;
-  // Only the general library's names are held here; the other families'
-  // tables come with their subsystems.
-  if (family != 1 || idx < 1 || idx > LIB_NB_FAMILLE1) return nullptr;
-  const Nom& n = kNoms1[idx - 1];
+  // The general library's and the window family's names are held here; the
+  // data-access tables (families 2 and 4) come with their subsystem.
+  const Nom* table = family == 1 ? kNoms1 : family == 3 ? kNoms3 : nullptr;
+  std::uint16_t count = family == 1 ? LIB_NB_FAMILLE1 : 127;
+  if (!table || idx < 1 || idx > count) return nullptr;
+  const Nom& n = table[idx - 1];
   if (!n.fr) return nullptr;
   char* out = L().szNom;
   if (std::strcmp(n.fr, n.en) == 0) std::snprintf(out, sizeof L().szNom, "%.80s", n.fr);

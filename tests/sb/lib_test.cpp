@@ -113,6 +113,10 @@ TEST_F(LibTest, NamesOfBuiltIns) {
   EXPECT_EQ(pszSbNomFonction(0x1EF), nullptr);
   EXPECT_EQ(pszSbNomFonction(0x100), nullptr);
   EXPECT_EQ(pszSbNomFonction(0x501), nullptr);
+  EXPECT_STREQ(pszSbNomFonction(0x301), "RepriseSaisie/ReturnToCapture");
+  EXPECT_STREQ(pszSbNomFonction(0x37D), "MDIMenuFen\xEAtre/MDIWindowMenu");
+  EXPECT_STREQ(pszSbNomFonction(0x37F), "MDIMere/MDIMother");
+  EXPECT_EQ(pszSbNomFonction(0x380), nullptr);
 }
 
 TEST_F(LibTest, Strings) {
