@@ -214,6 +214,17 @@ void Libere(DYN_Espace*& e) {
   e = nullptr;
 }
 
+// The spaces of the project's members, whichever of them were read: an open
+// that fails gives back what it read, and its root's module table (still
+// the file's bytes) is not followed.
+void LibereMembres(PrjGlobals& c) {
+  Libere(c.espSourPrg);
+  Libere(c.espPcodePrg);
+  Libere(c.espMessage);
+  Libere(c.espProg);
+  c.hProg = c.hSourPrg = c.hPcodePrg = c.hMessage = 0;
+}
+
 std::int16_t Echec(std::int16_t code, std::int16_t quiet, const char* key, const char* name) {
   if (key) win::WriteProfileString("KORVAN", key, name);
   if (quiet) return code;
@@ -383,11 +394,7 @@ std::int16_t bPRJ_DechargeProjet() {
       Libere(s);
     }
   }
-  Libere(c.espSourPrg);
-  Libere(c.espPcodePrg);
-  Libere(c.espMessage);
-  Libere(c.espProg);
-  c.hProg = c.hSourPrg = c.hPcodePrg = c.hMessage = 0;
+  LibereMembres(c);
   return 1;
 }
 
@@ -418,7 +425,7 @@ std::int16_t nPRJ_OuvreProjet(const char* name, std::int16_t quiet, PRJ_Analyse*
   bMTF_Ferme(h);
   std::uint8_t* p = pstPRJ_Projet();
   if (!p || !c.espSourPrg || !c.espPcodePrg || nDynTaille(c.espProg, c.hProg) < PRJ::TAILLE) {
-    bPRJ_DechargeProjet();
+    LibereMembres(c);
     return Echec(2, quiet, "ERRORP2", fichier);
   }
   ConvertitAncien(p);

@@ -305,6 +305,27 @@ TEST_F(Projets, DamagedProjectsAreRefused) {
   }
 }
 
+// A project whose root is damaged but whose other members load leaves none
+// of them behind (the client's end would name a space still allocated).
+TEST_F(Projets, AFailedOpenGivesBackTheMembersItRead) {
+  Projet("C:\\APPS\\APPLI.KVP", APPLI);
+  const std::string apps = root_ + "/drive_c/APPS/";
+  for (const char* m : {"SOURPRG", "PCODEPRG", "MESSAGE"})
+    ASSERT_EQ(kvfix::ExtractMember(apps + "APPLI.KVP", m, apps + m), "");
+  kvtest::WriteFile(apps + "PROG", "DYN V01.00 garbage");
+  ASSERT_EQ(kvfix::PackFiles({apps + "PROG", apps + "SOURPRG", apps + "PCODEPRG", apps + "MESSAGE"},
+                             apps + "BADROOT.KVP", 14),
+            "");
+  Demarre();
+  kv::PRJ_Analyse out{};
+  EXPECT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\BADROOT", 1, &out), 2);
+  EXPECT_FALSE(kv::bPRJ_ProjetCharge());
+  EXPECT_EQ(kv::pstPRJ_EspaceMessages(nullptr), nullptr);
+  EXPECT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\APPLI", 1, &out), 0) << "the next open starts clean";
+  EXPECT_EQ(kv::nPRJ_OuvreProjet("", 1, &out), 0);
+  EXPECT_EQ(FININSTANCE(client_->data), 1) << "no space is left at the client's end";
+}
+
 TEST_F(Projets, NamesAreCompletedAndExtensionsRecognised) {
   struct Cas {
     const char* in;
