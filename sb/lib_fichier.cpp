@@ -67,6 +67,9 @@ std::int16_t fOuvre() {
   std::uint32_t acces = DOS_MODE_LECTURE | DOS_MODE_ECRITURE;
   bool lire = mode & 1, ecrire = mode & 2;
   if (!(mode & 4) && lire != ecrire) acces = lire ? DOS_MODE_LECTURE : DOS_MODE_ECRITURE;
+  // A member named "|NAME" needs its container, which a program cannot
+  // name here: refused rather than handed to the file layer without one.
+  if (name[0] == '|') return nLIB_ResultatEntier(-1);
   if (mode & 0x1000) {
     FIC_Handle f = FIC_AUCUN;
     if (bFIC_OuvreFicLect(name, &f, FIC_AUCUN)) {

@@ -1112,3 +1112,51 @@ TEST_F(LibDllTest, ALibraryAlreadyLoadedStaysLoaded) {
 }
 
 }  // namespace
+
+#include "core/fic.h"
+#include "core/mtf.h"
+#include "lib/container.h"
+#include "support.h"
+
+namespace {
+
+// The default library of the file layer holds M.TXT.
+class LibMembreTest : public LibTest {
+ protected:
+  void SetUp() override {
+    LibTest::SetUp();
+    bMTF_InitFichiers("KVEXE416");
+    std::string c = win::session::DriveOf('C')->folder;
+    std::filesystem::create_directories(c + "/PKG");
+    kvtest::WriteFile(c + "/PKG/M.TXT", "one\r\ntwo\r\n");
+    ASSERT_EQ(kvfix::PackFolder(c + "/PKG", c + "/APP.LIB", 0), "");
+    FIC_Handle lib = -1;
+    ASSERT_EQ(nMTF_OuvreBibliotheque("C:\\APP.LIB", &lib, 0), 0);
+  }
+  void TearDown() override {
+    vMTF_FinFichiers();
+    LibTest::TearDown();
+  }
+};
+
+TEST_F(LibMembreTest, MembersOpenThroughTheFileLayer) {
+  std::string open = " PUSHREF I\n PUSHSTR \"M.TXT\"\n PUSHI32 0x1000\n CALLBI 0x132 2\n PUSHRES\n ASSIGN\n";
+  ASSERT_EQ(Prog(open + " PUSHVAL I\n SETRES\n RET").err, 0);
+  std::int16_t h = Int();
+  EXPECT_GE(h, MTF_HANDLE_MEMBRE);
+  std::string hs = std::to_string(h);
+  Table({
+      {(" PUSHI16 " + hs + "\n PUSHI16 3\n CALLBI 0x130 2").c_str(), 's', 0, "one"},
+      {(" PUSHI16 " + hs + "\n PUSHI32 5\n PUSHI16 0\n CALLBI 0x133 3").c_str(), 'l', 5, ""},
+      {(" PUSHI16 " + hs + "\n CALLBI 0x1B6 1").c_str(), 's', 0, "two"},
+      {(" PUSHI16 " + hs + "\n CALLBI 0x1B6 1").c_str(), 's', 0, "\x04"},
+      {(" PUSHI16 " + hs + "\n PUSHSTR \"x\"\n CALLBI 0x131 2").c_str(), 'n', 0, ""},  // no writes to members
+      {(" PUSHI16 " + hs + "\n CALLBI 0x12F 1").c_str(), 'i', 0, ""},
+      // without the bit the name is a plain file, which does not exist
+      {" PUSHSTR \"M.TXT\"\n PUSHI16 0\n CALLBI 0x132 2", 'i', -1, ""},
+      // a member name without its container is refused, not fatal
+      {" PUSHSTR \"|M.TXT\"\n PUSHI32 0x1000\n CALLBI 0x132 2", 'i', -1, ""},
+  });
+}
+
+}  // namespace
