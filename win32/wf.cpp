@@ -438,3 +438,50 @@ std::uint32_t dwWF_FicSize(std::uint32_t num) {
   dos::Seek(h, static_cast<win::LONG>(pos), dos::SEEK_FROM_START, &pos);
   return end;
 }
+
+namespace kv::wf {
+namespace {
+
+// The entry a path names: a file first (mask 0x27), then a folder (0x30),
+// in a search of its own so that the service's one search stays open.
+bool Entree(const char* path, dos::FindLong* e) {
+  for (win::WORD mask : {win::WORD{0x27}, win::WORD{0x30}}) {
+    int search = 0;
+    if (dos::FindLongFirst(path, mask, &search, e) != 0) continue;
+    bool found = false;
+    do {
+      found = ((e->attrib & 0x10) != 0) == ((mask & 0x10) != 0);
+    } while (!found && dos::FindLongNext(search, e) == 0);
+    dos::FindLongClose(search);
+    if (found) return true;
+  }
+  return false;
+}
+
+std::uint32_t Nom(const char* path, char* buffer, std::uint32_t size, bool court) {
+  dos::FindLong e;
+  if (!Entree(path, &e)) {
+    if (size) buffer[0] = 0;
+    return 0;
+  }
+  const std::string& nom = court && !e.shortName.empty() ? e.shortName : e.longName;
+  if (nom.size() < size) std::memcpy(buffer, nom.c_str(), nom.size() + 1);
+  return static_cast<std::uint32_t>(nom.size());
+}
+
+}  // namespace
+
+std::uint32_t nWF_NomLong(const char* path, char* buffer, std::uint32_t size) {
+  return Nom(path, buffer, size, false);
+}
+
+std::uint32_t nWF_NomCourt(const char* path, char* buffer, std::uint32_t size) {
+  return Nom(path, buffer, size, true);
+}
+
+bool bWF_DisqueSeul(const char* text) {
+  char c = text ? UpperLetter(static_cast<unsigned char>(text[0])) : 0;
+  return c >= 'A' && c <= 'Z' && text[1] == ':' && text[2] == 0;
+}
+
+}  // namespace kv::wf

@@ -70,3 +70,16 @@ KV_EXPORT std::int32_t bWF_SelectFile(const char* module, char* folder, const ch
 KV_EXPORT std::int32_t lWF_DiskFree(std::uint32_t letter);
 KV_EXPORT std::int32_t nWF_IsShare(const char* folder);
 KV_EXPORT std::uint32_t dwWF_FicSize(std::uint32_t num);
+
+namespace kv::wf {
+
+// Not exported: the long or the short name of the file or folder a path
+// names (a file first, then a folder), copied into `buffer` when it fits in
+// `size` bytes with its zero; the name's length, 0 with an empty buffer when
+// the path names nothing.
+std::uint32_t nWF_NomLong(const char* path, char* buffer, std::uint32_t size);
+std::uint32_t nWF_NomCourt(const char* path, char* buffer, std::uint32_t size);
+// True for a bare drive: a letter and a colon with nothing after them.
+bool bWF_DisqueSeul(const char* text);
+
+}  // namespace kv::wf

@@ -1,6 +1,7 @@
 // The 32-bit file service: file numbers, sharing, times, searches, drives.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "support.h"
@@ -178,6 +179,47 @@ TEST_F(Wf, SearchesFindFoldersOrFilesAndNeverDots) {
   EXPECT_FALSE(bWF_GetCurDir('c', dir, 3));
   EXPECT_FALSE(bWF_CreateDir(std::string(300, 'x').c_str()));
   EXPECT_TRUE(bWF_RemoveDir("C:\\D\\Sous dossier"));
+}
+
+TEST_F(Wf, LongAndShortNamesOfAPathAndBareDrives) {
+  ASSERT_TRUE(bWF_CreateDir("C:\\Dossier au nom long"));
+  ASSERT_TRUE(bWF_CreateDir("C:\\Autre"));
+  kvtest::WriteFile(C("Dossier au nom long/Fichier au nom long.txt"), "x");
+  kv::DOS_Recherche r{};
+  ASSERT_TRUE(bWF_FindFirst("C:\\*.*", &r, 0x10));  // the service's search stays open
+  char nom[261] = "?";
+  struct Cas {
+    const char* path;
+    const char* nomLong;
+  } cas[] = {
+      {"C:\\DOSSIER AU NOM LONG\\fichier au nom long.txt", "Fichier au nom long.txt"},
+      {"C:\\dossier au nom long", "Dossier au nom long"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(kv::wf::nWF_NomLong(c.path, nom, sizeof nom), std::strlen(c.nomLong));
+    EXPECT_STREQ(nom, c.nomLong);
+    std::uint32_t n = kv::wf::nWF_NomCourt(c.path, nom, sizeof nom);
+    EXPECT_GT(n, 0u);
+    EXPECT_LE(n, 12u);
+    EXPECT_EQ(std::strlen(nom), n);
+    EXPECT_EQ(std::string(nom).find(' '), std::string::npos) << nom;
+    // Too small a buffer is left as it is; the length says what it needs.
+    char petit[5] = "abc";
+    EXPECT_EQ(kv::wf::nWF_NomLong(c.path, petit, sizeof petit), std::strlen(c.nomLong));
+    EXPECT_STREQ(petit, "abc");
+  }
+  EXPECT_EQ(kv::wf::nWF_NomLong("C:\\ABSENT.TXT", nom, sizeof nom), 0u);
+  EXPECT_STREQ(nom, "");
+  EXPECT_EQ(kv::wf::nWF_NomCourt("C:\\ABSENT\\X", nom, sizeof nom), 0u);
+  EXPECT_TRUE(bWF_FindNext(&r));
+
+  struct Disque {
+    const char* texte;
+    bool seul;
+  } disques[] = {{"C:", true}, {"z:", true}, {"C:\\", false}, {"C", false}, {"1:", false}, {"", false}, {"CD:", false}};
+  for (const Disque& d : disques) EXPECT_EQ(kv::wf::bWF_DisqueSeul(d.texte), d.seul) << d.texte;
+  EXPECT_FALSE(kv::wf::bWF_DisqueSeul(nullptr));
 }
 
 TEST_F(Wf, DrivesAndTheSharingTest) {
