@@ -591,16 +591,25 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
     if (stop <= 1) WR_SUIVANT; \
     goto arret;             \
   } while (0)
-// A comparison is mostly followed by a conditional jump, run at once.
-#define WR_COMPARE(handler)                                  \
-  do {                                                       \
-    stop = handler;                                          \
-    if (stop > 1) goto arret;                                \
-    if (e.r.ip < e.r.pFinCode && *e.r.ip == 34) {            \
-      ++e.r.ip;                                              \
-      WR_EXECUTE(OpSautFaux(e));                             \
-    }                                                        \
-    WR_SUIVANT;                                              \
+// An opcode that is mostly followed by the same one or two (a comparison by
+// its conditional jump, a loaded variable by a literal, ...) goes there
+// directly, having checked what the dispatch would.
+#define WR_PUIS(handler, a, b)                                    \
+  do {                                                            \
+    stop = handler;                                               \
+    if (stop > 1) goto arret;                                     \
+    if (e.r.ip < e.r.pFinCode) {                                  \
+      op = *e.r.ip;                                               \
+      if (op == a) {                                              \
+        ++e.r.ip;                                                 \
+        goto op##a;                                               \
+      }                                                           \
+      if (op == b) {                                              \
+        ++e.r.ip;                                                 \
+        goto op##b;                                               \
+      }                                                           \
+    }                                                             \
+    WR_SUIVANT;                                                   \
   } while (0)
   WR_SUIVANT;
 op0:
@@ -612,31 +621,31 @@ op39:
 op40:
   WR_EXECUTE(OpFixeRes(e));
 op3:
-  WR_EXECUTE(OpEmpileRef(e));
+  WR_PUIS(OpEmpileRef(e), 79, 6);
 op4:
-  WR_EXECUTE(OpEmpileVal(e));
+  WR_PUIS(OpEmpileVal(e), 6, 6);
 op5:
-  WR_EXECUTE(OpEmpileI16(e));
+  WR_PUIS(OpEmpileI16(e), 54, 51);
 op6:
-  WR_EXECUTE(OpEmpileI32(e));
+  WR_PUIS(OpEmpileI32(e), 16, 85);
 op9:
-  WR_EXECUTE(OpEmpileR8(e));
+  WR_PUIS(OpEmpileR8(e), 72, 70);
 op11:
   WR_EXECUTE(bWrArithLongs(e, false) ? 0 : OpAdd(e));
 op12:
   WR_EXECUTE(bWrArithLongs(e, true) ? 0 : OpSub(e));
 op15:
-  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Ne) ? 0 : OpNe(e));
+  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Ne) ? 0 : OpNe(e), 34, 34);
 op16:
-  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Lt) ? 0 : OpLt(e));
+  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Lt) ? 0 : OpLt(e), 34, 34);
 op17:
-  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Le) ? 0 : OpLe(e));
+  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Le) ? 0 : OpLe(e), 34, 34);
 op18:
-  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Eq) ? 0 : OpEq(e));
+  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Eq) ? 0 : OpEq(e), 34, 34);
 op19:
-  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Ge) ? 0 : OpGe(e));
+  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Ge) ? 0 : OpGe(e), 34, 34);
 op20:
-  WR_COMPARE(bWrCompareLongs(e, WR_Cmp::Gt) ? 0 : OpGt(e));
+  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Gt) ? 0 : OpGt(e), 34, 34);
 op34:
   WR_EXECUTE(OpSautFaux(e));
 op35:
@@ -646,41 +655,41 @@ op46:
 op47:
   WR_EXECUTE(OpEmpileRefI(e));
 op48:
-  WR_EXECUTE(OpEmpileValI(e));
+  WR_PUIS(OpEmpileValI(e), 5, 5);
 op50:
   WR_EXECUTE(OpAddI(e));
 op51:
-  WR_EXECUTE(OpSubI(e));
+  WR_PUIS(OpSubI(e), 39, 39);
 op53:
-  WR_COMPARE(OpNeI(e));
+  WR_PUIS(OpNeI(e), 34, 34);
 op54:
-  WR_COMPARE(OpLtI(e));
+  WR_PUIS(OpLtI(e), 34, 34);
 op55:
-  WR_COMPARE(OpLeI(e));
+  WR_PUIS(OpLeI(e), 34, 34);
 op56:
-  WR_COMPARE(OpEqI(e));
+  WR_PUIS(OpEqI(e), 34, 34);
 op57:
-  WR_COMPARE(OpGeI(e));
+  WR_PUIS(OpGeI(e), 34, 34);
 op58:
-  WR_COMPARE(OpGtI(e));
+  WR_PUIS(OpGtI(e), 34, 34);
 op66:
-  WR_EXECUTE(OpAffecteR(e));
+  WR_PUIS(OpAffecteR(e), 3, 3);
 op67:
-  WR_EXECUTE(OpEmpileRefR(e));
+  WR_PUIS(OpEmpileRefR(e), 68, 68);
 op68:
-  WR_EXECUTE(OpEmpileValR(e));
+  WR_PUIS(OpEmpileValR(e), 9, 9);
 op70:
-  WR_EXECUTE(OpAddR(e));
+  WR_PUIS(OpAddR(e), 66, 66);
 op71:
   WR_EXECUTE(OpSubR(e));
 op72:
-  WR_EXECUTE(OpMulR(e));
+  WR_PUIS(OpMulR(e), 9, 9);
 op79:
-  WR_EXECUTE(bWrIncLong(e, false) ? 0 : OpInc(e));
+  WR_PUIS(bWrIncLong(e, false) ? 0 : OpInc(e), 35, 35);
 op80:
   WR_EXECUTE(OpIncI(e));
 op85:
-  WR_EXECUTE(bWrAjouteLong(e, false) ? 0 : OpAjoute(e));
+  WR_PUIS(bWrAjouteLong(e, false) ? 0 : OpAjoute(e), 3, 3);
 op86:
   WR_EXECUTE(OpAjouteI(e));
 op87:
@@ -688,7 +697,7 @@ op87:
 general:
   WR_EXECUTE(gWrOpcodes[op].pfn(e));
 arret:
-#undef WR_COMPARE
+#undef WR_PUIS
 #undef WR_EXECUTE
 #undef WR_SUIVANT
   if (stop == 6 && nested) {
