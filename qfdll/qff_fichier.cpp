@@ -80,7 +80,7 @@ std::uint32_t Position(const QFF_ContexteFichier* f, std::uint32_t n) {
   return n * f->wTailleEnreg;
 }
 std::uint16_t CleEnreg(const QFF_ContexteFichier* f, std::uint32_t n) {
-  return static_cast<std::uint16_t>(f->wMotDePasse ^ ((n + f->wDecalage) * 40503u));
+  return wQFF_CleEnreg(f->wMotDePasse, f->wDecalage, n);
 }
 
 void Brouille(const QFF_ContexteFichier* f, std::uint8_t* rec, std::uint32_t n, bool scramble) {
@@ -356,25 +356,6 @@ bool bQFF_Partage(const QFF_ContexteFichier* f) {
   return !(gFic->stBascules.wModeVerrou & 2) && !TenuExclusif(f);
 }
 
-void vQFF_Brouille(std::uint8_t* p, std::uint32_t length, std::uint16_t key, bool scramble) {
-  std::uint32_t N = length / 2;
-  for (std::uint32_t i = 0; i < N; ++i) {
-    std::uint16_t w = static_cast<std::uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    std::uint16_t add = static_cast<std::uint16_t>(N - i);
-    w = scramble ? static_cast<std::uint16_t>((w ^ key) + add) : static_cast<std::uint16_t>((w - add) ^ key);
-    p[2 * i] = static_cast<std::uint8_t>(w & 0xFF);
-    p[2 * i + 1] = static_cast<std::uint8_t>(w >> 8);
-  }
-}
-
-std::uint16_t wQFF_MotDePasse(const char* password) {
-  if (!password || !*password) return 0;
-  std::uint32_t h = 2166136261u;
-  for (int i = 0; i < 20 && password[i]; ++i) h = (h ^ std::uint8_t(password[i])) * 16777619u;
-  std::uint16_t w = static_cast<std::uint16_t>(h ^ (h >> 16));
-  return w ? w : 1;
-}
-
 bool bQFF_AnalyseCles(const char* d, std::uint16_t* count, std::int16_t* lengths, char scramble[2]) {
   *count = 0;
   scramble[0] = scramble[1] = 0;
@@ -468,7 +449,7 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
   const QFF_ParamOuverture& param = Etat().stParam;
   char mode = a.pszDescription && std::strlen(a.pszDescription) > 5 ? a.pszDescription[5] : ' ';
   f->wMotDePasse = (mode == ' ' || mode == 'M') ? 0 : wQFF_MotDePasse(param.szMotDePasse);
-  f->wDecalage = static_cast<std::uint16_t>((f->wMotDePasse >> 4) & 0xFF);
+  f->wDecalage = wQFF_Decalage(f->wMotDePasse);
   Copie(f->szChemin, sizeof f->szChemin, path.c_str());
   Copie(f->szNomLogique, sizeof f->szNomLogique, a.pszNom);
   f->wGeneration = a.wGeneration;

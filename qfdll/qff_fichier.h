@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "qfdll/qff_cache.h"
+#include "qfdll/scramble.h"
 #include "win/types.h"
 
 namespace kv::qf {
@@ -110,11 +111,6 @@ QFF_ContexteFichier* pQFF_Ouvert(int slot);
 // Slot of a context.
 int nQFF_Slot(const QFF_ContexteFichier* f);
 
-// The scrambler of records and pages: the whole 16-bit words of the range,
-// word i of N becomes (word XOR key) + (N - i).
-void vQFF_Brouille(std::uint8_t* p, std::uint32_t length, std::uint16_t key, bool scramble);
-// The password word of a password (at most 20 characters), 0 for none.
-std::uint16_t wQFF_MotDePasse(const char* password);
 // Parses a key description: the count and the lengths; false when malformed.
 bool bQFF_AnalyseCles(const char* description, std::uint16_t* count, std::int16_t* lengths,
                       char scramble[2]);
