@@ -313,8 +313,17 @@ std::int32_t bWF_CommitFile(std::uint32_t num) { return bWF_FlushFile(num); }
 
 std::int32_t bWF_IsDirectory(const DOS_Recherche* r) { return r->wAttrib & 0x10; }
 
+// A path without a drive and root is counted with the current folder of the
+// current drive before it: over 260 characters in all it is refused, never
+// cut to another folder.
 std::int32_t bWF_CreateDir(const char* path) {
-  if (std::strlen(path) > kMaxPath) return Fail(kErrorPathTooLong);
+  std::size_t longueur = std::strlen(path);
+  if (!std::strstr(path, ":\\")) {
+    char dir[kMaxPath + 1];
+    if (!bWF_GetCurDir(0, dir, sizeof dir)) return 0;
+    longueur += std::strlen(dir) + 1;
+  }
+  if (longueur > kMaxPath) return Fail(kErrorPathTooLong);
   return Kept(dos::MakeDir(path));
 }
 

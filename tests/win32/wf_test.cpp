@@ -178,6 +178,12 @@ TEST_F(Wf, SearchesFindFoldersOrFilesAndNeverDots) {
   EXPECT_STREQ(dir, "C:\\D");
   EXPECT_FALSE(bWF_GetCurDir('c', dir, 3));
   EXPECT_FALSE(bWF_CreateDir(std::string(300, 'x').c_str()));
+  // A relative path counts with the current folder ("C:\\D" and "\\").
+  const std::string parent(200, 'x');
+  ASSERT_TRUE(bWF_CreateDir(parent.c_str()));
+  EXPECT_FALSE(bWF_CreateDir((parent + "\\" + std::string(55, 'y')).c_str()));
+  EXPECT_EQ(lWF_GetLastError(), 206);
+  EXPECT_TRUE(bWF_CreateDir((parent + "\\" + std::string(54, 'y')).c_str()));
   EXPECT_TRUE(bWF_RemoveDir("C:\\D\\Sous dossier"));
 }
 
