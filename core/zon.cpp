@@ -223,7 +223,7 @@ bool OuvreFichier(ZON_Zone* z) {
 // the file; null when it cannot be read or does not lie where it says.
 const std::uint8_t* LitEnregistrement(ZON_Zone* z, std::uint32_t offset, std::uint8_t** buf,
                                       std::uint32_t* bufSize) {
-  std::uint32_t n;
+  std::uint32_t n = 0;
   if (offset < z->dwCapacite) {
     if (offset > z->dwOctetsMemoire || z->dwOctetsMemoire - offset < ZON_ENTETE) return nullptr;
     std::memcpy(&n, z->pDonnees + offset, 4);
