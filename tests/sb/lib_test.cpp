@@ -1160,3 +1160,42 @@ TEST_F(LibMembreTest, MembersOpenThroughTheFileLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call block built by hand, as the other subsystems' dispatchers get it.
+TEST_F(LibTest, DirectCallsThroughTheCallBlock) {
+  char text[] = "abcd";
+  LIB_Appel call{};
+  std::uint16_t status = 0;
+  call.nNbParam = 1;
+  call.pValeur[0] = win::FarFromPtr(E().pResBuf);
+  call.wTaille[0] = 1000;
+  std::uint16_t off;
+  char* arg = static_cast<char*>(pWrAlloueArgument(16, &off));
+  std::memcpy(arg, text, 5);
+  call.pValeur[1] = win::FarFromPtr(arg);
+  call.cType[1] = TYP_CHZ;
+  call.wTaille[1] = 5;
+  std::memset(call.cFlag, 'N', sizeof call.cFlag);
+  call.pwEtat = &status;
+  call.nIndex = 0x04;  // Taille
+  EXPECT_EQ(nLIB_AppelFamille1(&call), 0);
+  EXPECT_EQ(call.cFlag[0], 'O');
+  EXPECT_EQ(call.cType[0], TYP_ENTIER);
+  std::int16_t n;
+  std::memcpy(&n, win::PtrFromFar(call.pValeur[0], 2), 2);
+  EXPECT_EQ(n, 4);
+  call.nIndex = 0xEE;  // an overloaded row that always refuses
+  EXPECT_EQ(nLIB_AppelFamille1(&call), 5);
+}
+
+TEST_F(LibTest, InformationBoxes) {
+  win::MsgBoxClearJournal();
+  nLIB_BoiteInformation(2643, 0, 0);
+  ASSERT_EQ(win::MsgBoxJournal().size(), 1u);
+  EXPECT_EQ(win::MsgBoxJournal()[0].text, "Date invalide");
+  EXPECT_EQ(win::MsgBoxJournal()[0].caption, "Information");
+}
+
+}  // namespace
