@@ -615,11 +615,11 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
 op0:
   WR_EXECUTE(OpRet(e));
 op36:
-  WR_EXECUTE(OpMarqueNouv(e));
+  WR_PUIS(OpMarqueNouv(e), 48, 48);
 op39:
   WR_EXECUTE(OpAppel(e));
 op40:
-  WR_EXECUTE(OpFixeRes(e));
+  WR_PUIS(OpFixeRes(e), 0, 0);
 op3:
   WR_PUIS(OpEmpileRef(e), 79, 6);
 op4:
@@ -631,7 +631,7 @@ op6:
 op9:
   WR_PUIS(OpEmpileR8(e), 72, 70);
 op11:
-  WR_EXECUTE(bWrArithLongs(e, false) ? 0 : OpAdd(e));
+  WR_PUIS(bWrArithLongs(e, false) ? 0 : OpAdd(e), 40, 40);
 op12:
   WR_EXECUTE(bWrArithLongs(e, true) ? 0 : OpSub(e));
 op15:
@@ -647,7 +647,7 @@ op19:
 op20:
   WR_PUIS(bWrCompareLongs(e, WR_Cmp::Gt) ? 0 : OpGt(e), 34, 34);
 op34:
-  WR_EXECUTE(OpSautFaux(e));
+  WR_PUIS(OpSautFaux(e), 48, 3);
 op35:
   WR_EXECUTE(OpSaut(e));
 op46:
