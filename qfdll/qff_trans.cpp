@@ -13,6 +13,7 @@
 #include "qfdll/etat.h"
 #include "qfdll/qff_cache.h"
 #include "qfdll/qff_es.h"
+#include "qfdll/qff_journal.h"
 #include "qfdll/qfio.h"
 #include "win/memory.h"
 
@@ -148,10 +149,22 @@ std::vector<Image> Entrees(const std::vector<std::uint8_t>& b) {
   return v;
 }
 
+// A data file's bytes put back go into its journal as the write that puts
+// them back, so that the journal, replayed, gives the file as it is.
+std::uint16_t JournaliseRetour(QFF_ContexteFichier* f, const Image& im, std::uint32_t* mark) {
+  *mark = 0;
+  if (!f || im.e.wGenre != 1) return 0;
+  std::uint32_t R = f->wTailleEnreg, off = im.e.dwOffset;
+  bool enreg = im.e.wTaille == R && off >= R && off % R == 0;
+  std::uint16_t key = enreg && f->wMotDePasse ? wQFF_CleEnreg(f->wMotDePasse, f->wDecalage, off / R) : 0;
+  return wQFF_AvantEcriture(f, JNL_DONNEES, off, im.p, im.e.wTaille, key, mark);
+}
+
 // Puts the images back, last entry first, on the data and index handles.
-// `d` (when the index is open in this instance) gets the header image.
+// `d` (when the index is open in this instance) gets the header image; `f`
+// (when the data file is open in this instance) gets journal entries.
 std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16_t hIndex,
-                     NDX_Descripteur* d) {
+                     NDX_Descripteur* d, QFF_ContexteFichier* f) {
   for (auto it = v.rbegin(); it != v.rend(); ++it) {
     std::int16_t h = it->e.wGenre == 1 ? hData : hIndex;
     if (h < 0) continue;
@@ -159,7 +172,12 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
       if (!bDOS_SetSize(h, it->e.dwTaille)) return 48;
       continue;
     }
-    if (!es::bEcrit(h, it->e.dwOffset, it->p, it->e.wTaille)) return 48;
+    std::uint32_t mark = 0;
+    if (std::uint16_t r = JournaliseRetour(f, *it, &mark)) return r;
+    if (!es::bEcrit(h, it->e.dwOffset, it->p, it->e.wTaille)) {
+      if (f) vQFF_EcritureManquee(f, mark);
+      return 48;
+    }
     if (d && it->e.wGenre == 2 && it->e.dwOffset == 0)
       std::memcpy(&d->stEntete, it->p, std::min<std::uint32_t>(it->e.wTaille, NDX_TAILLE_ENTETE));
   }
@@ -318,7 +336,7 @@ std::uint16_t wTRS_Annule() {
     NDX_Descripteur* d = f->bIndexOuvert ? pCAC_Descripteur(static_cast<std::uint16_t>(i + 1)) : nullptr;
     // The cached pages are clean (written above) and about to be replaced.
     if (d && !bCAC_LiberePages(d)) return 6;
-    if (std::uint16_t r = Defait(Entrees(octets), f->hDonnees, f->hIndex, d)) return r;
+    if (std::uint16_t r = Defait(Entrees(octets), f->hDonnees, f->hIndex, d, f)) return r;
     if (d) d->bModifie = 0;
     bDOS_DeleteFile(trs.c_str());
     gTrs->abParticipe[i] = 0;
@@ -342,7 +360,7 @@ std::uint16_t wTRS_Recupere(const char* listFile) {
       if (!io::bOuvre(data.c_str(), io::MODE_ECRITURE_PARTAGEE, &hd)) return 48;
       std::string ndx = AutreExtension(data, ".NDX");
       if (bDOS_IsFileExist(ndx.c_str())) io::bOuvre(ndx.c_str(), io::MODE_ECRITURE_PARTAGEE, &hi);
-      std::uint16_t r = Defait(Entrees(octets), hd, hi, nullptr);
+      std::uint16_t r = Defait(Entrees(octets), hd, hi, nullptr, nullptr);
       io::vFerme(hd);
       if (hi >= 0) io::vFerme(hi);
       if (r) return r;

@@ -248,6 +248,19 @@ std::vector<Entree> Entrees(const std::string& j, JNL_Entete* h) {
   return v;
 }
 
+// Replays the data writes of a journal over an empty file.
+std::string Rejoue(const std::string& journal) {
+  JNL_Entete h{};
+  std::string replay;
+  for (const Entree& e : Entrees(journal, &h)) {
+    if (e.e.wOperation == 3) replay.clear();
+    if (e.e.wOperation != 1) continue;
+    if (replay.size() < e.e.dwOffset + e.data.size()) replay.resize(e.e.dwOffset + e.data.size(), '\0');
+    replay.replace(e.e.dwOffset, e.data.size(), e.data);
+  }
+  return replay;
+}
+
 TEST(QfJournal, HeaderAndEntriesByteForByte) {
   std::string dir = Dossier("JDATA");
   Dossier("JNLDIR");
@@ -384,15 +397,27 @@ TEST(QfJournal, ReplayedFromEmptyGivesTheSameDataFile) {
   f.Remplit(99, "PUT");
   ASSERT_EQ(f.Ecrit(70), 0);
   ASSERT_EQ(f.Ferme(), 0);
-  JNL_Entete h{};
-  std::string replay;
-  for (const Entree& e : Entrees(kvtest::ReadFile(Linux(dir + "REP.JNL")), &h)) {
-    if (e.e.wOperation == 3) replay.clear();
-    if (e.e.wOperation != 1) continue;
-    if (replay.size() < e.e.dwOffset + e.data.size()) replay.resize(e.e.dwOffset + e.data.size(), '\0');
-    replay.replace(e.e.dwOffset, e.data.size(), e.data);
-  }
-  EXPECT_EQ(replay, kvtest::ReadFile(Linux(dir + "REP.FIC")));
+  EXPECT_EQ(Rejoue(kvtest::ReadFile(Linux(dir + "REP.JNL"))), kvtest::ReadFile(Linux(dir + "REP.FIC")));
+}
+
+TEST(QfJournal, ACancelledTransactionIsJournalledAsTheWritesThatUndoIt) {
+  std::string dir = Dossier("JCANCEL");
+  Fichier f{Instance(2)};
+  Passe(f.inst, 1, 0);
+  ASSERT_EQ(f.Cree(dir, "UNDO"), 0);
+  std::map<i32, i32> recs;
+  for (i32 id = 1; id <= 10; ++id) ASSERT_EQ(f.Insere(id, "N" + std::to_string(id), &recs[id]), 0);
+  std::string avant = kvtest::ReadFile(Linux(dir + "UNDO.FIC"));
+  u16 st = 0;
+  WSIPTRSCRE(f.inst, (dir + "TX.LST").c_str(), &st);
+  ASSERT_EQ(st, 0);
+  for (i32 id = 2; id <= 10; id += 2) ASSERT_EQ(f.Modifie(recs[id], id, "N" + std::to_string(id), "CHANGED"), 0);
+  ASSERT_EQ(f.Supprime(recs[3], 3, "N3"), 0);
+  WSIPTRSANN(f.inst, &st);
+  ASSERT_EQ(st, 0);
+  std::string fic = kvtest::ReadFile(Linux(dir + "UNDO.FIC"));
+  EXPECT_EQ(fic, avant);
+  EXPECT_EQ(Rejoue(kvtest::ReadFile(Linux(dir + "UNDO.JNL"))), fic);
 }
 
 // --- locks ---
