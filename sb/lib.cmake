@@ -22,3 +22,13 @@ function(kv_sb_lib_ffi)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL kv_sb_lib_ffi)
+# The deliverables take the module archives whole, not their links: they
+# get the library themselves once they exist (at the end of the top level).
+function(kv_sb_lib_ffi_livrables)
+  foreach(t KVEXE416 KVEXE432)
+    if(TARGET ${t})
+      target_link_libraries(${t} PRIVATE ${KV_FFI_LIB})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_sb_lib_ffi_livrables)
