@@ -173,7 +173,7 @@ std::vector<std::uint8_t> Image(DYN_HandleObjet root, DYN_Espace* esp) {
     v.insert(v.end(), p, p + size);
   }
   std::uint32_t rest = static_cast<std::uint32_t>(v.size() - 19);
-  std::memcpy(v.data() + 19, &rest, 4);
+  for (int i = 0; i < 4; ++i) v[19 + i] = static_cast<std::uint8_t>(rest >> (8 * i));  // little-endian
   return v;
 }
 
