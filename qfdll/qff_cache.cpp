@@ -85,6 +85,15 @@ int Trouve(const Vue& v, std::uint8_t proprio, std::uint32_t offset) {
   return -1;
 }
 
+// One access of an index to its page at `offset`, counted: its cache
+// entry, or -1.
+int Acces(const Vue& v, NDX_Descripteur* d, std::uint32_t offset) {
+  ++d->dwAcces;
+  int i = gCache->wPages ? Trouve(v, Proprio(v, d), offset) : -1;
+  if (i >= 0) ++d->dwSucces;
+  return i;
+}
+
 void Attache(const Vue& v, int i) {
   std::int16_t& s = v.seaux[Seau(v.meta[i].bProprio, v.meta[i].dwOffset)];
   v.meta[i].nSuivant = s;
@@ -278,11 +287,8 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero) {
 
 int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
   Vue v = Bloc();
-  ++d->dwAcces;
-  std::uint8_t proprio = Proprio(v, d);
-  int i = gCache->wPages ? Trouve(v, proprio, offset) : -1;
+  int i = Acces(v, d, offset);
   if (i >= 0) {
-    ++d->dwSucces;
     std::memcpy(page, Page(v, i), NDX_TAILLE_PAGE);
     Estampille(v, i);
     return NDX_TAILLE_PAGE;
@@ -303,11 +309,8 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
 
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
   Vue v = Bloc();
-  ++d->dwAcces;
-  std::uint8_t proprio = Proprio(v, d);
-  int i = gCache->wPages ? Trouve(v, proprio, offset) : -1;
+  int i = Acces(v, d, offset);
   if (i >= 0) {
-    ++d->dwSucces;
     std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
     v.meta[i].cEtat = 'O';
     Estampille(v, i);

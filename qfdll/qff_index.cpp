@@ -780,12 +780,21 @@ std::uint16_t wNDX_Reserve(std::uint16_t numero) {
   return Etend(d, RESERVE_PAGES);
 }
 
-std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* value,
-                           std::uint16_t length, std::uint32_t* rec, bool shared) {
+// The open index of a move on key k, its header re-read when needed: 14
+// (not open), 7 (no such key), or a read failure.
+static std::uint16_t PretACle(std::uint16_t numero, int k, bool shared, NDX_Descripteur** out) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
   if (std::uint16_t r = wNDX_Actualise(numero, shared)) return r;
   if (k < 0 || k >= d->stEntete.wNbCles) return 7;
+  *out = d;
+  return 0;
+}
+
+std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* value,
+                           std::uint16_t length, std::uint32_t* rec, bool shared) {
+  NDX_Descripteur* d = nullptr;
+  if (std::uint16_t r = PretACle(numero, k, shared, &d)) return r;
   Arbre a = Cle(d, k, nullptr);
   int cl = a.L;
   if (d->stEntete.anLgCle[k] > 0 && length < a.L) cl = length;
@@ -796,10 +805,8 @@ std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* valu
 }
 
 std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec, bool shared) {
-  NDX_Descripteur* d = Desc(numero);
-  if (!d) return 14;
-  if (std::uint16_t r = wNDX_Actualise(numero, shared)) return r;
-  if (k < 0 || k >= d->stEntete.wNbCles) return 7;
+  NDX_Descripteur* d = nullptr;
+  if (std::uint16_t r = PretACle(numero, k, shared, &d)) return r;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
   std::uint16_t r = Extremite(a, a.prof - 1, d->stEntete.adwRacine[k], last, &p);
@@ -809,10 +816,8 @@ std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t
 
 std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec,
                            bool shared) {
-  NDX_Descripteur* d = Desc(numero);
-  if (!d) return 14;
-  if (std::uint16_t r = wNDX_Actualise(numero, shared)) return r;
-  if (k < 0 || k >= d->stEntete.wNbCles) return 7;
+  NDX_Descripteur* d = nullptr;
+  if (std::uint16_t r = PretACle(numero, k, shared, &d)) return r;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
   if (std::uint16_t r = Lit(a, a.ch[0].dwPage, &p)) return r;

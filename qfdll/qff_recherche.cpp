@@ -174,33 +174,30 @@ std::uint16_t Extremite(QFF_ContexteFichier* f, int k, bool last, std::uint32_t*
   return r;
 }
 
+// The position fields that a file context and a kept position share, and
+// the index paths and last move beside them, copied one way or the other.
+template <class Vers, class De, class DescVers, class DescDe>
+void CopiePosition(Vers& to, const De& from, DescVers& dto, const DescDe& dfrom) {
+  to.lEnregCourant = from.lEnregCourant;
+  std::memcpy(to.szNomGarde, from.szNomGarde, sizeof to.szNomGarde);
+  to.wValeurGardee = from.wValeurGardee;
+  std::memcpy(to.awRecherche, from.awRecherche, sizeof to.awRecherche);
+  to.wCleRecherche = from.wCleRecherche;
+  std::memcpy(to.abValeurRecherche, from.abValeurRecherche, sizeof to.abValeurRecherche);
+  to.stParcours = from.stParcours;
+  std::memcpy(dto.aChemins, dfrom.aChemins, sizeof dto.aChemins);
+  std::memcpy(dto.abDernierDeplace, dfrom.abDernierDeplace, sizeof dto.abDernierDeplace);
+}
+
 void Garde(const QFF_ContexteFichier* f, POS_Bloc* b, const char* text) {
   std::memset(b, 0, sizeof *b);
   if (text) std::strncpy(b->szTexte, text, 10);
-  b->lEnregCourant = f->lEnregCourant;
-  std::memcpy(b->szNomGarde, f->szNomGarde, sizeof b->szNomGarde);
-  b->wValeurGardee = f->wValeurGardee;
-  std::memcpy(b->awRecherche, f->awRecherche, sizeof b->awRecherche);
-  b->wCleRecherche = f->wCleRecherche;
-  std::memcpy(b->abValeurRecherche, f->abValeurRecherche, sizeof b->abValeurRecherche);
-  b->stParcours = f->stParcours;
-  const NDX_Descripteur* d = Desc(f);
-  std::memcpy(b->aChemins, d->aChemins, sizeof b->aChemins);
-  std::memcpy(b->abDernierDeplace, d->abDernierDeplace, sizeof b->abDernierDeplace);
+  CopiePosition(*b, *f, *b, *Desc(f));
 }
 
 // Puts a kept position back and finds its entry again (11 when gone).
 std::uint16_t Remet(QFF_ContexteFichier* f, const POS_Bloc* b, std::int32_t* rec) {
-  f->lEnregCourant = b->lEnregCourant;
-  std::memcpy(f->szNomGarde, b->szNomGarde, sizeof f->szNomGarde);
-  f->wValeurGardee = b->wValeurGardee;
-  std::memcpy(f->awRecherche, b->awRecherche, sizeof f->awRecherche);
-  f->wCleRecherche = b->wCleRecherche;
-  std::memcpy(f->abValeurRecherche, b->abValeurRecherche, sizeof f->abValeurRecherche);
-  f->stParcours = b->stParcours;
-  NDX_Descripteur* d = Desc(f);
-  std::memcpy(d->aChemins, b->aChemins, sizeof d->aChemins);
-  std::memcpy(d->abDernierDeplace, b->abDernierDeplace, sizeof d->abDernierDeplace);
+  CopiePosition(*f, *b, *Desc(f), *b);
   int k = b->stParcours.wCle - 1;
   if (k < 0 || k >= f->wNbCles || b->abDernierDeplace[0] != k + 1) return 11;
   if (Retrouve(f, k, b->abDernierDeplace + 1, std::uint32_t(b->stParcours.lEnreg))) return 11;
