@@ -83,6 +83,13 @@ QFF_ContexteFichier* Indexe(int slot, std::uint16_t* r) {
   return *r ? nullptr : f;
 }
 
+// The same, for an operation on key `key` (1-based): 7 when there is none.
+QFF_ContexteFichier* IndexeCle(int slot, std::uint16_t key, std::uint16_t* r) {
+  QFF_ContexteFichier* f = Indexe(slot, r);
+  if (f && (key < 1 || key > f->wNbCles)) *r = 7;
+  return *r ? nullptr : f;
+}
+
 NDX_Descripteur* Desc(const QFF_ContexteFichier* f) { return pCAC_Descripteur(Numero(f)); }
 
 // The position stands on key k's current entry: noted in the browse state
@@ -218,9 +225,8 @@ void Libere(POS_Entree* t, int i) {
 std::uint16_t wREC_Cherche(int slot, const std::uint8_t* value, std::uint16_t key, std::int32_t* rec,
                            std::int16_t lockMode, std::int16_t read) {
   std::uint16_t r = 0;
-  QFF_ContexteFichier* f = Indexe(slot, &r);
+  QFF_ContexteFichier* f = IndexeCle(slot, key, &r);
   if (!f) return r;
-  if (key < 1 || key > f->wNbCles) return 7;
   int k = key - 1;
   std::uint16_t num = Numero(f);
   bool test = *rec == -1;
@@ -256,9 +262,8 @@ std::uint16_t wREC_Cherche(int slot, const std::uint8_t* value, std::uint16_t ke
 std::uint16_t wREC_Suite(int slot, std::uint16_t code, std::uint16_t key, std::int32_t* rec,
                          std::int16_t lockMode, std::int16_t read) {
   std::uint16_t r = 0;
-  QFF_ContexteFichier* f = Indexe(slot, &r);
+  QFF_ContexteFichier* f = IndexeCle(slot, key, &r);
   if (!f) return r;
-  if (key < 1 || key > f->wNbCles) return 7;
   int k = key - 1;
   std::uint16_t num = Numero(f);
   bool pas = code == 14 || code == 15;
