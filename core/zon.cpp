@@ -577,6 +577,18 @@ void Inverse(ZON_Zone* z) {
   for (std::uint32_t a = 1, b = n; a < b; ++a, --b) std::swap(*EntreeOffset(z, a), *EntreeOffset(z, b));
 }
 
+// Builds a record and writes it where it fits: the memory block, else the
+// overflow file. Its size and offset, and where it went.
+bool Range(ZON_Zone* z, const void* key, std::uint16_t keyLength, char keyLetter, const void* value,
+           std::uint16_t valueLength, char valueLetter, std::uint32_t* taille, std::uint32_t* offset,
+           bool* enMemoire) {
+  std::uint8_t* r = Construit(key, keyLength, keyLetter, value, valueLength, valueLetter, taille);
+  if (!r) return false;
+  bool ok = Place(z, r, *taille, offset, enMemoire);
+  RendTravail(r);
+  return ok;
+}
+
 }  // namespace
 
 // --- start and end ---
@@ -644,14 +656,9 @@ std::int16_t bZON_Ajoute(const char* name, const void* key, std::uint16_t keyLen
     if (!NomZone(name, nom) || !(z = Nouvelle(nom))) return 0;
   }
   if (NbEnregistrements(z) == 0x7FFFFFFF) return 0;
-  std::uint32_t taille;
-  std::uint8_t* r = Construit(key, keyLength, keyLetter, value, valueLength, valueLetter, &taille);
-  if (!r) return 0;
-  std::uint32_t offset;
+  std::uint32_t taille, offset;
   bool enMemoire;
-  bool ok = Place(z, r, taille, &offset, &enMemoire);
-  RendTravail(r);
-  if (!ok) return 0;
+  if (!Range(z, key, keyLength, keyLetter, value, valueLength, valueLetter, &taille, &offset, &enMemoire)) return 0;
   if (!AjouteOffset(z, offset)) {
     if (!enMemoire && z->dwNbFichier == 0) FermeFichier(z);
     return 0;
@@ -671,14 +678,9 @@ std::int16_t bZON_Modifie(const char* name, const void* key, std::uint16_t keyLe
     Introuvable(z);
     return 0;
   }
-  std::uint32_t taille;
-  std::uint8_t* r = Construit(key, keyLength, keyLetter, value, valueLength, valueLetter, &taille);
-  if (!r) return 0;
-  std::uint32_t offset;
+  std::uint32_t taille, offset;
   bool enMemoire;
-  bool ok = Place(z, r, taille, &offset, &enMemoire);
-  RendTravail(r);
-  if (!ok) return 0;
+  if (!Range(z, key, keyLength, keyLetter, value, valueLength, valueLetter, &taille, &offset, &enMemoire)) return 0;
   Compte(z, *e < z->dwCapacite, -1);
   Compte(z, enMemoire, 1);
   *e = offset;
