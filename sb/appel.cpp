@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/mem.h"
+#include "sb/lib.h"
 #include "sb/ops.h"
 
 namespace kv {
@@ -140,6 +141,7 @@ std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::ui
     }
   }
   if (call.cFlag[0] == 'O') vWrFixeResultat(call.cType[0], call.wTaille[0], e.pResBuf);
+  vLIB_RetablitResultat();
   if (status) {
     if (e.pStatut) *e.pStatut = status;
     return 6;

@@ -12,6 +12,7 @@
 #include "sb/classes.h"
 #include "sb/decimal.h"
 #include "sb/etat.h"
+#include "sb/lib.h"
 #include "sb/opcodes.h"
 #include "sb/ops.h"
 #include "win/msgbox.h"
@@ -63,6 +64,7 @@ std::int16_t bWrDemarre() {
   vWrDecimalDepuisLong(e.decZero.dec, 0);
   vWrDecimalDepuisLong(e.decUn.dec, 1);
   if (!bWrInitClasses()) return false;
+  if (!bLIB_Demarre()) return false;
   e.bDemarre = true;
   return true;
 }
@@ -76,6 +78,7 @@ std::int16_t nWrArrete() {
   } catch (const WR_Trap& t) {
     code = static_cast<std::int16_t>(t.code);
   }
+  nLIB_Arrete();
   vWrFermeChaines();
   if (e.pArg) bMEM_Libere(e.pArg);
   if (e.pResBuf) bMEM_Libere(e.pResBuf);
