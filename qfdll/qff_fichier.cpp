@@ -302,13 +302,32 @@ std::uint16_t AvantMaj(QFF_ContexteFichier* f) {
   return Indexe(f) ? wNDX_Actualise(Numero(f), bQFF_Partage(f)) : 0;
 }
 
-// The browse position stood on an entry of record n that was removed: it
-// moves to the entry that followed it, or to the one before it.
-void SuitRetrait(QFF_ContexteFichier* f, const std::uint8_t* keys, std::uint32_t n) {
-  QFF_Parcours& p = f->stParcours;
-  if (p.cEtat != ' ' || p.wCle < 1 || p.wCle > f->wNbCles || p.lEnreg != std::int32_t(n)) return;
-  int k = p.wCle - 1;
-  p.cEtat = cNDX_Repositionne(Numero(f), k, pNDX_Cle(Numero(f), keys, k), n);
+// The key (0-based) whose browse position stands on record n's entry, or -1.
+int CleSuivie(const QFF_ContexteFichier* f, std::uint32_t n) {
+  const QFF_Parcours& p = f->stParcours;
+  if (p.cEtat != ' ' || p.wCle < 1 || p.wCle > f->wNbCles || p.lEnreg != std::int32_t(n)) return -1;
+  return p.wCle - 1;
+}
+
+// Before the removal of record n's entry in key k: whether the browse
+// position stands on it, and whether it is the last of its page.
+struct Retrait {
+  int k = -1;
+  bool dernier = false;
+};
+Retrait AvantRetrait(const QFF_ContexteFichier* f, const std::uint8_t* keys, std::uint32_t n, int k) {
+  Retrait r;
+  if (k < 0 || CleSuivie(f, n) != k) return r;
+  r.k = k;
+  r.dernier = bNDX_DerniereDeSaPage(Numero(f), k, pNDX_Cle(Numero(f), keys, k), n);
+  return r;
+}
+
+// The browse position stood on the removed entry: it moves to the entry
+// that followed it, or to the one before it.
+void SuitRetrait(QFF_ContexteFichier* f, const std::uint8_t* keys, std::uint32_t n, const Retrait& r) {
+  if (r.k < 0) return;
+  f->stParcours.cEtat = cNDX_Repositionne(Numero(f), r.k, pNDX_Cle(Numero(f), keys, r.k), n, r.dernier);
 }
 
 // Automatic identifier of key 1 flagged 'I'.
@@ -716,8 +735,9 @@ std::uint16_t wQFF_Supprime(int slot, std::uint16_t reuse, const std::uint8_t* k
   if (!SansControles(f))
     if (std::uint16_t r = wVER_AvantEcriture(f, n)) return r;
   if (Indexe(f)) {
+    Retrait suivi = AvantRetrait(f, keys, std::uint32_t(n), CleSuivie(f, std::uint32_t(n)));
     if (std::uint16_t r = wNDX_SupprimeCles(Numero(f), keys, std::uint32_t(n))) return r;
-    SuitRetrait(f, keys, std::uint32_t(n));
+    SuitRetrait(f, keys, std::uint32_t(n), suivi);
     if (std::uint16_t r = wNDX_LibereNumero(Numero(f), std::uint32_t(n), reuse == 1)) return r;
   }
   if (std::uint16_t r = EcritEnreg(f, std::uint32_t(n), '*', true)) return r;
@@ -761,8 +781,9 @@ std::uint16_t wQFF_Modifie(int slot, std::uint8_t* oldKeys, const std::uint8_t* 
       const std::uint8_t* o = pNDX_Cle(num, oldKeys, k);
       const std::uint8_t* v = pNDX_Cle(num, newKeys, k);
       if (std::memcmp(o, v, std::size_t(std::abs(f->anLgCles[k]))) == 0) continue;
+      Retrait suivi = AvantRetrait(f, oldKeys, std::uint32_t(n), k);
       if (std::uint16_t r = wNDX_DeplaceCle(num, k, o, v, std::uint32_t(n))) return r;
-      if (f->stParcours.wCle == k + 1) SuitRetrait(f, oldKeys, std::uint32_t(n));
+      SuitRetrait(f, oldKeys, std::uint32_t(n), suivi);
       // The entry moved: the copy now starts from the new value.
       if (void* c = win::GlobalLock(f->hCopieCles)) {
         std::memcpy(static_cast<std::uint8_t*>(c) + (o - oldKeys), v, std::size_t(std::abs(f->anLgCles[k])));

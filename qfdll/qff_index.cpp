@@ -833,7 +833,19 @@ std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint
   return 0;
 }
 
-char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec) {
+bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec) {
+  NDX_Descripteur* d = Desc(numero);
+  if (!d) return false;
+  NDX_Chemin chemin[NDX_MAX_NIVEAUX];
+  Arbre a = Cle(d, k, chemin);
+  std::uint8_t sk[NDX_TAILLE_PAGE];
+  CleStockee(a, value, rec, sk);
+  NDX_Page leaf;
+  return TrouveEntree(a, sk, rec, &leaf) == 0 && a.ch[0].wPos == leaf.wNb;
+}
+
+char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec,
+                       bool last) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 'N';
   Arbre a = Cle(d, k, nullptr);
@@ -841,6 +853,9 @@ char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, s
   CleStockee(a, value, rec, sk);
   NDX_Page p;
   std::uint16_t r = Descend(a, sk, a.L + 1, &p);
+  // The follower is the first entry of the next page: the position goes
+  // back to the entry before the removed one, when there is one.
+  if ((r == 0 || r == 3) && last && Pas(a, true, &p) == 0) return 'P';
   if (r == 0 || r == 3) return 'S';
   if (r == 11) {
     a.ch[0].wPos = p.wNb;

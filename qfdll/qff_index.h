@@ -82,10 +82,14 @@ std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* valu
 std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec, bool shared);
 std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec,
                            bool shared);
+// Whether the entry (value, rec) of key k is the last of its leaf page.
+bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec);
 // After the removal of the entry (value, rec) on which key k's position
-// stood: the position moves to the entry that followed it ('S'), or, past
-// the last entry, to the one before it ('P'); 'N' when the tree is empty.
-char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec);
+// stood: the position moves to the entry that followed it ('S'), or, when
+// the entry was the last of its page (`last`, asked before the removal) or
+// of the tree, to the one before it ('P'); 'N' when the tree is empty.
+char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec,
+                       bool last);
 // The stored key of the entry at key k's position (L + 1 bytes).
 std::uint16_t wNDX_CleCourante(std::uint16_t numero, int k, std::uint8_t* out);
 

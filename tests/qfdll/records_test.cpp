@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "qfdll/exports.h"
 #include "qfdll/keyimage.h"
+#include "qfdll/qff_appels.h"
 #include "qfdll/qff_cache.h"
 #include "qfdll/qff_exports.h"
 #include "qfdll/qff_fichier.h"
@@ -892,6 +893,53 @@ TEST(QfRecords, ARemovalMovesTheBrowsePositionOnward) {
   EXPECT_EQ(pQFF_Contexte(f.file)->stParcours.cEtat, 'P');
   ASSERT_EQ(wNDX_CleCourante(num, 1, cle), 0);
   EXPECT_EQ(0, std::memcmp(cle, "AAA", 3));
+  WSIPCLOSE(f.inst, f.file, &st);
+}
+
+TEST(QfRecords, ARemovalOfThePagesLastEntryMovesTheBrowsePositionBack) {
+  std::string dir = Dossier("BRWP");
+  Fichier f{Instance()};
+  u16 st = 0;
+  ASSERT_EQ(Cree(f, dir, "BRWP"), 0);
+  std::map<int, i32> recs;
+  auto nom = [](int i) {
+    std::string s = std::to_string(1000 + i);
+    s[0] = 'N';
+    return s;
+  };
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(f.Insere(i, nom(i), &recs[i]), 0);
+  std::uint16_t num = std::uint16_t(f.file + 1);
+  NDX_Descripteur* d = pCAC_Descripteur(num);
+  auto positionne = [&](int i) {
+    Bytes k = Cles(0, nom(i));
+    std::uint32_t r = 0;
+    ASSERT_EQ(wNDX_Cherche(num, 1, &k[6], 10, &r, false), 0);
+    QFF_Parcours& p = pQFF_Contexte(f.file)->stParcours;
+    p.lEnreg = recs[i];
+    p.wCle = 2;
+    p.cEtat = ' ';
+    pQFF_Contexte(f.file)->awRecherche[1] = 1;  // a search was started on the key
+  };
+  // An entry whose follower opens another leaf: the last of its page.
+  int fin = -1;
+  for (int i = 0; i < 199 && fin < 0; ++i) {
+    positionne(i);
+    std::uint32_t page = d->aChemins[1][0].dwPage, r = 0;
+    ASSERT_EQ(wNDX_Suivant(num, 1, false, &r, false), 0);
+    if (d->aChemins[1][0].dwPage != page) fin = i;
+  }
+  ASSERT_GT(fin, 0);
+  positionne(fin);
+  ASSERT_EQ(f.Supprime(fin, nom(fin), recs[fin]), 0);
+  EXPECT_EQ(pQFF_Contexte(f.file)->stParcours.cEtat, 'P');
+  std::uint8_t cle[12];
+  ASSERT_EQ(wNDX_CleCourante(num, 1, cle), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(cle), 4), nom(fin - 1));
+  // A step on from there meets the entry that followed the removed one.
+  i32 n = 0;
+  WSIPSUITE(f.inst, 14, 2, f.file, &st, &n, -1, 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(n, recs[fin + 1]);
   WSIPCLOSE(f.inst, f.file, &st);
 }
 
