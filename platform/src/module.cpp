@@ -8,6 +8,9 @@
 // Module handles are small numbers from 0x0106 up, 8 apart (never a selector); a module that
 // was not loaded through LoadLibrary (the program, a library linked at build
 // time) is entered in the table the first time it is asked for.
+//
+// The entries GetProcAddress returns are kept per module until the last
+// FreeLibrary unmaps its code, so that a call by address can be checked.
 #include <dlfcn.h>
 #include <link.h>
 #include <strings.h>
@@ -33,11 +36,20 @@ struct Module {
   void* dl;          // dlopen handle
   int loads;         // LoadLibrary count
   bool platform;     // the platform layer itself
+  std::vector<void*> entries;  // returned by GetProcAddress while loaded
+};
+
+// A numbered entry: numbers are never reused, so a stale number never names
+// another library's code.
+struct Numbered {
+  void* entry;
+  HMODULE module;
 };
 
 struct Modules {
   std::vector<Module> list;
   HMODULE next = 0x00FE;  // low bits 6: never a selector
+  std::vector<Numbered> numbered;  // number n is row n - 1
 };
 
 Modules& M() {
@@ -109,7 +121,7 @@ Module& Enter(const std::string& path, void* dl, bool platform) {
   Modules& ms = M();
   ms.next = static_cast<HMODULE>(ms.next + 8);
   std::string name = platform ? "KERNEL" : Upper(StripExtension(BaseName(path)));
-  ms.list.push_back(Module{ms.next, name, path, dl, 0, platform});
+  ms.list.push_back(Module{ms.next, name, path, dl, 0, platform, {}});
   return ms.list.back();
 }
 
@@ -211,12 +223,13 @@ void FreeLibrary(HINSTANCE h) {
   if (--m->loads == 0 && !m->platform && m->dl) {
     dlclose(m->dl);
     m->dl = nullptr;
+    m->entries.clear();  // its code is gone
   }
 }
 
-FARPROC GetProcAddress(HINSTANCE h, LPCSTR name) {
-  Module* m = ByHandle(h);
-  if (!m) return nullptr;
+namespace {
+
+FARPROC Entry(Module* m, LPCSTR name) {
   void* dl = m->platform ? PlatformModule().dl : m->dl;
   if (!dl) dl = m->dl = dlopen(m->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!dl || !name) return nullptr;
@@ -233,6 +246,50 @@ FARPROC GetProcAddress(HINSTANCE h, LPCSTR name) {
   }
   if (void* p = dlsym(dl, name)) return p;
   return dlsym(dl, Upper(name).c_str());
+}
+
+bool Holds(const Module& m, const void* entry) {
+  for (const void* e : m.entries)
+    if (e == entry) return true;
+  return false;
+}
+
+}  // namespace
+
+FARPROC GetProcAddress(HINSTANCE h, LPCSTR name) {
+  Module* m = ByHandle(h);
+  if (!m) return nullptr;
+  FARPROC p = Entry(m, name);
+  if (p && !Holds(*m, p)) m->entries.push_back(p);
+  return p;
+}
+
+bool IsProcAddress(const void* entry) {
+  if (!entry) return false;
+  for (const auto& m : M().list)
+    if (Holds(m, entry)) return true;
+  return false;
+}
+
+FARPTR FarFromProc(const void* entry) {
+  Modules& ms = M();
+  for (const auto& m : ms.list) {
+    if (!Holds(m, entry)) continue;
+    for (std::size_t i = 0; i < ms.numbered.size(); ++i)
+      if (ms.numbered[i].entry == entry && ms.numbered[i].module == m.handle) return static_cast<FARPTR>(i + 1);
+    if (ms.numbered.size() >= 0xFFFF) return 0;
+    ms.numbered.push_back(Numbered{const_cast<void*>(entry), m.handle});
+    return static_cast<FARPTR>(ms.numbered.size());
+  }
+  return 0;
+}
+
+FARPROC ProcFromFar(FARPTR fp) {
+  Modules& ms = M();
+  if (fp == 0 || fp > ms.numbered.size()) return nullptr;
+  const Numbered& n = ms.numbered[fp - 1];
+  Module* m = ByHandle(n.module);
+  return m && Holds(*m, n.entry) ? n.entry : nullptr;
 }
 
 HMODULE GetModuleHandle(LPCSTR name) {

@@ -87,6 +87,17 @@ void FreeLibrary(HINSTANCE h);
 // 0x10000 cast to a pointer, by ordinal when the library exports an ordinal
 // table. Null when absent.
 FARPROC GetProcAddress(HINSTANCE h, LPCSTR name);
+// TRUE when GetProcAddress returned the address and its library is still
+// loaded: the only addresses a program may call by address. The last
+// FreeLibrary of a library forgets its entries.
+bool IsProcAddress(const void* entry);
+// A native entry does not fit in the 32 bits of a program's address: an
+// entry that IsProcAddress knows gets a number of its own (high word 0, so
+// it is never the far pointer of a block); 0 for any other address.
+// Numbers are never reused.
+FARPTR FarFromProc(const void* entry);
+// The entry of such a number while IsProcAddress knows it; null otherwise.
+FARPROC ProcFromFar(FARPTR fp);
 // Module of a loaded library or of the program by module name (base name
 // without extension, letters compared without case); 0 when none.
 HMODULE GetModuleHandle(LPCSTR name);

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +43,42 @@ TEST(Modules, EntriesByNameAndByOrdinal) {
   FreeLibrary(again);
   FreeLibrary(h);
   EXPECT_EQ(GetModuleUsage(h), 0);
+}
+
+TEST(Modules, OnlyReturnedEntriesAreKnownUntilTheLastFree) {
+  HINSTANCE h = LoadLibrary("KVTESTLB");
+  ASSERT_GE(h, 32);
+  HINSTANCE again = LoadLibrary("KVTESTLB");
+  void* add = GetProcAddress(h, "TESTADD");
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(IsProcAddress(add));
+  EXPECT_FALSE(IsProcAddress(static_cast<char*>(add) + 1));
+  EXPECT_FALSE(IsProcAddress(dlsym(RTLD_DEFAULT, "malloc")));  // code, but never returned
+  EXPECT_FALSE(IsProcAddress(&h));
+  EXPECT_FALSE(IsProcAddress(nullptr));
+  FARPTR fp = FarFromProc(add);
+  EXPECT_NE(fp, 0u);
+  EXPECT_EQ(SELECTOROF(fp), 0);
+  EXPECT_EQ(FarFromProc(add), fp);  // one number per entry
+  EXPECT_EQ(ProcFromFar(fp), add);
+  EXPECT_EQ(FarFromProc(&h), 0u);
+  EXPECT_EQ(ProcFromFar(fp + 1), nullptr);
+  EXPECT_EQ(ProcFromFar(0), nullptr);
+  FreeLibrary(again);
+  EXPECT_TRUE(IsProcAddress(add));  // still loaded once
+  FreeLibrary(h);
+  EXPECT_FALSE(IsProcAddress(add));
+  EXPECT_EQ(ProcFromFar(fp), nullptr);
+  // loaded again: the entry is unknown until asked for again, then keeps its number
+  h = LoadLibrary("KVTESTLB");
+  ASSERT_GE(h, 32);
+  EXPECT_EQ(ProcFromFar(fp), nullptr);
+  void* add2 = GetProcAddress(h, "TESTADD");
+  EXPECT_TRUE(IsProcAddress(add2));
+  if (add2 == add) {
+    EXPECT_EQ(FarFromProc(add2), fp);
+  }
+  FreeLibrary(h);
 }
 
 TEST(Modules, MissingLibraryAndSearchPath) {

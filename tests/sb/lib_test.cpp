@@ -1110,6 +1110,68 @@ TEST_F(LibDllTest, ALibraryAlreadyLoadedStaysLoaded) {
   win::FreeLibrary(h);
 }
 
+// A call by address: the library is loaded by the program, the entry's
+// address is what GetProcAddress gave, in its 32-bit form.
+class LibExtTest : public LibTest {
+ protected:
+  win::HINSTANCE h_ = 0;
+  std::string Adresse(const char* entry) {
+    return " PUSHI32 " + std::to_string(win::FarFromProc(win::GetProcAddress(h_, entry))) + "\n";
+  }
+  void Charge() {
+    ASSERT_EQ(Prog(" PUSHSTR \"SBTCIBLE\"\n CALLBI 0x1E2 1").err, 0);  // ChargeDLL
+    h_ = static_cast<win::HINSTANCE>(Long());
+    ASSERT_GE(h_, 32);
+  }
+};
+
+TEST_F(LibExtTest, CallsAnEntryByItsAddress) {
+  Charge();
+  std::string buf = "\\x01\\x02" + std::string(79, '.');
+  std::string filled;
+  for (int i = 0; i < 81; ++i) filled += static_cast<char>('A' + i % 26);
+  std::string texts;
+  for (int i = 0; i < 20; ++i) texts += " PUSHSTR \"ab\"\n";
+  std::string somme = Adresse("sbt_somme16"), ext = Adresse("sbt_ext"), vingt = Adresse("sbt_vingt");
+  Table({
+      {(somme + " PUSHI16 -5\n PUSHI16 7\n CALLBI 0x175 3").c_str(), 'i', 2, ""},
+      // a real is skipped, an unsigned 16-bit integer is one word
+      {(somme + " PUSHI16 -5\n PUSHR8 3.5\n PUSHREF U\n PUSHI16 7\n ASSIGN\n PUSHVAL U\n CALLBI 0x175 4").c_str(),
+       'i', 2, ""},
+      {(ext + " PUSHI32 0x30000\n PUSHSTR \"abcd\"\n PUSHI16 10\n CALLBI 0x175 4").c_str(), 'i', 17, ""},
+      {(Adresse("sbt_grand") + " CALLBI 0x175 1").c_str(), 'i', 0x5678, ""},
+      // the buffer is passed with its length, and becomes the result
+      {(Adresse("sbt_remplit") + " PUSHSTR \"" + buf + "\"\n CALLBI 0x175 2").c_str(), 's', 0, filled.c_str()},
+      {" PUSHI32 0\n CALLBI 0x175 1", 'n', 0, ""},
+      // 20 texts and a 16-bit integer are 41 words
+      {(vingt + texts + " CALLBI 0x175 21").c_str(), 'i', 40, ""},
+      {(vingt + texts + " PUSHI16 1\n CALLBI 0x175 22").c_str(), 'e', 2714, "AppelExt/CallExt"},
+      {" CALLBI 0x175 0", 'e', 2715, "AppelExt/CallExt"},
+      {" PUSHSTR \"x\"\n CALLBI 0x175 1", 'e', 2719, "AppelExt/CallExt, param\xE8tre 1"},
+  });
+  win::FreeLibrary(h_);
+}
+
+TEST_F(LibExtTest, RefusesAnyOtherAddress) {
+  Charge();
+  std::string somme = Adresse("sbt_somme16");
+  win::HGLOBAL data = win::GlobalAlloc(0, 16);
+  std::string bloc = " PUSHI32 " + std::to_string(win::FarFromPtr(win::GlobalLock(data))) + "\n";
+  std::string libre = " PUSHI32 " + std::to_string(win::FarFromProc(win::GetProcAddress(h_, "sbt_grand")) + 1) + "\n";
+  const char* refus = "Valeur du param\xE8tre incorrecte";
+  Table({
+      {(bloc + " PUSHI16 1\n CALLBI 0x175 2").c_str(), 'e', 4315, refus},
+      {(libre + " CALLBI 0x175 1").c_str(), 'e', 4315, "AppelExt/CallExt, param\xE8tre 1"},
+      {" PUSHI32 -1\n CALLBI 0x175 1", 'e', 4315, refus},
+  });
+  win::GlobalUnlock(data);
+  win::GlobalFree(data);
+  // the entry of a library since freed is forgotten
+  ASSERT_EQ(Prog(" PUSHI32 " + std::to_string(h_) + "\n CALLBI 0x1E3 1", true).err, 0);  // DechargeDLL
+  EXPECT_EQ(win::GetModuleUsage(h_), 0);
+  Check({(somme + " PUSHI16 1\n PUSHI16 2\n CALLBI 0x175 3").c_str(), 'e', 4315, refus});
+}
+
 }  // namespace
 
 #include "core/fic.h"
