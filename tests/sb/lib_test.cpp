@@ -119,6 +119,45 @@ TEST_F(LibTest, NamesOfBuiltIns) {
   EXPECT_EQ(pszSbNomFonction(0x380), nullptr);
 }
 
+// Built-ins convert their copies of the arguments in place to the type they
+// work in; only a flag 'O' writes a copy back. A variable passed by
+// reference must come out as a variable passed by value: same value, and the
+// variable declared after it untouched.
+TEST_F(LibTest, ConvertedArgumentsAreNotWrittenBack) {
+  struct Cas2 {
+    const char* setup;   // gives the variable and its neighbour their values
+    const char* avant;   // arguments before the variable
+    const char* var;     // the variable
+    const char* apres;   // arguments after it and the call
+    const char* voisin;  // the variable declared after it
+    const char* attendu; // result, variable, neighbour
+  };
+  const Cas2 cases[] = {
+      // Modulo works in 32 bits: I is a 16-bit integer
+      {" PUSHREF I\n PUSHI16 100\n ASSIGN\n PUSHREF L\n PUSHI32 5\n ASSIGN\n", "", "I",
+       " PUSHI16 7\n CALLBI 0x144 2\n", "L", "2 100 5"},
+      // AppelDll widens a byte to 16 bits
+      {" PUSHREF O\n PUSHI16 9\n ASSIGN\n PUSHREF U\n PUSHI16 500\n ASSIGN\n",
+       " PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_somme16\"\n", "O", " PUSHI16 7\n CALLBI 0x153 4\n", "U", "16 9 500"},
+      // VersChaine formats a 4-byte real as an 8-byte one
+      {" PUSHREF F\n PUSHR4 1.5\n ASSIGN\n PUSHREF Q\n PUSHI16 3\n ASSIGN\n", "", "F",
+       " PUSHSTR \"%.2f\"\n CALLBI 0x128 2\n", "Q", "1.50 1.5 3"},
+  };
+  for (const Cas2& c : cases) {
+    std::string got[2];
+    for (int byRef = 0; byRef < 2; ++byRef) {
+      std::string code = std::string(c.setup) + c.avant + (byRef ? " PUSHREF " : " PUSHVAL ") + c.var + "\n" + c.apres +
+                         " PUSHSTR \"\"\n PUSHRES\n ADD\n PUSHSTR \" \"\n ADD\n PUSHVAL " + c.var +
+                         "\n ADD\n PUSHSTR \" \"\n ADD\n PUSHVAL " + c.voisin + "\n ADD\n SETRES";
+      SCOPED_TRACE(code);
+      ASSERT_EQ(Prog(code, true).err, 0) << (Boxes().empty() ? "" : Boxes().back());
+      got[byRef] = Text();
+    }
+    EXPECT_EQ(got[0], c.attendu);
+    EXPECT_EQ(got[1], c.attendu);
+  }
+}
+
 TEST_F(LibTest, Strings) {
   Table({
       {" PUSHSTR \"abc\"\n PUSHI16 5\n CALLBI 0x115 2", 's', 0, "abc"},
