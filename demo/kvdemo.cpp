@@ -8,6 +8,8 @@
 #include "core/loc.h"
 #include "core/prj.h"
 #include "lib/project.h"
+#include "engine.h"
+#include "sarbo.h"
 #include "toolkit.h"
 #include "win/codepage.h"
 #include "win/dos.h"
@@ -103,6 +105,7 @@ void Project() {
   } else {
     std::printf("project: code %d\n", code);
   }
+  DemoSarbo();
   FININSTANCE(data);
   TaskEnd(task);
 }
@@ -118,5 +121,6 @@ int main() {
   Selectors();
   Boxes();
   Project();
+  DemoEngine();
   return 0;
 }

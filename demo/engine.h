@@ -1,0 +1,4 @@
+// The demonstration's database step.
+#pragma once
+
+void DemoEngine();

@@ -1,0 +1,4 @@
+// The demonstration's interpreter step (needs a registered client).
+#pragma once
+
+void DemoSarbo();
