@@ -18,6 +18,7 @@ extern "C" {
 
 #include "core/dyn.h"
 #include "lib/sbasm.h"
+#include "lib/sbexemples.h"
 #include "sb/sb.h"
 
 namespace {
@@ -78,35 +79,7 @@ code
   SETRES
   RET
 end
-module FIB.PRO
-var N int flags=param
-var FIB none flags=ext
-code
-  PUSHVAL_I N
-  PUSHI16 2
-  LT_I
-  JF rec
-  PUSHVAL_I N
-  PUSHI32 0
-  ADD
-  SETRES
-  RET
-rec:
-  MARKNEW
-  PUSHVAL_I N
-  PUSHI16 1
-  SUB_I
-  CALL FIB 1
-  MARKNEW
-  PUSHVAL_I N
-  PUSHI16 2
-  SUB_I
-  CALL FIB 1
-  ADD
-  SETRES
-  RET
-end
-)", "@N", fib),
+)", "@N", fib) + kvfix::kSbFibonacci,
        Remplace("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
                 "return fib(@N)", "@N", fib)},
       // A string holds at most 65,520 characters: two strings of 50,000.

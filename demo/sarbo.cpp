@@ -8,46 +8,19 @@
 #include <string>
 
 #include "lib/sbasm.h"
+#include "lib/sbexemples.h"
 #include "sb/sb.h"
 
 namespace {
 
-// Fibonacci by recursion: the module FIBO calls the procedure FIB.PRO.
-constexpr const char* kProgramme = R"(module FIBO
+// The module FIBO calls the procedure FIB.PRO with its argument.
+constexpr const char* kFibo = R"(module FIBO
 var FIB none flags=ext
 var N int flags=param
 code
   MARKNEW
   PUSHVAL_I N
   CALL FIB 1
-  SETRES
-  RET
-end
-module FIB.PRO
-var N int flags=param
-var FIB none flags=ext
-code
-  PUSHVAL_I N
-  PUSHI16 2
-  LT_I
-  JF rec
-  PUSHVAL_I N
-  PUSHI32 0
-  ADD
-  SETRES
-  RET
-rec:
-  MARKNEW
-  PUSHVAL_I N
-  PUSHI16 1
-  SUB_I
-  CALL FIB 1
-  MARKNEW
-  PUSHVAL_I N
-  PUSHI16 2
-  SUB_I
-  CALL FIB 1
-  ADD
   SETRES
   RET
 end
@@ -59,7 +32,7 @@ void DemoSarbo() {
   std::string err;
   // Declared modules are used in place until the interpreter stops.
   static std::vector<kvfix::SbModule> mods;
-  mods = kvfix::SbAssemble(kProgramme, &err);
+  mods = kvfix::SbAssemble(std::string(kFibo) + kvfix::kSbFibonacci, &err);
   if (!err.empty()) {
     std::printf("sarbo: %s\n", err.c_str());
     return;
