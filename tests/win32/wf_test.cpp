@@ -7,6 +7,7 @@
 #include "support.h"
 #include "win/dos.h"
 #include "win/session.h"
+#include "win/task.h"
 #include "win32/wf.h"
 
 namespace {
@@ -301,3 +302,20 @@ TEST(Dos32, ThePrimitivesAreTheService) {
 }
 
 }  // namespace
+
+// The service library offers all its names; the Win32 runtime all but the
+// free-space and open-file-size calls.
+TEST(WfExports, TheRuntimeLeavesTwoNamesToTheServiceLibrary) {
+  win::HINSTANCE fic = win::LoadLibrary("KVFIC416");
+  win::HINSTANCE exe = win::LoadLibrary("KVEXE432");
+  ASSERT_GE(fic, 32);
+  ASSERT_GE(exe, 32);
+  for (const char* name : {"lWF_DiskFree", "dwWF_FicSize", "bWF_OpenFile", "dwWF_FileSize"})
+    EXPECT_NE(win::GetProcAddress(fic, name), nullptr) << name;
+  EXPECT_EQ(win::GetProcAddress(exe, "lWF_DiskFree"), nullptr);
+  EXPECT_EQ(win::GetProcAddress(exe, "dwWF_FicSize"), nullptr);
+  EXPECT_NE(win::GetProcAddress(exe, "bWF_OpenFile"), nullptr);
+  EXPECT_NE(win::GetProcAddress(exe, "dwWF_FileSize"), nullptr);
+  win::FreeLibrary(exe);
+  win::FreeLibrary(fic);
+}
