@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxField = static_cast<int>(WSPRINTF_MAX);
 
 // One directive: %[-][#][0][width][.precision][l]type.
-struct Spec {
+struct Directive {
   bool left = false;
   bool hash = false;
   bool zero = false;
@@ -33,7 +33,7 @@ int Number(const char*& f) {
 }
 
 // Parses the directive after its '%'; returns the text behind it.
-const char* Parse(const char* f, Spec* s) {
+const char* Parse(const char* f, Directive* s) {
   // The flags come in this order only, as the system reads them.
   if (*f == '-') s->left = true, ++f;
   if (*f == '#') s->hash = true, ++f;
@@ -69,14 +69,14 @@ struct Sink {
   }
 };
 
-void Padded(Sink& out, const Spec& s, const char* body, std::size_t len) {
+void Padded(Sink& out, const Directive& s, const char* body, std::size_t len) {
   int pad = s.width - static_cast<int>(len);
   if (!s.left) out.Fill(' ', pad);
   out.Text(body, len);
   if (s.left) out.Fill(' ', pad);
 }
 
-void FormatNumber(Sink& out, const Spec& s, const FmtArg* a) {
+void FormatNumber(Sink& out, const Directive& s, const FmtArg* a) {
   std::int64_t v = a && a->kind == FmtArg::Int ? a->i : 0;
   std::uint32_t mag;
   bool neg = false;
@@ -114,14 +114,14 @@ void FormatNumber(Sink& out, const Spec& s, const FmtArg* a) {
   if (s.left) out.Fill(' ', s.width - len);
 }
 
-void FormatText(Sink& out, const Spec& s, const FmtArg* a) {
+void FormatText(Sink& out, const Directive& s, const FmtArg* a) {
   const char* t = "";
   if (a && a->kind == FmtArg::Text) t = a->s ? a->s : "(null)";
   std::size_t limit = s.precision >= 0 ? static_cast<std::size_t>(s.precision) : WSPRINTF_MAX;
   Padded(out, s, t, strnlen(t, limit));
 }
 
-void FormatChar(Sink& out, const Spec& s, const FmtArg* a) {
+void FormatChar(Sink& out, const Directive& s, const FmtArg* a) {
   // A NUL would end the text early: a character 0 (also a missing or
   // mistyped argument) formats as nothing.
   char c = a && a->kind == FmtArg::Int ? static_cast<char>(a->i & 0xFF) : '\0';
@@ -140,7 +140,7 @@ int wvsprintf(LPSTR out, std::size_t size, LPCSTR fmt, const FmtArg* args, std::
       sink.Put(*f++);
       continue;
     }
-    Spec s;
+    Directive s;
     f = Parse(f + 1, &s);
     if (!IsType(s.type)) {
       // Not a directive: the character is copied ("%%" gives '%').
@@ -179,7 +179,7 @@ bool FormatIsValid(LPCSTR fmt) {
       ++f;
       continue;
     }
-    Spec s;
+    Directive s;
     f = Parse(f, &s);
     if (!IsType(s.type)) return false;
   }
