@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "qf_bench.h"
 #include "qfdll/exports.h"
 #include "qfdll/keyimage.h"
 #include "qfdll/qff_appels.h"
@@ -30,16 +31,7 @@
 
 namespace {
 
-constexpr int R = 100;
-constexpr int LG_NOM = 30;
-
-using Horloge = std::chrono::steady_clock;
-double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); }
-
-[[noreturn]] void Echec(const char* what, int code) {
-  std::fprintf(stderr, "%s failed: %d\n", what, code);
-  std::exit(2);
-}
+using namespace qfbench;
 
 std::string Nom(int i, int version) {
   char b[32];
@@ -47,24 +39,6 @@ std::string Nom(int i, int version) {
   std::string s = b;
   s.resize(LG_NOM, ' ');
   return s;
-}
-
-void Enreg(std::uint8_t* rec, std::int32_t id, const std::string& nom) {
-  std::memset(rec, 'x', R);
-  rec[0] = ' ';
-  std::memcpy(rec + 1, &id, 4);
-  std::memcpy(rec + 5, nom.data(), LG_NOM);
-  rec[R - 2] = '\r';
-  rec[R - 1] = '\n';
-}
-
-void Cles(std::uint8_t* k, std::int32_t id, const std::string& nom) {
-  k[0] = '\\';
-  kv::qf::nCLE_Convertit(k + 1, reinterpret_cast<const std::uint8_t*>(&id), 'G');
-  k[5] = '\\';
-  std::memcpy(k + 6, nom.data(), LG_NOM);
-  k[6 + LG_NOM] = '\\';
-  k[7 + LG_NOM] = 0;
 }
 
 struct Temps {

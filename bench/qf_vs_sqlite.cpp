@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "qf_bench.h"
 #include "qfdll/exports.h"
 #include "qfdll/keyimage.h"
 #include "qfdll/qff_appels.h"
@@ -34,8 +35,7 @@
 
 namespace {
 
-constexpr int R = 100;
-constexpr int LG_NOM = 30;
+using namespace qfbench;
 constexpr int NB_OPS = 6;
 constexpr int NB_MESURES = NB_OPS + 2;  // and the anonymous and file-backed resident sizes
 const char* kOps[NB_OPS] = {"insert", "look-up key 1", "look-up key 2", "scan in key order", "delete",
@@ -75,25 +75,6 @@ Donnees Prepare(int n) {
   return d;
 }
 
-void Enreg(std::uint8_t* rec, std::int32_t id, const std::string& nom) {
-  std::memset(rec, 'x', R);
-  rec[0] = ' ';
-  std::memcpy(rec + 1, &id, 4);
-  std::memcpy(rec + 5, nom.data(), LG_NOM);
-  rec[R - 2] = '\r';
-  rec[R - 1] = '\n';
-}
-
-using Horloge = std::chrono::steady_clock;
-double Depuis(Horloge::time_point t) {
-  return std::chrono::duration<double>(Horloge::now() - t).count();
-}
-
-[[noreturn]] void Echec(const char* what, int code) {
-  std::fprintf(stderr, "%s failed: %d\n", what, code);
-  std::exit(2);
-}
-
 // Resident size (KiB) of a kind ("RssAnon:", "RssFile:") as it stands.
 double Resident(const char* kind) {
   FILE* f = std::fopen("/proc/self/status", "r");
@@ -107,16 +88,6 @@ double Resident(const char* kind) {
 }
 
 // --- the engine ---
-
-// Key record: '\', the id's image, '\', the text, '\', one byte more.
-void Cles(std::uint8_t* k, std::int32_t id, const std::string& nom) {
-  k[0] = '\\';
-  kv::qf::nCLE_Convertit(k + 1, reinterpret_cast<const std::uint8_t*>(&id), 'G');
-  k[5] = '\\';
-  std::memcpy(k + 6, nom.data(), LG_NOM);
-  k[6 + LG_NOM] = '\\';
-  k[7 + LG_NOM] = 0;
-}
 
 void Moteur(const Donnees& d, const std::string& dir, double* t) {
   using namespace kv::qf;

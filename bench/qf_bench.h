@@ -1,0 +1,47 @@
+// What the engine's benchmarks share: the record of 100 bytes (status byte,
+// i32 id, 30-character name, padding, CR LF), its key record, a clock and
+// the way out on a failure.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qfdll/keyimage.h"
+
+namespace qfbench {
+
+constexpr int R = 100;
+constexpr int LG_NOM = 30;
+
+using Horloge = std::chrono::steady_clock;
+inline double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); }
+
+[[noreturn]] inline void Echec(const char* what, int code) {
+  std::fprintf(stderr, "%s failed: %d\n", what, code);
+  std::exit(2);
+}
+
+inline void Enreg(std::uint8_t* rec, std::int32_t id, const std::string& nom) {
+  std::memset(rec, 'x', R);
+  rec[0] = ' ';
+  std::memcpy(rec + 1, &id, 4);
+  std::memcpy(rec + 5, nom.data(), LG_NOM);
+  rec[R - 2] = '\r';
+  rec[R - 1] = '\n';
+}
+
+// The key record: '\', the id's key image, '\', the name, '\', 0.
+inline void Cles(std::uint8_t* k, std::int32_t id, const std::string& nom) {
+  k[0] = '\\';
+  kv::qf::nCLE_Convertit(k + 1, reinterpret_cast<const std::uint8_t*>(&id), 'G');
+  k[5] = '\\';
+  std::memcpy(k + 6, nom.data(), LG_NOM);
+  k[6 + LG_NOM] = '\\';
+  k[7 + LG_NOM] = 0;
+}
+
+}  // namespace qfbench
