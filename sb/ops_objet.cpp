@@ -103,19 +103,31 @@ void vWrDetruit(win::FARPTR adr) {
 
 namespace {
 
-std::uint16_t Membre(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* member, std::uint8_t flag) {
-  WR_EntreePile o = Objet(e, 4219);
-  win::FARPTR adr = o.v.dw;
-  std::uint16_t cls = PremierMot(adr);
-  if (!cls) Echec(4219);
-  bool inside = Dedans(e, cls);
+// The object on the stack, its class and, when the code names an ancestor,
+// the ancestor's part of it; `err` when the stack holds no object.
+struct Cible {
+  win::FARPTR adr;
+  std::uint16_t cls;
+  bool inside;
+};
+
+Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
+  WR_EntreePile o = Objet(e, err);
+  Cible c{o.v.dw, PremierMot(o.v.dw), false};
+  if (!c.cls) Echec(err);
+  c.inside = Dedans(e, c.cls);
   if (classId) {
     std::uint16_t anc;
-    std::int32_t off = nWrAncetreClasse(cls, classId->szNom, inside, &anc);
+    std::int32_t off = nWrAncetreClasse(c.cls, classId->szNom, c.inside, &anc);
     if (off < 0) EchecTexte(4229, classId->szNom, 0);
-    adr += static_cast<std::uint32_t>(off);
-    cls = anc;
+    c.adr += static_cast<std::uint32_t>(off);
+    c.cls = anc;
   }
+  return c;
+}
+
+std::uint16_t Membre(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* member, std::uint8_t flag) {
+  auto [adr, cls, inside] = CibleObjet(e, 4219, classId);
   const WR_Type* t = nullptr;
   std::int16_t reason;
   std::int32_t off = nWrMembreClasse(cls, member->szNom, inside, &t, &reason);
@@ -127,18 +139,7 @@ std::uint16_t Membre(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* 
 }
 
 std::uint16_t PrepMethode(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* method) {
-  WR_EntreePile o = Objet(e, 4220);
-  win::FARPTR adr = o.v.dw;
-  std::uint16_t cls = PremierMot(adr);
-  if (!cls) Echec(4220);
-  bool inside = Dedans(e, cls);
-  if (classId) {
-    std::uint16_t anc;
-    std::int32_t off = nWrAncetreClasse(cls, classId->szNom, inside, &anc);
-    if (off < 0) EchecTexte(4229, classId->szNom, 0);
-    adr += static_cast<std::uint32_t>(off);
-    cls = anc;
-  }
+  auto [adr, cls, inside] = CibleObjet(e, 4220, classId);
   void* code = nullptr;
   std::int16_t reason;
   std::int32_t off = nWrMethodeClasse(cls, Majuscules(method->szNom).c_str(), inside, &code, &reason);
