@@ -1,103 +1,129 @@
-// The class layer. Class records and their lists live on the heap of the
-// module; the client's table of them is reached through its data segment.
+// The class layer. Class records are cells of the client's class cell block,
+// reached from the class table by far pointers; their lists and the table
+// are growable collections on memory blocks. Nothing of it holds a native
+// address, so that a client's data segment copies as bytes.
 #include "sb/classes.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <strings.h>
-#include <string>
-#include <vector>
 
+#include "core/cell.h"
 #include "core/mem.h"
+#include "core/msg.h"
 #include "kv/segment.h"
 #include "sb/etat.h"
 #include "sb/module.h"
+#include "sb/sb.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
 
 namespace kv {
 namespace {
 
-constexpr std::uint16_t CLF_PENDING = 1, CLF_DRAFT = 2, CLF_UNDEFINED = 4;
+constexpr char kSource[] = "SBOBJET";
+constexpr std::uint16_t TABLE_PAS = 50;
+constexpr std::uint16_t ANCETRES_PAS = 2, MEMBRES_PAS = 5, METHODES_PAS = 5;
+constexpr std::uint16_t CELLULES_OCTETS = 870, CELLULES_CROISSANCE = 4350;
+constexpr std::uint16_t INSTANCES_SEUIL = 5000, INSTANCES_CROISSANCE = 30000;
+constexpr std::uint16_t COMPOSANTS_PAS = 4, PROCEDURES_PAS = 5;
+constexpr std::uint8_t CELLULE_PRISE = 0x55;  // mark before a handed-out cell
 
-struct Classe;
-struct Ancetre {
-  Classe* p;          // ancestor class
-  bool bPublic;       // public ancestor
-  std::uint16_t off;  // offset of its part
-};
-struct Membre {
-  std::string nom;    // member name
-  WR_Type t;          // its type (class handle in the length word)
-  Classe* cls;        // member's class, or null
-  bool bPublic;       // public member
-  std::uint16_t off;  // offset in the instance
-};
-struct Methode {
-  std::string nom;    // upper case
-  bool bPublic;       // public method
-  void* code;         // compiled module
-};
-struct Classe {
-  std::uint16_t h = 0;               // class handle
-  std::uint16_t flags = 0;           // CLF_*
-  std::string nom;                   // class name
-  std::vector<Ancetre> ancetres;     // in order
-  std::vector<Membre> membres;       // in order
-  std::vector<Methode> methodes;     // registered methods
-  std::uint16_t taille = 2;          // instance size
-  void* ouverture = nullptr;         // opening code
-  void* fermeture = nullptr;         // closing code
-  std::uint32_t vivants = 0;         // instances in use
-};
+// A declared component, until the component layer gives them.
+#pragma pack(push, 1)
 struct Composant {
-  void* ouverture;                   // opening code
-  void* fermeture;                   // closing code
-  std::vector<void*> methodes;       // procedure set
+  win::FARPTR lpOuverture;    // opening code
+  win::FARPTR lpFermeture;    // closing code
+  win::FARPTR lpEspace;       // object space of the component
+  std::uint16_t hRacine;      // its root object
+  WR_Collection stProcedures; // far pointers to the procedure sets
 };
-struct Table {
-  std::vector<std::unique_ptr<Classe>> classes;
-  std::vector<Composant> composants;
-};
+#pragma pack(pop)
 
 struct ClassesGlobals {
-  Table* table;  // the client's classes
+  WR_Collection stTable;       // far pointers to the class records
+  win::FARPTR lpCellules;      // the class cell block
+  WR_Collection stComposants;  // Composant rows, in declaration order
 };
 
 win::PerClient<ClassesGlobals> g(KvSegment());
 
-Table& T() {
-  if (!g->table) g->table = new Table;
-  return *g->table;
+template <class T>
+T* Elements(const WR_Collection& c) {
+  return static_cast<T*>(pWrCollElements(&c));
 }
 
-Classe* C(std::uint16_t h) {
-  if (h == HNOCLASS || h > T().classes.size()) Probleme("hClass!=HNOCLASS", "SBOBJET", __LINE__);
-  return T().classes[h - 1].get();
+CEL_Bloc* BlocCellules(win::FARPTR fp) {
+  return static_cast<CEL_Bloc*>(win::PtrFromFar(fp, sizeof(CEL_Bloc)));
 }
 
-Classe* ParNom(const std::string& n) {
-  for (auto& c : T().classes)
-    if (c->nom == n) return c.get();
+WR_Classe* Cl(win::FARPTR fp) {
+  auto* c = static_cast<WR_Classe*>(win::PtrFromFar(fp, sizeof(WR_Classe)));
+  if (!c) Probleme("pstClass!=NULL", kSource, __LINE__);
+  return c;
+}
+
+WR_Classe* C(std::uint16_t h) {
+  if (h == HNOCLASS) Probleme("hClass!=HNOCLASS", kSource, __LINE__);
+  if (h > g->stTable.wNombre) Probleme("hClass<=gstClasses.wCount", kSource, __LINE__);
+  return Cl(Elements<win::FARPTR>(g->stTable)[h - 1]);
+}
+
+void CopieNom(char (&out)[21], const char* text, std::size_t n) {
+  if (n > WR_NOM_CLASSE) n = WR_NOM_CLASSE;
+  std::memcpy(out, text, n);
+  std::memset(out + n, 0, sizeof out - n);
+}
+
+// Names compare byte for byte; a stored name is always terminated.
+bool MemeNom(const char (&a)[21], const char* b) { return std::strncmp(a, b, sizeof a) == 0; }
+
+WR_Classe* ParNom(const char* n) {
+  const ClassesGlobals& s = *g;
+  auto* t = Elements<win::FARPTR>(s.stTable);
+  for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i) {
+    WR_Classe* c = Cl(t[i]);
+    if (MemeNom(c->szNom, n)) return c;
+  }
   return nullptr;
 }
 
-Classe* Nouvelle(const std::string& n, std::uint16_t flags) {
-  auto c = std::make_unique<Classe>();
-  c->nom = n;
-  c->flags = flags;
-  c->h = static_cast<std::uint16_t>(T().classes.size() + 1);
-  T().classes.push_back(std::move(c));
-  return T().classes.back().get();
+WR_Classe* Nouvelle(const char* n, std::uint16_t flags) {
+  ClassesGlobals& s = *g;
+  CEL_Bloc* cells = BlocCellules(s.lpCellules);
+  auto* c = static_cast<WR_Classe*>(pCEL_AlloueCellule(cells));
+  if (!c) Echec(2604);
+  win::FARPTR fp = win::FarFromPtr(c);
+  if (!pWrCollAjouteCopie(&s.stTable, &fp)) {
+    bCEL_LibereCellule(cells, c);
+    Echec(2604);
+  }
+  std::memset(c, 0, sizeof *c);
+  c->hClasse = s.stTable.wNombre;
+  c->wFlag = flags;
+  CopieNom(c->szNom, n, std::strlen(n));
+  vWrCollInit(&c->stAncetres, sizeof(WR_AncetreClasse), ANCETRES_PAS);
+  vWrCollInit(&c->stMembres, sizeof(WR_MembreClasse), MEMBRES_PAS);
+  vWrCollInit(&c->stMethodes, sizeof(WR_MethodeClasse), METHODES_PAS);
+  c->wTaille = 2;
+  return c;
 }
 
-Classe* Trouve(const std::string& n, Classe* user) {
-  Classe* c = ParNom(n);
+// The class of that name, made undefined when unknown; `user` becomes
+// pending while the class is not laid out.
+WR_Classe* Trouve(const char* n, WR_Classe* user) {
+  WR_Classe* c = ParNom(n);
   if (!c) c = Nouvelle(n, CLF_UNDEFINED);
-  if (c->flags & (CLF_PENDING | CLF_UNDEFINED)) user->flags |= CLF_PENDING;
+  if (c->wFlag & (CLF_PENDING | CLF_UNDEFINED)) user->wFlag |= CLF_PENDING;
   return c;
+}
+
+void* Ajoute(WR_Collection* c, const void* element) {
+  void* e = pWrCollAjouteCopie(c, element);
+  if (!e) Echec(2604);
+  return e;
 }
 
 // Bounds-checked reader of a class image.
@@ -105,188 +131,290 @@ struct Lecteur {
   const std::uint8_t* p;
   std::uint32_t n, i = 0;
   std::uint8_t Octet() {
-    if (i >= n) Probleme("image de classe tronqu\xE9" "e", "SBOBJET", __LINE__);
+    if (i >= n) Probleme("image de classe tronqu\xE9" "e", kSource, __LINE__);
     return p[i++];
   }
-  std::string Texte() {
+  void Texte(char (&out)[21]) {
     std::uint8_t k = Octet();
-    if (i + k > n || k > 20) Probleme("nom de classe", "SBOBJET", __LINE__);
-    std::string s(reinterpret_cast<const char*>(p + i), k);
+    if (i + k > n || k > WR_NOM_CLASSE) Probleme("nom de classe", kSource, __LINE__);
+    CopieNom(out, reinterpret_cast<const char*>(p + i), k);
     i += k;
-    return s;
   }
   void Bloc(void* out, std::uint32_t k) {
-    if (i + k > n) Probleme("image de classe tronqu\xE9" "e", "SBOBJET", __LINE__);
+    if (i + k > n) Probleme("image de classe tronqu\xE9" "e", kSource, __LINE__);
     std::memcpy(out, p + i, k);
     i += k;
   }
 };
 
-void Dispose(Classe* c) {
-  if (!(c->flags & CLF_PENDING)) return;
-  if (c->flags & CLF_DRAFT) {
-    if (c->ouverture) vWrFixeLocalisation(c->ouverture, 0);
-    EchecTexte(4231, c->nom.c_str(), 0);
+void Dispose(WR_Classe* c) {
+  if (!(c->wFlag & CLF_PENDING)) return;
+  if (c->wFlag & CLF_DRAFT) {
+    if (c->lpOuverture) vWrFixeLocalisation(win::PtrFromFar(c->lpOuverture), 0);
+    EchecTexte(4231, c->szNom, 0);
   }
-  c->flags |= CLF_DRAFT;
+  c->wFlag |= CLF_DRAFT;
   std::uint32_t off = 2;
-  for (auto& a : c->ancetres) {
-    if (a.p->flags & CLF_UNDEFINED) EchecTexte(4207, a.p->nom.c_str(), 0);
-    Dispose(a.p);
-    a.off = static_cast<std::uint16_t>(off);
-    off += a.p->taille;
+  auto* a = Elements<WR_AncetreClasse>(c->stAncetres);
+  for (std::uint16_t i = 0; i < c->stAncetres.wNombre; ++i) {
+    WR_Classe* p = Cl(a[i].lpClasse);
+    if (p->wFlag & CLF_UNDEFINED) EchecTexte(4207, p->szNom, 0);
+    Dispose(p);
+    a[i].wOffset = static_cast<std::uint16_t>(off);
+    off += p->wTaille;
   }
-  for (auto& m : c->membres) {
-    if (m.cls) {
-      if (m.cls->flags & CLF_UNDEFINED) EchecTexte(4207, m.cls->nom.c_str(), 0);
-      Dispose(m.cls);
+  auto* m = Elements<WR_MembreClasse>(c->stMembres);
+  for (std::uint16_t i = 0; i < c->stMembres.wNombre; ++i) {
+    if (m[i].lpClasse) {
+      WR_Classe* p = Cl(m[i].lpClasse);
+      if (p->wFlag & CLF_UNDEFINED) EchecTexte(4207, p->szNom, 0);
+      Dispose(p);
     }
-    m.off = static_cast<std::uint16_t>(off);
-    off += wWrTailleValeur(&m.t, false);
+    m[i].wOffset = static_cast<std::uint16_t>(off);
+    off += wWrTailleValeur(&m[i].stTyp, false);
   }
+  // Offsets are 16-bit and an instance is one block.
   if (off > MEM_TAILLE_MAX) Echec(4221);
-  c->taille = static_cast<std::uint16_t>(off);
-  c->flags &= static_cast<std::uint16_t>(~CLF_PENDING);
+  c->wTaille = static_cast<std::uint16_t>(off);
+  c->wFlag &= static_cast<std::uint16_t>(~CLF_PENDING);
 }
 
 // Own list first, then ancestors; the offset adds the parts crossed.
 template <class F>
-std::int32_t Cherche(Classe* c, bool inside, F match) {
+std::int32_t Cherche(WR_Classe* c, bool inside, F match) {
   if (std::int32_t r = match(c, inside); r >= 0) return r;
-  for (auto& a : c->ancetres) {
-    if (!inside && !a.bPublic) continue;
-    std::int32_t r = Cherche(a.p, false, match);
-    if (r >= 0) return r + a.off;
+  auto* a = Elements<WR_AncetreClasse>(c->stAncetres);
+  for (std::uint16_t i = 0; i < c->stAncetres.wNombre; ++i) {
+    if (!inside && !a[i].bPublic) continue;
+    std::int32_t r = Cherche(Cl(a[i].lpClasse), false, match);
+    if (r >= 0) return r + a[i].wOffset;
   }
   return -1;
+}
+
+void Majuscules(char (&s)[21]) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+}
+
+void VideListe(WR_Collection* c) {
+  vWrCollVide(c);
+  vWrCollAjuste(c);
+}
+
+void LibereClasse(WR_Classe* c, CEL_Bloc* cells) {
+  VideListe(&c->stAncetres);
+  VideListe(&c->stMembres);
+  VideListe(&c->stMethodes);
+  if (c->lpInstances) {
+    CEL_Bloc* inst = BlocCellules(c->lpInstances);
+    std::int32_t left = lCEL_NombreCellules(inst);
+    if (left > 0 && bWrModeDebug()) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%s",
+                    pszMSG_Texte(4232, {c->szNom, static_cast<std::uint32_t>(left)}));
+      char title[40];
+      std::snprintf(title, sizeof title, "%s", pszMSG_Texte(2580));
+      win::MessageBox(0, text, title, win::MB_OK);
+    }
+    if (!bCEL_LibereBloc(inst)) nWrProbleme("FALSE", kSource, __LINE__);
+    c->lpInstances = 0;
+  }
+  if (!bCEL_LibereCellule(cells, c)) nWrProbleme("FALSE", kSource, __LINE__);
+}
+
+// The cell starting one byte before `record` is one the chain handed out.
+bool CelluleVivante(const CEL_Bloc* chain, const void* record) {
+  auto cell = reinterpret_cast<std::uintptr_t>(record) - 1;
+  for (const CEL_Bloc* b = chain; b; b = b->lpSuivant ? BlocCellules(b->lpSuivant) : nullptr) {
+    auto first = reinterpret_cast<std::uintptr_t>(b) + sizeof(CEL_Bloc);
+    if (cell < first || cell >= first + std::uintptr_t{b->wCapacite} * b->wCellSize) continue;
+    return (cell - first) % b->wCellSize == 0 && *reinterpret_cast<const std::uint8_t*>(cell) == CELLULE_PRISE;
+  }
+  return false;
+}
+
+// The method name of a procedure set: its module name up to the '.', the
+// English constructor and destructor names in their French form, upper case.
+void NomMethode(void* module, char (&out)[21], std::uint16_t* flags) {
+  const char* n = pszWrNomEtFlags(module, flags);
+  const char* dot = std::strchr(n, '.');
+  if (!dot) Probleme("pzPoint!=NULL", kSource, __LINE__);
+  std::size_t k = static_cast<std::size_t>(dot - n);
+  if (k == 11 && strncasecmp(n, "CONSTRUCTOR", k) == 0) {
+    n = "CONSTRUCTEUR";
+    k = 12;
+  } else if (k == 10 && strncasecmp(n, "DESTRUCTOR", k) == 0) {
+    n = "DESTRUCTEUR";
+    k = 11;
+  }
+  if (k > WR_NOM_CLASSE) Probleme("STRLEN(pszName)<=SMETHODNAME", kSource, __LINE__);
+  CopieNom(out, n, k);
+  Majuscules(out);
+}
+
+void ChargeComposant(const Composant& comp) {
+  void* ouverture = comp.lpOuverture ? win::PtrFromFar(comp.lpOuverture) : nullptr;
+  std::uint8_t* ct = ouverture ? pWrTableClasses(ouverture) : nullptr;
+  if (!ct) {
+    if (ouverture) vWrFixeLocalisation(ouverture, 0);
+    Echec(4207);
+  }
+  std::uint8_t* cst = pWrConstantes(ouverture);
+  const WR_InfoModule* info = pWrInfoModule(ouverture);
+  WR_VERIFIE(cst != nullptr && info != nullptr);
+  std::uint16_t off;
+  std::memcpy(&off, ct, 2);
+  if (off >= info->nConst) Probleme("image de classe hors des constantes", kSource, __LINE__);
+  WR_Classe* c = C(hWrChargeImageClasse(cst + off, info->nConst - off));
+  c->lpOuverture = comp.lpOuverture;
+  c->lpFermeture = comp.lpFermeture;
+  c->lpComposant = comp.lpEspace;
+  c->hRacine = comp.hRacine;
+  auto* sets = Elements<win::FARPTR>(comp.stProcedures);
+  for (std::uint16_t i = 0; i < comp.stProcedures.wNombre; ++i) {
+    WR_MethodeClasse m{};
+    std::uint16_t flags;
+    NomMethode(win::PtrFromFar(sets[i]), m.szNom, &flags);
+    m.bPublic = static_cast<std::uint8_t>(flags & 0xFF);
+    m.lpCode = sets[i];
+    Ajoute(&c->stMethodes, &m);
+  }
 }
 
 }  // namespace
 
 bool bWrInitClasses() {
-  // A new client's data is a copy of another's: the table is its own.
-  g->table = new Table;
-  return true;
+  // A new client's data is a copy of another's: the table is made anew.
+  ClassesGlobals& s = *g;
+  vWrCollInit(&s.stTable, sizeof(win::FARPTR), TABLE_PAS);
+  vWrCollInit(&s.stComposants, sizeof(Composant), COMPOSANTS_PAS);
+  CEL_Bloc* b = pstCEL_CreeBloc(sizeof(WR_Classe), CELLULES_OCTETS, CELLULES_CROISSANCE);
+  s.lpCellules = b ? win::FarFromPtr(b) : 0;
+  return b != nullptr;
 }
 
 void vWrFinClasses() {
-  Table& t = T();
-  for (auto& c : t.classes) {
-    if (c->vivants && bWrModeDebug()) {
-      char buf[200];
-      std::snprintf(buf, sizeof buf, "Classe %s: %lu objet(s) non lib\xE9r\xE9(s)", c->nom.c_str(),
-                    static_cast<unsigned long>(c->vivants));
-      win::MessageBox(0, buf, "Sarbo", win::MB_OK);
-    }
-  }
-  delete g->table;
-  g->table = nullptr;
+  ClassesGlobals& s = *g;
+  CEL_Bloc* cells = s.lpCellules ? BlocCellules(s.lpCellules) : nullptr;
+  auto* t = Elements<win::FARPTR>(s.stTable);
+  for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i) LibereClasse(Cl(t[i]), cells);
+  VideListe(&s.stTable);
+  auto* comps = Elements<Composant>(s.stComposants);
+  for (std::uint16_t i = 0; i < s.stComposants.wNombre; ++i) VideListe(&comps[i].stProcedures);
+  VideListe(&s.stComposants);
+  if (cells && !bCEL_LibereBloc(cells)) nWrProbleme("FALSE", kSource, __LINE__);
+  s.lpCellules = 0;
 }
 
-bool bWrDeclareComposant(void* opening, void* closing, void* const* methods, std::uint16_t n) {
-  T().composants.push_back({opening, closing, std::vector<void*>(methods, methods + n)});
-  return true;
+bool bWrDeclareComposant(void* opening, void* closing, DYN_Espace* space, std::uint16_t root,
+                         void* const* methods, std::uint16_t n) {
+  auto far = [](const void* p, bool* ok) {
+    win::FARPTR fp = p ? win::FarFromPtr(p) : 0;
+    if (p && !fp) *ok = false;
+    return fp;
+  };
+  bool ok = true;
+  Composant comp{far(opening, &ok), far(closing, &ok), far(space, &ok), root, {}};
+  vWrCollInit(&comp.stProcedures, sizeof(win::FARPTR), PROCEDURES_PAS);
+  for (std::uint16_t i = 0; ok && i < n; ++i) {
+    win::FARPTR fp = far(methods[i], &ok);
+    ok = ok && fp && pWrCollAjouteCopie(&comp.stProcedures, &fp);
+  }
+  if (ok && pWrCollAjouteCopie(&g->stComposants, &comp)) return true;
+  VideListe(&comp.stProcedures);
+  return false;
 }
 
 std::uint16_t hWrChargeImageClasse(const std::uint8_t* image, std::uint32_t avail) {
   Lecteur r{image, avail};
   std::uint16_t size;
   r.Bloc(&size, 2);
-  if (size > avail) Probleme("wImgSize<=avail", "SBOBJET", __LINE__);
+  if (size > avail) Probleme("wImgSize<=avail", kSource, __LINE__);
   r.n = size;
-  std::string nom = r.Texte();
-  Classe* c = ParNom(nom);
+  char nom[21];
+  r.Texte(nom);
+  WR_Classe* c = ParNom(nom);
   if (c) {
     // A second image of the same class would append a second set of
     // members: it is refused.
-    if (!(c->flags & CLF_UNDEFINED)) Probleme("pstClass->wFlag&CLF_UNDEFINED", "SBOBJET", __LINE__);
-    c->flags &= static_cast<std::uint16_t>(~CLF_UNDEFINED);
+    if (!(c->wFlag & CLF_UNDEFINED)) Probleme("pstClass->wFlag&CLF_UNDEFINED", kSource, __LINE__);
+    c->wFlag &= static_cast<std::uint16_t>(~CLF_UNDEFINED);
   } else {
     c = Nouvelle(nom, 0);
   }
-  std::uint32_t off = 2;
+  std::uint32_t off = c->wTaille;
   for (;;) {
     std::uint8_t f = r.Octet();
     if (f & 0x04) break;
     if (f & 0x01) {
-      Classe* a = Trouve(r.Texte(), c);
-      c->ancetres.push_back({a, (f & 0x02) != 0, static_cast<std::uint16_t>(off)});
-      off += a->taille;
+      char an[21];
+      r.Texte(an);
+      WR_Classe* a = Trouve(an, c);
+      WR_AncetreClasse e{win::FarFromPtr(a), static_cast<std::uint8_t>((f & 0x02) != 0),
+                         static_cast<std::uint16_t>(off)};
+      Ajoute(&c->stAncetres, &e);
+      off += a->wTaille;
       continue;
     }
-    Membre m{r.Texte(), {}, nullptr, (f & 0x02) != 0, static_cast<std::uint16_t>(off)};
-    r.Bloc(&m.t, sizeof m.t);
+    WR_MembreClasse m{};
+    r.Texte(m.szNom);
+    r.Bloc(&m.stTyp, sizeof m.stTyp);
     if (f & 0x08) {
-      m.cls = Trouve(r.Texte(), c);
-      m.t.wLng = m.cls->h;
+      char cn[21];
+      r.Texte(cn);
+      WR_Classe* mc = Trouve(cn, c);
+      m.lpClasse = win::FarFromPtr(mc);
+      m.stTyp.wLng = mc->hClasse;
     }
-    off += TypeCode(m.t) == TYP_OBJET && m.cls && (m.cls->flags & (CLF_PENDING | CLF_UNDEFINED)) ? 0
-                                                                                         : wWrTailleValeur(&m.t, false);
-    c->membres.push_back(m);
+    m.bPublic = (f & 0x02) != 0;
+    m.wOffset = static_cast<std::uint16_t>(off);
+    Ajoute(&c->stMembres, &m);
+    off += wWrTailleValeur(&m.stTyp, false);
   }
-  if (r.i != size) Probleme("wImgSize==(WORD)(p-(LPSTR)pClImg)", "SBOBJET", __LINE__);
-  c->taille = static_cast<std::uint16_t>(off > MEM_TAILLE_MAX ? MEM_TAILLE_MAX : off);
-  return c->h;
+  if (r.i != size) Probleme("wImgSize==(WORD)(p-(LPSTR)pClImg)", kSource, __LINE__);
+  // A pending class gets its size from its layout; one complete now must
+  // fit one block, as its offsets must fit 16 bits.
+  if (off > MEM_TAILLE_MAX && !(c->wFlag & CLF_PENDING)) Echec(4221);
+  c->wTaille = static_cast<std::uint16_t>(off > MEM_TAILLE_MAX ? MEM_TAILLE_MAX : off);
+  return c->hClasse;
 }
 
 void vWrChargeClasses() {
-  Table& t = T();
-  for (auto& comp : t.composants) {
-    std::uint8_t* ct = comp.ouverture ? pWrTableClasses(comp.ouverture) : nullptr;
-    if (!ct) {
-      if (comp.ouverture) vWrFixeLocalisation(comp.ouverture, 0);
-      Echec(4207);
-    }
-    std::uint8_t* cst = pWrConstantes(comp.ouverture);
-    const WR_InfoModule* info = pWrInfoModule(comp.ouverture);
-    WR_VERIFIE(cst != nullptr && info != nullptr);
-    std::uint16_t off;
-    std::memcpy(&off, ct, 2);
-    if (off >= info->nConst) Probleme("image de classe hors des constantes", "SBOBJET", __LINE__);
-    Classe* c = C(hWrChargeImageClasse(cst + off, info->nConst - off));
-    c->ouverture = comp.ouverture;
-    c->fermeture = comp.fermeture;
-    for (void* m : comp.methodes) {
-      std::uint16_t flags;
-      const char* n = pszWrNomEtFlags(m, &flags);
-      const char* dot = std::strchr(n, '.');
-      if (!dot) Probleme("pzPoint!=NULL", "SBOBJET", __LINE__);
-      std::string nom(n, dot);
-      if (strcasecmp(nom.c_str(), "CONSTRUCTOR") == 0) nom = "CONSTRUCTEUR";
-      if (strcasecmp(nom.c_str(), "DESTRUCTOR") == 0) nom = "DESTRUCTEUR";
-      if (nom.size() > 20) Probleme("STRLEN(pszName)<=SMETHODNAME", "SBOBJET", __LINE__);
-      std::string up;
-      for (char ch : nom) up.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
-      c->methodes.push_back({up, (flags & 0xFF) != 0, m});
-    }
-  }
-  bool pending = true;
-  while (pending) {
+  const ClassesGlobals& s = *g;
+  auto* comps = Elements<Composant>(s.stComposants);
+  for (std::uint16_t i = 0; i < s.stComposants.wNombre; ++i) ChargeComposant(comps[i]);
+  for (bool pending = true; pending;) {
     pending = false;
-    for (auto& c : t.classes)
-      if (c->flags & CLF_PENDING) {
-        Dispose(c.get());
+    auto* t = Elements<win::FARPTR>(s.stTable);
+    for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i) {
+      WR_Classe* c = Cl(t[i]);
+      if (c->wFlag & CLF_PENDING) {
+        Dispose(c);
         pending = true;
       }
+    }
   }
-  for (auto& c : t.classes)
-    if (c->flags & CLF_UNDEFINED) EchecTexte(4207, c->nom.c_str(), 0);
+  auto* t = Elements<win::FARPTR>(s.stTable);
+  for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i)
+    if (WR_Classe* c = Cl(t[i]); c->wFlag & CLF_UNDEFINED) EchecTexte(4207, c->szNom, 0);
 }
 
 std::int32_t nWrMethodeClasse(std::uint16_t cls, const char* name, bool inside, void** code, std::int16_t* reason) {
   *reason = 0;
-  std::int32_t r = Cherche(C(cls), inside, [&](Classe* c, bool in) -> std::int32_t {
-    for (auto& m : c->methodes)
-      if (m.nom == name) {
-        if (!in && !m.bPublic) {
+  std::int32_t r = Cherche(C(cls), inside, [&](WR_Classe* c, bool in) -> std::int32_t {
+    auto* m = Elements<WR_MethodeClasse>(c->stMethodes);
+    for (std::uint16_t i = 0; i < c->stMethodes.wNombre; ++i)
+      if (MemeNom(m[i].szNom, name)) {
+        if (!in && !m[i].bPublic) {
           *reason = 1;
           return -1;
         }
-        *code = m.code;
+        *code = win::PtrFromFar(m[i].lpCode);
         return 0;
       }
-    for (auto& m : c->membres)
-      if (m.nom == name) *reason = 2;
+    auto* b = Elements<WR_MembreClasse>(c->stMembres);
+    for (std::uint16_t i = 0; i < c->stMembres.wNombre; ++i)
+      if (MemeNom(b[i].szNom, name)) *reason = 2;
     return -1;
   });
   if (r >= 0) *reason = 0;
@@ -296,20 +424,23 @@ std::int32_t nWrMethodeClasse(std::uint16_t cls, const char* name, bool inside, 
 std::int32_t nWrMembreClasse(std::uint16_t cls, const char* name, bool inside, const WR_Type** type,
                              std::int16_t* reason) {
   *reason = 0;
-  std::int32_t r = Cherche(C(cls), inside, [&](Classe* c, bool in) -> std::int32_t {
-    for (auto& m : c->membres)
-      if (m.nom == name) {
-        if (!in && !m.bPublic) {
+  char up[21];
+  CopieNom(up, name, strnlen(name, sizeof up));
+  Majuscules(up);
+  std::int32_t r = Cherche(C(cls), inside, [&](WR_Classe* c, bool in) -> std::int32_t {
+    auto* m = Elements<WR_MembreClasse>(c->stMembres);
+    for (std::uint16_t i = 0; i < c->stMembres.wNombre; ++i)
+      if (MemeNom(m[i].szNom, name)) {
+        if (!in && !m[i].bPublic) {
           *reason = 1;
           return -1;
         }
-        *type = &m.t;
-        return m.off;
+        *type = &m[i].stTyp;
+        return m[i].wOffset;
       }
-    std::string up;
-    for (const char* p = name; *p; ++p) up.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p))));
-    for (auto& m : c->methodes)
-      if (m.nom == up) *reason = 2;
+    auto* b = Elements<WR_MethodeClasse>(c->stMethodes);
+    for (std::uint16_t i = 0; i < c->stMethodes.wNombre; ++i)
+      if (MemeNom(b[i].szNom, up)) *reason = 2;
     return -1;
   });
   if (r >= 0) *reason = 0;
@@ -317,84 +448,116 @@ std::int32_t nWrMembreClasse(std::uint16_t cls, const char* name, bool inside, c
 }
 
 std::int32_t nWrAncetreClasse(std::uint16_t cls, const char* name, bool inside, std::uint16_t* ancestor) {
-  Classe* c = C(cls);
-  if (c->nom == name) {
+  WR_Classe* c = C(cls);
+  if (MemeNom(c->szNom, name)) {
     *ancestor = cls;
     return 0;
   }
-  for (auto& a : c->ancetres) {
-    if (!inside && !a.bPublic) continue;
-    std::int32_t r = nWrAncetreClasse(a.p->h, name, false, ancestor);
-    if (r >= 0) return r + a.off;
+  auto* a = Elements<WR_AncetreClasse>(c->stAncetres);
+  for (std::uint16_t i = 0; i < c->stAncetres.wNombre; ++i) {
+    if (!inside && !a[i].bPublic) continue;
+    std::int32_t r = nWrAncetreClasse(Cl(a[i].lpClasse)->hClasse, name, false, ancestor);
+    if (r >= 0) return r + a[i].wOffset;
   }
   return -1;
 }
 
 std::int16_t nWrGenreNomClasse(std::uint16_t cls, const char* name) {
-  Classe* c = C(cls);
-  for (auto& m : c->membres)
-    if (m.nom == name) return 1;
-  for (auto& m : c->methodes)
-    if (m.nom == name) return 2;
-  for (auto& a : c->ancetres)
-    if (std::int16_t g = nWrGenreNomClasse(a.p->h, name)) return g;
+  WR_Classe* c = C(cls);
+  auto* m = Elements<WR_MembreClasse>(c->stMembres);
+  for (std::uint16_t i = 0; i < c->stMembres.wNombre; ++i)
+    if (MemeNom(m[i].szNom, name)) return 1;
+  auto* p = Elements<WR_MethodeClasse>(c->stMethodes);
+  for (std::uint16_t i = 0; i < c->stMethodes.wNombre; ++i)
+    if (MemeNom(p[i].szNom, name)) return 2;
+  auto* a = Elements<WR_AncetreClasse>(c->stAncetres);
+  for (std::uint16_t i = 0; i < c->stAncetres.wNombre; ++i)
+    if (std::int16_t k = nWrGenreNomClasse(Cl(a[i].lpClasse)->hClasse, name)) return k;
   return 0;
 }
 
-std::uint16_t wWrTailleClasse(std::uint16_t cls) { return cls ? C(cls)->taille : 0; }
-const char* pszWrNomClasse(std::uint16_t cls) { return C(cls)->nom.c_str(); }
-std::uint16_t wWrNbClasses() { return static_cast<std::uint16_t>(T().classes.size()); }
+std::uint16_t wWrTailleClasse(std::uint16_t cls) { return cls ? C(cls)->wTaille : 0; }
+const char* pszWrNomClasse(std::uint16_t cls) { return C(cls)->szNom; }
+std::uint16_t wWrNbClasses() { return g->stTable.wNombre; }
+const WR_Classe* pstWrClasse(std::uint16_t cls) { return C(cls); }
+const WR_Collection* pstWrTableClasses() { return &g->stTable; }
+
+std::uint16_t nWrComposantClasse(std::uint16_t cls, DYN_Espace** space) {
+  WR_Classe* c = C(cls);
+  *space = c->lpComposant ? static_cast<DYN_Espace*>(win::PtrFromFar(c->lpComposant)) : nullptr;
+  return c->hRacine;
+}
 
 std::uint16_t hWrClasseParNom(const char* name) {
-  Classe* c = ParNom(name);
-  return c ? c->h : HNOCLASS;
+  WR_Classe* c = ParNom(name);
+  return c ? std::uint16_t{c->hClasse} : HNOCLASS;
 }
 
 void wWrParcoursConstruction(win::FARPTR instance, std::uint16_t cls, WR_VisiteConstruction visit) {
-  Classe* c = C(cls);
+  WR_Classe* c = C(cls);
   std::memcpy(Adr(instance, 2), &cls, 2);
-  for (auto& a : c->ancetres) visit(instance + a.off, a.p->h);
-  for (auto& m : c->membres) {
-    if (!m.cls) continue;
-    std::int32_t n = lWrNombreElements(&m.t);
-    for (std::int32_t i = 0; i < n; ++i) visit(instance + m.off + static_cast<std::uint32_t>(i) * m.cls->taille, m.cls->h);
+  auto* a = Elements<WR_AncetreClasse>(c->stAncetres);
+  for (std::uint16_t i = 0; i < c->stAncetres.wNombre; ++i) visit(instance + a[i].wOffset, Cl(a[i].lpClasse)->hClasse);
+  auto* m = Elements<WR_MembreClasse>(c->stMembres);
+  for (std::uint16_t i = 0; i < c->stMembres.wNombre; ++i) {
+    if (!m[i].lpClasse) continue;
+    WR_Classe* mc = Cl(m[i].lpClasse);
+    std::int32_t n = lWrNombreElements(&m[i].stTyp);
+    for (std::int32_t k = 0; k < n; ++k)
+      visit(instance + m[i].wOffset + static_cast<std::uint32_t>(k) * mc->wTaille, mc->hClasse);
   }
 }
 
 void wWrParcoursDestruction(win::FARPTR instance, WR_VisiteDestruction visit) {
   std::uint16_t cls;
   std::memcpy(&cls, Adr(instance, 2), 2);
-  Classe* c = C(cls);
-  for (auto& a : c->ancetres) visit(instance + a.off);
-  for (auto& m : c->membres) {
-    if (m.t.bPtr) continue;
-    if (m.cls) {
-      std::int32_t n = lWrNombreElements(&m.t);
-      for (std::int32_t i = 0; i < n; ++i) visit(instance + m.off + static_cast<std::uint32_t>(i) * m.cls->taille);
-    } else if (TypeCode(m.t) == TYP_DYN) {
-      vWrLibereChaines(instance + m.off, &m.t);
+  WR_Classe* c = C(cls);
+  auto* a = Elements<WR_AncetreClasse>(c->stAncetres);
+  for (std::uint16_t i = 0; i < c->stAncetres.wNombre; ++i) visit(instance + a[i].wOffset);
+  auto* m = Elements<WR_MembreClasse>(c->stMembres);
+  for (std::uint16_t i = 0; i < c->stMembres.wNombre; ++i) {
+    if (m[i].stTyp.bPtr) continue;
+    if (m[i].lpClasse) {
+      std::uint16_t size = Cl(m[i].lpClasse)->wTaille;
+      std::int32_t n = lWrNombreElements(&m[i].stTyp);
+      for (std::int32_t k = 0; k < n; ++k) visit(instance + m[i].wOffset + static_cast<std::uint32_t>(k) * size);
+    } else if (TypeCode(m[i].stTyp) == TYP_DYN) {
+      vWrLibereChaines(instance + m[i].wOffset, &m[i].stTyp);
     }
   }
 }
 
 win::FARPTR pWrAlloueObjet(std::uint16_t cls) {
-  Classe* c = C(cls);
-  void* p = pMEM_AlloueSansErreur(c->taille);
+  WR_Classe* c = C(cls);
+  if (!c->lpInstances) {
+    std::uint16_t size = c->wTaille;
+    std::uint32_t growth = size > INSTANCES_SEUIL ? 5u * size : INSTANCES_CROISSANCE;
+    CEL_Bloc* b = pstCEL_CreeBloc(size, size > INSTANCES_SEUIL ? size : INSTANCES_SEUIL,
+                                  static_cast<std::uint16_t>(growth > 0xFFFF ? 0xFFFF : growth));
+    if (!b) return 0;
+    c->lpInstances = win::FarFromPtr(b);
+  }
+  void* p = pCEL_AlloueCellule(BlocCellules(c->lpInstances));
   if (!p) return 0;
-  std::memset(p, 0, c->taille);
-  ++c->vivants;
+  std::memset(p, 0, c->wTaille);
   return win::FarFromPtr(p);
 }
 
-bool bWrLibereObjet(std::uint16_t cls, win::FARPTR instance) {
-  Classe* c = C(cls);
-  void* p = win::PtrFromFar(instance, c->taille);
-  if (!p || win::OFFSETOF(instance) != 0 || !c->vivants) return false;
-  if (!bMEM_Libere(p)) return false;
-  --c->vivants;
-  return true;
+bool bWrObjetVivant(std::uint16_t cls, win::FARPTR instance) {
+  if (cls == HNOCLASS || cls > g->stTable.wNombre) return false;
+  WR_Classe* c = C(cls);
+  void* p = c->lpInstances ? win::PtrFromFar(instance, c->wTaille) : nullptr;
+  return p && CelluleVivante(BlocCellules(c->lpInstances), p);
 }
 
-std::uint32_t lWrObjetsVivants(std::uint16_t cls) { return C(cls)->vivants; }
+bool bWrLibereObjet(std::uint16_t cls, win::FARPTR instance) {
+  if (!bWrObjetVivant(cls, instance)) return false;
+  return bCEL_LibereCellule(BlocCellules(C(cls)->lpInstances), win::PtrFromFar(instance)) != 0;
+}
+
+std::uint32_t lWrObjetsVivants(std::uint16_t cls) {
+  WR_Classe* c = C(cls);
+  return c->lpInstances ? static_cast<std::uint32_t>(lCEL_NombreCellules(BlocCellules(c->lpInstances))) : 0;
+}
 
 }  // namespace kv

@@ -239,7 +239,9 @@ std::uint16_t OpLibere(WR_Etat& e) {
   if (!o.v.dw) return 0;
   std::uint16_t cls = PremierMot(o.v.dw);
   if (!cls) cls = o.t.wLng;
-  if (!cls) Echec(4226);
+  // An instance freed already (or never allocated) is refused before its
+  // destructor could run on a cell that is no longer its own.
+  if (!bWrObjetVivant(cls, o.v.dw)) Echec(4226);
   vWrDetruit(o.v.dw);
   if (!bWrLibereObjet(cls, o.v.dw)) Echec(4226);
   return 0;

@@ -2,7 +2,9 @@
 // destruction with ancestors and class-typed members, dynamic objects.
 #include <cstring>
 
+#include "core/mem.h"
 #include "sb/classes.h"
+#include "sb/module.h"
 #include "sb/etat.h"
 #include "sbtest.h"
 #include "win/msgbox.h"
@@ -82,14 +84,36 @@ end
 
 class ObjetTest : public SbTest {
  protected:
+  void TearDown() override {
+    SbTest::TearDown();
+    for (void* b : blocks_) bMEM_Libere(b);
+  }
+  // A copy of a loaded module in a memory block, declared: the class layer
+  // keeps far pointers to the modules of components, which the loader
+  // keeps in object spaces.
+  void* InBlock(const std::string& name) {
+    void* m = Module(name);
+    for (auto& k : mods_)
+      if (k.image.data() == m) {
+        void* b = pMEM_AlloueSansErreur(static_cast<std::uint16_t>(k.image.size()));
+        std::memcpy(b, m, k.image.size());
+        blocks_.push_back(b);
+        EXPECT_TRUE(bWrDeclareModule(b, static_cast<std::uint32_t>(k.image.size())));
+        return b;
+      }
+    ADD_FAILURE() << name;
+    return nullptr;
+  }
   void Components() {
     Load(kA);
     Load(kB);
-    void* ma[] = {Module("CONSTRUCTOR.PRO"), Module("GETAX.PRO"), Module("DESTRUCTOR.PRO")};
-    void* mb[] = {Module("PEEK.PRO")};
-    ASSERT_TRUE(bWrDeclareComposant(Module("A.OUV"), nullptr, ma, 3));
-    ASSERT_TRUE(bWrDeclareComposant(Module("B.OUV"), nullptr, mb, 1));
+    void* ma[] = {InBlock("CONSTRUCTOR.PRO"), getax_ = InBlock("GETAX.PRO"), InBlock("DESTRUCTOR.PRO")};
+    void* mb[] = {InBlock("PEEK.PRO")};
+    ASSERT_TRUE(bWrDeclareComposant(InBlock("A.OUV"), nullptr, nullptr, 0, ma, 3));
+    ASSERT_TRUE(bWrDeclareComposant(InBlock("B.OUV"), nullptr, nullptr, 0, mb, 1));
   }
+  std::vector<void*> blocks_;
+  void* getax_ = nullptr;
 };
 
 TEST_F(ObjetTest, LayoutsFollowAncestorsThenMembers) {
@@ -112,7 +136,7 @@ TEST_F(ObjetTest, LayoutsFollowAncestorsThenMembers) {
   EXPECT_EQ(nWrMembreClasse(a, "AS", true, &t, &why), 4);
   void* code;
   EXPECT_EQ(nWrMethodeClasse(b, "GETAX", false, &code, &why), 2);
-  EXPECT_EQ(code, Module("GETAX.PRO"));
+  EXPECT_EQ(code, getax_);
   EXPECT_EQ(nWrMethodeClasse(a, "AX", false, &code, &why), -1);
   EXPECT_EQ(why, 2);
 }
@@ -207,8 +231,8 @@ TEST_F(ObjetTest, ArraysOfObjectsAreConstructedOneClassSizeApart) {
 TEST_F(ObjetTest, ClassesNamingEachOtherAsAncestorsAreACycle) {
   Load("module X.OUV\nclass X\n ancestor Y\nendclass\ncode\n RET\nend\n"
        "module Y.OUV\nclass Y\n ancestor X\nendclass\ncode\n RET\nend\n");
-  ASSERT_TRUE(bWrDeclareComposant(Module("X.OUV"), nullptr, nullptr, 0));
-  ASSERT_TRUE(bWrDeclareComposant(Module("Y.OUV"), nullptr, nullptr, 0));
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("X.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("Y.OUV"), nullptr, nullptr, 0, nullptr, 0));
   Load("module M2\ncode\n RET\nend\n");
   EXPECT_EQ(Call("M2").err, 4231);
 }
