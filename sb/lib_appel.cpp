@@ -4,10 +4,14 @@
 // profile-string built-ins and the library's start and stop.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/mem.h"
 #include "core/msg.h"
+#include "data/qf_attente.h"
+#include "data/qf_noms.h"
+#include "data/sql_noms.h"
 #include "sb/etat.h"
 #include "sb/lib_etat.h"
 #include "win/format.h"
@@ -570,15 +574,38 @@ const LIB_DescFonction* pstLIB_Ligne(std::uint16_t index) {
   return &Famille1().rows[index - 1];
 }
 
+namespace {
+
+// The pair of a built-in: families 1 and 3 from the tables here, 2 and 4
+// from those of data access; false beyond a table or for a row without name.
+bool NomsDe(std::uint16_t family, std::uint16_t idx, Nom* out) {
+  if (idx < 1) return false;
+  switch (family) {
+    case 1:
+      if (idx > LIB_NB_FAMILLE1) return false;
+      *out = kNoms1[idx - 1];
+      break;
+    case 3:
+      if (idx > std::size(kNoms3)) return false;
+      *out = kNoms3[idx - 1];
+      break;
+    case 2:
+    case 4: {
+      auto texte = family == 2 ? pszQF_NomFonction : pszSQL_NomFonction;
+      auto k = static_cast<std::int16_t>(2 * idx);
+      *out = {texte(static_cast<std::int16_t>(k - 1)), texte(k)};
+      break;
+    }
+    default: return false;
+  }
+  return out->fr != nullptr;
+}
+
+}  // namespace
+
 const char* pszSbNomFonction(std::uint16_t number) {
-  std::uint16_t family = number >> 8, idx = number & 0xFF;
-  // The general library's and the window family's names are held here; the
-  // data-access tables (families 2 and 4) come with their subsystem.
-  const Nom* table = family == 1 ? kNoms1 : family == 3 ? kNoms3 : nullptr;
-  std::uint16_t count = family == 1 ? LIB_NB_FAMILLE1 : 127;
-  if (!table || idx < 1 || idx > count) return nullptr;
-  const Nom& n = table[idx - 1];
-  if (!n.fr) return nullptr;
+  Nom n{};
+  if (!NomsDe(static_cast<std::uint16_t>(number >> 8), number & 0xFF, &n)) return nullptr;
   char* out = L().szNom;
   if (std::strcmp(n.fr, n.en) == 0) std::snprintf(out, sizeof L().szNom, "%.80s", n.fr);
   else std::snprintf(out, sizeof L().szNom, "%.80s/%s", n.fr, n.en);
@@ -648,19 +675,32 @@ std::int16_t nLIB_AppelFamille1(LIB_Appel* call) {
   }
 }
 
-// Data access and the window functions are dispatched by their own
-// subsystems once present; until then every function is refused.
-std::int16_t nLIB_AppelFamille2(LIB_Appel*) { return 1; }
+// A failed database statement is reported with its French name alone.
+std::int16_t nLIB_AppelFamille2(LIB_Appel* call) {
+  std::int16_t kind = nQF_AppelFonction(call->nNbParam, call->pValeur, call->cType, call->wTaille, call->cFlag,
+                                        call->nIndex, call->pwEtat);
+  if (!kind) return 0;
+  const char* nom = pszQF_NomFonction(static_cast<std::int16_t>(2 * call->nIndex - 1));
+  nWrErreurQF(kind, nom ? nom : "");
+  Fin();
+}
+
+// The window functions are dispatched by their own subsystem once present;
+// until then every function is refused.
 std::int16_t nLIB_AppelFamille3(LIB_Appel*) { return 1; }
 
 std::int16_t nSQL_AppelFamille4(LIB_Appel* call) {
+  std::string loc = Texte(2629);
   // An index outside the 66-entry table never reaches a handler.
-  if (call->nIndex < 1 || call->nIndex > 66) {
-    std::string loc = Texte(2629);
+  if (call->nIndex < 1 || call->nIndex > SQL_NB_FONCTIONS) {
     nWrErreurTexte(2605, "", loc.c_str());
     Fin();
   }
-  return 1;
+  // The statements come with the SQL functions; until then each is refused,
+  // named.
+  std::string nom = pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex));
+  nWrErreurTexte(2609, nom.c_str(), loc.c_str());
+  Fin();
 }
 
 std::int16_t nLIB_ChoisitSurcharge(const LIB_DescFonction* row, LIB_Param* p) {

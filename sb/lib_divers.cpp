@@ -1,7 +1,7 @@
 // Other functions of the general library: raw and key-image conversions
 // between values and bytes, the text clipboard, the display-formatting
 // switch, translated messages, the words of a 32-bit value, message
-// libraries and the current language.
+// libraries, the typographic point of printing and the current language.
 #include <cstring>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "core/loc.h"
 #include "core/msg.h"
 #include "core/prj.h"
+#include "output/imp_point.h"
 #include "sb/lib_etat.h"
 #include "win/clipboard.h"
 #include "win/memory.h"
@@ -196,6 +197,13 @@ std::int16_t ChargeErreur() {
   return nLIB_ResultatEntier(nMSG_OuvreFichierMessages(pszLIB_Texte(1)));
 }
 
+// The Didot point unless the argument asks for the typographic one (0).
+std::int16_t iPoliceDidot() {
+  vLIB_VerifNbParamEntre(0, 1);
+  dIMP_TaillePoint(nLIB_ParamEntierOptionnel(1, 1) ? IMP_POINT_DIDOT : IMP_POINT_TYPO);
+  return 0;
+}
+
 std::int16_t Nation() {
   if (nLIB_NbParam() == 0) return nLIB_ResultatEntier(nLOC_Langue());
   vLOC_FixeLangue(nLIB_Entier(1));
@@ -203,10 +211,10 @@ std::int16_t Nation() {
 }
 
 constexpr LIB_Entree kEntrees[] = {
-    {0x188, RecupChzDansChSB}, {0x19C, FormatAffichage}, {0x1A1, Convert},     {0x1A6, ChargeErreur},
-    {0x1A7, ConvertT},         {0x1A8, ConvertL},        {0x1A9, ConvertN},    {0x1B1, VersPressePapier},
-    {0x1B2, PressePapier},     {0x1B8, Nation},          {0x1BB, MessTraduit}, {0x1BE, PoidsFort},
-    {0x1BF, PoidsFaible},
+    {0x188, RecupChzDansChSB}, {0x19C, FormatAffichage},  {0x1A1, Convert},     {0x1A5, iPoliceDidot},
+    {0x1A6, ChargeErreur},     {0x1A7, ConvertT},         {0x1A8, ConvertL},    {0x1A9, ConvertN},
+    {0x1B1, VersPressePapier}, {0x1B2, PressePapier},     {0x1B8, Nation},      {0x1BB, MessTraduit},
+    {0x1BE, PoidsFort},        {0x1BF, PoidsFaible},
 };
 
 }  // namespace

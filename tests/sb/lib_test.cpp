@@ -3,10 +3,16 @@
 // overloads, and the date and random references.
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/dosprim.h"
 #include "core/msg.h"
+#include "data/qf_noms.h"
+#include "data/sql_noms.h"
+#include "kv/segment.h"
+#include "output/imp_attente.h"
+#include "output/imp_point.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
 #include "sbtest.h"
@@ -117,6 +123,73 @@ TEST_F(LibTest, NamesOfBuiltIns) {
   EXPECT_STREQ(pszSbNomFonction(0x37D), "MDIMenuFen\xEAtre/MDIWindowMenu");
   EXPECT_STREQ(pszSbNomFonction(0x37F), "MDIMere/MDIMother");
   EXPECT_EQ(pszSbNomFonction(0x380), nullptr);
+}
+
+// The database and SQL statements are named from the tables of data access:
+// first and last rows, the rows whose two names are the same text, and the
+// numbers beyond.
+TEST_F(LibTest, NamesOfDatabaseAndSqlStatements) {
+  const struct {
+    std::uint16_t number;
+    const char* name;  // null: none
+  } cases[] = {
+      {0x201, "HAjoute/HAdd"},
+      {0x203, "HCreation"},
+      {0x207, "QfTermine/QfDone"},
+      {0x220, "HConvertE"},
+      {0x227, "HConvertP"},
+      {0x22B, "HLitPrecedentBloqueSiTrouve/HReadPreviousIfFoundLock"},
+      {0x264, "HConvertM"},
+      {0x268, "HDBCreation"},
+      {0x26F, "HChangeCle/HChangeKey"},
+      {0x200, nullptr},
+      {0x270, nullptr},
+      {0x2FF, nullptr},
+      {0x401, "OLDqeConnect"},
+      {0x40C, "odConnect"},
+      {0x41F, "HOuvreAnalyse/HOpenAnalysis"},
+      {0x426, "HFermeAnalyse/hCloseAnalysis"},
+      {0x42E, "HColChar"},
+      {0x42F, "SQLExec"},
+      {0x437, "SQLPrecedent/SQlPrevious"},
+      {0x43D, "SQLListeSource/SQLListSource"},
+      {0x441, "odNumCols"},
+      {0x442, "qeNumCols"},
+      {0x400, nullptr},
+      {0x443, nullptr},
+      {0x4FF, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const char* n = pszSbNomFonction(c.number);
+    if (c.name) EXPECT_STREQ(n, c.name);
+    else EXPECT_EQ(n, nullptr);
+  }
+}
+
+// The name texts by position: French at 2k - 1, English at 2k, nothing
+// outside; no statement takes another's French name.
+TEST_F(LibTest, NameTextsByPosition) {
+  EXPECT_STREQ(pszQF_NomFonction(1), "HAjoute");
+  EXPECT_STREQ(pszQF_NomFonction(2), "HAdd");
+  EXPECT_STREQ(pszQF_NomFonction(221), "HChangeCle");
+  EXPECT_STREQ(pszQF_NomFonction(222), "HChangeKey");
+  EXPECT_STREQ(pszSQL_NomFonction(97), "SQLConnecte");
+  EXPECT_STREQ(pszSQL_NomFonction(98), "SQLConnect");
+  EXPECT_STREQ(pszSQL_NomFonction(132), "qeNumCols");
+  for (std::int16_t i : {0, -1, 223, 0x7FFF}) EXPECT_EQ(pszQF_NomFonction(i), nullptr) << i;
+  for (std::int16_t i : {0, -1, 133}) EXPECT_EQ(pszSQL_NomFonction(i), nullptr) << i;
+  const struct {
+    const char* (*texte)(std::int16_t);
+    std::int16_t n;
+  } tables[] = {{pszQF_NomFonction, QF_NB_FONCTIONS}, {pszSQL_NomFonction, SQL_NB_FONCTIONS}};
+  for (const auto& t : tables) {
+    std::set<std::string> french;
+    for (std::int16_t k = 1; k <= t.n; ++k) {
+      ASSERT_NE(t.texte(static_cast<std::int16_t>(2 * k)), nullptr) << k;
+      EXPECT_TRUE(french.insert(t.texte(static_cast<std::int16_t>(2 * k - 1))).second) << k;
+    }
+  }
 }
 
 // Built-ins convert their copies of the arguments in place to the type they
@@ -571,9 +644,14 @@ TEST_F(LibTest, RowsWithoutHandlerLeaveNoResult) {
 
 TEST_F(LibTest, OtherFamiliesRefuseUnknownFunctions) {
   Table({
-      {" CALLBI 0x201 0", 'e', 1, ""},
+      // no analysis can be open yet: the statement is named in French only
+      {" CALLBI 0x201 0", 'e', 2608, "Fonction Ostra File HAjoute:\nOstra File n'a pas \xE9t\xE9 initialis\xE9"},
+      {" PUSHSTR \"CLIENT\"\n PUSHI32 3\n CALLBI 0x20A 2", 'e', 2608, "Fonction Ostra File HLit:\n"},
+      {" CALLBI 0x26F 0", 'e', 2608, "Fonction Ostra File HChangeCle:\n"},
       {" CALLBI 0x301 0", 'e', 1, "Interface Sarbo / Korvan"},
-      {" CALLBI 0x401 0", 'e', 1, "l'appel d'une fonction SQL"},
+      {" CALLBI 0x401 0", 'e', 2609, "Interface Sarbo / Korvan (OLDqeConnect)\n"},
+      {" PUSHSTR \"DSN\"\n CALLBI 0x431 1", 'e', 2609, "(SQLConnecte/SQLConnect)\npendant l'appel d'une fonction SQL"},
+      {" CALLBI 0x442 0", 'e', 2609, "(qeNumCols)"},
       {" CALLBI 0x443 0", 'e', 2605, "Fonction inconnue"},
       {" CALLBI 0x400 0", 'e', 2605, "Fonction inconnue"},
   });
@@ -987,6 +1065,56 @@ TEST_F(LibDiversTest, ClipboardFormattingLanguageMessages) {
   ASSERT_EQ(Prog(" PUSHSTR \"C:\\\\NONE.MSG\"\n CALLBI 0x1A6 1").err, 0);
   EXPECT_NE(Int(), 0);  // the failure code of the opening
   EXPECT_FALSE(win::IsClipboardFormatAvailable(win::CF_BITMAP));
+}
+
+// iPoliceDidot sets the print module's point length: Didot without
+// argument or with a non-zero one, the typographic point with 0; a refused
+// call leaves the length as it was.
+TEST_F(LibDiversTest, DidotPointOfPrinting) {
+  const struct {
+    Cas call;
+    double point;  // length after the call
+  } cases[] = {
+      {{" CALLBI 0x1A5 0", 'n', 0, ""}, IMP_POINT_DIDOT},
+      {{" PUSHI16 0\n CALLBI 0x1A5 1", 'n', 0, ""}, IMP_POINT_TYPO},
+      {{" PUSHI16 1\n CALLBI 0x1A5 1", 'n', 0, ""}, IMP_POINT_DIDOT},
+      {{" PUSHI16 -7\n CALLBI 0x1A5 1", 'n', 0, ""}, IMP_POINT_DIDOT},
+      {{" PUSHR8 0\n CALLBI 0x1A5 1", 'n', 0, ""}, IMP_POINT_TYPO},
+      {{" PUSHI32 2\n CALLBI 0x1A5 1", 'n', 0, ""}, IMP_POINT_DIDOT},
+      {{" PUSHI16 0\n PUSHI16 0\n CALLBI 0x1A5 2", 'e', 2714, "iPoliceDidot/iDidotFont"}, 2.0},
+      {{" PUSHSTR \"0\"\n CALLBI 0x1A5 1", 'e', 2719, "iPoliceDidot/iDidotFont, param\xE8tre 1"}, 2.0},
+  };
+  for (const auto& c : cases) {
+    dIMP_TaillePoint(2.0);
+    Check(c.call);
+    EXPECT_EQ(dIMP_TaillePoint(0), c.point) << c.call.code;
+  }
+}
+
+// The length is set by a positive value only, kept per client, and a
+// client starts with the typographic point.
+TEST(ImpPoint, SetReadPerClientAndAtClientStart) {
+  EXPECT_EQ(dIMP_TaillePoint(IMP_POINT_DIDOT), IMP_POINT_DIDOT);
+  EXPECT_EQ(dIMP_TaillePoint(0), IMP_POINT_DIDOT);
+  EXPECT_EQ(dIMP_TaillePoint(-1), IMP_POINT_DIDOT);
+  EXPECT_EQ(dIMP_TaillePoint(0.5), 0.5);
+  win::DataSegment& seg = KvSegment();
+  win::SegmentGuard keep(seg);
+  win::SEL mine = seg.CurrentSelector();
+  win::SEL other = seg.Copy(mine);
+  ASSERT_NE(other, 0);
+  ASSERT_TRUE(seg.Select(other));
+  EXPECT_EQ(dIMP_TaillePoint(0), 0.5);  // a new client's data is a copy
+  EXPECT_EQ(bIMP_Init(), 1);
+  EXPECT_EQ(dIMP_TaillePoint(0), IMP_POINT_TYPO);
+  dIMP_TaillePoint(IMP_POINT_DIDOT);
+  ASSERT_TRUE(seg.Select(mine));
+  EXPECT_EQ(dIMP_TaillePoint(0), 0.5);
+  ASSERT_TRUE(seg.Select(other));
+  EXPECT_EQ(dIMP_TaillePoint(0), IMP_POINT_DIDOT);
+  seg.FreeCopy(other);
+  ASSERT_TRUE(seg.Select(mine));
+  dIMP_TaillePoint(IMP_POINT_TYPO);
 }
 
 }  // namespace
