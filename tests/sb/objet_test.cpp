@@ -1,12 +1,18 @@
 // Objects and classes: images, layouts, members, methods, construction and
 // destruction with ancestors and class-typed members, dynamic objects.
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cell.h"
+#include "core/dyn.h"
 
 #include "core/mem.h"
 #include "sb/classes.h"
 #include "sb/module.h"
 #include "sb/etat.h"
 #include "sbtest.h"
+#include "win/memory.h"
 #include "win/msgbox.h"
 
 namespace {
@@ -104,16 +110,24 @@ class ObjetTest : public SbTest {
     ADD_FAILURE() << name;
     return nullptr;
   }
-  void Components() {
+  void Components(DYN_Espace* space = nullptr, std::uint16_t root = 0) {
     Load(kA);
     Load(kB);
     void* ma[] = {InBlock("CONSTRUCTOR.PRO"), getax_ = InBlock("GETAX.PRO"), InBlock("DESTRUCTOR.PRO")};
     void* mb[] = {InBlock("PEEK.PRO")};
     ASSERT_TRUE(bWrDeclareComposant(InBlock("A.OUV"), nullptr, nullptr, 0, ma, 3));
-    ASSERT_TRUE(bWrDeclareComposant(InBlock("B.OUV"), nullptr, nullptr, 0, mb, 1));
+    peek_ = mb[0];
+    ASSERT_TRUE(bWrDeclareComposant(b_ = InBlock("B.OUV"), nullptr, space, root, mb, 1));
   }
   std::vector<void*> blocks_;
   void* getax_ = nullptr;
+  void* b_ = nullptr;     // opening code of B
+  void* peek_ = nullptr;  // B's method
+  // Loads the classes (the first run does) with a trivial program.
+  void LoadClasses() {
+    Load("module M\ncode\n RET\nend\n");
+    ASSERT_EQ(Call().err, 0) << (Boxes().empty() ? "" : Boxes()[0]);
+  }
 };
 
 TEST_F(ObjetTest, LayoutsFollowAncestorsThenMembers) {
@@ -249,6 +263,307 @@ TEST_F(ObjetTest, LeftInstancesAreReportedInDebugMode) {
   EXPECT_EQ(Boxes().back(), "Classe A: 1 objet(s) non lib\xE9r\xE9(s)");
   bWrDemarre();
   pstWrCreeContexte(nullptr, false);
+}
+
+// Little-endian fields of a record read as the bytes they are.
+std::uint16_t W(const void* p, std::size_t off) {
+  std::uint16_t w;
+  std::memcpy(&w, static_cast<const std::uint8_t*>(p) + off, 2);
+  return w;
+}
+std::uint32_t D(const void* p, std::size_t off) {
+  std::uint32_t d;
+  std::memcpy(&d, static_cast<const std::uint8_t*>(p) + off, 4);
+  return d;
+}
+const std::uint8_t* Bytes(const void* p) { return static_cast<const std::uint8_t*>(p); }
+// Elements of a collection field of a record, given its offset.
+const std::uint8_t* Items(const void* rec, std::size_t off) {
+  return Bytes(win::PtrFromFar(D(rec, off + 8)));
+}
+
+TEST_F(ObjetTest, ClassRecordsTheirListsAndTheTableAreLaidOutByteForByte) {
+  DYN_Espace* space = pstDynCreeEspace(100);
+  ASSERT_NE(space, nullptr);
+  Components(space, 7);
+  LoadClasses();
+  std::uint16_t a = hWrClasseParNom("A"), b = hWrClasseParNom("B");
+  const WR_Collection* table = pstWrTableClasses();
+  EXPECT_EQ(W(table, 0), 50);  // growth
+  EXPECT_EQ(W(table, 2), 4);   // element size
+  EXPECT_EQ(W(table, 4), 50);  // capacity
+  EXPECT_EQ(W(table, 6), 2);   // count
+  EXPECT_EQ(W(table, 12), 2);  // cursor
+  const void* ra = pstWrClasse(a);
+  const void* rb = pstWrClasse(b);
+  EXPECT_EQ(D(win::PtrFromFar(table->lpElements), 4 * (b - 1)), win::FarFromPtr(rb));
+  // Each record is a cell of 87 bytes between the cell marks.
+  for (const void* r : {ra, rb}) {
+    EXPECT_EQ(Bytes(r)[-1], 0x55);
+    EXPECT_EQ(Bytes(r)[87], 0x66);
+  }
+  EXPECT_EQ(W(rb, 0), b);
+  EXPECT_EQ(W(rb, 2), 0);  // A was complete when B was read: never pending
+  EXPECT_STREQ(reinterpret_cast<const char*>(Bytes(rb) + 4), "B");
+  struct List {
+    std::size_t off;
+    std::uint16_t growth, size, capacity, count;
+  };
+  for (const List& l : {List{25, 2, 7, 2, 1}, List{39, 5, 38, 5, 2}, List{53, 5, 26, 5, 1}}) {
+    EXPECT_EQ(W(rb, l.off), l.growth) << l.off;
+    EXPECT_EQ(W(rb, l.off + 2), l.size) << l.off;
+    EXPECT_EQ(W(rb, l.off + 4), l.capacity) << l.off;
+    EXPECT_EQ(W(rb, l.off + 6), l.count) << l.off;
+    EXPECT_EQ(W(rb, l.off + 12), l.count) << l.off;
+  }
+  EXPECT_EQ(W(rb, 67), 22);  // instance size
+  EXPECT_EQ(D(rb, 69), win::FarFromPtr(b_));
+  EXPECT_EQ(D(rb, 73), 0u);  // no closing code
+  EXPECT_EQ(D(rb, 77), win::FarFromPtr(space));
+  EXPECT_EQ(W(rb, 81), 7);
+  EXPECT_EQ(D(rb, 83), 0u);  // no instance yet
+
+  const std::uint8_t* anc = Items(rb, 25);
+  EXPECT_EQ(D(anc, 0), win::FarFromPtr(ra));
+  EXPECT_EQ(anc[4], 1);  // public
+  EXPECT_EQ(W(anc, 5), 2);
+  const std::uint8_t* mem = Items(rb, 39);
+  EXPECT_STREQ(reinterpret_cast<const char*>(mem), "BR");
+  EXPECT_EQ(mem[21], TYP_REEL8);
+  EXPECT_EQ(D(mem, 31), 0u);  // no class
+  EXPECT_EQ(W(mem, 36), 8);
+  const std::uint8_t* ba = mem + 38;
+  EXPECT_STREQ(reinterpret_cast<const char*>(ba), "BA");
+  EXPECT_EQ(ba[21], TYP_OBJET);
+  EXPECT_EQ(W(ba, 23), a);  // the member's class in the type's length word
+  EXPECT_EQ(D(ba, 31), win::FarFromPtr(ra));
+  EXPECT_EQ(ba[35], 1);
+  EXPECT_EQ(W(ba, 36), 16);
+  const std::uint8_t* met = Items(rb, 53);
+  EXPECT_STREQ(reinterpret_cast<const char*>(met), "PEEK");
+  EXPECT_EQ(met[21], 1);
+  EXPECT_EQ(D(met, 22), win::FarFromPtr(peek_));
+
+  DYN_Espace* got = nullptr;
+  EXPECT_EQ(nWrComposantClasse(b, &got), 7);
+  EXPECT_EQ(got, space);
+  EXPECT_EQ(nWrComposantClasse(a, &got), 0);
+  EXPECT_EQ(got, nullptr);
+  vDynLibereEspace(space);
+}
+
+// The image of a class without ancestors or members.
+std::vector<std::uint8_t> BareImage(const std::string& name) {
+  std::vector<std::uint8_t> b(name.size() + 4);
+  b[0] = static_cast<std::uint8_t>(b.size());
+  b[2] = static_cast<std::uint8_t>(name.size());
+  std::memcpy(b.data() + 3, name.data(), name.size());
+  b.back() = 0x04;
+  return b;
+}
+
+TEST_F(ObjetTest, ClassCellsComeNineToTheFirstBlockThenFortyEightAndTheTableGrowsByFifty) {
+  std::vector<win::SEL> sel;
+  for (int i = 1; i <= 60; ++i) {
+    auto img = BareImage("C" + std::to_string(i));
+    std::uint16_t h = hWrChargeImageClasse(img.data(), static_cast<std::uint32_t>(img.size()));
+    ASSERT_EQ(h, i);
+    EXPECT_EQ(wWrTailleClasse(h), 2);
+    sel.push_back(win::SelectorOf(pstWrClasse(h)));
+    EXPECT_EQ(+pstWrTableClasses()->wCapacite, i <= 50 ? 50 : 100) << i;
+  }
+  // 870 bytes hold 9 cells of 89 bytes; later blocks hold 4,350 bytes.
+  for (int i = 1; i < 60; ++i) EXPECT_EQ(sel[i] == sel[i - 1], i != 9 && i != 57) << i;
+  EXPECT_EQ(hWrClasseParNom("C57"), 57);
+  EXPECT_EQ(hWrClasseParNom("C5"), 5);
+  EXPECT_EQ(hWrClasseParNom("c5"), 0);  // names compare byte for byte
+}
+
+TEST_F(ObjetTest, AnAncestorReadAfterItsHeirIsLaidOutFirst) {
+  // Q is read first and names P, unknown then; P's part is 10 bytes.
+  Load("module Q.OUV\nclass Q\n ancestor P public\n member QR real8 public\nendclass\ncode\n RET\nend\n"
+       "module P.OUV\nclass P\n member PL long public\n member PM long\nendclass\ncode\n RET\nend\n");
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("Q.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("P.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  LoadClasses();
+  std::uint16_t p = hWrClasseParNom("P"), q = hWrClasseParNom("Q");
+  EXPECT_EQ(q, 1);
+  EXPECT_EQ(p, 2);  // made when Q named it
+  EXPECT_EQ(+pstWrClasse(p)->wFlag, 0);  // never pending
+  EXPECT_EQ(+pstWrClasse(q)->wFlag, CLF_DRAFT);
+  EXPECT_EQ(wWrTailleClasse(p), 10);
+  std::uint16_t anc = 0;
+  EXPECT_EQ(nWrAncetreClasse(q, "P", false, &anc), 2);
+  EXPECT_EQ(anc, p);
+  EXPECT_EQ(nWrAncetreClasse(q, "Q", false, &anc), 0);
+  EXPECT_EQ(anc, q);
+  const WR_Type* t;
+  std::int16_t why;
+  EXPECT_EQ(nWrMembreClasse(q, "QR", false, &t, &why), 12);
+  EXPECT_EQ(nWrMembreClasse(q, "PL", false, &t, &why), 4);
+  EXPECT_EQ(wWrTailleClasse(q), 20);
+}
+
+TEST_F(ObjetTest, ProcedureSetsBecomeMethodsByTheirNames) {
+  Load("module K.OUV\nclass K\nendclass\ncode\n RET\nend\n"
+       "module constructor.pro flags=1\ncode\n RET\nend\n"
+       "module Destructor.PRO flags=1\ncode\n RET\nend\n"
+       "module GetAx.PRO flags=1\ncode\n RET\nend\n"
+       "module CONSTRUCTORS.PRO flags=1\ncode\n RET\nend\n"
+       "module HIDDEN.PRO\ncode\n RET\nend\n");
+  const char* sets[] = {"constructor.pro", "Destructor.PRO", "GetAx.PRO", "CONSTRUCTORS.PRO", "HIDDEN.PRO"};
+  const char* names[] = {"CONSTRUCTEUR", "DESTRUCTEUR", "GETAX", "CONSTRUCTORS", "HIDDEN"};
+  void* code[5];
+  for (int i = 0; i < 5; ++i) code[i] = InBlock(sets[i]);
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("K.OUV"), nullptr, nullptr, 0, code, 5));
+  LoadClasses();
+  std::uint16_t k = hWrClasseParNom("K");
+  for (int i = 0; i < 5; ++i) {
+    void* found = nullptr;
+    std::int16_t why;
+    bool pub = i < 4;
+    EXPECT_EQ(nWrMethodeClasse(k, names[i], false, &found, &why), pub ? 0 : -1) << names[i];
+    EXPECT_EQ(why, pub ? 0 : 1) << names[i];
+    EXPECT_EQ(nWrMethodeClasse(k, names[i], true, &found, &why), 0) << names[i];
+    EXPECT_EQ(found, code[i]) << names[i];
+    EXPECT_EQ(nWrGenreNomClasse(k, names[i]), 2) << names[i];
+  }
+  void* found;
+  std::int16_t why;
+  EXPECT_EQ(nWrMethodeClasse(k, "GetAx", true, &found, &why), -1);  // stored upper case
+}
+
+TEST_F(ObjetTest, APrivateAncestorHidesItsMembersFromOutside) {
+  Components();
+  Load("module H.OUV\nclass H\n ancestor A\n member HX int public\nendclass\ncode\n RET\nend\n");
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("H.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  LoadClasses();
+  std::uint16_t h = hWrClasseParNom("H"), a = hWrClasseParNom("A");
+  const WR_Type* t;
+  std::int16_t why;
+  void* code;
+  std::uint16_t anc;
+  struct Case {
+    bool inside;
+    std::int32_t ax, as, getax, ancestor;
+  };
+  // AS is private in A: even inside H only A's public entries qualify.
+  for (const Case& c : {Case{false, -1, -1, -1, -1}, Case{true, 4, -1, 2, 2}}) {
+    EXPECT_EQ(nWrMembreClasse(h, "AX", c.inside, &t, &why), c.ax) << c.inside;
+    EXPECT_EQ(nWrMembreClasse(h, "AS", c.inside, &t, &why), c.as) << c.inside;
+    EXPECT_EQ(nWrMethodeClasse(h, "GETAX", c.inside, &code, &why), c.getax) << c.inside;
+    EXPECT_EQ(nWrAncetreClasse(h, "A", c.inside, &anc), c.ancestor) << c.inside;
+  }
+  EXPECT_EQ(nWrMembreClasse(h, "HX", false, &t, &why), 8);
+  EXPECT_EQ(anc, a);
+  // The kind of a name looks through every ancestor, public or not.
+  EXPECT_EQ(nWrGenreNomClasse(h, "AS"), 1);
+  EXPECT_EQ(nWrGenreNomClasse(h, "HX"), 1);
+  EXPECT_EQ(nWrGenreNomClasse(h, "GETAX"), 2);
+  EXPECT_EQ(nWrGenreNomClasse(h, "NONE"), 0);
+}
+
+TEST_F(ObjetTest, InstancesComeFromCellBlocksSizedByTheClass) {
+  Components();
+  Load("module S6.OUV\nclass S6\n member Z compose len=5998\nendclass\ncode\n RET\nend\n"
+       "module S20.OUV\nclass S20\n member Z compose len=19998\nendclass\ncode\n RET\nend\n");
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("S6.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("S20.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  LoadClasses();
+  struct Case {
+    const char* cls;
+    std::uint16_t cell, capacity, growth;
+  };
+  for (const Case& c : {Case{"A", 8, 625, 30000}, Case{"S6", 6002, 1, 30000}, Case{"S20", 20002, 1, 65535}}) {
+    std::uint16_t h = hWrClasseParNom(c.cls);
+    win::FARPTR p = pWrAlloueObjet(h);
+    ASSERT_NE(p, 0u) << c.cls;
+    auto* blk = static_cast<const CEL_Bloc*>(win::PtrFromFar(pstWrClasse(h)->lpInstances, sizeof(CEL_Bloc)));
+    ASSERT_NE(blk, nullptr) << c.cls;
+    EXPECT_EQ(+blk->wCellSize, c.cell) << c.cls;
+    EXPECT_EQ(+blk->wCapacite, c.capacity) << c.cls;
+    EXPECT_EQ(+blk->wCroissance, c.growth) << c.cls;
+    EXPECT_EQ(lWrObjetsVivants(h), 1u) << c.cls;
+    EXPECT_TRUE(bWrLibereObjet(h, p)) << c.cls;
+  }
+  // A cell given back comes out again zero-filled.
+  std::uint16_t a = hWrClasseParNom("A"), b = hWrClasseParNom("B");
+  win::FARPTR p = pWrAlloueObjet(a);
+  std::memset(win::PtrFromFar(p, 6), 0xEE, 6);
+  ASSERT_TRUE(bWrLibereObjet(a, p));
+  win::FARPTR q = pWrAlloueObjet(a);
+  EXPECT_EQ(q, p);
+  const std::uint8_t zeros[6] = {};
+  EXPECT_EQ(std::memcmp(win::PtrFromFar(q, 6), zeros, 6), 0);
+  // What is no live instance of the class is refused.
+  win::FARPTR other = pWrAlloueObjet(b);
+  EXPECT_FALSE(bWrObjetVivant(b, q));
+  EXPECT_FALSE(bWrObjetVivant(a, q + 2));
+  EXPECT_FALSE(bWrObjetVivant(0, q));
+  EXPECT_FALSE(bWrObjetVivant(999, q));
+  EXPECT_FALSE(bWrLibereObjet(a, other));
+  EXPECT_TRUE(bWrLibereObjet(a, q));
+  EXPECT_FALSE(bWrLibereObjet(a, q));  // already given back
+  EXPECT_TRUE(bWrLibereObjet(b, other));
+  EXPECT_EQ(lWrObjetsVivants(a), 0u);
+  EXPECT_TRUE(Boxes().empty());  // no assertion box on the way
+}
+
+TEST_F(ObjetTest, ADynamicObjectFreedTwiceIsRefused) {
+  Components();
+  Load("module TWICE\nvar A class flags=ext\nvar G int flags=pub\nvar P obj ptr\ncode\n"
+       " PUSHREF P\n NEW A 0\n ASSIGN\n PUSHVAL P\n FREE\n PUSHVAL P\n FREE\n RET\nend\n");
+  EXPECT_EQ(Call("TWICE").err, 4226);
+  EXPECT_EQ(lWrObjetsVivants(hWrClasseParNom("A")), 0u);
+}
+
+TEST_F(ObjetTest, MissingClassesAndOpeningCodesAreUndefinedClasses) {
+  Load("module U.OUV\nclass U\n member UZ obj class=Z public\nendclass\ncode\n RET\nend\n"
+       "module V.OUV\nclass V\n ancestor W\nendclass\ncode\n RET\nend\n");
+  struct Case {
+    const char* opening;
+    const char* detail;
+  };
+  for (const Case& c : {Case{"U.OUV", "(Z)"}, Case{"V.OUV", "(W)"}, Case{nullptr, ""}}) {
+    vWrLibereContexte();
+    nWrArrete();
+    ASSERT_TRUE(bWrDemarre());
+    ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
+    win::MsgBoxClearJournal();
+    ASSERT_TRUE(bWrDeclareComposant(c.opening ? InBlock(c.opening) : nullptr, nullptr, nullptr, 0, nullptr, 0));
+    Load("module RUN\ncode\n RET\nend\n");
+    EXPECT_EQ(Call("RUN").err, 4207) << (c.opening ? c.opening : "none");
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes()[0].find("Classe non d\xE9" "finie"), std::string::npos) << Boxes()[0];
+    EXPECT_NE(Boxes()[0].find(c.detail), std::string::npos) << Boxes()[0];
+  }
+}
+
+TEST_F(ObjetTest, ComponentModulesOutsideMemoryBlocksAreRefused) {
+  Load(kA);
+  void* ma[] = {Module("GETAX.PRO")};
+  EXPECT_FALSE(bWrDeclareComposant(InBlock("A.OUV"), nullptr, nullptr, 0, ma, 1));
+  EXPECT_FALSE(bWrDeclareComposant(Module("A.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  LoadClasses();
+  EXPECT_EQ(wWrNbClasses(), 0);
+}
+
+TEST_F(ObjetTest, AnImageThatDoesNotMatchItsSizeWordIsAnInternalError) {
+  auto shortWord = BareImage("S");
+  shortWord[0] = static_cast<std::uint8_t>(shortWord.size() - 1);  // the end byte lies outside
+  auto longWord = BareImage("L");
+  longWord.push_back(0);
+  longWord[0] = static_cast<std::uint8_t>(longWord.size());  // a byte left after the end
+  auto longName = BareImage(std::string(21, 'N'));
+  for (const auto* img : {&shortWord, &longWord, &longName}) {
+    win::MsgBoxClearJournal();
+    EXPECT_THROW(hWrChargeImageClasse(img->data(), static_cast<std::uint32_t>(img->size())), WR_Trap);
+    EXPECT_FALSE(Boxes().empty());
+  }
+  auto good = BareImage("G");
+  std::uint16_t h = hWrChargeImageClasse(good.data(), static_cast<std::uint32_t>(good.size()));
+  EXPECT_EQ(h, wWrNbClasses());
+  EXPECT_STREQ(pszWrNomClasse(h), "G");
 }
 
 }  // namespace
