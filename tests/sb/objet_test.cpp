@@ -566,4 +566,43 @@ TEST_F(ObjetTest, AnImageThatDoesNotMatchItsSizeWordIsAnInternalError) {
   EXPECT_STREQ(pszWrNomClasse(h), "G");
 }
 
+std::vector<std::pair<win::FARPTR, std::uint16_t>> gVisits;
+void VisitBuild(win::FARPTR adr, std::uint16_t cls) { gVisits.push_back({adr, cls}); }
+void VisitTear(win::FARPTR adr) { gVisits.push_back({adr, 0}); }
+
+TEST_F(ObjetTest, WalksVisitAncestorPartsAndEachElementOfClassMembers) {
+  Components();
+  Load("module W.OUV\nclass W\n ancestor A public\n member WA obj class=A dims=3 public\n"
+       " member WP obj class=A ptr public\n member WN int public\nendclass\ncode\n RET\nend\n");
+  ASSERT_TRUE(bWrDeclareComposant(InBlock("W.OUV"), nullptr, nullptr, 0, nullptr, 0));
+  LoadClasses();
+  std::uint16_t w = hWrClasseParNom("W"), a = hWrClasseParNom("A");
+  EXPECT_EQ(wWrTailleClasse(w), 2 + 6 + 3 * 6 + 4 + 2);
+  win::FARPTR p = pWrAlloueObjet(w);
+  ASSERT_NE(p, 0u);
+  gVisits.clear();
+  wWrParcoursConstruction(p, w, VisitBuild);
+  EXPECT_EQ(W(win::PtrFromFar(p, 2), 0), w);  // the class handle opens the instance
+  using V = std::vector<std::pair<win::FARPTR, std::uint16_t>>;
+  // The pointer member is visited on the way in, not on the way out.
+  EXPECT_EQ(gVisits, (V{{p + 2, a}, {p + 8, a}, {p + 14, a}, {p + 20, a}, {p + 26, a}}));
+  gVisits.clear();
+  wWrParcoursDestruction(p, VisitTear);
+  EXPECT_EQ(gVisits, (V{{p + 2, 0}, {p + 8, 0}, {p + 14, 0}, {p + 20, 0}}));
+  EXPECT_TRUE(bWrLibereObjet(w, p));
+}
+
+TEST_F(ObjetTest, LeftInstancesAreNotReportedOutsideDebugMode) {
+  Components();
+  Load("module LEAK\nvar A class flags=ext\ncode\n NEW A 0\n POP\n RET\nend\n");
+  ASSERT_EQ(Call("LEAK").err, 0);
+  EXPECT_EQ(lWrObjetsVivants(hWrClasseParNom("A")), 1u);
+  win::MsgBoxClearJournal();
+  vWrLibereContexte();
+  nWrArrete();
+  EXPECT_TRUE(Boxes().empty());
+  bWrDemarre();
+  pstWrCreeContexte(nullptr, false);
+}
+
 }  // namespace
