@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/msg.h"
 #include "sb/sb.h"
@@ -67,6 +68,10 @@ struct WR_Appel {
   std::uint16_t nModule;        // its declared module
 };
 constexpr std::uint16_t WR_NB_APPELS = 64;
+// The row of a call site in the resolved ones.
+inline std::uint16_t WR_AppelDe(const WR_Identificateur* id) {
+  return (reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_APPELS;
+}
 
 // Per-client state of the interpreter.
 struct WR_Etat {
@@ -128,7 +133,8 @@ struct WR_Trap {
 // table.
 void* AdrLente(win::FARPTR fp, std::uint32_t bytes);
 void* Adr(win::FARPTR fp, std::uint32_t bytes);
-inline void* Adr(WR_Etat& e, win::FARPTR fp, std::uint32_t bytes) {
+// Null when the address is not in those two stores.
+inline void* AdrProche(WR_Etat& e, win::FARPTR fp, std::uint32_t bytes) {
   if (win::SELECTOROF(fp) == win::SELECTOROF(e.r.fpLocal)) {
     std::uint32_t off = win::OFFSETOF(fp) - win::OFFSETOF(e.r.fpLocal);
     if (off + bytes <= e.r.wLocalTaille) return e.r.pLocal + off;
@@ -137,6 +143,10 @@ inline void* Adr(WR_Etat& e, win::FARPTR fp, std::uint32_t bytes) {
     if (off + bytes <= (WR_PILE_ENTREES + 1u + WR_PILE_RESERVE) * sizeof(WR_EntreePile))
       return reinterpret_cast<std::uint8_t*>(e.r.pPile) + off;
   }
+  return nullptr;
+}
+inline void* Adr(WR_Etat& e, win::FARPTR fp, std::uint32_t bytes) {
+  if (void* p = AdrProche(e, fp, bytes)) return p;
   return AdrLente(fp, bytes);
 }
 
@@ -167,12 +177,64 @@ inline std::uint32_t ExPop32(WR_Etat& e) {
   return (hi << 16) | ExPop(e);
 }
 
-// Frames and local data (value-stack frames: vWrDebutCadre/vWrFinCadre).
-void vWrDebutCadre(WR_Etat& e);
-void vWrFinCadre(WR_Etat& e);
-void vWrOuvreBlocLocal(WR_Etat& e);
-win::FARPTR pWrAlloueLocal(WR_Etat& e, std::uint16_t n);
-void vWrFermeBlocLocal(WR_Etat& e);
+// Pops and consumes one entry (frees a temporary string).
+inline void vWrJette(WR_EntreePile* p) {
+  if (TypeCode(p->t) == TYP_DYN && !(p->t.cType & (TYP_ADR | TYP_DIMS)) && !p->t.bPtr) {
+    vWrLibereTemporaire(p->v.w);
+    p->v.w = 0;
+  }
+}
+
+// Value-stack frames: the frame index saved on the exe stack, and the
+// entries above the frame dropped at its end.
+inline void vWrDebutCadre(WR_Etat& e) {
+  ExPush(e, e.r.wCadre);
+  e.r.wCadre = static_cast<std::uint16_t>(e.r.pSP - e.r.pPile);
+}
+inline void vWrFinCadre(WR_Etat& e) {
+  WR_EntreePile* base = e.r.pPile + e.r.wCadre;
+  while (e.r.pSP > base) vWrJette(--e.r.pSP);
+  e.r.wCadre = ExPop(e);
+}
+
+// Local data. A local frame: u16 previous frame base, u16 public count at
+// entry, u16 number of identifier rows saved for a re-entered module
+// (their copies follow), then the variables.
+constexpr std::uint16_t WR_ENTETE_LOCAL = 6;
+// Grows the block to at least `need` bytes (2704 or 2700 when it cannot).
+void vWrGranditLocal(WR_Etat& e, std::uint32_t need);
+inline void ReserveLocal(WR_Etat& e, std::uint32_t need) {
+  if (need > e.r.wLocalTaille) vWrGranditLocal(e, need);
+}
+inline std::uint16_t MotLocal(const WR_Etat& e, std::uint16_t at) {
+  std::uint16_t w;
+  std::memcpy(&w, e.r.pLocal + at, 2);
+  return w;
+}
+inline void FixeMotLocal(WR_Etat& e, std::uint16_t at, std::uint16_t w) { std::memcpy(e.r.pLocal + at, &w, 2); }
+inline void vWrOuvreBlocLocal(WR_Etat& e) {
+  ReserveLocal(e, e.r.wLocalHaut + std::uint32_t{WR_ENTETE_LOCAL});
+  std::uint16_t h = e.r.wLocalHaut;
+  FixeMotLocal(e, h, e.r.wLocalCadre);
+  FixeMotLocal(e, h + 2, e.r.wPubNb);
+  FixeMotLocal(e, h + 4, 0);
+  e.r.wLocalCadre = h;
+  e.r.wLocalHaut = static_cast<std::uint16_t>(h + WR_ENTETE_LOCAL);
+}
+// n zero-filled bytes at the top of the local data.
+inline win::FARPTR pWrAlloueLocal(WR_Etat& e, std::uint16_t n) {
+  ReserveLocal(e, std::uint32_t{e.r.wLocalHaut} + n);
+  win::FARPTR fp = e.r.fpLocal + e.r.wLocalHaut;
+  std::memset(e.r.pLocal + e.r.wLocalHaut, 0, n);
+  e.r.wLocalHaut = static_cast<std::uint16_t>(e.r.wLocalHaut + n);
+  return fp;
+}
+inline void vWrFermeBlocLocal(WR_Etat& e) {
+  std::uint16_t c = e.r.wLocalCadre;
+  e.r.wLocalHaut = c;
+  e.r.wPubNb = MotLocal(e, c + 2);
+  e.r.wLocalCadre = MotLocal(e, c);
+}
 void vWrAjoutePublic(const WR_Identificateur* id);
 WR_Identificateur* pstWrCherchePublic(const char* name);
 WR_Identificateur* pstWrChercheIdentificateur(const char* name, WR_Identificateur* table, std::uint16_t n);
@@ -181,6 +243,12 @@ WR_Identificateur* pstWrChercheIdentificateur(const char* name, WR_Identificateu
 std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std::int16_t mode,
                                 std::int16_t count, bool publish, bool method);
 std::int16_t nWrRetourProcedure(bool unwinding);
+// The same on the state at hand.
+std::int16_t EntreeProcedure(WR_Etat& e, std::uint16_t module, WR_Identificateur* id, std::int16_t mode,
+                             std::int16_t count, bool publish, bool method);
+std::int16_t RetourProcedure(WR_Etat& e, bool unwinding);
+// A procedure called from Sarbo code (opcode 39).
+std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count);
 std::uint16_t vWrBouclePrincipale(bool nested);
 bool bWrRemonteException();
 
@@ -205,8 +273,6 @@ void vWrTexteNombre(const WR_Valeur* v, std::uint8_t type, char* buf);
 
 // Assignment of R into the destination L (opcode 1).
 void vWrAffecte(WR_EntreePile* l, WR_EntreePile* r);
-// Pops and consumes one entry (frees a temporary string).
-void vWrJette(WR_EntreePile* p);
 
 // The built-in call (opcode 41).
 std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::uint8_t count);

@@ -204,7 +204,7 @@ void vWrImporteParametres(WR_ContexteInterp* source) { vWrTransfereParametres(so
 
 namespace {
 
-void Charge(WR_Etat& e, std::uint16_t n) {
+[[gnu::always_inline]] inline void Charge(WR_Etat& e, std::uint16_t n) {
   WR_VERIFIE(n && n <= e.wDeclNb && e.pDecl[n - 1].p);
   const WR_ModuleDeclare* d = &e.pDecl[n - 1];
   e.r.nModule = n;
@@ -216,72 +216,72 @@ void Charge(WR_Etat& e, std::uint16_t n) {
   e.r.nConst = d->info.nConst;
 }
 
-// A call frame on the exe stack, in push order: the words of ExPush and
-// ExPush32. Written and read back piece by piece at the same widths, since
-// a short call reads its frame while the writes are still in flight.
+// A call frame on the exe stack, in push order (the words of ExPush and
+// ExPush32):
+//   0 entries to drop   1 caller's result flag   2 ExceptAdr   3 frame mode
+//   4 EndAdr   5-6 code base (module)   7-8 instruction offset   9-10 module
+//   11-12 constants (module)   13-14 identifier table (module)   15-16 row
+//   counts   17-18 this   19 marker 0xCCCC
+// followed by the caller's frame index (vWrDebutCadre). Written and read
+// back in the same five 64-bit pieces, since a short call reads its frame
+// while the writes may still be in flight.
 constexpr std::uint16_t kMotsCadre = 20;
 
-template <class T>
-void Pose(std::uint16_t* w, int at, T v) {
-  std::memcpy(w + at, &v, sizeof v);
-}
-template <class T>
-T Lit(const std::uint16_t* w, int at) {
-  T v;
-  std::memcpy(&v, w + at, sizeof v);
-  return v;
+struct Cadre {
+  std::uint64_t q[5];
+};
+
+Cadre FaitCadre(const WR_Etat& e, std::uint16_t drop) {
+  std::uint64_t mod = e.r.nModule;
+  auto ip = static_cast<std::uint32_t>(e.r.ip - e.r.pCode);
+  Cadre c;
+  c.q[0] = drop | std::uint64_t{e.r.bResultat} << 16 | std::uint64_t{e.r.ExceptAdr} << 32 |
+           std::uint64_t{static_cast<std::uint16_t>(e.r.nMode)} << 48;
+  c.q[1] = e.r.EndAdr | mod << 16 | std::uint64_t{ip & 0xFFFF} << 48;
+  c.q[2] = (ip >> 16) | mod << 16 | mod << 48;
+  c.q[3] = mod << 16 | std::uint64_t{e.r.ids.nNb} << 48;
+  c.q[4] = e.r.ids.nNb2 | std::uint64_t{e.r.pThis} << 16 | std::uint64_t{WR_MARQUE_CADRE} << 48;
+  return c;
 }
 
-void EcritCadre(const WR_Etat& e, std::uint16_t drop, std::uint16_t* w) {
-  std::uint32_t mod = e.r.nModule;
-  Pose<std::uint16_t>(w, 0, drop);
-  Pose<std::uint16_t>(w, 1, e.r.bResultat);
-  Pose<std::uint16_t>(w, 2, e.r.ExceptAdr);
-  Pose<std::uint16_t>(w, 3, static_cast<std::uint16_t>(e.r.nMode));
-  Pose<std::uint16_t>(w, 4, e.r.EndAdr);
-  Pose<std::uint32_t>(w, 5, mod);  // code base: from the module
-  Pose<std::uint32_t>(w, 7, static_cast<std::uint32_t>(e.r.ip - e.r.pCode));
-  Pose<std::uint32_t>(w, 9, mod);
-  Pose<std::uint32_t>(w, 11, mod);  // constants: from the module
-  Pose<std::uint32_t>(w, 13, mod);  // identifier table: from the module
-  Pose<std::uint16_t>(w, 15, e.r.ids.nNb);
-  Pose<std::uint16_t>(w, 16, e.r.ids.nNb2);
-  Pose<std::uint32_t>(w, 17, e.r.pThis);
-  Pose<std::uint16_t>(w, 19, WR_MARQUE_CADRE);
-}
-
-void PoseCadre(WR_Etat& e, std::uint16_t drop) {
-  if (e.r.pExMax - e.r.pExSP >= kMotsCadre) {
-    EcritCadre(e, drop, e.r.pExSP);
-    e.r.pExSP += kMotsCadre;
-    return;
+// The frame, and when it fits with it the caller's frame index (the
+// value-stack frame then starts); false when the index is still to push.
+bool PoseCadre(WR_Etat& e, std::uint16_t drop) {
+  Cadre c = FaitCadre(e, drop);
+  if (e.r.pExMax - e.r.pExSP > kMotsCadre) {
+    std::memcpy(e.r.pExSP, c.q, sizeof c.q);
+    e.r.pExSP[kMotsCadre] = e.r.wCadre;
+    e.r.pExSP += kMotsCadre + 1;
+    e.r.wCadre = static_cast<std::uint16_t>(e.r.pSP - e.r.pPile);
+    return true;
   }
   std::uint16_t w[kMotsCadre];
-  EcritCadre(e, drop, w);
+  std::memcpy(w, c.q, sizeof c.q);
   for (std::uint16_t x : w) ExPush(e, x);  // fails at the word that no longer fits
+  return false;
 }
 
 // Removes the call frame words pushed by PoseCadre and restores the caller.
 std::uint16_t OteCadre(WR_Etat& e) {
-  std::uint16_t copie[kMotsCadre];
-  const std::uint16_t* w = copie;
+  Cadre c;
   if (e.r.pExSP - e.r.pEx >= kMotsCadre && e.r.pExSP[-1] == WR_MARQUE_CADRE) {
     e.r.pExSP -= kMotsCadre;
-    w = e.r.pExSP;
+    std::memcpy(c.q, e.r.pExSP, sizeof c.q);
   } else {
+    std::uint16_t w[kMotsCadre];
     for (int i = kMotsCadre; i-- > 0;) {
-      copie[i] = ExPop(e);
-      if (i == kMotsCadre - 1) WR_VERIFIE(copie[i] == WR_MARQUE_CADRE);
+      w[i] = ExPop(e);
+      if (i == kMotsCadre - 1) WR_VERIFIE(w[i] == WR_MARQUE_CADRE);
     }
+    std::memcpy(c.q, w, sizeof c.q);
   }
-  e.r.pThis = Lit<std::uint32_t>(w, 17);
-  auto mod = static_cast<std::uint16_t>(Lit<std::uint32_t>(w, 9));
-  auto ip = Lit<std::uint32_t>(w, 7);
-  e.r.EndAdr = Lit<std::uint16_t>(w, 4);
-  e.r.nMode = static_cast<std::int16_t>(Lit<std::uint16_t>(w, 3));
-  e.r.ExceptAdr = Lit<std::uint16_t>(w, 2);
-  e.r.bResultat = Lit<std::uint16_t>(w, 1);
-  std::uint16_t drop = Lit<std::uint16_t>(w, 0);
+  e.r.pThis = static_cast<std::uint32_t>(c.q[4] >> 16);
+  auto mod = static_cast<std::uint16_t>(c.q[2] >> 16);
+  auto ip = static_cast<std::uint32_t>(c.q[1] >> 48 | (c.q[2] & 0xFFFF) << 16);
+  e.r.EndAdr = static_cast<std::uint16_t>(c.q[1]);
+  e.r.nMode = static_cast<std::int16_t>(c.q[0] >> 48);
+  e.r.ExceptAdr = static_cast<std::uint16_t>(c.q[0] >> 32);
+  e.r.bResultat = static_cast<std::uint16_t>(c.q[0] >> 16);
   if (mod) {
     Charge(e, mod);
     e.r.ip = e.r.pCode + ip;
@@ -292,7 +292,7 @@ std::uint16_t OteCadre(WR_Etat& e) {
     e.r.pCode = e.r.pFinCode = e.r.pConst = nullptr;
     e.r.ip = nullptr;
   }
-  return drop;
+  return static_cast<std::uint16_t>(c.q[0]);
 }
 
 void OteMarqueAppel(WR_Etat& e) {
@@ -304,31 +304,37 @@ void OteMarqueAppel(WR_Etat& e) {
 // A re-entered module keeps the bindings of its running frame in the new
 // local frame, and gets them back at return.
 // The bindings are copied field by field, as the entry just wrote them: a
-// copy in wide pieces would wait for those writes to reach memory.
+// copy in wide pieces would wait for those writes to reach memory. Every
+// byte of the copies is written, so their room is not cleared first.
 void SauveLiaisons(WR_Etat& e) {
   std::uint16_t n = e.r.ids.nNb;
-  win::FARPTR fp = pWrAlloueLocal(e, static_cast<std::uint16_t>(n * sizeof(WR_Identificateur)));
-  auto* d = static_cast<WR_Identificateur*>(Adr(e, fp, n * sizeof(WR_Identificateur)));
+  std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
+  auto bytes = static_cast<std::uint16_t>(taille);
+  std::uint16_t haut = e.r.wLocalHaut;
+  ReserveLocal(e, std::uint32_t{haut} + bytes);
+  e.r.wLocalHaut = static_cast<std::uint16_t>(haut + bytes);
+  // Room of more than 64 KiB was cut short: the address check refuses it.
+  auto* d = taille == bytes ? reinterpret_cast<WR_Identificateur*>(e.r.pLocal + haut)
+                            : static_cast<WR_Identificateur*>(Adr(e, e.r.fpLocal + haut, taille));
+  const WR_Identificateur* x = e.r.ids.pId;
   for (std::uint16_t i = 0; i < n; ++i) {
-    const WR_Identificateur& x = e.r.ids.pId[i];
-    std::memcpy(d[i].szNom, x.szNom, sizeof x.szNom);
-    d[i].stTyp = x.stTyp;
-    d[i].pStock = x.pStock;
-    d[i].bFlags = x.bFlags;
+    std::memcpy(d[i].szNom, x[i].szNom, sizeof x[i].szNom);
+    d[i].stTyp = x[i].stTyp;
+    d[i].pStock = x[i].pStock;
+    d[i].bFlags = x[i].bFlags;
   }
-  reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2] = n;
+  FixeMotLocal(e, e.r.wLocalCadre + 4, n);
 }
 
-void RendLiaisons(WR_Etat& e) {
-  std::uint16_t n = reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2];
-  if (n) std::memcpy(e.r.ids.pId, e.r.pLocal + e.r.wLocalCadre + 6, n * sizeof(WR_Identificateur));
+void RendLiaisons(WR_Etat& e, std::uint16_t n) {
+  const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL;
+  for (std::uint16_t i = 0; i < n; ++i)
+    std::memcpy(&e.r.ids.pId[i], s + i * sizeof(WR_Identificateur), sizeof(WR_Identificateur));
 }
 
-bool EnLecture(WR_Etat& e) {
-  return reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre)[2] != 0;
-}
-
-[[noreturn]] void EchecEntree(WR_Etat& e, std::uint16_t id, const char* detail) {
+[[noreturn]] void EchecEntree(WR_Etat& e, std::uint16_t id) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s", pszWrNomModule(e.r.pModule));
   // Entry failed after its frame was built: remove it again unless it is
   // the outermost frame of the run (a failed run keeps its frames).
   if (e.r.gwLngPmo > 1) {
@@ -339,8 +345,6 @@ bool EnLecture(WR_Etat& e) {
     }
     nWrRetourProcedure(true);
   }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s", detail);
   EchecTexte(id, buf, 2592);
 }
 
@@ -370,6 +374,40 @@ void LieExterne(WR_Etat& e, WR_Identificateur& id) {
   throw WR_Trap{5};
 }
 
+void LieLocale(WR_Etat& e, WR_Identificateur& x) {
+  std::uint8_t code = TypeCode(x.stTyp);
+  if (code == TYP_OBJET && static_cast<std::uint16_t>(x.pStock) == 0xFFFF && x.stTyp.wLng < e.r.ids.nNb)
+    x.stTyp.wLng = e.r.ids.pId[x.stTyp.wLng].stTyp.wLng;
+  std::uint32_t size = code == TYP_COMPOSE ? 0 : wWrTailleValeur(&x.stTyp, false);
+  if (size > MEM_TAILLE_MAX) EchecTexte(2704, pszMSG_TexteBrut(2591) + 1, 2592);
+  x.pStock = pWrAlloueLocal(e, static_cast<std::uint16_t>(size));
+  x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
+  if (x.bFlags & ID_PUBLIC) vWrAjoutePublic(&x);
+}
+
+// A parameter bound to its argument.
+[[gnu::always_inline]] inline void LieParametre(WR_Etat& e, WR_Identificateur& x, WR_EntreePile& a) {
+  std::uint8_t code = TypeCode(a.t);
+  x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
+  if ((a.t.cType & TYP_ADR) || code == TYP_OBJET) {
+    x.pStock = a.v.dw;
+  } else if (code == TYP_DYN && !a.t.bPtr) {
+    if (bWrChaineTemporaire(a.v.w)) {
+      vWrAdopteChaine(a.v.w);
+      x.pStock = FarEntree(e.r, &a);
+    } else {
+      std::uint16_t h = hWrDupliqueChaine(a.v.w, 2592);
+      x.pStock = pWrAlloueLocal(e, 2);
+      std::memcpy(Adr(x.pStock, 2), &h, 2);
+    }
+    x.bFlags |= ID_CHAINE;
+  } else {
+    x.pStock = FarEntree(e.r, &a);
+  }
+  x.stTyp = a.t;
+  x.stTyp.cType &= static_cast<std::uint8_t>(~TYP_ADR);
+}
+
 }  // namespace
 
 WR_Identificateur* pstWrCherchePublic(const char* name) {
@@ -380,11 +418,51 @@ WR_Identificateur* pstWrCherchePublic(const char* name) {
   return nullptr;
 }
 
+namespace {
+
+// The rest of an entry, once the module is current and its local frame
+// open: the running flag, the bindings of a re-entered module kept, the
+// identifiers bound (parameters from argument `counter` of `nBind`).
+[[gnu::always_inline]] inline void Lie(WR_Etat& e, WR_EntreePile* args, std::uint16_t nBind, std::uint16_t counter,
+                                       bool publish) {
+  std::uint16_t old = wWrAjouteFlags(e.r.pModule, MOD_EN_COURS);
+  if (old & MOD_EN_COURS) {
+    SauveLiaisons(e);
+    if (e.nBip) win::MessageBeep(0);
+  }
+  for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
+    WR_Identificateur& x = e.r.ids.pId[i];
+    if (x.bFlags & ID_EXTERNE) {
+      LieExterne(e, x);
+    } else if (!(x.bFlags & ID_PARAM)) {
+      LieLocale(e, x);
+    } else if (counter <= nBind) {
+      LieParametre(e, x, args[counter - 1]);
+      ++counter;
+      if (publish) vWrAjoutePublic(&x);
+    } else if (x.bFlags & ID_OPTION) {
+      if (nWrVersionModule(e.r.pModule) == 0)
+        Probleme("Recompilez les pcodes o\xF9 vous utilisez des param\xE8tres facultatifs", "SBEXE", __LINE__);
+      x.pStock = 0;
+      if (publish) x.bFlags |= ID_PUBLIC;
+    } else {
+      EchecEntree(e, 2715);
+    }
+  }
+  if (counter <= nBind) EchecEntree(e, 2714);
+}
+
+}  // namespace
+
 std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std::int16_t mode, std::int16_t count,
                                 bool publish, bool method) {
-  WR_Etat& e = E();
+  return EntreeProcedure(E(), module, id, mode, count, publish, method);
+}
+
+std::int16_t EntreeProcedure(WR_Etat& e, std::uint16_t module, WR_Identificateur* id, std::int16_t mode,
+                             std::int16_t count, bool publish, bool method) {
   if (!module && id) {
-    WR_Appel& a = e.appels[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_APPELS];
+    WR_Appel& a = e.appels[WR_AppelDe(id)];
     if (a.id == id) {
       module = a.nModule;
     } else if ((module = nWrNumeroModule(pWrChercheModule(id->szNom))) != 0) {
@@ -402,7 +480,7 @@ std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std
   std::uint16_t nBind = static_cast<std::uint16_t>(count >= 0 ? count : -(count + 1));
   std::uint16_t drop = static_cast<std::uint16_t>(count >= 0 ? count : nBind + 1);
   WR_VERIFIE(e.r.pSP - e.r.pPile >= drop);
-  PoseCadre(e, drop);
+  bool cadre = PoseCadre(e, drop);
   e.r.bResultat = 0;
   e.r.ExceptAdr = 0;
   e.r.EndAdr = 0;
@@ -416,83 +494,68 @@ std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std
   } else {
     e.r.pThis = 0;
   }
-  vWrDebutCadre(e);
+  if (!cadre) vWrDebutCadre(e);
   Charge(e, module);
   e.r.ip = e.r.pCode;
   e.r.pModules[e.r.gwLngPmo++] = module;
   vWrOuvreBlocLocal(e);
   if (*e.r.pExMax != WR_GARDE) Echec(2703, 0, 2592);
-  std::uint16_t old = wWrAjouteFlags(e.r.pModule, MOD_EN_COURS);
-  if (old & MOD_EN_COURS) {
-    SauveLiaisons(e);
-    if (e.nBip) win::MessageBeep(0);
-  }
-  const char* nom = pszWrNomModule(e.r.pModule);
-  for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
-    WR_Identificateur& x = e.r.ids.pId[i];
-    if (x.bFlags & ID_EXTERNE) {
-      LieExterne(e, x);
-      continue;
-    }
-    if (!(x.bFlags & ID_PARAM)) {
-      std::uint8_t code = TypeCode(x.stTyp);
-      if (code == TYP_OBJET && static_cast<std::uint16_t>(x.pStock) == 0xFFFF && x.stTyp.wLng < e.r.ids.nNb)
-        x.stTyp.wLng = e.r.ids.pId[x.stTyp.wLng].stTyp.wLng;
-      std::uint32_t size = code == TYP_COMPOSE ? 0 : wWrTailleValeur(&x.stTyp, false);
-      if (size > MEM_TAILLE_MAX) EchecTexte(2704, pszMSG_TexteBrut(2591) + 1, 2592);
-      x.pStock = pWrAlloueLocal(e, static_cast<std::uint16_t>(size));
-      x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
-      if (x.bFlags & ID_PUBLIC) vWrAjoutePublic(&x);
-      continue;
-    }
-    if (counter <= nBind) {
-      WR_EntreePile& a = args[counter - 1];
-      std::uint8_t code = TypeCode(a.t);
-      x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
-      if ((a.t.cType & TYP_ADR) || code == TYP_OBJET) {
-        x.pStock = a.v.dw;
-      } else if (code == TYP_DYN && !a.t.bPtr) {
-        if (bWrChaineTemporaire(a.v.w)) {
-          vWrAdopteChaine(a.v.w);
-          x.pStock = FarEntree(e.r, &a);
-        } else {
-          std::uint16_t h = hWrDupliqueChaine(a.v.w, 2592);
-          x.pStock = pWrAlloueLocal(e, 2);
-          std::memcpy(Adr(x.pStock, 2), &h, 2);
-        }
-        x.bFlags |= ID_CHAINE;
-      } else {
-        x.pStock = FarEntree(e.r, &a);
-      }
-      x.stTyp = a.t;
-      x.stTyp.cType &= static_cast<std::uint8_t>(~TYP_ADR);
-      ++counter;
-      if (publish) vWrAjoutePublic(&x);
-      continue;
-    }
-    if (x.bFlags & ID_OPTION) {
-      if (nWrVersionModule(e.r.pModule) == 0)
-        Probleme("Recompilez les pcodes o\xF9 vous utilisez des param\xE8tres facultatifs", "SBEXE", __LINE__);
-      x.pStock = 0;
-      if (publish) x.bFlags |= ID_PUBLIC;
-      continue;
-    }
-    EchecEntree(e, 2715, nom);
-  }
-  if (counter <= nBind) EchecEntree(e, 2714, nom);
+  Lie(e, args, nBind, counter, publish);
+  return 0;
+}
+
+std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count) {
+  // The entry of a procedure called from Sarbo code, with its module known
+  // from the call site and room everywhere, before the bindings: what
+  // EntreeProcedure does, in the same state at its end, none of whose
+  // checks can fail here.
+  WR_Registres& r = e.r;
+  const WR_Appel& a = e.appels[WR_AppelDe(id)];
+  std::uint16_t module = a.nModule;
+  std::uint16_t* ex = r.pExSP;
+  WR_EntreePile* sp = r.pSP;
+  std::uint16_t haut = r.wLocalHaut;
+  if (a.id != id || r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre || sp - r.pPile < count ||
+      module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
+      haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
+    return EntreeProcedure(e, 0, id, 0, count, false, false);
+  Cadre c = FaitCadre(e, count);
+  std::uint16_t entete[3] = {r.wLocalCadre, r.wPubNb, 0};
+  std::uint16_t cadre = r.wCadre;
+  std::uint8_t* local = r.pLocal;
+  std::uint16_t* modules = r.pModules;
+  std::uint16_t niveau = r.gwLngPmo;
+  std::memcpy(ex, c.q, sizeof c.q);
+  ex[kMotsCadre] = cadre;
+  std::memcpy(local + haut, entete, sizeof entete);
+  modules[niveau] = module;
+  r.pExSP = ex + kMotsCadre + 1;
+  r.wCadre = static_cast<std::uint16_t>(sp - r.pPile);
+  r.bResultat = 0;
+  r.ExceptAdr = 0;
+  r.EndAdr = 0;
+  r.nMode = 0;
+  r.pThis = 0;
+  Charge(e, module);
+  r.ip = r.pCode;
+  r.gwLngPmo = static_cast<std::uint16_t>(niveau + 1);
+  r.wLocalCadre = haut;
+  r.wLocalHaut = static_cast<std::uint16_t>(haut + WR_ENTETE_LOCAL);
+  Lie(e, sp - count, count, 1, false);
   return 0;
 }
 
 // ---- procedure return ----
 
-std::int16_t nWrRetourProcedure(bool unwinding) {
-  WR_Etat& e = E();
+std::int16_t nWrRetourProcedure(bool unwinding) { return RetourProcedure(E(), unwinding); }
+
+std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
   WR_VERIFIE(e.r.gwLngPmo != 0);
   if (!unwinding && e.r.wResultat != WR_PLACE_AUCUNE && e.r.wResultat != WR_PLACE_RESULTAT && e.r.nMode != 2 &&
       !e.r.bResultat)
     Echec(2717, 0, 0);
-  bool reentered = EnLecture(e);
-  if (!reentered) wWrRetireFlags(e.r.pModule, MOD_EN_COURS);
+  std::uint16_t saved = MotLocal(e, e.r.wLocalCadre + 4);
+  if (!saved) wWrRetireFlags(e.r.pModule, MOD_EN_COURS);
   if (e.r.EndAdr) {
     // The end block runs to its own return; its entry instruction is
     // skipped so that the block's return ends the nested loop.
@@ -503,14 +566,26 @@ std::int16_t nWrRetourProcedure(bool unwinding) {
   }
   for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
     WR_Identificateur& x = e.r.ids.pId[i];
+    if (TypeCode(x.stTyp) != TYP_DYN) continue;
     bool local = !(x.bFlags & (ID_EXTERNE | ID_PARAM));
-    if ((local || (x.bFlags & ID_CHAINE)) && TypeCode(x.stTyp) == TYP_DYN) {
+    if (local || (x.bFlags & ID_CHAINE)) {
       x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
       vWrLibereChaines(x.pStock, &x.stTyp);
     }
   }
-  vWrFinCadre(e);
-  if (reentered) RendLiaisons(e);
+  WR_EntreePile* base = e.r.pPile + e.r.wCadre;
+  while (e.r.pSP > base) vWrJette(--e.r.pSP);
+  // The frame index, the call frame and the run marker in one piece when
+  // they are whole: the words ExPop would check one by one.
+  std::uint16_t* ex = e.r.pExSP;
+  bool entier = ex - e.r.pEx >= kMotsCadre + 4 && ex[-2] == WR_MARQUE_CADRE && ex[-kMotsCadre - 2] == WR_MARQUE_APPEL;
+  if (entier) {
+    e.r.wCadre = ex[-1];
+    e.r.pExSP = ex - 1;
+  } else {
+    e.r.wCadre = ExPop(e);
+  }
+  if (saved) RendLiaisons(e, saved);
   vWrFermeBlocLocal(e);
   --e.r.gwLngPmo;
   vLOC_CrochetRetour();
@@ -521,7 +596,12 @@ std::int16_t nWrRetourProcedure(bool unwinding) {
     if (place && place != &e.resultat) *place = e.resultat;
   }
   std::uint16_t drop = OteCadre(e);
-  OteMarqueAppel(e);
+  if (entier) {
+    e.r.wResultat = e.r.pExSP[-3];
+    e.r.pExSP -= 3;
+  } else {
+    OteMarqueAppel(e);
+  }
   for (std::uint16_t i = 0; i < drop; ++i) vWrJette(--e.r.pSP);
   return mode;
 }
@@ -580,129 +660,136 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general,
   };
+  // The instruction pointer and the stack top live in the cursor while
+  // the loop runs, and in the state whenever a general path runs.
+  WR_Curseur c{e, e.r.ip, e.r.pSP};
   std::uint8_t op;
   std::uint16_t stop;
-#define WR_SUIVANT                                                                \
-  do {                                                                            \
-    if (e.r.ip >= e.r.pFinCode) Probleme("gpCod<gpFinCode", "SBEXE", __LINE__); \
-    op = *e.r.ip++;                                                               \
-    goto* kCibles[op];                                                            \
+#define WR_SUIVANT                                                  \
+  do {                                                              \
+    if (c.ip >= e.r.pFinCode) {                                     \
+      Pose(c);                                                      \
+      Probleme("gpCod<gpFinCode", "SBEXE", __LINE__);               \
+    }                                                               \
+    op = *c.ip++;                                                   \
+    goto* kCibles[op];                                              \
   } while (0)
-#define WR_EXECUTE(handler) \
-  do {                      \
-    stop = handler;         \
+#define WR_EXECUTE(handler)    \
+  do {                         \
+    stop = handler;            \
     if (stop <= 1) WR_SUIVANT; \
-    goto arret;             \
+    goto arret;                \
   } while (0)
 // An opcode that is mostly followed by the same one or two (a comparison by
 // its conditional jump, a loaded variable by a literal, ...) goes there
 // directly, having checked what the dispatch would.
-#define WR_PUIS(handler, a, b)                                    \
-  do {                                                            \
-    stop = handler;                                               \
-    if (stop > 1) goto arret;                                     \
-    if (e.r.ip < e.r.pFinCode) {                                  \
-      op = *e.r.ip;                                               \
-      if (op == a) {                                              \
-        ++e.r.ip;                                                 \
-        goto op##a;                                               \
-      }                                                           \
-      if (op == b) {                                              \
-        ++e.r.ip;                                                 \
-        goto op##b;                                               \
-      }                                                           \
-    }                                                             \
-    WR_SUIVANT;                                                   \
+#define WR_PUIS(handler, a, b)    \
+  do {                            \
+    stop = handler;               \
+    if (stop > 1) goto arret;     \
+    if (c.ip < e.r.pFinCode) {    \
+      op = *c.ip;                 \
+      if (op == a) {              \
+        ++c.ip;                   \
+        goto op##a;               \
+      }                           \
+      if (op == b) {              \
+        ++c.ip;                   \
+        goto op##b;               \
+      }                           \
+    }                             \
+    WR_SUIVANT;                   \
   } while (0)
   WR_SUIVANT;
 op0:
-  WR_EXECUTE(OpRet(e));
+  WR_EXECUTE(OpRetRapide(c));
 op36:
-  WR_PUIS(OpMarqueNouv(e), 48, 48);
+  WR_PUIS(OpMarqueNouvRapide(c), 48, 48);
 op39:
-  WR_EXECUTE(OpAppel(e));
+  WR_EXECUTE(OpAppelRapide(c));
 op40:
-  WR_PUIS(OpFixeRes(e), 0, 0);
+  WR_PUIS(OpFixeResRapide(c), 0, 0);
 op3:
-  WR_PUIS(OpEmpileRef(e), 79, 6);
+  WR_PUIS(OpEmpileRef(c), 79, 6);
 op4:
-  WR_PUIS(OpEmpileVal(e), 6, 6);
+  WR_PUIS(OpEmpileVal(c), 6, 6);
 op5:
-  WR_PUIS(OpEmpileI16(e), 54, 51);
+  WR_PUIS(OpEmpileI16(c), 54, 51);
 op6:
-  WR_PUIS(OpEmpileI32(e), 16, 85);
+  WR_PUIS(OpEmpileI32(c), 16, 85);
 op9:
-  WR_PUIS(OpEmpileR8(e), 72, 70);
+  WR_PUIS(OpEmpileR8(c), 72, 70);
 op11:
-  WR_PUIS(bWrArithLongs(e, false) ? 0 : OpAdd(e), 40, 40);
+  WR_PUIS(OpAddRapide(c), 40, 40);
 op12:
-  WR_EXECUTE(bWrArithLongs(e, true) ? 0 : OpSub(e));
+  WR_EXECUTE(OpSubRapide(c));
 op15:
-  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Ne) ? 0 : OpNe(e), 34, 34);
+  WR_PUIS(OpCmpRapide(c, WR_Cmp::Ne, OpNe), 34, 34);
 op16:
-  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Lt) ? 0 : OpLt(e), 34, 34);
+  WR_PUIS(OpCmpRapide(c, WR_Cmp::Lt, OpLt), 34, 34);
 op17:
-  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Le) ? 0 : OpLe(e), 34, 34);
+  WR_PUIS(OpCmpRapide(c, WR_Cmp::Le, OpLe), 34, 34);
 op18:
-  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Eq) ? 0 : OpEq(e), 34, 34);
+  WR_PUIS(OpCmpRapide(c, WR_Cmp::Eq, OpEq), 34, 34);
 op19:
-  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Ge) ? 0 : OpGe(e), 34, 34);
+  WR_PUIS(OpCmpRapide(c, WR_Cmp::Ge, OpGe), 34, 34);
 op20:
-  WR_PUIS(bWrCompareLongs(e, WR_Cmp::Gt) ? 0 : OpGt(e), 34, 34);
+  WR_PUIS(OpCmpRapide(c, WR_Cmp::Gt, OpGt), 34, 34);
 op34:
-  WR_PUIS(OpSautFaux(e), 48, 3);
+  WR_PUIS(OpSautFaux(c), 48, 3);
 op35:
-  WR_EXECUTE(OpSaut(e));
+  WR_EXECUTE(OpSaut(c));
 op46:
-  WR_EXECUTE(OpAffecteI(e));
+  WR_EXECUTE(OpAffecteI(c));
 op47:
-  WR_EXECUTE(OpEmpileRefI(e));
+  WR_EXECUTE(OpEmpileRefI(c));
 op48:
-  WR_PUIS(OpEmpileValI(e), 5, 5);
+  WR_PUIS(OpEmpileValI(c), 5, 5);
 op50:
-  WR_EXECUTE(OpAddI(e));
+  WR_EXECUTE(OpAddI(c));
 op51:
-  WR_PUIS(OpSubI(e), 39, 39);
+  WR_PUIS(OpSubI(c), 39, 39);
 op53:
-  WR_PUIS(OpNeI(e), 34, 34);
+  WR_PUIS(OpNeI(c), 34, 34);
 op54:
-  WR_PUIS(OpLtI(e), 34, 34);
+  WR_PUIS(OpLtI(c), 34, 34);
 op55:
-  WR_PUIS(OpLeI(e), 34, 34);
+  WR_PUIS(OpLeI(c), 34, 34);
 op56:
-  WR_PUIS(OpEqI(e), 34, 34);
+  WR_PUIS(OpEqI(c), 34, 34);
 op57:
-  WR_PUIS(OpGeI(e), 34, 34);
+  WR_PUIS(OpGeI(c), 34, 34);
 op58:
-  WR_PUIS(OpGtI(e), 34, 34);
+  WR_PUIS(OpGtI(c), 34, 34);
 op66:
-  WR_PUIS(OpAffecteR(e), 3, 3);
+  WR_PUIS(OpAffecteR(c), 3, 3);
 op67:
-  WR_PUIS(OpEmpileRefR(e), 68, 68);
+  WR_PUIS(OpEmpileRefR(c), 68, 68);
 op68:
-  WR_PUIS(OpEmpileValR(e), 9, 9);
+  WR_PUIS(OpEmpileValR(c), 9, 9);
 op70:
-  WR_PUIS(OpAddR(e), 66, 66);
+  WR_PUIS(OpAddR(c), 66, 66);
 op71:
-  WR_EXECUTE(OpSubR(e));
+  WR_EXECUTE(OpSubR(c));
 op72:
-  WR_PUIS(OpMulR(e), 9, 9);
+  WR_PUIS(OpMulR(c), 9, 9);
 op79:
-  WR_PUIS(bWrIncLong(e, false) ? 0 : OpInc(e), 35, 35);
+  WR_PUIS(OpIncRapide(c), 35, 35);
 op80:
-  WR_EXECUTE(OpIncI(e));
+  WR_EXECUTE(OpIncI(c));
 op85:
-  WR_PUIS(bWrAjouteLong(e, false) ? 0 : OpAjoute(e), 3, 3);
+  WR_PUIS(OpAjouteRapide(c), 3, 3);
 op86:
-  WR_EXECUTE(OpAjouteI(e));
+  WR_EXECUTE(OpAjouteI(c));
 op87:
-  WR_EXECUTE(OpAjouteR(e));
+  WR_EXECUTE(OpAjouteR(c));
 general:
-  WR_EXECUTE(gWrOpcodes[op].pfn(e));
+  WR_EXECUTE(General(c, gWrOpcodes[op].pfn));
 arret:
 #undef WR_PUIS
 #undef WR_EXECUTE
 #undef WR_SUIVANT
+  Pose(c);
   if (stop == 6 && nested) {
     win::MessageBox(0,
                     "Probl\xE8me: Utilisation d'une fonctionnalit\xE9 non permise dans un "

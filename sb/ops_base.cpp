@@ -181,7 +181,7 @@ std::uint16_t OpMarqueSans(WR_Etat& e) {
 std::uint16_t OpAppel(WR_Etat& e) {
   WR_Identificateur* id = Identificateur(e, LitMot(e));
   std::uint8_t count = LitOctet(e);
-  nWrEntreeProcedure(0, id, 0, count, false, false);
+  EntreeProcedure(e, 0, id, 0, count, false, false);
   return 0;
 }
 
@@ -366,7 +366,7 @@ std::uint16_t OpFinDefaut(WR_Etat& e) {
 
 std::uint16_t OpRet(WR_Etat& e) {
   if (e.r.EndAdr) return 2;
-  std::int16_t mode = nWrRetourProcedure(false);
+  std::int16_t mode = RetourProcedure(e, false);
   if (mode == 0) {
     WR_VERIFIE(e.r.ip != nullptr);
     return 1;

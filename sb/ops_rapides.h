@@ -2,6 +2,12 @@
 // that the interpreter loop expands them in place; the opcode table takes
 // the same functions. A handler whose operands fall outside its quick case
 // goes to the general handler of its family.
+//
+// Each handler runs on the state itself (the table, the general paths) or
+// on the loop's cursor, which keeps the instruction pointer and the
+// value-stack top in registers: a handler on a cursor writes them back
+// (Pose) before anything that reads them from the state or may fail, and
+// reads them again (Reprend) after anything that may change them.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,51 @@ namespace kv {
 
 // Expanded wherever used, the loop above all.
 #define WR_RAPIDE [[gnu::always_inline]] inline
+
+struct WR_Curseur {
+  WR_Etat& e;
+  const std::uint8_t* ip;  // instruction pointer
+  WR_EntreePile* sp;       // next free value-stack entry
+};
+
+WR_RAPIDE WR_Etat& Et(WR_Etat& e) { return e; }
+WR_RAPIDE const std::uint8_t*& IP(WR_Etat& e) { return e.r.ip; }
+WR_RAPIDE WR_EntreePile*& SP(WR_Etat& e) { return e.r.pSP; }
+WR_RAPIDE void Pose(WR_Etat&) {}
+WR_RAPIDE void Reprend(WR_Etat&) {}
+
+WR_RAPIDE WR_Etat& Et(WR_Curseur& c) { return c.e; }
+WR_RAPIDE const std::uint8_t*& IP(WR_Curseur& c) { return c.ip; }
+WR_RAPIDE WR_EntreePile*& SP(WR_Curseur& c) { return c.sp; }
+WR_RAPIDE void Pose(WR_Curseur& c) {
+  c.e.r.ip = c.ip;
+  c.e.r.pSP = c.sp;
+}
+WR_RAPIDE void Reprend(WR_Curseur& c) {
+  c.ip = c.e.r.ip;
+  c.sp = c.e.r.pSP;
+}
+
+// A general handler run from a handler.
+template <class S>
+WR_RAPIDE std::uint16_t General(S& s, std::uint16_t (*handler)(WR_Etat&)) {
+  Pose(s);
+  std::uint16_t stop = handler(Et(s));
+  Reprend(s);
+  return stop;
+}
+// An error raised from a handler.
+template <class S>
+[[noreturn]] WR_RAPIDE void EchecS(S& s, std::uint16_t id) {
+  Pose(s);
+  Echec(id);
+}
+template <class S>
+WR_RAPIDE void* AdrS(S& s, win::FARPTR fp, std::uint32_t bytes) {
+  if (void* p = AdrProche(Et(s), fp, bytes)) return p;
+  Pose(s);
+  return AdrLente(fp, bytes);
+}
 
 // ---- operand readers and stack entries ----
 
@@ -34,29 +85,50 @@ inline void EcritTypeAdresse(WR_Type* d, const WR_Type& t) {
 }
 
 // Operand readers (the module check has made sure they lie inside the code).
-inline std::uint16_t LitMot(WR_Etat& e) {
+template <class S>
+WR_RAPIDE std::uint16_t LitMot(S& s) {
   std::uint16_t w;
-  std::memcpy(&w, e.r.ip, 2);
-  e.r.ip += 2;
+  std::memcpy(&w, IP(s), 2);
+  IP(s) += 2;
   return w;
 }
-inline std::uint8_t LitOctet(WR_Etat& e) { return *e.r.ip++; }
+template <class S>
+WR_RAPIDE std::uint8_t LitOctet(S& s) {
+  return *IP(s)++;
+}
 
 [[noreturn]] void PilePleine();
 [[noreturn]] void PileVide();
 // Reserves a new top entry. The guard word catches the entry written over
 // it; the bound catches an entry whose first word happens to read 0xAAAA.
-inline WR_EntreePile* NouvelleEntree(WR_Etat& e) {
-  if (e.r.pGarde->v.w != WR_GARDE || e.r.pSP > e.r.pGarde) PilePleine();
-  return e.r.pSP++;
+template <class S>
+WR_RAPIDE WR_EntreePile* NouvelleEntree(S& s) {
+  WR_Etat& e = Et(s);
+  if (e.r.pGarde->v.w != WR_GARDE || SP(s) > e.r.pGarde) {
+    Pose(s);
+    PilePleine();
+  }
+  return SP(s)++;
 }
 // Pops without consuming (the entry stays readable until the next push).
-inline WR_EntreePile* Depile(WR_Etat& e) {
-  if (e.r.pSP == e.r.pPile) PileVide();
-  return --e.r.pSP;
+template <class S>
+WR_RAPIDE WR_EntreePile* Depile(S& s) {
+  if (SP(s) == Et(s).r.pPile) {
+    Pose(s);
+    PileVide();
+  }
+  return --SP(s);
+}
+// Entries on the stack.
+template <class S>
+WR_RAPIDE std::ptrdiff_t NbEntrees(S& s) {
+  return SP(s) - Et(s).r.pPile;
 }
 // Identifier rows are checked against the table when the module is loaded.
-inline WR_Identificateur* Identificateur(WR_Etat& e, std::uint16_t n) { return &e.r.ids.pId[n]; }
+template <class S>
+WR_RAPIDE WR_Identificateur* Identificateur(S& s, std::uint16_t n) {
+  return &Et(s).r.ids.pId[n];
+}
 
 // Parts of general handlers that the loop also expands: each returns false,
 // having touched nothing, when the operands are not its case.
@@ -74,25 +146,28 @@ inline bool bWrVerdict(WR_Cmp c, int s) {
 }
 
 // Two plain 32-bit integers compared.
-WR_RAPIDE bool bWrCompareLongs(WR_Etat& e, WR_Cmp c) {
-  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_LONG || MotType(e.r.pSP[-2].t) != TYP_LONG)
-    return false;
-  WR_EntreePile* r = --e.r.pSP;
+template <class S>
+WR_RAPIDE bool bWrCompareLongs(S& s, WR_Cmp c) {
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) < 2 || MotType(sp[-1].t) != TYP_LONG || MotType(sp[-2].t) != TYP_LONG) return false;
+  WR_EntreePile* r = --sp;
   WR_EntreePile* l = r - 1;
-  int s = l->v.l < r->v.l ? -1 : l->v.l > r->v.l;
+  int v = l->v.l < r->v.l ? -1 : l->v.l > r->v.l;
   EcritType(&l->t, TYP_ENTIER);
-  l->v.n = bWrVerdict(c, s) ? 1 : 0;
+  l->v.n = bWrVerdict(c, v) ? 1 : 0;
   return true;
 }
 
 // Plain integers added or subtracted in 32 bits (wrapping) when one of
 // them has 32 bits: a 16-bit operand is widened first.
-WR_RAPIDE bool bWrArithLongs(WR_Etat& e, bool sub) {
-  if (e.r.pSP - e.r.pPile < 2) return false;
-  std::uint16_t tl = MotType(e.r.pSP[-2].t), tr = MotType(e.r.pSP[-1].t);
+template <class S>
+WR_RAPIDE bool bWrArithLongs(S& s, bool sub) {
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) < 2) return false;
+  std::uint16_t tl = MotType(sp[-2].t), tr = MotType(sp[-1].t);
   auto entier = [](std::uint16_t t) { return t == TYP_LONG || t == TYP_ENTIER; };
   if (!entier(tl) || !entier(tr) || (tl == TYP_ENTIER && tr == TYP_ENTIER)) return false;
-  WR_EntreePile* r = --e.r.pSP;
+  WR_EntreePile* r = --sp;
   WR_EntreePile* l = r - 1;
   auto a = static_cast<std::uint32_t>(tl == TYP_LONG ? l->v.l : l->v.n);
   auto b = static_cast<std::uint32_t>(tr == TYP_LONG ? r->v.l : r->v.n);
@@ -102,10 +177,12 @@ WR_RAPIDE bool bWrArithLongs(WR_Etat& e, bool sub) {
 }
 
 // A 32-bit integer variable incremented or decremented by one.
-WR_RAPIDE bool bWrIncLong(WR_Etat& e, bool sub) {
-  if (e.r.pSP == e.r.pPile || MotType(e.r.pSP[-1].t) != (TYP_LONG | TYP_ADR)) return false;
-  WR_EntreePile* l = --e.r.pSP;
-  void* p = Adr(e, l->v.dw, 4);
+template <class S>
+WR_RAPIDE bool bWrIncLong(S& s, bool sub) {
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != (TYP_LONG | TYP_ADR)) return false;
+  WR_EntreePile* l = --sp;
+  void* p = AdrS(s, l->v.dw, 4);
   std::uint32_t w;
   std::memcpy(&w, p, 4);
   w = sub ? w - 1 : w + 1;
@@ -114,13 +191,13 @@ WR_RAPIDE bool bWrIncLong(WR_Etat& e, bool sub) {
 }
 
 // A 32-bit integer added to or subtracted from a 32-bit integer variable.
-WR_RAPIDE bool bWrAjouteLong(WR_Etat& e, bool sub) {
-  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-2].t) != (TYP_LONG | TYP_ADR) ||
-      MotType(e.r.pSP[-1].t) != TYP_LONG)
-    return false;
-  WR_EntreePile* r = --e.r.pSP;
-  WR_EntreePile* l = --e.r.pSP;
-  void* p = Adr(e, l->v.dw, 4);
+template <class S>
+WR_RAPIDE bool bWrAjouteLong(S& s, bool sub) {
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) < 2 || MotType(sp[-2].t) != (TYP_LONG | TYP_ADR) || MotType(sp[-1].t) != TYP_LONG) return false;
+  WR_EntreePile* r = --sp;
+  WR_EntreePile* l = --sp;
+  void* p = AdrS(s, l->v.dw, 4);
   std::uint32_t w;
   std::memcpy(&w, p, 4);
   w = sub ? w - static_cast<std::uint32_t>(r->v.l) : w + static_cast<std::uint32_t>(r->v.l);
@@ -143,174 +220,212 @@ std::uint16_t OpLe(WR_Etat& e);
 std::uint16_t OpEq(WR_Etat& e);
 std::uint16_t OpGe(WR_Etat& e);
 std::uint16_t OpGt(WR_Etat& e);
+std::uint16_t OpInc(WR_Etat& e);
+std::uint16_t OpAjoute(WR_Etat& e);
 
-WR_RAPIDE std::uint16_t OpEmpileRef(WR_Etat& e) {
-  WR_Identificateur* id = Identificateur(e, LitMot(e));
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileRef(S& s) {
+  WR_Etat& e = Et(s);
+  WR_Identificateur* id = Identificateur(s, LitMot(s));
   if (!e.cPropriete && id->pStock && TypeCode(id->stTyp) != TYP_REFOBJET) {
-    WR_EntreePile* p = NouvelleEntree(e);
+    WR_EntreePile* p = NouvelleEntree(s);
     EcritTypeAdresse(&p->t, id->stTyp);
     p->v.dw = id->pStock;
     return 0;
   }
-  return nWrEmpileRefLent(e, id);
+  Pose(s);
+  std::uint16_t stop = nWrEmpileRefLent(e, id);
+  Reprend(s);
+  return stop;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileVal(WR_Etat& e) {
-  WR_Identificateur* id = Identificateur(e, LitMot(e));
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileVal(S& s) {
+  WR_Etat& e = Et(s);
+  WR_Identificateur* id = Identificateur(s, LitMot(s));
   std::uint8_t t = id->stTyp.cType;
   if (!e.cPropriete && id->pStock && !id->stTyp.bPtr &&
       (t == TYP_ENTIER || t == TYP_LONG || t == TYP_REEL8 || t == TYP_DYN)) {
-    WR_EntreePile* p = NouvelleEntree(e);
+    WR_EntreePile* p = NouvelleEntree(s);
     EcritType(&p->t, t);
     // One copy of a fixed size per type.
-    if (t == TYP_LONG) std::memcpy(&p->v, Adr(e, id->pStock, 4), 4);
-    else if (t == TYP_REEL8) std::memcpy(&p->v, Adr(e, id->pStock, 8), 8);
-    else std::memcpy(&p->v, Adr(e, id->pStock, 2), 2);
+    if (t == TYP_LONG) std::memcpy(&p->v, AdrS(s, id->pStock, 4), 4);
+    else if (t == TYP_REEL8) std::memcpy(&p->v, AdrS(s, id->pStock, 8), 8);
+    else std::memcpy(&p->v, AdrS(s, id->pStock, 2), 2);
     return 0;
   }
-  return nWrEmpileValLent(e, id);
+  Pose(s);
+  std::uint16_t stop = nWrEmpileValLent(e, id);
+  Reprend(s);
+  return stop;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileI16(WR_Etat& e) {
-  WR_EntreePile* p = NouvelleEntree(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileI16(S& s) {
+  WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, TYP_ENTIER);
-  p->v.n = static_cast<std::int16_t>(LitMot(e));
+  p->v.n = static_cast<std::int16_t>(LitMot(s));
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileI32(WR_Etat& e) {
-  WR_EntreePile* p = NouvelleEntree(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileI32(S& s) {
+  WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, TYP_LONG);
-  std::memcpy(&p->v.l, e.r.ip, 4);
-  e.r.ip += 4;
+  std::memcpy(&p->v.l, IP(s), 4);
+  IP(s) += 4;
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileR8(WR_Etat& e) {
-  WR_EntreePile* p = NouvelleEntree(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileR8(S& s) {
+  WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, TYP_REEL8);
-  std::memcpy(&p->v.r8, e.r.ip, 8);
-  e.r.ip += 8;
+  std::memcpy(&p->v.r8, IP(s), 8);
+  IP(s) += 8;
   return 0;
 }
 
 // Jump targets are checked to start an instruction when the module is
 // loaded.
-WR_RAPIDE std::uint16_t OpSautFaux(WR_Etat& e) {
-  std::uint16_t target = LitMot(e);
-  if (e.r.pSP > e.r.pPile && MotType(e.r.pSP[-1].t) == TYP_ENTIER) {
-    if (!(--e.r.pSP)->v.n) e.r.ip = e.r.pCode + target;
+template <class S>
+WR_RAPIDE std::uint16_t OpSautFaux(S& s) {
+  std::uint16_t target = LitMot(s);
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) > 0 && MotType(sp[-1].t) == TYP_ENTIER) {
+    if (!(--sp)->v.n) IP(s) = Et(s).r.pCode + target;
     return 0;
   }
-  if (!EstVrai(Depile(e), 2625)) e.r.ip = e.r.pCode + target;
+  WR_EntreePile* p = Depile(s);
+  Pose(s);
+  if (!EstVrai(p, 2625)) IP(s) = Et(s).r.pCode + target;
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpSaut(WR_Etat& e) {
-  e.r.ip = e.r.pCode + LitMot(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpSaut(S& s) {
+  IP(s) = Et(s).r.pCode + LitMot(s);
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpAffecteI(WR_Etat& e) {
-  if (e.r.pSP - e.r.pPile < 2 || MotType(e.r.pSP[-1].t) != TYP_ENTIER) return OpAffecte(e);
-  WR_EntreePile* r = --e.r.pSP;
-  WR_EntreePile* l = --e.r.pSP;
-  std::memcpy(Adr(e, l->v.dw, 2), &r->v.n, 2);
+template <class S>
+WR_RAPIDE std::uint16_t OpAffecteI(S& s) {
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) < 2 || MotType(sp[-1].t) != TYP_ENTIER) return General(s, OpAffecte);
+  WR_EntreePile* r = --sp;
+  WR_EntreePile* l = --sp;
+  std::memcpy(AdrS(s, l->v.dw, 2), &r->v.n, 2);
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileRefI(WR_Etat& e) {
-  WR_Identificateur* id = Identificateur(e, LitMot(e));
-  WR_EntreePile* p = NouvelleEntree(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileRefI(S& s) {
+  WR_Identificateur* id = Identificateur(s, LitMot(s));
+  WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, TYP_ENTIER | TYP_ADR);
   p->v.dw = id->pStock;
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileValI(WR_Etat& e) {
-  WR_Identificateur* id = Identificateur(e, LitMot(e));
-  WR_EntreePile* p = NouvelleEntree(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileValI(S& s) {
+  WR_Identificateur* id = Identificateur(s, LitMot(s));
+  WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, TYP_ENTIER);
-  std::memcpy(&p->v.n, Adr(e, id->pStock, 2), 2);
+  std::memcpy(&p->v.n, AdrS(s, id->pStock, 2), 2);
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpAffecteR(WR_Etat& e) {
-  if (e.r.pSP - e.r.pPile < 2) Echec(2705);
-  WR_EntreePile* r = --e.r.pSP;
-  WR_EntreePile* l = --e.r.pSP;
-  std::memcpy(Adr(e, l->v.dw, 8), &r->v.r8, 8);
+template <class S>
+WR_RAPIDE std::uint16_t OpAffecteR(S& s) {
+  if (NbEntrees(s) < 2) EchecS(s, 2705);
+  WR_EntreePile* r = --SP(s);
+  WR_EntreePile* l = --SP(s);
+  std::memcpy(AdrS(s, l->v.dw, 8), &r->v.r8, 8);
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileRefR(WR_Etat& e) {
-  WR_Identificateur* id = Identificateur(e, LitMot(e));
-  WR_EntreePile* p = NouvelleEntree(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileRefR(S& s) {
+  WR_Identificateur* id = Identificateur(s, LitMot(s));
+  WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, TYP_REEL8 | TYP_ADR);
   p->v.dw = id->pStock;
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpEmpileValR(WR_Etat& e) {
-  WR_Identificateur* id = Identificateur(e, LitMot(e));
-  WR_EntreePile* p = NouvelleEntree(e);
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileValR(S& s) {
+  WR_Identificateur* id = Identificateur(s, LitMot(s));
+  WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, TYP_REEL8);
-  std::memcpy(&p->v.r8, Adr(e, id->pStock, 8), 8);
+  std::memcpy(&p->v.r8, AdrS(s, id->pStock, 8), 8);
   return 0;
 }
 
-inline bool DeuxEntiers(WR_Etat& e) {
-  return e.r.pSP - e.r.pPile >= 2 && MotType(e.r.pSP[-1].t) == TYP_ENTIER && MotType(e.r.pSP[-2].t) == TYP_ENTIER;
+template <class S>
+WR_RAPIDE bool DeuxEntiers(S& s) {
+  WR_EntreePile* sp = SP(s);
+  return NbEntrees(s) >= 2 && MotType(sp[-1].t) == TYP_ENTIER && MotType(sp[-2].t) == TYP_ENTIER;
 }
 
-WR_RAPIDE std::uint16_t OpAddI(WR_Etat& e) {
-  if (!DeuxEntiers(e)) return OpAdd(e);
-  WR_EntreePile* r = --e.r.pSP;
+template <class S>
+WR_RAPIDE std::uint16_t OpAddI(S& s) {
+  if (!DeuxEntiers(s)) return General(s, OpAdd);
+  WR_EntreePile* r = --SP(s);
   r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n + r->v.n);
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpSubI(WR_Etat& e) {
-  if (!DeuxEntiers(e)) return OpSub(e);
-  WR_EntreePile* r = --e.r.pSP;
+template <class S>
+WR_RAPIDE std::uint16_t OpSubI(S& s) {
+  if (!DeuxEntiers(s)) return General(s, OpSub);
+  WR_EntreePile* r = --SP(s);
   r[-1].v.n = static_cast<std::int16_t>(r[-1].v.n - r->v.n);
   return 0;
 }
 
-template <class F>
-WR_RAPIDE std::uint16_t CmpI(WR_Etat& e, F f, std::uint16_t (*general)(WR_Etat&)) {
-  if (!DeuxEntiers(e)) return general(e);
-  WR_EntreePile* r = --e.r.pSP;
+template <class S, class F>
+WR_RAPIDE std::uint16_t CmpI(S& s, F f, std::uint16_t (*general)(WR_Etat&)) {
+  if (!DeuxEntiers(s)) return General(s, general);
+  WR_EntreePile* r = --SP(s);
   WR_EntreePile* l = r - 1;
   l->v.n = f(l->v.n, r->v.n) ? 1 : 0;
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpNeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a != b; }, OpNe); }
-WR_RAPIDE std::uint16_t OpLtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a < b; }, OpLt); }
-WR_RAPIDE std::uint16_t OpLeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a <= b; }, OpLe); }
-WR_RAPIDE std::uint16_t OpEqI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a == b; }, OpEq); }
-WR_RAPIDE std::uint16_t OpGeI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a >= b; }, OpGe); }
-WR_RAPIDE std::uint16_t OpGtI(WR_Etat& e) { return CmpI(e, [](int a, int b) { return a > b; }, OpGt); }
+template <class S>
+WR_RAPIDE std::uint16_t OpNeI(S& s) { return CmpI(s, [](int a, int b) { return a != b; }, OpNe); }
+template <class S>
+WR_RAPIDE std::uint16_t OpLtI(S& s) { return CmpI(s, [](int a, int b) { return a < b; }, OpLt); }
+template <class S>
+WR_RAPIDE std::uint16_t OpLeI(S& s) { return CmpI(s, [](int a, int b) { return a <= b; }, OpLe); }
+template <class S>
+WR_RAPIDE std::uint16_t OpEqI(S& s) { return CmpI(s, [](int a, int b) { return a == b; }, OpEq); }
+template <class S>
+WR_RAPIDE std::uint16_t OpGeI(S& s) { return CmpI(s, [](int a, int b) { return a >= b; }, OpGe); }
+template <class S>
+WR_RAPIDE std::uint16_t OpGtI(S& s) { return CmpI(s, [](int a, int b) { return a > b; }, OpGt); }
 
-#define WR_ARITH_R(name, op)                      \
-  WR_RAPIDE std::uint16_t name(WR_Etat& e) {      \
-    if (e.r.pSP - e.r.pPile < 2) Echec(2705); \
-    WR_EntreePile* r = --e.r.pSP;                 \
-    r[-1].v.r8 = r[-1].v.r8 op r->v.r8;           \
-    return 0;                                     \
+#define WR_ARITH_R(name, op)                  \
+  template <class S>                          \
+  WR_RAPIDE std::uint16_t name(S& s) {        \
+    if (NbEntrees(s) < 2) EchecS(s, 2705);    \
+    WR_EntreePile* r = --SP(s);               \
+    r[-1].v.r8 = r[-1].v.r8 op r->v.r8;       \
+    return 0;                                 \
   }
 WR_ARITH_R(OpAddR, +)
 WR_ARITH_R(OpSubR, -)
 WR_ARITH_R(OpMulR, *)
 #undef WR_ARITH_R
 
-template <class T>
-WR_RAPIDE std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
-  if (e.r.pSP - e.r.pPile < (withValue ? 2 : 1)) Echec(2705);
-  if (withValue) std::memcpy(&d, &(--e.r.pSP)->v, sizeof(T));
-  WR_EntreePile* l = --e.r.pSP;
-  void* p = Adr(e, l->v.dw, sizeof(T));
+template <class T, class S>
+WR_RAPIDE std::uint16_t RapideRef(S& s, T d, bool withValue) {
+  if (NbEntrees(s) < (withValue ? 2 : 1)) EchecS(s, 2705);
+  if (withValue) std::memcpy(&d, &(--SP(s))->v, sizeof(T));
+  WR_EntreePile* l = --SP(s);
+  void* p = AdrS(s, l->v.dw, sizeof(T));
   T v;
   std::memcpy(&v, p, sizeof(T));
   v = static_cast<T>(v + d);
@@ -318,8 +433,90 @@ WR_RAPIDE std::uint16_t RapideRef(WR_Etat& e, T d, bool withValue) {
   return 0;
 }
 
-WR_RAPIDE std::uint16_t OpIncI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 1, false); }
-WR_RAPIDE std::uint16_t OpAjouteI(WR_Etat& e) { return RapideRef<std::uint16_t>(e, 0, true); }
-WR_RAPIDE std::uint16_t OpAjouteR(WR_Etat& e) { return RapideRef<double>(e, 0.0, true); }
+template <class S>
+WR_RAPIDE std::uint16_t OpIncI(S& s) { return RapideRef<std::uint16_t>(s, 1, false); }
+template <class S>
+WR_RAPIDE std::uint16_t OpAjouteI(S& s) { return RapideRef<std::uint16_t>(s, 0, true); }
+template <class S>
+WR_RAPIDE std::uint16_t OpAjouteR(S& s) { return RapideRef<double>(s, 0.0, true); }
+
+// The general operators with their quick cases first.
+template <class S>
+WR_RAPIDE std::uint16_t OpAddRapide(S& s) { return bWrArithLongs(s, false) ? 0 : General(s, OpAdd); }
+template <class S>
+WR_RAPIDE std::uint16_t OpSubRapide(S& s) { return bWrArithLongs(s, true) ? 0 : General(s, OpSub); }
+template <class S>
+WR_RAPIDE std::uint16_t OpCmpRapide(S& s, WR_Cmp c, std::uint16_t (*general)(WR_Etat&)) {
+  return bWrCompareLongs(s, c) ? 0 : General(s, general);
+}
+template <class S>
+WR_RAPIDE std::uint16_t OpIncRapide(S& s) { return bWrIncLong(s, false) ? 0 : General(s, OpInc); }
+template <class S>
+WR_RAPIDE std::uint16_t OpAjouteRapide(S& s) { return bWrAjouteLong(s, false) ? 0 : General(s, OpAjoute); }
+
+// ---- calls ----
+
+std::uint16_t OpMarqueNouv(WR_Etat& e);
+std::uint16_t OpFixeRes(WR_Etat& e);
+
+// Call marker with a new result entry: the caller's result place and the
+// marker word, in the three words of ExPush32 and ExPush.
+template <class S>
+WR_RAPIDE std::uint16_t OpMarqueNouvRapide(S& s) {
+  WR_Etat& e = Et(s);
+  if (e.r.pExMax - e.r.pExSP < 3) return General(s, OpMarqueNouv);
+  e.r.pExSP[0] = e.r.wResultat;
+  e.r.pExSP[1] = 0;
+  e.r.pExSP[2] = WR_MARQUE_APPEL;
+  e.r.pExSP += 3;
+  WR_EntreePile* p = NouvelleEntree(s);
+  EcritType(&p->t, 0);
+  e.r.wResultat = static_cast<std::uint16_t>(p - e.r.pPile + 1);
+  return 0;
+}
+
+// A result that is no string, into a result entry that holds none.
+template <class S>
+WR_RAPIDE std::uint16_t OpFixeResRapide(S& s) {
+  WR_Etat& e = Et(s);
+  std::uint16_t place = e.r.wResultat;
+  if (NbEntrees(s) > 0 && place != WR_PLACE_AUCUNE && place != WR_PLACE_RESULTAT) {
+    WR_EntreePile* p = SP(s) - 1;
+    WR_EntreePile* d = e.r.pPile + (place - 1);
+    if (!NbDims(p->t) && TypeCode(p->t) != TYP_DYN && TypeCode(d->t) != TYP_DYN) {
+      e.r.bResultat = 1;
+      SP(s) = p;
+      *d = *p;
+      return 0;
+    }
+  }
+  return General(s, OpFixeRes);
+}
+
+template <class S>
+WR_RAPIDE std::uint16_t OpAppelRapide(S& s) {
+  WR_Identificateur* id = Identificateur(s, LitMot(s));
+  std::uint8_t count = LitOctet(s);
+  Pose(s);
+  AppelProcedure(Et(s), id, count);
+  Reprend(s);
+  return 0;
+}
+
+template <class S>
+WR_RAPIDE std::uint16_t OpRetRapide(S& s) {
+  WR_Etat& e = Et(s);
+  if (e.r.EndAdr) return 2;
+  Pose(s);
+  std::int16_t mode = RetourProcedure(e, false);
+  Reprend(s);
+  if (mode == 0) {
+    WR_VERIFIE(e.r.ip != nullptr);
+    return 1;
+  }
+  if (mode == -1) return 2;
+  if (e.pStatut) *e.pStatut |= ST_FINI;
+  return 3;
+}
 
 }  // namespace kv

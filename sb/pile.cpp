@@ -299,42 +299,14 @@ void vWrFixeResultat(std::uint8_t type, std::uint16_t size, const void* data) {
   r.t = t;
 }
 
-void vWrJette(WR_EntreePile* p) {
-  if (TypeCode(p->t) == TYP_DYN && !(p->t.cType & (TYP_ADR | TYP_DIMS)) && !p->t.bPtr) {
-    vWrLibereTemporaire(p->v.w);
-    p->v.w = 0;
-  }
-}
-
 // ---- exe stack ----
 
 void ExDeborde() { Echec(2703); }
 void ExVide() { Probleme("gpwExSP!=gpwExStack", "SBEXE", __LINE__); }
 
-// ---- frames ----
-
-void vWrDebutCadre(WR_Etat& e) {
-  ExPush(e, e.r.wCadre);
-  e.r.wCadre = static_cast<std::uint16_t>(e.r.pSP - e.r.pPile);
-}
-
-void vWrFinCadre(WR_Etat& e) {
-  WR_EntreePile* base = e.r.pPile + e.r.wCadre;
-  while (e.r.pSP > base) vWrJette(--e.r.pSP);
-  e.r.wCadre = ExPop(e);
-}
-
 // ---- local data ----
-// A local frame: u16 previous frame base, u16 public count at entry, u16
-// number of identifier rows saved for a re-entered module (their copies
-// follow), then the variables.
 
-namespace {
-
-constexpr std::uint16_t kEnTeteLocal = 6;
-
-void GranditLocal(WR_Etat& e, std::uint32_t need) {
-  if (need <= e.r.wLocalTaille) return;
+void vWrGranditLocal(WR_Etat& e, std::uint32_t need) {
   if (need > MEM_TAILLE_MAX - 2) EchecTexte(2704, pszMSG_TexteBrut(2591) + 1, 2592);
   std::uint32_t size = (need + 1023) / 1024 * 1024;
   if (size > MEM_TAILLE_MAX - 2) size = MEM_TAILLE_MAX - 2;
@@ -344,33 +316,6 @@ void GranditLocal(WR_Etat& e, std::uint32_t need) {
   e.r.pLocal = static_cast<std::uint8_t*>(p);
   e.r.wLocalTaille = static_cast<std::uint16_t>(size);
   e.r.fpLocal = win::FarFromPtr(p);
-}
-
-}  // namespace
-
-void vWrOuvreBlocLocal(WR_Etat& e) {
-  GranditLocal(e, e.r.wLocalHaut + std::uint32_t{kEnTeteLocal});
-  std::uint16_t* h = reinterpret_cast<std::uint16_t*>(e.r.pLocal + e.r.wLocalHaut);
-  h[0] = e.r.wLocalCadre;
-  h[1] = e.r.wPubNb;
-  h[2] = 0;
-  e.r.wLocalCadre = e.r.wLocalHaut;
-  e.r.wLocalHaut = static_cast<std::uint16_t>(e.r.wLocalHaut + kEnTeteLocal);
-}
-
-win::FARPTR pWrAlloueLocal(WR_Etat& e, std::uint16_t n) {
-  GranditLocal(e, std::uint32_t{e.r.wLocalHaut} + n);
-  win::FARPTR fp = e.r.fpLocal + e.r.wLocalHaut;
-  std::memset(e.r.pLocal + e.r.wLocalHaut, 0, n);
-  e.r.wLocalHaut = static_cast<std::uint16_t>(e.r.wLocalHaut + n);
-  return fp;
-}
-
-void vWrFermeBlocLocal(WR_Etat& e) {
-  const std::uint16_t* h = reinterpret_cast<const std::uint16_t*>(e.r.pLocal + e.r.wLocalCadre);
-  e.r.wLocalHaut = e.r.wLocalCadre;
-  e.r.wPubNb = h[1];
-  e.r.wLocalCadre = h[0];
 }
 
 // ---- public identifiers ----

@@ -193,6 +193,63 @@ TEST_F(ExecTest, TheValueStackStopsAtItsGuard) {
   EXPECT_EQ(wWrDerniereErreur(), 2705);
 }
 
+// What the loop keeps to itself while it runs (instruction pointer, stack
+// top) is where errors and the general handlers read it: an overflow
+// raised by a push the loop expands names the push's line and leaves the
+// stack as full as it got.
+TEST_F(ExecTest, AnOverflowInsideALoopNamesItsLine) {
+  Issue r = Run("module OVER\ncode\n.line 3\n PUSHI16 0\n POP\nloop:\n.line 7\n PUSHI16 1\n JMP loop\n RET\nend\n");
+  EXPECT_EQ(r.err, 2703);
+  EXPECT_EQ(wWrNbEntrees(), 321);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].find("Erreur \xE0 la ligne n\xB0 7 de la proc\xE9" "dure 'OVER':\n"), 0u) << Boxes()[0];
+}
+
+// The state dump inside calls: the frame mode, entries in use, exe-stack words (each call
+// takes its marker, frame and frame index) and the top of the local data
+// (each frame its header and variables; a re-entered module's frame also
+// the copies of its bindings).
+TEST_F(ExecTest, TheStateDumpCountsTheFramesOfNestedCalls) {
+  Load(R"(
+module DUMP.PRO
+var N int flags=param
+var V long
+var DUMP none flags=ext
+code
+  PUSHVAL_I N
+  JF bottom
+  MARKNONE
+  PUSHVAL_I N
+  PUSHI16 1
+  SUB_I
+  CALL DUMP 1
+  RET
+bottom:
+  PUSHI16 5
+  PUSHI16 6
+  DUMP
+  POP
+  RET
+end
+)");
+  struct Case {
+    std::int16_t depth;
+    const char* stacks;
+  } cases[] = {
+      {0, "DUMP.PRO (type 1)\nData stack:\t2/320\nExe stack:\t24/3000\nData seg:\t14\n"},
+      {1, "DUMP.PRO (type 0)\nData stack:\t3/320\nExe stack:\t48/3000\nData seg:\t132\n"},
+      {2, "DUMP.PRO (type 0)\nData stack:\t4/320\nExe stack:\t72/3000\nData seg:\t250\n"},
+  };
+  for (const Case& c : cases) {
+    std::size_t seen = Boxes().size();
+    Issue r = Call("", {I16(c.depth)});
+    ASSERT_EQ(r.err, 0) << c.depth;
+    ASSERT_EQ(Boxes().size(), seen + 1) << c.depth;
+    EXPECT_NE(Boxes().back().find(c.stacks), std::string::npos) << c.depth << "\n" << Boxes().back();
+    EXPECT_EQ(wWrNbEntrees(), 0) << c.depth;
+  }
+}
+
 // A family whose function 1 asks for a step the first time and then
 // delivers 7; function 2 makes the host wait.
 int gAppels = 0;
