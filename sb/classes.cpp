@@ -111,12 +111,15 @@ WR_Classe* Nouvelle(const char* n, std::uint16_t flags) {
   return c;
 }
 
-// The class of that name, made undefined when unknown; `user` becomes
-// pending while the class is not laid out.
-WR_Classe* Trouve(const char* n, WR_Classe* user) {
+// The class of that name, made undefined when unknown. When `user` needs
+// its size (an ancestor, a member held in place) it becomes pending while
+// that class is not laid out, or is `user` itself, which the layout then
+// finds to be a cycle (an instance cannot hold itself). A pointer member
+// needs only 4 bytes, whatever its class.
+WR_Classe* Trouve(const char* n, WR_Classe* user, bool needsSize) {
   WR_Classe* c = ParNom(n);
   if (!c) c = Nouvelle(n, CLF_UNDEFINED);
-  if (c->wFlag & (CLF_PENDING | CLF_UNDEFINED)) user->wFlag |= CLF_PENDING;
+  if (needsSize && (c == user || (c->wFlag & (CLF_PENDING | CLF_UNDEFINED)))) user->wFlag |= CLF_PENDING;
   return c;
 }
 
@@ -168,7 +171,7 @@ void Dispose(WR_Classe* c) {
     if (m[i].lpClasse) {
       WR_Classe* p = Cl(m[i].lpClasse);
       if (p->wFlag & CLF_UNDEFINED) EchecTexte(4207, p->szNom, 0);
-      Dispose(p);
+      if (!m[i].stTyp.bPtr) Dispose(p);
     }
     m[i].wOffset = static_cast<std::uint16_t>(off);
     off += wWrTailleValeur(&m[i].stTyp, false);
@@ -349,7 +352,7 @@ std::uint16_t hWrChargeImageClasse(const std::uint8_t* image, std::uint32_t avai
     if (f & 0x01) {
       char an[21];
       r.Texte(an);
-      WR_Classe* a = Trouve(an, c);
+      WR_Classe* a = Trouve(an, c, true);
       WR_AncetreClasse e{win::FarFromPtr(a), static_cast<std::uint8_t>((f & 0x02) != 0),
                          static_cast<std::uint16_t>(off)};
       Ajoute(&c->stAncetres, &e);
@@ -362,7 +365,7 @@ std::uint16_t hWrChargeImageClasse(const std::uint8_t* image, std::uint32_t avai
     if (f & 0x08) {
       char cn[21];
       r.Texte(cn);
-      WR_Classe* mc = Trouve(cn, c);
+      WR_Classe* mc = Trouve(cn, c, !m.stTyp.bPtr);
       m.lpClasse = win::FarFromPtr(mc);
       m.stTyp.wLng = mc->hClasse;
     }

@@ -123,6 +123,14 @@ class ObjetTest : public SbTest {
   void* getax_ = nullptr;
   void* b_ = nullptr;     // opening code of B
   void* peek_ = nullptr;  // B's method
+  // A fresh interpreter, whose first run loads the classes anew.
+  void Restart() {
+    vWrLibereContexte();
+    nWrArrete();
+    ASSERT_TRUE(bWrDemarre());
+    ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
+    win::MsgBoxClearJournal();
+  }
   // Loads the classes (the first run does) with a trivial program.
   void LoadClasses() {
     Load("module M\ncode\n RET\nend\n");
@@ -525,11 +533,7 @@ TEST_F(ObjetTest, MissingClassesAndOpeningCodesAreUndefinedClasses) {
     const char* detail;
   };
   for (const Case& c : {Case{"U.OUV", "(Z)"}, Case{"V.OUV", "(W)"}, Case{nullptr, ""}}) {
-    vWrLibereContexte();
-    nWrArrete();
-    ASSERT_TRUE(bWrDemarre());
-    ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
-    win::MsgBoxClearJournal();
+    Restart();
     ASSERT_TRUE(bWrDeclareComposant(c.opening ? InBlock(c.opening) : nullptr, nullptr, nullptr, 0, nullptr, 0));
     Load("module RUN\ncode\n RET\nend\n");
     EXPECT_EQ(Call("RUN").err, 4207) << (c.opening ? c.opening : "none");
@@ -603,6 +607,42 @@ TEST_F(ObjetTest, LeftInstancesAreNotReportedOutsideDebugMode) {
   EXPECT_TRUE(Boxes().empty());
   bWrDemarre();
   pstWrCreeContexte(nullptr, false);
+}
+
+TEST_F(ObjetTest, AClassThatHoldsItselfIsACycleWhilePointersToClassesAreNot) {
+  Load("module SA.OUV\nclass SA\n ancestor SA public\nendclass\ncode\n RET\nend\n"
+       "module SM.OUV\nclass SM\n member ME obj class=SM public\nendclass\ncode\n RET\nend\n"
+       "module SN.OUV\nclass SN\n member NI int public\n member ME obj class=SN dims=2\nendclass\n"
+       "code\n RET\nend\n"
+       "module SP.OUV\nclass SP\n member NEXT obj class=SP ptr public\n member V int public\nendclass\n"
+       "code\n RET\nend\n"
+       "module PX.OUV\nclass PX\n member TOY obj class=PY ptr public\nendclass\ncode\n RET\nend\n"
+       "module PY.OUV\nclass PY\n member TOX obj class=PX ptr public\n member V int\nendclass\ncode\n RET\nend\n");
+  struct Case {
+    std::vector<const char*> openings;
+    std::uint16_t err;
+    const char* cls;     // a class laid out when no error
+    std::uint16_t size;  // its size
+  };
+  const Case cases[] = {
+      {{"SA.OUV"}, 4231, nullptr, 0},
+      {{"SM.OUV"}, 4231, nullptr, 0},
+      {{"SN.OUV"}, 4231, nullptr, 0},
+      {{"SP.OUV"}, 0, "SP", 2 + 4 + 2},
+      {{"PX.OUV", "PY.OUV"}, 0, "PY", 2 + 4 + 2},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    for (const char* o : c.openings) ASSERT_TRUE(bWrDeclareComposant(InBlock(o), nullptr, nullptr, 0, nullptr, 0));
+    Load("module RUN\ncode\n RET\nend\n");
+    EXPECT_EQ(Call("RUN").err, c.err) << c.openings[0];
+    if (c.err) continue;
+    std::uint16_t h = hWrClasseParNom(c.cls);
+    EXPECT_EQ(wWrTailleClasse(h), c.size) << c.cls;
+    const WR_Type* t;
+    std::int16_t why;
+    EXPECT_EQ(nWrMembreClasse(h, "V", true, &t, &why), 6) << c.cls;
+  }
 }
 
 }  // namespace
