@@ -1,9 +1,11 @@
 // Sarbo p-code against Lua 5.4 on the same four programs, in one process:
 // an integer loop, recursive Fibonacci, a string built by concatenation and
-// a real-arithmetic loop. Prints both times and their ratio for each.
+// a real-arithmetic loop. Prints both times and their ratio for each: the
+// best of several runs, so that a busy machine disturbs the figures less.
 //
-//   sarbo_vs_lua [scale [program]]   (scale 1 = the full sizes; program:
-//   1 to 4 runs only that one)
+//   sarbo_vs_lua [scale [program [runs]]]   (scale 1 = the full sizes;
+//   program: 1 to 4 runs only that one, 0 all; runs: 3 by default)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -230,10 +232,16 @@ int main(int argc, char** argv) {
   luaL_openlibs(L);
   std::printf("%-36s %12s %12s %8s   %s\n", "program", "Sarbo (s)", "Lua (s)", "ratio", "results");
   int status = 0, only = argc > 2 ? std::atoi(argv[2]) : 0, n = 0;
+  int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   for (const auto& p : Programmes(scale)) {
-    if (only && ++n != only) continue;
+    ++n;
+    if (only && n != only) continue;
     std::string rs, rl;
     double ts = Sarbo(p, &rs), tl = Lua(L, p, &rl);
+    for (int i = 1; i < runs; ++i) {
+      ts = std::min(ts, Sarbo(p, &rs));
+      tl = std::min(tl, Lua(L, p, &rl));
+    }
     std::printf("%-36s %12.4f %12.4f %8.2f   %s / %s\n", p.nom, ts, tl, tl > 0 ? ts / tl : 0.0, rs.c_str(),
                 rl.c_str());
     if (rs != rl) status = 1;
