@@ -227,61 +227,65 @@ namespace {
 // while the writes may still be in flight.
 constexpr std::uint16_t kMotsCadre = 20;
 
-struct Cadre {
-  std::uint64_t q[5];
-};
-
-Cadre FaitCadre(const WR_Etat& e, std::uint16_t drop) {
+// The five pieces, stored straight at w: a copy through a local record
+// would be read back in wider pieces than it was written.
+[[gnu::always_inline]] inline void EcritCadre(const WR_Etat& e, std::uint16_t drop, std::uint16_t* w) {
   std::uint64_t mod = e.r.nModule;
   auto ip = static_cast<std::uint32_t>(e.r.ip - e.r.pCode);
-  Cadre c;
-  c.q[0] = drop | std::uint64_t{e.r.bResultat} << 16 | std::uint64_t{e.r.ExceptAdr} << 32 |
-           std::uint64_t{static_cast<std::uint16_t>(e.r.nMode)} << 48;
-  c.q[1] = e.r.EndAdr | mod << 16 | std::uint64_t{ip & 0xFFFF} << 48;
-  c.q[2] = (ip >> 16) | mod << 16 | mod << 48;
-  c.q[3] = mod << 16 | std::uint64_t{e.r.ids.nNb} << 48;
-  c.q[4] = e.r.ids.nNb2 | std::uint64_t{e.r.pThis} << 16 | std::uint64_t{WR_MARQUE_CADRE} << 48;
-  return c;
+  std::uint64_t q0 = drop | std::uint64_t{e.r.bResultat} << 16 | std::uint64_t{e.r.ExceptAdr} << 32 |
+                    std::uint64_t{static_cast<std::uint16_t>(e.r.nMode)} << 48;
+  std::uint64_t q1 = e.r.EndAdr | mod << 16 | std::uint64_t{ip & 0xFFFF} << 48;
+  std::uint64_t q2 = (ip >> 16) | mod << 16 | mod << 48;
+  std::uint64_t q3 = mod << 16 | std::uint64_t{e.r.ids.nNb} << 48;
+  std::uint64_t q4 = e.r.ids.nNb2 | std::uint64_t{e.r.pThis} << 16 | std::uint64_t{WR_MARQUE_CADRE} << 48;
+  std::memcpy(w, &q0, 8);
+  std::memcpy(w + 4, &q1, 8);
+  std::memcpy(w + 8, &q2, 8);
+  std::memcpy(w + 12, &q3, 8);
+  std::memcpy(w + 16, &q4, 8);
 }
 
 // The frame, and when it fits with it the caller's frame index (the
 // value-stack frame then starts); false when the index is still to push.
 bool PoseCadre(WR_Etat& e, std::uint16_t drop) {
-  Cadre c = FaitCadre(e, drop);
   if (e.r.pExMax - e.r.pExSP > kMotsCadre) {
-    std::memcpy(e.r.pExSP, c.q, sizeof c.q);
+    EcritCadre(e, drop, e.r.pExSP);
     e.r.pExSP[kMotsCadre] = e.r.wCadre;
     e.r.pExSP += kMotsCadre + 1;
     e.r.wCadre = static_cast<std::uint16_t>(e.r.pSP - e.r.pPile);
     return true;
   }
   std::uint16_t w[kMotsCadre];
-  std::memcpy(w, c.q, sizeof c.q);
+  EcritCadre(e, drop, w);
   for (std::uint16_t x : w) ExPush(e, x);  // fails at the word that no longer fits
   return false;
 }
 
 // Removes the call frame words pushed by PoseCadre and restores the caller.
 std::uint16_t OteCadre(WR_Etat& e) {
-  Cadre c;
+  std::uint16_t copie[kMotsCadre];
+  const std::uint16_t* w = copie;
   if (e.r.pExSP - e.r.pEx >= kMotsCadre && e.r.pExSP[-1] == WR_MARQUE_CADRE) {
     e.r.pExSP -= kMotsCadre;
-    std::memcpy(c.q, e.r.pExSP, sizeof c.q);
+    w = e.r.pExSP;
   } else {
-    std::uint16_t w[kMotsCadre];
     for (int i = kMotsCadre; i-- > 0;) {
-      w[i] = ExPop(e);
-      if (i == kMotsCadre - 1) WR_VERIFIE(w[i] == WR_MARQUE_CADRE);
+      copie[i] = ExPop(e);
+      if (i == kMotsCadre - 1) WR_VERIFIE(copie[i] == WR_MARQUE_CADRE);
     }
-    std::memcpy(c.q, w, sizeof c.q);
   }
-  e.r.pThis = static_cast<std::uint32_t>(c.q[4] >> 16);
-  auto mod = static_cast<std::uint16_t>(c.q[2] >> 16);
-  auto ip = static_cast<std::uint32_t>(c.q[1] >> 48 | (c.q[2] & 0xFFFF) << 16);
-  e.r.EndAdr = static_cast<std::uint16_t>(c.q[1]);
-  e.r.nMode = static_cast<std::int16_t>(c.q[0] >> 48);
-  e.r.ExceptAdr = static_cast<std::uint16_t>(c.q[0] >> 32);
-  e.r.bResultat = static_cast<std::uint16_t>(c.q[0] >> 16);
+  std::uint64_t q0, q1, q2, q4;
+  std::memcpy(&q0, w, 8);
+  std::memcpy(&q1, w + 4, 8);
+  std::memcpy(&q2, w + 8, 8);
+  std::memcpy(&q4, w + 16, 8);
+  e.r.pThis = static_cast<std::uint32_t>(q4 >> 16);
+  auto mod = static_cast<std::uint16_t>(q2 >> 16);
+  auto ip = static_cast<std::uint32_t>(q1 >> 48 | (q2 & 0xFFFF) << 16);
+  e.r.EndAdr = static_cast<std::uint16_t>(q1);
+  e.r.nMode = static_cast<std::int16_t>(q0 >> 48);
+  e.r.ExceptAdr = static_cast<std::uint16_t>(q0 >> 32);
+  e.r.bResultat = static_cast<std::uint16_t>(q0 >> 16);
   if (mod) {
     Charge(e, mod);
     e.r.ip = e.r.pCode + ip;
@@ -292,7 +296,7 @@ std::uint16_t OteCadre(WR_Etat& e) {
     e.r.pCode = e.r.pFinCode = e.r.pConst = nullptr;
     e.r.ip = nullptr;
   }
-  return static_cast<std::uint16_t>(c.q[0]);
+  return static_cast<std::uint16_t>(q0);
 }
 
 void OteMarqueAppel(WR_Etat& e) {
@@ -303,9 +307,19 @@ void OteMarqueAppel(WR_Etat& e) {
 
 // A re-entered module keeps the bindings of its running frame in the new
 // local frame, and gets them back at return.
-// The bindings are copied field by field, as the entry just wrote them: a
-// copy in wide pieces would wait for those writes to reach memory. Every
-// byte of the copies is written, so their room is not cleared first.
+// The bindings are copied field by field both ways, in the pieces in which
+// the entry writes them: a copy in other pieces would wait for those
+// writes to reach memory. Every byte of the copies is written, so their
+// room is not cleared first.
+[[gnu::always_inline]] inline void CopieLiaisons(WR_Identificateur* d, const WR_Identificateur* x, std::uint16_t n) {
+  for (std::uint16_t i = 0; i < n; ++i) {
+    std::memcpy(d[i].szNom, x[i].szNom, sizeof x[i].szNom);
+    d[i].stTyp = x[i].stTyp;
+    d[i].pStock = x[i].pStock;
+    d[i].bFlags = x[i].bFlags;
+  }
+}
+
 void SauveLiaisons(WR_Etat& e) {
   std::uint16_t n = e.r.ids.nNb;
   std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
@@ -316,13 +330,7 @@ void SauveLiaisons(WR_Etat& e) {
   // Room of more than 64 KiB was cut short: the address check refuses it.
   auto* d = taille == bytes ? reinterpret_cast<WR_Identificateur*>(e.r.pLocal + haut)
                             : static_cast<WR_Identificateur*>(Adr(e, e.r.fpLocal + haut, taille));
-  const WR_Identificateur* x = e.r.ids.pId;
-  for (std::uint16_t i = 0; i < n; ++i) {
-    std::memcpy(d[i].szNom, x[i].szNom, sizeof x[i].szNom);
-    d[i].stTyp = x[i].stTyp;
-    d[i].pStock = x[i].pStock;
-    d[i].bFlags = x[i].bFlags;
-  }
+  CopieLiaisons(d, e.r.ids.pId, n);
   FixeMotLocal(e, e.r.wLocalCadre + 4, n);
 }
 
@@ -519,13 +527,12 @@ std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t coun
       module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
       haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
     return EntreeProcedure(e, 0, id, 0, count, false, false);
-  Cadre c = FaitCadre(e, count);
   std::uint16_t entete[3] = {r.wLocalCadre, r.wPubNb, 0};
   std::uint16_t cadre = r.wCadre;
   std::uint8_t* local = r.pLocal;
   std::uint16_t* modules = r.pModules;
   std::uint16_t niveau = r.gwLngPmo;
-  std::memcpy(ex, c.q, sizeof c.q);
+  EcritCadre(e, count, ex);
   ex[kMotsCadre] = cadre;
   std::memcpy(local + haut, entete, sizeof entete);
   modules[niveau] = module;
