@@ -5,5 +5,5 @@ kv_module(kvproject
     ${CMAKE_CURRENT_LIST_DIR}/loc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tri.cpp
-  LINKS kvcore kvfiles kvdyn
+  LINKS kvcore kvfiles kvdyn kvcontrols
   INTO KVEXE416 KVEXE432)

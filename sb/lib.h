@@ -144,12 +144,6 @@ std::int16_t bLIB_ResultatReel(LIB_Param* p, double v);
 std::int16_t bLIB_ResultatTexte(LIB_Param* p, const char* text, std::uint16_t length);
 std::int16_t bLIB_FixeLongueur(LIB_Param* p, std::uint16_t length);
 
-// ---- display formatting (FormatAffichage) ----
-// Set: fields and display texts show values without their masks. Cleared
-// when the project context starts.
-bool bLIB_SansMasque();
-void vLIB_EffaceFormatAffichage();
-
 // ---- 6-byte reals ----
 void vWrReel6VersReel8(void* place);
 std::int16_t nWrReel8VersReel6(void* place);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/msq_format.h"
 #include "core/dyn.h"
 #include "core/loc.h"
 #include "core/msg.h"
@@ -156,8 +157,8 @@ std::int16_t PressePapier() {
 std::int16_t FormatAffichage() {
   vLIB_VerifNbParam(1);
   std::int16_t n = nLIB_Entier(1);
-  bool old = L().bSansMasque;
-  L().bSansMasque = n != 0;
+  bool old = bMSQ_SansFormat();
+  vMSQ_FixeSansFormat(n != 0);
   return nLIB_ResultatEntier(old ? 1 : 0);
 }
 
@@ -221,7 +222,5 @@ constexpr LIB_Entree kEntrees[] = {
 
 const LIB_Groupe kLIB_Divers{kEntrees, std::size(kEntrees)};
 
-bool bLIB_SansMasque() { return L().bSansMasque; }
-void vLIB_EffaceFormatAffichage() { L().bSansMasque = false; }
 
 }  // namespace kv

@@ -28,7 +28,6 @@ struct LIB_Etat {
   DOS_Recherche recherche;  // directory search of fRep
   std::uint16_t wMasqueRep; // its attribute mask
   std::int16_t ports[64];   // port table: device of port n - 32, -1 closed
-  bool bSansMasque;         // display-formatting switch: values shown without masks
   bool bResultatGrand;      // the result buffer grew beyond 1,000 bytes
   bool bDemarre;            // library started
 };

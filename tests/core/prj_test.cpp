@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client.h"
+#include "controls/msq_format.h"
 #include "lib/container.h"
 #include "core/dosprim.h"
 #include "core/loc.h"
@@ -472,6 +473,20 @@ TEST_F(Projets, EnglishMessagesWhenTheLibraryIsBesideTheRuntime) {
   Demarre();
   EXPECT_STREQ(kv::pszMSG_TexteBrut(3064), "7Proc\xE9" "dure %s");  // no library: French
   win::WriteProfileString("KORVAN", "LANGUAGE", nullptr);
+}
+
+// A client's data starts as a copy of the first client's: the display
+// formatting switch that the first one set must not reach the second.
+TEST_F(Projets, EachClientsProjectContextStartsWithMasksShown) {
+  Demarre();
+  kv::vMSQ_FixeSansFormat(true);
+  Client second("SECOND");
+  ASSERT_EQ(second.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(second.key));
+  EXPECT_FALSE(kv::bMSQ_SansFormat());
+  ASSERT_TRUE(kv::bINS_SelectionneClient(client_->key));
+  EXPECT_TRUE(kv::bMSQ_SansFormat());
+  kv::vMSQ_FixeSansFormat(false);
 }
 
 }  // namespace
