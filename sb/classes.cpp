@@ -46,6 +46,7 @@ struct ClassesGlobals {
   WR_Collection stTable;       // far pointers to the class records
   win::FARPTR lpCellules;      // the class cell block
   WR_Collection stComposants;  // Composant rows, in declaration order
+  std::uint16_t bCharge;       // the components' classes are loaded
 };
 
 win::PerClient<ClassesGlobals> g(KvSegment());
@@ -182,6 +183,26 @@ void Dispose(WR_Classe* c) {
   c->wFlag &= static_cast<std::uint16_t>(~CLF_PENDING);
 }
 
+// Lays out the pending classes, pass after pass, until a pass finds none;
+// every class must then be defined.
+void Dispositions() {
+  const ClassesGlobals& s = *g;
+  for (bool pending = true; pending;) {
+    pending = false;
+    auto* t = Elements<win::FARPTR>(s.stTable);
+    for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i) {
+      WR_Classe* c = Cl(t[i]);
+      if (c->wFlag & CLF_PENDING) {
+        Dispose(c);
+        pending = true;
+      }
+    }
+  }
+  auto* t = Elements<win::FARPTR>(s.stTable);
+  for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i)
+    if (WR_Classe* c = Cl(t[i]); c->wFlag & CLF_UNDEFINED) EchecTexte(4207, c->szNom, 0);
+}
+
 // Own list first, then ancestors; the offset adds the parts crossed.
 template <class F>
 std::int32_t Cherche(WR_Classe* c, bool inside, F match) {
@@ -291,6 +312,7 @@ bool bWrInitClasses() {
   ClassesGlobals& s = *g;
   vWrCollInit(&s.stTable, sizeof(win::FARPTR), TABLE_PAS);
   vWrCollInit(&s.stComposants, sizeof(Composant), COMPOSANTS_PAS);
+  s.bCharge = 0;
   CEL_Bloc* b = pstCEL_CreeBloc(sizeof(WR_Classe), CELLULES_OCTETS, CELLULES_CROISSANCE);
   s.lpCellules = b ? win::FarFromPtr(b) : 0;
   return b != nullptr;
@@ -379,30 +401,21 @@ std::uint16_t hWrChargeImageClasse(const std::uint8_t* image, std::uint32_t avai
   // fit one block, as its offsets must fit 16 bits.
   if (off > MEM_TAILLE_MAX && !(c->wFlag & CLF_PENDING)) Echec(4221);
   c->wTaille = static_cast<std::uint16_t>(off > MEM_TAILLE_MAX ? MEM_TAILLE_MAX : off);
+  // An image read once code runs is laid out at once: no later pass would.
+  if (g->bCharge) Dispositions();
   return c->hClasse;
 }
 
 void vWrChargeClasses() {
-  const ClassesGlobals& s = *g;
+  ClassesGlobals& s = *g;
   auto* comps = Elements<Composant>(s.stComposants);
   for (std::uint16_t i = 0; i < s.stComposants.wNombre; ++i) ChargeComposant(comps[i]);
-  for (bool pending = true; pending;) {
-    pending = false;
-    auto* t = Elements<win::FARPTR>(s.stTable);
-    for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i) {
-      WR_Classe* c = Cl(t[i]);
-      if (c->wFlag & CLF_PENDING) {
-        Dispose(c);
-        pending = true;
-      }
-    }
-  }
-  auto* t = Elements<win::FARPTR>(s.stTable);
-  for (std::uint16_t i = 0; i < s.stTable.wNombre; ++i)
-    if (WR_Classe* c = Cl(t[i]); c->wFlag & CLF_UNDEFINED) EchecTexte(4207, c->szNom, 0);
+  Dispositions();
+  s.bCharge = 1;
 }
 
-std::int32_t nWrMethodeClasse(std::uint16_t cls, const char* name, bool inside, void** code, std::int16_t* reason) {
+std::int32_t nWrMethodeClasse(
+std::uint16_t cls, const char* name, bool inside, void** code, std::int16_t* reason) {
   *reason = 0;
   std::int32_t r = Cherche(C(cls), inside, [&](WR_Classe* c, bool in) -> std::int32_t {
     auto* m = Elements<WR_MethodeClasse>(c->stMethodes);

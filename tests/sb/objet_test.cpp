@@ -645,4 +645,32 @@ TEST_F(ObjetTest, AClassThatHoldsItselfIsACycleWhilePointersToClassesAreNot) {
   }
 }
 
+// An image with one public ancestor.
+std::vector<std::uint8_t> HeirImage(const std::string& name, const std::string& ancestor) {
+  std::vector<std::uint8_t> b = BareImage(name);
+  b.pop_back();
+  b.push_back(0x03);
+  b.push_back(static_cast<std::uint8_t>(ancestor.size()));
+  b.insert(b.end(), ancestor.begin(), ancestor.end());
+  b.push_back(0x04);
+  b[0] = static_cast<std::uint8_t>(b.size());
+  return b;
+}
+
+TEST_F(ObjetTest, AClassImageReadOnceCodeRunsIsLaidOutAtOnce) {
+  Components();
+  LoadClasses();
+  auto known = HeirImage("LK", "A");
+  std::uint16_t h = hWrChargeImageClasse(known.data(), static_cast<std::uint32_t>(known.size()));
+  EXPECT_EQ(wWrTailleClasse(h), 8);
+  std::uint16_t anc;
+  EXPECT_EQ(nWrAncetreClasse(h, "A", false, &anc), 2);
+  // Its ancestor is unknown and no component will define it any more.
+  auto unknown = HeirImage("LU", "ZZ");
+  win::MsgBoxClearJournal();
+  EXPECT_THROW(hWrChargeImageClasse(unknown.data(), static_cast<std::uint32_t>(unknown.size())), WR_Trap);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes()[0].find("(ZZ)"), std::string::npos) << Boxes()[0];
+}
+
 }  // namespace
