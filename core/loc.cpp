@@ -125,8 +125,10 @@ const char* pszPRJ_TexteLangueObjet(DYN_Espace* space, DYN_HandleObjet h) {
 
 // --- procedures ---
 
-void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size) {
+void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size, DYN_Espace** space, DYN_HandleObjet* handle) {
   if (size) *size = 0;
+  if (space) *space = nullptr;
+  if (handle) *handle = 0;
   if (!name || !Racine()) return nullptr;
   char nom[32];
   std::snprintf(nom, 24, "%s", name);
@@ -136,6 +138,8 @@ void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size) {
     DYN_HandleObjet h = 0;
     if (!e || nCHG_ChercheNomTrie(nom, e, liste, &h) < 0 || !bCHG_HandleValide(e, h)) return nullptr;
     if (size) *size = nDynTaille(e, h);
+    if (space) *space = e;
+    if (handle) *handle = h;
     return pDynObjet(e, h);
   };
   if (MotRacine(PRJ::NB_MODULES))

@@ -32,9 +32,11 @@ const char* pszPRJ_TexteLangueObjet(DYN_Espace* space, DYN_HandleObjet h);
 // The code object of a procedure ("CALCUL" is looked up as "CALCUL.PRO"):
 // first the modules, then the project's global procedures. Null when
 // nothing matches or no project is open. `size` gets the code object's size
-// (for the interpreter's check of a module before it runs it); the address
-// stays valid until the next allocation in the module's space.
-void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size = nullptr);
+// (for the interpreter's check of a module before it runs it), `space` and
+// `handle` the object (for a holder that must outlive moves of the space);
+// the address stays valid until the next allocation in the module's space.
+void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size = nullptr, DYN_Espace** space = nullptr,
+                              DYN_HandleObjet* handle = nullptr);
 
 // Location record, filled by pszLOC_NomElementCode.
 struct LOC_Localisation {

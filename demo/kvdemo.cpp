@@ -71,11 +71,12 @@ void Boxes() {
 void Project() {
   dos::MakeDir("C:\\DEMO");
   kvfix::ProjectDescription desc;
-  kvfix::ParseProjectDescription(
+  std::string err = kvfix::ParseProjectDescription(
       "window ACCUEIL\nanalysis GESTION\nlock 1\nmessage Bonjour\nprocedure CALCUL\nprocedure TOTAL\n"
-      "module PROCS.KVW OUVRIR FERMER\n",
+      "module PROCS.KVW OUVRIR FERMER\nsarbo\n" +
+          DemoSarboSource() + "endsarbo\n",
       &desc);
-  std::string err = kvfix::MakeProject("C:\\DEMO\\APPLI.KVP", desc);
+  if (err.empty()) err = kvfix::MakeProject("C:\\DEMO\\APPLI.KVP", desc);
   if (!err.empty()) {
     std::printf("project: %s\n", err.c_str());
     return;

@@ -1,19 +1,20 @@
-// The demonstration's interpreter step: a Sarbo module assembled from text
-// through the interpreter's own opcode table, declared, and run as a
-// function with an argument, its result read back.
+// The demonstration's interpreter step: Sarbo modules assembled from text
+// through the interpreter's own opcode table and placed in the project; a
+// procedure found by name there runs as a function with an argument, and
+// its result is read back.
 #include "sarbo.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "lib/sbasm.h"
 #include "lib/sbexemples.h"
+#include "sb/module.h"
 #include "sb/sb.h"
 
 namespace {
 
-// The module FIBO calls the procedure FIB.PRO with its argument.
+// FIBO calls the procedure FIB.PRO with its argument.
 constexpr const char* kFibo = R"(module FIBO
 var FIB none flags=ext
 var N int flags=param
@@ -28,20 +29,16 @@ end
 
 }  // namespace
 
+std::string DemoSarboSource() { return std::string(kFibo) + kvfix::kSbFibonacci; }
+
 void DemoSarbo() {
-  std::string err;
-  // Declared modules are used in place until the interpreter stops.
-  static std::vector<kvfix::SbModule> mods;
-  mods = kvfix::SbAssemble(std::string(kFibo) + kvfix::kSbFibonacci, &err);
-  if (!err.empty()) {
-    std::printf("sarbo: %s\n", err.c_str());
+  // Found in the project's global procedures, checked, and copied out of
+  // the project's object space to run.
+  void* fibo = kv::pWrChercheModule("FIBO");
+  if (!fibo) {
+    std::printf("sarbo: FIBO is not in the project\n");
     return;
   }
-  for (auto& m : mods)
-    if (!kv::bWrDeclareModule(m.image.data(), static_cast<std::uint32_t>(m.image.size()))) {
-      std::printf("sarbo: module %s refused\n", m.name.c_str());
-      return;
-    }
   if (!kv::pstWrCreeContexte(nullptr, false)) return;
   kv::WR_EntreePile arg{};
   arg.t.cType = kv::TYP_ENTIER;
@@ -51,10 +48,10 @@ void DemoSarbo() {
   kv::PilEmpiler(&count, kv::TYP_ENTIER);
   std::uint16_t status = 0;
   auto start = std::chrono::steady_clock::now();
-  std::uint16_t e = kv::nWrExecuteTraitement(mods[0].image.data(), 1, 1, false, &status);
+  std::uint16_t e = kv::nWrExecuteTraitement(fibo, 1, 1, false, &status);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   kv::WR_EntreePile r = *kv::pWrResultat();
-  std::printf("sarbo: FIBO(24) = %ld (error %u, %.1f ms, %zu p-code modules assembled)\n",
-              static_cast<long>(r.t.cType == kv::TYP_LONG ? r.v.l : r.v.n), e, ms, mods.size());
+  std::printf("sarbo: FIBO(24) = %ld (error %u, %.1f ms; FIBO and FIB.PRO are procedures of the project)\n",
+              static_cast<long>(r.t.cType == kv::TYP_LONG ? r.v.l : r.v.n), e, ms);
   kv::vWrLibereContexte();
 }

@@ -16,12 +16,14 @@
 #include "sb/module.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <vector>
 
 #include "core/loc.h"
 #include "core/mem.h"
+#include "core/prj.h"
 #include "sb/etat.h"
 #include "sb/opcodes.h"
 
@@ -150,11 +152,6 @@ std::uint16_t nWrCodeDeLigne(const void* module, std::uint16_t line) {
   return ChercheLigne(module, 2, 0, line);
 }
 
-const char* pszWrNomAffiche(const void* module) {
-  const char* element = pszLOC_NomElementCode(module);
-  return element && *element ? element : pszWrNomModule(module);
-}
-
 // ---- the check of a module read from outside ----
 
 namespace {
@@ -247,6 +244,73 @@ const char* pszWrVerifieModule(const void* module, std::uint32_t size, WR_InfoMo
 }
 
 // ---- declared modules ----
+//
+// The rows the executor reads (WR_ModuleDeclare) and, after the capacity's
+// rows in the same block, where each module came from (Origine). A module
+// found in an object space runs from a copy in a block of its own: the
+// space may compact or grow under the interpreter (an allocation anywhere
+// in it moves its objects), and the copy stays where it is for as long as
+// it is declared. A module declared by its address is used in place.
+
+namespace {
+
+struct Origine {
+  DYN_Espace* pEspace;        // space of the object copied; null: used in place
+  DYN_HandleObjet h;          // its handle
+  std::uint32_t nTaille;      // its size when copied
+  std::uint64_t nEmpreinte;   // digest of its bytes when copied
+  char szAffiche[26];         // element name that held it, empty when none
+};
+
+constexpr std::uint32_t kRang = sizeof(WR_ModuleDeclare) + sizeof(Origine);
+
+Origine* Origines(WR_Etat& e) { return reinterpret_cast<Origine*>(e.pDecl + e.wDeclCap); }
+
+Origine* OrigineDe(WR_Etat& e, std::uint16_t n) { return n && n <= e.wDeclNb ? &Origines(e)[n - 1] : nullptr; }
+
+// FNV-1a: tells an object that still holds the bytes copied from one that
+// took its handle later (a space freed and made again, a project reopened).
+std::uint64_t Empreinte(const void* p, std::uint32_t n) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::uint32_t i = 0; i < n; ++i) h = (h ^ static_cast<const std::uint8_t*>(p)[i]) * 0x100000001b3ull;
+  return h;
+}
+
+// A new row (the table grows by 64 rows); 0 when the table is full or
+// there is no memory.
+std::uint16_t NouveauRang(WR_Etat& e) {
+  if (e.wDeclNb == e.wDeclCap) {
+    std::uint16_t old = e.wDeclCap;
+    std::uint16_t cap = static_cast<std::uint16_t>(old + 64);
+    if (std::uint32_t{cap} * kRang + 2 > MEM_TAILLE_MAX) return 0;
+    auto taille = static_cast<std::uint16_t>(cap * kRang);
+    void* p = e.pDecl ? pMEM_RealloueSansErreur(e.pDecl, taille) : pMEM_AlloueSansErreur(taille);
+    if (!p) return 0;
+    e.pDecl = static_cast<WR_ModuleDeclare*>(p);
+    // The origins follow the rows: move them past the new rows.
+    std::memmove(e.pDecl + cap, e.pDecl + old, old * sizeof(Origine));
+    e.wDeclCap = cap;
+  }
+  return ++e.wDeclNb;
+}
+
+// Fills row n for a checked module image.
+void Declare(WR_Etat& e, std::uint16_t n, std::uint8_t* module, const WR_InfoModule& info, const Origine& from) {
+  std::memset(e.appels, 0, sizeof e.appels);
+  WR_ModuleDeclare d{module, info, {}, pWrDebutCode(module), pWrConstantes(module)};
+  vWrTableIdentificateurs(module, &d.ids);
+  e.pDecl[n - 1] = d;
+  Origines(e)[n - 1] = from;
+}
+
+void LibereCopie(WR_Etat& e, std::uint16_t n) {
+  Origine& o = Origines(e)[n - 1];
+  if (o.pEspace && e.pDecl[n - 1].p) bMEM_Libere(e.pDecl[n - 1].p);
+  o = Origine{};
+  e.pDecl[n - 1].p = nullptr;
+}
+
+}  // namespace
 
 std::uint16_t nWrNumeroModule(const void* module) {
   WR_Etat& e = E();
@@ -264,35 +328,57 @@ bool bWrDeclareModule(void* module, std::uint32_t size) {
   WR_InfoModule info;
   if (pszWrVerifieModule(module, size, &info)) return false;
   WR_Etat& e = E();
-  std::memset(e.appels, 0, sizeof e.appels);
-  WR_ModuleDeclare d{static_cast<std::uint8_t*>(module), info, {}, pWrDebutCode(module), pWrConstantes(module)};
-  vWrTableIdentificateurs(module, &d.ids);
-  if (std::uint16_t n = nWrNumeroModule(module)) {
-    e.pDecl[n - 1] = d;
-    return true;
-  }
-  if (e.wDeclNb == e.wDeclCap) {
-    std::uint16_t cap = static_cast<std::uint16_t>(e.wDeclCap + 64);
-    if (cap > MEM_TAILLE_MAX / sizeof(WR_ModuleDeclare)) return false;
-    void* p = e.pDecl ? pMEM_Realloue(e.pDecl, static_cast<std::uint16_t>(cap * sizeof(WR_ModuleDeclare)))
-                      : pMEM_Alloue(static_cast<std::uint16_t>(cap * sizeof(WR_ModuleDeclare)));
-    if (!p) return false;
-    e.pDecl = static_cast<WR_ModuleDeclare*>(p);
-    e.wDeclCap = cap;
-  }
-  e.pDecl[e.wDeclNb++] = d;
+  std::uint16_t n = nWrNumeroModule(module);
+  Origine from = n ? *OrigineDe(e, n) : Origine{};
+  if (!n && !(n = NouveauRang(e))) return false;
+  Declare(e, n, static_cast<std::uint8_t*>(module), info, from);
   return true;
+}
+
+void* pWrDeclareObjet(DYN_Espace* space, DYN_HandleObjet h) {
+  if (!bCHG_HandleValide(space, h)) return nullptr;
+  WR_Etat& e = E();
+  const void* objet = pDynObjet(space, h);
+  std::uint32_t size = nDynTaille(space, h);
+  std::uint64_t empreinte = Empreinte(objet, size);
+  // The row of an earlier copy of this object: the same bytes give that
+  // copy; other bytes (the object was replaced) take the row over when the
+  // earlier copy is not running.
+  std::uint16_t n = 0;
+  for (std::uint16_t i = 0; i < e.wDeclNb; ++i) {
+    const Origine& o = Origines(e)[i];
+    if (o.pEspace != space || o.h != h || !e.pDecl[i].p) continue;
+    if (o.nTaille == size && o.nEmpreinte == empreinte) return e.pDecl[i].p;
+    if (!n && !Ancien(e.pDecl[i].p) && !(Tete(e.pDecl[i].p)->flags & MOD_EN_COURS)) n = i + 1;
+  }
+  WR_InfoModule info;
+  if (pszWrVerifieModule(objet, size, &info)) return nullptr;
+  // The element name is taken now: the copy lies in no space of the project.
+  Origine from{space, h, size, empreinte, {}};
+  if (const char* element = pszLOC_NomElementCode(objet))
+    std::snprintf(from.szAffiche, sizeof from.szAffiche, "%s", element);
+  auto* copie = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(size)));
+  if (copie && n) LibereCopie(e, n);
+  else if (copie) n = NouveauRang(e);
+  if (!n) {
+    if (copie) bMEM_Libere(copie);
+    return nullptr;
+  }
+  std::memcpy(copie, objet, size);
+  Declare(e, n, copie, info, from);
+  return copie;
 }
 
 void vWrRetireModule(const void* module) {
   WR_Etat& e = E();
   // Numbers stay stable: a removed module leaves an empty row.
-  if (std::uint16_t n = nWrNumeroModule(module)) e.pDecl[n - 1].p = nullptr;
+  if (std::uint16_t n = nWrNumeroModule(module)) LibereCopie(e, n);
   std::memset(e.appels, 0, sizeof e.appels);
 }
 
 void vWrOublieModules() {
   WR_Etat& e = E();
+  for (std::uint16_t n = 1; n <= e.wDeclNb; ++n) LibereCopie(e, n);
   if (e.pDecl) bMEM_Libere(e.pDecl);
   e.pDecl = nullptr;
   e.wDeclNb = e.wDeclCap = 0;
@@ -304,17 +390,27 @@ const WR_InfoModule* pWrInfoModule(const void* module) {
   return d ? &d->info : nullptr;
 }
 
+const char* pszWrNomAffiche(const void* module) {
+  // A copy lies in no space: its element was named when it was copied.
+  WR_Etat& e = E();
+  const Origine* o = OrigineDe(e, nWrNumeroModule(module));
+  const char* element = o && o->pEspace ? o->szAffiche : pszLOC_NomElementCode(module);
+  return element && *element ? element : pszWrNomModule(module);
+}
+
 void* pWrChercheModule(const char* name) {
-  // The procedures of the open project first (declared on the way, which
-  // checks them), then the modules declared by their loaders.
-  std::uint32_t size = 0;
-  if (void* m = pstLOC_ChercheProcedure(name, &size)) {
-    if (bWrDeclareModule(m, size)) return m;
+  // The procedures of the open project first (copied and checked when first
+  // found), then the modules declared in place by their loaders; the copies
+  // of procedures are reached only through the project.
+  DYN_Espace* space = nullptr;
+  DYN_HandleObjet h = 0;
+  if (pstLOC_ChercheProcedure(name, nullptr, &space, &h)) {
+    if (void* m = pWrDeclareObjet(space, h)) return m;
   }
   WR_Etat& e = E();
   std::size_t n = std::strcspn(name, ".");
   for (std::uint16_t i = 0; i < e.wDeclNb; ++i) {
-    if (!e.pDecl[i].p) continue;
+    if (!e.pDecl[i].p || Origines(e)[i].pEspace) continue;
     const char* mn = pszWrNomModule(e.pDecl[i].p);
     std::size_t k = std::strcspn(mn, ".");
     if (k == n && strncasecmp(mn, name, n) == 0) return e.pDecl[i].p;

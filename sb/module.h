@@ -1,10 +1,12 @@
 // Compiled p-code modules: accessors of the module image, the check that a
 // module read from a file is sound before it runs, and the table of the
-// modules the loaders declared (so that procedures are found by name).
+// modules declared to the interpreter (so that procedures are found by
+// name).
 #pragma once
 
 #include <cstdint>
 
+#include "core/dyn.h"
 #include "sb/sbtypes.h"
 
 namespace kv {
@@ -48,14 +50,25 @@ struct WR_InfoModule {
 const char* pszWrVerifieModule(const void* module, std::uint32_t size, WR_InfoModule* info);
 
 // Declared modules of the client (by the loaders and the tests). A module
-// must be declared, and therefore checked, before it runs.
+// must be declared, and therefore checked, before it runs. A module declared
+// by its address runs in place: its holder keeps it there until it is
+// removed or the interpreter stops.
 bool bWrDeclareModule(void* module, std::uint32_t size);
+// A module held by an object of a space runs from a copy in a block of its
+// own, since the space moves its objects when it compacts or grows: the
+// copy (the module to run), or null when the object is no sound module or
+// there is no room. The same object, bytes unchanged, gives the same copy;
+// an object whose bytes changed gets a new copy, which takes the earlier
+// copy's row (and frees it) when that one is not running.
+void* pWrDeclareObjet(DYN_Espace* space, DYN_HandleObjet h);
+// Removes a declared module (a copy is freed).
 void vWrRetireModule(const void* module);
 void vWrOublieModules();
 const WR_InfoModule* pWrInfoModule(const void* module);
-// The module of a procedure name: a procedure of the open project (declared
-// and checked on the way), else a declared module of that name (compared
-// without case, up to the name's extension); null when none.
+// The module of a procedure name: a procedure of the open project (copied
+// and checked when first found), else a module declared in place under
+// that name (compared without case, up to the name's extension); null when
+// none.
 void* pWrChercheModule(const char* name);
 
 }  // namespace kv

@@ -1,0 +1,331 @@
+// Projects built from assembled modules: a registered client opens the
+// project, finds its procedures by name and runs them through the
+// interpreter; the modules stay sound while their object space moves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/dyn.h"
+#include "core/ins.h"
+#include "core/loc.h"
+#include "core/prj.h"
+#include "kv/segment.h"
+#include "lib/project.h"
+#include "sb/module.h"
+#include "sb/sb.h"
+#include "support.h"
+#include "win/task.h"
+
+namespace {
+
+using namespace kv;
+
+// CALCUL (global) calls DOUBLE (module file) and VIEUX (older header);
+// BOUGE moves its own space through a built-in, then calls CALCUL.
+constexpr const char* kAppli = R"(window ACCUEIL
+sarbo
+module CALCUL.PRO version=2
+var N int flags=param
+var DOUBLE none flags=ext
+var VIEUX none flags=ext
+code
+.line 1
+  MARKNEW
+  PUSHVAL_I N
+  CALL DOUBLE 1
+  MARKNEW
+  CALL VIEUX 0
+  ADD_I
+  SETRES
+  RET
+end
+module VIEUX old
+code
+  PUSHI16 7
+  SETRES
+  RET
+end
+module BOUGE
+var N int flags=param
+var CALCUL none flags=ext
+code
+  CALLBI 0x101 0
+  MARKNEW
+  PUSHVAL_I N
+  CALL CALCUL 1
+  PUSHVAL_I N
+  ADD_I
+  SETRES
+  RET
+end
+endsarbo
+sarbo PROCS.KVW
+module DOUBLE
+var N int flags=param
+code
+  PUSHVAL_I N
+  PUSHVAL_I N
+  ADD_I
+  SETRES
+  RET
+end
+endsarbo
+)";
+
+// A project whose CALCUL answers `value`.
+std::string Constante(int value) {
+  return "sarbo\nmodule CALCUL.PRO\ncode\n PUSHI16 " + std::to_string(value) + "\n SETRES\n RET\nend\nendsarbo\n";
+}
+
+// Moves every object of the space: a large object grows the data block,
+// the list (the first object) is moved to the end, and the space is
+// compacted, so that the objects after the list slide down.
+void Bouscule(DYN_Espace* e, DYN_HandleObjet list) {
+  DYN_HandleObjet big = hDynAjoute(e, 30000);
+  DYN_HandleObjet copy = hDynDuplique(e, list);
+  bDynDeplaceObjet(e, list, copy);
+  bDynLibere(e, big);
+  bDynCompacteEspace(e, 0);
+}
+
+// What the built-in of BOUGE saw: BOUGE's object before and after the move.
+const void* gAvant = nullptr;
+const void* gApres = nullptr;
+
+std::int16_t BousculeProjet(LIB_Appel*) {
+  DYN_HandleObjet list = 0, h = 0;
+  DYN_Espace* e = pstPRJ_EspaceProcedures(&list);
+  DYN_Espace* where = nullptr;
+  gAvant = pstLOC_ChercheProcedure("BOUGE", nullptr, &where, &h);
+  Bouscule(e, list);
+  gApres = pDynObjet(where, h);
+  return 0;
+}
+
+// JEU in two versions: the first replaces itself by the second through a
+// built-in, then calls JEU again (the second, nested) and adds 10.
+constexpr const char* kJeu = R"(module JEU
+var N int flags=param
+var JEU none flags=ext
+code
+  PUSHVAL_I N
+  PUSHI16 0
+  GT_I
+  JF fin
+  CALLBI 0x101 0
+  MARKNEW
+  PUSHI16 0
+  CALL JEU 1
+  PUSHI16 10
+  ADD_I
+  SETRES
+  RET
+fin:
+  PUSHI16 1
+  SETRES
+  RET
+end
+module JEU
+var N int flags=param
+code
+  PUSHI16 2
+  SETRES
+  RET
+end
+)";
+
+std::vector<kvfix::SbModule> gJeu;
+
+std::int16_t RemplaceJeu(LIB_Appel*) {
+  const auto& b = gJeu[1].image;
+  bPRJ_AjouteProcedures("JEU", b.data(), static_cast<std::uint16_t>(b.size()));
+  return 0;
+}
+
+class ProjetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = kvtest::FreshSession();
+    std::filesystem::create_directories(root_ + "/drive_c/APPS");
+  }
+  void TearDown() override {
+    if (!data_) return;
+    vWrLibereContexte();
+    FININSTANCE(data_);
+    win::TaskEnd(task_);
+  }
+  void Construit(const std::string& dos, const std::string& description) {
+    kvfix::ProjectDescription desc;
+    ASSERT_EQ(kvfix::ParseProjectDescription(description, &desc), "");
+    ASSERT_EQ(kvfix::MakeProject(dos, desc), "");
+  }
+  // Registers the client (which starts the interpreter) and gives it a
+  // context to run in.
+  void Demarre() {
+    task_ = win::TaskStart("APP", 1024);
+    data_ = win::TaskData(task_);
+    win::TaskSwitch(task_);
+    ASSERT_EQ(KVINITINSTANCE(data_), 1);
+    ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
+  }
+  void Ouvre(const char* name) {
+    PRJ_Analyse out{};
+    ASSERT_EQ(nPRJ_OuvreProjet(name, 1, &out), 0);
+  }
+  // Runs the module as a function of its integer arguments; the integer
+  // result, or -1000 - the error id.
+  int Execute(void* module, std::vector<std::int16_t> args) {
+    for (std::int16_t a : args) {
+      WR_EntreePile p{};
+      p.t.cType = TYP_ENTIER;
+      p.v.n = a;
+      vWrEmpile(&p.v, &p.t);
+    }
+    auto n = static_cast<std::int16_t>(args.size());
+    PilEmpiler(&n, TYP_ENTIER);
+    std::uint16_t status = 0;
+    std::uint16_t err = nWrExecuteTraitement(module, 1, 1, false, &status);
+    WR_EntreePile r = *pWrResultat();
+    pWrResultat()->t = {};
+    if (err) return -1000 - err;
+    EXPECT_EQ(r.t.cType, TYP_ENTIER);
+    return r.v.n;
+  }
+  int Appelle(const char* name, std::vector<std::int16_t> args) {
+    void* m = pWrChercheModule(name);
+    EXPECT_NE(m, nullptr) << name;
+    return m ? Execute(m, std::move(args)) : -1;
+  }
+  std::string root_;
+  win::HTASK task_ = 0;
+  void* data_ = nullptr;
+};
+
+TEST_F(ProjetTest, AssembledProceduresOfAProjectAndItsModuleFileRunByName) {
+  Construit("C:\\APPS\\APPLI.KVP", kAppli);
+  Demarre();
+  Ouvre("C:\\APPS\\APPLI");
+  ASSERT_EQ(nPRJ_ChargeModule("C:\\APPS\\PROCS.KVW"), 0);
+  struct {
+    const char* name;
+    std::vector<std::int16_t> args;
+    int result;
+    const char* shown;
+  } cases[] = {
+      {"CALCUL", {5}, 17, "CALCUL.PRO"},  // 2 x 5 + 7, through both other procedures
+      {"double", {4}, 8, "DOUBLE.PRO"},   // from the module file
+      {"VIEUX", {}, 7, "VIEUX.PRO"},      // older header format
+  };
+  for (const auto& c : cases) {
+    // Before anything runs, the module is the image as it was placed.
+    std::uint32_t size = 0;
+    const void* object = pstLOC_ChercheProcedure(c.name, &size);
+    ASSERT_NE(object, nullptr) << c.name;
+    void* m = pWrChercheModule(c.name);
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(std::memcmp(m, object, size), 0) << c.name;
+  }
+  for (const auto& c : cases) {
+    void* m = pWrChercheModule(c.name);
+    EXPECT_EQ(Execute(m, c.args), c.result) << c.name;
+    EXPECT_STREQ(pszWrNomAffiche(m), c.shown);
+  }
+  EXPECT_EQ(pWrChercheModule("ABSENT"), nullptr);
+}
+
+TEST_F(ProjetTest, ADeclaredModuleStaysWhereItIsWhileItsSpaceMoves) {
+  Construit("C:\\APPS\\APPLI.KVP", kAppli);
+  Demarre();
+  Ouvre("C:\\APPS\\APPLI");
+  ASSERT_EQ(nPRJ_ChargeModule("C:\\APPS\\PROCS.KVW"), 0);
+  void* m = pWrChercheModule("CALCUL");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(Execute(m, {1}), 9);
+  DYN_Espace* space = nullptr;
+  DYN_HandleObjet h = 0, list = 0;
+  const void* before = pstLOC_ChercheProcedure("CALCUL", nullptr, &space, &h);
+  ASSERT_EQ(space, pstPRJ_EspaceProcedures(&list));
+  Bouscule(space, list);
+  ASSERT_NE(pDynObjet(space, h), before);  // the object did move
+  EXPECT_EQ(pWrChercheModule("CALCUL"), m);  // same bytes: the same declared module
+  EXPECT_EQ(Execute(m, {5}), 17);
+  EXPECT_EQ(nWrLigneDeCode(m, 0), 1);
+}
+
+TEST_F(ProjetTest, AModuleRunsOnWhileItsSpaceMovesUnderIt) {
+  Construit("C:\\APPS\\APPLI.KVP", kAppli);
+  Demarre();
+  Ouvre("C:\\APPS\\APPLI");
+  ASSERT_EQ(nPRJ_ChargeModule("C:\\APPS\\PROCS.KVW"), 0);
+  vWrEnregistreFamille(1, BousculeProjet);
+  gAvant = gApres = nullptr;
+  EXPECT_EQ(Appelle("BOUGE", {5}), 22);  // CALCUL(5) + 5, after the move
+  ASSERT_NE(gAvant, nullptr);
+  EXPECT_NE(gApres, gAvant);
+}
+
+TEST_F(ProjetTest, AProcedureReplacedWhileItRunsFinishesItsOwnCode) {
+  Construit("C:\\APPS\\UN.KVP", Constante(1));
+  Demarre();
+  Ouvre("C:\\APPS\\UN");
+  std::string err;
+  gJeu = kvfix::SbAssemble(kJeu, &err);
+  ASSERT_EQ(err, "");
+  const auto& a = gJeu[0].image;
+  ASSERT_TRUE(bPRJ_AjouteProcedures("JEU", a.data(), static_cast<std::uint16_t>(a.size())));
+  vWrEnregistreFamille(1, RemplaceJeu);
+  EXPECT_EQ(Appelle("JEU", {1}), 12);  // the first version to its end, around the second
+  EXPECT_EQ(Appelle("JEU", {1}), 2);   // from now on the second
+}
+
+TEST_F(ProjetTest, AnotherProjectUnderTheSameNamesRunsItsOwnCode) {
+  Construit("C:\\APPS\\UN.KVP", Constante(1));
+  Construit("C:\\APPS\\DEUX.KVP", Constante(2));
+  Demarre();
+  Ouvre("C:\\APPS\\UN");
+  EXPECT_EQ(Appelle("CALCUL", {}), 1);
+  Ouvre("");
+  // A closed project's procedures are no longer found.
+  EXPECT_EQ(pWrChercheModule("CALCUL"), nullptr);
+  Ouvre("C:\\APPS\\DEUX");
+  EXPECT_EQ(Appelle("CALCUL", {}), 2);
+  Ouvre("");
+  Ouvre("C:\\APPS\\UN");
+  EXPECT_EQ(Appelle("CALCUL", {}), 1);
+}
+
+TEST(ProjetDescription, SarboBlocksAreCheckedWhenTheProjectIsBuilt) {
+  kvtest::FreshSession();
+  struct {
+    const char* text;
+    const char* error;  // start of the error, empty: accepted
+  } cases[] = {
+      {"sarbo\nmodule A\ncode\n RET\nend\n", "line 1: sarbo without endsarbo"},
+      {"window W\nsarbo\nmodule A\ncode\n NOSUCH\nend\nendsarbo\n", "line 5: unknown mnemonic NOSUCH"},
+      {"sarbo M.KVW\nmodule A\ncode\n RET\nend\nendsarbo\nmodule M.KVW B\n", ""},
+  };
+  for (const auto& c : cases) {
+    kvfix::ProjectDescription desc;
+    std::string err = kvfix::ParseProjectDescription(c.text, &desc);
+    EXPECT_EQ(err.rfind(c.error, 0), 0u) << c.text << " -> " << err;
+    if (!*c.error) {
+      // One module file holds both the assembled A and the named B.
+      ASSERT_EQ(desc.modules.size(), 1u);
+      EXPECT_EQ(desc.modules[0].assembled.size(), 1u);
+      EXPECT_EQ(desc.modules[0].procedures, std::vector<std::string>{"B"});
+    }
+  }
+  // A procedure's row holds 25 characters, ".PRO" included.
+  for (std::size_t n : {21u, 22u}) {
+    kvfix::ProjectDescription desc;
+    std::string name(n, 'N');
+    ASSERT_EQ(kvfix::ParseProjectDescription("sarbo\nmodule " + name + "\ncode\n RET\nend\nendsarbo\n", &desc), "");
+    EXPECT_EQ(kvfix::MakeProject("C:\\LONG.KVP", desc),
+              n == 21 ? "" : "procedure name " + name + ".PRO longer than 25 characters");
+  }
+}
+
+}  // namespace
