@@ -1,14 +1,15 @@
 // Sarbo p-code against Lua 5.4 on the same four programs, in one process:
 // an integer loop, recursive Fibonacci, a string built by concatenation and
-// a real-arithmetic loop. Prints both times and their ratio for each: the
-// best of several runs, so that a busy machine disturbs the figures less.
+// a real-arithmetic loop. Prints both times (processor time) and their ratio
+// for each: the best of several runs, so that a busy machine disturbs the
+// figures less.
 //
 //   sarbo_vs_lua [scale [program [runs]]]   (scale 1 = the full sizes;
 //   program: 1 to 4 runs only that one, 0 all; runs: 3 by default)
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,13 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The processor time of this thread: time lost to other programs of a busy
+// machine is not counted.
+double Secondes() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Programme {
   const char* nom;
@@ -185,9 +192,9 @@ double Sarbo(const Programme& p, std::string* result) {
   std::uint16_t st;
   std::int16_t none = 0;
   kv::PilEmpiler(&none, kv::TYP_ENTIER);
-  auto t0 = Clock::now();
+  double t0 = Secondes();
   std::uint16_t e = kv::nWrExecuteTraitement(mods[0].image.data(), 1, 1, false, &st);
-  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  double s = Secondes() - t0;
   kv::WR_EntreePile* r = kv::pWrResultat();
   char buf[64];
   if (e) std::snprintf(buf, sizeof buf, "error %u", e);
@@ -206,12 +213,12 @@ double Lua(lua_State* L, const Programme& p, std::string* result) {
     std::fprintf(stderr, "%s: %s\n", p.nom, lua_tostring(L, -1));
     std::exit(1);
   }
-  auto t0 = Clock::now();
+  double t0 = Secondes();
   if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
     std::fprintf(stderr, "%s: %s\n", p.nom, lua_tostring(L, -1));
     std::exit(1);
   }
-  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  double s = Secondes() - t0;
   char buf[64];
   if (lua_isinteger(L, -1)) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(lua_tointeger(L, -1)));
   else std::snprintf(buf, sizeof buf, "%.6f", lua_tonumber(L, -1));
