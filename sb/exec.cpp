@@ -307,8 +307,8 @@ void OteMarqueAppel(WR_Etat& e) {
 
 // A re-entered module keeps the bindings of its running frame in the new
 // local frame, and gets them back at return.
-// The bindings are copied field by field both ways, in the pieces in which
-// the entry writes them: a copy in other pieces would wait for those
+// The bindings are saved field by field, in the pieces in which the entry
+// has just written them: a copy in wider pieces would wait for those
 // writes to reach memory. Every byte of the copies is written, so their
 // room is not cleared first.
 [[gnu::always_inline]] inline void CopieLiaisons(WR_Identificateur* d, const WR_Identificateur* x, std::uint16_t n) {
