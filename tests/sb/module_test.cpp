@@ -2,6 +2,7 @@
 // refuses damaged modules before they run.
 #include <cstring>
 
+#include "core/dyn.h"
 #include "sb/etat.h"
 #include "sb/module.h"
 #include "sbtest.h"
@@ -134,6 +135,47 @@ TEST_F(ModuleTest, AnUndeclaredModuleIsARunTimeError) {
   std::uint16_t st;
   EXPECT_EQ(nWrExecuteTraitement(m.image.data(), 1, 0, false, &st), 2701);
   EXPECT_TRUE(st & ST_ERREUR);
+}
+
+TEST_F(ModuleTest, AModuleOfAnObjectSpaceRunsFromACopyOfItsOwn) {
+  std::string err;
+  auto mods = kvfix::SbAssemble("module UN\ncode\n PUSHI16 1\n SETRES\n RET\nend\n"
+                                "module DEUX\ncode\n PUSHI16 2\n SETRES\n RET\nend\n"
+                                "module CASSE\ncode\n JMP 1\n RET\nend\n",
+                                &err);
+  ASSERT_EQ(err, "");
+  DYN_Espace* esp = pstDynCreeEspace(1024);
+  auto h = kvfix::SbPlace(esp, mods);
+  auto run = [&](void* m) {
+    std::int16_t n = 0;
+    PilEmpiler(&n, TYP_ENTIER);
+    EXPECT_EQ(nWrExecuteTraitement(m, 1, 1, false, &status_), 0);
+    return Int();
+  };
+  void* un = pWrDeclareObjet(esp, h[0]);
+  ASSERT_NE(un, nullptr);
+  EXPECT_NE(un, pDynObjet(esp, h[0]));
+  EXPECT_EQ(pWrDeclareObjet(esp, h[0]), un);  // same bytes, same copy
+  EXPECT_EQ(run(un), 1);
+  // Damaged, free or out-of-range objects are refused.
+  EXPECT_EQ(pWrDeclareObjet(esp, h[2]), nullptr);
+  bDynLibere(esp, h[1]);
+  EXPECT_EQ(pWrDeclareObjet(esp, h[1]), nullptr);
+  EXPECT_EQ(pWrDeclareObjet(esp, 500), nullptr);
+  // Other bytes under the same handle: a new copy in the row of the first,
+  // which is not running.
+  std::uint16_t row = nWrNumeroModule(un);
+  vDynRedimensionne(esp, h[0], mods[1].image.size());
+  std::memcpy(pDynObjet(esp, h[0]), mods[1].image.data(), mods[1].image.size());
+  void* deux = pWrDeclareObjet(esp, h[0]);
+  ASSERT_NE(deux, nullptr);
+  EXPECT_EQ(nWrNumeroModule(deux), row);
+  EXPECT_EQ(run(deux), 2);
+  // Copies are reached through their space only, never by name.
+  EXPECT_EQ(pWrChercheModule("DEUX"), nullptr);
+  vWrRetireModule(deux);
+  EXPECT_EQ(nWrNumeroModule(deux), 0);
+  vDynLibereEspace(esp);
 }
 
 TEST_F(ModuleTest, DisassemblyReadsBack) {
