@@ -17,6 +17,7 @@
 #include "sb/module.h"
 #include "sb/sb.h"
 #include "support.h"
+#include "win/msgbox.h"
 #include "win/task.h"
 
 namespace {
@@ -234,6 +235,18 @@ TEST_F(ProjetTest, AssembledProceduresOfAProjectAndItsModuleFileRunByName) {
     EXPECT_STREQ(pszWrNomAffiche(m), c.shown);
   }
   EXPECT_EQ(pWrChercheModule("ABSENT"), nullptr);
+}
+
+TEST_F(ProjetTest, AnErrorInAProjectProcedureNamesItAsTheProjectListsIt) {
+  Construit("C:\\APPS\\APPLI.KVP", "sarbo\nmodule FAUTE\nvar ABSENT none flags=ext\ncode\n.line 3\n"
+                                    " MARKNEW\n CALL ABSENT 0\n RET\nend\nendsarbo\n");
+  Demarre();
+  Ouvre("C:\\APPS\\APPLI");
+  win::MsgBoxClearJournal();
+  EXPECT_EQ(Appelle("FAUTE", {}), -1000 - 2701);
+  ASSERT_EQ(win::MsgBoxJournal().size(), 1u);
+  const std::string& box = win::MsgBoxJournal()[0].text;
+  EXPECT_NE(box.find("ligne n\xB0 3 de la proc\xE9" "dure 'FAUTE.PRO'"), std::string::npos) << box;
 }
 
 TEST_F(ProjetTest, ADeclaredModuleStaysWhereItIsWhileItsSpaceMoves) {
