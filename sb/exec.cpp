@@ -204,8 +204,8 @@ void vWrImporteParametres(WR_ContexteInterp* source) { vWrTransfereParametres(so
 
 namespace {
 
-[[gnu::always_inline]] inline void Charge(WR_Etat& e, std::uint16_t n) {
-  WR_VERIFIE(n && n <= e.wDeclNb && e.pDecl[n - 1].p);
+// The registers of declared module n, known to be declared.
+[[gnu::always_inline]] inline void ChargeDeclare(WR_Etat& e, std::uint16_t n) {
   const WR_ModuleDeclare* d = &e.pDecl[n - 1];
   e.r.nModule = n;
   e.r.pModule = d->p;
@@ -214,6 +214,11 @@ namespace {
   e.r.pFinCode = e.r.pCode + d->info.nCode;
   e.r.pConst = d->pConst;
   e.r.nConst = d->info.nConst;
+}
+
+[[gnu::always_inline]] inline void Charge(WR_Etat& e, std::uint16_t n) {
+  WR_VERIFIE(n && n <= e.wDeclNb && e.pDecl[n - 1].p);
+  ChargeDeclare(e, n);
 }
 
 // A call frame on the exe stack, in push order (the words of ExPush and
@@ -327,9 +332,14 @@ void SauveLiaisons(WR_Etat& e) {
   std::uint16_t haut = e.r.wLocalHaut;
   ReserveLocal(e, std::uint32_t{haut} + bytes);
   e.r.wLocalHaut = static_cast<std::uint16_t>(haut + bytes);
-  // Room of more than 64 KiB was cut short: the address check refuses it.
-  auto* d = taille == bytes ? reinterpret_cast<WR_Identificateur*>(e.r.pLocal + haut)
-                            : static_cast<WR_Identificateur*>(Adr(e, e.r.fpLocal + haut, taille));
+  WR_Identificateur* d;
+  if (taille == bytes) {
+    d = reinterpret_cast<WR_Identificateur*>(e.r.pLocal + haut);
+  } else {
+    // Room of more than 64 KiB was cut short: the address check refuses it.
+    std::memset(e.r.pLocal + haut, 0, bytes);
+    d = static_cast<WR_Identificateur*>(Adr(e, e.r.fpLocal + haut, taille));
+  }
   CopieLiaisons(d, e.r.ids.pId, n);
   FixeMotLocal(e, e.r.wLocalCadre + 4, n);
 }
@@ -356,10 +366,9 @@ void RendLiaisons(WR_Etat& e, std::uint16_t n) {
   EchecTexte(id, buf, 2592);
 }
 
+// An external that names something (types 18 and 21 need nothing).
 void LieExterne(WR_Etat& e, WR_Identificateur& id) {
-  std::uint8_t code = TypeCode(id.stTyp);
-  if (code == TYP_RIEN || code == TYP_RIEN2) return;
-  if (code == TYP_CLASSE) {
+  if (TypeCode(id.stTyp) == TYP_CLASSE) {
     if (!id.stTyp.wLng) id.stTyp.wLng = hWrClasseParNom(id.szNom);
     if (!id.stTyp.wLng) {
       std::uint16_t off = static_cast<std::uint16_t>(id.pStock);
@@ -441,7 +450,8 @@ namespace {
   for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
     WR_Identificateur& x = e.r.ids.pId[i];
     if (x.bFlags & ID_EXTERNE) {
-      LieExterne(e, x);
+      std::uint8_t code = TypeCode(x.stTyp);
+      if (code != TYP_RIEN && code != TYP_RIEN2) LieExterne(e, x);
     } else if (!(x.bFlags & ID_PARAM)) {
       LieLocale(e, x);
     } else if (counter <= nBind) {
@@ -543,7 +553,7 @@ std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t coun
   r.EndAdr = 0;
   r.nMode = 0;
   r.pThis = 0;
-  Charge(e, module);
+  ChargeDeclare(e, module);
   r.ip = r.pCode;
   r.gwLngPmo = static_cast<std::uint16_t>(niveau + 1);
   r.wLocalCadre = haut;
