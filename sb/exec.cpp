@@ -325,7 +325,7 @@ void OteMarqueAppel(WR_Etat& e) {
   }
 }
 
-void SauveLiaisons(WR_Etat& e) {
+[[gnu::always_inline]] inline void SauveLiaisons(WR_Etat& e) {
   std::uint16_t n = e.r.ids.nNb;
   std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
   auto bytes = static_cast<std::uint16_t>(taille);
