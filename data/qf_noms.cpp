@@ -2,6 +2,8 @@
 // order, read by the interpreter to name a statement.
 #include "data/qf_noms.h"
 
+#include "data/noms.h"
+
 namespace kv {
 namespace {
 
@@ -119,19 +121,10 @@ constexpr const char* kNoms[2 * QF_NB_FONCTIONS] = {
     "HChangeCle", "HChangeKey",  // 111
 };
 
-// Every statement has both names: a missing row would leave a null pair.
-constexpr bool Complet() {
-  for (const char* n : kNoms)
-    if (!n) return false;
-  return true;
-}
-static_assert(Complet());
+static_assert(bNomsComplets(kNoms));
 
 }  // namespace
 
-const char* pszQF_NomFonction(std::int16_t i) {
-  if (i < 1 || i > 2 * QF_NB_FONCTIONS) return nullptr;
-  return kNoms[i - 1];
-}
+const char* pszQF_NomFonction(std::int16_t i) { return pszNomDe(kNoms, i); }
 
 }  // namespace kv

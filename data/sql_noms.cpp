@@ -2,6 +2,8 @@
 // the English name is the French one except where the language differs.
 #include "data/sql_noms.h"
 
+#include "data/noms.h"
+
 namespace kv {
 namespace {
 
@@ -74,19 +76,10 @@ constexpr const char* kNoms[2 * SQL_NB_FONCTIONS] = {
     "qeNumCols", "qeNumCols",  // 66
 };
 
-// Every statement has both names: a missing row would leave a null pair.
-constexpr bool Complet() {
-  for (const char* n : kNoms)
-    if (!n) return false;
-  return true;
-}
-static_assert(Complet());
+static_assert(bNomsComplets(kNoms));
 
 }  // namespace
 
-const char* pszSQL_NomFonction(std::int16_t i) {
-  if (i < 1 || i > 2 * SQL_NB_FONCTIONS) return nullptr;
-  return kNoms[i - 1];
-}
+const char* pszSQL_NomFonction(std::int16_t i) { return pszNomDe(kNoms, i); }
 
 }  // namespace kv
