@@ -227,6 +227,9 @@ void FreeLibrary(HINSTANCE h) {
   }
 }
 
+// The exported spelling of a Windows entry of the platform (api16.cpp).
+LPCSTR PlatformEntryName(LPCSTR name);
+
 namespace {
 
 FARPROC Entry(Module* m, LPCSTR name) {
@@ -234,6 +237,12 @@ FARPROC Entry(Module* m, LPCSTR name) {
   if (!dl) dl = m->dl = dlopen(m->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!dl || !name) return nullptr;
   auto ordinal = reinterpret_cast<std::uintptr_t>(name);
+  if (m->platform) {
+    // Only its Windows entries: a program never reaches the platform's
+    // helpers nor the C library beneath it by name.
+    LPCSTR known = ordinal < 0x10000 ? nullptr : PlatformEntryName(name);
+    return known ? dlsym(dl, known) : nullptr;
+  }
   if (ordinal < 0x10000) {
     struct Ordinal {
       WORD number;

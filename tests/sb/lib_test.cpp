@@ -1339,6 +1339,132 @@ TEST_F(LibExtTest, RefusesAnyOtherAddress) {
   Check({(somme + " PUSHI16 1\n PUSHI16 2\n CALLBI 0x175 3").c_str(), 'e', 4315, refus});
 }
 
+// The system's own modules: their Windows entries called by name, with the
+// 16-bit API's widths.
+std::string Dll(const char* lib, const char* entry, const std::string& args, int n, bool long32 = false) {
+  return std::string(" PUSHSTR \"") + lib + "\"\n PUSHSTR \"" + entry + "\"\n" + args + (long32 ? " CALLBI 0x168 " : " CALLBI 0x153 ") +
+         std::to_string(n + 2);
+}
+
+TEST_F(LibDllTest, WindowsEntriesOfTheSystemModules) {
+  for (const char* beep : {"MessageBeep", "MESSAGEBEEP"}) {
+    win::DWORD before = win::MessageBeepCount();
+    Issue r = Prog(Dll("USER", beep, " PUSHI16 0\n", 1));
+    EXPECT_EQ(r.err, 0) << beep;
+    EXPECT_EQ(win::MessageBeepCount(), before + 1) << beep;
+    EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes().back());
+  }
+  ASSERT_EQ(win::WriteProfileString("sbt", "cle", "valeur"), 1);
+  ASSERT_EQ(win::WritePrivateProfileString("sbt", "n", "42", "SBT.INI"), 1);
+  std::string buf = "\\x01\\x02" + std::string(28, '.');  // 31 bytes with its terminator
+  std::string court = "\\x01\\x02...";                   // 6 bytes: the value is cut to 5
+  char windir[64];
+  win::GetWindowsDirectory(windir, sizeof windir);
+  win::MsgBoxScript({win::IDNO});
+  // Buffer results, read as the zero-terminated texts they are.
+  struct Tampon {
+    std::string code;
+    std::string want;
+  };
+  const Tampon tampons[] = {
+      {Dll("KERNEL", "GetProfileString", " PUSHSTR \"sbt\"\n PUSHSTR \"cle\"\n PUSHSTR \"def\"\n PUSHSTR \"" + buf +
+                                             "\"\n PUSHI16 31\n", 5), "valeur"},
+      {Dll("KERNEL", "GetProfileString", " PUSHSTR \"sbt\"\n PUSHSTR \"rien\"\n PUSHSTR \"def\"\n PUSHSTR \"" + buf +
+                                             "\"\n PUSHI16 31\n", 5), "def"},
+      {Dll("KERNEL", "GetProfileString", " PUSHSTR \"sbt\"\n PUSHSTR \"cle\"\n PUSHSTR \"\"\n PUSHSTR \"" + court +
+                                             "\"\n PUSHI16 6\n", 5), "valeu"},
+      {Dll("KERNEL", "GetPrivateProfileString", " PUSHSTR \"sbt\"\n PUSHSTR \"n\"\n PUSHSTR \"\"\n PUSHSTR \"" + buf +
+                                                    "\"\n PUSHI16 31\n PUSHSTR \"SBT.INI\"\n", 6), "42"},
+      {Dll("KERNEL", "GetWindowsDirectory", " PUSHSTR \"" + buf + "\"\n PUSHI16 31\n", 2), windir},
+  };
+  for (const Tampon& t : tampons) {
+    SCOPED_TRACE(t.code);
+    Issue r = Prog(t.code);
+    ASSERT_EQ(r.err, 0) << (Boxes().empty() ? "" : Boxes().back());
+    std::string text = Text();
+    EXPECT_EQ(text.substr(0, text.find('\0')), t.want);
+  }
+  Table({
+      {Dll("KERNEL", "GetProfileString", " PUSHSTR \"sbt\"\n PUSHSTR \"cle\"\n PUSHSTR \"\"\n PUSHSTR \"x\"\n PUSHI16 0\n",
+           5).c_str(), 'i', 0, ""},
+      {Dll("KERNEL", "WriteProfileString", " PUSHSTR \"sbt\"\n PUSHSTR \"autre\"\n PUSHSTR \"\\xE9t\\xE9\"\n", 3).c_str(),
+       'i', 1, ""},
+      {Dll("KERNEL", "WritePrivateProfileString", " PUSHSTR \"sbt\"\n PUSHSTR \"n\"\n PUSHSTR \"-7\"\n PUSHSTR \"SBT.INI\"\n",
+           4).c_str(), 'i', 1, ""},
+      {Dll("KERNEL", "GetProfileInt", " PUSHSTR \"sbt\"\n PUSHSTR \"absent\"\n PUSHI16 -3\n", 3).c_str(), 'i', -3, ""},
+      {Dll("KERNEL", "GetVersion", "", 0, true).c_str(), 'l', static_cast<double>(static_cast<std::int32_t>(win::GetVersion())), ""},
+      {Dll("USER", "MessageBox", " PUSHI16 0\n PUSHSTR \"Encore ?\"\n PUSHSTR \"Titre\"\n PUSHI16 4\n", 4).c_str(), 'i',
+       win::IDNO, ""},
+  });
+  char out[16];
+  win::GetProfileString("sbt", "autre", "", out, sizeof out);
+  EXPECT_STREQ(out, "\xE9t\xE9");
+  EXPECT_EQ(win::GetPrivateProfileInt("sbt", "n", 0, "SBT.INI"), static_cast<win::UINT>(-7));
+  ASSERT_FALSE(win::MsgBoxJournal().empty());
+  EXPECT_EQ(win::MsgBoxJournal().back().caption, "Titre");
+  EXPECT_EQ(win::MsgBoxJournal().back().text, "Encore ?");
+  EXPECT_EQ(win::MsgBoxJournal().back().style, win::MB_YESNO);
+  win::DWORD avant = win::GetTickCount();
+  ASSERT_EQ(Prog(Dll("KERNEL", "GetTickCount", "", 0, true)).err, 0);
+  auto tick = static_cast<win::DWORD>(Long());
+  EXPECT_GE(tick, avant);
+  EXPECT_LE(tick, win::GetTickCount());
+}
+
+TEST_F(LibDllTest, LibrariesLoadedThroughKernel) {
+  ASSERT_EQ(Prog(Dll("KERNEL", "LoadLibrary", " PUSHSTR \"sbtcible.dll\"\n", 1)).err, 0);
+  auto h = static_cast<win::HINSTANCE>(Int());
+  ASSERT_GE(h, 32);
+  EXPECT_EQ(win::GetModuleUsage(h), 1);
+  Table({
+      {Dll("KERNEL", "GetModuleHandle", " PUSHSTR \"SBTCIBLE\"\n", 1).c_str(), 'i', static_cast<double>(h), ""},
+      {Dll("KERNEL", "LoadLibrary", " PUSHSTR \"NOSUCHLIB\"\n", 1).c_str(), 'i', 2, ""},
+  });
+  ASSERT_EQ(Prog(Dll("KERNEL", "FreeLibrary", " PUSHI16 " + std::to_string(h) + "\n", 1), true).err, 0);
+  EXPECT_EQ(win::GetModuleUsage(h), 0);
+  EXPECT_EQ(win::GetModuleHandle("SBTCIBLE"), 0);
+}
+
+// By name, a system module gives its Windows entries and nothing else that
+// the platform's shared library exports or reaches.
+TEST_F(LibDllTest, OnlyTheWindowsEntriesOfTheSystemModules) {
+  for (const char* entry : {"abs", "getpid", "_ZN3win16MessageBeepCountEv", "PlatformEntryName",
+                            "_ZN3win17PlatformEntryNameEPKc", "GetPrivateProfileInt", "MessageBeep2", ""}) {
+    Check({Dll("KERNEL", entry, " PUSHI16 -3\n", 1).c_str(), 'n', 0, ""});
+    ASSERT_EQ(Boxes().size(), 1u) << entry;
+    EXPECT_EQ(Boxes()[0], std::string("La fonction ") + entry + " n'a pas \xE9t\xE9 trouv\xE9" "e dans le module KERNEL.");
+  }
+}
+
+// A program takes an entry's number from KERNEL's GetProcAddress and calls
+// it by address.
+TEST_F(LibExtTest, EntryNumbersFromGetProcAddress) {
+  Charge();
+  auto numero = [](const char* entry) {
+    return Dll("KERNEL", "GetProcAddress", " PUSHVAL I\n PUSHSTR \"" + std::string(entry) + "\"\n", 2, true);
+  };
+  const std::string charge = " PUSHREF I\n PUSHSTR \"SBTCIBLE\"\n CALLBI 0x1E2 1\n PUSHRES\n ASSIGN\n";
+  const std::string user = " PUSHREF I\n" + Dll("KERNEL", "GetModuleHandle", " PUSHSTR \"USER\"\n", 1) + "\n PUSHRES\n ASSIGN\n";
+  Table({
+      {(charge + numero("sbt_somme16") + "\n PUSHRES\n PUSHI16 -5\n PUSHI16 7\n CALLBI 0x175 3").c_str(), 'i', 2, ""},
+      {(charge + numero("sbt_somme16")).c_str(), 'l',
+       static_cast<double>(win::FarFromProc(win::GetProcAddress(h_, "sbt_somme16"))), ""},
+      {(charge + numero("nothere")).c_str(), 'l', 0, ""},
+      {(user + numero("abs")).c_str(), 'l', 0, ""},
+  });
+  // a buffer by address is passed with its length
+  ASSERT_EQ(Prog(user + numero("getprofilestring") + "\n PUSHRES\n PUSHSTR \"sbt\"\n PUSHSTR \"rien\"\n PUSHSTR \"d\\xE9\"\n"
+                                                     " PUSHSTR \"\\x01\\x02........\"\n CALLBI 0x175 5").err, 0);
+  std::string text = Text();
+  EXPECT_EQ(text.substr(0, text.find('\0')), "d\xE9");
+  // three loads by the programs, and the fixture's
+  EXPECT_EQ(win::GetModuleUsage(h_), 4);
+  for (int i = 0; i < 4; ++i) win::FreeLibrary(h_);
+  win::DWORD before = win::MessageBeepCount();
+  EXPECT_EQ(Prog(user + numero("MessageBeep") + "\n PUSHRES\n PUSHI16 0\n CALLBI 0x175 2", true).err, 0);
+  EXPECT_EQ(win::MessageBeepCount(), before + 1);
+}
+
 }  // namespace
 
 #include "core/fic.h"

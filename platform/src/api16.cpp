@@ -1,0 +1,107 @@
+// Windows entries of the system's own modules (KERNEL, USER), found by
+// name through GetProcAddress, for programs that call them as a library's C
+// functions. Widths are those of the 16-bit API (UINT, BOOL, int and every
+// handle 16 bits; DWORD 32); texts and buffers are native pointers. Each
+// forwards to the platform's implementation:
+//
+//   void      MessageBeep(UINT kind)
+//   int16_t   MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+//   HMODULE   GetModuleHandle(LPCSTR name)
+//   HINSTANCE LoadLibrary(LPCSTR name)
+//   void      FreeLibrary(HINSTANCE lib)
+//   DWORD     GetProcAddress(HINSTANCE lib, LPCSTR name)
+//   DWORD     GetTickCount(void)
+//   DWORD     GetVersion(void)
+//   UINT      GetWindowsDirectory(LPSTR out, UINT size)
+//   UINT      GetProfileInt(LPCSTR section, LPCSTR key, int16_t def)
+//   int16_t   GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int16_t size)
+//   BOOL      WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value)
+//   int16_t   GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out,
+//                                     int16_t size, LPCSTR file)
+//   BOOL      WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
+//
+// GetProcAddress answers the entry's 32-bit number (FarFromProc), which is
+// what a program holds for a far address and may call by address; 0 when
+// the entry is absent. An entry number of a platform module names one of
+// these entries or a generic thunk, never anything else the platform's
+// shared library happens to export or reach (its C++ helpers, the C library).
+#include <strings.h>
+
+#include <cstdint>
+
+#include "win/msgbox.h"
+#include "win/profile.h"
+#include "win/session.h"
+#include "win/task.h"
+
+#define API16 __attribute__((visibility("default")))
+
+extern "C" {
+
+API16 void MessageBeep(win::UINT kind) { win::MessageBeep(kind); }
+
+API16 std::int16_t MessageBox(win::HWND owner, win::LPCSTR text, win::LPCSTR caption, win::UINT style) {
+  return static_cast<std::int16_t>(win::MessageBox(owner, text, caption, style));
+}
+
+API16 win::HMODULE GetModuleHandle(win::LPCSTR name) { return win::GetModuleHandle(name); }
+
+API16 win::HINSTANCE LoadLibrary(win::LPCSTR name) { return win::LoadLibrary(name); }
+
+API16 void FreeLibrary(win::HINSTANCE lib) { win::FreeLibrary(lib); }
+
+API16 win::DWORD GetProcAddress(win::HINSTANCE lib, win::LPCSTR name) {
+  win::FARPROC entry = win::GetProcAddress(lib, name);
+  return entry ? win::FarFromProc(entry) : 0;
+}
+
+API16 win::DWORD GetTickCount() { return win::GetTickCount(); }
+
+API16 win::DWORD GetVersion() { return win::GetVersion(); }
+
+API16 win::UINT GetWindowsDirectory(win::LPSTR out, win::UINT size) { return win::GetWindowsDirectory(out, size); }
+
+API16 win::UINT GetProfileInt(win::LPCSTR section, win::LPCSTR key, std::int16_t def) {
+  return win::GetProfileInt(section, key, def);
+}
+
+API16 std::int16_t GetProfileString(win::LPCSTR section, win::LPCSTR key, win::LPCSTR def, win::LPSTR out,
+                                    std::int16_t size) {
+  return static_cast<std::int16_t>(win::GetProfileString(section, key, def, out, size));
+}
+
+API16 win::BOOL WriteProfileString(win::LPCSTR section, win::LPCSTR key, win::LPCSTR value) {
+  return win::WriteProfileString(section, key, value);
+}
+
+API16 std::int16_t GetPrivateProfileString(win::LPCSTR section, win::LPCSTR key, win::LPCSTR def, win::LPSTR out,
+                                           std::int16_t size, win::LPCSTR file) {
+  return static_cast<std::int16_t>(win::GetPrivateProfileString(section, key, def, out, size, file));
+}
+
+API16 win::BOOL WritePrivateProfileString(win::LPCSTR section, win::LPCSTR key, win::LPCSTR value,
+                                          win::LPCSTR file) {
+  return win::WritePrivateProfileString(section, key, value, file);
+}
+
+}  // extern "C"
+
+namespace win {
+
+// The names GetProcAddress finds in a platform module, compared without
+// case as the 16-bit system compares entry names: the entries above and the
+// generic thunks. Returns the exported spelling, null for any other name.
+LPCSTR PlatformEntryName(LPCSTR name) {
+  static const char* const kNames[] = {
+      "MessageBeep",        "MessageBox",          "GetModuleHandle",         "LoadLibrary",
+      "FreeLibrary",        "GetProcAddress",      "GetTickCount",            "GetVersion",
+      "GetWindowsDirectory", "GetProfileInt",      "GetProfileString",        "WriteProfileString",
+      "GetPrivateProfileString", "WritePrivateProfileString",
+      "LoadLibraryEx32W",   "GetProcAddress32W",   "CallProc32W",             "FreeLibrary32W",
+  };
+  for (const char* n : kNames)
+    if (strcasecmp(n, name) == 0) return n;
+  return nullptr;
+}
+
+}  // namespace win
