@@ -22,9 +22,9 @@
 //
 // GetProcAddress answers the entry's 32-bit number (FarFromProc), which is
 // what a program holds for a far address and may call by address; 0 when
-// the entry is absent. An entry number of a platform module names one of
-// these entries or a generic thunk, never anything else the platform's
-// shared library happens to export or reach (its C++ helpers, the C library).
+// the entry is absent. By name, a platform module gives these entries and
+// the generic thunks (thunks.cpp), never anything else that the platform's
+// shared library exports or reaches (its C++ helpers, the C library).
 #include <strings.h>
 
 #include <cstdint>
@@ -93,11 +93,11 @@ namespace win {
 // generic thunks. Returns the exported spelling, null for any other name.
 LPCSTR PlatformEntryName(LPCSTR name) {
   static const char* const kNames[] = {
-      "MessageBeep",        "MessageBox",          "GetModuleHandle",         "LoadLibrary",
-      "FreeLibrary",        "GetProcAddress",      "GetTickCount",            "GetVersion",
-      "GetWindowsDirectory", "GetProfileInt",      "GetProfileString",        "WriteProfileString",
-      "GetPrivateProfileString", "WritePrivateProfileString",
-      "LoadLibraryEx32W",   "GetProcAddress32W",   "CallProc32W",             "FreeLibrary32W",
+      "MessageBeep",      "MessageBox",        "GetModuleHandle",     "LoadLibrary",
+      "FreeLibrary",      "GetProcAddress",    "GetTickCount",        "GetVersion",
+      "GetWindowsDirectory",     "GetProfileInt",           "GetProfileString",
+      "WriteProfileString",      "GetPrivateProfileString", "WritePrivateProfileString",
+      "LoadLibraryEx32W", "GetProcAddress32W", "CallProc32W",         "FreeLibrary32W",
   };
   for (const char* n : kNames)
     if (strcasecmp(n, name) == 0) return n;
