@@ -80,6 +80,7 @@ struct PrjGlobals {
   std::int16_t bStyle;             // a style file was loaded
   char szRepertoire[261];          // the saved current folder
   CHG_LigneNom stLigne;            // the row last found in a sorted list
+  std::uint32_t dwGeneration;      // changes with the procedures that can be found
 };
 win::PerClient<PrjGlobals> g(KvSegment());
 
@@ -353,6 +354,7 @@ void vPRJ_FinContexte() {
 // --- projects ---
 
 std::int16_t bPRJ_ProjetCharge() { return g->bProjet; }
+std::uint32_t dwPRJ_Generation() { return g->dwGeneration; }
 
 std::uint8_t* pstPRJ_Projet() {
   PrjGlobals& c = *g;
@@ -385,6 +387,7 @@ DYN_Espace* pstPRJ_EspaceModule(std::uint16_t slot, DYN_HandleObjet* list) {
 }
 
 std::int16_t bPRJ_DechargeProjet() {
+  ++g->dwGeneration;
   PrjGlobals& c = *g;
   c.bProjet = 0;
   if (!c.espProg) return 1;
@@ -401,6 +404,7 @@ std::int16_t bPRJ_DechargeProjet() {
 }
 
 std::int16_t nPRJ_OuvreProjet(const char* name, std::int16_t quiet, PRJ_Analyse* out) {
+  ++g->dwGeneration;
   PrjGlobals& c = *g;
   if (!name || !*name) {
     bPRJ_DechargeProjet();
@@ -482,6 +486,7 @@ char* pszPRJ_CheminRuntime(char* buffer, std::uint16_t length) {
 // --- modules ---
 
 std::int16_t nPRJ_ChargeModule(const char* name) {
+  ++g->dwGeneration;
   PrjGlobals& c = *g;
   std::uint8_t* p = c.bProjet ? pstPRJ_Projet() : nullptr;
   if (!p) return 1;
@@ -534,6 +539,7 @@ std::int16_t nPRJ_ChargeModule(const char* name) {
 }
 
 std::int16_t nPRJ_DechargeModule(const char* name) {
+  ++g->dwGeneration;
   std::uint8_t* p = g->bProjet ? pstPRJ_Projet() : nullptr;
   if (!p) return 1;
   if (Mot(p, PRJ::NB_MODULES) == 0) return 2;
@@ -551,6 +557,7 @@ std::int16_t nPRJ_DechargeModule(const char* name) {
 }
 
 std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint16_t length) {
+  ++g->dwGeneration;
   std::uint8_t* p = g->bProjet ? pstPRJ_Projet() : nullptr;
   if (!p || !name || Mot(p, PRJ::NB_MODULES) >= PRJ::NB_SLOTS || std::strlen(name) > 21) return 0;
   char nom[32];

@@ -136,6 +136,10 @@ std::int16_t nPRJ_ChargeModule(const char* name);
 // 0 done, 1 no project, 2 no module, 3 not found.
 std::int16_t nPRJ_DechargeModule(const char* name);
 std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint16_t length);
+// A number that changes whenever the set of procedures that can be found
+// changes (a project or a module file loaded or unloaded, procedures
+// added), so that callers keeping what they found know when to look again.
+std::uint32_t dwPRJ_Generation();
 
 std::int16_t bPRJ_NomFenetreDepart(char* buffer, std::uint16_t length);
 char* pszPRJ_CheminRuntime(char* buffer, std::uint16_t length);

@@ -110,7 +110,9 @@ std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::ui
   std::uint8_t family = static_cast<std::uint8_t>(number >> 8);
   LIB_Famille f = family < 8 ? e.familles[family] : nullptr;
   if (!f) Echec(1, 2610, LOC_APPEL);
-  if (f(&call)) {
+  std::int16_t refus = f(&call);
+  vWrValideAppels(e);  // a built-in may have loaded or unloaded procedures
+  if (refus) {
     if (family == 1) nWrErreurTexte(1, "", pszMSG_TexteBrut(LOC_APPEL) + 1);
     Echec(1, 2609, family == 4 ? 2629 : LOC_APPEL);
   }

@@ -99,6 +99,7 @@ struct WR_Etat {
   std::uint16_t wDeclNb;          // count
   LIB_Famille familles[8];        // built-in family dispatchers
   WR_Appel appels[WR_NB_APPELS];  // resolved call sites
+  std::uint32_t dwGenProjet;      // project generation they were resolved in
   // error location
   const void* pLocModule;         // explicit location module
   std::uint16_t wLocLigne;        // fixed line
@@ -108,6 +109,9 @@ struct WR_Etat {
 };
 
 WR_Etat& E();
+// Forgets the resolved call sites when the project's procedures changed
+// since they were resolved.
+void vWrValideAppels(WR_Etat& e);
 
 
 // The trap of a run: thrown by the error gate, caught by the loop and the

@@ -856,6 +856,7 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
   e.pStatut = status;
   *status = 0;
   e.wDerniereErreur = 0;
+  vWrValideAppels(e);
   try {
     if (e.bPremier) {
       e.bPremier = false;
@@ -889,6 +890,7 @@ std::uint16_t nWrRepriseTraitement(std::uint16_t* status) {
   e.pStatut = status;
   *status = 0;
   e.wDerniereErreur = 0;
+  vWrValideAppels(e);
   vWrBouclePrincipale(false);
   if (*status & ST_ARRET_DEMANDE) return nWrDepileTraitements(status);
   return e.wDerniereErreur;

@@ -369,6 +369,13 @@ void* pWrDeclareObjet(DYN_Espace* space, DYN_HandleObjet h) {
   return copie;
 }
 
+void vWrValideAppels(WR_Etat& e) {
+  std::uint32_t generation = dwPRJ_Generation();
+  if (generation == e.dwGenProjet) return;
+  std::memset(e.appels, 0, sizeof e.appels);
+  e.dwGenProjet = generation;
+}
+
 void vWrRetireModule(const void* module) {
   WR_Etat& e = E();
   // Numbers stay stable: a removed module leaves an empty row.

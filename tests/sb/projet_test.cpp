@@ -310,6 +310,64 @@ TEST_F(ProjetTest, AnotherProjectUnderTheSameNamesRunsItsOwnCode) {
   EXPECT_EQ(Appelle("CALCUL", {}), 1);
 }
 
+// APPEL, declared in place, calls the project's CALCUL twice around a
+// built-in and answers 10 * first + second.
+constexpr const char* kAppel = R"(module APPEL
+var CALCUL none flags=ext
+code
+  MARKNEW
+  CALL CALCUL 0
+  PUSHI16 10
+  MUL_I
+  CALLBI 0x101 0
+  MARKNEW
+  CALL CALCUL 0
+  ADD_I
+  SETRES
+  RET
+end
+module CALCUL.PRO
+code
+  PUSHI16 3
+  SETRES
+  RET
+end
+)";
+
+std::vector<kvfix::SbModule> gAppel;
+bool gRemplace = false;
+
+std::int16_t RemplaceCalcul(LIB_Appel*) {
+  if (!gRemplace) return 0;
+  const auto& b = gAppel[1].image;
+  bPRJ_AjouteProcedures("CALCUL", b.data(), static_cast<std::uint16_t>(b.size()));
+  return 0;
+}
+
+// A call site keeps the procedure it found only while the project's
+// procedures stay as they were: another project, or procedures replaced by
+// a built-in in the middle of the run, are found again.
+TEST_F(ProjetTest, ACallSiteFindsTheProcedureAgainWhenTheProjectChanges) {
+  Construit("C:\\APPS\\UN.KVP", Constante(1));
+  Construit("C:\\APPS\\DEUX.KVP", Constante(2));
+  Demarre();
+  std::string err;
+  gAppel = kvfix::SbAssemble(kAppel, &err);
+  ASSERT_EQ(err, "");
+  auto& appel = gAppel[0].image;
+  ASSERT_TRUE(bWrDeclareModule(appel.data(), static_cast<std::uint32_t>(appel.size())));
+  vWrEnregistreFamille(1, RemplaceCalcul);
+  gRemplace = false;
+  Ouvre("C:\\APPS\\UN");
+  EXPECT_EQ(Execute(appel.data(), {}), 11);
+  Ouvre("");
+  Ouvre("C:\\APPS\\DEUX");
+  EXPECT_EQ(Execute(appel.data(), {}), 22);
+  gRemplace = true;
+  EXPECT_EQ(Execute(appel.data(), {}), 23);
+  vWrRetireModule(appel.data());
+}
+
 TEST(ProjetDescription, SarboBlocksAreCheckedWhenTheProjectIsBuilt) {
   kvtest::FreshSession();
   struct {
