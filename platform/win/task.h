@@ -85,7 +85,9 @@ HINSTANCE LoadLibrary(LPCSTR name);
 void FreeLibrary(HINSTANCE h);
 // Entry by name (exact case first, then without case) or, for a value below
 // 0x10000 cast to a pointer, by ordinal when the library exports an ordinal
-// table. Null when absent.
+// table. Null when absent. The platform's own modules (KERNEL, USER, ...)
+// give only their Windows entries for programs (platform/src/api16.cpp) and
+// KERNEL's generic thunks, found without case, never by ordinal.
 FARPROC GetProcAddress(HINSTANCE h, LPCSTR name);
 // TRUE when GetProcAddress returned the address and its library is still
 // loaded: the only addresses a program may call by address. The last
