@@ -72,18 +72,21 @@ TEST(QfErrText, BuiltInTemplatesWhenTheRuntimeCannotBeLoaded) {
 
 TEST(QfErrText, TextsFromTheRuntime) {
   win::HINSTANCE rt = win::LoadLibrary("KVEXE416");
-  if (rt < 32) GTEST_SKIP() << "the runtime library is not built";
+  ASSERT_GE(rt, 32);
   using Recup = const char* (*)(u16);
   auto recup = reinterpret_cast<Recup>(win::GetProcAddress(rt, "KVRECUPDIRECT"));
-  if (!recup) GTEST_SKIP() << "the runtime has no KVRECUPDIRECT yet";
-  std::string message = recup(2525), modele = recup(2568);
+  ASSERT_NE(recup, nullptr);
+  // Status 5 (an unexpected concurrent access) takes the template of a file.
+  std::string message = recup(2527), modele = recup(2571);
   win::FreeLibrary(rt);
-  if (message.empty() || modele.empty()) GTEST_SKIP() << "the runtime has no engine texts yet";
+  ASSERT_FALSE(message.empty());
+  ASSERT_FALSE(modele.empty());
   // Not loaded by anyone: the engine loads it for the call.
   const Engine& e = Qf16();
   char out[kv::qf::QF_TAILLE_TEXTE_ERREUR];
-  e.WSIPERR(3, "CLIENT", "", out);
-  std::string want = win::FormatW(modele.c_str(), {3, message, "CLIENT", ""});
+  e.WSIPERR(5, "CLIENT", "", out);
+  std::string want = win::FormatW(modele.c_str(), {5, message, "CLIENT"});
+  EXPECT_EQ(want.rfind("\nErreur: 5, Acc\xE8s concurrentiel", 0), 0u) << want;
   EXPECT_EQ(std::string(out), want);
   EXPECT_EQ(std::string(out).find("resource not found"), std::string::npos);
 }
