@@ -232,6 +232,16 @@ LPCSTR PlatformEntryName(LPCSTR name);
 
 namespace {
 
+// dlsym also searches a library's dependencies (the C library...): an entry
+// is the library's only when the library itself defines it.
+void* Own(void* dl, void* entry) {
+  link_map* lm = nullptr;
+  Dl_info info{};
+  if (!entry || dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm || !dladdr(entry, &info) || !info.dli_fname)
+    return nullptr;
+  return std::strcmp(info.dli_fname, lm->l_name) == 0 ? entry : nullptr;
+}
+
 FARPROC Entry(Module* m, LPCSTR name) {
   void* dl = m->platform ? PlatformModule().dl : m->dl;
   if (!dl) dl = m->dl = dlopen(m->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -241,20 +251,20 @@ FARPROC Entry(Module* m, LPCSTR name) {
     // Only its Windows entries: a program never reaches the platform's
     // helpers nor the C library beneath it by name.
     LPCSTR known = ordinal < 0x10000 ? nullptr : PlatformEntryName(name);
-    return known ? dlsym(dl, known) : nullptr;
+    return known ? Own(dl, dlsym(dl, known)) : nullptr;
   }
   if (ordinal < 0x10000) {
     struct Ordinal {
       WORD number;
       const char* name;
     };
-    auto* table = static_cast<const Ordinal*>(dlsym(dl, "KV_ORDINALS"));
+    auto* table = static_cast<const Ordinal*>(Own(dl, dlsym(dl, "KV_ORDINALS")));
     for (; table && table->name; ++table)
-      if (table->number == ordinal) return dlsym(dl, table->name);
+      if (table->number == ordinal) return Own(dl, dlsym(dl, table->name));
     return nullptr;
   }
-  if (void* p = dlsym(dl, name)) return p;
-  return dlsym(dl, Upper(name).c_str());
+  if (void* p = Own(dl, dlsym(dl, name))) return p;
+  return Own(dl, dlsym(dl, Upper(name).c_str()));
 }
 
 bool Holds(const Module& m, const void* entry) {

@@ -1263,6 +1263,10 @@ TEST_F(LibDllTest, MissingLibrariesAndEntriesShowABox) {
   Check({" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"nothere\"\n CALLBI 0x153 2", 'n', 0, ""});
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "La fonction nothere n'a pas \xE9t\xE9 trouv\xE9" "e dans le module SBTCIBLE.");
+  // An entry of a library the target links (the C library) is not the target's.
+  Check({" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"abs\"\n PUSHI16 -5\n CALLBI 0x153 3", 'n', 0, ""});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "La fonction abs n'a pas \xE9t\xE9 trouv\xE9" "e dans le module SBTCIBLE.");
   EXPECT_EQ(win::GetModuleHandle("SBTCIBLE"), 0);
   Check({" PUSHSTR \"SBTCIBLE\"\n PUSHSTR \"sbt_grand\"\n CALLBI 0x1DE 2", 'n', 0, ""});
   ASSERT_EQ(Boxes().size(), 1u);
