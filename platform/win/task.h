@@ -85,7 +85,8 @@ HINSTANCE LoadLibrary(LPCSTR name);
 void FreeLibrary(HINSTANCE h);
 // Entry by name (exact case first, then without case) or, for a value below
 // 0x10000 cast to a pointer, by ordinal when the library exports an ordinal
-// table. Null when absent. The platform's own modules (KERNEL, USER, ...)
+// table. Null when absent: only the library's own entries count, never
+// those of the libraries it links. The platform's own modules (KERNEL, USER, ...)
 // give only their Windows entries for programs (platform/src/api16.cpp) and
 // KERNEL's generic thunks, found without case, never by ordinal.
 FARPROC GetProcAddress(HINSTANCE h, LPCSTR name);
