@@ -60,6 +60,8 @@ struct WR_ModuleDeclare {
   WR_TableIds ids;       // identifier table
   std::uint8_t* pCode;   // first p-code byte
   std::uint8_t* pConst;  // constants, or null
+  std::uint8_t* pFlags;  // its flag word (0x100 running); null in the older
+                         // format, whose flags the entry leaves alone
 };
 
 // A procedure call site resolved to its declared module.

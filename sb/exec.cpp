@@ -442,7 +442,12 @@ namespace {
 // identifiers bound (parameters from argument `counter` of `nBind`).
 [[gnu::always_inline]] inline void Lie(WR_Etat& e, WR_EntreePile* args, std::uint16_t nBind, std::uint16_t counter,
                                        bool publish) {
-  std::uint16_t old = wWrAjouteFlags(e.r.pModule, MOD_EN_COURS);
+  std::uint16_t old = 0;
+  if (std::uint8_t* f = e.pDecl[e.r.nModule - 1].pFlags) {
+    std::memcpy(&old, f, 2);
+    auto now = static_cast<std::uint16_t>(old | MOD_EN_COURS);
+    std::memcpy(f, &now, 2);
+  }
   if (old & MOD_EN_COURS) {
     SauveLiaisons(e);
     if (e.nBip) win::MessageBeep(0);
@@ -533,7 +538,7 @@ std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t coun
   std::uint16_t* ex = r.pExSP;
   WR_EntreePile* sp = r.pSP;
   std::uint16_t haut = r.wLocalHaut;
-  if (a.id != id || r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre || sp - r.pPile < count ||
+  if (a.id != id || r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre || sp < r.pPile + count ||
       module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
       haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
     return EntreeProcedure(e, 0, id, 0, count, false, false);
@@ -564,6 +569,21 @@ std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t coun
 
 // ---- procedure return ----
 
+namespace {
+
+// The running flag of the current module cleared.
+void RetireEnCours(WR_Etat& e) {
+  std::uint16_t n = e.r.nModule;
+  if (std::uint8_t* f = n && n <= e.wDeclNb ? e.pDecl[n - 1].pFlags : nullptr) {
+    std::uint16_t w;
+    std::memcpy(&w, f, 2);
+    w = static_cast<std::uint16_t>(w & ~MOD_EN_COURS);
+    std::memcpy(f, &w, 2);
+  }
+}
+
+}  // namespace
+
 std::int16_t nWrRetourProcedure(bool unwinding) { return RetourProcedure(E(), unwinding); }
 
 std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
@@ -572,7 +592,7 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
       !e.r.bResultat)
     Echec(2717, 0, 0);
   std::uint16_t saved = MotLocal(e, e.r.wLocalCadre + 4);
-  if (!saved) wWrRetireFlags(e.r.pModule, MOD_EN_COURS);
+  if (!saved) RetireEnCours(e);
   if (e.r.EndAdr) {
     // The end block runs to its own return; its entry instruction is
     // skipped so that the block's return ends the nested loop.
@@ -581,17 +601,23 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
     vWrBouclePrincipale(true);
     e.r.EndAdr = 0;
   }
-  for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
-    WR_Identificateur& x = e.r.ids.pId[i];
+  // The rows are read through locals: a row's bytes may alias any field.
+  WR_Identificateur* ids = e.r.ids.pId;
+  for (std::uint16_t i = 0, n = e.r.ids.nNb; i < n; ++i) {
+    WR_Identificateur& x = ids[i];
     if (TypeCode(x.stTyp) != TYP_DYN) continue;
     bool local = !(x.bFlags & (ID_EXTERNE | ID_PARAM));
     if (local || (x.bFlags & ID_CHAINE)) {
       x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
       vWrLibereChaines(x.pStock, &x.stTyp);
+      ids = e.r.ids.pId;
+      n = e.r.ids.nNb;
     }
   }
   WR_EntreePile* base = e.r.pPile + e.r.wCadre;
-  while (e.r.pSP > base) vWrJette(--e.r.pSP);
+  WR_EntreePile* sp = e.r.pSP;
+  while (sp > base) vWrJette(--sp);
+  e.r.pSP = sp;
   // The frame index, the call frame and the run marker in one piece when
   // they are whole: the words ExPop would check one by one.
   std::uint16_t* ex = e.r.pExSP;
@@ -619,7 +645,9 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
   } else {
     OteMarqueAppel(e);
   }
-  for (std::uint16_t i = 0; i < drop; ++i) vWrJette(--e.r.pSP);
+  WR_EntreePile* top = e.r.pSP;
+  for (std::uint16_t i = 0; i < drop; ++i) vWrJette(--top);
+  e.r.pSP = top;
   return mode;
 }
 

@@ -297,7 +297,8 @@ std::uint16_t NouveauRang(WR_Etat& e) {
 // Fills row n for a checked module image.
 void Declare(WR_Etat& e, std::uint16_t n, std::uint8_t* module, const WR_InfoModule& info, const Origine& from) {
   std::memset(e.appels, 0, sizeof e.appels);
-  WR_ModuleDeclare d{module, info, {}, pWrDebutCode(module), pWrConstantes(module)};
+  WR_ModuleDeclare d{module, info, {}, pWrDebutCode(module), pWrConstantes(module),
+                     Ancien(module) ? nullptr : reinterpret_cast<std::uint8_t*>(&Tete(module)->flags)};
   vWrTableIdentificateurs(module, &d.ids);
   e.pDecl[n - 1] = d;
   Origines(e)[n - 1] = from;
@@ -305,7 +306,10 @@ void Declare(WR_Etat& e, std::uint16_t n, std::uint8_t* module, const WR_InfoMod
 
 void LibereCopie(WR_Etat& e, std::uint16_t n) {
   Origine& o = Origines(e)[n - 1];
-  if (o.pEspace && e.pDecl[n - 1].p) bMEM_Libere(e.pDecl[n - 1].p);
+  if (o.pEspace && e.pDecl[n - 1].p) {
+    bMEM_Libere(e.pDecl[n - 1].p);
+    e.pDecl[n - 1].pFlags = nullptr;
+  }
   o = Origine{};
   e.pDecl[n - 1].p = nullptr;
 }
