@@ -266,11 +266,12 @@ bool PoseCadre(WR_Etat& e, std::uint16_t drop) {
   return false;
 }
 
-// Removes the call frame words pushed by PoseCadre and restores the caller.
-std::uint16_t OteCadre(WR_Etat& e) {
+// Removes the call frame words pushed by PoseCadre and restores the caller;
+// `entier`: the caller has seen the frame whole on top of the exe stack.
+std::uint16_t OteCadre(WR_Etat& e, bool entier) {
   std::uint16_t copie[kMotsCadre];
   const std::uint16_t* w = copie;
-  if (e.r.pExSP - e.r.pEx >= kMotsCadre && e.r.pExSP[-1] == WR_MARQUE_CADRE) {
+  if (entier || (e.r.pExSP - e.r.pEx >= kMotsCadre && e.r.pExSP[-1] == WR_MARQUE_CADRE)) {
     e.r.pExSP -= kMotsCadre;
     w = e.r.pExSP;
   } else {
@@ -638,7 +639,7 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
     WR_EntreePile* place = PlaceResultat(e, e.r.wResultat);
     if (place && place != &e.resultat) *place = e.resultat;
   }
-  std::uint16_t drop = OteCadre(e);
+  std::uint16_t drop = OteCadre(e, entier);
   if (entier) {
     e.r.wResultat = e.r.pExSP[-3];
     e.r.pExSP -= 3;
