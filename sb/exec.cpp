@@ -237,17 +237,19 @@ constexpr std::uint16_t kMotsCadre = 20;
 [[gnu::always_inline]] inline void EcritCadre(const WR_Etat& e, std::uint16_t drop, std::uint16_t* w) {
   std::uint64_t mod = e.r.nModule;
   auto ip = static_cast<std::uint32_t>(e.r.ip - e.r.pCode);
-  std::uint64_t q0 = drop | std::uint64_t{e.r.bResultat} << 16 | std::uint64_t{e.r.ExceptAdr} << 32 |
+  // Each piece is stored as soon as it is made: made all first, they
+  // would not fit the registers.
+  std::uint64_t q = drop | std::uint64_t{e.r.bResultat} << 16 | std::uint64_t{e.r.ExceptAdr} << 32 |
                     std::uint64_t{static_cast<std::uint16_t>(e.r.nMode)} << 48;
-  std::uint64_t q1 = e.r.EndAdr | mod << 16 | std::uint64_t{ip & 0xFFFF} << 48;
-  std::uint64_t q2 = (ip >> 16) | mod << 16 | mod << 48;
-  std::uint64_t q3 = mod << 16 | std::uint64_t{e.r.ids.nNb} << 48;
-  std::uint64_t q4 = e.r.ids.nNb2 | std::uint64_t{e.r.pThis} << 16 | std::uint64_t{WR_MARQUE_CADRE} << 48;
-  std::memcpy(w, &q0, 8);
-  std::memcpy(w + 4, &q1, 8);
-  std::memcpy(w + 8, &q2, 8);
-  std::memcpy(w + 12, &q3, 8);
-  std::memcpy(w + 16, &q4, 8);
+  std::memcpy(w, &q, 8);
+  q = e.r.EndAdr | mod << 16 | std::uint64_t{ip & 0xFFFF} << 48;
+  std::memcpy(w + 4, &q, 8);
+  q = (ip >> 16) | mod << 16 | mod << 48;
+  std::memcpy(w + 8, &q, 8);
+  q = mod << 16 | std::uint64_t{e.r.ids.nNb} << 48;
+  std::memcpy(w + 12, &q, 8);
+  q = e.r.ids.nNb2 | std::uint64_t{e.r.pThis} << 16 | std::uint64_t{WR_MARQUE_CADRE} << 48;
+  std::memcpy(w + 16, &q, 8);
 }
 
 // The frame, and when it fits with it the caller's frame index (the
@@ -543,14 +545,16 @@ std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t coun
       module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
       haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
     return EntreeProcedure(e, 0, id, 0, count, false, false);
-  std::uint16_t entete[3] = {r.wLocalCadre, r.wPubNb, 0};
+  // The local header: previous frame base, public count, no rows saved.
+  std::uint32_t entete = r.wLocalCadre | std::uint32_t{r.wPubNb} << 16;
   std::uint16_t cadre = r.wCadre;
   std::uint8_t* local = r.pLocal;
   std::uint16_t* modules = r.pModules;
   std::uint16_t niveau = r.gwLngPmo;
   EcritCadre(e, count, ex);
   ex[kMotsCadre] = cadre;
-  std::memcpy(local + haut, entete, sizeof entete);
+  std::memcpy(local + haut, &entete, 4);
+  std::memset(local + haut + 4, 0, 2);
   modules[niveau] = module;
   r.pExSP = ex + kMotsCadre + 1;
   r.wCadre = static_cast<std::uint16_t>(sp - r.pPile);
