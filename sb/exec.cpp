@@ -593,8 +593,8 @@ std::int16_t nWrRetourProcedure(bool unwinding) { return RetourProcedure(E(), un
 
 std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
   WR_VERIFIE(e.r.gwLngPmo != 0);
-  if (!unwinding && e.r.wResultat != WR_PLACE_AUCUNE && e.r.wResultat != WR_PLACE_RESULTAT && e.r.nMode != 2 &&
-      !e.r.bResultat)
+  if (!unwinding && !e.r.bResultat && e.r.wResultat != WR_PLACE_AUCUNE && e.r.wResultat != WR_PLACE_RESULTAT &&
+      e.r.nMode != 2)
     Echec(2717, 0, 0);
   std::uint16_t saved = MotLocal(e, e.r.wLocalCadre + 4);
   if (!saved) RetireEnCours(e);
