@@ -455,8 +455,10 @@ namespace {
     SauveLiaisons(e);
     if (e.nBip) win::MessageBeep(0);
   }
-  for (std::uint16_t i = 0; i < e.r.ids.nNb; ++i) {
-    WR_Identificateur& x = e.r.ids.pId[i];
+  // Binding changes no module register: the rows are walked by pointer.
+  WR_Identificateur* fin = e.r.ids.pId + e.r.ids.nNb;
+  for (WR_Identificateur* p = e.r.ids.pId; p < fin; ++p) {
+    WR_Identificateur& x = *p;
     if (x.bFlags & ID_EXTERNE) {
       std::uint8_t code = TypeCode(x.stTyp);
       if (code != TYP_RIEN && code != TYP_RIEN2) LieExterne(e, x);
