@@ -608,17 +608,15 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
     vWrBouclePrincipale(true);
     e.r.EndAdr = 0;
   }
-  // The rows are read through locals: a row's bytes may alias any field.
-  WR_Identificateur* ids = e.r.ids.pId;
-  for (std::uint16_t i = 0, n = e.r.ids.nNb; i < n; ++i) {
-    WR_Identificateur& x = ids[i];
-    if (TypeCode(x.stTyp) != TYP_DYN) continue;
-    bool local = !(x.bFlags & (ID_EXTERNE | ID_PARAM));
-    if (local || (x.bFlags & ID_CHAINE)) {
-      x.bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
-      vWrLibereChaines(x.pStock, &x.stTyp);
-      ids = e.r.ids.pId;
-      n = e.r.ids.nNb;
+  // The rows are walked by pointer: freeing strings changes no module
+  // register.
+  WR_Identificateur* fin = e.r.ids.pId + e.r.ids.nNb;
+  for (WR_Identificateur* x = e.r.ids.pId; x < fin; ++x) {
+    if (TypeCode(x->stTyp) != TYP_DYN) continue;
+    bool local = !(x->bFlags & (ID_EXTERNE | ID_PARAM));
+    if (local || (x->bFlags & ID_CHAINE)) {
+      x->bFlags &= static_cast<std::uint8_t>(~ID_CHAINE);
+      vWrLibereChaines(x->pStock, &x->stTyp);
     }
   }
   WR_EntreePile* base = e.r.pPile + e.r.wCadre;
