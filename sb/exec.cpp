@@ -349,8 +349,8 @@ void OteMarqueAppel(WR_Etat& e) {
 
 void RendLiaisons(WR_Etat& e, std::uint16_t n) {
   const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL;
-  for (std::uint16_t i = 0; i < n; ++i)
-    std::memcpy(&e.r.ids.pId[i], s + i * sizeof(WR_Identificateur), sizeof(WR_Identificateur));
+  WR_Identificateur* ids = e.r.ids.pId;
+  for (std::uint16_t i = 0; i < n; ++i) std::memcpy(&ids[i], s + i * sizeof(WR_Identificateur), sizeof(WR_Identificateur));
 }
 
 [[noreturn]] void EchecEntree(WR_Etat& e, std::uint16_t id) {
