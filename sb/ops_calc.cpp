@@ -480,6 +480,15 @@ std::uint16_t OpIdxRef(WR_Etat& e) { return Indice(e, true); }
 
 namespace {
 
+// The place moved by d, up or down, in its own width (integers wrap).
+template <class T>
+void Avance(void* place, T d, bool sub) {
+  T v;
+  std::memcpy(&v, place, sizeof v);
+  v = static_cast<T>(sub ? v - d : v + d);
+  std::memcpy(place, &v, sizeof v);
+}
+
 void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
   if (NbDims(l->t)) Echec(2707);
   std::uint8_t code = TypeCode(l->t);
@@ -490,50 +499,20 @@ void Modifie(WR_Etat& e, WR_EntreePile* l, WR_EntreePile* r, bool sub) {
     std::uint8_t to = (code == TYP_OCTET || code == TYP_ENTIERNS) ? std::uint8_t{TYP_ENTIER} : code;
     bWrTransformeType(&r->v, &r->t, to);
   }
-  void* p;
   switch (code) {
-    case TYP_OCTET: {
-      p = Adr(e, l->v.dw, 1);
-      auto* b = static_cast<std::uint8_t*>(p);
-      int d = r ? r->v.n : 1;
-      *b = static_cast<std::uint8_t>(sub ? *b - d : *b + d);
-      return;
-    }
+    case TYP_OCTET:
+      return Avance<std::uint8_t>(Adr(e, l->v.dw, 1), r ? static_cast<std::uint8_t>(r->v.n) : 1, sub);
     case TYP_ENTIER:
-    case TYP_ENTIERNS: {
-      p = Adr(e, l->v.dw, 2);
-      std::uint16_t w, d = r ? r->v.w : 1;
-      std::memcpy(&w, p, 2);
-      w = static_cast<std::uint16_t>(sub ? w - d : w + d);
-      std::memcpy(p, &w, 2);
-      return;
-    }
-    case TYP_LONG: {
-      p = Adr(e, l->v.dw, 4);
-      std::uint32_t w, d = r ? static_cast<std::uint32_t>(r->v.l) : 1;
-      std::memcpy(&w, p, 4);
-      w = sub ? w - d : w + d;
-      std::memcpy(p, &w, 4);
-      return;
-    }
-    case TYP_REEL4: {
-      p = Adr(e, l->v.dw, 4);
-      float f, d = r ? r->v.r4 : 1.0f;
-      std::memcpy(&f, p, 4);
-      f = sub ? f - d : f + d;
-      std::memcpy(p, &f, 4);
-      return;
-    }
-    case TYP_REEL8: {
-      p = Adr(e, l->v.dw, 8);
-      double f, d = r ? r->v.r8 : 1.0;
-      std::memcpy(&f, p, 8);
-      f = sub ? f - d : f + d;
-      std::memcpy(p, &f, 8);
-      return;
-    }
+    case TYP_ENTIERNS:
+      return Avance<std::uint16_t>(Adr(e, l->v.dw, 2), r ? r->v.w : 1, sub);
+    case TYP_LONG:
+      return Avance<std::uint32_t>(Adr(e, l->v.dw, 4), r ? static_cast<std::uint32_t>(r->v.l) : 1, sub);
+    case TYP_REEL4:
+      return Avance<float>(Adr(e, l->v.dw, 4), r ? r->v.r4 : 1.0f, sub);
+    case TYP_REEL8:
+      return Avance<double>(Adr(e, l->v.dw, 8), r ? r->v.r8 : 1.0, sub);
     case TYP_DECIMAL: {
-      p = Adr(e, l->v.dw, 10);
+      void* p = Adr(e, l->v.dw, 10);
       std::uint16_t a[5];
       std::memcpy(a, p, 10);
       const std::uint16_t* d = r ? r->v.dec : e.decUn.dec;
