@@ -318,23 +318,30 @@ WR_RAPIDE std::uint16_t OpAffecteI(S& s) {
   return 0;
 }
 
-template <class S>
-WR_RAPIDE std::uint16_t OpEmpileRefI(S& s) {
+// A variable of a fixed type pushed by address or by value, its type known
+// from the instruction.
+template <std::uint8_t T, class S>
+WR_RAPIDE std::uint16_t EmpileRefType(S& s) {
   WR_Identificateur* id = Identificateur(s, LitMot(s));
   WR_EntreePile* p = NouvelleEntree(s);
-  EcritType(&p->t, TYP_ENTIER | TYP_ADR);
+  EcritType(&p->t, T | TYP_ADR);
   p->v.dw = id->pStock;
   return 0;
 }
 
-template <class S>
-WR_RAPIDE std::uint16_t OpEmpileValI(S& s) {
+template <std::uint8_t T, std::uint16_t N, class S>
+WR_RAPIDE std::uint16_t EmpileValType(S& s) {
   WR_Identificateur* id = Identificateur(s, LitMot(s));
   WR_EntreePile* p = NouvelleEntree(s);
-  EcritType(&p->t, TYP_ENTIER);
-  std::memcpy(&p->v.n, AdrS(s, id->pStock, 2), 2);
+  EcritType(&p->t, T);
+  std::memcpy(&p->v, AdrS(s, id->pStock, N), N);
   return 0;
 }
+
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileRefI(S& s) { return EmpileRefType<TYP_ENTIER>(s); }
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileValI(S& s) { return EmpileValType<TYP_ENTIER, 2>(s); }
 
 template <class S>
 WR_RAPIDE std::uint16_t OpAffecteR(S& s) {
@@ -346,22 +353,9 @@ WR_RAPIDE std::uint16_t OpAffecteR(S& s) {
 }
 
 template <class S>
-WR_RAPIDE std::uint16_t OpEmpileRefR(S& s) {
-  WR_Identificateur* id = Identificateur(s, LitMot(s));
-  WR_EntreePile* p = NouvelleEntree(s);
-  EcritType(&p->t, TYP_REEL8 | TYP_ADR);
-  p->v.dw = id->pStock;
-  return 0;
-}
-
+WR_RAPIDE std::uint16_t OpEmpileRefR(S& s) { return EmpileRefType<TYP_REEL8>(s); }
 template <class S>
-WR_RAPIDE std::uint16_t OpEmpileValR(S& s) {
-  WR_Identificateur* id = Identificateur(s, LitMot(s));
-  WR_EntreePile* p = NouvelleEntree(s);
-  EcritType(&p->t, TYP_REEL8);
-  std::memcpy(&p->v.r8, AdrS(s, id->pStock, 8), 8);
-  return 0;
-}
+WR_RAPIDE std::uint16_t OpEmpileValR(S& s) { return EmpileValType<TYP_REEL8, 8>(s); }
 
 template <class S>
 WR_RAPIDE bool DeuxEntiers(S& s) {
