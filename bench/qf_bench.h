@@ -1,7 +1,9 @@
 // What the engine's benchmarks share: the record of 100 bytes (status byte,
-// i32 id, 30-character name, padding, CR LF), its key record, a clock and
-// the way out on a failure.
+// i32 id, 30-character name, padding, CR LF), its key record, a clock, the
+// way out on a failure, and the checked SQLite calls they compare with.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,20 @@ inline double Depuis(Horloge::time_point t) { return std::chrono::duration<doubl
 [[noreturn]] inline void Echec(const char* what, int code) {
   std::fprintf(stderr, "%s failed: %d\n", what, code);
   std::exit(2);
+}
+
+// A SQLite call that must succeed.
+inline void Verifie(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(2);
+  }
+}
+
+inline sqlite3_stmt* PrepareSql(sqlite3* db, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  Verifie(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
+  return s;
 }
 
 inline void Enreg(std::uint8_t* rec, std::int32_t id, const std::string& nom) {

@@ -128,13 +128,6 @@ Temps Moteur(int n, const std::vector<int>& modifies, const std::string& dir) {
   return t;
 }
 
-void Verifie(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(2);
-  }
-}
-
 Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
   sqlite3* db = nullptr;
   Verifie(sqlite3_open((dir + "/bench.db").c_str(), &db), db, "open");
@@ -144,13 +137,8 @@ Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
                        "CREATE INDEX t_name ON t(name); BEGIN;",
                        nullptr, nullptr, nullptr),
           db, "schema");
-  auto prepare = [&](const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    Verifie(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
-    return s;
-  };
   static const std::string reste(R - 1 - 4 - LG_NOM, 'x');
-  sqlite3_stmt* ins = prepare("INSERT INTO t(id, name, rest) VALUES(?, ?, ?)");
+  sqlite3_stmt* ins = PrepareSql(db, "INSERT INTO t(id, name, rest) VALUES(?, ?, ?)");
   for (int i = 1; i <= n; ++i) {
     std::string nom = Nom(i, 0);
     sqlite3_bind_int(ins, 1, i);
@@ -161,7 +149,7 @@ Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
   }
   Verifie(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
   Temps t{};
-  sqlite3_stmt* get = prepare("SELECT id, name, rest FROM t WHERE id = ?");
+  sqlite3_stmt* get = PrepareSql(db, "SELECT id, name, rest FROM t WHERE id = ?");
   auto t0 = Horloge::now();
   for (int i = 1; i <= n; ++i) {
     sqlite3_bind_int(get, 1, i);
@@ -180,7 +168,7 @@ Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
   }
   t.libres = Depuis(t0);
   Verifie(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
-  sqlite3_stmt* upd = prepare("UPDATE t SET name = ? WHERE id = ?");
+  sqlite3_stmt* upd = PrepareSql(db, "UPDATE t SET name = ? WHERE id = ?");
   t0 = Horloge::now();
   Verifie(sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr), db, "begin");
   for (int i : modifies) {

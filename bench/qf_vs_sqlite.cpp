@@ -167,13 +167,6 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
 
 // --- SQLite ---
 
-void Verifie(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(2);
-  }
-}
-
 void Sqlite(const Donnees& d, const std::string& dir, double* t) {
   sqlite3* db = nullptr;
   Verifie(sqlite3_open((dir + "/bench.db").c_str(), &db), db, "open");
@@ -184,17 +177,12 @@ void Sqlite(const Donnees& d, const std::string& dir, double* t) {
                        "BEGIN;",
                        nullptr, nullptr, nullptr),
           db, "schema");
-  auto prepare = [&](const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    Verifie(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
-    return s;
-  };
-  sqlite3_stmt* ins = prepare("INSERT INTO t(id, name, rest) VALUES(?, ?, ?)");
-  sqlite3_stmt* q1 = prepare("SELECT rowid, id, name, rest FROM t WHERE id = ?");
-  sqlite3_stmt* q2 = prepare("SELECT rowid, id, name, rest FROM t WHERE name = ?");
-  sqlite3_stmt* scan = prepare("SELECT rowid, id, name, rest FROM t ORDER BY name");
-  sqlite3_stmt* del = prepare("DELETE FROM t WHERE rowid = ?");
-  sqlite3_stmt* upd = prepare("UPDATE t SET name = ?, rest = ? WHERE rowid = ?");
+  sqlite3_stmt* ins = PrepareSql(db, "INSERT INTO t(id, name, rest) VALUES(?, ?, ?)");
+  sqlite3_stmt* q1 = PrepareSql(db, "SELECT rowid, id, name, rest FROM t WHERE id = ?");
+  sqlite3_stmt* q2 = PrepareSql(db, "SELECT rowid, id, name, rest FROM t WHERE name = ?");
+  sqlite3_stmt* scan = PrepareSql(db, "SELECT rowid, id, name, rest FROM t ORDER BY name");
+  sqlite3_stmt* del = PrepareSql(db, "DELETE FROM t WHERE rowid = ?");
+  sqlite3_stmt* upd = PrepareSql(db, "UPDATE t SET name = ?, rest = ? WHERE rowid = ?");
   static const std::string reste(R - 1 - 4 - LG_NOM, 'x');
   std::vector<sqlite3_int64> rowids(std::size_t(d.n));
 
