@@ -222,5 +222,4 @@ constexpr LIB_Entree kEntrees[] = {
 
 const LIB_Groupe kLIB_Divers{kEntrees, std::size(kEntrees)};
 
-
 }  // namespace kv
