@@ -1,0 +1,53 @@
+// The handle table of USER and GDI objects.
+//
+// Windows, menus, cursors, device contexts, pens, brushes, fonts, bitmaps,
+// regions, palettes and metafiles all take their 16-bit handle from this one
+// table, so that no two live objects of any kind share a number and a handle
+// of one kind given where another is expected is refused, not taken for it.
+//
+// Handles are even numbers from 0x1000 to 64,998: above the small numbers
+// (context numbers, control ids) that callers pass in the same parameters as
+// a handle, and below 65,000, which callers take as "resources low". Numbers
+// are given round the table, so that a freed handle is reused as late as
+// possible and a stale handle rarely names a new object.
+#pragma once
+
+#include <cstdint>
+
+namespace win::handles {
+
+enum class Kind : std::uint8_t {
+  none,
+  window,
+  menu,
+  cursor,  // cursors and icons
+  accel,
+  dc,
+  pen,
+  brush,
+  font,
+  bitmap,
+  region,
+  palette,
+  metafile,
+};
+
+constexpr std::uint16_t kFirst = 0x1000;
+constexpr std::uint16_t kLast = 64998;
+
+// A new handle naming `object` (owned by the caller); 0 when the table is full.
+std::uint16_t Add(Kind kind, void* object);
+// The object of a live handle of that kind, else null.
+void* Get(std::uint16_t handle, Kind kind);
+template <typename T>
+T* As(std::uint16_t handle, Kind kind) {
+  return static_cast<T*>(Get(handle, kind));
+}
+// The kind of a live handle, Kind::none for anything else.
+Kind KindOf(std::uint16_t handle);
+// Forgets a handle; the object itself is the caller's to free.
+void Remove(std::uint16_t handle);
+// How many live handles of a kind there are (leak checks).
+int Count(Kind kind);
+
+}  // namespace win::handles
