@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "core/fic.h"
+
 namespace kv::w32 {
 
 using DYN_Espace = std::uint16_t;  // table index, 1 and above; 0 none
@@ -92,6 +94,12 @@ std::uint16_t DynVerif(DYN_Espace esp);
 // The entry of a space (null when the handle is outside the table), for
 // checks that look at the lists themselves.
 DYN_Entree* pDynEntree(DYN_Espace esp);
+
+// Saved spaces ("DYN V01.00" files, win32/dynfile.cpp). Container -1 names a
+// plain file, else the member "|" + name of that container. `tailles`: word
+// 0 = n, word k = the length expected for objects of type k (0 none).
+DYN_Espace hDynChargeFichier(const char* name, FIC_Handle conteneur, DYN_Handle* root, const std::uint16_t* tailles);
+std::int16_t bDynSauveFichier(DYN_Espace esp, const char* name, FIC_Handle conteneur, DYN_Handle root);
 
 // Sorting (win32/dyntri.cpp): not stable. Null callbacks of vDynTrie compare
 // and exchange bytes; bDynTrieIndexe is FALSE when one is missing.

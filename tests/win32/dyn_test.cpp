@@ -1,5 +1,6 @@
 // Object spaces of the Win32 runtime: slot lists against a model, the slot
-// cap, strings, the check's codes, the fatal box, sorting.
+// cap, strings, the check's codes, the fatal box, sorting, saved files read
+// by both managers, damaged files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "core/dosprim.h"
+#include "core/dyn.h"
+#include "core/dynfile.h"
+#include "core/fic.h"
+#include "core/lzw.h"
+#include "core/mtf.h"
+#include "support.h"
+#include "win/session.h"
 #include "win32/dyn.h"
 
 namespace {
 
 using namespace kv::w32;
+using kv::FIC_AUCUN;
+using kv::FIC_Handle;
 
 void Echo() { setenv("KV_MSGBOX_ECHO", "1", 1); }
 
@@ -32,6 +43,12 @@ std::vector<DYN_Handle> Order(DYN_Espace e) {
   for (DYN_Handle k = x->pSlots[1].wSuivant; k != 1 && v.size() < x->wNbSlots; k = x->pSlots[k].wSuivant)
     v.push_back(k);
   return v;
+}
+
+int Spaces() {
+  int n = 0;
+  for (DYN_Espace e = 1; e < 400; ++e) n += bDynEspaceValide(e);
+  return n;
 }
 
 class WDyn : public ::testing::Test {
@@ -390,6 +407,261 @@ TEST(WDynSort, BothSortsOnATableOfInputs) {
     EXPECT_EQ(r.v, rows);
   }
   EXPECT_EQ(bDynTrieIndexe(nullptr, 3, nullptr, nullptr, nullptr), 0);
+}
+
+// --- saved spaces ---
+
+std::string C(const std::string& name) { return win::session::Root() + "/drive_c/" + name; }
+void Put16(std::string& f, std::uint16_t x) { f.append({char(x), char(x >> 8)}); }
+void Put32(std::string& f, std::uint32_t x) {
+  Put16(f, static_cast<std::uint16_t>(x));
+  Put16(f, static_cast<std::uint16_t>(x >> 16));
+}
+std::uint16_t At16(const std::string& f, std::size_t at) {
+  return static_cast<std::uint16_t>(std::uint8_t(f[at]) | (std::uint8_t(f[at + 1]) << 8));
+}
+std::uint32_t At32(const std::string& f, std::size_t at) { return At16(f, at) | (std::uint32_t{At16(f, at + 2)} << 16); }
+
+struct Rec {
+  std::uint16_t h;
+  std::uint32_t header;
+  std::string bytes;
+};
+std::uint32_t Header(std::uint8_t type, std::uint32_t length, std::uint8_t flags = 0x80) {
+  return (std::uint32_t{type} << 24) | (std::uint32_t{flags} << 16) | (length + 4);
+}
+// A "DYN V01.00" file by hand.
+std::string File(std::uint16_t slots, std::uint16_t root, const std::vector<Rec>& recs) {
+  std::string f("DYN V01.00\0\x1A\0\0\0", 15);
+  Put32(f, 4);
+  Put32(f, 0);
+  Put16(f, slots);
+  Put32(f, 100);
+  Put16(f, root);
+  for (const Rec& r : recs) {
+    Put16(f, r.h);
+    Put32(f, r.header);
+    f += r.bytes;
+  }
+  std::uint32_t rest = static_cast<std::uint32_t>(f.size() - 19);
+  for (int i = 0; i < 4; ++i) f[19 + i] = static_cast<char>(rest >> (8 * i));
+  return f;
+}
+
+class WDynFile : public WDyn {
+ protected:
+  void SetUp() override {
+    WDyn::SetUp();
+    kvtest::FreshSession();
+    ASSERT_TRUE(kv::bDOS_InitModule(20));  // the file numbers of the 32-bit file service
+    kv::bMTF_InitFichiers("KVEXE432");
+    kv::vDynInit();
+  }
+  void TearDown() override {
+    for (kv::DYN_Espace* e : olds_) kv::vDynLibereEspace(e);
+    kv::vDynTermine();
+    kv::vMTF_FinFichiers();
+    kv::vDOS_FinModule();
+    WDyn::TearDown();
+  }
+  DYN_Espace Load(const char* name, DYN_Handle* root = nullptr, const std::uint16_t* tailles = nullptr,
+                  FIC_Handle cont = FIC_AUCUN) {
+    DYN_Handle r = 0;
+    DYN_Espace e = hDynChargeFichier(name, cont, root ? root : &r, tailles);
+    if (e) spaces_.push_back(e);
+    return e;
+  }
+  kv::DYN_Espace* Load16(const char* name, kv::DYN_HandleObjet* root) {
+    kv::DYN_Espace* e = kv::pstDynChargeFichier(name, FIC_AUCUN, root, nullptr);
+    if (e) olds_.push_back(e);
+    return e;
+  }
+  std::vector<kv::DYN_Espace*> olds_;
+};
+
+TEST_F(WDynFile, SavedSpaceReloadsWithItsHandlesOrderAndRoot) {
+  DYN_Espace e = Space(0);
+  DYN_Handle a = hDynAjouteChaine(e, "premier");
+  DYN_Handle gone = hDynAjoute(e, 5);
+  DYN_Handle b = hDynAjouteHandle(e, 3, 60);
+  std::memcpy(pDynObjet(e, b), "\x01\x02\x03", 3);
+  vDynFixeType(e, b, 0xC8);
+  bDynLibere(e, gone);
+  DYN_Handle c = hDynAjoute(e, 0);  // takes the freed slot, last in the list
+  EXPECT_EQ(c, gone);
+  ASSERT_EQ(bDynSauveFichier(e, "C:\\ECRAN.DYN", FIC_AUCUN, b), 1);
+  std::string f = kvtest::ReadFile(C("ECRAN.DYN"));
+  EXPECT_EQ(At32(f, 19), f.size() - 19);
+  EXPECT_EQ(At16(f, 23), 80) << "the slot count";
+  EXPECT_EQ(At16(f, 31), a) << "allocation order";
+  EXPECT_EQ(At32(f, 33), 0x0080000Cu) << "flags byte 0x80 beside length + 4";
+
+  DYN_Handle root = 0;
+  DYN_Espace l = Load("C:\\ECRAN.DYN", &root);
+  ASSERT_NE(l, 0);
+  EXPECT_EQ(root, b);
+  EXPECT_EQ(nDynNbSlots(l), 80);
+  EXPECT_EQ(Order(l), Order(e));
+  for (DYN_Handle h : Order(e)) {
+    EXPECT_EQ(Bytes(l, h), Bytes(e, h));
+    EXPECT_EQ(nDynType(l, h), nDynType(e, h));
+  }
+  EXPECT_EQ(std::string(pDynEntree(l)->szNom, 4), "ECRA") << "named from the file name";
+
+  // A container member, written and read through the same calls.
+  FIC_Handle lib = FIC_AUCUN;
+  ASSERT_TRUE(kv::bMTF_Cree("C:\\WIN.KVW", &lib, 13));
+  ASSERT_EQ(bDynSauveFichier(e, "FENETRE", lib, a), 1);
+  DYN_Espace m = Load("FENETRE", &root, nullptr, lib);
+  ASSERT_NE(m, 0);
+  EXPECT_EQ(root, a);
+  EXPECT_EQ(Bytes(m, a), std::string("premier") + '\0');
+  kv::bMTF_Ferme(lib);
+}
+
+TEST_F(WDynFile, FilesOfEitherManagerReadInTheOther) {
+  // Win32 -> 16-bit, with two objects that no single 16-bit data block holds.
+  DYN_Espace e = Space(0);
+  std::vector<DYN_Handle> hs;
+  for (int i = 0; i < 5; ++i) hs.push_back(hDynAjouteChaine(e, ("objet " + std::to_string(i)).c_str()));
+  DYN_Handle big1 = hDynAjoute(e, 40000), big2 = hDynAjouteHandle(e, 30000, 40);
+  std::memset(pDynObjet(e, big1), 'g', 40000);
+  std::memset(pDynObjet(e, big2), 'h', 30000);
+  vDynFixeType(e, hs[1], 7);
+  bDynLibere(e, hs[3]);
+  ASSERT_EQ(bDynSauveFichier(e, "C:\\W32.DYN", FIC_AUCUN, hs[2]), 1);
+  std::string f = kvtest::ReadFile(C("W32.DYN"));
+  EXPECT_EQ(At32(f, 25), 65520u) << "the data size the 16-bit reader takes at most";
+  kv::DYN_HandleObjet root16 = 0;
+  kv::DYN_Espace* old = Load16("C:\\W32.DYN", &root16);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(root16, hs[2]);
+  for (DYN_Handle h : Order(e)) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(kv::nDynTaille(old, h), nDynTaille(e, h));
+    EXPECT_EQ(std::memcmp(kv::pDynObjet(old, h), pDynObjet(e, h), nDynTaille(e, h)), 0);
+    EXPECT_EQ(kv::nDynType(old, h), nDynType(e, h));
+  }
+  EXPECT_EQ(kv::nDynNbObjets(old), Order(e).size());
+
+  // 16-bit -> Win32, in handle order, plain and packed.
+  kv::DYN_Espace* s16 = kv::pstDynCreeEspace(400);
+  olds_.push_back(s16);
+  std::vector<kv::DYN_HandleObjet> ks;
+  for (int i = 0; i < 8; ++i) ks.push_back(kv::hDynAjouteChaine(s16, ("ligne " + std::to_string(i)).c_str()));
+  kv::vDynFixeType(s16, ks[4], 3);
+  kv::bDynLibere(s16, ks[0]);
+  ASSERT_TRUE(kv::bDynSauveFichier(ks[6], FIC_AUCUN, "C:\\K16.DYN", s16));
+  std::string plain = kvtest::ReadFile(C("K16.DYN"));
+  std::vector<std::uint8_t> packed;
+  ASSERT_TRUE(kv::bLZW_CompresseMemoire(plain.data(), static_cast<std::uint32_t>(plain.size()), packed));
+  kvtest::WriteFile(C("K16P.DYN"), std::string(packed.begin(), packed.end()));
+  for (const char* name : {"C:\\K16.DYN", "C:\\K16P.DYN"}) {
+    SCOPED_TRACE(name);
+    DYN_Handle root = 0;
+    DYN_Espace l = Load(name, &root);
+    ASSERT_NE(l, 0);
+    EXPECT_EQ(root, ks[6]);
+    EXPECT_EQ(nDynNbSlots(l), kv::nDynNbHandles(s16));
+    EXPECT_EQ(Order(l), std::vector<DYN_Handle>(ks.begin() + 1, ks.end()));
+    for (std::size_t i = 1; i < ks.size(); ++i) {
+      EXPECT_EQ(Bytes(l, ks[i]), std::string(static_cast<const char*>(kv::pDynObjet(s16, ks[i])), kv::nDynTaille(s16, ks[i])));
+      EXPECT_EQ(nDynType(l, ks[i]), kv::nDynType(s16, ks[i]));
+    }
+  }
+}
+
+TEST_F(WDynFile, RecordsInAnyOrderWithEitherHeaderAndExpectedSizes) {
+  // Handles given downwards, one beyond the slot count, one header without
+  // the flags byte (as an older writer left it).
+  kvtest::WriteFile(C("MAIN.DYN"), File(4, 9, {{9, Header(3, 6), "sixsix"},
+                                               {3, Header(0, 2, 0), "ab"},
+                                               {2, Header(5, 1), "z"},
+                                               {4, Header(3, 9), "123456789"}}));
+  const std::uint16_t tailles[] = {3, 0, 0, 8};
+  DYN_Handle root = 0;
+  DYN_Espace l = Load("C:\\MAIN.DYN", &root, tailles);
+  ASSERT_NE(l, 0);
+  EXPECT_EQ(root, 9);
+  EXPECT_EQ(nDynNbSlots(l), 29) << "grown to hold handle 9";
+  EXPECT_EQ(Order(l), (std::vector<DYN_Handle>{9, 3, 2, 4}));
+  EXPECT_EQ(Bytes(l, 9), std::string("sixsix\0\0", 8)) << "enlarged to the expected size";
+  EXPECT_EQ(Bytes(l, 4), "12345678") << "cut to it";
+  EXPECT_EQ(Bytes(l, 3), "ab");
+  EXPECT_EQ(Bytes(l, 2), "z") << "a type beyond the table keeps its length";
+  EXPECT_EQ(nDynType(l, 2), 5);
+}
+
+TEST_F(WDynFile, DamagedFilesAreRefusedQuietly) {
+  std::string good = File(4, 2, {{2, Header(1, 3), "abc"}});
+  std::string cut = good.substr(0, good.size() - 1);
+  std::string shortHead = good.substr(0, 20);
+  std::string halfRec = good + std::string("\x03\x00\x08", 3);
+  std::string badL = good;
+  badL[19] = static_cast<char>(badL[19] + 1);
+  std::string lzw = std::string("MVELTRAXLZCS@") + std::string("\0\0\x10\0\0\0\0\x40", 8) + std::string(40, '\xFF');
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"not a saved space", "DYX V01.00" + good.substr(10)},
+      {"empty", ""},
+      {"header cut", shortHead},
+      {"slot count 1", File(1, 0, {})},
+      {"length below its header", File(4, 0, {{2, 3, ""}})},
+      {"length beyond an object", File(4, 0, {{2, Header(0, 0x10000), std::string(0x10000, 'x')}})},
+      {"handle 1", File(4, 0, {{1, Header(0, 1), "a"}})},
+      {"handle 0", File(4, 0, {{0, Header(0, 1), "a"}})},
+      {"handle twice", File(4, 0, {{3, Header(0, 1), "a"}, {3, Header(0, 1), "b"}})},
+      {"handle beyond a space", File(4, 0, {{65534, Header(0, 1), "a"}})},
+      {"bytes missing", cut},
+      {"half a record", halfRec},
+      {"size field wrong (debug flag)", badL},
+      {"packed stream damaged", lzw},
+  };
+  vDynFixeSilencieux(1);
+  int before = Spaces();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::WriteFile(C("BAD.DYN"), c.bytes);
+    EXPECT_EQ(Load("C:\\BAD.DYN"), 0);
+    EXPECT_EQ(bDynEchec(), 1);
+    EXPECT_EQ(Spaces(), before) << "the space made for the file is freed";
+  }
+  EXPECT_EQ(Load("C:\\ABSENT.DYN"), 0);
+  EXPECT_EQ(bDynEchec(), 1);
+  EXPECT_EQ(Load(std::string(79, 'N').c_str()), 0);
+  // Without the debug flag the size field is not read; the good file loads.
+  vDynFixeDebug(0);
+  kvtest::WriteFile(C("BAD.DYN"), badL);
+  EXPECT_NE(Load("C:\\BAD.DYN"), 0);
+  EXPECT_EQ(bDynEchec(), 0);
+  // Outside quiet mode a bad file is the fatal box.
+  vDynFixeSilencieux(0);
+  kvtest::WriteFile(C("BAD.DYN"), "DYX");
+  EXPECT_EXIT((Echo(), Load("C:\\BAD.DYN")), ::testing::ExitedWithCode(3), "Ce n'est pas un fichier cr.* par DYN");
+  EXPECT_EXIT((Echo(), Load("C:\\ABSENT.DYN")), ::testing::ExitedWithCode(3),
+              "Impossible d'ouvrir le fichier \"C:.ABSENT.DYN\" en lecture");
+}
+
+TEST_F(WDynFile, ASaveThatCannotBeReadIsRefusedBeforeTheFileIsMade) {
+  DYN_Espace e = Space(0);
+  hDynAjoute(e, 65535);
+  ASSERT_EQ(bDynSauveFichier(e, "C:\\OK.DYN", FIC_AUCUN, 0), 1) << "65,535 bytes still fit";
+  std::string before = kvtest::ReadFile(C("OK.DYN"));
+  EXPECT_EQ(At32(before, 33), 0x00810003u) << "bit 16 of length + 4 beside the flags bit";
+  DYN_Espace l = Load("C:\\OK.DYN");
+  ASSERT_NE(l, 0);
+  EXPECT_EQ(nDynTaille(l, 2), 65535u);
+  hDynAjoute(e, 65536);
+  vDynFixeSilencieux(1);
+  EXPECT_EQ(bDynSauveFichier(e, "C:\\OK.DYN", FIC_AUCUN, 0), 0);
+  EXPECT_EQ(bDynEchec(), 1);
+  EXPECT_EQ(kvtest::ReadFile(C("OK.DYN")), before);
+  EXPECT_EQ(bDynSauveFichier(e, std::string(79, 'N').c_str(), FIC_AUCUN, 0), 0);
+  vDynFixeSilencieux(0);
+  EXPECT_EXIT((Echo(), bDynSauveFichier(e, "C:\\OK.DYN", FIC_AUCUN, 0)), ::testing::ExitedWithCode(3),
+              "Taille d'objet trop grande");
 }
 
 }  // namespace
