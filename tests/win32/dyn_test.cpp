@@ -644,6 +644,37 @@ TEST_F(WDynFile, DamagedFilesAreRefusedQuietly) {
               "Impossible d'ouvrir le fichier \"C:.ABSENT.DYN\" en lecture");
 }
 
+// Random damage to a good file, plain and packed: each load either gives a
+// sound space or fails quietly, and leaves no space behind.
+TEST_F(WDynFile, MutatedFilesLoadSoundlyOrNotAtAll) {
+  std::string good = File(30, 2, {{2, Header(1, 3), "abc"}, {7, Header(2, 40), std::string(40, 'q')},
+                                   {5, Header(0, 0), ""}, {20, Header(9, 12), "douze octets"}});
+  std::vector<std::uint8_t> p;
+  ASSERT_TRUE(kv::bLZW_CompresseMemoire(good.data(), static_cast<std::uint32_t>(good.size()), p));
+  std::string packed(p.begin(), p.end());
+  std::mt19937 rng(47);
+  vDynFixeSilencieux(1);
+  int before = Spaces(), loaded = 0;
+  for (int i = 0; i < 400; ++i) {
+    SCOPED_TRACE(i);
+    std::string f = i % 2 ? packed : good;
+    for (std::uint32_t n = 1 + rng() % 4; n--;) f[rng() % f.size()] = static_cast<char>(rng());
+    if (rng() % 4 == 0) f.resize(rng() % f.size());
+    kvtest::WriteFile(C("MUT.DYN"), f);
+    DYN_Espace e = hDynChargeFichier("C:\\MUT.DYN", FIC_AUCUN, nullptr, nullptr);
+    if (e) {
+      ++loaded;
+      EXPECT_EQ(wDynControle(e), 0);
+      vDynLibereEspace(e);
+    } else {
+      EXPECT_EQ(bDynEchec(), 1);
+    }
+    ASSERT_EQ(Spaces(), before);
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_LT(loaded, 400);
+}
+
 TEST_F(WDynFile, ASaveThatCannotBeReadIsRefusedBeforeTheFileIsMade) {
   DYN_Espace e = Space(0);
   hDynAjoute(e, 65535);
