@@ -170,10 +170,7 @@ std::int32_t Parcourt(const DYN_Entree& x, DYN_Handle head, bool avant, Chaque c
   return -1;
 }
 
-}  // namespace
-
-// --- shared with the file module ---
-
+// The box's text: at most what the box carries.
 void vDynTexteBoite(char* out, std::uint32_t size, DYN_Espace esp, const char* text, std::uint32_t code) {
   std::string detail = text ? text : "";  // first: the text may be the message buffer
   std::string t = Texte(DYN_MSG_PROBLEME);
@@ -191,6 +188,10 @@ void vDynTexteBoite(char* out, std::uint32_t size, DYN_Espace esp, const char* t
   std::memcpy(out, t.data(), n);
   out[n] = 0;
 }
+
+}  // namespace
+
+// --- shared with the file module ---
 
 void vDynBoite(DYN_Espace esp, const char* text, std::uint32_t code) {
   char t[TEXTE_MAX + 1];

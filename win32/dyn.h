@@ -43,7 +43,6 @@ constexpr std::uint16_t DYN_CAPACITE_DEFAUT = 20;
 constexpr std::uint16_t DYN_CAPACITE_MAX = 65532;
 constexpr std::uint16_t DYN_SLOTS_MAX = DYN_CAPACITE_MAX + 2;
 constexpr std::uint16_t DYN_CROISSANCE = 20;  // slots, and table entries
-constexpr char DYN_VERSION[] = "\r\nVersionDY: 3.00 -- 27.06.95\r\n";
 
 // Module start and end; the end is fatal (2743) on a space still held.
 void vDynInit();

@@ -33,8 +33,6 @@ enum : std::uint16_t {
 // The fatal box: `text` (or message 2725 and `code` when null), and the tag
 // of `esp` when not 0. The process ends.
 [[noreturn]] void vDynBoite(DYN_Espace esp, const char* text, std::uint32_t code = 0);
-// The box's text without showing it.
-void vDynTexteBoite(char* out, std::uint32_t size, DYN_Espace esp, const char* text, std::uint32_t code);
 void vDynFixeEchec(std::uint16_t code);
 // A new object of `length` bytes at handle `h`, the space grown to hold it.
 // False, with nothing changed, when `h` is below 2, already used or beyond
