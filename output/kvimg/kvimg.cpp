@@ -84,8 +84,9 @@ void Libere(void* p) {
   win::GlobalFree(h);
 }
 
-// The picture as the runtime's record: rows bottom-up, padded to 4.
-IMG_Cache* Record(const kvimg::Image& d, bool headerOnly) {
+// The runtime's record of a decoded picture's header and palette, holding
+// `bits` (or none).
+IMG_Cache* Record(const kvimg::Image& d, std::uint8_t* bits) {
   const std::uint16_t n = d.bits == 8 ? 256 : 0;
   auto* c = static_cast<IMG_Cache*>(Bloc(kv::wIMG_TailleDescripteur(d.bits)));
   if (!c) return nullptr;
@@ -94,16 +95,7 @@ IMG_Cache* Record(const kvimg::Image& d, bool headerOnly) {
                                    d.bits, 0, row * d.height, 0, 0, 0, 0};
   for (std::size_t i = 0; i < n && 3 * i + 2 < d.palette.size(); ++i)
     c->palette[i] = {d.palette[3 * i + 2], d.palette[3 * i + 1], d.palette[3 * i], 0};
-  if (headerOnly) return c;
-  auto* bits = static_cast<std::uint8_t*>(Bloc(row * d.height + 1));
-  if (!bits) {
-    Libere(c);
-    return nullptr;
-  }
-  const std::size_t line = static_cast<std::size_t>(d.width) * (d.bits / 8);
-  for (std::uint32_t y = 0; y < d.height; ++y)
-    std::memcpy(bits + static_cast<std::size_t>(d.height - 1 - y) * row, d.pixels.data() + y * line, line);
-  c->lpBits = win::FarFromPtr(bits);
+  if (bits) c->lpBits = win::FarFromPtr(bits);
   return c;
 }
 
@@ -123,12 +115,24 @@ KV_EXPORT IMG_Cache* pstIMG_LectureImage(kv::IMG_Segment, kv::IMG_Handle, const 
   }
   const bool headerOnly = flags & kv::IMG_ENTETE_SEUL;
   kvimg::Image d;
+  // Rows are decoded straight into the picture's block, bottom row first.
+  std::uint8_t* bits = nullptr;
+  std::uint32_t row = 0;
+  d.ligne = [&](std::uint32_t y) -> std::uint8_t* {
+    if (!bits) {
+      row = static_cast<std::uint32_t>(kv::lIMG_TailleLigne(static_cast<std::int32_t>(d.width), d.bits, 1));
+      bits = static_cast<std::uint8_t*>(Bloc(row * d.height + 1));
+      if (!bits) return nullptr;
+    }
+    return bits + static_cast<std::size_t>(d.height - 1 - y) * row;
+  };
+  IMG_Cache* c = nullptr;
   if (!kvimg::Decode(kind, file, headerOnly, d)) {
     Note("L'image %s est endommag\xE9" "e (%s).", name, d.erreur.c_str());
-    return nullptr;
+  } else if (!(c = Record(d, bits))) {
+    Note("Pas assez de m\xE9moire pour l'image %s.", name);
   }
-  IMG_Cache* c = Record(d, headerOnly);
-  if (!c) Note("Pas assez de m\xE9moire pour l'image %s.", name);
+  if (!c && bits) Libere(bits);
   return c;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct Image {
   std::uint16_t bits = 24;
   std::vector<std::uint8_t> palette;  // 3 bytes per entry, at most 256
   std::vector<std::uint8_t> pixels;   // empty when only the header was asked
+  // Where row y (top row first) goes, when the caller gives the rows'
+  // places itself: the decoders then write there and leave `pixels` empty.
+  // A null place stops decoding.
+  std::function<std::uint8_t*(std::uint32_t y)> ligne;
   std::string erreur;                 // why decoding failed
 };
 

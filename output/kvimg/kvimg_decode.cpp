@@ -26,6 +26,14 @@ bool Dimensions(Image& out, std::uint64_t w, std::uint64_t h) {
   return true;
 }
 
+// The place of row y: the caller's, or in `pixels`.
+std::uint8_t* Row(Image& out, std::uint32_t y) {
+  if (out.ligne) return out.ligne(y);
+  const std::size_t line = static_cast<std::size_t>(out.width) * (out.bits / 8);
+  if (out.pixels.empty()) out.pixels.resize(line * out.height);
+  return out.pixels.data() + line * y;
+}
+
 // A cursor over the file's bytes for the libraries' read callbacks.
 struct Lecteur {
   const std::vector<std::uint8_t>* file;
@@ -74,9 +82,13 @@ bool Jpeg(const std::vector<std::uint8_t>& file, bool headerOnly, Image& out) {
   if (!headerOnly) {
     cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = out.pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * out.width * 3;
+      JSAMPROW row = Row(out, cinfo.output_scanline);
+      if (!row) {
+        jpeg_destroy_decompress(&cinfo);
+        out.erreur = "memory";
+        return false;
+      }
       jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
@@ -116,8 +128,10 @@ bool Png(const std::vector<std::uint8_t>& file, bool headerOnly, Image& out) {
     png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-    for (std::uint32_t y = 0; y < out.height; ++y) rows.push_back(out.pixels.data() + std::size_t{y} * out.width * 3);
+    for (std::uint32_t y = 0; y < out.height; ++y) {
+      rows.push_back(Row(out, y));
+      if (!rows.back()) png_error(png, "memory");
+    }
     png_read_image(png, rows.data());
   }
   png_destroy_read_struct(&png, &info, nullptr);
@@ -156,15 +170,18 @@ bool Gif(const std::vector<std::uint8_t>& file, bool headerOnly, Image& out) {
   }
   for (int i = 0; i < map->ColorCount && i < 256; ++i)
     out.palette.insert(out.palette.end(), {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
-  out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, static_cast<std::uint8_t>(gif->SBackGroundColor));
   const GifImageDesc& d = frame.ImageDesc;
-  for (int y = 0; y < d.Height; ++y)
-    for (int x = 0; x < d.Width; ++x) {
-      std::int64_t sx = d.Left + x, sy = d.Top + y;
-      if (sx < 0 || sy < 0 || sx >= out.width || sy >= out.height) continue;
-      out.pixels[static_cast<std::size_t>(sy) * out.width + static_cast<std::size_t>(sx)] =
-          frame.RasterBits[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.Width) + static_cast<std::size_t>(x)];
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    std::uint8_t* row = Row(out, y);
+    if (!row) return false;
+    std::memset(row, gif->SBackGroundColor, out.width);
+    std::int64_t fy = static_cast<std::int64_t>(y) - d.Top;
+    if (fy < 0 || fy >= d.Height) continue;
+    for (std::int64_t x = 0; x < d.Width; ++x) {
+      std::int64_t sx = d.Left + x;
+      if (sx >= 0 && sx < out.width) row[sx] = frame.RasterBits[fy * d.Width + x];
     }
+  }
   return true;
 }
 
@@ -217,11 +234,15 @@ bool Tiff(const std::vector<std::uint8_t>& file, bool headerOnly, Image& out) {
     out.erreur = "tiff";
     return false;
   }
-  out.pixels.resize(raster.size() * 3);
-  for (std::size_t i = 0; i < raster.size(); ++i) {
-    out.pixels[3 * i] = static_cast<std::uint8_t>(TIFFGetB(raster[i]));
-    out.pixels[3 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(raster[i]));
-    out.pixels[3 * i + 2] = static_cast<std::uint8_t>(TIFFGetR(raster[i]));
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::uint8_t* row = Row(out, y);
+    if (!row) return false;
+    const std::uint32_t* in = raster.data() + static_cast<std::size_t>(y) * w;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(TIFFGetB(in[x]));
+      row[3 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(in[x]));
+      row[3 * x + 2] = static_cast<std::uint8_t>(TIFFGetR(in[x]));
+    }
   }
   return true;
 }
