@@ -40,7 +40,7 @@ struct Lecteur {
   std::size_t pos = 0;
   std::size_t Lit(void* dst, std::size_t n) {
     n = std::min(n, file->size() - pos);
-    std::memcpy(dst, file->data() + pos, n);
+    if (n) std::memcpy(dst, file->data() + pos, n);
     pos += n;
     return n;
   }

@@ -31,28 +31,28 @@ TEST_F(Cache, OnePictureServesEveryDescriptorOfItsNameAndGoesWithTheLast) {
   IMG_Image a{}, b{}, c{};
   ASSERT_TRUE(bIMG_InitEtCharge(&a, "c:\\img\\bmp24.bmp", -1));
   ASSERT_TRUE(bIMG_InitEtCharge(&b, "C:\\IMG\\BMP24.BMP", -1));
-  EXPECT_EQ(a.lpImage, b.lpImage);
-  EXPECT_EQ(pstIMG_Image(&a)->nUtilisations, 2);
+  EXPECT_EQ(+a.lpImage, +b.lpImage);
+  EXPECT_EQ(+pstIMG_Image(&a)->nUtilisations, 2);
   EXPECT_STREQ(pstIMG_Image(&a)->szNom, "C:\\IMG\\BMP24.BMP");
-  EXPECT_EQ(a.lLargeur, 13);
-  EXPECT_EQ(a.nType, IMG_BMP);
-  EXPECT_EQ(a.wFlags, 0x2C);
+  EXPECT_EQ(+a.lLargeur, 13);
+  EXPECT_EQ(+a.nType, IMG_BMP);
+  EXPECT_EQ(+a.wFlags, 0x2C);
   // Another spelling of the same file is another picture.
   win::dos::SetCurrentDrive(2);
   win::dos::ChangeDir("C:\\IMG");
   ASSERT_TRUE(bIMG_InitEtCharge(&c, "BMP24.BMP", -1));
-  EXPECT_NE(c.lpImage, a.lpImage);
+  EXPECT_NE(+c.lpImage, +a.lpImage);
   EXPECT_EQ(Ring(), 2);
 
   nIMG_LibereImage(&a);
-  EXPECT_EQ(a.lpImage, 0u);
-  EXPECT_EQ(pstIMG_Image(&b)->nUtilisations, 1);
+  EXPECT_EQ(+a.lpImage, 0u);
+  EXPECT_EQ(+pstIMG_Image(&b)->nUtilisations, 1);
   nIMG_LibereImage(&a);  // a second release takes nothing from b
-  EXPECT_EQ(pstIMG_Image(&b)->nUtilisations, 1);
+  EXPECT_EQ(+pstIMG_Image(&b)->nUtilisations, 1);
   nIMG_LibereImage(&b);
   nIMG_LibereImage(&c);
   EXPECT_EQ(Ring(), 0);
-  EXPECT_EQ(b.szNom[0], 0);
+  EXPECT_EQ(+b.szNom[0], 0);
   EXPECT_EQ(win::GlobalBlockCount(), blocks);
 }
 
@@ -64,21 +64,21 @@ TEST_F(Cache, DescriptorsKeepTheCallersTextAndLongNames) {
   IMG_Image d{};
   ASSERT_TRUE(bIMG_InitEtCharge(&d, name.c_str(), -1));
   EXPECT_EQ(std::string(d.szNom), dir + "\\A.BMP");
-  EXPECT_EQ(d.nLignes, 1);
-  EXPECT_EQ(d.dwTransparence, IMG_SANS_TRANSPARENCE);
+  EXPECT_EQ(+d.nLignes, 1);
+  EXPECT_EQ(+d.dwTransparence, IMG_SANS_TRANSPARENCE);
   nIMG_LibereImage(&d);
 
   // Changing file: an unknown file changes nothing, a good one replaces.
   ASSERT_TRUE(bIMG_InitEtCharge(&d, PlaceFixture("bmp8.bmp").c_str(), -1));
   win::FARPTR before = d.lpImage;
   EXPECT_FALSE(bIMG_ChangeFichier(&d, "C:\\IMG\\NONE.BMP", -1));
-  EXPECT_EQ(d.lpImage, before);
+  EXPECT_EQ(+d.lpImage, before);
   ASSERT_TRUE(bIMG_ChangeFichier(&d, PlaceFixture("pcx8.pcx").c_str(), -1));
-  EXPECT_EQ(d.nType, IMG_PCX);
-  EXPECT_EQ(pstIMG_Image(&d)->dwChange, 0xFFFFu);
+  EXPECT_EQ(+d.nType, IMG_PCX);
+  EXPECT_EQ(+pstIMG_Image(&d)->dwChange, 0xFFFFu);
   EXPECT_EQ(Ring(), 1);
   EXPECT_TRUE(bIMG_ChangeFichier(&d, "", -1));
-  EXPECT_EQ(d.lpImage, 0u);
+  EXPECT_EQ(+d.lpImage, 0u);
   EXPECT_EQ(Ring(), 0);
 }
 
@@ -90,7 +90,7 @@ TEST_F(Cache, AFailedLoadLeavesNoPictureAndSilentLoadsShowNoBox) {
   win::MsgBoxClearJournal();
   EXPECT_FALSE(bIMG_LitImage(&d, -1, IMG_SILENCE));
   EXPECT_TRUE(win::MsgBoxJournal().empty());
-  EXPECT_EQ(d.lpImage, 0u);
+  EXPECT_EQ(+d.lpImage, 0u);
   EXPECT_EQ(Ring(), 0);
 }
 
@@ -98,13 +98,13 @@ TEST_F(Cache, InformationRecordsAndFlags) {
   IMG_Infos info;
   std::memset(&info, 0x5A, sizeof info);
   ASSERT_TRUE(bIMG_LitInfos(PlaceFixture("bmp4.bmp").c_str(), -1, &info, 0));
-  EXPECT_EQ(info.entete.biBitCount, 4);
-  EXPECT_EQ(info.entete.biWidth, 13);
+  EXPECT_EQ(+info.entete.biBitCount, 4);
+  EXPECT_EQ(+info.entete.biWidth, 13);
   EXPECT_EQ(info.palette[16].rouge, 0);
   EXPECT_EQ(info.palette[255].bleu, 0);
   ASSERT_TRUE(bIMG_LitInfos(Place("A.WMF", Le(1, 2) + Le(9, 2) + Le(0x300, 2) + Le(9, 4) + std::string(10, '\0')).c_str(),
                             -1, &info, 0));
-  EXPECT_EQ(info.entete.biWidth, 0);
+  EXPECT_EQ(+info.entete.biWidth, 0);
   EXPECT_FALSE(bIMG_LitInfos("", -1, &info, 0));
   EXPECT_EQ(Ring(), 0);
 
@@ -124,8 +124,8 @@ TEST_F(Cache, InformationRecordsAndFlags) {
   nIMG_LibereImage(&d);
   std::strcpy(d.szNom, "C:\\IMG\\BMP24.BMP");  // the last release empties the name
   ASSERT_TRUE(bIMG_Recharge(&d, -1, 1));
-  EXPECT_EQ(d.wFlags, 0x28);
-  EXPECT_EQ(d.dwTransparence, IMG_SANS_TRANSPARENCE);
+  EXPECT_EQ(+d.wFlags, 0x28);
+  EXPECT_EQ(+d.dwTransparence, IMG_SANS_TRANSPARENCE);
   nIMG_LibereImage(&d);
 
   char name[] = "\x1BMTC:\\IMG\\A.BMP";
@@ -143,13 +143,13 @@ TEST_F(Cache, ADitheredPictureIsAPictureOfItsOwn) {
   ASSERT_TRUE(bIMG_LitImage(&plain, -1, 0x28));
   ASSERT_TRUE(bIMG_InitEtCharge(&dithered, name.c_str(), -1));
   ASSERT_TRUE(bIMG_InitEtCharge(&again, name.c_str(), -1));
-  EXPECT_EQ(pstIMG_Image(&plain)->entete.biBitCount, 24);
+  EXPECT_EQ(+pstIMG_Image(&plain)->entete.biBitCount, 24);
   IMG_Cache* c = pstIMG_Image(&dithered);
-  EXPECT_EQ(c->entete.biBitCount, 4);
-  EXPECT_EQ(c->entete.biSizeImage, 8u * 9);
+  EXPECT_EQ(+c->entete.biBitCount, 4);
+  EXPECT_EQ(+c->entete.biSizeImage, 8u * 9);
   EXPECT_EQ(c->palette[9].rouge, 255);  // the Windows order
   EXPECT_EQ(c->palette[9].bleu, 0);
-  EXPECT_EQ(again.lpImage, dithered.lpImage);
+  EXPECT_EQ(+again.lpImage, +dithered.lpImage);
   EXPECT_EQ(Ring(), 2);
   for (IMG_Image* d : {&plain, &dithered, &again}) nIMG_LibereImage(d);
   EXPECT_EQ(Ring(), 0);

@@ -65,14 +65,14 @@ TEST_F(Client, TheLibraryReadsTiffGifJpegAndPngAsTheToolDoes) {
     EXPECT_EQ(type(key, lower.c_str()), k.kind);
     kv::IMG_Image d{};
     ASSERT_TRUE(charge(key, lower.c_str(), &d, 0x28));
-    EXPECT_EQ(d.nType, k.kind);
+    EXPECT_EQ(+d.nType, k.kind);
     const kv::IMG_Cache* c = kv::pstIMG_Image(&d);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->entete.biBitCount, k.bits);
-    EXPECT_EQ(c->nUtilisations, 1);
+    EXPECT_EQ(+c->entete.biBitCount, k.bits);
+    EXPECT_EQ(+c->nUtilisations, 1);
     EXPECT_LE(Ecart(Pixels(c), Ppm(Fixture(std::string(k.file) + ".ppm"))), k.tolerance);
     EXPECT_TRUE(fin(key, &d));
-    EXPECT_EQ(d.lpImage, 0u);
+    EXPECT_EQ(+d.lpImage, 0u);
   }
   // A damaged file of a library kind: refused, its text kept when silent.
   std::string jpeg = Fixture("lib.jpg").substr(0, 40);
@@ -96,8 +96,8 @@ TEST_F(Client, InformationFiltersAndTheOtherCalls) {
   auto infos = Entry<std::int16_t (*)(std::uint16_t, const char*, std::int16_t, void*, std::uint16_t)>(
       "BEXE_REMPLITINFOS");
   ASSERT_TRUE(infos(key, PlaceFixture("lib.gif").c_str(), -1, &info, 0));
-  EXPECT_EQ(info.entete.biWidth, 13);
-  EXPECT_EQ(info.entete.biBitCount, 8);
+  EXPECT_EQ(+info.entete.biWidth, 13);
+  EXPECT_EQ(+info.entete.biBitCount, 8);
   EXPECT_FALSE(infos(key + 8, jpeg.c_str(), -1, &info, 0));
 
   auto format = Entry<std::int16_t (*)(std::uint16_t, char*, std::uint16_t, std::int16_t, const char*)>(

@@ -53,9 +53,9 @@ TEST_F(Lecteurs, EachFileOfAToolIsReadAsTheToolReadsIt) {
     EXPECT_EQ(Type(name), k.kind);
     Lu lu{Lit(k.kind, name)};
     ASSERT_NE(lu.c, nullptr);
-    EXPECT_EQ(lu.c->entete.biBitCount, k.bits);
-    EXPECT_EQ(lu.c->entete.biCompression, 0u);
-    EXPECT_EQ(lu.c->entete.biSize, 40u);
+    EXPECT_EQ(+lu.c->entete.biBitCount, k.bits);
+    EXPECT_EQ(+lu.c->entete.biCompression, 0u);
+    EXPECT_EQ(+lu.c->entete.biSize, 40u);
     EXPECT_EQ(win::GlobalSize(win::LOWORD(win::GlobalHandle(win::SelectorOf(lu.c)))),
               std::max<std::uint32_t>(16, wIMG_TailleDescripteur(k.bits)));
     EXPECT_EQ(Ecart(Pixels(lu.c), Ppm(Fixture(std::string(k.file) + ".ppm"))), 0);
@@ -66,8 +66,8 @@ TEST_F(Lecteurs, AnIconKeepsItsAndMaskBehindTheColours) {
   std::string name = PlaceFixture("ico32.ico");
   Lu lu{pstIMG_LitIcone(name.c_str(), -1, 0)};
   ASSERT_NE(lu.c, nullptr);
-  EXPECT_EQ(lu.c->entete.biHeight, 32);  // the directory's height, not the doubled one
-  ASSERT_EQ(lu.c->lpMasque, lu.c->lpBits + lu.c->entete.biSizeImage);
+  EXPECT_EQ(+lu.c->entete.biHeight, 32);  // the directory's height, not the doubled one
+  ASSERT_EQ(+lu.c->lpMasque, +lu.c->lpBits + +lu.c->entete.biSizeImage);
   // The tool's alpha is 0 where the mask lets the background through.
   std::string pgm = Fixture("ico32.ico.mask.pgm");
   const std::uint8_t* alpha = reinterpret_cast<const std::uint8_t*>(pgm.data() + pgm.size() - 32 * 32);
@@ -132,7 +132,7 @@ TEST_F(Lecteurs, BmpHeadersAndPalettesAsStored) {
   b36.replace(10, 4, Le(14 + 36, 4));
   Lu a{Lit(IMG_BMP, Place("H36.BMP", b36))};
   ASSERT_NE(a.c, nullptr);
-  EXPECT_EQ(a.c->entete.biSize, 40u);
+  EXPECT_EQ(+a.c->entete.biSize, 40u);
   EXPECT_EQ(Pixels(a.c).px, std::vector<std::uint8_t>(6, 0x10));
 
   // Four colours used of an 8-bit palette: the rest of the table is cleared.
@@ -146,14 +146,14 @@ TEST_F(Lecteurs, BmpHeadersAndPalettesAsStored) {
   std::string rows = std::string("\x01\x00\x00\x00", 4) + std::string("\x00\x00\x00\x00", 4);
   Lu c{Lit(IMG_BMP, Place("TOPDOWN.BMP", Bmp(1, -2, 8, Gris(256), rows)))};
   ASSERT_NE(c.c, nullptr);
-  EXPECT_EQ(c.c->entete.biHeight, 2);
+  EXPECT_EQ(+c.c->entete.biHeight, 2);
   EXPECT_EQ(Pixels(c.c).px[0], 1);  // the first row of the file is the top
 
   // Header only: no bits.
   Lu d{Lit(IMG_BMP, PlaceFixture("bmp8.bmp"), IMG_ENTETE_SEUL)};
   ASSERT_NE(d.c, nullptr);
-  EXPECT_EQ(d.c->lpBits, 0u);
-  EXPECT_EQ(d.c->entete.biWidth, 13);
+  EXPECT_EQ(+d.c->lpBits, 0u);
+  EXPECT_EQ(+d.c->entete.biWidth, 13);
 }
 
 TEST_F(Lecteurs, DamagedBmpFilesAreRefusedWithTheirMessage) {
@@ -248,8 +248,8 @@ TEST_F(Lecteurs, IconsMetafilesAndOs2Arrays) {
                      std::string(64, '\0');
   Lu a{Lit(IMG_ICO, Place("A.ICO", icon))};
   ASSERT_NE(a.c, nullptr);
-  EXPECT_EQ(a.c->entete.biBitCount, 4);
-  EXPECT_EQ(a.c->entete.biSizeImage, 128u);
+  EXPECT_EQ(+a.c->entete.biBitCount, 4);
+  EXPECT_EQ(+a.c->entete.biSizeImage, 128u);
   std::string cut = icon.substr(0, icon.size() - 10);
   EXPECT_EQ(Lit(IMG_ICO, Place("B.ICO", cut)), nullptr);
   EXPECT_EQ(wMSG_DerniereErreur(), 1367);
@@ -259,7 +259,7 @@ TEST_F(Lecteurs, IconsMetafilesAndOs2Arrays) {
                     std::string("\x03\x00\x00\x00\x00\x00", 6) + std::string(16, '\x42');
   Lu b{Lit(IMG_WMF, Place("P.WMF", std::string(22, '\x01') + wmf))};
   ASSERT_NE(b.c, nullptr);
-  EXPECT_EQ(b.c->entete.biWidth, 100);
+  EXPECT_EQ(+b.c->entete.biWidth, 100);
   EXPECT_EQ(std::memcmp(pIMG_Bits(b.c), wmf.data(), 40), 0);
   std::string lying = wmf;
   lying.replace(6, 4, Le(200, 4));  // 400 bytes said, 40 held

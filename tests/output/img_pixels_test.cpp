@@ -64,8 +64,8 @@ TEST_F(Pixel, DitheringGivesFourBitsOfThePatterns) {
   lu.c = pstIMG_Tramage(lu.c);
   ASSERT_NE(lu.c, nullptr);
   EXPECT_NE(lu.c, before);
-  EXPECT_EQ(lu.c->entete.biBitCount, 4);
-  EXPECT_EQ(lu.c->entete.biClrUsed, 0u);
+  EXPECT_EQ(+lu.c->entete.biBitCount, 4);
+  EXPECT_EQ(+lu.c->entete.biClrUsed, 0u);
   // Pixel (0, 0) takes cell (0, 0) of its colour's pattern.
   auto reduce = [](std::uint8_t v, bool keep) { return keep ? v : static_cast<std::uint8_t>(v & 0xF0); };
   bool keep = colour.rouge > 224 || colour.vert > 224 || colour.bleu > 224;
@@ -115,7 +115,7 @@ TEST_F(Pixel, SavedBmpFilesReadBackAsThePicture) {
     ASSERT_TRUE(bIMG_SauveCache(a.c, "C:\\IMG\\SAVED.BMP", -1, 256, 1));
     Lu b{pstIMG_LitBmp("C:\\IMG\\SAVED.BMP", -1, 0)};
     ASSERT_NE(b.c, nullptr);
-    EXPECT_EQ(b.c->entete.biBitCount, a.c->entete.biBitCount);
+    EXPECT_EQ(+b.c->entete.biBitCount, +a.c->entete.biBitCount);
     EXPECT_EQ(Ecart(imgtest::Pixels(b.c), imgtest::Pixels(a.c)), 0);
     // And the independent tool agrees.
     EXPECT_EQ(Ecart(imgtest::Pixels(b.c), Ppm(Fixture(std::string(file) + ".ppm"))), 0);
@@ -144,7 +144,7 @@ TEST_F(Pixel, SavingIn16ColoursWritesTheNearestStandardColours) {
   // Keeping the colours writes the picture as it is.
   ASSERT_TRUE(bIMG_SauveCache(a.c, "C:\\IMG\\K.BMP", -1, 16, 1));
   Lu c{pstIMG_LitBmp("C:\\IMG\\K.BMP", -1, 0)};
-  EXPECT_EQ(c.c->entete.biBitCount, 8);
+  EXPECT_EQ(+c.c->entete.biBitCount, 8);
 }
 
 TEST(Placement, CellsAndDisplayModes) {
