@@ -81,6 +81,16 @@ std::int16_t bIMG_Place(std::uint16_t mode, const IMG_Zone& cell, const IMG_Zone
   return 1;
 }
 
+std::int16_t nDES_TailleImage(const char* name, IMG_Image* d, std::int32_t* width, std::int32_t* height) {
+  vIMG_InitDescripteur(d, name, -1);
+  if (d->nType == IMG_AUCUNE || d->nType == IMG_INCONNU || !bIMG_LitImage(d, -1, 0x28)) return 0;
+  const std::int32_t rows = d->nLignes ? d->nLignes : 1, cols = d->nColonnes ? d->nColonnes : 1;
+  const std::int32_t frame = d->bCadre & 1 ? 2 : 0;
+  *width = d->lLargeur / cols - frame;
+  *height = d->lHauteur / rows - frame;
+  return 1;
+}
+
 std::int16_t bIMG_AfficheImage(std::uint32_t dc, std::uint32_t window, IMG_Image* d, const IMG_Rect* area,
                                const IMG_Rect* paint, const IMG_Fond* fond, std::int32_t dx, std::int32_t dy) {
   IMG_Rect client;

@@ -54,6 +54,11 @@ IMG_Zone stIMG_Cellule(const IMG_Image* d, std::int32_t width, std::int32_t heig
 std::int16_t bIMG_Place(std::uint16_t mode, const IMG_Zone& cell, const IMG_Zone& area, const IMG_Zone& paint,
                         std::int32_t dx, std::int32_t dy, IMG_Placement* out);
 
+// Initialises the descriptor with a file, loads it (flags 0x28) and gives
+// the size of one cell (2 less each way when framed); 0 when not loaded.
+// Printing uses it.
+std::int16_t nDES_TailleImage(const char* name, IMG_Image* d, std::int32_t* width, std::int32_t* height);
+
 // Draws a descriptor on a device context (area null: the window's client
 // rectangle); TRUE when drawn.
 std::int16_t bIMG_AfficheImage(std::uint32_t dc, std::uint32_t window, IMG_Image* d, const IMG_Rect* area,

@@ -278,8 +278,8 @@ struct LuPcx {
   std::uint32_t width, height;
 };
 
-std::int16_t bIMG_LitPalettePcx(const char* name, FIC_Handle h, std::uint8_t* out) {
-  std::int32_t size = lFIC_TailleFic(name);
+std::int16_t bIMG_LitPalettePcx(FIC_Handle h, std::uint8_t* out) {
+  std::int32_t size = lFIC_TailleOuverte(h);
   std::uint8_t marque = 0;
   if (size < 769 || !bFIC_LitPosition(h, static_cast<std::uint32_t>(size - 769), &marque, 1) || marque != 12)
     return 0;
@@ -427,7 +427,7 @@ IMG_Cache* pstIMG_LitWmf(const char* name, std::int16_t conteneur) {
   if (!bFIC_OuvreFicLect(name, &f.h, conteneur)) return Refus(MSG_WMF_OUVERTURE, name);
   std::uint8_t b[100];
   std::uint16_t got = wFIC_LectFic(f.h, b, sizeof b);
-  const std::int32_t fileSize = lFIC_TailleFic(name);
+  const std::int32_t fileSize = lFIC_TailleOuverte(f.h);
   std::int16_t at = nIMG_ChercheEnteteWmf(fileSize, got, b);
   if (at < 0) return Refus(MSG_WMF_FORMAT, name);
   const std::uint32_t size = 2 * U32(b + at + 6);
@@ -483,7 +483,7 @@ IMG_Cache* pstIMG_LitPcx(const char* name, std::int16_t conteneur, std::uint16_t
     }
   }
   std::uint8_t tri[768];
-  if (lu.version == 5 && depth <= 8 && bIMG_LitPalettePcx(name, f.h, tri))
+  if (lu.version == 5 && depth <= 8 && bIMG_LitPalettePcx(f.h, tri))
     for (std::uint16_t i = 0; i < nIMG_NbCouleurs(depth); ++i) pal[i] = {tri[3 * i + 2], tri[3 * i + 1], tri[3 * i], 0};
   g.c->entete = IMG_EnteteBitmap{40, static_cast<std::int32_t>(lu.width), static_cast<std::int32_t>(lu.height), 1,
                                  depth, 0, row * lu.height, 0, 0, 0, 0};

@@ -53,9 +53,10 @@ constexpr std::size_t LEGENDE_MAX = 20;
 std::int16_t nIMG_TypeFichier(char* name, std::int16_t conteneur) {
   if (!name || !name[0]) return IMG_AUCUNE;
   win::AnsiUpper(name);
-  const std::int32_t size = lFIC_TailleFic(name);
   FIC_Handle h = FIC_AUCUN;
   if (!bFIC_OuvreFicLect(name, &h, conteneur)) return IMG_INCONNU;
+  // The size of the file opened: a member's name alone may name another.
+  const std::int32_t size = lFIC_TailleOuverte(h);
   // Small files are tested on what they hold: a picture of a few pixels is
   // shorter than the 128 bytes looked at.
   std::uint8_t b[128];

@@ -4,6 +4,8 @@
 
 #include "core/msg.h"
 #include "img_support.h"
+#include "core/mtf.h"
+#include "output/img_affiche.h"
 #include "output/img_tramage.h"
 #include "win/dos.h"
 #include "win/memory.h"
@@ -153,6 +155,42 @@ TEST_F(Cache, ADitheredPictureIsAPictureOfItsOwn) {
   EXPECT_EQ(Ring(), 2);
   for (IMG_Image* d : {&plain, &dithered, &again}) nIMG_LibereImage(d);
   EXPECT_EQ(Ring(), 0);
+}
+
+TEST_F(Cache, OneNameInTwoContainersIsTwoPicturesAndTheEndFreesWhatIsLeft) {
+  const win::DWORD blocks = win::GlobalBlockCount();
+  FIC_Handle box[2] = {-1, -1};
+  const char* files[2] = {"bmp1.bmp", "bmp24.bmp"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(bMTF_Cree(i ? "C:\\B.KVB" : "C:\\A.KVB", &box[i], -1));
+    FIC_Handle m = -1;
+    ASSERT_TRUE(bFIC_CreeFichier("|PIC.BMP", &m, box[i]));
+    std::string bytes = Fixture(files[i]);
+    ASSERT_TRUE(bFIC_EcritBloc(m, bytes.data(), static_cast<std::uint16_t>(bytes.size())));
+    ASSERT_TRUE(bFIC_FermeFic(m));
+  }
+  IMG_Image a{}, b{};
+  ASSERT_TRUE(bIMG_InitEtCharge(&a, "|pic.bmp", box[0]));
+  ASSERT_TRUE(bIMG_InitEtCharge(&b, "|PIC.BMP", box[1]));
+  EXPECT_NE(+a.lpImage, +b.lpImage);
+  EXPECT_EQ(+pstIMG_Image(&a)->entete.biBitCount, 1);
+  EXPECT_EQ(+pstIMG_Image(&b)->entete.biBitCount, 24);
+  EXPECT_EQ(Ring(), 2);
+  for (FIC_Handle h : box) bMTF_Ferme(h);
+  // Never released: the layer's end frees them with the ring.
+  vIMG_Fin();
+  EXPECT_EQ(win::GlobalBlockCount(), blocks - 1);  // the head, made at the start, went too
+  ASSERT_TRUE(bIMG_Init(1));
+}
+
+TEST_F(Cache, PrintingTakesTheSizeOfOneCell) {
+  IMG_Image d{};
+  std::int32_t w = 0, h = 0;
+  ASSERT_TRUE(nDES_TailleImage(PlaceFixture("bmp24.bmp").c_str(), &d, &w, &h));
+  EXPECT_EQ(w, 13);
+  EXPECT_EQ(h, 9);
+  nIMG_LibereImage(&d);
+  EXPECT_FALSE(nDES_TailleImage("C:\\IMG\\NONE.BMP", &d, &w, &h));
 }
 
 }  // namespace
