@@ -107,6 +107,25 @@ IMG_Cache* pstIMG_Image(const IMG_Image* d);
 // (the picture is drawn with magenta as transparent).
 std::int16_t bIMG_RetireTransparence(char* name);
 
+// The nine pictures of a window, which captions name 1 to 9: far pointers
+// to descriptors of the allocation layer and the mask of those allocated
+// (a part of the window record).
+#pragma pack(push, 1)
+struct IMG_ImagesFenetre {
+  win::FARPTR lpImages[9];
+  std::uint16_t wAllouees;
+};
+#pragma pack(pop)
+static_assert(sizeof(IMG_ImagesFenetre) == 38);
+// Loads picture `index` (0-8) of a window from a name (ESC "MT" in it: drawn
+// with magenta as transparent), as a strip or grid of rows x columns cells
+// (low bytes), framed or not; FALSE after message 2340 for another index,
+// or when the picture cannot be loaded.
+std::int16_t bIMG_ChargeImageListe(IMG_ImagesFenetre* w, std::int16_t index, const char* name, std::uint16_t rows,
+                                   std::uint16_t columns, std::int16_t framed, std::int16_t conteneur);
+// Releases and frees the window's pictures (the window closes).
+void vIMG_LibereImagesFenetre(IMG_ImagesFenetre* w);
+
 // Start and end of a client's image layer (the window layer calls them).
 std::int16_t bIMG_Init(std::uint16_t instance);
 void vIMG_Fin();

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::uint16_t MSG_PALETTE = 1737;
 constexpr std::uint16_t MSG_BITMAP = 1738;
+constexpr std::uint16_t MSG_INDEX_IMAGE = 2340;
 constexpr std::uint16_t MSG_DLL_INFOS = 5000;
 constexpr std::uint16_t MSG_DLL_IMAGE = 5001;
 constexpr std::uint16_t FLAGS_RUNTIME = 0x28;
@@ -284,6 +285,46 @@ std::int16_t bIMG_RetireTransparence(char* name) {
   return 1;
 }
 
+std::int16_t bIMG_ChargeImageListe(IMG_ImagesFenetre* w, std::int16_t index, const char* name, std::uint16_t rows,
+                                   std::uint16_t columns, std::int16_t framed, std::int16_t conteneur) {
+  if (index < 0 || index > 8) return nMSG_Erreur(MSG_INDEX_IMAGE, {index});
+  char copy[FIC_TAILLE_NOM + 1];
+  CopieNom(copy, name);
+  const std::uint32_t colour = bIMG_RetireTransparence(copy) ? IMG_MAGENTA : IMG_SANS_TRANSPARENCE;
+  const std::uint16_t bit = static_cast<std::uint16_t>(1u << index);
+  IMG_Image* d = nullptr;
+  if (w->wAllouees & bit) {
+    d = static_cast<IMG_Image*>(win::PtrFromFar(w->lpImages[index], sizeof(IMG_Image)));
+    if (!d || !bIMG_ChangeFichier(d, copy, conteneur)) return 0;
+  } else {
+    d = static_cast<IMG_Image*>(pMEM_Alloue(sizeof(IMG_Image)));
+    if (!d) return 0;
+    if (!bIMG_InitEtCharge(d, copy, conteneur)) {
+      bMEM_Libere(d);
+      return 0;
+    }
+    w->lpImages[index] = win::FarFromPtr(d);
+  }
+  d->nLignes = rows & 0xFF;
+  d->nColonnes = columns & 0xFF;
+  d->bCadre = framed ? 1 : 0;
+  w->wAllouees |= bit;
+  nIMG_FixeTransparence(d, colour);
+  return 1;
+}
+
+void vIMG_LibereImagesFenetre(IMG_ImagesFenetre* w) {
+  for (int i = 0; i < 9; ++i) {
+    if (!(w->wAllouees & (1u << i))) continue;
+    if (auto* d = static_cast<IMG_Image*>(win::PtrFromFar(w->lpImages[i], sizeof(IMG_Image)))) {
+      nIMG_LibereImage(d);
+      bMEM_Libere(d);
+    }
+    w->lpImages[i] = 0;
+  }
+  w->wAllouees = 0;
+}
+
 std::int16_t bIMG_Init(std::uint16_t instance) {
   g->hInstance = instance;
   g->hDernierePalette = 0xFFFFFFFFu;
@@ -305,7 +346,7 @@ void vIMG_Fin() {
     while (tete->lpSuivant != g->lpTete) {
       IMG_Cache* c = Cache(tete->lpSuivant);
       Delie(c);
-      Detruit(c, IMG_INCONNU);
+      Detruit(c, c->entete.biSize == 0 ? IMG_WMF : IMG_INCONNU);  // a metafile's header is all zero
     }
     bMEM_Libere(tete);
   }

@@ -73,12 +73,13 @@ std::int16_t RemplitInfos(std::uint16_t key, const char* name, std::int16_t cont
 
 std::int16_t GetInfoImage(const char* name, char* out, std::int16_t length) {
   Entree e;
-  if (!out || length < 0) return 0;
+  // The length is the buffer's size: the text and its zero fit in it.
+  if (!out || length <= 0) return 0;
   out[0] = 0;
 #if !KV_WIN32
   if (!bINS_SelectionneClient(wINS_SegmentTache(win::GetCurrentTask()))) return 0;
 #endif
-  pszIMG_InfoImage(name, out, static_cast<std::uint16_t>(length));
+  pszIMG_InfoImage(name, out, static_cast<std::uint16_t>(length - 1));
   return std::strncmp(out, "BAD", 3) != 0;
 }
 

@@ -336,7 +336,7 @@ IMG_Cache* pstIMG_LitZad(const char* name, std::int16_t conteneur, std::uint16_t
   Ferme f;
   if (!bFIC_OuvreFicLect(name, &f.h, conteneur)) return Refus(MSG_NON_TROUVEE, name);
   std::uint8_t b[54];
-  if (wFIC_LectFic(f.h, b, 15) != 15 || std::memcmp(b, "IBM", 3) != 0) return Refus(MSG_NON_RECONNUE, name);
+  if (wFIC_LectFic(f.h, b, 15) != 15 || b[0] != 'I' || b[1] != 'B' || b[2] != 'M') return Refus(MSG_NON_RECONNUE, name);
   LuBmp lu;
   if (!bFIC_Positionne(f.h, 1)) return Refus(MSG_NON_RECONNUE, name);
   Garde g{LitEntetesBmp(f.h, name, 1, lu)};

@@ -34,7 +34,7 @@ std::int16_t TypeDesOctets(const std::uint8_t* b, std::uint16_t n, std::int32_t 
   if (n >= 14 && b[0] == 'B' && b[1] == 'M' && size >= 0 && U32(b + 2) <= static_cast<std::uint32_t>(size) &&
       U32(b + 10) < 0x800)
     return IMG_BMP;
-  if (n >= 15 && std::memcmp(b, "IBM", 3) == 0 && U32(b + 11) < 0x800) return IMG_ZAD;
+  if (n >= 15 && b[0] == 'I' && b[1] == 'B' && b[2] == 'M' && U32(b + 11) < 0x800) return IMG_ZAD;
   if (n >= 4 && b[0] == 'B' && b[1] == 'A' && (b[2] | b[3] << 8) == 40) return IMG_OS2;
   if (bIMG_EstPcx(b, n)) return IMG_PCX;
   if (nIMG_ControleIcone(b, n) >= 0) return IMG_ICO;

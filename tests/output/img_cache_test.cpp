@@ -183,6 +183,37 @@ TEST_F(Cache, OneNameInTwoContainersIsTwoPicturesAndTheEndFreesWhatIsLeft) {
   ASSERT_TRUE(bIMG_Init(1));
 }
 
+TEST_F(Cache, TheNinePicturesOfAWindow) {
+  const win::DWORD blocks = win::GlobalBlockCount();
+  IMG_ImagesFenetre w{};
+  nMSG_FixeMessage("", 0);
+  EXPECT_FALSE(bIMG_ChargeImageListe(&w, 9, PlaceFixture("bmp1.bmp").c_str(), 1, 1, 0, -1));
+  EXPECT_EQ(wMSG_DerniereErreur(), 2340);
+  std::string name = "\x1BMT" + PlaceFixture("bmp24.bmp");
+  ASSERT_TRUE(bIMG_ChargeImageListe(&w, 2, name.c_str(), 0x102, 3, 1, -1));
+  EXPECT_EQ(+w.wAllouees, 4);
+  auto* d = static_cast<IMG_Image*>(win::PtrFromFar(w.lpImages[2], sizeof(IMG_Image)));
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->szNom, "C:\\IMG\\BMP24.BMP");
+  EXPECT_EQ(+d->dwTransparence, IMG_MAGENTA);
+  EXPECT_TRUE(d->wFlags & IMG_AVEC_TRANSPARENCE);
+  EXPECT_EQ(+d->nLignes, 2);
+  EXPECT_EQ(+d->nColonnes, 3);
+  EXPECT_EQ(+d->bCadre, 1);
+  // Loaded again: the same descriptor takes the new file, without magenta.
+  ASSERT_TRUE(bIMG_ChargeImageListe(&w, 2, PlaceFixture("bmp8.bmp").c_str(), 1, 1, 0, -1));
+  EXPECT_EQ(static_cast<void*>(d), win::PtrFromFar(w.lpImages[2]));
+  EXPECT_EQ(+d->nType, IMG_BMP);
+  EXPECT_EQ(+pstIMG_Image(d)->entete.biBitCount, 8);
+  EXPECT_EQ(+d->dwTransparence, IMG_SANS_TRANSPARENCE);
+  EXPECT_EQ(Ring(), 1);
+  EXPECT_FALSE(bIMG_ChargeImageListe(&w, 3, "C:\\IMG\\NONE.BMP", 1, 1, 0, -1));
+  EXPECT_EQ(+w.wAllouees, 4);
+  vIMG_LibereImagesFenetre(&w);
+  EXPECT_EQ(Ring(), 0);
+  EXPECT_EQ(win::GlobalBlockCount(), blocks);
+}
+
 TEST_F(Cache, PrintingTakesTheSizeOfOneCell) {
   IMG_Image d{};
   std::int32_t w = 0, h = 0;

@@ -91,6 +91,9 @@ TEST_F(Client, InformationFiltersAndTheOtherCalls) {
   EXPECT_STREQ(buf, "JPG\t13\t9\t24");
   EXPECT_FALSE(getinfo("C:\\IMG\\NONE.TIF", buf, 100));
   EXPECT_STREQ(buf, "BAD\t\t\t");
+  buf[4] = 'x';
+  EXPECT_TRUE(getinfo(jpeg.c_str(), buf, 4));  // the text and its zero fit in the length
+  EXPECT_STREQ(buf, "JPG");
 
   kv::IMG_Infos info{};
   auto infos = Entry<std::int16_t (*)(std::uint16_t, const char*, std::int16_t, void*, std::uint16_t)>(
