@@ -167,11 +167,20 @@ int main(int argc, char** argv) {
       libere(key, &d);
     });
   };
-  std::vector<std::uint8_t> buf;
+  // Each load gets new memory for its pixels, as the runtime's does.
   double sysBmp = system("C:\\BIG.BMP"), sysJpg = system("C:\\BIG.JPG");
-  double magBmp = Best(runs, [&] { ok = ok && Magick(bmp, buf); });
-  double magJpg = Best(runs, [&] { ok = ok && Magick(jpg, buf); });
-  double turbo = Best(runs, [&] { DecodeJpeg(jpg, buf); });
+  double magBmp = Best(runs, [&] {
+    std::vector<std::uint8_t> buf;
+    ok = ok && Magick(bmp, buf);
+  });
+  double magJpg = Best(runs, [&] {
+    std::vector<std::uint8_t> buf;
+    ok = ok && Magick(jpg, buf);
+  });
+  double turbo = Best(runs, [&] {
+    std::vector<std::uint8_t> buf;
+    DecodeJpeg(jpg, buf);
+  });
   MagickWandTerminus();
   fin(data);
   win::TaskEnd(task);

@@ -149,6 +149,14 @@ TEST_F(Lecteurs, BmpHeadersAndPalettesAsStored) {
   EXPECT_EQ(+c.c->entete.biHeight, 2);
   EXPECT_EQ(Pixels(c.c).px[0], 1);  // the first row of the file is the top
 
+  // 65,536 bytes of bits, which a 16-bit size would make 0.
+  std::string bits(256 * 256, '\0');
+  bits.back() = 5;
+  Lu big{Lit(IMG_BMP, Place("WRAP.BMP", Bmp(256, 256, 8, Gris(256), bits)))};
+  ASSERT_NE(big.c, nullptr);
+  EXPECT_EQ(+big.c->entete.biSizeImage, 65536u);
+  EXPECT_EQ(pIMG_Bits(big.c)[65535], 5);
+
   // Header only: no bits.
   Lu d{Lit(IMG_BMP, PlaceFixture("bmp8.bmp"), IMG_ENTETE_SEUL)};
   ASSERT_NE(d.c, nullptr);
