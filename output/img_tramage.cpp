@@ -155,7 +155,9 @@ IMG_Cache* pstIMG_Tramage(IMG_Cache* c) {
   return n;
 }
 
-std::uint8_t* pIMG_MasqueCouleur(const IMG_Cache* c, std::uint32_t colour) {
+// One pixel mask for each colour that a test picks out.
+template <class Marque>
+std::uint8_t* MasquePar(const IMG_Cache* c, Marque marque) {
   const std::uint8_t* in = pIMG_Bits(c);
   const std::uint16_t bits = c ? c->entete.biBitCount : 0;
   if (!in || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) return nullptr;
@@ -164,15 +166,38 @@ std::uint8_t* pIMG_MasqueCouleur(const IMG_Cache* c, std::uint32_t colour) {
   const std::uint32_t src = static_cast<std::uint32_t>(lIMG_TailleLigne(c->entete.biWidth, bits, 1));
   const std::uint32_t dst = static_cast<std::uint32_t>(lIMG_TailleLigne(c->entete.biWidth, 1, 1));
   auto* out = static_cast<std::uint8_t*>(pMEM_AlloueGrand(dst * h + 1));
-  if (!out || colour == IMG_SANS_TRANSPARENCE) return out;
+  if (!out) return nullptr;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      if (marque(Pixel(c, in + y * src, x))) out[y * dst + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+  return out;
+}
+
+std::uint8_t* pIMG_MasqueGrise(const IMG_Cache* c) {
+  return MasquePar(c, [](Rgb v) {
+    return (v.r == 0 && v.g == 0 && v.b == 0) || (v.r == 255 && v.g == 255 && v.b == 255);
+  });
+}
+
+std::uint8_t* pIMG_MasqueCouleur(const IMG_Cache* c, std::uint32_t colour) {
   const Rgb t{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
               static_cast<std::uint8_t>(colour >> 16)};
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      Rgb v = Pixel(c, in + y * src, x);
-      if (v.r == t.r && v.g == t.g && v.b == t.b) out[y * dst + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-    }
-  return out;
+  const bool aucune = colour == IMG_SANS_TRANSPARENCE;  // marks nothing
+  return MasquePar(c, [&](Rgb v) { return !aucune && v.r == t.r && v.g == t.g && v.b == t.b; });
+}
+
+std::int16_t bIMG_EntreesPalette(const IMG_Cache* c, IMG_Palette* out) {
+  if (!c || c->entete.biBitCount != 8) return 0;
+  out->wVersion = 0x300;
+  out->wEntrees = 256;
+  for (int i = 0; i < 256; ++i) out->entrees[i] = {c->palette[i].rouge, c->palette[i].vert, c->palette[i].bleu, 0};
+  return 1;
+}
+
+void vIMG_EntreesIdentite(IMG_Palette* out) {
+  out->wVersion = 0x300;
+  out->wEntrees = 256;
+  for (int i = 0; i < 256; ++i) out->entrees[i] = {static_cast<std::uint8_t>(i), 0, 0, IMG_PC_EXPLICIT};
 }
 
 std::int16_t bIMG_EcritBmp(const char* name, const IMG_EnteteBitmap* header, const std::uint8_t* bits,

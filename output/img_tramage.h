@@ -38,6 +38,28 @@ struct IMG_CacheMotifs {
 // layer, null when the picture has no bits or no supported depth.
 std::uint8_t* pIMG_MasqueCouleur(const IMG_Cache* c, std::uint32_t colour);
 
+// The mask of the greyed look: 1 where a pixel is pure black or pure white,
+// 0 elsewhere (rows as pixel masks). A block of the allocation layer.
+std::uint8_t* pIMG_MasqueGrise(const IMG_Cache* c);
+
+// A logical palette of 256 entries (a Windows LOGPALETTE).
+#pragma pack(push, 1)
+struct IMG_Palette {
+  std::uint16_t wVersion;  // 0x300
+  std::uint16_t wEntrees;  // 256
+  struct {
+    std::uint8_t rouge, vert, bleu, flags;
+  } entrees[256];
+};
+#pragma pack(pop)
+static_assert(sizeof(IMG_Palette) == 1028);
+constexpr std::uint8_t IMG_PC_EXPLICIT = 2;
+// The palette of a 256-colour picture (entries with no flags); FALSE for
+// any other depth.
+std::int16_t bIMG_EntreesPalette(const IMG_Cache* c, IMG_Palette* out);
+// The identity palette: entry i names entry i of the system palette.
+void vIMG_EntreesIdentite(IMG_Palette* out);
+
 // Writes a BMP file: the file header, `headerSize` bytes of header and
 // palette (room for `colours` entries at least), then the header's image
 // size of bits. FALSE when a write fails.

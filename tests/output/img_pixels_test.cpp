@@ -105,6 +105,28 @@ TEST_F(Pixel, AMaskMarksExactlyThePixelsOfTheColour) {
   bMEM_Libere(mask);
 }
 
+TEST_F(Pixel, TheGreyedLookTakesPureBlackAndWhiteOnlyAndPalettesAsWindowsBuildsThem) {
+  std::string rows = std::string("\x00\x00\x00\xFF\xFF\xFF\x80\x80\x80", 9) + std::string(3, '\0');
+  Lu lu{pstIMG_LitBmp(Place("G.BMP", Bmp(3, 1, 24, "", rows)).c_str(), -1, 0)};
+  std::uint8_t* mask = pIMG_MasqueGrise(lu.c);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask[0], 0xC0);  // black and white; mid-grey is left alone
+  bMEM_Libere(mask);
+
+  IMG_Palette p{};
+  EXPECT_FALSE(bIMG_EntreesPalette(lu.c, &p));
+  Lu eight{pstIMG_LitBmp(PlaceFixture("bmp8.bmp").c_str(), -1, 0)};
+  ASSERT_TRUE(bIMG_EntreesPalette(eight.c, &p));
+  EXPECT_EQ(+p.wVersion, 0x300);
+  EXPECT_EQ(p.entrees[7].rouge, eight.c->palette[7].rouge);
+  EXPECT_EQ(p.entrees[7].bleu, eight.c->palette[7].bleu);
+  EXPECT_EQ(p.entrees[7].flags, 0);
+  vIMG_EntreesIdentite(&p);
+  EXPECT_EQ(p.entrees[200].rouge, 200);
+  EXPECT_EQ(p.entrees[200].vert, 0);
+  EXPECT_EQ(p.entrees[200].flags, IMG_PC_EXPLICIT);
+}
+
 TEST_F(Pixel, SavedBmpFilesReadBackAsThePicture) {
   for (const char* file : {"bmp24.bmp", "bmp8.bmp", "bmp4.bmp", "bmp1.bmp", "pcx8.pcx"}) {
     SCOPED_TRACE(file);
