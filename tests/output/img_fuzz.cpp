@@ -53,6 +53,7 @@ void Exerce(kv::IMG_Cache* c) {
   if (!c) return;
   if (kv::pIMG_Bits(c) && c->entete.biSize == 40) {
     if (std::uint8_t* m = kv::pIMG_MasqueCouleur(c, kv::IMG_MAGENTA)) kv::bMEM_Libere(m);
+    if (std::uint8_t* m = kv::pIMG_MasqueGrise(c)) kv::bMEM_Libere(m);
     kv::bIMG_SauveCache(c, "C:\\OUT.BMP", -1, 16, 0);
     c = kv::pstIMG_Tramage(c);
   }
