@@ -288,7 +288,11 @@ std::int16_t Verifie(int index, const Bloc& b, QF_Args& a) {
       } else {
         std::memcpy(&v, win::PtrFromFar(b.values[2], b.sizes[2]), std::min<std::size_t>(b.sizes[2], sizeof v));
       }
-      bWrTransformeType(&v, &ty, TypeConversion(index));
+      try {
+        bWrTransformeType(&v, &ty, TypeConversion(index));
+      } catch (const WR_Trap&) {
+        return 6;  // a value the conversion's type cannot hold
+      }
       a.valeur = &v;
       std::memset(G().abConv, 0, sizeof G().abConv);
       a.sortie = reinterpret_cast<std::uint8_t*>(G().abConv);

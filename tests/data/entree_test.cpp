@@ -1,0 +1,125 @@
+// The entry: statements without analysis, argument errors, the analysis
+// opening by each search path, and the h. variables.
+#include "qftest.h"
+
+#include "support.h"
+#include "win/dos.h"
+
+namespace qfdt {
+namespace {
+
+using kv::H;
+
+TEST_F(QfTest, WithoutAnAnalysisEveryStatementIsRefused) {
+  Reponse r = Appel(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(r.kind, 3);
+  EXPECT_EQ(r.status, 32);
+}
+
+TEST_F(QfTest, ArgumentErrors) {
+  Prepare();
+  struct Cas {
+    std::uint8_t index;
+    std::vector<Arg> args;
+    std::int16_t kind;
+  } cas[] = {
+      {0, {}, 4},
+      {112, {}, 4},
+      {10, {T("CLIENT")}, 5},                      // HLit wants a record number
+      {10, {T("CLIENT"), T("1")}, 6},              // ... of a numeric type
+      {10, {I16(3), I32(1)}, 6},                   // a file is a text
+      {7, {T("X")}, 5},                            // QfTermine takes nothing
+      {17, {T("CLIENT"), T("CODE")}, 5},           // a search wants its value
+      {17, {T("CLIENT"), T("CODE"), T(std::string(101, 'x'))}, 6},  // at most 101 bytes
+      {23, {T("CLIENT"), T(std::string(21, 'p'))}, 6},  // password of 20 at most
+      {56, {I16(1), I16(1)}, 5},
+      {27, {T("1")}, 6},
+      {99, {T("F")}, 5},
+  };
+  for (const Cas& c : cas) {
+    Reponse r = Appel(c.index, c.args);
+    EXPECT_EQ(r.kind, c.kind) << int(c.index);
+    EXPECT_EQ(r.status, 0) << int(c.index);
+  }
+}
+
+TEST_F(QfTest, RecordNumbersOfEveryNumericTypeAreConverted) {
+  Prepare();
+  Client(7, "DUPONT");
+  Client(8, "DURAND");
+  for (const Arg& n : {I16(2), I32(2), R8(2.0)}) {
+    FixeTexte("CL", "NOM", "");
+    Ok(10, {T("CLIENT"), n});
+    EXPECT_EQ(Texte("CL", "NOM"), "DURAND");
+    EXPECT_EQ(H().NumEnr, 2);
+  }
+}
+
+TEST_F(QfTest, TheAnalysisIsFoundByEachSearchPath) {
+  struct Cas {
+    const char* path;   // where the analysis lies
+    const char* name;   // as the project names it
+    std::int16_t result;
+  } cas[] = {
+      {"C:\\GESTION.KVD", "GESTION", 0},       // the current folder
+      {"C:\\QSF\\GESTION.KVD", "GESTION", 0},  // QSF on the current drive
+      {"D:\\QSF\\GESTION.KVD", "GESTION", 0},  // QSF on the next drive that holds it
+      {"D:\\QSF\\GESTION.KVD", "D:GESTION", 0},
+      {"C:\\GESTION.KVD", "D:GESTION", 4},     // a drive letter skips the current folder
+      {"C:\\QSF\\AUTRE.KVD", "GESTION", 4},
+  };
+  for (const Cas& c : cas) {
+    kvtest::FreshSession("[Drives]\nC=drive_c\nD=drive_d\n");
+    kv::vQF_InitGlue();
+    Analyse(c.path);
+    EXPECT_EQ(Ouvre(c.name), c.result) << c.path << " " << c.name;
+    if (c.result == 0) {
+      EXPECT_EQ(std::string(kv::Ctx()->stReference.szChemin), c.path);
+    }
+    kv::vQF_Termine();
+  }
+}
+
+TEST_F(QfTest, AnOpenAnalysisStaysOpenForItsOwnNameAndABadName) {
+  Analyse("C:\\QSF\\GESTION.KVD");
+  ASSERT_EQ(Ouvre(), 0);
+  Ok(3, {T("CLIENT")});
+  Client(1, "MARTIN");
+  kv::QF_Contexte* c = kv::Ctx();
+  EXPECT_EQ(Ouvre("gestion"), 0);
+  EXPECT_EQ(kv::Ctx(), c);
+  // A name too long is refused before anything is closed.
+  EXPECT_EQ(Ouvre("BEAUCOUPTROPLONG"), 1);
+  ASSERT_EQ(kv::Ctx(), c);
+  Ok(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(Texte("CL", "NOM"), "MARTIN");
+  EXPECT_EQ(Ouvre("ABSENTE"), 4);
+  EXPECT_EQ(kv::Ctx(), nullptr);
+}
+
+TEST_F(QfTest, HVariablesResolveByEitherNameAndAccentsFold) {
+  Prepare();
+  void* erreur = Donnee("h", "Erreur");
+  ASSERT_NE(erreur, nullptr);
+  EXPECT_EQ(Donnee("H", "ERROR"), erreur);
+  EXPECT_EQ(Donnee("h", "erreur"), erreur);
+  EXPECT_EQ(Donnee("h", "Integrit\xE9"), Donnee("H", "INTEGRITE"));
+  EXPECT_EQ(Donnee("h", "INTEGRIT\xC9"), Donnee("H", "INTEGRITE"));
+  EXPECT_NE(Donnee("HCL", "PASSE"), nullptr);
+  EXPECT_EQ(Donnee("CL", "NOMTROPLONGX"), nullptr);
+  EXPECT_EQ(Donnee("CL", "INCONNU"), nullptr);
+  EXPECT_EQ(Donnee("CLIENT", "NOM"), Donnee("CL", "NOM"));
+}
+
+TEST_F(QfTest, AGraveErrorIsNamedByTheFrenchNameOfTheStatement) {
+  Prepare();
+  // An unknown file: the statement fails with the engine's text.
+  Reponse r = Appel(10, {T("NULLE"), I32(1)});
+  EXPECT_EQ(r.kind, 7);
+  EXPECT_EQ(r.status, 32);
+  EXPECT_EQ(H().Erreur, 18);
+  EXPECT_NE(std::string(kv::pszQF_TexteErreur()), "");
+}
+
+}  // namespace
+}  // namespace qfdt

@@ -1,0 +1,219 @@
+// Records added, read by key and by number, browsed both ways, modified with
+// a key change, crossed out and deleted, with memos; duplicates, journal and
+// transactions; a program of Sarbo doing the same through its statements.
+#include "qftest.h"
+
+#include <cstring>
+
+#include "sb/sb.h"
+
+namespace qfdt {
+namespace {
+
+using kv::H;
+
+std::vector<std::string> Parcours(QfTest& t, std::uint8_t first, std::uint8_t next, const char* key) {
+  std::vector<std::string> out;
+  t.Ok(first, {T("CLIENT"), T(key)});
+  while (H().Trouve) {
+    out.push_back(t.Texte("CL", "NOM"));
+    t.Ok(next, {T("CLIENT"), T(key)});
+  }
+  EXPECT_EQ(H().EnDehors, 1);
+  return out;
+}
+
+TEST_F(QfTest, RecordsAreAddedReadBrowsedModifiedAndDeleted) {
+  Prepare();
+  Client(3, "DURAND");
+  EXPECT_EQ(H().NumEnr, 1);
+  Client(1, "MARTIN");
+  Client(2, "DUPONT");
+  EXPECT_EQ(H().NumEnr, 3);
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Parcours(*this, 15, 19, "CODE"), (V{"MARTIN", "DUPONT", "DURAND"}));
+  EXPECT_EQ(Parcours(*this, 11, 13, "CODE"), (V{"DURAND", "DUPONT", "MARTIN"}));
+  EXPECT_EQ(Parcours(*this, 15, 19, "NOM"), (V{"DUPONT", "DURAND", "MARTIN"}));
+
+  // By key: a 16-bit value searches the 32-bit key through its image.
+  Ok(17, {T("CLIENT"), T("CODE"), I16(2)});
+  EXPECT_EQ(H().Trouve, 1);
+  EXPECT_EQ(Texte("CL", "NOM"), "DUPONT");
+  EXPECT_EQ(H().NumEnr, 3);
+  Ok(17, {T("CLIENT"), T("CODE"), I32(9)});
+  EXPECT_EQ(H().Trouve, 0);
+  // A search without reading leaves the buffer.
+  Ok(18, {T("CLIENT"), T("NOM"), T("MARTIN")});
+  EXPECT_EQ(H().Trouve, 1);
+  EXPECT_EQ(Texte("CL", "NOM"), "DUPONT");
+
+  // By number.
+  Ok(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(Texte("CL", "NOM"), "DURAND");
+  EXPECT_EQ(H().Actif, 1);
+
+  // Modified with a key change: the old key goes, the new one is found.
+  FixeTexte("CL", "NOM", "ZOLA");
+  FixeLong("CL", "CODE", 30);
+  Ok(22, {T("CLIENT")});
+  Ok(17, {T("CLIENT"), T("CODE"), I32(3)});
+  EXPECT_EQ(H().Trouve, 0);
+  Ok(17, {T("CLIENT"), T("NOM"), T("ZOLA")});
+  EXPECT_EQ(H().Trouve, 1);
+  EXPECT_EQ(Long("CL", "CODE"), 30);
+  EXPECT_EQ(H().NumEnr, 1);
+
+  // Deleted: gone from every key.
+  Ok(30, {T("CLIENT")});
+  EXPECT_EQ(Parcours(*this, 15, 19, "NOM"), (V{"DUPONT", "MARTIN"}));
+  Ok(9, {T("CLIENT")});
+  EXPECT_EQ(H().NbEnr, 2);
+
+  // Crossed out, then brought back by HModifie.
+  Ok(17, {T("CLIENT"), T("CODE"), I32(1)});
+  Ok(25, {T("CLIENT")});
+  EXPECT_EQ(Parcours(*this, 15, 19, "CODE"), (V{"DUPONT"}));
+  Ok(10, {T("CLIENT"), I32(2)});
+  EXPECT_EQ(H().Actif, 0);
+  Ok(22, {T("CLIENT")});
+  EXPECT_EQ(Parcours(*this, 15, 19, "CODE"), (V{"MARTIN", "DUPONT"}));
+}
+
+TEST_F(QfTest, ADuplicateIsLeftToTheProgramWhichMustTestIt) {
+  Prepare();
+  Client(1, "MARTIN");
+  FixeLong("CL", "CODE", 1);
+  FixeTexte("CL", "NOM", "AUTRE");
+  Reponse r = Appel(1, {T("CLIENT")});
+  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(H().Doublon, 1);
+  EXPECT_EQ(H().Erreur, 99);
+  // Untested, the next statement fails with the untested-duplicate error.
+  r = Appel(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(r.kind, 7);
+  EXPECT_EQ(H().Erreur, 10);
+  // Tested, it does not.
+  FixeTexte("CL", "NOM", "AUTRE");
+  Appel(1, {T("CLIENT")});
+  EXPECT_EQ(Appel(88).resultat, 1);
+  Ok(9, {T("CLIENT")});
+  EXPECT_EQ(H().NbEnr, 1);
+}
+
+TEST_F(QfTest, TheTestSwitchesActOnTheStateTheyName) {
+  Prepare();
+  Client(1, "MARTIN");
+  Ok(89, {I16(0)});  // HTestDoublon(0): duplicates need no test any more
+  FixeTexte("CL", "NOM", "AUTRE");
+  Appel(1, {T("CLIENT")});
+  EXPECT_EQ(H().Doublon, 1);
+  Ok(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(Texte("CL", "NOM"), "MARTIN");
+}
+
+TEST_F(QfTest, MemosAreWrittenReadRewrittenAndRemoved) {
+  Prepare();
+  auto note = [&](const std::string& s) {
+    auto* h = static_cast<std::uint16_t*>(Donnee("CL", "NOTE"));
+    ASSERT_NE(h, nullptr);
+    if (*h) kv::vWrLibereChaine(*h);
+    *h = kv::hWrNouvelleChaine(s.data(), static_cast<std::uint16_t>(s.size()), 0);
+    kv::vWrAdopteChaine(*h);
+  };
+  auto lue = [&]() {
+    auto* h = static_cast<std::uint16_t*>(Donnee("CL", "NOTE"));
+    return h && *h ? std::string(kv::pWrTexteChaine(*h), kv::wWrLongueurChaine(*h)) : std::string();
+  };
+  note("bon client");
+  Client(1, "MARTIN");
+  note("");
+  Client(2, "DUPONT");
+  Ok(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(lue(), "bon client");
+  Ok(10, {T("CLIENT"), I32(2)});
+  EXPECT_EQ(lue(), "");
+  Ok(10, {T("CLIENT"), I32(1)});
+  note(std::string(3000, 'x'));
+  Ok(22, {T("CLIENT")});
+  Ok(10, {T("CLIENT"), I32(2)});
+  Ok(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(lue(), std::string(3000, 'x'));
+  Ok(30, {T("CLIENT")});
+  Reponse r = Appel(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(H().Actif, 0);
+}
+
+TEST_F(QfTest, TransactionsAreCancelledAndEnded) {
+  Prepare();
+  Client(1, "MARTIN");
+  Ok(65, {T("C:\\TRS.LST")});
+  Client(2, "DUPONT");
+  Ok(67);
+  Ok(9, {T("CLIENT")});
+  EXPECT_EQ(H().NbEnr, 1);
+  Ok(65, {T("C:\\TRS.LST")});
+  Client(2, "DUPONT");
+  Ok(66);
+  Ok(9, {T("CLIENT")});
+  EXPECT_EQ(H().NbEnr, 2);
+}
+
+TEST_F(QfTest, TheKeyValueAndConversionsReachTheProgram) {
+  Prepare();
+  Client(7, "DUPONT");
+  Ok(15, {T("CLIENT"), T("NOM")});
+  Reponse r = Appel(31, {T("CLIENT"), T("")});
+  ASSERT_EQ(r.sorties.size(), 1u);
+  EXPECT_EQ(r.sorties[0].substr(0, 6), "DUPONT");  // the current key: the last one browsed
+  Reponse c = Appel(35, {T(""), I16(65)});
+  Reponse v = Appel(34, {T(""), I16(65)});
+  ASSERT_EQ(c.sorties.size(), 1u);
+  EXPECT_EQ(c.sorties, v.sorties);
+}
+
+TEST_F(QfTest, AProgramUsesTheStatementsAndTheItems) {
+  Prepare();
+  // HAjoute twice through the items, then HLitRecherche by name and the
+  // result in h.Trouve and CL.CODE.
+  std::uint16_t err = Programme(R"(
+module PROG
+var CL.CODE long flags=ext
+var CL.NOM chz len=21 flags=ext
+var h.Trouve int flags=ext
+var h.NumEnr long flags=ext
+code
+ PUSHREF CL.CODE
+ PUSHI32 5
+ ASSIGN
+ PUSHREF CL.NOM
+ PUSHSTR "BERNARD"
+ ASSIGN
+ PUSHSTR "CLIENT"
+ CALLBI 0x201 1
+ PUSHREF CL.CODE
+ PUSHI32 6
+ ASSIGN
+ PUSHREF CL.NOM
+ PUSHSTR "ALAIN"
+ ASSIGN
+ CALLBI 0x201 0
+ PUSHREF CL.CODE
+ PUSHI32 0
+ ASSIGN
+ PUSHSTR "CLIENT"
+ PUSHSTR "NOM"
+ PUSHSTR "BERNARD"
+ CALLBI 0x211 3
+ RET
+end
+)");
+  EXPECT_EQ(err, 0) << (Boites().empty() ? "" : Boites().back());
+  EXPECT_EQ(H().Trouve, 1);
+  EXPECT_EQ(H().NumEnr, 1);
+  EXPECT_EQ(Long("CL", "CODE"), 5);
+}
+
+}  // namespace
+}  // namespace qfdt
