@@ -277,16 +277,21 @@ std::int16_t Verifie(int index, const Bloc& b, QF_Args& a) {
       if (!Texte(b, 1)) return 6;
       std::uint8_t t = b.types[2] & 0x1F;
       if (!Numerique(t) && t != TYP_CHZ) return 6;
+      // The value as a real first: every read is checked against its size.
       static WR_Valeur v;
-      WR_Type ty{t, 0, b.sizes[2], {}};
+      v = {};
+      WR_Type ty{TYP_REEL8, 0, 0, {}};
       if (t == TYP_CHZ) {
         const char* s = Texte(b, 2, 99);
         if (!s) return 6;
-        v = {};
         v.r8 = std::strtod(s, nullptr);
-        ty.cType = TYP_REEL8;
-      } else {
-        std::memcpy(&v, win::PtrFromFar(b.values[2], b.sizes[2]), std::min<std::size_t>(b.sizes[2], sizeof v));
+        if (!std::isfinite(v.r8)) return 6;
+      } else if (!Nombre(b, 2, &v.r8)) {
+        return 6;
+      } else if (t == TYP_DECIMAL) {
+        // A decimal keeps its 80 bits (Nombre has checked the place).
+        std::memcpy(&v, win::PtrFromFar(b.values[2], 10), 10);
+        ty.cType = TYP_DECIMAL;
       }
       try {
         bWrTransformeType(&v, &ty, TypeConversion(index));
