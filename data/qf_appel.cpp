@@ -379,6 +379,9 @@ void Dispatch(int index, const Bloc& b, QF_Args& a) {
       // xBase files need the driver library, which is not part of this system.
       vQF_ErreurGlue(8, pszINS_NomDll(2));
     }
+    case 97: return vQF_DecritFichier(a.t[0], a.t[1], a.t[2]);
+    case 98: return vQF_DecritRubrique(a.t[0], a.t[1], a.entier);
+    case 99: return vQF_DecritCle(a.t[0], a.t[1], a.t[2], a.entier);
     case 95:
       vQF_Lecture(index, a);
       return Resultat(b, g.nResultat);

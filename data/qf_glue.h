@@ -177,6 +177,11 @@ void vQF_AvecReessai(Op op) {
 // A message without its severity digit.
 const char* pszQF_Message(std::uint16_t id);
 
+// ---- files described at run time (qf_description.cpp) ----
+void vQF_DecritFichier(const char* name, const char* prefix, const char* dir);
+void vQF_DecritRubrique(const char* file, const char* text, std::int16_t count);
+void vQF_DecritCle(const char* file, const char* key, const char* parts, std::int16_t dup);
+
 // ---- reading (qf_lecture.cpp) and writing (qf_ecriture.cpp) ----
 struct QF_Args;
 void vQF_Lecture(int index, QF_Args& a);

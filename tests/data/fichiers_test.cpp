@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sb/sb.h"
+#include "win/dos.h"
 
 namespace qfdt {
 namespace {
@@ -213,6 +214,81 @@ end
   EXPECT_EQ(H().Trouve, 1);
   EXPECT_EQ(H().NumEnr, 1);
   EXPECT_EQ(Long("CL", "CODE"), 5);
+}
+
+}  // namespace
+}  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+using kv::H;
+
+TEST_F(QfTest, AFileDescribedAtRunTimeIsCreatedAndUsed) {
+  Prepare();
+  Ok(97, {T("NOTES"), T("NT"), T("C:\\RUN")});
+  Ok(98, {T("NOTES"), T("NTCLEUNIK,L")});  // the automatic identifier key
+  Ok(98, {T("NOTES"), T("TITRE,T,30")});
+  Ok(98, {T("NOTES"), T("POIDS,E")});
+  Ok(99, {T("NOTES"), T("TITRE"), T(""), I16(1)});
+  Ok(99, {T("NOTES"), T("TP"), T("TITRE, POIDS"), I16(0)});
+  kv::QF_Fichier* f = kv::Ctx()->pCourant;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->wNumero, 501);
+  EXPECT_STREQ(f->szCreation, "3-4,30,-32;");
+  EXPECT_EQ(std::string(f->szModeleCles, 3), "INO");
+  EXPECT_EQ(std::string(f->szDescription, 14), "101!  0038AB12");
+  win::dos::MakeDir("C:\\RUN");
+  Ok(3, {T("NOTES")});
+  FixeTexte("NT", "TITRE", "premier");
+  *static_cast<std::int16_t*>(Donnee("NT", "POIDS")) = 3;
+  Ok(1, {T("NOTES")});
+  FixeTexte("NT", "TITRE", "second");
+  Ok(1, {T("NOTES")});
+  Ok(15, {T("NOTES"), T("TITRE")});
+  EXPECT_EQ(Texte("NT", "TITRE"), "premier");
+  Ok(17, {T("NOTES"), T("TITRE"), T("second")});
+  EXPECT_EQ(H().Trouve, 1);
+  EXPECT_EQ(H().NumEnr, 2);
+}
+
+TEST_F(QfTest, ARefusedDescriptionLeavesTheDescriptionAsItWas) {
+  Prepare();
+  Ok(97, {T("NOTES"), T("NT"), T("")});
+  Ok(98, {T("NOTES"), T("TITRE,T,255")});
+  struct Cas {
+    std::uint8_t index;
+    std::vector<Arg> args;
+    std::int16_t erreur;  // h.Erreur: 400 + 100 + code
+  } cas[] = {
+      {98, {T("NOTES"), T("LONG,T,256")}, 502},
+      {98, {T("NOTES"), T("TITRE,E")}, 502},          // an item of that name exists
+      {98, {T("NOTES"), T("X,Q")}, 502},
+      {98, {T("NOTES"), T("GROS,T,200"), I16(20)}, 504},  // above 4096 bytes
+      {98, {T("CLIENT"), T("X,E")}, 502},             // a file of the analysis
+      {99, {T("NOTES"), T("K"), T("INCONNU")}, 502},
+      {97, {T("TROPLONGNOM"), T("NT"), T("")}, 502},
+      {97, {T("N2"), T("N"), T("")}, 502},
+  };
+  for (const Cas& c : cas) {
+    std::string cre = kv::Ctx()->pFichiers->szCreation;
+    std::uint16_t size = kv::Ctx()->pFichiers->wTailleEnreg, rows = kv::Ctx()->pFichiers->wNbRubriques;
+    Reponse r = Appel(c.index, c.args);
+    EXPECT_EQ(r.kind, 7) << int(c.index);
+    EXPECT_EQ(H().Erreur, c.erreur) << int(c.index) << " " << kv::pszQF_TexteErreur();
+    kv::QF_Fichier* f = kv::Ctx()->pFichiers;
+    EXPECT_EQ(f->wTailleEnreg, size);
+    EXPECT_EQ(f->wNbRubriques, rows);
+    EXPECT_EQ(std::string(f->szCreation), cre);
+  }
+  // 23 keys at most.
+  for (int k = 0; k < 23; ++k) {
+    Ok(98, {T("NOTES"), T("C" + std::to_string(k) + ",C")});
+    Ok(99, {T("NOTES"), T("C" + std::to_string(k))});
+  }
+  Ok(98, {T("NOTES"), T("C23,C")});
+  Appel(99, {T("NOTES"), T("C23")});
+  EXPECT_EQ(H().Erreur, 506);
 }
 
 }  // namespace
