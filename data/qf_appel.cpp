@@ -422,6 +422,13 @@ std::int16_t nQF_AppelFonction(std::int16_t count, win::FARPTR* values, std::uin
       *status = 0;
       return r;
     }
+    QF_VariablesH& h = H();
+    bool ecriture = index == 1 || index == 4 || index == 22 || index == 25 || index == 30;
+    if (ecriture && c->bIntegrite && (!h.Integrite || G().abTeste[CTRL_INTEGRITE]) &&
+        nQF_ControleIntegrite(index, a.t[0])) {
+      *status = 0;
+      return 0;
+    }
     Dispatch(index, b, a);
   } catch (const QF_Sortie& s) {
     if (Ctx()) std::memset(Ctx()->szMotDePasse, 0, sizeof Ctx()->szMotDePasse);

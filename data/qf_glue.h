@@ -177,6 +177,11 @@ void vQF_AvecReessai(Op op) {
 // A message without its severity digit.
 const char* pszQF_Message(std::uint16_t id);
 
+// ---- referential integrity (qf_integrite.cpp) ----
+// 0 when the statement may run; 1 a rule refuses it, 2 a lock stopped the
+// check (h.Integrite, h.Erreur and the text say which).
+std::int16_t nQF_ControleIntegrite(int index, const char* file);
+
 // ---- files described at run time (qf_description.cpp) ----
 void vQF_DecritFichier(const char* name, const char* prefix, const char* dir);
 void vQF_DecritRubrique(const char* file, const char* text, std::int16_t count);

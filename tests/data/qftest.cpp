@@ -21,10 +21,12 @@ file CLIENT prefix CL
 item CODE type 5 size 4 unique
 item NOM type 2 size 21 dup
 item NOTE type 15 size 4
+link CODE flags 1 file COMMANDE item CLIENT
 file COMMANDE prefix CO
 item NUMERO type 5 size 4 unique
 item CLIENT type 5 size 4 dup
 item LIBELLE type 2 size 21 dup
+link CLIENT flags 2 file CLIENT item CODE
 )";
 
 Arg T(const std::string& s) { return {TYP_CHZ, s + std::string(1, '\0')}; }
