@@ -138,26 +138,38 @@ int main(int argc, char** argv) {
   m.WSIPCREE(inst, f.wNumero, rec.data(), "DIRECT", "C:\\", f.szExtension, desc, f.szCreation, f.wTailleEnreg,
              f.wType, f.wGeneration, f.wEchange, 0, &file, &st);
   if (st) Echec("WSIPCREE", st);
-  std::uint8_t cles[64];
-  t = Horloge::now();
-  for (int i = 0; i < n; ++i) {
-    std::int32_t v = Id(i, n);
-    std::memset(rec.data(), 0, rec.size());
-    rec[0] = ' ';
-    std::memcpy(rec.data() + 1, &v, 4);
-    std::snprintf(reinterpret_cast<char*>(rec.data() + 5), 31, "NOM%09d", v);
-    cles[0] = '\\';
-    m.WSIPCONVG(cles + 1, &v);
-    cles[5] = '\\';
-    std::memset(cles + 6, ' ', 30);
-    std::memcpy(cles + 6, rec.data() + 5, 12);
-    cles[36] = '\\';
-    cles[37] = 0;
-    std::int32_t no = 0;
-    m.WSIPINS(inst, cles, file, &st, &no, 0);
-    if (st) Echec("WSIPINS", st);
-  }
-  direct[0] = Depuis(t);
+  // Inserts as they are, and with the file's lock taken and released around
+  // each as the statements' frame does (on a second file).
+  auto inserts = [&](std::int16_t fh, bool locked) {
+    std::uint8_t cles[64];
+    auto t0 = Horloge::now();
+    for (int i = 0; i < n; ++i) {
+      std::int32_t v = Id(i, n), no = 0;
+      std::memset(rec.data(), 0, rec.size());
+      rec[0] = ' ';
+      std::memcpy(rec.data() + 1, &v, 4);
+      std::snprintf(reinterpret_cast<char*>(rec.data() + 5), 31, "NOM%09d", v);
+      cles[0] = '\\';
+      m.WSIPCONVG(cles + 1, &v);
+      cles[5] = '\\';
+      std::memset(cles + 6, ' ', 30);
+      std::memcpy(cles + 6, rec.data() + 5, 12);
+      cles[36] = '\\';
+      cles[37] = 0;
+      if (locked) m.WSIPLOCK2(inst, fh, 0, &st);
+      m.WSIPINS(inst, cles, fh, &st, &no, 0);
+      if (st) Echec("WSIPINS", st);
+      if (locked) m.WSIPUNLOCK(inst, fh);
+    }
+    return Depuis(t0);
+  };
+  std::int16_t verrou = -1;
+  m.WSIPCREE(inst, f.wNumero, rec.data(), "VERROU", "C:\\", f.szExtension, desc, f.szCreation, f.wTailleEnreg,
+             f.wType, f.wGeneration, f.wEchange, 0, &verrou, &st);
+  if (st) Echec("WSIPCREE", st);
+  double directLocked = inserts(verrou, true);
+  m.WSIPCLOSE(inst, verrou, &st);
+  direct[0] = inserts(file, false);
   t = Horloge::now();
   for (int i = 0; i < n; ++i) {
     std::int32_t v = Id(i, n), no = 0;
@@ -184,6 +196,7 @@ int main(int argc, char** argv) {
     double g = glue[k] * 1e6 / n, d = direct[k] * 1e6 / n;
     std::printf("%-16s %12.3f %12.3f %12.3f\n", what[k], g, d, g - d);
   }
+  std::printf("insert through the exports with the statement's lock and unlock: %.3f\n", directLocked * 1e6 / n);
   kv::vQF_Termine();
   win::GlobalFree(hb);
   std::filesystem::remove_all(root);

@@ -109,11 +109,8 @@ void vQF_DebutOperation() {
     std::memcpy(g.szFichierOp, "        ", 9);
     std::memcpy(g.szCleOp, "          ", 11);
   }
-  if (h.ErrPasse) {
-    h.ErrPasse = 0;
-    h.Erreur = 22;
-    vQF_TraiteEtat(22);
-  }
+  // A refused password was reported by its HOuvre already.
+  h.ErrPasse = 0;
   ControleNonTeste(CTRL_BLOCAGE, h.Bloque, 5);
   ControleNonTeste(CTRL_DOUBLON, h.Doublon, 10);
   ControleNonTeste(CTRL_INTEGRITE, h.Integrite, 15);
