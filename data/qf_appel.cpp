@@ -401,6 +401,39 @@ void Dispatch(int index, const Bloc& b, QF_Args& a) {
 
 }  // namespace
 
+std::int16_t nQF_AppelInterne(std::uint8_t index, std::initializer_list<QF_ArgInterne> args, std::uint16_t* status,
+                              std::int16_t* result) {
+  constexpr std::size_t kPlace = 300;
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 16 + kPlace * 6);
+  auto* base = h ? static_cast<std::uint8_t*>(win::GlobalLock(h)) : nullptr;
+  if (!base || args.size() > 6) {
+    if (h) win::GlobalFree(h);
+    return 2;
+  }
+  win::FARPTR values[51] = {win::FarFromPtr(base)};
+  std::uint8_t types[51] = {};
+  std::uint16_t sizes[51] = {16};
+  char flags[51];
+  std::memset(flags, 'N', sizeof flags);
+  std::int16_t n = 0;
+  for (const QF_ArgInterne& a : args) {
+    std::uint8_t* at = base + 16 + kPlace * static_cast<std::size_t>(n);
+    std::uint16_t size = static_cast<std::uint16_t>(std::min<std::size_t>(a.size, kPlace));
+    std::memcpy(at, a.data, size);
+    if (a.type == TYP_CHZ && size) at[size - 1] = 0;
+    ++n;
+    values[n] = win::FarFromPtr(at);
+    types[n] = a.type;
+    sizes[n] = size;
+  }
+  std::uint16_t st = 0;
+  std::int16_t kind = nQF_AppelFonction(n, values, types, sizes, flags, index, &st);
+  if (result && flags[0] == 'O') std::memcpy(result, base, 2);
+  if (status) *status = st;
+  win::GlobalFree(h);
+  return kind;
+}
+
 std::int16_t nQF_VerifParametres(std::uint8_t index, std::int16_t count, win::FARPTR* values, std::uint8_t* types,
                                  std::uint16_t* sizes, char* flags, QF_Args* out) {
   if (count < 0 || count > 50) return 5;

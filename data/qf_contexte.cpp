@@ -104,6 +104,8 @@ QF_Contexte* Ctx() { return g->pCtx; }
 
 void vQF_InitGlue() { *g = QF_Glue{}; }
 
+void vQF_DelieFichier(QF_Fichier* f) { DelieIdentificateurs(f); }
+
 void vQF_LibereFichier(QF_Fichier* f) {
   DelieIdentificateurs(f);
   for (qf::QF_Lien* l = f->pLiens; l;) {
@@ -303,10 +305,3 @@ bool bQF_RetireFichier(const char* name) {
 
 }  // namespace kv
 
-namespace kv {
-
-// Sharing an outside caller's buffer is not built yet: refused, without
-// touching any description.
-std::int16_t nQF_PartageBuffer(const std::uint16_t*) { return g->pCtx ? 1 : 2; }
-
-}  // namespace kv

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 #include "data/qf.h"
 #include "qfdll/exports.h"
@@ -176,6 +178,21 @@ void vQF_AvecReessai(Op op) {
 }
 // A message without its severity digit.
 const char* pszQF_Message(std::uint16_t id);
+
+// A statement called from inside data access (integrity searches, the
+// exports): texts and values with their type codes; the entry's result.
+struct QF_ArgInterne {
+  std::uint8_t type;
+  const void* data;
+  std::uint16_t size;
+};
+std::int16_t nQF_AppelInterne(std::uint8_t index, std::initializer_list<QF_ArgInterne> args,
+                              std::uint16_t* status = nullptr, std::int16_t* result = nullptr);
+inline QF_ArgInterne ArgTexte(const char* t) {
+  return {TYP_CHZ, t, static_cast<std::uint16_t>(std::strlen(t) + 1)};
+}
+// Unbinds the interpreter's identifiers of a file's items (its storage moves).
+void vQF_DelieFichier(QF_Fichier* f);
 
 // ---- referential integrity (qf_integrite.cpp) ----
 // 0 when the statement may run; 1 a rule refuses it, 2 a lock stopped the

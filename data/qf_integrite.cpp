@@ -7,7 +7,6 @@
 #include <string>
 
 #include "data/qf_glue.h"
-#include "win/memory.h"
 
 namespace kv {
 namespace {
@@ -66,33 +65,17 @@ bool ValeurDe(const QF_Fichier* f, const Regle& r, Valeur* out) {
 // HRecherche of the value in the linked file through the entry: 0 found, 6
 // not found, 7 a lock or an error.
 int Cherche(const Regle& r, const Valeur& v) {
-  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 512);
-  auto* base = h ? static_cast<char*>(win::GlobalLock(h)) : nullptr;
-  if (!base) return 7;
-  std::string args[3] = {std::string(r.fichier) + '\0', std::string(r.lie) + '\0', v.bytes};
-  win::FARPTR values[51] = {win::FarFromPtr(base)};
-  std::uint8_t types[51] = {0, TYP_CHZ, TYP_CHZ, v.type};
-  std::uint16_t sizes[51] = {16};
-  char flags[51];
-  std::memset(flags, 'N', sizeof flags);
-  std::size_t at = 16;
-  for (int i = 0; i < 3; ++i) {
-    std::memcpy(base + at, args[i].data(), std::min<std::size_t>(args[i].size(), 150));
-    values[i + 1] = win::FarFromPtr(base + at);
-    sizes[i + 1] = static_cast<std::uint16_t>(std::min<std::size_t>(args[i].size(), 150));
-    at += 160;
-  }
   std::uint16_t status = 0;
   G().bRechIntegrite = 1;
-  std::int16_t kind = nQF_AppelFonction(3, values, types, sizes, flags, 18, &status);
+  std::int16_t kind = nQF_AppelInterne(
+      18, {ArgTexte(r.fichier), ArgTexte(r.lie), {v.type, v.bytes.data(), static_cast<std::uint16_t>(v.bytes.size())}},
+      &status);
   G().bRechIntegrite = 0;
-  win::GlobalFree(h);
-  QF_VariablesH& hv = H();
-  if (kind || status || hv.Bloque) {
+  if (kind || status || H().Bloque) {
     G().abTeste[CTRL_BLOCAGE] = 1;
     return 7;
   }
-  return hv.Trouve ? 0 : 6;
+  return H().Trouve ? 0 : 6;
 }
 
 void Texte(const QF_Fichier* f, const Regle& r, int kind) {
