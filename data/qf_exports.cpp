@@ -68,9 +68,9 @@ std::int16_t nQF_PartageBuffer(const std::uint16_t w[11]) {
   auto* fn = static_cast<const char*>(win::PtrFromFar(far(3), 1));
   auto texte = [](const char* p) { return p ? std::string(p, strnlen(p, 9)) : std::string(); };
   std::string analyse = texte(an), fichier = texte(fn);
-  if (analyse.empty() || analyse.size() > 8 || fichier.empty() || fichier.size() > 8) return 1;
   QF_Contexte* c = Ctx();
   if (!c) return 2;
+  if (analyse.empty() || analyse.size() > 8 || fichier.empty() || fichier.size() > 8) return 1;
   if (!bQF_MemeNom(c->szAnalyse, analyse.c_str(), 8)) return 3;
   // Only this client's own engine instance: a caller may not take over an
   // instance it was handed or guessed.
