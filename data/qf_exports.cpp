@@ -81,6 +81,17 @@ std::int16_t nQF_PartageBuffer(const std::uint16_t w[11]) {
   // The caller's buffer must hold a whole record.
   void* buffer = win::PtrFromFar(far(5), f->wTailleEnreg);
   if (!buffer) return 6;
+  // The engine holds the buffer of an open file: it is closed, and opened
+  // again with the new buffer by the next statement.
+  QF_Glue& g = G();
+  if (g.wInit == QF_MARQUE_INIT) {
+    std::uint16_t number = 0, st = 0;
+    std::int16_t slot = -1;
+    char op[9];
+    g.m.WSIPTSTF(g.wInstance, f->szNom, op, &number, &slot);
+    if (number) g.m.WSIPCLOSE(g.wInstance, slot, &st);
+    f->lEnregMemo = 0;
+  }
   vQF_DelieFichier(f);
   if (!f->bTamponExterne && f->pEnreg) win::GlobalFree(win::SelectorOf(f->pEnreg));
   f->pEnreg = buffer;
