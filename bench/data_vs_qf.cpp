@@ -89,7 +89,14 @@ int main(int argc, char** argv) {
   kv::WR_RefVariable rid{}, rnom{};
   kv::nQF_ResoutRubrique("BE", "ID", &rid);
   kv::nQF_ResoutRubrique("BE", "NOM", &rnom);
-  auto* id = static_cast<std::int32_t*>(win::PtrFromFar(rid.pAdresse, 4));
+  // The items lie at any offset of the record: read and written by copy.
+  void* id = win::PtrFromFar(rid.pAdresse, 4);
+  auto lit = [](const void* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  auto pose = [](void* p, std::int32_t v) { std::memcpy(p, &v, 4); };
   auto* nom = static_cast<char*>(win::PtrFromFar(rnom.pAdresse, 31));
   kv::QF_Fichier f = *kv::Ctx()->pCourant;  // the description, for the direct side
 
@@ -99,20 +106,20 @@ int main(int argc, char** argv) {
   ajoute.Texte("BENCH");
   auto t = Horloge::now();
   for (int i = 0; i < n; ++i) {
-    *id = Id(i, n);
-    std::snprintf(nom, 31, "NOM%09d", *id);
+    pose(id, Id(i, n));
+    std::snprintf(nom, 31, "NOM%09d", Id(i, n));
     ajoute.Run(1);
   }
   glue[0] = Depuis(t);
   Appel cherche(block + 2048);
   cherche.Texte("BENCH");
   cherche.Texte("ID");
-  auto* valeur = static_cast<std::int32_t*>(cherche.Arg(kv::TYP_LONG, id, 4));
+  void* valeur = cherche.Arg(kv::TYP_LONG, id, 4);
   t = Horloge::now();
   for (int i = 0; i < n; ++i) {
-    *valeur = Id(i, n);
+    pose(valeur, Id(i, n));
     cherche.Run(17);
-    if (!kv::H().Trouve || *id != *valeur) Echec("look-up", *valeur);
+    if (!kv::H().Trouve || lit(id) != Id(i, n)) Echec("look-up", Id(i, n));
   }
   glue[1] = Depuis(t);
   Appel premier(block + 3072);

@@ -63,7 +63,7 @@ std::int16_t Statut() { return H().Erreur; }
 std::int16_t nQF_PartageBuffer(const std::uint16_t w[11]) {
   // Far pointers take two words, the offset first.
   auto far = [&](int i) { return static_cast<win::FARPTR>(w[i] | (std::uint32_t{w[i + 1]} << 16)); };
-  if (auto* e = static_cast<std::uint16_t*>(win::PtrFromFar(far(9), 2))) *e = 0;
+  if (void* e = win::PtrFromFar(far(9), 2)) std::memset(e, 0, 2);
   auto* an = static_cast<const char*>(win::PtrFromFar(far(0), 1));
   auto* fn = static_cast<const char*>(win::PtrFromFar(far(3), 1));
   auto texte = [](const char* p) { return p ? std::string(p, strnlen(p, 9)) : std::string(); };

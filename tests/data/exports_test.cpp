@@ -141,7 +141,7 @@ TEST_F(QfExports, ABufferIsSharedOnlyWhenItHoldsARecordAndTheInstanceIsOwn) {
   auto* names = b_;
   std::strcpy(reinterpret_cast<char*>(names), "GESTION");
   std::strcpy(reinterpret_cast<char*>(names + 16), "CLIENT");
-  std::uint16_t* erreur = reinterpret_cast<std::uint16_t*>(b_ + 32);
+  std::uint8_t* erreur = b_ + 32;
   std::uint8_t* buffer = b_ + 4096 - f->wTailleEnreg;
   auto far = [](const void* p) { return win::FarFromPtr(p); };
   auto partage = [&](std::uint16_t inst, const void* buf) {

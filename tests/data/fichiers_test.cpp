@@ -115,16 +115,23 @@ TEST_F(QfTest, TheTestSwitchesActOnTheStateTheyName) {
 
 TEST_F(QfTest, MemosAreWrittenReadRewrittenAndRemoved) {
   Prepare();
+  // The memo item holds a string handle (at any offset: copied).
+  auto handle = [&]() {
+    std::uint16_t h = 0;
+    if (void* p = Donnee("CL", "NOTE")) std::memcpy(&h, p, 2);
+    return h;
+  };
   auto note = [&](const std::string& s) {
-    auto* h = static_cast<std::uint16_t*>(Donnee("CL", "NOTE"));
-    ASSERT_NE(h, nullptr);
-    if (*h) kv::vWrLibereChaine(*h);
-    *h = kv::hWrNouvelleChaine(s.data(), static_cast<std::uint16_t>(s.size()), 0);
-    kv::vWrAdopteChaine(*h);
+    void* p = Donnee("CL", "NOTE");
+    ASSERT_NE(p, nullptr);
+    if (std::uint16_t old = handle()) kv::vWrLibereChaine(old);
+    std::uint16_t h = kv::hWrNouvelleChaine(s.data(), static_cast<std::uint16_t>(s.size()), 0);
+    kv::vWrAdopteChaine(h);
+    std::memcpy(p, &h, 2);
   };
   auto lue = [&]() {
-    auto* h = static_cast<std::uint16_t*>(Donnee("CL", "NOTE"));
-    return h && *h ? std::string(kv::pWrTexteChaine(*h), kv::wWrLongueurChaine(*h)) : std::string();
+    std::uint16_t h = handle();
+    return h ? std::string(kv::pWrTexteChaine(h), kv::wWrLongueurChaine(h)) : std::string();
   };
   note("bon client");
   Client(1, "MARTIN");
@@ -241,7 +248,8 @@ TEST_F(QfTest, AFileDescribedAtRunTimeIsCreatedAndUsed) {
   win::dos::MakeDir("C:\\RUN");
   Ok(3, {T("NOTES")});
   FixeTexte("NT", "TITRE", "premier");
-  *static_cast<std::int16_t*>(Donnee("NT", "POIDS")) = 3;
+  const std::int16_t poids = 3;
+  std::memcpy(Donnee("NT", "POIDS"), &poids, 2);
   Ok(1, {T("NOTES")});
   FixeTexte("NT", "TITRE", "second");
   Ok(1, {T("NOTES")});
