@@ -2,6 +2,7 @@
 // creating, assigning and closing them, file and record locks, the
 // journal, transactions, engine options, filters and information calls.
 #include <cstring>
+#include <string>
 
 #include "data/qf_glue.h"
 #include "sb/sb.h"
@@ -86,6 +87,26 @@ std::uint16_t SupprimeMemos(std::int32_t rec) {
   return st;
 }
 
+// Writing over another record than the one read: that record's stored memo
+// references are taken into the buffer, so that its memos are rewritten in
+// place (and freed when empty) instead of being left behind.
+void PrendMemosStockes(std::int32_t n) {
+  QF_Glue& g = G();
+  QF_Fichier* f = Courant();
+  std::string copie(static_cast<const char*>(f->pEnreg), f->wTailleEnreg);
+  std::int16_t sup = 0, actif = 0;
+  std::uint16_t st = 0;
+  g.m.WSIPGET(g.wInstance, &sup, &actif, g.nNumMoteur, &st, n, -1);
+  std::string stocke(static_cast<const char*>(f->pEnreg), f->wTailleEnreg);
+  std::memcpy(f->pEnreg, copie.data(), copie.size());
+  if (st || !actif) return;
+  for (int i = 0; i < f->wNbRubriques; ++i) {
+    const QF_Rubrique& r = f->pRubriques[i];
+    if (r.bTypeValeur == TYP_DYN) std::memcpy(RefMemo(f, r), stocke.data() + r.wPosition - 1, 4);
+  }
+  f->lEnregMemo = n;
+}
+
 // A memo error noted before a successful write becomes the status again.
 void Termine(std::uint16_t memo) {
   QF_VariablesH& h = H();
@@ -127,7 +148,9 @@ void Ecrit(std::int32_t n) {
   vQF_Echange(3);
   std::uint16_t memo = 0;
   if (n) {
-    memo = Courant()->lEnregMemo == n ? ModifieMemos() : EcritMemos();
+    QF_Fichier* f = Courant();
+    if (f->bMemo && f->lEnregMemo != n) PrendMemosStockes(n);
+    memo = f->bMemo && f->lEnregMemo != n ? EcritMemos() : ModifieMemos();
     if (memo == 100) {
       h.Erreur = 100;
       Termine(0);

@@ -36,6 +36,11 @@ struct Autre {
     m.WSIPGET(inst, &sup, &actif, file, &st, n, 1);
     EXPECT_EQ(st, 0);
   }
+  void BloqueFichier() {
+    std::uint16_t st = 0;
+    m.WSIPBLKFIC(inst, 3, file, &st);
+    EXPECT_EQ(st, 0);
+  }
   ~Autre() {
     std::uint16_t st = 0;
     m.WSIPCLOSE(inst, file, &st);
@@ -118,6 +123,21 @@ TEST_F(QfBlocage, AReleasedLockIsNoLongerMet) {
   Ok(40, {T("CLIENT"), I32(1)});
   EXPECT_EQ(H().Bloque, 0);
   EXPECT_EQ(Texte("CL", "NOM"), "MARTIN");
+}
+
+TEST_F(QfBlocage, AutomaticModeAbandonsOnAFileLockedAtItsOpening) {
+  Ok(5, {T("")});
+  Autre autre(1);
+  autre.BloqueFichier();
+  H().NbEssais = 2;
+  Reponse r = Appel(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(r.status, 32);
+  EXPECT_EQ(H().Bloque, -1);
+  EXPECT_EQ(H().Niveau, 2);
+  auto boxes = Boites();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("blocage automatique"), std::string::npos) << boxes[0];
+  EXPECT_NE(std::string(kv::pszQF_TexteErreur()).find("automatique"), std::string::npos);
 }
 
 }  // namespace

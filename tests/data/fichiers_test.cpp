@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sb/sb.h"
+#include "support.h"
 #include "win/dos.h"
 
 namespace qfdt {
@@ -151,6 +152,26 @@ TEST_F(QfTest, MemosAreWrittenReadRewrittenAndRemoved) {
   Reponse r = Appel(10, {T("CLIENT"), I32(1)});
   EXPECT_EQ(r.kind, 0);
   EXPECT_EQ(H().Actif, 0);
+
+  // Writing over another record reuses that record's memos: the memo file
+  // does not grow however often it is done.
+  auto taille = [&] { return kvtest::ReadFile(root_ + "/drive_c/CLIENT.MMO").size(); };
+  Ok(10, {T("CLIENT"), I32(2)});
+  note(std::string(2000, 'y'));
+  Client(3, "DURAND");
+  Ok(10, {T("CLIENT"), I32(2)});
+  note(std::string(2000, 'z'));
+  Ok(4, {T("CLIENT"), I32(3)});
+  std::size_t apres = taille();
+  ASSERT_GT(apres, 0u);
+  for (int i = 0; i < 10; ++i) {
+    Ok(10, {T("CLIENT"), I32(2)});
+    note(std::string(2000, static_cast<char>('a' + i)));
+    Ok(4, {T("CLIENT"), I32(3)});
+  }
+  EXPECT_EQ(taille(), apres);
+  Ok(10, {T("CLIENT"), I32(3)});
+  EXPECT_EQ(lue(), std::string(2000, 'j'));
 }
 
 TEST_F(QfTest, TransactionsAreCancelledAndEnded) {

@@ -186,3 +186,68 @@ TEST_F(QfInstructions, LockModesAndOptions) {
 
 }  // namespace
 }  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+using kv::H;
+
+TEST_F(QfTest, OemTextsAreStoredInTheOemSetAndReadBackTheSame) {
+  Analyse("C:\\QSF\\OEM.KVD", "analysis OEM\nfile TEXTE prefix TX oem\nitem CODE type 5 size 4 unique\n"
+          "item NOM type 2 size 21 dup\n");
+  ASSERT_EQ(Ouvre("OEM"), 0);
+  Ok(3, {T("TEXTE")});
+  FixeLong("TX", "CODE", 1);
+  FixeTexte("TX", "NOM", "\xC9t\xE9 \xC7" "a");  // capitals outside the old 15 pairs
+  Ok(1, {T("TEXTE")});
+  Ok(5, {T("")});
+  std::string fic = kvtest::ReadFile(root_ + "/drive_c/TEXTE.FIC");
+  EXPECT_NE(fic.find("\x90t\x82 \x80" "a"), std::string::npos);
+  FixeTexte("TX", "NOM", "");
+  Ok(10, {T("TEXTE"), I32(1)});
+  EXPECT_EQ(Texte("TX", "NOM"), "\xC9t\xE9 \xC7" "a");
+  // Read and written back, the stored bytes stay the same.
+  Ok(22, {T("TEXTE")});
+  Ok(5, {T("")});
+  EXPECT_EQ(kvtest::ReadFile(root_ + "/drive_c/TEXTE.FIC"), fic);
+}
+
+TEST_F(QfTest, TheJournalIsManagedFromTheStatements) {
+  Analyse("C:\\QSF\\JNL.KVD", "analysis JNL\nfile SUIVI prefix SU journal 1 jdir 4 jpath C:\\JNL\n"
+          "item CODE type 5 size 4 unique\nitem NOM type 2 size 21 dup\n");
+  win::dos::MakeDir("C:\\JNL");
+  ASSERT_EQ(Ouvre("JNL"), 0);
+  Ok(3, {T("SUIVI")});
+  Ok(60, {T("SUIVI")});                  // HJournalRecree
+  Ok(63, {T("SUIVI"), T("premier lot")});  // HJournalInfo
+  FixeLong("SU", "CODE", 1);
+  FixeTexte("SU", "NOM", "UN");
+  Ok(1, {T("SUIVI")});
+  Ok(62, {T("SUIVI")});  // HJournalStop
+  Ok(61, {T("SUIVI")});  // HJournalRedemarre
+  Ok(5, {T("")});
+  bool found = false;
+  for (const char* name : {"/drive_c/JNL/SUIVI.JNL", "/drive_c/SUIVI.JNL"})
+    found = found || kvtest::ReadFile(root_ + name).find("premier lot") != std::string::npos;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(QfTest, AFailingStatementOfAProgramIsNamedInFrench) {
+  Prepare();
+  std::uint16_t err = Programme(R"(
+module PROG
+code
+ PUSHSTR "INCONNU"
+ PUSHI32 1
+ CALLBI 0x20A 2
+ RET
+end
+)");
+  EXPECT_NE(err, 0);
+  auto boxes = Boites();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("HLit:"), std::string::npos) << boxes.back();
+}
+
+}  // namespace
+}  // namespace qfdt
