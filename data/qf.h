@@ -45,6 +45,25 @@ struct WR_RefVariable {
 // resolved; 1 bad name; 3 an h. name while no analysis is open; 5 unknown.
 std::int16_t nQF_ResoutRubrique(const char* file, const char* item, WR_RefVariable* out);
 
+// Trailing blanks of text items significant (1, the default of an opened
+// analysis) or not.
+void vQF_FixeEspaceSignificatif(std::int16_t on);
+std::int16_t bQF_EspaceSignificatif();
+
+// For the file-bound tables, by a file's logical name: its out-of-file
+// flag (1 when unknown), current record number, record buffer and the name
+// of its current key (3 without an engine).
+std::int16_t bQF_EnDehors(const char* name);
+std::int16_t bQF_FixeEnDehors(const char* name, std::int16_t value);
+std::int32_t lQF_NumEnrCourant(const char* name);
+std::int16_t bQF_BufferEnregistrement(const char* name, win::FARPTR* buffer, std::uint16_t* size);
+std::int16_t nQF_NomCleCourante(const char* name, char out[11]);
+
+// The items of a file in their order (composite-key parts excluded): 0 with
+// a reference; 3 no engine bound; 4 unknown file; 5 at the end.
+std::int16_t nQF_PremiereRubrique(const char* file, WR_RefVariable* out);
+std::int16_t nQF_RubriqueSuivante(WR_RefVariable* out);
+
 // Shares a caller's buffer as the record buffer of a data file (the words of
 // WSIPPARTAGE); 0 when shared.
 std::int16_t nQF_PartageBuffer(const std::uint16_t words[11]);

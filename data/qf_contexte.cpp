@@ -131,6 +131,7 @@ void vQF_FermeAnalyse() {
     *p = nullptr;
     vQF_LibereFichier(f);
   }
+  g->pEnum = nullptr;
   vQF_LibereMoteur();
   delete c;
   g->pCtx = nullptr;
@@ -213,7 +214,7 @@ std::int16_t nQF_OuvreAnalyse(const char* name, const char* argument) {
     vQF_FermeAnalyse();
     return 5;
   }
-  c->bBlancsSignificatifs = 0;
+  c->bBlancsSignificatifs = 1;
   try {
     vQF_HInit();
     vQF_FixeModeBlocage(2);
@@ -225,6 +226,55 @@ std::int16_t nQF_OuvreAnalyse(const char* name, const char* argument) {
     return 3;
   }
   c->bIntegrite = 0;
+  return 0;
+}
+
+void vQF_FixeEspaceSignificatif(std::int16_t on) {
+  if (g->pCtx) g->pCtx->bBlancsSignificatifs = on ? 1 : 0;
+}
+
+std::int16_t bQF_EspaceSignificatif() { return g->pCtx ? g->pCtx->bBlancsSignificatifs : 0; }
+
+// ---- services for the file-bound tables ----
+
+namespace {
+
+QF_Fichier* Decrit(const char* name) {
+  if (!g->pCtx || !g->bLie || !name || !name[0]) return nullptr;
+  return bQF_Fichier(name) ? g->pCtx->pCourant : nullptr;
+}
+
+}  // namespace
+
+std::int16_t bQF_EnDehors(const char* name) {
+  QF_Fichier* f = Decrit(name);
+  return f ? static_cast<std::int16_t>(f->bEnDehors) : 1;
+}
+
+std::int16_t bQF_FixeEnDehors(const char* name, std::int16_t value) {
+  QF_Fichier* f = Decrit(name);
+  if (!f) return 0;
+  f->bEnDehors = value ? 1 : 0;
+  return 1;
+}
+
+std::int32_t lQF_NumEnrCourant(const char* name) {
+  QF_Fichier* f = Decrit(name);
+  return f ? f->lNumEnreg : 0;
+}
+
+std::int16_t bQF_BufferEnregistrement(const char* name, win::FARPTR* buffer, std::uint16_t* size) {
+  QF_Fichier* f = Decrit(name);
+  *buffer = f ? win::FarFromPtr(f->pEnreg) : 0;
+  *size = f ? f->wTailleEnreg : 0;
+  return f != nullptr;
+}
+
+std::int16_t nQF_NomCleCourante(const char* name, char out[11]) {
+  out[0] = 0;
+  if (!g->bLie) return 3;
+  if (QF_Fichier* f = Decrit(name)) std::memcpy(out, f->szCleCourante, 11);
+  out[10] = 0;
   return 0;
 }
 
@@ -297,6 +347,7 @@ bool bQF_RetireFichier(const char* name) {
     QF_Fichier* f = *p;
     *p = f->pSuivant;
     if (c->pCourant == f) c->pCourant = nullptr;
+    if (g->pEnum == f) g->pEnum = nullptr;
     vQF_LibereFichier(f);
     return true;
   }

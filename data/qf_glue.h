@@ -107,6 +107,8 @@ struct QF_Glue {
   char szValCle[101];                    // HValCle's answer
   char abConv[12];                       // a conversion's key image
   std::int16_t nResultat;                // 16-bit results
+  QF_Fichier* pEnum;                     // the item enumeration: its file
+  int nEnum;                             // and its next row
 };
 
 QF_Glue& G();

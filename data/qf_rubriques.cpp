@@ -189,6 +189,39 @@ std::int16_t nQF_ResoutRubrique(const char* file, const char* item, WR_RefVariab
   return ResoutDans(Ctx()->pCourant, item, out, false);
 }
 
+namespace {
+
+std::int16_t Rubrique(WR_RefVariable* out) {
+  QF_Glue& g = G();
+  QF_Fichier* f = g.pEnum;
+  if (!f || g.nEnum >= f->wNbRubriques) return 5;
+  QF_Rubrique& r = f->pRubriques[g.nEnum++];
+  if (r.wCle == 3 || r.wCle == 4) {
+    g.nEnum = f->wNbRubriques;
+    return 5;
+  }
+  if (r.bTypeValeur == TYP_DYN) *out = Ref(&r.hChaine, TYP_DYN, 2, 1);
+  else *out = Ref(Champ(f, r), r.bTypeValeur, r.wTaille, r.wNbElements);
+  return 0;
+}
+
+}  // namespace
+
+std::int16_t nQF_PremiereRubrique(const char* file, WR_RefVariable* out) {
+  QF_Glue& g = G();
+  g.pEnum = nullptr;
+  if (!Ctx() || !g.bLie) return 3;
+  if (!bQF_Fichier(file)) return 4;
+  g.pEnum = Ctx()->pCourant;
+  g.nEnum = 0;
+  return Rubrique(out);
+}
+
+std::int16_t nQF_RubriqueSuivante(WR_RefVariable* out) {
+  if (!Ctx() || !G().bLie) return 3;
+  return Rubrique(out);
+}
+
 int nQF_PlaceCle(const QF_Fichier* f, int k, int* length) {
   if (!f->szCreation[0]) return -1;
   const char* p = f->szCreation + 1;

@@ -112,6 +112,18 @@ TEST_F(QfBlocage, LockModeNCanBeAbandonedFromItsBox) {
   EXPECT_NE(boxes[0].find("Cliquez sur OK"), std::string::npos);
 }
 
+TEST_F(QfBlocage, LockModeNWithoutItsBoxWaitsABoundedTime) {
+  Autre autre(1);
+  Ok(58, {I16(0)});
+  H().NbEssais = 1;
+  H().NbEssaisMessage = -1;
+  Reponse r = Appel(40, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(H().Bloque, 1);
+  EXPECT_TRUE(Boites().empty());
+}
+
 TEST_F(QfBlocage, AReleasedLockIsNoLongerMet) {
   {
     Autre autre(1);

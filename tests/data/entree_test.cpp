@@ -4,6 +4,7 @@
 
 #include "support.h"
 #include "win/dos.h"
+#include "win/memory.h"
 
 namespace qfdt {
 namespace {
@@ -119,6 +120,56 @@ TEST_F(QfTest, AGraveErrorIsNamedByTheFrenchNameOfTheStatement) {
   EXPECT_EQ(r.status, 32);
   EXPECT_EQ(H().Erreur, 18);
   EXPECT_NE(std::string(kv::pszQF_TexteErreur()), "");
+}
+
+}  // namespace
+}  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+using kv::H;
+
+TEST_F(QfTest, TextsOfAnExchangeFileFollowTheSignificantBlanks) {
+  // Zero-terminated texts (language 2) in a file with an exchange size;
+  // the text's zero lies on the byte after it.
+  Analyse("C:\\QSF\\ECH.KVD", "analysis ECH language 2\nfile TEXTE prefix TX exchange 28\n"
+          "item CODE type 5 size 4 unique\nitem NOM type 10 size 20 dup\nitem FIN type 4 size 1\n");
+  ASSERT_EQ(Ouvre("ECH"), 0);
+  EXPECT_EQ(kv::bQF_EspaceSignificatif(), 1);
+  Ok(3, {T("TEXTE")});
+  FixeLong("TX", "CODE", 1);
+  FixeTexte("TX", "NOM", "AB");
+  Ok(1, {T("TEXTE")});
+  EXPECT_EQ(Texte("TX", "NOM"), "AB" + std::string(18, ' '));  // padded to its length
+  kv::vQF_FixeEspaceSignificatif(0);
+  Ok(10, {T("TEXTE"), I32(1)});
+  EXPECT_EQ(Texte("TX", "NOM"), "AB");
+  kv::vQF_FixeEspaceSignificatif(1);
+  Ok(10, {T("TEXTE"), I32(1)});
+  EXPECT_EQ(Texte("TX", "NOM"), "AB" + std::string(18, ' '));
+}
+
+TEST_F(QfTest, TheFileTablesReadTheStateOfAFile) {
+  Prepare();
+  Client(1, "MARTIN");
+  Ok(15, {T("CLIENT"), T("NOM")});
+  EXPECT_EQ(kv::bQF_EnDehors("CLIENT"), 0);
+  EXPECT_EQ(kv::lQF_NumEnrCourant("CLIENT"), 1);
+  char key[11];
+  EXPECT_EQ(kv::nQF_NomCleCourante("CLIENT", key), 0);
+  EXPECT_STREQ(key, "NOM");
+  win::FARPTR buffer = 0;
+  std::uint16_t size = 0;
+  EXPECT_TRUE(kv::bQF_BufferEnregistrement("CLIENT", &buffer, &size));
+  EXPECT_EQ(win::PtrFromFar(buffer, size), Donnee("CL", "CODE") ? static_cast<char*>(Donnee("CL", "CODE")) - 1 : nullptr);
+  EXPECT_EQ(kv::bQF_EnDehors("AUCUN"), 1);
+  kv::WR_RefVariable r{};
+  std::vector<std::string> items;
+  for (std::int16_t k = kv::nQF_PremiereRubrique("CLIENT", &r); k == 0; k = kv::nQF_RubriqueSuivante(&r))
+    items.push_back(std::to_string(r.bType));
+  EXPECT_EQ(items, (std::vector<std::string>{"5", "15", "12"}));
+  EXPECT_EQ(kv::nQF_PremiereRubrique("AUCUN", &r), 4);
 }
 
 }  // namespace

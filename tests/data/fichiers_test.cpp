@@ -275,7 +275,7 @@ TEST_F(QfTest, AFileDescribedAtRunTimeIsCreatedAndUsed) {
   FixeTexte("NT", "TITRE", "second");
   Ok(1, {T("NOTES")});
   Ok(15, {T("NOTES"), T("TITRE")});
-  EXPECT_EQ(Texte("NT", "TITRE"), "premier");
+  EXPECT_EQ(Texte("NT", "TITRE"), "premier" + std::string(23, ' '));  // trailing blanks are significant
   Ok(17, {T("NOTES"), T("TITRE"), T("second")});
   EXPECT_EQ(H().Trouve, 1);
   EXPECT_EQ(H().NumEnr, 2);
