@@ -251,3 +251,35 @@ end
 
 }  // namespace
 }  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+using kv::H;
+
+TEST_F(QfInstructions, CreationIfAbsentKeepsAnExistingFile) {
+  Ok(93, {T("CLIENT")});
+  Ok(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(Texte("CL", "NOM"), "DURAND") << H().EnDehors;
+  Ok(9, {T("CLIENT")});
+  EXPECT_EQ(H().NbEnr, 3);
+  Ok(3, {T("CLIENT")});  // HCreation makes it anew
+  Ok(9, {T("CLIENT")});
+  EXPECT_EQ(H().NbEnr, 0);
+}
+
+TEST_F(QfInstructions, AnAssignedDirectoryIsUsedAndALongOneRefused) {
+  win::dos::MakeDir("C:\\AILLEURS");
+  Ok(2, {T("CLIENT"), T("C:\\AILLEURS\\")});
+  Ok(3, {T("CLIENT")});
+  Client(9, "LOIN");
+  Ok(5, {T("")});
+  EXPECT_NE(kvtest::ReadFile(root_ + "/drive_c/AILLEURS/CLIENT.FIC").find("LOIN"), std::string::npos);
+  Reponse r = Appel(2, {T("CLIENT"), T("C:\\" + std::string(90, 'D'))});
+  EXPECT_EQ(r.kind, 7);
+  EXPECT_EQ(H().Erreur, 1009);
+  EXPECT_STREQ(kv::Ctx()->pCourant->szRepertoire, "C:\\AILLEURS\\");
+}
+
+}  // namespace
+}  // namespace qfdt
