@@ -77,10 +77,12 @@ std::uint16_t ModifieMemos() {
   return st;
 }
 
-std::uint16_t SupprimeMemos(std::int32_t rec) {
+// Removes the memos the record refers to; the items' texts go too, except
+// after a failed insert, whose texts stay the program's.
+std::uint16_t SupprimeMemos(std::int32_t rec, bool texts = true) {
   std::uint16_t st = Memos(rec, [&](QF_Rubrique& r, std::int32_t&, const char**, std::uint16_t*) {
-    if (r.hChaine) vWrLibereChaine(r.hChaine);
-    r.hChaine = 0;
+    if (texts && r.hChaine) vWrLibereChaine(r.hChaine);
+    if (texts) r.hChaine = 0;
     return true;
   });
   if (QF_Fichier* f = Courant()) f->lEnregMemo = 0;
@@ -136,7 +138,7 @@ void Insere(int mode) {
     g.m.WSIPINS(g.wInstance, g.abCles, g.nNumMoteur, st, &h.NumEnr, static_cast<std::uint16_t>(mode));
   });
   std::uint16_t st = static_cast<std::uint16_t>(h.Erreur);
-  if (mode == 0 && st) SupprimeMemos(-1);
+  if (mode == 0 && st) SupprimeMemos(-1, false);
   Termine(memo);
   if (mode == 0 && !h.Doublon && !st) Courant()->lEnregMemo = h.NumEnr;
 }

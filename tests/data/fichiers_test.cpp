@@ -172,6 +172,18 @@ TEST_F(QfTest, MemosAreWrittenReadRewrittenAndRemoved) {
   EXPECT_EQ(taille(), apres);
   Ok(10, {T("CLIENT"), I32(3)});
   EXPECT_EQ(lue(), std::string(2000, 'j'));
+
+  // A refused insert (a duplicate) leaves no memo behind and the program
+  // keeps its text.
+  std::size_t avant = taille();
+  for (int i = 0; i < 5; ++i) {
+    note(std::string(2000, 'd'));
+    FixeLong("CL", "CODE", 3);
+    Appel(1, {T("CLIENT")});
+    ASSERT_EQ(Appel(88).resultat, 1);
+    EXPECT_EQ(lue(), std::string(2000, 'd'));
+  }
+  EXPECT_EQ(taille(), avant);
 }
 
 TEST_F(QfTest, TransactionsAreCancelledAndEnded) {
