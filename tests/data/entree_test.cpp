@@ -2,6 +2,10 @@
 // opening by each search path, and the h. variables.
 #include "qftest.h"
 
+#include "core/fic.h"
+#include "core/mtf.h"
+#include "lib/container.h"
+
 #include "support.h"
 #include "win/dos.h"
 #include "win/memory.h"
@@ -170,6 +174,30 @@ TEST_F(QfTest, TheFileTablesReadTheStateOfAFile) {
     items.push_back(std::to_string(r.bType));
   EXPECT_EQ(items, (std::vector<std::string>{"5", "15", "12"}));
   EXPECT_EQ(kv::nQF_PremiereRubrique("AUCUN", &r), 4);
+}
+
+}  // namespace
+}  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+TEST_F(QfTest, AnAnalysisInTheDefaultLibraryComesBeforeTheCurrentFolder) {
+  Analyse("C:\\LIB\\GESTION.KVD");
+  // Another analysis of that name in the current folder, with other files.
+  Analyse("C:\\GESTION.KVD", "analysis GESTION\nfile AUTRE prefix AU\nitem X type 5 size 4 unique\n");
+  ASSERT_EQ(kvfix::PackFiles({root_ + "/drive_c/LIB/GESTION.KVD"}, root_ + "/drive_c/APPLI.KVB", 0), "");
+  kv::bMTF_InitFichiers("KVEXE416");
+  kv::FIC_Handle lib = -1;
+  ASSERT_TRUE(kv::bMTF_OuvreExistant("C:\\APPLI.KVB", &lib, 0));
+  ASSERT_EQ(Ouvre(), 0);
+  EXPECT_EQ(std::string(kv::Ctx()->stReference.szChemin), "C:\\APPLI.KVB");
+  EXPECT_NE(kv::Ctx()->stReference.dwBase, 0u);
+  Ok(3, {T("CLIENT")});
+  EXPECT_EQ(Appel(3, {T("AUTRE")}).kind, 7);  // not a file of the library's analysis
+  kv::vQF_Termine();
+  kv::bMTF_Ferme(lib);
+  kv::vMTF_FinFichiers();
 }
 
 }  // namespace
