@@ -360,8 +360,8 @@ void Filtre(const char* file, const char* key, int index) {
       if (h.Erreur) return;
       nQF_Plie(key, Courant()->szCleCourante, 10);
       const std::uint8_t *low = nullptr, *high = nullptr;
-      if (!bQF_ValeurCle(Ctx()->stRecherche1, key, &low, g.abImage) ||
-          !bQF_ValeurCle(Ctx()->stRecherche2, key, &high, g.abCles)) {
+      if (!bQF_ValeurCle(Ctx()->stRecherche1, &low, g.abImage) ||
+          !bQF_ValeurCle(Ctx()->stRecherche2, &high, g.abCles)) {
         Statut(11);
         return;
       }

@@ -211,7 +211,9 @@ struct QF_Args;
 void vQF_Lecture(int index, QF_Args& a);
 void vQF_Ecriture(int index, QF_Args& a);
 void vQF_LitMemos();
-bool bQF_ValeurCle(const QF_Valeur& v, const char* key, const std::uint8_t** out, std::uint8_t* image);
+// The value to search the key in operation with (its image, or the value
+// itself); false when a numeric value cannot take the key's type.
+bool bQF_ValeurCle(const QF_Valeur& v, const std::uint8_t** out, std::uint8_t* image);
 
 // ---- the call arguments, as the checks leave them (qf_appel.cpp) ----
 struct QF_Args {

@@ -7,6 +7,7 @@
 #include "data/qf_glue.h"
 #include "sb/etat.h"
 #include "sb/sb.h"
+#include "win/codepage.h"
 
 namespace kv {
 namespace {
@@ -99,7 +100,7 @@ void Recherche(const char* file, const char* key, std::int16_t lock, std::int16_
     vQF_SelectionneCle(key);
     if (h.Erreur) return;
     const std::uint8_t* value = nullptr;
-    if (!bQF_ValeurCle(Ctx()->stRecherche1, key, &value, g.abImage)) {
+    if (!bQF_ValeurCle(Ctx()->stRecherche1, &value, g.abImage)) {
       h.Erreur = 11;
       vQF_TraiteEtat(11);
       return;
@@ -193,13 +194,12 @@ void Convertit(int index, std::uint8_t* out, const WR_Valeur* v) {
 // The value to search a key with: a numeric value on a simple numeric key
 // becomes that key's image; any other value is searched as it is (a text of
 // an OEM file in the OEM set).
-bool bQF_ValeurCle(const QF_Valeur& v, const char* key, const std::uint8_t** out, std::uint8_t* image) {
+bool bQF_ValeurCle(const QF_Valeur& v, const std::uint8_t** out, std::uint8_t* image) {
   *out = v.ab;
   QF_Fichier* f = Courant();
   if (!f || !f->ppCles) return true;
   int keys = f->szCreation[0] >= '0' ? f->szCreation[0] - '0' : 0;
   int k = G().wNumCle - 1;
-  (void)key;
   if (k < 0 || k >= keys) return true;
   QF_Rubrique** p = f->ppCles;
   for (int i = 0; i < k; ++i) {
@@ -210,6 +210,14 @@ bool bQF_ValeurCle(const QF_Valeur& v, const char* key, const std::uint8_t** out
   const QF_Rubrique* r = p[0];
   bool numItem = r->bTypeValeur >= 2 && r->bTypeValeur <= 10;
   bool numValue = v.bType >= 2 && v.bType <= 10;
+  if (!numValue && bQF_EstTexte(r->wTypeAnalyse) && f->bOem) {
+    // The key holds the text in the OEM set.
+    std::size_t n = strnlen(reinterpret_cast<const char*>(v.ab), std::min<std::size_t>(v.wTaille, QF_TAILLE_RECHERCHE - 1));
+    win::AnsiToOemBuff(reinterpret_cast<const char*>(v.ab), reinterpret_cast<char*>(image), static_cast<win::UINT>(n));
+    image[n] = 0;
+    *out = image;
+    return true;
+  }
   if (numItem && numValue) {
     WR_Valeur x{};
     WR_Type t{v.bType, 0, 0, {}};

@@ -206,6 +206,9 @@ TEST_F(QfTest, OemTextsAreStoredInTheOemSetAndReadBackTheSame) {
   FixeTexte("TX", "NOM", "");
   Ok(10, {T("TEXTE"), I32(1)});
   EXPECT_EQ(Texte("TX", "NOM"), "\xC9t\xE9 \xC7" "a");
+  // Searched by the program's text, found by the stored one.
+  Ok(17, {T("TEXTE"), T("NOM"), T("\xC9t\xE9")});
+  EXPECT_EQ(H().Trouve, 1);
   // Read and written back, the stored bytes stay the same.
   Ok(22, {T("TEXTE")});
   Ok(5, {T("")});
