@@ -278,7 +278,7 @@ std::int16_t Verifie(int index, const Bloc& b, QF_Args& a) {
       std::uint8_t t = b.types[2] & 0x1F;
       if (!Numerique(t) && t != TYP_CHZ) return 6;
       // The value as a real first: every read is checked against its size.
-      static WR_Valeur v;
+      WR_Valeur& v = G().vConv;
       v = {};
       WR_Type ty{TYP_REEL8, 0, 0, {}};
       if (t == TYP_CHZ) {

@@ -334,3 +334,34 @@ TEST_F(QfTest, ARefusedDescriptionLeavesTheDescriptionAsItWas) {
 
 }  // namespace
 }  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+TEST_F(QfTest, AProgramReceivesAKeyImageWithItsZeros) {
+  Prepare();
+  std::uint16_t err = Programme(R"(
+module PROG
+var IMG chf len=2
+code
+ PUSHREF IMG
+ PUSHI16 0
+ CALLBI 0x220 2
+ PUSHVAL IMG
+ SETRES
+ RET
+end
+)");
+  ASSERT_EQ(err, 0);
+  kv::WR_EntreePile r = *kv::pWrResultat();
+  std::uint8_t image[2] = {};
+  std::uint8_t want[3] = {};
+  kv::G().m.WSIPCONVE(want, "\0\0");
+  ASSERT_TRUE(kv::TypeCode(r.t) == kv::TYP_DYN);
+  std::memcpy(image, kv::pWrTexteChaine(r.v.w), 2);
+  EXPECT_EQ(image[0], want[0]);
+  EXPECT_EQ(image[1], want[1]);
+}
+
+}  // namespace
+}  // namespace qfdt
