@@ -281,14 +281,17 @@ std::int16_t Verifie(int index, const Bloc& b, QF_Args& a) {
       WR_Valeur& v = G().vConv;
       v = {};
       WR_Type ty{TYP_REEL8, 0, 0, {}};
+      double d = 0;  // the value is packed: its real is set by copy
       if (t == TYP_CHZ) {
         const char* s = Texte(b, 2, 99);
         if (!s) return 6;
-        v.r8 = std::strtod(s, nullptr);
-        if (!std::isfinite(v.r8)) return 6;
-      } else if (!Nombre(b, 2, &v.r8)) {
+        d = std::strtod(s, nullptr);
+        if (!std::isfinite(d)) return 6;
+      } else if (!Nombre(b, 2, &d)) {
         return 6;
-      } else if (t == TYP_DECIMAL) {
+      }
+      std::memcpy(&v, &d, sizeof d);
+      if (t == TYP_DECIMAL) {
         // A decimal keeps its 80 bits (Nombre has checked the place).
         std::memcpy(&v, win::PtrFromFar(b.values[2], 10), 10);
         ty.cType = TYP_DECIMAL;

@@ -106,7 +106,7 @@ struct QF_Glue {
   std::uint8_t abCles[QF_TAILLE_CLES];   // the glue's key buffer
   char szValCle[101];                    // HValCle's answer
   char abConv[12];                       // a conversion's key image
-  WR_Valeur vConv;                       // and its value
+  alignas(8) WR_Valeur vConv;            // and its value (aligned for the converters)
   std::int16_t nResultat;                // 16-bit results
   QF_Fichier* pEnum;                     // the item enumeration: its file
   int nEnum;                             // and its next row

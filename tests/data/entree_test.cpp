@@ -192,7 +192,8 @@ TEST_F(QfTest, AnAnalysisInTheDefaultLibraryComesBeforeTheCurrentFolder) {
   ASSERT_TRUE(kv::bMTF_OuvreExistant("C:\\APPLI.KVB", &lib, 0));
   ASSERT_EQ(Ouvre(), 0);
   EXPECT_EQ(std::string(kv::Ctx()->stReference.szChemin), "C:\\APPLI.KVB");
-  EXPECT_NE(kv::Ctx()->stReference.dwBase, 0u);
+  const std::uint32_t base = kv::Ctx()->stReference.dwBase;  // a packed field
+  EXPECT_NE(base, 0u);
   Ok(3, {T("CLIENT")});
   EXPECT_EQ(Appel(3, {T("AUTRE")}).kind, 7);  // not a file of the library's analysis
   kv::vQF_Termine();
