@@ -9,6 +9,7 @@
 #include "support.h"
 #include "win/dos.h"
 #include "win/memory.h"
+#include "win/profile.h"
 
 namespace qfdt {
 namespace {
@@ -199,6 +200,26 @@ TEST_F(QfTest, AnAnalysisInTheDefaultLibraryComesBeforeTheCurrentFolder) {
   kv::vQF_Termine();
   kv::bMTF_Ferme(lib);
   kv::vMTF_FinFichiers();
+}
+
+}  // namespace
+}  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+TEST_F(QfTest, YieldingDuringLockRetriesFollowsWinIni) {
+  Analyse("C:\\QSF\\GESTION.KVD");
+  struct Cas {
+    const char* value;
+    bool on;
+  } cas[] = {{nullptr, false}, {"NO", false}, {"Non", false}, {"OUI", true}, {"YES", true}, {"1", true}, {"non", true}};
+  for (const Cas& c : cas) {
+    win::WriteProfileString("DURAREDAZ", "YIELDOK", c.value);
+    ASSERT_EQ(Ouvre(), 0);
+    EXPECT_EQ(kv::G().bCede != 0, c.on) << (c.value ? c.value : "(none)");
+    kv::vQF_Termine();
+  }
 }
 
 }  // namespace
