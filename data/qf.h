@@ -45,6 +45,16 @@ struct WR_RefVariable {
 // resolved; 1 bad name; 3 an h. name while no analysis is open; 5 unknown.
 std::int16_t nQF_ResoutRubrique(const char* file, const char* item, WR_RefVariable* out);
 
+// An item reached through one or two links (for list and table contents):
+// each descriptor is 30 characters, the linked file (8), its key item (10),
+// the prefix to go on with (2, blank: the link only positions the file) and
+// the item to go on with (10). With `search`, the linked file is searched by
+// its key with the value of the item reached so far. 0 resolved; 1, 3, 5 as
+// nQF_ResoutRubrique; 6 the linked record was not found; 7 an error or a
+// lock stopped the search.
+std::int16_t nQF_ResoutLiaison(const char* file, const char* item, WR_RefVariable* out, const char* first,
+                               const char* second, int element1, int element2, bool search);
+
 // Trailing blanks of text items significant (1, the default of an opened
 // analysis) or not.
 void vQF_FixeEspaceSignificatif(std::int16_t on);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/qf_glue.h"
+#include "win/memory.h"
 
 namespace kv {
 namespace {
@@ -121,7 +122,66 @@ struct Etat {
   }
 };
 
+// A text field of a link descriptor, without its blanks.
+std::string Partie(const char* d, std::size_t at, std::size_t n) {
+  std::string t(d + at, strnlen(d + at, n));
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// The value a reference designates (its element), as a searched value.
+bool ValeurDeRef(const WR_RefVariable& ref, int element, Valeur* out) {
+  std::uint16_t size = ref.wLongueur ? ref.wLongueur : 0;
+  if (ref.bType == TYP_CHZ || ref.bType == TYP_CHF || ref.bType == TYP_CHL) {
+    if (!size) return false;
+    const auto* p = static_cast<const char*>(win::PtrFromFar(ref.pAdresse + static_cast<win::FARPTR>(size) * (element - 1), size));
+    if (!p) return false;
+    std::string t;
+    if (ref.bType == TYP_CHL) t.assign(p + 1, std::min<std::size_t>(static_cast<std::uint8_t>(p[0]), size - 1u));
+    else t.assign(p, strnlen(p, size));
+    *out = {TYP_CHZ, t + '\0'};
+    return true;
+  }
+  static const std::uint8_t kTaille[11] = {0, 1, 1, 2, 2, 4, 4, 4, 6, 8, 10};
+  if (ref.bType < 1 || ref.bType > 10) return false;
+  std::uint16_t n = kTaille[ref.bType];
+  const auto* p = static_cast<const char*>(win::PtrFromFar(ref.pAdresse + static_cast<win::FARPTR>(n) * (element - 1), n));
+  if (!p) return false;
+  *out = {ref.bType, std::string(p, n)};
+  return true;
+}
+
+// One link: searches the descriptor's file by its key with the value of
+// `ref`, then resolves the descriptor's next item: 0, or 6 not found, 7 a
+// lock or an error, or nQF_ResoutRubrique's answer.
+std::int16_t Lien(const char* d, WR_RefVariable* ref, int element, bool search, bool read) {
+  std::string file = Partie(d, 0, 8), key = Partie(d, 8, 10), prefix = Partie(d, 18, 2), next = Partie(d, 20, 10);
+  if (search) {
+    Valeur v;
+    if (!ValeurDeRef(*ref, element ? element : 1, &v)) return 7;
+    std::uint16_t status = 0;
+    std::int16_t kind = nQF_AppelInterne(
+        static_cast<std::uint8_t>(read || !prefix.empty() ? 17 : 18),
+        {ArgTexte(file.c_str()), ArgTexte(key.c_str()), {v.type, v.bytes.data(), static_cast<std::uint16_t>(v.bytes.size())}},
+        &status);
+    if (kind || status || H().Bloque) return 7;
+    if (!H().Trouve) return 6;
+  }
+  if (prefix.empty()) return 0;
+  return nQF_ResoutRubrique(prefix.c_str(), next.c_str(), ref);
+}
+
 }  // namespace
+
+std::int16_t nQF_ResoutLiaison(const char* file, const char* item, WR_RefVariable* out, const char* first,
+                               const char* second, int element1, int element2, bool search) {
+  std::int16_t r = nQF_ResoutRubrique(file, item, out);
+  if (r || !first) return r;
+  Etat garde;
+  r = Lien(first, out, element1, search, false);
+  if (r || !second || Partie(first, 18, 2).empty()) return r;
+  return Lien(second, out, element2, true, true);
+}
 
 std::int16_t nQF_ControleIntegrite(int index, const char* file) {
   QF_VariablesH& h = H();

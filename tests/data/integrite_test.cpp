@@ -1,6 +1,8 @@
 // Referential integrity between customers and their orders.
 #include "qftest.h"
 
+#include "win/memory.h"
+
 namespace qfdt {
 namespace {
 
@@ -87,6 +89,28 @@ TEST_F(QfIntegrite, WithIntegrityOffNoRuleIsConsulted) {
   EXPECT_EQ(H().Integrite, 0);
   Ok(9, {T("COMMANDE")});
   EXPECT_EQ(H().NbEnr, 1);
+}
+
+}  // namespace
+}  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+TEST_F(QfIntegrite, AnItemIsReachedThroughALink) {
+  ASSERT_EQ(Commande(10, 2).kind, 0);
+  kv::WR_RefVariable ref{};
+  const char* link = "CLIENT  CODE      CLNOM       ";
+  ASSERT_EQ(kv::nQF_ResoutLiaison("CO", "CLIENT", &ref, link, nullptr, 1, 1, true), 0);
+  EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(ref.pAdresse, 1)), "DUPONT");
+  // Position only: the reference stays the order's item.
+  const char* position = "CLIENT  CODE                  ";
+  ASSERT_EQ(kv::nQF_ResoutLiaison("CO", "CLIENT", &ref, position, nullptr, 1, 1, true), 0);
+  EXPECT_EQ(win::PtrFromFar(ref.pAdresse, 1), Donnee("CO", "CLIENT"));
+  // A linked record that is not there.
+  FixeLong("CO", "CLIENT", 9);
+  EXPECT_EQ(kv::nQF_ResoutLiaison("CO", "CLIENT", &ref, link, nullptr, 1, 1, true), 6);
+  EXPECT_EQ(kv::nQF_ResoutLiaison("CO", "INCONNU", &ref, link, nullptr, 1, 1, true), 5);
 }
 
 }  // namespace
