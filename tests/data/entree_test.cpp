@@ -41,11 +41,33 @@ TEST_F(QfTest, ArgumentErrors) {
       {56, {I16(1), I16(1)}, 5},
       {27, {T("1")}, 6},
       {99, {T("F")}, 5},
+      {99, {T("F"), T("K"), T(""), T("1")}, 6},     // the duplicates flag is a number
+      {98, {T("F"), T("X,E"), T("2")}, 6},
+      {26, {T("CLIENT"), T("NOM"), T("X")}, 5},      // HReplace wants a record number
+      {26, {T("CLIENT"), T("NOM"), T("X"), T("1")}, 6},
+      {26, {T("CLIENT"), T("NOM"), T("X"), I32(1), T(std::string(101, 'y'))}, 6},
+      {31, {T("CLIENT")}, 5},                        // HValCle wants its answer's place
+      {32, {I16(1), I16(1)}, 6},                     // a conversion answers in a text
+      {105, {T("CLIENT"), T("CODE")}, 5},            // a filter wants its bounds
+      {65, {}, 5},
+      {59, {I16(1)}, 5},
   };
   for (const Cas& c : cas) {
     Reponse r = Appel(c.index, c.args);
     EXPECT_EQ(r.kind, c.kind) << int(c.index);
     EXPECT_EQ(r.status, 0) << int(c.index);
+  }
+}
+
+TEST_F(QfTest, XBaseStatementsNameTheMissingDriver) {
+  Prepare();
+  for (std::uint8_t index : {86, 74}) {
+    std::vector<Arg> args;
+    if (index == 74) args = {T("F"), T("FF"), T("C:\\F.DBF")};
+    Reponse r = Appel(index, args);
+    EXPECT_EQ(r.kind, 7);
+    EXPECT_EQ(H().Erreur, 1008);
+    EXPECT_NE(std::string(kv::pszQF_TexteErreur()).find("KVDB416"), std::string::npos) << kv::pszQF_TexteErreur();
   }
 }
 
