@@ -246,3 +246,16 @@ TEST_F(QfTest, YieldingDuringLockRetriesFollowsWinIni) {
 
 }  // namespace
 }  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+TEST_F(QfTest, AnAnalysisWithAPasswordOpensOnlyWithIt) {
+  Analyse("C:\\QSF\\CLOS.KVD", "analysis CLOS password SESAME\nfile F prefix FF\nitem K type 5 size 4 unique\n");
+  EXPECT_EQ(kv::nQF_OuvreAnalyse("CLOS", "FAUX"), 4);
+  EXPECT_EQ(kv::Ctx(), nullptr);
+  EXPECT_EQ(kv::nQF_OuvreAnalyse("CLOS", "SESAME"), 0);
+}
+
+}  // namespace
+}  // namespace qfdt
