@@ -6,6 +6,7 @@
 
 #include "support.h"
 #include "win/dos.h"
+#include "win/msgbox.h"
 
 namespace qfdt {
 namespace {
@@ -250,6 +251,22 @@ end
   auto boxes = Boites();
   ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes.back().find("HLit:"), std::string::npos) << boxes.back();
+
+  // The argument errors reach the program's report with their texts.
+  struct Cas {
+    const char* code;
+    const char* texte;
+  } cas[] = {
+      {" PUSHSTR \"CLIENT\"\n CALLBI 0x20A 1", "Nombre de param\xE8tres incorrect"},
+      {" PUSHSTR \"CLIENT\"\n PUSHSTR \"1\"\n CALLBI 0x20A 2", "Param\xE8tre de type incorrect"},
+  };
+  for (const Cas& c : cas) {
+    win::MsgBoxClearJournal();
+    EXPECT_NE(Programme(std::string("module P2\ncode\n") + c.code + "\n RET\nend\n"), 0);
+    boxes = Boites();
+    ASSERT_FALSE(boxes.empty()) << c.code;
+    EXPECT_NE(boxes.back().find(c.texte), std::string::npos) << boxes.back();
+  }
 }
 
 }  // namespace
