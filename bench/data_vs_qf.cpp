@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "core/dyn.h"
 #include "data/qf_glue.h"
 #include "lib/kvd.h"
@@ -26,8 +27,8 @@ using Horloge = std::chrono::steady_clock;
 double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); }
 
 [[noreturn]] void Echec(const char* what, int code) {
-  std::fprintf(stderr, "%s failed: %d (%s)\n", what, code, kv::pszQF_TexteErreur());
-  std::exit(2);
+  std::fprintf(stderr, "data_vs_qf: %s failed: %d (%s)\n", what, code, kv::pszQF_TexteErreur());
+  std::exit(1);
 }
 
 // A statement's call block, in a global block so that its values have far
@@ -65,13 +66,23 @@ std::int32_t Id(int i, int n) { return static_cast<std::int32_t>((static_cast<lo
 
 }  // namespace
 
+constexpr bench::Usage kUsage{
+    "data_vs_qf", "[RECORDS]",
+    "The same work (RECORDS inserts, default 100,000, look-ups by key and a key-order\n"
+    "scan) as database statements of Sarbo and as the QF engine's exports called\n"
+    "directly; prints microseconds per statement and the data-access layer's\n"
+    "overhead. Its session and files are made under TMPDIR and removed."};
+
 int main(int argc, char** argv) {
-  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-  std::string root = (std::filesystem::temp_directory_path() / ("data_bench_" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(root);
+  if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
+  const int n = static_cast<int>(bench::Number(argc, argv, 1, 100000, 1, 10000000, kUsage));
+  std::string root = bench::WorkFolder(kUsage);
   win::session::Open(root.c_str());
   kv::vDynInit();
-  if (!kv::bWrDemarre() || !kv::pstWrCreeContexte(nullptr, false)) return 1;
+  if (!kv::bWrDemarre() || !kv::pstWrCreeContexte(nullptr, false)) {
+    std::fprintf(stderr, "data_vs_qf: the interpreter did not start\n");
+    return 1;
+  }
   kvfix::KvdAnalysis a;
   kvfix::ParseKvd("analysis BENCH\nfile BENCH prefix BE\nitem ID type 5 size 4 unique\nitem NOM type 2 size 31 dup\n", &a);
   win::dos::MakeDir("C:\\QSF");
