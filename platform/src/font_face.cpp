@@ -248,11 +248,12 @@ const Glyph& PhysicalFont::GlyphOf(std::uint8_t code) {
   g.top = f->glyph->bitmap_top;
   g.width = static_cast<std::int32_t>(b.width);
   g.rows = static_cast<std::int32_t>(b.rows);
-  g.pitch = (g.width + 7) / 8;
-  g.bits.assign(static_cast<std::size_t>(g.pitch) * g.rows, 0);
+  g.mask.assign(static_cast<std::size_t>(g.width) * g.rows, 0);
   for (int y = 0; y < g.rows; ++y) {
     const unsigned char* src = b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch;
-    std::memcpy(g.bits.data() + static_cast<std::size_t>(y) * g.pitch, src, g.pitch);
+    for (int x = 0; x < g.width; ++x) {
+      g.mask[static_cast<std::size_t>(y) * g.width + x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+    }
   }
   return g;
 }

@@ -31,11 +31,8 @@ struct Glyph {
   std::int32_t top = 0;   // bitmap's top row above the pen (y up)
   std::int32_t width = 0;
   std::int32_t rows = 0;
-  std::int32_t pitch = 0;           // bytes a row
-  std::vector<std::uint8_t> bits;   // 1 bit a pixel, high bit first
-  bool On(std::int32_t x, std::int32_t y) const {
-    return (bits[static_cast<std::size_t>(y) * pitch + (x >> 3)] >> (7 - (x & 7))) & 1;
-  }
+  std::vector<std::uint8_t> mask;   // width * rows, 1 = ink
+  bool On(std::int32_t x, std::int32_t y) const { return mask[static_cast<std::size_t>(y) * width + x] != 0; }
 };
 
 class PhysicalFont {

@@ -15,6 +15,9 @@
 namespace win::gdi {
 namespace {
 
+// GetStockObject's numbers of the stock fonts.
+constexpr int kOemFixed = 10, kAnsiFixed = 11, kAnsiVar = 12, kSystemFixed = 16;
+
 struct FontObject {
   LOGFONT lf;
   bool stock;
@@ -57,21 +60,21 @@ bool DeleteFont(HFONT font) {
 }
 
 HFONT StockFont(int index) {
-  static HFONT fonts[SYSTEM_FIXED_FONT + 1] = {};
-  if (index < OEM_FIXED_FONT || index > SYSTEM_FIXED_FONT || index == 15) return 0;
+  static HFONT fonts[kSystemFixed + 1] = {};
+  if (index < kOemFixed || index > kSystemFixed || index == 15) return 0;
   if (!fonts[index] || !ObjectOf(fonts[index])) {
     LOGFONT lf{};
     switch (index) {
-      case OEM_FIXED_FONT:
+      case kOemFixed:
         lf = Logical(12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN, "Terminal");
         break;
-      case ANSI_FIXED_FONT:
+      case kAnsiFixed:
         lf = Logical(13, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, "Courier");
         break;
-      case ANSI_VAR_FONT:
+      case kAnsiVar:
         lf = Logical(13, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
         break;
-      case SYSTEM_FIXED_FONT:
+      case kSystemFixed:
         lf = Logical(15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, "Fixedsys");
         break;
       default:  // SYSTEM_FONT, DEVICE_DEFAULT_FONT

@@ -14,7 +14,8 @@ const LOGFONT* LogFontOf(HFONT font);
 // Frees a font handle (DeleteObject; stock fonts are kept): true when it
 // was a font.
 bool DeleteFont(HFONT font);
-// A stock font (OEM_FIXED_FONT ... SYSTEM_FIXED_FONT), 0 for other numbers.
+// A stock font (GetStockObject's OEM_FIXED_FONT 10 ... SYSTEM_FIXED_FONT 16),
+// 0 for other numbers.
 HFONT StockFont(int index);
 bool IsStockFont(HFONT font);
 

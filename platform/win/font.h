@@ -137,14 +137,6 @@ constexpr DWORD NTM_REGULAR = 0x00000040;
 constexpr DWORD NTM_BOLD = 0x00000020;
 constexpr DWORD NTM_ITALIC = 0x00000001;
 
-// Stock fonts (GetStockObject).
-constexpr int OEM_FIXED_FONT = 10;
-constexpr int ANSI_FIXED_FONT = 11;
-constexpr int ANSI_VAR_FONT = 12;
-constexpr int SYSTEM_FONT = 13;
-constexpr int DEVICE_DEFAULT_FONT = 14;
-constexpr int SYSTEM_FIXED_FONT = 16;
-
 // Logical fonts are GDI objects (handles of the one table); DeleteObject
 // frees them.
 HFONT CreateFontIndirect(const LOGFONT* lf);

@@ -329,14 +329,14 @@ TEST(FontObjects, HandlesAndStockFonts) {
   EXPECT_STREQ(back->lfFaceName, "Arial");
   win::gdi::DeleteFont(made);
 
-  const win::HFONT sys = win::gdi::StockFont(win::SYSTEM_FONT);
-  EXPECT_EQ(sys, win::gdi::StockFont(win::SYSTEM_FONT));
+  const win::HFONT sys = win::gdi::StockFont(13);
+  EXPECT_EQ(sys, win::gdi::StockFont(13));
   EXPECT_TRUE(win::gdi::IsStockFont(sys));
   EXPECT_TRUE(win::gdi::DeleteFont(sys));  // answered, kept
   EXPECT_NE(win::gdi::LogFontOf(sys), nullptr);
   EXPECT_EQ(win::gdi::StockFont(15), 0);
   EXPECT_EQ(win::gdi::StockFont(9), 0);
-  auto oem = win::gdi::Realize(*win::gdi::LogFontOf(win::gdi::StockFont(win::OEM_FIXED_FONT)));
+  auto oem = win::gdi::Realize(*win::gdi::LogFontOf(win::gdi::StockFont(10)));
   EXPECT_EQ(oem->FaceOf().name, "Terminal");
   auto sysFont = win::gdi::Realize(*win::gdi::LogFontOf(sys));
   EXPECT_EQ(sysFont->Metrics().tmHeight, 16);
