@@ -6,7 +6,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev liblua5.4-dev libffi-dev unixodbc-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils
+  libpng-dev libx11-dev libxtst-dev xvfb  # user-shell
+  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # gdi-text
 )
 
 missing=()
