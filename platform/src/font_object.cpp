@@ -3,25 +3,20 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "font_face.h"
 #include "font_map.h"
+#include "gdi_objects.h"
 #include "handles.h"
 #include "win/dos.h"
+#include "win/gdiobj.h"
 
 namespace win::gdi {
 namespace {
-
-// GetStockObject's numbers of the stock fonts.
-constexpr int kOemFixed = 10, kAnsiFixed = 11, kAnsiVar = 12, kSystemFixed = 16;
-
-struct FontObject {
-  LOGFONT lf;
-  bool stock;
-};
 
 LOGFONT Logical(int height, int weight, BYTE charSet, BYTE pitchAndFamily, const char* face) {
   LOGFONT lf{};
@@ -33,69 +28,57 @@ LOGFONT Logical(int height, int weight, BYTE charSet, BYTE pitchAndFamily, const
   return lf;
 }
 
-HFONT NewFont(const LOGFONT& lf, bool stock) {
-  auto* object = new FontObject{lf, stock};
-  object->lf.lfFaceName[LF_FACESIZE - 1] = 0;
-  const HFONT h = handles::Add(handles::Kind::font, object);
-  if (!h) delete object;
-  return h;
+HFONT NewFont(const LOGFONT& lf) {
+  auto* object = new LOGFONT(lf);
+  object->lfFaceName[LF_FACESIZE - 1] = 0;
+  return AddObject(handles::Kind::font, object);
 }
 
-FontObject* ObjectOf(HFONT font) { return handles::As<FontObject>(font, handles::Kind::font); }
+void DestroyFont(HGDIOBJ font) { delete handles::As<LOGFONT>(font, handles::Kind::font); }
+
+int GetFontObject(HGDIOBJ font, int size, void* out) {
+  const LOGFONT* lf = handles::As<LOGFONT>(font, handles::Kind::font);
+  if (!lf) return 0;
+  if (!out) return static_cast<int>(sizeof(LOGFONT));
+  const int n = std::min<int>(size, sizeof(LOGFONT));
+  if (n <= 0) return 0;
+  std::memcpy(out, lf, static_cast<std::size_t>(n));
+  return n;
+}
+
+constexpr ObjectClass kFontClass{DestroyFont, GetFontObject};
+
+// The stock fonts of a VGA screen.
+HGDIOBJ MakeSystem() { return NewFont(Logical(16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, "System")); }
+HGDIOBJ MakeOemFixed() { return NewFont(Logical(12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN, "Terminal")); }
+HGDIOBJ MakeAnsiFixed() { return NewFont(Logical(13, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, "Courier")); }
+HGDIOBJ MakeAnsiVar() {
+  return NewFont(Logical(13, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"));
+}
+HGDIOBJ MakeSystemFixed() {
+  return NewFont(Logical(15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, "Fixedsys"));
+}
+
+const bool kRegistered = [] {
+  RegisterObjectClass(handles::Kind::font, &kFontClass);
+  RegisterStockObject(SYSTEM_FONT, MakeSystem);
+  RegisterStockObject(DEVICE_DEFAULT_FONT, MakeSystem);
+  RegisterStockObject(OEM_FIXED_FONT, MakeOemFixed);
+  RegisterStockObject(ANSI_FIXED_FONT, MakeAnsiFixed);
+  RegisterStockObject(ANSI_VAR_FONT, MakeAnsiVar);
+  RegisterStockObject(SYSTEM_FIXED_FONT, MakeSystemFixed);
+  return true;
+}();
 
 }  // namespace
 
-const LOGFONT* LogFontOf(HFONT font) {
-  const FontObject* f = ObjectOf(font);
-  return f ? &f->lf : nullptr;
-}
-
-bool DeleteFont(HFONT font) {
-  FontObject* f = ObjectOf(font);
-  if (!f) return false;
-  if (f->stock) return true;
-  handles::Remove(font);
-  delete f;
-  return true;
-}
-
-HFONT StockFont(int index) {
-  static HFONT fonts[kSystemFixed + 1] = {};
-  if (index < kOemFixed || index > kSystemFixed || index == 15) return 0;
-  if (!fonts[index] || !ObjectOf(fonts[index])) {
-    LOGFONT lf{};
-    switch (index) {
-      case kOemFixed:
-        lf = Logical(12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN, "Terminal");
-        break;
-      case kAnsiFixed:
-        lf = Logical(13, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, "Courier");
-        break;
-      case kAnsiVar:
-        lf = Logical(13, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
-        break;
-      case kSystemFixed:
-        lf = Logical(15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, "Fixedsys");
-        break;
-      default:  // SYSTEM_FONT, DEVICE_DEFAULT_FONT
-        lf = Logical(16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, "System");
-        break;
-    }
-    fonts[index] = NewFont(lf, true);
-  }
-  return fonts[index];
-}
-
-bool IsStockFont(HFONT font) {
-  const FontObject* f = ObjectOf(font);
-  return f && f->stock;
-}
+const LOGFONT* LogFontOf(HFONT font) { return handles::As<LOGFONT>(font, handles::Kind::font); }
 
 }  // namespace win::gdi
 
 namespace win {
 
-HFONT CreateFontIndirect(const LOGFONT* lf) { return lf ? gdi::NewFont(*lf, false) : 0; }
+HFONT CreateFontIndirect(const LOGFONT* lf) { return lf ? gdi::NewFont(*lf) : 0; }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                  BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,

@@ -15,7 +15,9 @@
 #include "../../../platform/src/glyph_map.h"
 #include "../../../platform/src/handles.h"
 #include "../../support/support.h"
+#include "win/dc.h"
 #include "win/font.h"
+#include "win/gdiobj.h"
 #include "win/profile.h"
 
 namespace {
@@ -316,31 +318,46 @@ TEST(FontObjects, HandlesAndStockFonts) {
   const win::HFONT h = win::CreateFontIndirect(&lf);
   ASSERT_NE(h, 0);
   EXPECT_EQ(win::handles::KindOf(h), win::handles::Kind::font);
-  ASSERT_NE(win::gdi::LogFontOf(h), nullptr);
-  EXPECT_EQ(std::strlen(win::gdi::LogFontOf(h)->lfFaceName), 31u);
-  EXPECT_TRUE(win::gdi::DeleteFont(h));
-  EXPECT_FALSE(win::gdi::DeleteFont(h));
+  LOGFONT back{};
+  EXPECT_EQ(win::GetObject(h, sizeof back, &back), 50);
+  EXPECT_EQ(std::strlen(back.lfFaceName), 31u);
+  EXPECT_EQ(win::GetObject(h, 0, nullptr), 50);
+  EXPECT_EQ(win::GetObject(h, 10, &back), 10);
+  // A selected font is not deleted; once out of the DC it is.
+  const win::HDC dc = win::CreateCompatibleDC(0);
+  const win::HGDIOBJ old = win::SelectObject(dc, h);
+  EXPECT_EQ(old, win::GetStockObject(win::SYSTEM_FONT));
+  EXPECT_FALSE(win::DeleteObject(h));
+  win::SelectObject(dc, old);
+  EXPECT_TRUE(win::DeleteObject(h));
+  EXPECT_EQ(win::handles::KindOf(h), win::handles::Kind::none);
+  win::DeleteDC(dc);
   EXPECT_EQ(win::CreateFontIndirect(nullptr), 0);
 
   const win::HFONT made = win::CreateFont(-20, 0, 900, 900, win::FW_BOLD, 1, 0, 0, 0, 0, 0, 0, 0, "Arial");
-  const LOGFONT* back = win::gdi::LogFontOf(made);
-  EXPECT_EQ(back->lfHeight, -20);
-  EXPECT_EQ(back->lfEscapement, 900);
-  EXPECT_STREQ(back->lfFaceName, "Arial");
-  win::gdi::DeleteFont(made);
+  const LOGFONT* lf2 = win::gdi::LogFontOf(made);
+  EXPECT_EQ(lf2->lfHeight, -20);
+  EXPECT_EQ(lf2->lfEscapement, 900);
+  EXPECT_STREQ(lf2->lfFaceName, "Arial");
+  win::DeleteObject(made);
 
-  const win::HFONT sys = win::gdi::StockFont(13);
-  EXPECT_EQ(sys, win::gdi::StockFont(13));
-  EXPECT_TRUE(win::gdi::IsStockFont(sys));
-  EXPECT_TRUE(win::gdi::DeleteFont(sys));  // answered, kept
-  EXPECT_NE(win::gdi::LogFontOf(sys), nullptr);
-  EXPECT_EQ(win::gdi::StockFont(15), 0);
-  EXPECT_EQ(win::gdi::StockFont(9), 0);
-  auto oem = win::gdi::Realize(*win::gdi::LogFontOf(win::gdi::StockFont(10)));
-  EXPECT_EQ(oem->FaceOf().name, "Terminal");
-  auto sysFont = win::gdi::Realize(*win::gdi::LogFontOf(sys));
-  EXPECT_EQ(sysFont->Metrics().tmHeight, 16);
-  EXPECT_EQ(sysFont->Metrics().tmWeight, 700);
+  struct Stock {
+    int index;
+    const char* face;
+    int height;
+  };
+  for (Stock st : {Stock{win::SYSTEM_FONT, "System", 16}, Stock{win::DEVICE_DEFAULT_FONT, "System", 16},
+                   Stock{win::OEM_FIXED_FONT, "Terminal", 11}, Stock{win::ANSI_FIXED_FONT, "Courier", 12},
+                   Stock{win::ANSI_VAR_FONT, "MS Sans Serif", 12}, Stock{win::SYSTEM_FIXED_FONT, "Fixedsys", 15}}) {
+    const win::HGDIOBJ f = win::GetStockObject(st.index);
+    ASSERT_NE(f, 0) << st.index;
+    EXPECT_EQ(f, win::GetStockObject(st.index));
+    EXPECT_TRUE(win::DeleteObject(f));  // answered, kept
+    ASSERT_NE(win::gdi::LogFontOf(f), nullptr);
+    auto p = win::gdi::Realize(*win::gdi::LogFontOf(f));
+    EXPECT_EQ(p->FaceOf().name, st.face);
+    EXPECT_EQ(p->Metrics().tmHeight, st.height) << st.face;
+  }
 }
 
 }  // namespace
