@@ -109,7 +109,13 @@ void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& fo
   while (i < line.text.size()) {
     std::size_t j = i;
     while (j < line.text.size() && !(line.text[j] == '\t' && lay.tab > 0)) ++j;
-    if (j > i) {
+    if (j > i && dc.type == DCType::metafile) {
+      // A metafile takes each piece as a text output at its place (its
+      // mapping is one unit a pixel).
+      const RECT r = clip ? gfx::ToRECT(*clip) : RECT{};
+      RecordedText(dc, topLeft.x + xs[i], topLeft.y, clip ? ETO_CLIPPED : 0, clip ? &r : nullptr,
+                   line.text.data() + i, static_cast<int>(j - i), nullptr, false);
+    } else if (j > i) {
       const int n = static_cast<int>(j - i);
       TextRun run = LayOut(dc, font, {topLeft.x + xs[i], baseline}, line.text.data() + i, n,
                            Advances(dc, *font, line.text.data() + i, n, nullptr));

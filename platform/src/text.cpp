@@ -289,12 +289,15 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
                 const std::int16_t* dx) {
   DC* dc = DCOf(hdc);
   if (!dc || (count && !text)) return FALSE;
+  if (gdi::RecordedText(*dc, x, y, options, rect, text, static_cast<int>(count), dx, false)) return TRUE;
   return gdi::TextOutAt(*dc, x, y, options, rect, text, static_cast<int>(count), dx, nullptr);
 }
 
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
-  if (count < 0) return FALSE;
-  return ExtTextOut(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
+  DC* dc = DCOf(hdc);
+  if (!dc || count < 0 || (count && !text)) return FALSE;
+  if (gdi::RecordedText(*dc, x, y, 0, nullptr, text, count, nullptr, true)) return TRUE;
+  return gdi::TextOutAt(*dc, x, y, 0, nullptr, text, count, nullptr, nullptr);
 }
 
 LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, const std::int16_t* stops,
