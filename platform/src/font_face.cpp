@@ -126,6 +126,10 @@ std::uint32_t PhysicalFont::GlyphIndex(std::uint8_t code) const {
   return u ? FT_Get_Char_Index(F(ft_), u) : 0;
 }
 
+std::uint32_t PhysicalFont::GlyphIndexOf(std::uint8_t code) const {
+  return code < tm_.tmFirstChar ? 0 : GlyphIndex(code);
+}
+
 bool PhysicalFont::Load(std::uint32_t index) {
   FT_Face f = F(ft_);
   if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_AUTOHINT) != 0) return false;
@@ -267,6 +271,8 @@ std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf) {
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::shared_ptr<PhysicalFont> font(new PhysicalFont);
   if (!font->Open(k)) return nullptr;
+  // Kept within bounds: fonts in use live on in their holders.
+  if (cache.size() >= 256) cache.clear();
   cache[key] = font;
   return font;
 }
