@@ -55,14 +55,15 @@ bool HasFamily(FcPattern* m, const std::string& family) {
 // The file of a family in a style, from fontconfig; false when the machine
 // has no font of that family.
 bool FindFile(const std::string& family, bool bold, bool italic, FontFile* out) {
-  static FcConfig* config = FcInitLoadConfigAndFonts();
+  static const bool ready = FcInit() == FcTrue;
+  FcConfig* config = nullptr;  // the current configuration, cairo's too
   static std::map<std::string, FontFile> found;
   const std::string key = family + (bold ? "|b" : "|") + (italic ? "i" : "");
   if (auto it = found.find(key); it != found.end()) {
     *out = it->second;
     return true;
   }
-  if (!config) return false;
+  if (!ready) return false;
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

@@ -1,8 +1,9 @@
 // The clipboard, kept in memory for the process.
 //
 // Data handed to SetClipboardData becomes the clipboard's: it frees the
-// block when it is emptied or replaced. Every call but OpenClipboard and
-// IsClipboardFormatAvailable needs the clipboard open.
+// block (and a CF_METAFILEPICT's metafile) when it is emptied or replaced.
+// Every call but OpenClipboard and IsClipboardFormatAvailable needs the
+// clipboard open.
 #pragma once
 
 #include "win/types.h"
