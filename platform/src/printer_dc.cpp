@@ -513,9 +513,25 @@ int DoEndPage(DC& dc) {
 }
 
 const DeviceProcs kPrinterDevice = {
-    "PDF",       DoCaps,     DoRectangle, DoRoundRect, DoEllipse,   DoArc,       DoPolygon,
-    DoPolyline,  DoPatBlt,   DoBlit,      DoSetPixel,  DoGetPixel,  nullptr,     DoMask,
-    DoTextRun,   DoStartPage, DoEndPage,  nullptr,     DoDestroy,
+    .name = "PDF",
+    .caps = DoCaps,
+    .rectangle = DoRectangle,
+    .roundRect = DoRoundRect,
+    .ellipse = DoEllipse,
+    .arc = DoArc,
+    .polygon = DoPolygon,
+    .polyline = DoPolyline,
+    .patBlt = DoPatBlt,
+    .blit = DoBlit,
+    .setPixel = DoSetPixel,
+    .getPixel = DoGetPixel,
+    .floodFill = nullptr,  // no pixels to fill from
+    .mask = DoMask,
+    .textRun = DoTextRun,
+    .startPage = DoStartPage,
+    .endPage = DoEndPage,
+    .stateCall = nullptr,
+    .destroy = DoDestroy,
 };
 
 DC* OpenPrinter(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData, bool infoOnly) {
