@@ -211,6 +211,19 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
   if (!s || !s->surface || !d->procs->blit) return FALSE;
   Point32 da = gdi::ToDevice(*d, x, y), db = gdi::ToDevice(*d, x + width, y + height);
   Point32 sa = gdi::ToDevice(*s, xSrc, ySrc), sb = gdi::ToDevice(*s, xSrc + srcWidth, ySrc + srcHeight);
+  // A negative extent covers the pixels from its start back: (x + width, x].
+  auto back = [](Point32& a, Point32& b) {
+    if (b.x < a.x) {
+      ++a.x;
+      ++b.x;
+    }
+    if (b.y < a.y) {
+      ++a.y;
+      ++b.y;
+    }
+  };
+  back(da, db);
+  back(sa, sb);
   // Mirroring is carried by the destination's order alone.
   bool flipX = (db.x < da.x) != (sb.x < sa.x);
   bool flipY = (db.y < da.y) != (sb.y < sa.y);
