@@ -9,6 +9,9 @@
 #include "../../platform/src/surface.h"
 #include "gdi_testing.h"
 #include "support.h"
+#include "../../platform/src/handles.h"
+#include "win/clipboard.h"
+#include "win/memory.h"
 #include "win/palette.h"
 
 namespace {
@@ -273,6 +276,47 @@ TEST(GdiPalette, PaletteColoursInDibsAndTheSixteenColourDither) {
   EXPECT_EQ(vga.At(3, 3), 0xFF0000u);
   EXPECT_EQ(vga.At(20, 5), 0xC0C0C0u);
   gditest::ExpectGolden(vga.Surface(), "dither16");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiClipboard, BitmapsAndDibsAreMadeFromEachOther) {
+  using namespace win;
+  HBITMAP b = CreateBitmap(3, 2, 1, 24, nullptr);
+  gdi::BitmapOf(b)->surface.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x123456};
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  SetClipboardData(CF_BITMAP, b);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  HANDLE dib = GetClipboardData(CF_DIB);
+  ASSERT_NE(dib, 0);
+  const auto* p = static_cast<const std::uint8_t*>(GlobalLock(dib));
+  const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(p);
+  EXPECT_EQ(info->biWidth, 3);
+  EXPECT_EQ(info->biHeight, 2);
+  EXPECT_EQ(info->biBitCount, 24);
+  const std::uint8_t* bottom = p + 40;  // the bottom row comes first: black, white, 0x123456
+  EXPECT_EQ(bottom[3], 0xFF);
+  EXPECT_EQ(bottom[6], 0x56);
+  EXPECT_EQ(bottom[12 + 2], 0xFF);  // the top row's red
+  GlobalUnlock(dib);
+
+  // A DIB alone gives a bitmap.
+  HANDLE copy = GlobalAlloc(GMEM_MOVEABLE, GlobalSize(dib));
+  std::memcpy(GlobalLock(copy), GlobalLock(dib), GlobalSize(dib));
+  GlobalUnlock(copy);
+  GlobalUnlock(dib);
+  EmptyClipboard();
+  EXPECT_EQ(handles::KindOf(b), handles::Kind::none);  // the clipboard deleted its bitmap
+  SetClipboardData(CF_DIB, copy);
+  HBITMAP back = GetClipboardData(CF_BITMAP);
+  ASSERT_NE(back, 0);
+  EXPECT_EQ(gdi::BitmapOf(back)->surface.pixels,
+            (std::vector<std::uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x123456}));
+  EmptyClipboard();
+  CloseClipboard();
 }
 
 }  // namespace
