@@ -163,6 +163,30 @@ TEST(GdiDib, RoundTripsAtEveryDepthThroughAScreenBitmap) {
   DeleteDC(screen);
 }
 
+TEST(GdiDib, APatternBrushFromAPackedDib) {
+  // 8x8, 1 bit: a white cell with a red column on the left.
+  Dib d = MakeDib(1, false, false, {0xFFFFFF, 0xFF0000},
+                  std::vector<std::vector<int>>(8, std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(d.info.size() + d.bits.size()));
+  auto* p = static_cast<std::uint8_t*>(GlobalLock(block));
+  std::memcpy(p, d.info.data(), d.info.size());
+  std::memcpy(p + d.info.size(), d.bits.data(), d.bits.size());
+  GlobalUnlock(block);
+  LOGBRUSH lb{BS_DIBPATTERN, DIB_RGB_COLORS, static_cast<std::int16_t>(block)};
+  HBRUSH brush = CreateBrushIndirect(&lb);
+  ASSERT_NE(brush, 0);
+  LOGBRUSH back{};
+  GetObject(brush, sizeof back, &back);
+  EXPECT_EQ(back.lbStyle, BS_DIBPATTERN);
+  GlobalFree(block);  // the brush holds its own copy
+  Canvas c(10, 1);
+  RECT r{0, 0, 10, 1};
+  FillRect(c.dc, &r, brush);
+  EXPECT_EQ(c.Text(), "o.......o.\n");
+  EXPECT_EQ(c.At(0, 0), 0xFF0000u);
+  DeleteObject(brush);
+}
+
 TEST(GdiDib, DrawnToDevicesUprightAndByBands) {
   Dib d = MakeDib(24, false, false, {},
                   {{0x000000, 0x000000, 0x000000}, {0xFFFFFF, 0x000000, 0xFFFFFF}, {0x000000, 0xFFFFFF, 0xFFFFFF}});
