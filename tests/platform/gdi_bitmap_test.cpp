@@ -67,11 +67,14 @@ Dib MakeDib(int bits, bool core, bool topDown, const std::vector<std::uint32_t>&
     d.info.resize(12);
     std::memcpy(d.info.data(), &c, 12);
   } else {
-    BITMAPINFOHEADER i{40, w, topDown ? -h : h, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+    BITMAPINFOHEADER i{40, w, topDown ? -h : h, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0,
+                       static_cast<DWORD>(table.size()), 0};
     d.info.resize(40);
     std::memcpy(d.info.data(), &i, 40);
   }
-  for (std::uint32_t c : table) {
+  std::vector<std::uint32_t> full = table;
+  if (core && bits <= 8) full.resize(std::size_t{1} << bits, 0);  // a core table is always whole
+  for (std::uint32_t c : full) {
     d.info.insert(d.info.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
                                  static_cast<std::uint8_t>(c >> 16)});
     if (!core) d.info.push_back(0);

@@ -68,7 +68,8 @@ TEST(GdiObjects, GetObjectGivesTheByteRecords) {
   EXPECT_EQ(GetObject(pen, sizeof back, &back), 10);
   EXPECT_EQ(back.lopnStyle, PS_INSIDEFRAME);
   EXPECT_EQ(back.lopnWidth.x, 5);
-  EXPECT_EQ(back.lopnColor, RGB(10, 20, 30));
+  COLORREF color = back.lopnColor;  // a packed field, copied before use
+  EXPECT_EQ(color, RGB(10, 20, 30));
   EXPECT_EQ(GetObject(pen, 4, &back), 4);  // a short buffer takes what fits
 
   LOGBRUSH lb{BS_HATCHED, RGB(1, 1, 1), HS_CROSS};
