@@ -88,6 +88,22 @@ Ink BrushInk(const DC& dc, HBRUSH h) {
   return ink;
 }
 
+// NearestPixel remembering its last answer: runs of one colour are the rule.
+struct DeviceColour {
+  int depth;
+  std::uint32_t in = 0xFFFFFFFF;
+  std::uint32_t out = 0;
+
+  std::uint32_t operator()(std::uint32_t v) {
+    if (depth >= 24) return v;
+    if (v != in) {
+      in = v;
+      out = NearestPixel(depth, v);
+    }
+    return out;
+  }
+};
+
 // `area` in device coordinates held to what the DC may draw, on the surface.
 Region Clipped(DC& dc, Region area) {
   area.Offset(dc.origin.x, dc.origin.y);
@@ -98,7 +114,7 @@ Region Clipped(DC& dc, Region area) {
 void Paint(DC& dc, const Region& area, const Ink& ink, std::uint8_t code) {
   if (ink.none || area.Empty()) return;
   gfx::Surface& s = *dc.surface;
-  int depth = s.bitsPixel;
+  DeviceColour device{s.bitsPixel};
   for (const Rect32& r : area.Rects()) {
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
       std::uint32_t* row = s.Row(y);
@@ -109,8 +125,7 @@ void Paint(DC& dc, const Region& area, const Ink& ink, std::uint8_t code) {
           if (ink.skip[c]) continue;
           p = ink.pattern[c];
         }
-        std::uint32_t v = Rop3(code, p, 0, row[x]);
-        row[x] = depth < 24 ? NearestPixel(depth, v) : v;
+        row[x] = device(Rop3(code, p, 0, row[x]));
       }
     }
   }
@@ -388,6 +403,7 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
   int depth = DepthOf(dc);
   bool srcMono = ss.bitsPixel == 1, dstMono = depth == 1;
   std::uint32_t text = PenPixel(dc, dc.s.textColor), back = PenPixel(dc, dc.s.bkColor);
+  DeviceColour srcColour{depth};
   for (std::int32_t y = 0; y < sh; ++y) {
     std::int32_t sy = std::clamp(src.rect.top + y, 0, ss.height - 1);
     for (std::int32_t x = 0; x < sw; ++x) {
@@ -397,8 +413,8 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
         p = p ? back : text;
       } else if (!srcMono && dstMono) {
         p = p == src.bkColor ? 0xFFFFFF : 0;
-      } else if (depth < 24) {
-        p = NearestPixel(depth, p);
+      } else {
+        p = srcColour(p);
       }
       buf[static_cast<std::size_t>(y) * sw + x] = p;
     }
@@ -429,6 +445,7 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
     return acc;
   };
   gfx::Surface& s = *dc.surface;
+  DeviceColour device{depth};
   for (const Rect32& r : area.Rects()) {
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
       std::uint32_t* row = s.Row(y);
@@ -439,8 +456,7 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
         if (mirrorX) u = dw - 1 - u;
         std::uint32_t p = ink.color;
         if (!ink.solid) p = ink.pattern[ink.Cell(x, y)];
-        std::uint32_t out = Rop3(code, p, sample(u, v), row[x]);
-        row[x] = depth < 24 ? NearestPixel(depth, out) : out;
+        row[x] = device(Rop3(code, p, sample(u, v), row[x]));
       }
     }
   }
