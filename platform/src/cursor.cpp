@@ -8,6 +8,7 @@
 #include "handles.h"
 #include "icon.h"
 #include "surface.h"
+#include "win/input.h"
 #include "win/profile.h"
 #include "win/sysmetrics.h"
 
@@ -161,7 +162,6 @@ bool FromDeviceBits(int width, int height, int bitsPixel, const std::uint8_t* an
 struct CursorState {
   HCURSOR shown = 0;
   int showCount = 0;
-  POINT pos{0, 0};
   bool clipped = false;
   RECT clip{0, 0, 0, 0};
   cursor::CaretState caret;
@@ -236,15 +236,6 @@ HCURSOR GetCursor() { return S().shown; }
 
 int ShowCursor(BOOL show) { return S().showCount += show ? 1 : -1; }
 
-void GetCursorPos(POINT* point) {
-  if (point) *point = S().pos;
-}
-
-void SetCursorPos(int x, int y) {
-  POINT p = cursor::ClipPoint(x, y);
-  cursor::Moved(p.x, p.y);
-}
-
 void ClipCursor(const RECT* rect) {
   CursorState& s = S();
   if (!rect) {
@@ -257,8 +248,10 @@ void ClipCursor(const RECT* rect) {
   if (c.right <= c.left || c.bottom <= c.top) return;
   s.clip = c;
   s.clipped = true;
-  POINT p = cursor::ClipPoint(s.pos.x, s.pos.y);
-  s.pos = p;
+  POINT now;
+  GetCursorPos(&now);
+  POINT in = cursor::ClipPoint(now.x, now.y);
+  if (in.x != now.x || in.y != now.y) SetCursorPos(in.x, in.y);
 }
 
 void GetClipCursor(RECT* rect) {
@@ -316,8 +309,6 @@ UINT GetCaretBlinkTime() {
 }
 
 namespace cursor {
-
-void Moved(int x, int y) { S().pos = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
 
 POINT ClipPoint(int x, int y) {
   RECT r = S().clipped ? S().clip : ScreenRect();

@@ -11,15 +11,15 @@
 
 namespace win::display {
 
-// Where input goes: the platform's input path (win/inject.h) once USER has
-// set it, or a test's recorder.
+// Where input goes: the platform's input path (win/inject.h), or a test's
+// recorder.
 struct InputProcs {
   void (*mouseMove)(int x, int y);
   void (*mouseButton)(int button, bool down);  // 0 left, 1 right, 2 middle
   void (*key)(UINT vk, UINT scan, bool down);
   void (*character)(BYTE ansi);
 };
-// Null: input is dropped.
+// Null: the platform's input path again.
 void SetInputProcs(const InputProcs* procs);
 const InputProcs* CurrentInputProcs();
 

@@ -7,13 +7,24 @@
 #include "display_input.h"
 #include "win/codepage.h"
 #include "win/display.h"
+#include "win/inject.h"
 #include "win/keyboard.h"
 
 namespace win::display {
 namespace {
 
+// The platform's input path, unless a test records input instead.
+const InputProcs kInject = {
+    [](int x, int y) { inject::MouseMove(x, y); },
+    [](int b, bool down) {
+      inject::MouseButton(b == 1 ? inject::Button::right : b == 2 ? inject::Button::middle : inject::Button::left, down);
+    },
+    [](UINT vk, UINT scan, bool down) { inject::Key(vk, scan, down); },
+    [](BYTE c) { inject::Char(c); },
+};
+
 const InputProcs*& Procs() {
-  static const InputProcs* p = nullptr;
+  static const InputProcs* p = &kInject;
   return p;
 }
 
@@ -57,7 +68,7 @@ bool Int(const std::string& s, int* out) {
 
 }  // namespace
 
-void SetInputProcs(const InputProcs* procs) { Procs() = procs; }
+void SetInputProcs(const InputProcs* procs) { Procs() = procs ? procs : &kInject; }
 const InputProcs* CurrentInputProcs() { return Procs(); }
 
 UINT VirtualKeyOfName(const std::string& name) {

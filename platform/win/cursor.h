@@ -8,10 +8,10 @@
 // built-in ones are shared: DestroyIcon/DestroyCursor refuse them.
 //
 // The cursor state: the shape shown (SetCursor), the show count
-// (ShowCursor: shown while >= 0), the pointer's place and the rectangle it is
-// clipped to. The pointer moves only by input: SetCursorPos moves it as the
-// mouse would (through the input path, so that windows see WM_MOUSEMOVE);
-// the input path tells this module where the pointer went (`cursor::Moved`).
+// (ShowCursor: shown while >= 0) and the rectangle the pointer is clipped
+// to. The pointer's place is the input path's (GetCursorPos, SetCursorPos in
+// win/input.h); ClipCursor moves the pointer into its rectangle through it,
+// and the input path brings later moves inside with `cursor::ClipPoint`.
 //
 // The caret: one per session, owned by a window, with a shape (a bitmap or a
 // solid or grey block of a size; 0 sizes take the border width and height), a
@@ -50,9 +50,6 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // Adds 1 (TRUE) or -1 to the show count; returns the new count.
 int ShowCursor(BOOL show);
-void GetCursorPos(POINT* point);
-// Moves the pointer (clipped) as the mouse does.
-void SetCursorPos(int x, int y);
 // Confines the pointer to a rectangle of the screen (null: the whole screen).
 void ClipCursor(const RECT* rect);
 void GetClipCursor(RECT* rect);
@@ -72,9 +69,6 @@ UINT GetCaretBlinkTime();
 
 namespace cursor {
 
-// The input path's hook: the pointer went to (x, y) of the screen, clipped
-// already by ClipPoint.
-void Moved(int x, int y);
 // A point of the screen brought inside the clip rectangle.
 POINT ClipPoint(int x, int y);
 
