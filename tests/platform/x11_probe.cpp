@@ -1,6 +1,8 @@
 // The X11 display under a real X server (started by xvfb_test.sh): the
-// screen shows in the X window pixel for pixel, and pointer and keys given
-// through XTest arrive as the platform's input.
+// screen shows in the X window pixel for pixel, pointer and keys given
+// through XTest arrive as the platform's input, and a window of this
+// program receives the click and the keys as messages; what it paints at
+// the click shows in the X window.
 //
 // Exits 0 when all is well, 1 with the reason on the standard error.
 #include <X11/Xlib.h>
@@ -20,7 +22,11 @@
 #include "../../platform/src/display_input.h"
 #include "../../platform/src/surface.h"
 #include "win/display.h"
+#include "win/input.h"
+#include "win/message.h"
+#include "win/task.h"
 #include "win/session.h"
+#include "win/window.h"
 
 using namespace win;
 
@@ -62,6 +68,39 @@ template <typename Pred>
 bool PumpUntil(Pred pred) {
   for (int i = 0; i < 200; ++i) {
     display::PumpEvents();
+    display::Flush();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The test window: records what it receives; a click paints a red square
+// on the screen around the point.
+std::vector<std::string> g_messages;
+LRESULT Probe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) {
+    POINT pt{static_cast<std::int16_t>(lParam & 0xFFFF), static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+    g_messages.push_back("lbuttondown " + std::to_string(pt.x) + " " + std::to_string(pt.y));
+    ClientToScreen(hwnd, &pt);
+    gfx::Surface& s = gfx::Screen();
+    for (int y = pt.y - 3; y <= pt.y + 3; ++y) {
+      for (int x = pt.x - 3; x <= pt.x + 3; ++x) s.Row(y)[x] = 0xFF0000;
+    }
+    s.Touch({pt.x - 3, pt.y - 3, pt.x + 4, pt.y + 4});
+  } else if (msg == WM_KEYDOWN) {
+    g_messages.push_back("keydown " + std::to_string(wParam));
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Runs the message loop as a program does, until `pred` holds or two seconds pass.
+template <typename Pred>
+bool LoopUntil(Pred pred) {
+  for (int i = 0; i < 200; ++i) {
+    display::PumpEvents();
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     display::Flush();
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -154,6 +193,42 @@ int main() {
     if (at < wanted.size() && s == wanted[at]) ++at;
   }
   if (at != wanted.size()) return Fail("the input arrived out of order at " + wanted[at]);
+
+  // A window of the program, driven through the platform's own input path.
+  display::SetInputProcs(nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Probe;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "PROBE";
+  if (!RegisterClass(&wc)) return Fail("RegisterClass");
+  HWND hwnd = CreateWindow("PROBE", "Probe", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, 0, 0, wc.hInstance, nullptr);
+  if (!hwnd) return Fail("CreateWindow");
+  SetFocus(hwnd);
+  XTestFakeMotionEvent(d, DefaultScreen(d), ox + 100, oy + 80, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  strike(XK_c);
+  XSync(d, False);
+  if (!LoopUntil([] { return g_messages.size() >= 2; })) {
+    std::string got;
+    for (const std::string& m : g_messages) got += m + "; ";
+    return Fail("the window did not receive the click and the key: " + got);
+  }
+  if (g_messages[0] != "lbuttondown 60 50" || g_messages[1] != "keydown 67") {
+    return Fail("the window received " + g_messages[0] + ", " + g_messages[1]);
+  }
+  bool red = LoopUntil([&] {
+    XImage* img = XGetImage(d, w, 97, 77, 7, 7, AllPlanes, ZPixmap);
+    if (!img) return false;
+    bool all = true;
+    for (int y = 0; y < 7; ++y) {
+      for (int x = 0; x < 7; ++x) all = all && (XGetPixel(img, x, y) & 0xFFFFFF) == 0xFF0000;
+    }
+    XDestroyImage(img);
+    return all;
+  });
+  if (!red) return Fail("what the window painted at the click does not show in X");
+  DestroyWindow(hwnd);
 
   XCloseDisplay(d);
   display::Close();
