@@ -6,6 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev liblua5.4-dev libffi-dev unixodbc-dev
+  libpng-dev libx11-dev libxtst-dev xvfb  # user-shell
 )
 
 missing=()
