@@ -15,8 +15,10 @@
 #include "queue.h"
 #include "win/inject.h"
 #include "win/input.h"
+#include "win/keyboard.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
+#include "win/sysmetrics.h"
 #include "win/task.h"
 
 namespace win::user {
@@ -138,7 +140,8 @@ void ConvertMouse(const Raw& r) {
   bool client = hit == HTCLIENT;
   if (r.kind == Kind::button && r.down) {
     bool dbl = h == in.lastWnd && msg == in.lastMsg && r.time - in.lastTime <= GetDoubleClickTime() &&
-               std::abs(r.pt.x - in.lastPt.x) <= 2 && std::abs(r.pt.y - in.lastPt.y) <= 2 &&
+               std::abs(r.pt.x - in.lastPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+               std::abs(r.pt.y - in.lastPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2 &&
                (!client || (w->cls->style & CS_DBLCLKS));
     if (dbl) {
       msg += 2;  // WM_xBUTTONDOWN + 2 is WM_xBUTTONDBLCLK
@@ -262,11 +265,29 @@ void MouseButton(Button button, bool down) {
 }
 
 void Key(UINT vk, UINT scan, bool down) {
+  if (!scan) scan = MapVirtualKey(vk, 0);
   Press(I().async, vk, down);
   Push({Kind::key, {}, Button::left, down, vk, scan, 0, 0});
 }
 
-void Char(BYTE ansi) { Push({Kind::character, {}, Button::left, true, 0, 0, ansi, 0}); }
+void Char(BYTE ansi) {
+  keyboard::Stroke strokes[2];
+  int n = keyboard::StrokesFor(ansi, strokes);
+  if (n <= 0) {
+    Push({Kind::character, {}, Button::left, true, 0, 0, ansi, 0});
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const keyboard::Stroke& s = strokes[i];
+    const UINT mods[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+    for (int m = 0; m < 3; ++m)
+      if (s.shift & (1 << m)) Key(mods[m], 0, true);
+    Key(s.vk, s.scan, true);
+    Key(s.vk, s.scan, false);
+    for (int m = 2; m >= 0; --m)
+      if (s.shift & (1 << m)) Key(mods[m], 0, false);
+  }
+}
 
 void Click(int x, int y, Button button) {
   MouseMove(x, y);
@@ -319,5 +340,41 @@ void GetCursorPos(POINT* pt) {
 }
 
 void SetCursorPos(int x, int y) { inject::MouseMove(x, y); }
+
+}  // namespace win
+
+namespace win {
+namespace {
+
+// The character messages of a key press on the layout, queued to come
+// before anything else the task has waiting.
+template <typename M>
+BOOL Translate(const M& m) {
+  bool sys = m.message == WM_SYSKEYDOWN;
+  if (m.message != WM_KEYDOWN && !sys) return 0;
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  DWORD chars = 0;
+  UINT scan = (static_cast<DWORD>(m.lParam) >> 16) & 0x1FF;
+  int n = ToAscii(static_cast<UINT>(m.wParam), scan, keys, &chars, sys ? 1 : 0);
+  if (n == 0) return 0;
+  auto& posted = user::QueueOf(GetCurrentTask()).posted;
+  auto put = [&](w32::UINT msg, BYTE ch, std::size_t at) {
+    posted.insert(posted.begin() + static_cast<std::ptrdiff_t>(at),
+                  user::Queued{m.hwnd, false, msg, ch, m.lParam, m.time, m.pt});
+  };
+  if (n < 0) {
+    put(sys ? WM_SYSDEADCHAR : WM_DEADCHAR, static_cast<BYTE>(chars & 0xFF), 0);
+    return 1;
+  }
+  for (int i = 0; i < n; ++i)
+    put(sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>((chars >> (8 * i)) & 0xFF), static_cast<std::size_t>(i));
+  return 1;
+}
+
+}  // namespace
+
+BOOL TranslateMessage(const MSG* msg) { return msg ? Translate(*msg) : 0; }
+BOOL w32::TranslateMessage(const w32::MSG* msg) { return msg ? Translate(*msg) : 0; }
 
 }  // namespace win

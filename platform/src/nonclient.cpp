@@ -11,13 +11,11 @@
 
 #include <algorithm>
 
+#include "win/sysmetrics.h"
+
 namespace win::user {
 namespace {
 
-enum : int {
-  kCxVScroll = 2, kCyHScroll = 3, kCyCaption = 4, kCxBorder = 5, kCyBorder = 6, kCxDlgFrame = 7,
-  kCyDlgFrame = 8, kCyMenu = 15, kCxSize = 30, kCySize = 31, kCxFrame = 32, kCyFrame = 33,
-};
 
 bool In(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 RECT R(int l, int t, int r, int b) {
@@ -25,30 +23,20 @@ RECT R(int l, int t, int r, int b) {
           static_cast<std::int16_t>(b)};
 }
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+// A menu bar of one row is SM_CYMENU high with the line under it.
+int MenuBarHeight() { return GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYBORDER); }
 
 }  // namespace
 
-int Metric(int sm) {
-  switch (sm) {  // the Windows 3.1 values of a VGA display
-    case kCxVScroll: case kCyHScroll: return 17;
-    case kCyCaption: return 20;
-    case kCxBorder: case kCyBorder: return 1;
-    case kCxDlgFrame: case kCyDlgFrame: return 4;
-    case kCyMenu: return 18;
-    case kCxSize: case kCySize: return 18;
-    case kCxFrame: case kCyFrame: return 4;
-    default: return 0;
-  }
-}
 
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
   int f = 0;
-  if (style & WS_THICKFRAME) f = Metric(kCxFrame);
-  else if ((exStyle & WS_EX_DLGMODALFRAME) || (style & WS_CAPTION) == WS_DLGFRAME) f = Metric(kCxDlgFrame);
-  else if (style & WS_BORDER) f = Metric(kCxBorder);
+  if (style & WS_THICKFRAME) f = GetSystemMetrics(SM_CXFRAME);
+  else if ((exStyle & WS_EX_DLGMODALFRAME) || (style & WS_CAPTION) == WS_DLGFRAME) f = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER) f = GetSystemMetrics(SM_CXBORDER);
   int top = f;
-  if (HasCaption(style)) top += Metric(kCyCaption) - Metric(kCyBorder);
-  if (menu) top += Metric(kCyMenu);
+  if (HasCaption(style)) top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+  if (menu) top += MenuBarHeight();
   return R(f, top, f, f);
 }
 
@@ -65,9 +53,9 @@ NcLayout Layout(const Wnd* w, int width, int height) {
   int f = n.frame;
   int top = f;
   if (HasCaption(w->style)) {
-    int ch = Metric(kCyCaption) - Metric(kCyBorder);
+    int ch = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
     n.caption = R(f, f, width - f, f + ch);
-    int box = Metric(kCxSize);
+    int box = GetSystemMetrics(SM_CXSIZE);
     int right = width - f;
     if (w->style & WS_SYSMENU) n.sysBox = R(f, f, f + box, f + ch);
     if (w->style & WS_MAXIMIZEBOX) {
@@ -78,21 +66,21 @@ NcLayout Layout(const Wnd* w, int width, int height) {
     top += ch;
   }
   if (menu) {
-    n.menuBar = R(f, top, width - f, top + Metric(kCyMenu));
-    top += Metric(kCyMenu);
+    n.menuBar = R(f, top, width - f, top + MenuBarHeight());
+    top += MenuBarHeight();
   }
   RECT c = R(f, top, width - f, height - f);
   if (w->style & WS_VSCROLL) {
-    n.vScroll = R(c.right - Metric(kCxVScroll), c.top, c.right, c.bottom);
-    c.right = static_cast<std::int16_t>(c.right - Metric(kCxVScroll));
+    n.vScroll = R(c.right - GetSystemMetrics(SM_CXVSCROLL), c.top, c.right, c.bottom);
+    c.right = static_cast<std::int16_t>(c.right - GetSystemMetrics(SM_CXVSCROLL));
   }
   if (w->style & WS_HSCROLL) {
-    n.hScroll = R(c.left, c.bottom - Metric(kCyHScroll), c.right, c.bottom);
+    n.hScroll = R(c.left, c.bottom - GetSystemMetrics(SM_CYHSCROLL), c.right, c.bottom);
     if (w->style & WS_VSCROLL) {
-      n.vScroll.bottom = static_cast<std::int16_t>(c.bottom - Metric(kCyHScroll));
-      n.grow = R(c.right, c.bottom - Metric(kCyHScroll), c.right + Metric(kCxVScroll), c.bottom);
+      n.vScroll.bottom = static_cast<std::int16_t>(c.bottom - GetSystemMetrics(SM_CYHSCROLL));
+      n.grow = R(c.right, c.bottom - GetSystemMetrics(SM_CYHSCROLL), c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom);
     }
-    c.bottom = static_cast<std::int16_t>(c.bottom - Metric(kCyHScroll));
+    c.bottom = static_cast<std::int16_t>(c.bottom - GetSystemMetrics(SM_CYHSCROLL));
   }
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
@@ -111,7 +99,7 @@ int HitTest(const Wnd* w, POINT screen) {
   if (n.thick && !(w->style & WS_MAXIMIZE) &&
       (x < n.frame || y < n.frame || x >= width - n.frame || y >= height - n.frame)) {
     // Corners reach along the frame as far as a caption button is wide.
-    int corner = Metric(kCxSize);
+    int corner = GetSystemMetrics(SM_CXSIZE);
     bool left = x < corner, right = x >= width - corner, top = y < corner, bottom = y >= height - corner;
     if (y < n.frame) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
     if (y >= height - n.frame) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;

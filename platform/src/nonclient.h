@@ -9,9 +9,6 @@
 
 namespace win::user {
 
-// The system metrics the frame is made of (SM_ numbers).
-int Metric(int sm);
-
 struct NcLayout {
   int frame = 0;          // width of the outer frame, every side
   bool thick = false;     // a sizing frame

@@ -19,7 +19,9 @@
 
 #include "handles.h"
 #include "msgform.h"
+#include "paint_internal.h"
 #include "surface.h"
+#include "win/syscolor.h"
 #include "win/task.h"
 #include "wnd.h"
 
@@ -31,6 +33,14 @@ LRESULT DesktopProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
 }
 
 HWND g_desktop = 0;
+
+// A system setting changed: every top-level window hears of it, and new
+// colours are drawn everywhere.
+void Broadcast(UINT message, LPCSTR section) {
+  std::vector<HWND> list = Desktop()->children;
+  for (HWND h : list) Send32(h, message, 0, reinterpret_cast<LPARAM>(section));
+  if (message == WM_SYSCOLORCHANGE) InvalidateScreen(gfx::Region(gfx::ToRect32(Desktop()->rc)));
+}
 
 void Unlink(Wnd* w) {
   if (Wnd* p = W(w->parent)) std::erase(p->children, w->hwnd);
@@ -60,6 +70,7 @@ Wnd* Desktop() {
   d->created = true;
   d->hwnd = handles::Add(handles::Kind::window, d);
   g_desktop = d->hwnd;
+  AddSettingsHook(Broadcast);
   return d;
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "nonclient.h"
+#include "win/sysmetrics.h"
 #include "paint_internal.h"
 #include "focus_internal.h"
 #include "wnd.h"
@@ -156,11 +157,12 @@ namespace {
 // of icons along the bottom of the screen.
 POINT IconSlot(Wnd* w) {
   if (w->iconPlaced) return w->iconPos;
-  const int cx = 75, cy = 72;  // the icon spacing
+  const int cx = GetSystemMetrics(SM_CXICONSPACING), cy = GetSystemMetrics(SM_CYICONSPACING);
+  const int icon = GetSystemMetrics(SM_CXICON);
   RECT scr = Desktop()->rc;
   for (int row = 0;; ++row)
     for (int col = 0; col < std::max(1, scr.right / cx); ++col) {
-      POINT p{S(col * cx + (cx - 32) / 2), S(scr.bottom - (row + 1) * cy + (cy - 32) / 2)};
+      POINT p{S(col * cx + (cx - icon) / 2), S(scr.bottom - (row + 1) * cy + (cy - icon) / 2)};
       bool used = false;
       for (HWND h : W(w->parent)->children) {
         Wnd* o = W(h);
@@ -176,7 +178,7 @@ MINMAXINFO MinMax(Wnd* w) {
   MINMAXINFO mmi{};
   mmi.ptMaxSize = {S(scr.right + 2 * in.left), S(scr.bottom + 2 * in.left)};
   mmi.ptMaxPosition = {S(-in.left), S(-in.left)};
-  mmi.ptMinTrackSize = {100, 27};
+  mmi.ptMinTrackSize = {S(GetSystemMetrics(SM_CXMINTRACK)), S(GetSystemMetrics(SM_CYMINTRACK))};
   mmi.ptMaxTrackSize = mmi.ptMaxSize;
   Send32(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   return mmi;
@@ -195,7 +197,7 @@ void SetState(HWND hwnd, DWORD state, UINT swp) {
   RECT r = w->rcNormal;
   if (state == WS_MINIMIZE) {
     POINT p = IconSlot(w);
-    r = {p.x, p.y, S(p.x + 32), S(p.y + 32)};
+    r = {p.x, p.y, S(p.x + GetSystemMetrics(SM_CXICON)), S(p.y + GetSystemMetrics(SM_CYICON))};
   } else if (state == WS_MAXIMIZE) {
     MINMAXINFO mmi = MinMax(w);
     if (!(w = W(hwnd))) return;
@@ -284,7 +286,7 @@ UINT ArrangeIconicWindows(HWND parent) {
     SetWindowPos(h, 0, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ++n;
   }
-  return n ? static_cast<UINT>(75) : 0;
+  return n ? static_cast<UINT>(GetSystemMetrics(SM_CYICONSPACING)) : 0;
 }
 
 void GetWindowRect(HWND hwnd, RECT* out) {

@@ -17,6 +17,7 @@
 // their name's comment.
 #pragma once
 
+#include "win/syscolor.h"  // WM_SYSCOLORCHANGE, WM_WININICHANGE
 #include "win/types.h"
 
 namespace win {
@@ -41,11 +42,9 @@ constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_QUERYOPEN = 0x0013;
 constexpr UINT WM_ERASEBKGND = 0x0014;
-constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_CTLCOLOR = 0x0019;  // 16-bit form only; Win32: WM_CTLCOLORMSGBOX + kind
-constexpr UINT WM_WININICHANGE = 0x001A;
 constexpr UINT WM_FONTCHANGE = 0x001D;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_CANCELMODE = 0x001F;

@@ -102,6 +102,7 @@ void Class32(const char* name, UINT style) {
 void Pump() {
   MSG m;
   for (int guard = 0; guard < 10000 && PeekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD); ++guard) {
+    TranslateMessage(&m);
     DispatchMessage(&m);
   }
 }

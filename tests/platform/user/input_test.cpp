@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "win/inject.h"
+#include "win/keyboard.h"
 #include "win/task.h"
 
 using namespace win;
@@ -281,4 +282,41 @@ TEST_F(Input, CaptionButtonsAndSystemCommands) {
   EXPECT_TRUE(IsZoomed(a));
   SendMessage(a, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_FALSE(IsWindow(a));
+}
+
+TEST_F(Input, TranslateMessageTypesTheLayoutsCharactersInCodePage1252) {
+  ClickyClass();
+  HWND a = Frame(10, 10);
+  SetFocus(a);
+  Pump();
+  auto chars = [&] {
+    std::vector<std::pair<UINT, BYTE>> out;
+    for (const auto& s : Log())
+      if (s.hwnd == a && (s.msg == WM_CHAR || s.msg == WM_DEADCHAR || s.msg == WM_SYSCHAR))
+        out.push_back({s.msg, static_cast<BYTE>(s.wParam)});
+    return out;
+  };
+  using V = std::vector<std::pair<UINT, BYTE>>;
+  keyboard::SetLayout(keyboard::Layout::french);
+  // é and è have keys of their own; ê is the dead circumflex then e; A needs Shift.
+  Log().clear();
+  inject::Type("\xE9\xE8\xEA" "A");
+  Pump();
+  EXPECT_EQ(chars(), (V{{WM_CHAR, 0xE9}, {WM_CHAR, 0xE8}, {WM_DEADCHAR, '^'}, {WM_CHAR, 0xEA}, {WM_CHAR, 'A'}}));
+  // The character comes right after its key-down, before the key-up.
+  auto got = Got(a, {WM_DEADCHAR, WM_SYSKEYDOWN, WM_SYSKEYUP});
+  auto down = std::find(got.begin(), got.end(), WM_KEYDOWN);
+  ASSERT_NE(down, got.end());
+  EXPECT_EQ(*(down + 1), WM_CHAR);
+  keyboard::SetLayout(keyboard::Layout::us);
+  // Alt with a letter: WM_SYSCHAR; a character without a key: WM_CHAR alone.
+  Log().clear();
+  inject::Key(VK_MENU, 0, true);
+  inject::Key('X', 0, true);
+  inject::Key('X', 0, false);
+  inject::Key(VK_MENU, 0, false);
+  inject::Char(0xE9);  // no key on the US layout
+  Pump();
+  EXPECT_EQ(chars(), (V{{WM_SYSCHAR, 'x'}, {WM_CHAR, 0xE9}}));
+  keyboard::UseSessionLayout();
 }
