@@ -79,4 +79,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, DWORD rop);
 
+// An icon or cursor at (x, y), its own size in device pixels: the screen
+// is ANDed with its mask, then XORed with its colours.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
 }  // namespace win
