@@ -264,10 +264,48 @@ void Shape(DC& dc, const Rect32& box, Make make, Region* ring, Region* inside) {
   *ring = Region::Combine(all, *inside, Region::Op::Diff);
 }
 
-void FillAndFrame(DC& dc, const Region& inside, const Region& ring) {
+// A curved outline of a styled pen: its pixels taken counter-clockwise
+// around (cx, cy) from the angle `start`, the style running along them.
+void StyledCurve(DC& dc, const PenInk& pen, const Region& ring, double cx, double cy, double start,
+                 StyleState& st) {
+  struct Pixel {
+    double angle;
+    Point32 p;
+  };
+  std::vector<Pixel> pixels;
+  for (const Rect32& r : ring.Rects()) {
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+      for (std::int32_t x = r.left; x < r.right; ++x) {
+        double a = std::atan2(cy - (y + 0.5), (x + 0.5) - cx) - start;
+        pixels.push_back({std::fmod(a + 4 * std::numbers::pi, 2 * std::numbers::pi), {x, y}});
+      }
+    }
+  }
+  std::sort(pixels.begin(), pixels.end(), [](const Pixel& a, const Pixel& b) { return a.angle < b.angle; });
+  std::vector<Point32> on, off;
+  for (const Pixel& px : pixels) (StyleStep(pen.style, st) ? on : off).push_back(px.p);
+  std::sort(on.begin(), on.end(), [](Point32 a, Point32 b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::sort(off.begin(), off.end(), [](Point32 a, Point32 b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::uint8_t code = Rop2Code(dc.s.rop2);
+  if (dc.s.bkMode == OPAQUE) PaintDevice(dc, PixelRegion(off), SolidInk(PenPixel(dc, dc.s.bkColor)), code);
+  PaintDevice(dc, PixelRegion(on), pen.ink, code);
+}
+
+double CentreX(const Rect32& box) { return (box.left + box.right) / 2.0; }
+double CentreY(const Rect32& box) { return (box.top + box.bottom) / 2.0; }
+
+// The interior, then the outline: a styled pen's runs along the curve from 3 o'clock.
+void FillAndFrame(DC& dc, const Region& inside, const Region& ring, const Rect32& box) {
   std::uint8_t code = Rop2Code(dc.s.rop2);
   PaintDevice(dc, inside, BrushInk(dc, dc.s.brush), code);
-  PaintDevice(dc, ring, PenInfo(dc).ink, code);
+  PenInk pen = PenInfo(dc);
+  if (pen.none) return;
+  if (!Styled(pen)) {
+    PaintDevice(dc, ring, pen.ink, code);
+    return;
+  }
+  StyleState st;
+  StyledCurve(dc, pen, ring, CentreX(box), CentreY(box), 0, st);
 }
 
 void DoRectangle(DC& dc, const Rect32& box) {
@@ -281,13 +319,13 @@ void DoRectangle(DC& dc, const Rect32& box) {
     PenPath(dc, pen, path, 4, true);
     return;
   }
-  FillAndFrame(dc, inside, ring);
+  FillAndFrame(dc, inside, ring, box);
 }
 
 void DoEllipse(DC& dc, const Rect32& box) {
   Region ring, inside;
   Shape(dc, box, [](const Rect32& b, std::int32_t) { return EllipseRegion(b); }, &ring, &inside);
-  FillAndFrame(dc, inside, ring);
+  FillAndFrame(dc, inside, ring, box);
 }
 
 void DoRoundRect(DC& dc, const Rect32& box, std::int32_t ew, std::int32_t eh) {
@@ -296,7 +334,7 @@ void DoRoundRect(DC& dc, const Rect32& box, std::int32_t ew, std::int32_t eh) {
       dc, box,
       [&](const Rect32& b, std::int32_t shrink) { return RoundRectRegion(b, ew - 2 * shrink, eh - 2 * shrink); },
       &ring, &inside);
-  FillAndFrame(dc, inside, ring);
+  FillAndFrame(dc, inside, ring, box);
 }
 
 // Arcs run counter-clockwise on the device from the start radial to the end one.
@@ -334,33 +372,46 @@ void DoArc(DC& dc, ArcKind kind, const Rect32& box, Point32 start, Point32 end) 
   Region ring, inside;
   Shape(dc, box, [](const Rect32& b, std::int32_t) { return EllipseRegion(b); }, &ring, &inside);
   auto inSweep = [&](double x, double y) { return sw.In(x, y); };
-  Region outline = pen.none ? Region() : FilterRegion(ring, inSweep);
+  Region arc = pen.none ? Region() : FilterRegion(ring, inSweep);
   Point32 ps = OnEllipse(box, sw.start), pe = OnEllipse(box, sw.start + sw.span);
   Point32 centre{(box.left + box.right - 1) / 2, (box.top + box.bottom - 1) / 2};
+  std::uint8_t code = Rop2Code(dc.s.rop2);
+  Region fill;
+  if (kind == ArcKind::pie) {
+    fill = FilterRegion(inside, inSweep);
+  } else if (kind == ArcKind::chord) {
+    // The side of the chord's line where the arc's middle lies.
+    double mid = sw.start + sw.span / 2;
+    double mx = sw.cx + std::cos(mid) * (box.right - box.left), my = sw.cy - std::sin(mid) * (box.bottom - box.top);
+    auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y - 0.5) - (pe.y - ps.y) * (x - ps.x - 0.5); };
+    double arcSide = side(mx, my);
+    fill = FilterRegion(inside, [&](double x, double y) { return side(x, y) * arcSide >= 0; });
+  }
+  if (!pen.none && Styled(pen)) {
+    // The interior, then the arc and its lines with the style running on.
+    PaintDevice(dc, fill, BrushInk(dc, dc.s.brush), code);
+    StyleState st;
+    StyledCurve(dc, pen, arc, sw.cx, sw.cy, sw.start, st);
+    if (kind == ArcKind::pie) {
+      PenSegment(dc, pen, pe, centre, st, code);
+      PenSegment(dc, pen, centre, ps, st, code);
+    } else if (kind == ArcKind::chord) {
+      PenSegment(dc, pen, pe, ps, st, code);
+    }
+    return;
+  }
   auto penLine = [&](Point32 a, Point32 b) {
     if (pen.width > 1) return WideLine(a, b, pen.width);
     std::vector<Point32> px;
     LinePixels(a, b, true, px);
     return PixelRegion(px);
   };
-  if (kind == ArcKind::arc) {
-    PaintDevice(dc, outline, pen.ink, Rop2Code(dc.s.rop2));
-    return;
-  }
-  Region fill;
-  if (kind == ArcKind::pie) {
-    fill = FilterRegion(inside, inSweep);
-    if (!pen.none) outline |= Region::Combine(penLine(centre, ps), penLine(centre, pe), Region::Op::Or);
-  } else {
-    double mid = sw.start + sw.span / 2;
-    double mx = sw.cx + std::cos(mid) * (box.right - box.left), my = sw.cy - std::sin(mid) * (box.bottom - box.top);
-    auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y - 0.5) - (pe.y - ps.y) * (x - ps.x - 0.5); };
-    double arcSide = side(mx, my);
-    fill = FilterRegion(inside, [&](double x, double y) { return side(x, y) * arcSide >= 0; });
-    if (!pen.none) outline |= penLine(ps, pe);
-  }
+  Region outline = arc;
+  if (!pen.none && kind == ArcKind::pie) outline |= Region::Combine(penLine(centre, ps), penLine(centre, pe), Region::Op::Or);
+  if (!pen.none && kind == ArcKind::chord) outline |= penLine(ps, pe);
   fill -= outline;
-  FillAndFrame(dc, fill, outline);
+  PaintDevice(dc, fill, BrushInk(dc, dc.s.brush), code);
+  PaintDevice(dc, outline, pen.ink, code);
 }
 
 void DoPolygon(DC& dc, const Point32* pts, const int* counts, int polys) {
