@@ -24,6 +24,8 @@ struct DibFormat {
   int colors = 0;           // colour-table entries
   bool core = false;
   std::size_t headerSize = 0;
+  DWORD compression = BI_RGB;  // BI_RLE8 and BI_RLE4 rows are unpacked first
+  DWORD sizeImage = 0;         // bytes of compressed rows
 
   std::int32_t Stride() const { return ((width * bits + 31) / 32) * 4; }
   // The image row (top-down) of stored row `i`.
@@ -41,8 +43,12 @@ bool Parse(const void* info, DibFormat* f) {
   } else if (size >= sizeof(BITMAPINFOHEADER)) {
     BITMAPINFOHEADER h;
     std::memcpy(&h, info, sizeof h);
-    if (h.biCompression != BI_RGB || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
-    *f = {h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, h.biHeight < 0, h.biBitCount, 0, false, size};
+    if (h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+    *f = {h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, h.biHeight < 0, h.biBitCount, 0, false, size,
+          h.biCompression, h.biSizeImage};
+    // Run-length rows are bottom-up, 8 or 4 bits, of a stated size.
+    bool rle = (h.biCompression == BI_RLE8 && h.biBitCount == 8) || (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+    if (h.biCompression != BI_RGB && (!rle || f->topDown || h.biSizeImage == 0)) return false;
     if (f->bits <= 8 && h.biClrUsed) f->colors = static_cast<int>(std::min<DWORD>(h.biClrUsed, 1u << f->bits));
   } else {
     return false;
@@ -118,11 +124,61 @@ void WriteDib(BYTE* row, std::int32_t x, int bits, std::uint32_t p, const std::v
   }
 }
 
+// Run-length rows (BI_RLE8, BI_RLE4) unpacked into plain rows. Runs are
+// (count, index) pairs (RLE4: two indexes taking turns); a 0 count escapes:
+// 0 ends the row, 1 the picture, 2 moves by (dx, dy), n >= 3 gives n
+// literal pixels padded to a word. Nothing is read or written out of bounds.
+std::vector<BYTE> Unpack(const DibFormat& f, const BYTE* in) {
+  std::vector<BYTE> out(static_cast<std::size_t>(f.Stride()) * f.height, 0);
+  bool four = f.compression == BI_RLE4;
+  std::int32_t x = 0, y = 0;
+  auto put = [&](int index) {
+    if (x < f.width && y < f.height) {
+      BYTE* row = out.data() + static_cast<std::ptrdiff_t>(y) * f.Stride();
+      if (four) {
+        row[x / 2] = static_cast<BYTE>(row[x / 2] | (x % 2 ? index & 0xF : (index & 0xF) << 4));
+      } else {
+        row[x] = static_cast<BYTE>(index);
+      }
+    }
+    ++x;
+  };
+  std::size_t i = 0, n = f.sizeImage;
+  while (i + 1 < n && y < f.height) {
+    BYTE count = in[i], value = in[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count; ++k) put(four ? (k % 2 ? value & 0xF : value >> 4) : value);
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (i + 1 >= n) break;
+      x += in[i];
+      y += in[i + 1];
+      i += 2;
+    } else {
+      std::size_t bytes = four ? (value + 1u) / 2 : value;
+      if (i + bytes > n) break;
+      for (int k = 0; k < value; ++k) put(four ? (k % 2 ? in[i + k / 2] & 0xF : in[i + k / 2] >> 4) : in[i + k]);
+      i += (bytes + 1) & ~std::size_t{1};
+    }
+  }
+  return out;
+}
+
 // The stored rows [start, start + scans) of a DIB into `out` (image rows, top-down).
 int Decode(const DibFormat& f, const void* bits, const void* info, UINT usage, const DC* dc, UINT start,
            UINT scans, gfx::Surface& out) {
   std::vector<std::uint32_t> table = TableColors(f, info, usage, dc);
   const auto* in = static_cast<const BYTE*>(bits);
+  std::vector<BYTE> unpacked;
+  if (f.compression != BI_RGB) {
+    unpacked = Unpack(f, in);
+    in = unpacked.data() + static_cast<std::ptrdiff_t>(std::min<UINT>(start, static_cast<UINT>(f.height))) * f.Stride();
+  }
   int done = 0;
   for (UINT k = 0; k < scans; ++k) {
     std::int32_t i = static_cast<std::int32_t>(start + k);

@@ -48,6 +48,7 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits);
 // for 1, 4 and 8 bits a pixel, then rows padded to 32 bits, bottom row
 // first, or top row first when biHeight is negative. 24-bit pixels are
 // blue, green, red. Scan lines are counted from the first row stored.
+// BI_RLE8 and BI_RLE4 rows (bottom-up, biSizeImage bytes) are read too.
 namespace win {
 
 #pragma pack(push, 1)

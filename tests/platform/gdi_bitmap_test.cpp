@@ -166,6 +166,37 @@ TEST(GdiDib, RoundTripsAtEveryDepthThroughAScreenBitmap) {
   DeleteDC(screen);
 }
 
+TEST(GdiDib, RunLengthRowsAreUnpacked) {
+  struct Case {
+    DWORD compression;
+    WORD bits;
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint32_t> want;  // 4x2, top row first
+  } cases[] = {
+      // Bottom row: a run of three whites and one red; top row: three literal pixels, then the end.
+      {BI_RLE8, 8, {3, 1, 1, 2, 0, 0, 0, 3, 2, 1, 2, 0, 0, 1},
+       {0xFF0000, 0xFFFFFF, 0xFF0000, 0x000000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFF0000}},
+      // RLE4: a run takes its two indexes in turn; a delta moves up a row, keeping x.
+      {BI_RLE4, 4, {2, 0x12, 0, 2, 0, 1, 2, 0x22, 0, 1},
+       {0x000000, 0x000000, 0xFF0000, 0xFF0000, 0xFFFFFF, 0xFF0000, 0x000000, 0x000000}},
+      // Damaged: a literal run longer than the data stops the picture there.
+      {BI_RLE8, 8, {2, 2, 0, 9, 1},
+       {0x000000, 0x000000, 0x000000, 0x000000, 0xFF0000, 0xFF0000, 0x000000, 0x000000}},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::uint8_t> info(40 + 3 * 4, 0);
+    BITMAPINFOHEADER h{40, 4, 2, 1, k.bits, k.compression, static_cast<DWORD>(k.data.size()), 0, 0, 3, 0};
+    std::memcpy(info.data(), &h, 40);
+    const std::uint8_t table[12] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
+    std::memcpy(info.data() + 40, table, 12);
+    Canvas c(4, 2);
+    ASSERT_EQ(StretchDIBits(c.dc, 0, 0, 4, 2, 0, 0, 4, 2, k.data.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                            DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(c.Surface().pixels, k.want) << k.compression;
+  }
+}
+
 TEST(GdiDib, APatternBrushFromAPackedDib) {
   // 8x8, 1 bit: a white cell with a red column on the left.
   Dib d = MakeDib(1, false, false, {0xFFFFFF, 0xFF0000},
