@@ -136,6 +136,13 @@ void PaintDevice(DC& dc, const Region& deviceArea, const Ink& ink, std::uint8_t 
   Paint(dc, Clipped(dc, deviceArea), ink, code);
 }
 
+// The surface in device coordinates, grown by `margin`: shapes are scanned
+// only there (the same for every clip region, so styles keep their phase).
+Rect32 Limit(const DC& dc, std::int32_t margin) {
+  std::int32_t w = dc.surface ? dc.surface->width : 0, h = dc.surface ? dc.surface->height : 0;
+  return {-dc.origin.x - margin, -dc.origin.y - margin, w - dc.origin.x + margin, h - dc.origin.y + margin};
+}
+
 // --- pens ---
 
 struct PenInk {
@@ -183,9 +190,9 @@ bool StyleStep(int style, StyleState& st) {
 }
 
 // The pixels a pen of `width` covers drawn along a..b (ends included).
-Region WideLine(Point32 a, Point32 b, std::int32_t width) {
+Region WideLine(Point32 a, Point32 b, std::int32_t width, const Rect32& within) {
   std::vector<Point32> centre;
-  LinePixels(a, b, true, centre);
+  LinePixels(a, b, true, centre, Grow(within, width));
   double c = (width % 2) ? 0.5 : 1.0;
   double r2 = width * width / 4.0 + 1e-9;
   std::int32_t lo = -width / 2 - 1;
@@ -213,17 +220,23 @@ Region WideLine(Point32 a, Point32 b, std::int32_t width) {
 // One segment of a pen, in device coordinates; the style runs on in `st`.
 void PenSegment(DC& dc, const PenInk& pen, Point32 a, Point32 b, StyleState& st, std::uint8_t code) {
   if (pen.width > 1) {
-    PaintDevice(dc, WideLine(a, b, pen.width), pen.ink, code);
+    PaintDevice(dc, WideLine(a, b, pen.width, Limit(dc, 1)), pen.ink, code);
     return;
   }
   std::vector<Point32> pixels;
-  LinePixels(a, b, false, pixels);
+  Rect32 lim = Limit(dc, 1);
   if (!Styled(pen)) {
+    LinePixels(a, b, false, pixels, lim);
     PaintDevice(dc, PixelRegion(pixels), pen.ink, code);
     return;
   }
+  // The style runs over every pixel of the line, kept or not.
+  LinePixels(a, b, false, pixels);
   std::vector<Point32> on, off;
-  for (const Point32& p : pixels) (StyleStep(pen.style, st) ? on : off).push_back(p);
+  for (const Point32& p : pixels) {
+    bool ink = StyleStep(pen.style, st);
+    if (p.x >= lim.left && p.x < lim.right && p.y >= lim.top && p.y < lim.bottom) (ink ? on : off).push_back(p);
+  }
   if (dc.s.bkMode == OPAQUE) PaintDevice(dc, PixelRegion(off), SolidInk(PenPixel(dc, dc.s.bkColor)), code);
   PaintDevice(dc, PixelRegion(on), pen.ink, code);
 }
@@ -324,7 +337,8 @@ void DoRectangle(DC& dc, const Rect32& box) {
 
 void DoEllipse(DC& dc, const Rect32& box) {
   Region ring, inside;
-  Shape(dc, box, [](const Rect32& b, std::int32_t) { return EllipseRegion(b); }, &ring, &inside);
+  Rect32 lim = Limit(dc, PenInfo(dc).width + 2);
+  Shape(dc, box, [&](const Rect32& b, std::int32_t) { return EllipseRegion(b, lim); }, &ring, &inside);
   FillAndFrame(dc, inside, ring, box);
 }
 
@@ -332,7 +346,9 @@ void DoRoundRect(DC& dc, const Rect32& box, std::int32_t ew, std::int32_t eh) {
   Region ring, inside;
   Shape(
       dc, box,
-      [&](const Rect32& b, std::int32_t shrink) { return RoundRectRegion(b, ew - 2 * shrink, eh - 2 * shrink); },
+      [&](const Rect32& b, std::int32_t shrink) {
+        return RoundRectRegion(b, ew - 2 * shrink, eh - 2 * shrink, Limit(dc, PenInfo(dc).width + 2));
+      },
       &ring, &inside);
   FillAndFrame(dc, inside, ring, box);
 }
@@ -370,7 +386,8 @@ void DoArc(DC& dc, ArcKind kind, const Rect32& box, Point32 start, Point32 end) 
   PenInk pen = PenInfo(dc);
   Sweep sw = MakeSweep(box, start, end);
   Region ring, inside;
-  Shape(dc, box, [](const Rect32& b, std::int32_t) { return EllipseRegion(b); }, &ring, &inside);
+  Rect32 lim = Limit(dc, pen.width + 2);
+  Shape(dc, box, [&](const Rect32& b, std::int32_t) { return EllipseRegion(b, lim); }, &ring, &inside);
   auto inSweep = [&](double x, double y) { return sw.In(x, y); };
   Region arc = pen.none ? Region() : FilterRegion(ring, inSweep);
   Point32 ps = OnEllipse(box, sw.start), pe = OnEllipse(box, sw.start + sw.span);
@@ -401,9 +418,9 @@ void DoArc(DC& dc, ArcKind kind, const Rect32& box, Point32 start, Point32 end) 
     return;
   }
   auto penLine = [&](Point32 a, Point32 b) {
-    if (pen.width > 1) return WideLine(a, b, pen.width);
+    if (pen.width > 1) return WideLine(a, b, pen.width, lim);
     std::vector<Point32> px;
-    LinePixels(a, b, true, px);
+    LinePixels(a, b, true, px, lim);
     return PixelRegion(px);
   };
   Region outline = arc;
@@ -416,7 +433,7 @@ void DoArc(DC& dc, ArcKind kind, const Rect32& box, Point32 start, Point32 end) 
 
 void DoPolygon(DC& dc, const Point32* pts, const int* counts, int polys) {
   PenInk pen = PenInfo(dc);
-  PaintDevice(dc, PolygonRegion(pts, counts, polys, dc.s.polyFillMode), BrushInk(dc, dc.s.brush),
+  PaintDevice(dc, PolygonRegion(pts, counts, polys, dc.s.polyFillMode, Limit(dc, 1)), BrushInk(dc, dc.s.brush),
               Rop2Code(dc.s.rop2));
   const Point32* p = pts;
   for (int k = 0; k < polys; ++k) {

@@ -199,3 +199,25 @@ TEST(GdiDraw, IconsAndTheScreenThroughTheirMask) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiDraw, ShapesFarLargerThanTheSurfaceCostOnlyWhatLiesOnIt) {
+  using namespace win;
+  gditest::Canvas c(6, 4);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(c.dc, -30000, -30000, 30000, 30000);  // the canvas lies deep inside
+  POINT star[] = {{-32000, -32000}, {32000, 0}, {-32000, 32000}};
+  Polygon(c.dc, star, 3);
+  EXPECT_EQ(c.Text(), gditest::Picture({"######", "######", "######", "######"}));
+  gditest::Canvas d(4, 4);
+  HPEN dash = CreatePen(PS_DOT, 1, 0);
+  SelectObject(d.dc, dash);
+  MoveTo(d.dc, -30000, -30000);
+  LineTo(d.dc, 30000, 30000);  // dots of three: the phase is that of the whole line
+  EXPECT_EQ(d.Text(), gditest::Picture({"#...", ".#..", "..#.", "...."}));
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(dash);
+}
+
+}  // namespace
