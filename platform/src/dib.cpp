@@ -55,6 +55,7 @@ bool Parse(const void* info, DibFormat* f) {
   }
   if (f->bits != 1 && f->bits != 4 && f->bits != 8 && f->bits != 24) return false;
   if (f->width <= 0 || f->width > 32767 || f->height > 32767) return false;
+  if (static_cast<std::int64_t>(f->width) * f->height > kMaxBitmapPixels) return false;
   if (f->bits <= 8 && f->colors == 0) f->colors = 1 << f->bits;
   return true;
 }

@@ -137,7 +137,9 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DC* dc = Drawing(hdc);
   if (!dc || !rect) return 0;
   Rect32 r = DeviceRect(*dc, *rect);
-  Region frame = Region::Combine(Region(r), Region({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}),
+  // One logical unit wide, at least a pixel.
+  std::int32_t w = std::max(1, gdi::DeviceLengthX(*dc, 1)), h = std::max(1, gdi::DeviceLengthY(*dc, 1));
+  Region frame = Region::Combine(Region(r), Region({r.left + w, r.top + h, r.right - w, r.bottom - h}),
                                  Region::Op::Diff);
   return Patterned(hdc, frame, brush, PATCOPY);
 }

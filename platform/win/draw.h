@@ -50,7 +50,7 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons);
 
 // Fills with a brush (no pen, no ROP2: the brush is copied, FillRect) ...
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);  // one device pixel wide
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);  // one logical unit wide, at least a pixel
 void InvertRect(HDC dc, const RECT* rect);
 // ... the focus rectangle: every other pixel of the frame inverted, so a
 // second call takes it away.

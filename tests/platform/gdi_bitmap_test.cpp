@@ -46,6 +46,7 @@ TEST(GdiBitmap, DeviceBitsRoundTripAtEachDepth) {
     DeleteObject(b);
   }
   EXPECT_EQ(CreateBitmap(5, 3, 1, 7, nullptr), 0);
+  EXPECT_EQ(CreateBitmap(32767, 32767, 1, 24, nullptr), 0);  // refused, not a 4 GB allocation
   EXPECT_EQ(CreateBitmap(0, 3, 1, 1, nullptr), 0);
 }
 
