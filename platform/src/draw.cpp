@@ -136,6 +136,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DC* dc = Drawing(hdc);
   if (!dc || !rect) return 0;
+  if (rect->right < rect->left || rect->bottom < rect->top) return 0;  // not drawn, as documented
   Rect32 r = DeviceRect(*dc, *rect);
   // One logical unit wide, at least a pixel.
   std::int32_t w = std::max(1, gdi::DeviceLengthX(*dc, 1)), h = std::max(1, gdi::DeviceLengthY(*dc, 1));
