@@ -600,8 +600,8 @@ void DoMask(DC& dc, std::int32_t x, std::int32_t y, const std::uint8_t* mask, st
   PaintDevice(dc, Region::FromRects(runs), SolidInk(PenPixel(dc, color)), 0xF0);
 }
 
-int DoCaps(const DC& dc, int index) {
-  (void)dc;
+// Memory DCs answer for the screen they are compatible with, as on Windows.
+int DoCaps(const DC&, int index) {
   const gfx::Surface& screen = gfx::Screen();
   return RasterCaps(screen.width, screen.height, screen.bitsPixel, DT_RASDISPLAY, index);
 }
