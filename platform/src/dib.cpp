@@ -53,7 +53,8 @@ bool Parse(const void* info, DibFormat* f) {
   } else {
     return false;
   }
-  if (f->bits != 1 && f->bits != 4 && f->bits != 8 && f->bits != 24) return false;
+  bool known = f->bits == 1 || f->bits == 4 || f->bits == 8 || f->bits == 24 || (!f->core && (f->bits == 16 || f->bits == 32));
+  if (!known) return false;
   if (f->width <= 0 || f->width > 32767 || f->height > 32767) return false;
   if (static_cast<std::int64_t>(f->width) * f->height > kMaxBitmapPixels) return false;
   if (f->bits <= 8 && f->colors == 0) f->colors = 1 << f->bits;
@@ -88,6 +89,12 @@ std::uint32_t ReadDib(const BYTE* row, std::int32_t x, int bits, const std::vect
     case 1: i = (row[x / 8] >> (7 - x % 8)) & 1; break;
     case 4: i = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF; break;
     case 8: i = row[x]; break;
+    case 16: {  // 5-5-5, each channel widened to 8 bits
+      unsigned v = row[x * 2] | (unsigned{row[x * 2 + 1]} << 8);
+      auto wide = [](unsigned c) { return (c << 3) | (c >> 2); };
+      return (wide((v >> 10) & 31) << 16) | (wide((v >> 5) & 31) << 8) | wide(v & 31);
+    }
+    case 32: return (std::uint32_t{row[x * 4 + 2]} << 16) | (std::uint32_t{row[x * 4 + 1]} << 8) | row[x * 4];
     default: return (std::uint32_t{row[x * 3 + 2]} << 16) | (std::uint32_t{row[x * 3 + 1]} << 8) | row[x * 3];
   }
   return i < table.size() ? table[i] : 0;
@@ -111,10 +118,18 @@ int Nearest(const std::vector<std::uint32_t>& table, std::uint32_t p) {
 }
 
 void WriteDib(BYTE* row, std::int32_t x, int bits, std::uint32_t p, const std::vector<std::uint32_t>& table) {
-  if (bits == 24) {
-    row[x * 3] = static_cast<BYTE>(p);
-    row[x * 3 + 1] = static_cast<BYTE>(p >> 8);
-    row[x * 3 + 2] = static_cast<BYTE>(p >> 16);
+  if (bits == 24 || bits == 32) {
+    BYTE* px = row + x * (bits / 8);
+    px[0] = static_cast<BYTE>(p);
+    px[1] = static_cast<BYTE>(p >> 8);
+    px[2] = static_cast<BYTE>(p >> 16);
+    if (bits == 32) px[3] = 0;
+    return;
+  }
+  if (bits == 16) {
+    auto v = static_cast<unsigned>((((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) | ((p >> 3) & 31));
+    row[x * 2] = static_cast<BYTE>(v);
+    row[x * 2 + 1] = static_cast<BYTE>(v >> 8);
     return;
   }
   auto i = static_cast<BYTE>(Nearest(table, p));

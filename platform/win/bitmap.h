@@ -47,7 +47,9 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits);
 // DIB_RGB_COLORS; 16-bit indexes into the DC's palette for DIB_PAL_COLORS)
 // for 1, 4 and 8 bits a pixel, then rows padded to 32 bits, bottom row
 // first, or top row first when biHeight is negative. 24-bit pixels are
-// blue, green, red. Scan lines are counted from the first row stored.
+// blue, green, red; 16-bit pixels 5-5-5 (red highest) and 32-bit ones
+// blue, green, red, unused are read and written too (BITMAPINFOHEADER only).
+// Scan lines are counted from the first row stored.
 // BI_RLE8 and BI_RLE4 rows (bottom-up, biSizeImage bytes) are read too.
 namespace win {
 

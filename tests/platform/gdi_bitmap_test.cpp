@@ -87,10 +87,15 @@ Dib MakeDib(int bits, bool core, bool topDown, const std::vector<std::uint32_t>&
     std::uint8_t* out = d.bits.data() + i * stride;
     for (int x = 0; x < w; ++x) {
       int v = row[static_cast<std::size_t>(x)];
-      if (bits == 24) {
-        out[x * 3] = static_cast<std::uint8_t>(v);
-        out[x * 3 + 1] = static_cast<std::uint8_t>(v >> 8);
-        out[x * 3 + 2] = static_cast<std::uint8_t>(v >> 16);
+      if (bits == 24 || bits == 32) {
+        std::uint8_t* px = out + x * (bits / 8);
+        px[0] = static_cast<std::uint8_t>(v);
+        px[1] = static_cast<std::uint8_t>(v >> 8);
+        px[2] = static_cast<std::uint8_t>(v >> 16);
+      } else if (bits == 16) {
+        int c = (((v >> 19) & 31) << 10) | (((v >> 11) & 31) << 5) | ((v >> 3) & 31);
+        out[x * 2] = static_cast<std::uint8_t>(c);
+        out[x * 2 + 1] = static_cast<std::uint8_t>(c >> 8);
       } else if (bits == 8) {
         out[x] = static_cast<std::uint8_t>(v);
       } else if (bits == 4) {
@@ -114,12 +119,14 @@ TEST(GdiDib, RoundTripsAtEveryDepthThroughAScreenBitmap) {
       {4, {0xFF0000, 0x00FF00, 0x0000FF, 0x808080}, {{0, 1, 2}, {3, 3, 0}}},
       {8, {0x000000, 0x800000, 0xC0C0C0, 0xFFFFFF}, {{1, 2, 3}, {0, 1, 1}}},
       {24, {}, {{0x102030, 0xFFFFFF, 0x000001}, {0xABCDEF, 0x123456, 0}}},
+      {32, {}, {{0x102030, 0xFFFFFF, 0x000001}, {0xABCDEF, 0x123456, 0}}},
+      {16, {}, {{0xF80000, 0x07C0F8, 0xFFFFFF}, {0x000000, 0x840884, 0x18C6F8}}},  // 5-bit steps survive
   };
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   for (const Case& k : cases) {
     for (bool core : {false, true}) {
       for (bool topDown : {false, true}) {
-        if (core && topDown) continue;  // the core header has no top-down form
+        if (core && (topDown || k.bits == 16 || k.bits == 32)) continue;  // the core header has neither
         Dib d = MakeDib(k.bits, core, topDown, k.table, k.rows);
         HBITMAP b = CreateDIBitmap(screen, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
         ASSERT_NE(b, 0);
@@ -127,7 +134,17 @@ TEST(GdiDib, RoundTripsAtEveryDepthThroughAScreenBitmap) {
         for (int y = 0; y < 2; ++y) {
           for (int x = 0; x < 3; ++x) {
             int v = k.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-            std::uint32_t want = k.bits == 24 ? static_cast<std::uint32_t>(v) : k.table[static_cast<std::size_t>(v)];
+            auto wide = [](std::uint32_t p) {  // what 5 bits a channel hold, widened back
+              std::uint32_t out = 0;
+              for (int shift : {16, 8, 0}) {
+                std::uint32_t c = (p >> (shift + 3)) & 31;
+                out |= ((c << 3) | (c >> 2)) << shift;
+              }
+              return out;
+            };
+            std::uint32_t want = k.bits == 16   ? wide(static_cast<std::uint32_t>(v))
+                                 : k.bits > 8 ? static_cast<std::uint32_t>(v)
+                                              : k.table[static_cast<std::size_t>(v)];
             EXPECT_EQ(s.Row(y)[x], want) << k.bits << " core " << core << " top-down " << topDown;
           }
         }
