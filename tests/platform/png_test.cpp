@@ -74,6 +74,9 @@ TEST(Png, CompareWithTolerance) {
 }
 
 TEST(Png, GoldenCheckWritesTheActualPicture) {
+  const char* was = std::getenv("KV_UPDATE_GOLDENS");
+  const std::string saved = was ? was : "";
+  unsetenv("KV_UPDATE_GOLDENS");
   kvtest::TempDir dir;
   const std::string golden = dir.path() + "/g.png";
   Surface s = Pattern(6, 6);
@@ -92,6 +95,7 @@ TEST(Png, GoldenCheckWritesTheActualPicture) {
   why = png::CheckGolden(s, golden);
   EXPECT_NE(why.find("1 pixels differ"), std::string::npos) << why;
   EXPECT_NE(png::CheckGolden(Pattern(5, 6), golden).find("size"), std::string::npos);
+  if (was) setenv("KV_UPDATE_GOLDENS", saved.c_str(), 1);
 }
 
 }  // namespace
