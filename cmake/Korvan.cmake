@@ -66,3 +66,22 @@ function(kv_test name)
   target_link_libraries(${name} PRIVATE ${KV_LINKS} kvtest_support GTest::gtest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# kv_resources(TARGET DESCRIPTION): compiles a resource description with
+# kvrc and adds the block to the target's file as its ".kvres" section
+# (platform/src/resource_block.h). The files of the description's folder are
+# its inputs.
+function(kv_resources target description)
+  get_filename_component(folder ${description} DIRECTORY)
+  file(GLOB inputs CONFIGURE_DEPENDS ${folder}/*)
+  set(block ${CMAKE_CURRENT_BINARY_DIR}/${target}.kvres)
+  add_custom_command(OUTPUT ${block}
+    COMMAND kvrc ${description} ${block}
+    DEPENDS kvrc ${inputs}
+    COMMENT "Resources of ${target}")
+  add_custom_target(${target}_resources DEPENDS ${block})
+  add_dependencies(${target} ${target}_resources)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${block})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --add-section .kvres=${block} $<TARGET_FILE:${target}>)
+endfunction()

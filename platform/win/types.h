@@ -20,6 +20,9 @@ using UINT = std::uint16_t;
 using BOOL = std::int16_t;
 using LONG = std::int32_t;
 
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
 using HANDLE = std::uint16_t;
 using HGLOBAL = std::uint16_t;    // == the block's first selector
 using HINSTANCE = std::uint16_t;  // a module's or a task's instance handle

@@ -1,0 +1,200 @@
+// DefWindowProc: what a window does with a message its procedure lets through.
+//
+// The window's text (WM_NCCREATE, WM_SETTEXT, WM_GETTEXT), the frame
+// (WM_NCCALCSIZE, WM_NCHITTEST, WM_NCACTIVATE), WM_MOVE and WM_SIZE from
+// WM_WINDOWPOSCHANGED, focus on activation, WM_MOUSEACTIVATE and
+// WM_SETCURSOR asked of the parent first, painting that validates, the
+// system commands (close, minimise, maximise, restore, move and size) and
+// the non-client mouse and keys that lead to them.
+#include <cstring>
+
+#include "msgform.h"
+#include "nonclient.h"
+#include "win/input.h"
+#include "win/msgbox.h"
+#include "win/paint.h"
+#include "wnd.h"
+#include "movesize.h"
+
+namespace win::user {
+namespace {
+
+LPARAM Pack(int lo, int hi) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))); }
+
+LRESULT OnPosChanged(HWND hwnd, const WINDOWPOS* wp) {
+  Wnd* w = W(hwnd);
+  if (!w || !wp) return 0;
+  if (!(wp->flags & SWP_NOMOVE)) Send32(hwnd, WM_MOVE, 0, Pack(w->rcClient.left, w->rcClient.top));
+  if (!(w = W(hwnd))) return 0;
+  if (!(wp->flags & SWP_NOSIZE)) {
+    WPARAM32 kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    Send32(hwnd, WM_SIZE, kind, Pack(w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top));
+  }
+  return 0;
+}
+
+LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
+  Wnd* w = W(hwnd);
+  switch (wParam & 0xFFF0) {
+    case SC_CLOSE: return Send32(hwnd, WM_CLOSE, 0, 0);
+    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+    case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
+    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_MOVE:
+    case SC_SIZE:
+      if (w) MoveSizeLoop(hwnd, static_cast<UINT>(wParam), lParam);
+      return 0;
+    default: return 0;
+  }
+}
+
+LRESULT OnNcLButtonDown(HWND hwnd, WPARAM32 hit, LPARAM lParam) {
+  Wnd* w = W(hwnd);
+  if (!w) return 0;
+  switch (hit) {
+    case HTCAPTION: {
+      HWND top = TopLevelOf(hwnd);
+      if (top && top != GetActiveWindow()) SetActiveWindow(top);
+      Send32(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+      return 0;
+    }
+    case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOM: case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT:
+      Send32(hwnd, WM_SYSCOMMAND, SC_SIZE + (hit - HTLEFT + 1), lParam);
+      return 0;
+    case HTMINBUTTON:
+      if (TrackButton(hwnd, static_cast<int>(hit))) Send32(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+      return 0;
+    case HTMAXBUTTON:
+      if (TrackButton(hwnd, static_cast<int>(hit)))
+        Send32(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
+  Wnd* w = W(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+      if (cs && cs->lpszName) w->text = cs->lpszName;
+      return 1;
+    }
+    case WM_NCCALCSIZE: {
+      auto* r = reinterpret_cast<RECT*>(lParam);
+      if (!r) return 0;
+      NcLayout n = Layout(w, r->right - r->left, r->bottom - r->top);
+      *r = {static_cast<std::int16_t>(r->left + n.client.left), static_cast<std::int16_t>(r->top + n.client.top),
+            static_cast<std::int16_t>(r->left + n.client.right), static_cast<std::int16_t>(r->top + n.client.bottom)};
+      return 0;
+    }
+    case WM_NCHITTEST:
+      return HitTest(w, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                         static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
+    case WM_NCACTIVATE:
+      w->active = wParam != 0;
+      return 1;
+    case WM_NCPAINT:
+      return 0;
+    case WM_SETTEXT:
+      w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (!(w->style & WS_CHILD)) w->ncPaint = Visible(w);
+      return 1;
+    case WM_GETTEXT: {
+      if (!lParam || wParam == 0) return 0;
+      auto* out = reinterpret_cast<char*>(lParam);
+      std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
+      std::memcpy(out, w->text.data(), n);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      return OnPosChanged(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+    case WM_ACTIVATE:
+      if (LOWORD(static_cast<DWORD>(wParam)) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) {
+        HWND f = GetFocus();
+        if (f != hwnd && !IsChild(hwnd, f)) SetFocus(hwnd);
+      }
+      return 0;
+    case WM_MOUSEACTIVATE:
+      if (w->style & WS_CHILD) {
+        if (LRESULT r = Send32(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+      }
+      return MA_ACTIVATE;
+    case WM_SETCURSOR: {
+      if (w->style & WS_CHILD) {
+        if (Send32(w->parent, WM_SETCURSOR, wParam, lParam)) return 1;
+      }
+      std::int16_t hit = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+      WORD mouse = HIWORD(static_cast<DWORD>(lParam));
+      if (hit == HTERROR && (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN)) {
+        // A click on a window disabled by a modal popup: a beep, and the popup comes forward.
+        MessageBeep(0);
+        HWND top = TopLevelOf(hwnd);
+        HWND popup = top ? GetLastActivePopup(top) : 0;
+        if (popup && popup != top && IsWindowEnabled(popup)) SetActiveWindow(popup);
+        return 1;
+      }
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+    case WM_ICONERASEBKGND:
+      return w->cls && w->cls->background ? 1 : 0;
+    case WM_SYSCOMMAND:
+      return OnSysCommand(hwnd, wParam, lParam);
+    case WM_NCLBUTTONDOWN:
+      return OnNcLButtonDown(hwnd, wParam, lParam);
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        Send32(hwnd, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      else if (wParam == HTSYSMENU && !(w->cls->style & CS_NOCLOSE))
+        Send32(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == 0x73 && (static_cast<DWORD>(lParam) & (1u << 29))) {  // Alt+F4
+        if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_CANCELMODE:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_QUERYENDSESSION:
+    case WM_QUERYOPEN:
+      return 1;
+    case WM_QUERYDRAGICON:
+      return w->cls ? w->cls->icon : 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace win::user
+
+namespace win {
+using namespace user;
+
+LRESULT w32::DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefProc32(hwnd, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Msg32 m = To32({msg, wParam, lParam}, ControlKind::none);
+  return DefProc32(hwnd, m.msg, m.w, m.l);
+}
+
+}  // namespace win

@@ -1,0 +1,224 @@
+// The displays: screenshots, the input script, X keys into the layout's keys.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../platform/src/display_input.h"
+#include "../../platform/src/png.h"
+#include "../../platform/src/surface.h"
+#include "support.h"
+#include "win/display.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/message.h"
+#include "win/task.h"
+#include "win/window.h"
+
+using namespace win;
+using namespace win::display;
+
+namespace {
+
+std::vector<std::string> g_log;
+const InputProcs kRecorder = {
+    [](int x, int y) { g_log.push_back("move " + std::to_string(x) + " " + std::to_string(y)); },
+    [](int b, bool down) { g_log.push_back(std::string(down ? "down " : "up ") + std::to_string(b)); },
+    [](UINT vk, UINT scan, bool down) {
+      g_log.push_back(std::string(down ? "kd " : "ku ") + std::to_string(vk) + (scan ? "/" + std::to_string(scan) : ""));
+    },
+    [](BYTE c) { g_log.push_back("char " + std::to_string(c)); },
+};
+
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    keyboard::SetLayout(keyboard::Layout::us);
+    SetInputProcs(&kRecorder);
+  }
+  void TearDown() override {
+    SetInputProcs(nullptr);
+    keyboard::UseSessionLayout();
+  }
+};
+
+TEST_F(Display, ScriptStepsRunInOrderWithWaits) {
+  std::string error;
+  auto steps = ParseScript(
+      "# a comment\n"
+      "move 10 20\r\n"
+      "click 5 6 right\n"
+      "\n"
+      "wait 50\n"
+      "dblclick 1 2\n"
+      "key VK_MENU+VK_F4\n"
+      "keydown VK_SHIFT\n"
+      "key a\n"
+      "key +\n"
+      "keyup vk_shift\n"
+      "type H\xC3\xA9!\n",
+      &error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(steps.size(), 10u);
+  ScriptRunner r;
+  r.Load(std::move(steps));
+  std::uint32_t now = 1000;
+  EXPECT_EQ(r.Due(now), 0);
+  r.Run(now);
+  r.Run(now);
+  r.Run(now);  // the wait
+  EXPECT_EQ(r.Due(now + 10), 40);
+  r.Run(now + 10);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"move 10 20", "move 5 6", "down 1", "up 1"})) << "nothing before its time";
+  while (!r.Done()) r.Run(now + 50);
+  EXPECT_EQ(r.Due(now + 50), -1);
+  const std::string plus = std::to_string(VK_OEM_PLUS);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"move 10 20", "move 5 6", "down 1", "up 1", "move 1 2", "down 0", "up 0",
+                                             "down 0", "up 0", "kd 18", "kd 115", "ku 115", "ku 18", "kd 16", "kd 65",
+                                             "ku 65", "kd " + plus, "ku " + plus, "ku 16", "char 72", "char 233",
+                                             "char 33"}));
+}
+
+TEST_F(Display, ScriptErrorsNameTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  for (Case c : std::vector<Case>{{"move 1\n", "line 1: X Y expected"},
+                                  {"move 1 2\nclick 1 2 up\n", "line 2: left, right or middle expected"},
+                                  {"\n\nkey VK_NOPE\n", "line 3: unknown key"},
+                                  {"keydown a+b\n", "line 1: one key expected"},
+                                  {"wait -1\n", "line 1: milliseconds expected"},
+                                  {"shot a.png 1 2\n", "line 1: FILE or FILE X Y W H expected"},
+                                  {"jump 1 2\n", "line 1: unknown step"}}) {
+    std::string error;
+    EXPECT_TRUE(ParseScript(c.script, &error).empty()) << c.script;
+    EXPECT_EQ(error, c.error) << c.script;
+  }
+}
+
+TEST_F(Display, XKeysBecomeKeysOfTheLayout) {
+  struct Case {
+    keyboard::Layout layout;
+    std::uint32_t sym;
+    bool shifted;
+    KeyAction::Kind kind;
+    UINT vkOrChar;
+    UINT scan;
+  };
+  using K = KeyAction::Kind;
+  const auto us = keyboard::Layout::us;
+  const auto fr = keyboard::Layout::french;
+  for (Case c : std::vector<Case>{
+           {us, XK_Return, false, K::key, VK_RETURN, 0x1C},
+           {us, XK_KP_Enter, false, K::key, VK_RETURN, 0x11C},
+           {us, XK_Left, false, K::key, VK_LEFT, 0x14B},
+           {us, XK_F11, false, K::key, VK_F11, 0x57},
+           {us, XK_F3, false, K::key, VK_F3, 0x3D},
+           {us, XK_a, false, K::key, 'A', 0x1E},
+           {us, XK_A, true, K::key, 'A', 0x1E},
+           {us, XK_at, true, K::key, '2', 0x03},
+           {us, XK_at, false, K::character, '@', 0},     // typed with AltGr on the X side
+           {us, XK_eacute, false, K::character, 0xE9, 0},  // no key for it here
+           {fr, XK_eacute, false, K::key, '2', 0x03},
+           {fr, XK_a, false, K::key, 'A', 0x10},
+           {fr, XK_EuroSign, false, K::character, 0x80, 0},
+           {us, XK_space, true, K::key, VK_SPACE, 0x39},
+           {us, 0x1000153, false, K::character, 0x9C, 0},  // U+0153 oe: in code page 1252
+           {us, 0x1000416, false, K::none, 0, 0},           // a Cyrillic letter: nothing
+           {us, XK_Shift_R, false, K::key, VK_SHIFT, 0x36},
+       }) {
+    keyboard::SetLayout(c.layout);
+    KeyAction a = KeyFromKeysym(c.sym, c.shifted);
+    EXPECT_EQ(a.kind, c.kind) << std::hex << c.sym;
+    EXPECT_EQ(a.kind == K::character ? a.ansi : a.vk, c.vkOrChar) << std::hex << c.sym;
+    EXPECT_EQ(a.scan, c.scan) << std::hex << c.sym;
+  }
+}
+
+std::vector<std::string> g_got;
+LRESULT Scripted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) g_got.push_back("click " + std::to_string(lParam & 0xFFFF) + " " + std::to_string(lParam >> 16));
+  if (msg == WM_KEYDOWN) g_got.push_back("key " + std::to_string(wParam));
+  if (msg == WM_CHAR) {
+    g_got.push_back("char " + std::to_string(wParam));
+    if (wParam == 0xE9) PostQuitMessage(0);
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The script runs while the program waits in GetMessage, step by step.
+TEST_F(Display, AScriptDrivesAProgramThroughItsMessageLoop) {
+  kvtest::FreshSession();
+  SetInputProcs(nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Scripted;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "SCRIPTED";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND hwnd = CreateWindow("SCRIPTED", "", WS_POPUP | WS_VISIBLE, 10, 10, 100, 50, 0, 0, wc.hInstance, nullptr);
+  ASSERT_NE(hwnd, 0);
+  SetFocus(hwnd);
+  kvtest::TempDir dir;
+  const std::string script = dir.path() + "/input.txt";
+  kvtest::WriteFile(script, "click 30 40\nwait 30\nkey VK_F2\ntype \xC3\xA9\nshot " + dir.path() + "/w.png 10 10 100 50\n");
+  ASSERT_TRUE(LoadInputScript(script.c_str()));
+  g_got.clear();
+  const DWORD start = GetTickCount();
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+  EXPECT_GE(GetTickCount() - start, 30u) << "the wait was kept";
+  EXPECT_EQ(g_got, (std::vector<std::string>{"click 20 30", "key 113", "char 233"}));
+  // The last step runs when the loop waits again.
+  while (kvtest::ReadFile(dir.path() + "/w.png").empty() && GetTickCount() - start < 2000) {
+    PostMessage(hwnd, WM_USER, 0, 0);
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    Flush();
+  }
+  gfx::Surface shot;
+  ASSERT_TRUE(gfx::png::Load(dir.path() + "/w.png", &shot));
+  EXPECT_EQ(shot.width, 100);
+  ASSERT_TRUE(SaveWindow(hwnd, (dir.path() + "/win.png").c_str()));
+  ASSERT_TRUE(gfx::png::Load(dir.path() + "/win.png", &shot));
+  EXPECT_EQ(shot.height, 50);
+  DestroyWindow(hwnd);
+  EXPECT_FALSE(SaveWindow(hwnd, (dir.path() + "/gone.png").c_str()));
+  UnregisterClass("SCRIPTED", wc.hInstance);
+}
+
+TEST_F(Display, HeadlessScreenshots) {
+  kvtest::FreshSession("[Display]\nSize=320x200\nMode=x11\n");
+  gfx::ResetScreen();
+  const char* saved = std::getenv("DISPLAY");
+  const std::string was = saved ? saved : "";
+  unsetenv("DISPLAY");
+  Close();
+  EXPECT_EQ(CurrentMode(), Mode::headless) << "no X server: headless";
+  if (saved) setenv("DISPLAY", was.c_str(), 1);
+
+  gfx::Surface& s = gfx::Screen();
+  s.Row(10)[20] = 0x123456;
+  kvtest::TempDir dir;
+  ASSERT_TRUE(SaveScreen((dir.path() + "/all.png").c_str()));
+  RECT part{20, 10, 30, 15};
+  ASSERT_TRUE(SaveScreen((dir.path() + "/part.png").c_str(), &part));
+  gfx::Surface back;
+  ASSERT_TRUE(gfx::png::Load(dir.path() + "/all.png", &back));
+  EXPECT_EQ(back.width, 320);
+  EXPECT_EQ(back.Row(10)[20], 0x123456u);
+  ASSERT_TRUE(gfx::png::Load(dir.path() + "/part.png", &back));
+  EXPECT_EQ(back.width, 10);
+  EXPECT_EQ(back.Row(0)[0], 0x123456u);
+  EXPECT_FALSE(SaveScreen(""));
+  Flush();  // headless: nothing to show, no script
+  EXPECT_EQ(IdleTimeout(), -1);
+  EXPECT_EQ(ConnectionFd(), -1);
+  Close();
+  kvtest::FreshSession();
+  gfx::ResetScreen();
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Drawing, pixel-exact: lines without their last point, the outline and
+// interior rules of shapes, fills, pixels, flood fill, the 16 ROP2 modes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "../../platform/src/gdi_color.h"
+#include "gdi_testing.h"
+#include "win/mapping.h"
+#include "win/rgn.h"
+
+namespace {
+
+using namespace win;
+using gditest::Canvas;
+using gditest::Picture;
+
+TEST(GdiDraw, LinesLeaveOutTheirLastPoint) {
+  Canvas c(8, 6);
+  MoveTo(c.dc, 1, 1);
+  LineTo(c.dc, 5, 1);  // (5,1) stays white
+  LineTo(c.dc, 5, 4);
+  MoveTo(c.dc, 0, 5);
+  LineTo(c.dc, 3, 2);  // diagonal up
+  EXPECT_EQ(GetCurrentPosition(c.dc), MAKELONG(3, 2));
+  EXPECT_EQ(c.Text(), Picture({"........", ".#####..", ".....#..", "..#..#..", ".#......", "#......."}));
+  POINT tri[] = {{1, 0}, {7, 0}, {7, 3}};
+  Canvas d(8, 4);
+  Polyline(d.dc, tri, 3);
+  EXPECT_EQ(d.Text(), Picture({".#######", ".......#", ".......#", "........"}));
+}
+
+TEST(GdiDraw, RectangleOutlineInteriorAndNullPen) {
+  Canvas c(7, 6);
+  SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
+  Rectangle(c.dc, 1, 1, 6, 5);
+  EXPECT_EQ(c.Text(), Picture({".......", ".#####.", ".#ooo#.", ".#ooo#.", ".#####.", "......."}));
+
+  Canvas n(7, 6);
+  SelectObject(n.dc, GetStockObject(NULL_PEN));
+  SelectObject(n.dc, GetStockObject(BLACK_BRUSH));
+  Rectangle(n.dc, 1, 1, 6, 5);  // one pixel smaller each way
+  EXPECT_EQ(n.Text(), Picture({".......", ".####..", ".####..", ".####..", ".......", "......."}));
+}
+
+TEST(GdiDraw, WidePensAreCentredUnlessInsideTheFrame) {
+  struct Case {
+    int style;
+    int width;
+    std::string want;
+  } cases[] = {
+      {PS_SOLID, 3,
+       Picture({"..........", ".########.", ".########.", ".########.", ".###..###.", ".########.", ".########.",
+                ".########.", ".........."})},
+      {PS_INSIDEFRAME, 2,
+       Picture({"..........", "..........", "..######..", "..######..", "..##..##..", "..######..", "..######..",
+                "..........", ".........."})},
+  };
+  for (const Case& k : cases) {
+    Canvas c(10, 9);
+    HPEN pen = CreatePen(k.style, k.width, 0);
+    SelectObject(c.dc, pen);
+    SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(c.dc, 2, 2, 8, 7);
+    EXPECT_EQ(c.Text(), k.want) << k.style;
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+}
+
+TEST(GdiDraw, FillsExcludeRightAndBottomAndInversionsUndoThemselves) {
+  Canvas c(6, 5);
+  RECT r{1, 1, 4, 3};
+  FillRect(c.dc, &r, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(c.Text(), Picture({"......", ".###..", ".###..", "......", "......"}));
+  RECT f{0, 0, 6, 5};
+  FrameRect(c.dc, &f, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(c.Text(), Picture({"######", "####.#", "####.#", "#....#", "######"}));
+  InvertRect(c.dc, &f);
+  InvertRect(c.dc, &f);
+  EXPECT_EQ(c.Text(), Picture({"######", "####.#", "####.#", "#....#", "######"}));
+
+  Canvas d(6, 4);
+  RECT g{0, 0, 6, 4};
+  DrawFocusRect(d.dc, &g);
+  std::string once = d.Text();
+  EXPECT_EQ(once, Picture({"#.#.#.", ".....#", "#.....", ".#.#.#"}));
+  DrawFocusRect(d.dc, &g);
+  EXPECT_EQ(d.Text(), Picture({"......", "......", "......", "......"}));
+}
+
+TEST(GdiDraw, EllipsesAreSymmetricAndTouchEveryEdgeOfTheirBox) {
+  for (auto [w, h] : {std::pair{9, 7}, {8, 8}, {15, 4}, {3, 12}}) {
+    Canvas c(w + 2, h + 2);
+    SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
+    Ellipse(c.dc, 1, 1, 1 + w, 1 + h);
+    int left = 99, right = -1, top = 99, bottom = -1;
+    for (int y = 0; y < h + 2; ++y) {
+      for (int x = 0; x < w + 2; ++x) {
+        std::uint32_t p = c.At(x, y);
+        EXPECT_EQ(p, c.At(w + 1 - x, y)) << w << "x" << h << " mirrored across x at " << x << "," << y;
+        EXPECT_EQ(p, c.At(x, h + 1 - y)) << w << "x" << h << " mirrored across y at " << x << "," << y;
+        if (p == 0xFFFFFF) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(right, w);
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(bottom, h);
+    EXPECT_EQ(c.At(1 + w / 2, 1), 0u) << "the outline is the pen's";
+  }
+}
+
+TEST(GdiDraw, PixelsAndFloodFillStayInsideTheClipRegion) {
+  Canvas c(6, 5);
+  IntersectClipRect(c.dc, 0, 0, 5, 5);
+  EXPECT_EQ(SetPixel(c.dc, 4, 0, RGB(255, 0, 0)), RGB(255, 0, 0));
+  EXPECT_EQ(SetPixel(c.dc, 5, 0, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(c.dc, 4, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 5, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(c.dc, 40, 0), CLR_INVALID);
+
+  SelectClipRgn(c.dc, 0);
+  SetPixel(c.dc, 4, 0, RGB(255, 255, 255));
+  SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+  Rectangle(c.dc, 0, 0, 4, 4);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  EXPECT_FALSE(FloodFill(c.dc, 0, 0, 0));  // starts on the border
+  EXPECT_TRUE(FloodFill(c.dc, 1, 1, 0));
+  EXPECT_EQ(c.Text(), Picture({"####..", "####..", "####..", "####..", "......"}));
+  EXPECT_TRUE(ExtFloodFill(c.dc, 5, 4, RGB(255, 255, 255), FLOODFILLSURFACE));
+  EXPECT_EQ(c.Text(), Picture({"######", "######", "######", "######", "######"}));
+}
+
+TEST(GdiDraw, EveryBinaryRasterOperationCombinesPenAndDestination) {
+  using F = std::function<std::uint32_t(std::uint32_t, std::uint32_t)>;
+  const F ops[16] = {
+      [](auto, auto) { return 0u; },         [](auto p, auto d) { return ~(p | d); },
+      [](auto p, auto d) { return d & ~p; }, [](auto p, auto) { return ~p; },
+      [](auto p, auto d) { return p & ~d; }, [](auto, auto d) { return ~d; },
+      [](auto p, auto d) { return p ^ d; },  [](auto p, auto d) { return ~(p & d); },
+      [](auto p, auto d) { return p & d; },  [](auto p, auto d) { return ~(p ^ d); },
+      [](auto, auto d) { return d; },        [](auto p, auto d) { return d | ~p; },
+      [](auto p, auto) { return p; },        [](auto p, auto d) { return p | ~d; },
+      [](auto p, auto d) { return p | d; },  [](auto, auto) { return 0xFFFFFFu; },
+  };
+  const std::uint32_t colors[] = {0x000000, 0xFFFFFF, 0x12AB34, 0xF0F00F};
+  for (int mode = R2_BLACK; mode <= R2_WHITE; ++mode) {
+    for (std::uint32_t pen : colors) {
+      for (std::uint32_t dst : colors) {
+        Canvas c(2, 1);
+        c.Surface().pixels = {dst, dst};
+        HPEN h = CreatePen(PS_SOLID, 1, gdi::ColorOf(pen));
+        SelectObject(c.dc, h);
+        SetROP2(c.dc, mode);
+        MoveTo(c.dc, 0, 0);
+        LineTo(c.dc, 2, 0);
+        EXPECT_EQ(c.At(0, 0), ops[mode - 1](pen, dst) & 0xFFFFFF) << mode << " " << pen << " " << dst;
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(h);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+#include "win/cursor.h"
+
+namespace {
+
+TEST(GdiDraw, IconsAndTheScreenThroughTheirMask) {
+  using namespace win;
+  // Row 0: transparent, inverting, red, blue; row 1: all opaque black.
+  const std::uint8_t andBits[] = {0xC0, 0x00, 0x00, 0x00};
+  std::uint8_t xorBits[24] = {};
+  const std::uint8_t row0[12] = {0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0};
+  std::memcpy(xorBits, row0, sizeof row0);
+  HICON icon = CreateIcon(0, 4, 2, 1, 24, andBits, xorBits);
+  ASSERT_NE(icon, 0);
+  gditest::Canvas c(6, 3);
+  c.Surface().pixels.assign(c.Surface().pixels.size(), 0x336699);
+  SetTextColor(c.dc, RGB(0, 255, 0));  // the DC's colours play no part
+  ASSERT_TRUE(DrawIcon(c.dc, 1, 1, icon));
+  EXPECT_EQ(c.At(0, 0), 0x336699u);
+  EXPECT_EQ(c.At(1, 1), 0x336699u);
+  EXPECT_EQ(c.At(2, 1), 0xCC9966u);
+  EXPECT_EQ(c.At(3, 1), 0xFF0000u);
+  EXPECT_EQ(c.At(4, 1), 0x0000FFu);
+  EXPECT_EQ(c.At(1, 2), 0u);
+  EXPECT_EQ(c.At(5, 2), 0x336699u);
+  EXPECT_FALSE(DrawIcon(c.dc, 0, 0, 0x1234));
+  DestroyIcon(icon);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiDraw, ShapesFarLargerThanTheSurfaceCostOnlyWhatLiesOnIt) {
+  using namespace win;
+  gditest::Canvas c(6, 4);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(c.dc, -30000, -30000, 30000, 30000);  // the canvas lies deep inside
+  POINT star[] = {{-32000, -32000}, {32000, 0}, {-32000, 32000}};
+  Polygon(c.dc, star, 3);
+  EXPECT_EQ(c.Text(), gditest::Picture({"######", "######", "######", "######"}));
+  gditest::Canvas d(4, 4);
+  HPEN dash = CreatePen(PS_DOT, 1, 0);
+  SelectObject(d.dc, dash);
+  MoveTo(d.dc, -30000, -30000);
+  LineTo(d.dc, 30000, 30000);  // dots of three: the phase is that of the whole line
+  EXPECT_EQ(d.Text(), gditest::Picture({"#...", ".#..", "..#.", "...."}));
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(dash);
+}
+
+}  // namespace

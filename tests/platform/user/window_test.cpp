@@ -1,0 +1,423 @@
+// Classes and windows: creation and destruction in Windows' order, the
+// tree, z-order, show states, enabling, geometry, words and text.
+#include <algorithm>
+#include <cstring>
+
+#include "fixture.h"
+#include "win/inject.h"
+#include "win/input.h"
+
+using namespace win;
+using namespace usertest;
+
+namespace {
+
+class Windows : public UserTest {};
+
+HWND Top(const char* cls, DWORD style, int x = 10, int y = 10, int cx = 200, int cy = 150, HWND owner = 0) {
+  return CreateWindow(cls, "Top", style, x, y, cx, cy, owner, 0, kInst, nullptr);
+}
+
+HWND Child(const char* cls, HWND parent, int id, int x = 5, int y = 5, int cx = 40, int cy = 30,
+           DWORD style = WS_VISIBLE) {
+  return CreateWindow(cls, "", WS_CHILD | style, x, y, cx, cy, parent, static_cast<HMENU>(id), kInst, nullptr);
+}
+
+}  // namespace
+
+TEST_F(Windows, CreationSendsItsMessagesInWindowsOrder) {
+  Class16("RecTop");
+  HWND h = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_NE(h, 0);
+  EXPECT_MSGS(Got(h), WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+              WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_NCPAINT,
+              WM_ERASEBKGND, WM_WINDOWPOSCHANGED);
+  EXPECT_EQ(GetActiveWindow(), h);
+  EXPECT_EQ(GetFocus(), h);
+
+  // A child: no WM_GETMINMAXINFO, the parent told after the child's WM_MOVE, no activation.
+  Log().clear();
+  HWND c = Child("RecTop", h, 7);
+  ASSERT_NE(c, 0);
+  EXPECT_MSGS(Got(), WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_PARENTNOTIFY, WM_SHOWWINDOW,
+              WM_WINDOWPOSCHANGING, WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED);
+  EXPECT_EQ(Log()[5].hwnd, h);
+  EXPECT_EQ(Log()[5].wParam, WM_CREATE);  // the 16-bit packing: child and id in lParam
+  EXPECT_EQ(Log()[5].lParam, static_cast<LPARAM>(MAKELONG(c, 7)));
+  EXPECT_EQ(GetWindowWord(c, GWW_ID), 7);
+  EXPECT_EQ(GetParent(c), h);
+}
+
+TEST_F(Windows, WmCreateAnswersDecideWhetherTheWindowLives) {
+  static int answer;
+  struct P {
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      Log().push_back({h, m, w, l});
+      if (m == WM_NCCREATE && answer == 0) return 0;
+      if (m == WM_CREATE && answer == -1) return -1;
+      return DefWindowProc(h, m, w, l);
+    }
+  };
+  WNDCLASS wc{};
+  wc.lpfnWndProc = P::Proc;
+  wc.hInstance = kInst;
+  wc.lpszClassName = "Refuses";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  answer = 0;  // WM_NCCREATE says no: WM_NCDESTROY alone follows
+  EXPECT_EQ(CreateWindow("Refuses", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInst, nullptr), 0);
+  EXPECT_MSGS(Got(0, {WM_GETMINMAXINFO}), WM_NCCREATE, WM_NCDESTROY);
+  Log().clear();
+  answer = -1;  // WM_CREATE says -1: destroyed
+  EXPECT_EQ(CreateWindow("Refuses", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInst, nullptr), 0);
+  EXPECT_MSGS(Got(0, {WM_GETMINMAXINFO}), WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY);
+  EXPECT_EQ(UnregisterClass("Refuses", kInst), 1);  // no window of it is left
+}
+
+TEST_F(Windows, DestructionGoesParentFirstForDestroyAndChildrenFirstForNcDestroy) {
+  Class16("RecTop");
+  HWND owner = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND h = Top("RecTop", WS_POPUP | WS_VISIBLE, 20, 20, 100, 100, owner);
+  HWND owned = Top("RecTop", WS_POPUP, 30, 30, 50, 50, h);
+  HWND c1 = Child("RecTop", h, 1);
+  HWND c2 = Child("RecTop", c1, 2);
+  Pump();
+  Log().clear();
+  ASSERT_TRUE(DestroyWindow(h));
+  std::vector<std::pair<HWND, UINT>> order;
+  for (const auto& s : Log())
+    if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.push_back({s.hwnd, s.msg});
+  std::vector<std::pair<HWND, UINT>> want = {{owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {h, WM_DESTROY},
+                                             {c1, WM_DESTROY},    {c2, WM_DESTROY},      {c2, WM_NCDESTROY},
+                                             {c1, WM_NCDESTROY},  {h, WM_NCDESTROY}};
+  EXPECT_EQ(order, want);
+  for (HWND x : {h, owned, c1, c2}) EXPECT_FALSE(IsWindow(x));
+  EXPECT_EQ(GetActiveWindow(), owner);  // activation went back to the owner
+  EXPECT_FALSE(DestroyWindow(h));
+  EXPECT_FALSE(DestroyWindow(GetDesktopWindow()));
+}
+
+TEST_F(Windows, ClassesAreFoundByInstanceThenGlobalAndKeepTheirWords) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Rec16;
+  wc.hInstance = kInst;
+  wc.cbClsExtra = 4;
+  wc.cbWndExtra = 6;
+  wc.hIcon = 0x2222;
+  wc.lpszClassName = "Words";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  EXPECT_EQ(RegisterClass(&wc), 0);           // same instance, same name
+  wc.hInstance = kInst + 8;
+  EXPECT_NE(RegisterClass(&wc), 0);           // another instance may
+  wc.style = CS_GLOBALCLASS;
+  wc.hInstance = kInst + 16;
+  wc.lpszClassName = "GlobalOne";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  WNDCLASS got{};
+  EXPECT_TRUE(GetClassInfo(kInst, "globalone", &got));  // any instance, without case
+  EXPECT_EQ(got.hInstance, kInst + 16);
+  EXPECT_FALSE(GetClassInfo(kInst + 24, "Words", &got));  // local to its instances
+
+  HWND h = CreateWindow("words", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInst, nullptr);
+  ASSERT_NE(h, 0);
+  char name[16];
+  EXPECT_EQ(GetClassName(h, name, sizeof name), 5);
+  EXPECT_STREQ(name, "Words");
+  EXPECT_EQ(GetClassName(h, name, 3), 2);
+  EXPECT_STREQ(name, "Wo");
+  EXPECT_EQ(GetClassWord(h, GCW_HICON), 0x2222);
+  EXPECT_EQ(SetClassWord(h, GCW_HICON, 0x3333), 0x2222);
+  EXPECT_EQ(GetClassWord(h, GCW_CBWNDEXTRA), 6);
+  EXPECT_EQ(SetClassLong(h, 0, 0x12345678), 0);
+  EXPECT_EQ(GetClassLong(h, 0), 0x12345678);
+  EXPECT_EQ(GetClassLong(h, 2), 0);  // past the class bytes
+  // Window words: extra bytes start zeroed, the last word fits, past them nothing.
+  EXPECT_EQ(GetWindowWord(h, 4), 0);
+  EXPECT_EQ(SetWindowWord(h, 4, 0xBEEF), 0);
+  EXPECT_EQ(GetWindowWord(h, 4), 0xBEEF);
+  EXPECT_EQ(SetWindowLong(h, 0, 0x11223344), 0);
+  EXPECT_EQ(GetWindowLong(h, 0), 0x11223344);
+  EXPECT_EQ(SetWindowLong(h, 4, 1), 0);  // would pass the end
+  EXPECT_EQ(GetWindowWord(h, 4), 0xBEEF);
+  EXPECT_EQ(GetWindowWord(h, GWW_HINSTANCE), kInst);
+  EXPECT_EQ(GetWindowLong(h, GWL_STYLE) & WS_POPUP, static_cast<LONG>(WS_POPUP));
+  EXPECT_FALSE(UnregisterClass("Words", kInst));  // a window of it lives
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("Words", kInst));
+  EXPECT_TRUE(UnregisterClass("Words", kInst + 8));
+  EXPECT_TRUE(UnregisterClass("GlobalOne", kInst + 16));
+  EXPECT_EQ(CreateWindow("Words", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInst, nullptr), 0);
+}
+
+TEST_F(Windows, ZOrderKeepsTheTopmostBandAbove) {
+  Class16("RecTop");
+  HWND a = Top("RecTop", WS_POPUP | WS_VISIBLE);
+  HWND b = Top("RecTop", WS_POPUP | WS_VISIBLE);
+  HWND c = Top("RecTop", WS_POPUP | WS_VISIBLE);
+  auto order = [] {
+    std::vector<HWND> v;
+    for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT)) v.push_back(h);
+    return v;
+  };
+  EXPECT_EQ(order(), (std::vector<HWND>{c, b, a}));
+  SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(order(), (std::vector<HWND>{a, c, b}));
+  EXPECT_TRUE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // top of its band only
+  EXPECT_EQ(order(), (std::vector<HWND>{a, b, c}));
+  SetWindowPos(b, c, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // after c
+  EXPECT_EQ(order(), (std::vector<HWND>{a, c, b}));
+  SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(order(), (std::vector<HWND>{a, c, b}));
+  EXPECT_FALSE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(order(), (std::vector<HWND>{c, b, a}));
+  // A window created topmost stays above the others.
+  HWND t = CreateWindowEx(WS_EX_TOPMOST, "RecTop", "", WS_POPUP | WS_VISIBLE, 0, 0, 5, 5, 0, 0, kInst, nullptr);
+  HWND d = Top("RecTop", WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(order(), (std::vector<HWND>{t, d, c, b, a}));
+  // Children: in creation order, GW_CHILD the first.
+  HWND k1 = Child("RecTop", a, 1), k2 = Child("RecTop", a, 2);
+  EXPECT_EQ(GetWindow(a, GW_CHILD), k1);
+  EXPECT_EQ(GetWindow(k1, GW_HWNDNEXT), k2);
+  EXPECT_EQ(GetWindow(k2, GW_HWNDPREV), k1);
+  EXPECT_EQ(GetWindow(k1, GW_HWNDLAST), k2);
+}
+
+TEST_F(Windows, WindowPosChangingMayChangeTheMoveAndDefWindowProcReportsIt) {
+  struct P {
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      Log().push_back({h, m, w, l});
+      if (m == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(l)->cx = 77;  // holds the width
+      return DefWindowProc(h, m, w, l);
+    }
+  };
+  WNDCLASS wc{};
+  wc.lpfnWndProc = P::Proc;
+  wc.hInstance = kInst;
+  wc.lpszClassName = "HoldsWidth";
+  RegisterClass(&wc);
+  HWND h = CreateWindow("HoldsWidth", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, kInst, nullptr);
+  Log().clear();
+  MoveWindow(h, 10, 20, 300, 40, 1);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right - r.left, 77);
+  EXPECT_EQ(r.bottom - r.top, 40);
+  EXPECT_MSGS(Got(h, {WM_NCPAINT, WM_ERASEBKGND}), WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED,
+              WM_MOVE, WM_SIZE);
+  // Nothing changes: no WM_MOVE, no WM_SIZE.
+  Log().clear();
+  SetWindowPos(h, 0, 10, 20, 77, 40, SWP_NOZORDER);
+  EXPECT_MSGS(Got(h, {WM_NCPAINT, WM_ERASEBKGND}), WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED);
+  DestroyWindow(h);
+  UnregisterClass("HoldsWidth", kInst);
+}
+
+TEST_F(Windows, ShowWindowFormsSetStateVisibilityAndActivation) {
+  Class16("RecTop");
+  HWND other = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300);
+  HWND h = Top("RecTop", WS_OVERLAPPEDWINDOW, 40, 50, 200, 150);
+  struct Case {
+    int cmd;
+    bool visible, iconic, zoomed, active;
+  };
+  // Each step from the state the last one left.
+  const Case cases[] = {
+      {SW_SHOWNOACTIVATE, true, false, false, false},
+      {SW_SHOWMINNOACTIVE, true, true, false, false},
+      {SW_SHOWMAXIMIZED, true, false, true, true},
+      {SW_RESTORE, true, false, false, true},
+      {SW_MINIMIZE, true, true, false, false},  // activation goes to the next window
+      {SW_SHOWNORMAL, true, false, false, true},
+      {SW_HIDE, false, false, false, false},
+      {SW_SHOWNA, true, false, false, false},
+      {SW_SHOW, true, false, false, true},
+      {SW_SHOWMINIMIZED, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    ShowWindow(h, c.cmd);
+    EXPECT_EQ(IsWindowVisible(h) != 0, c.visible);
+    EXPECT_EQ(IsIconic(h) != 0, c.iconic);
+    EXPECT_EQ(IsZoomed(h) != 0, c.zoomed);
+    EXPECT_EQ(GetActiveWindow() == h, c.active);
+    if (!c.active) {
+      EXPECT_EQ(GetActiveWindow(), other);
+    }
+  }
+  // Restoring gives back the normal place; maximised covers the screen and its frame.
+  ShowWindow(h, SW_RESTORE);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(r.right - r.left, 200);
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  GetWindowRect(h, &r);
+  RECT scr;
+  GetWindowRect(GetDesktopWindow(), &scr);
+  EXPECT_LT(r.left, 0);
+  EXPECT_GT(r.right, scr.right);
+  Log().clear();
+  ShowWindow(h, SW_SHOWMINIMIZED);  // an icon along the bottom of the screen
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right - r.left, 32);
+  EXPECT_GT(r.top, scr.bottom - 80);
+  bool sawMinimized = false;
+  for (const auto& s : Log())
+    if (s.hwnd == h && s.msg == WM_SIZE && s.wParam == SIZE_MINIMIZED) sawMinimized = true;
+  EXPECT_TRUE(sawMinimized);
+  // A second icon takes the next place.
+  ShowWindow(other, SW_MINIMIZE);
+  RECT r2;
+  GetWindowRect(other, &r2);
+  EXPECT_NE(r2.left, r.left);
+  EXPECT_EQ(r2.top, r.top);
+  // WM_SHOWWINDOW only when the visibility changes.
+  Log().clear();
+  ShowWindow(h, SW_SHOW);
+  ShowWindow(h, SW_HIDE);
+  ShowWindow(h, SW_HIDE);
+  std::vector<UINT> got = Got(h);
+  EXPECT_EQ(std::count(got.begin(), got.end(), WM_SHOWWINDOW), 1);
+}
+
+TEST_F(Windows, EnablingAndModalDisablingOfAnOwner) {
+  Class16("RecTop");
+  HWND owner = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND c = Child("RecTop", owner, 1);
+  SetFocus(c);
+  Log().clear();
+  EXPECT_EQ(EnableWindow(owner, 0), 0);  // it was enabled
+  EXPECT_MSGS(Got(owner), WM_CANCELMODE, WM_ENABLE);
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetFocus(), 0);  // the focus in a disabled window goes
+  EXPECT_EQ(EnableWindow(owner, 0), 1);  // already disabled: nothing sent
+  // A modal popup over the disabled owner: a click on the owner beeps and
+  // brings the popup forward; nothing reaches the owner's client.
+  HWND popup = Top("RecTop", WS_POPUP | WS_CAPTION | WS_VISIBLE, 400, 400, 100, 80, owner);
+  HWND other = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 100, 100, 100);
+  EXPECT_EQ(GetActiveWindow(), other);
+  Log().clear();
+  inject::Click(60, 60);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), popup);
+  for (const auto& s : Log()) EXPECT_FALSE(s.hwnd == owner && (s.msg == WM_LBUTTONDOWN || s.msg == WM_LBUTTONUP));
+  EXPECT_EQ(EnableWindow(owner, 1), 1);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(Windows, GeometryConvertsBetweenClientScreenAndWindows) {
+  Class16("RecTop");
+  HWND h = Top("RecTop", WS_POPUP | WS_BORDER | WS_VISIBLE, 100, 50, 200, 100);
+  HWND c = Child("RecTop", h, 1, 10, 20, 50, 40, WS_VISIBLE | WS_BORDER);
+  RECT r;
+  GetClientRect(h, &r);
+  EXPECT_EQ(r.right, 198);  // less the one-pixel border
+  EXPECT_EQ(r.bottom, 98);
+  GetWindowRect(c, &r);
+  EXPECT_EQ(r.left, 111);  // 100 + border + 10
+  EXPECT_EQ(r.top, 71);
+  POINT p{0, 0};
+  ClientToScreen(c, &p);
+  EXPECT_EQ(p.x, 112);
+  EXPECT_EQ(p.y, 72);
+  ScreenToClient(h, &p);
+  EXPECT_EQ(p.x, 11);
+  EXPECT_EQ(p.y, 21);
+  POINT pts[2] = {{0, 0}, {5, 5}};
+  MapWindowPoints(c, h, pts, 2);
+  EXPECT_EQ(pts[1].x, 16);
+  EXPECT_EQ(pts[1].y, 26);
+  EXPECT_EQ(WindowFromPoint({115, 75}), c);
+  EXPECT_EQ(WindowFromPoint({105, 60}), h);
+  EXPECT_EQ(WindowFromPoint({5, 5}), GetDesktopWindow());
+  EXPECT_EQ(ChildWindowFromPoint(h, {12, 22}), c);
+  EXPECT_EQ(ChildWindowFromPoint(h, {2, 2}), h);
+  EXPECT_EQ(ChildWindowFromPoint(h, {500, 2}), 0);
+  EnableWindow(c, 0);
+  EXPECT_EQ(WindowFromPoint({115, 75}), h);          // a disabled child is passed over
+  EXPECT_EQ(ChildWindowFromPoint(h, {12, 22}), c);   // but not here
+  ShowWindow(c, SW_HIDE);
+  EXPECT_EQ(ChildWindowFromPoint(h, {12, 22}), c);
+}
+
+TEST_F(Windows, AdjustWindowRectMatchesTheClientAreaOfEachFrame) {
+  Class16("RecTop");
+  const DWORD styles[] = {WS_OVERLAPPEDWINDOW, WS_POPUP | WS_BORDER, WS_POPUP | WS_DLGFRAME, WS_POPUP | WS_CAPTION,
+                          WS_POPUP | WS_THICKFRAME, WS_POPUP};
+  for (DWORD style : styles) {
+    for (DWORD ex : {DWORD{0}, WS_EX_DLGMODALFRAME}) {
+      SCOPED_TRACE(style);
+      RECT want{100, 100, 300, 250};
+      RECT r = want;
+      AdjustWindowRectEx(&r, style, 0, ex);
+      HWND h = CreateWindowEx(ex, "RecTop", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0,
+                              kInst, nullptr);
+      RECT c;
+      GetClientRect(h, &c);
+      POINT o{0, 0};
+      ClientToScreen(h, &o);
+      EXPECT_EQ(o.x, want.left);
+      EXPECT_EQ(o.y, want.top);
+      EXPECT_EQ(c.right, want.right - want.left);
+      EXPECT_EQ(c.bottom, want.bottom - want.top);
+      DestroyWindow(h);
+    }
+  }
+}
+
+TEST_F(Windows, TextGoesThroughItsMessages) {
+  Class16("RecTop");
+  HWND h = Top("RecTop", WS_POPUP);
+  char buf[8];
+  EXPECT_EQ(GetWindowText(h, buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "Top");  // from CREATESTRUCT, by DefWindowProc's WM_NCCREATE
+  Log().clear();
+  EXPECT_TRUE(SetWindowText(h, "a longer title"));
+  EXPECT_EQ(GetWindowTextLength(h), 14);
+  EXPECT_EQ(GetWindowText(h, buf, sizeof buf), 7);  // cut to the buffer, NUL-ended
+  EXPECT_STREQ(buf, "a longe");
+  EXPECT_MSGS(Got(h), WM_SETTEXT, 0x000E, WM_GETTEXT);
+}
+
+TEST_F(Windows, WalksAndLookUps) {
+  Class16("RecTop");
+  Class16("Other");
+  HWND a = Top("RecTop", WS_POPUP);
+  HWND b = CreateWindow("Other", "Second", WS_POPUP, 0, 0, 5, 5, 0, 0, kInst, nullptr);
+  HWND c1 = Child("RecTop", a, 1), c2 = Child("RecTop", c1, 2), c3 = Child("RecTop", a, 3);
+  EXPECT_EQ(FindWindow("other", nullptr), b);
+  EXPECT_EQ(FindWindow(nullptr, "second"), b);
+  EXPECT_EQ(FindWindow("RecTop", "Second"), 0);
+  std::vector<HWND> seen;
+  auto collect = [](HWND h, LPARAM l) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+    return 1;
+  };
+  EnumChildWindows(a, collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{c1, c2, c3}));  // depth first
+  seen.clear();
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{b, a}));
+  seen.clear();
+  auto stop = [](HWND h, LPARAM l) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+    return 0;
+  };
+  EXPECT_FALSE(EnumWindows(stop, reinterpret_cast<LPARAM>(&seen)));
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(IsChild(a, c2));
+  EXPECT_FALSE(IsChild(c3, c2));
+  EXPECT_EQ(SetParent(c2, c3), c1);
+  EXPECT_TRUE(IsChild(c3, c2));
+  EXPECT_EQ(SetParent(c3, c2), 0);  // not under its own child
+  // Handles are even, from 0x1000, below 65,000.
+  for (HWND h : {a, b, c1, c2, c3}) {
+    EXPECT_GE(h, 0x1000);
+    EXPECT_LT(h, 65000);
+    EXPECT_EQ(h % 2, 0);
+  }
+}

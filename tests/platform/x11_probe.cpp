@@ -1,0 +1,239 @@
+// The X11 display under a real X server (started by xvfb_test.sh): the
+// screen shows in the X window pixel for pixel, pointer and keys given
+// through XTest arrive as the platform's input, and a window of this
+// program receives the click and the keys as messages; what it paints at
+// the click shows in the X window.
+//
+// Exits 0 when all is well, 1 with the reason on the standard error.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../platform/src/display_input.h"
+#include "../../platform/src/surface.h"
+#include "win/display.h"
+#include "win/input.h"
+#include "win/message.h"
+#include "win/task.h"
+#include "win/session.h"
+#include "win/window.h"
+
+using namespace win;
+
+namespace {
+
+std::vector<std::string> g_log;
+const display::InputProcs kRecorder = {
+    [](int x, int y) { g_log.push_back("move " + std::to_string(x) + " " + std::to_string(y)); },
+    [](int b, bool down) { g_log.push_back(std::string(down ? "down " : "up ") + std::to_string(b)); },
+    [](UINT vk, UINT, bool down) { g_log.push_back(std::string(down ? "kd " : "ku ") + std::to_string(vk)); },
+    [](BYTE c) { g_log.push_back("char " + std::to_string(c)); },
+};
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "x11 probe: %s\n", why.c_str());
+  return 1;
+}
+
+Window FindWindow(Display* d, Window w, const char* name) {
+  char* n = nullptr;
+  if (XFetchName(d, w, &n) && n) {
+    const bool same = std::string(n) == name;
+    XFree(n);
+    if (same) return w;
+  }
+  Window root = 0;
+  Window parent = 0;
+  Window* kids = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &kids, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(d, kids[i], name);
+  if (kids) XFree(kids);
+  return found;
+}
+
+// Pumps the display until `pred` holds or two seconds pass.
+template <typename Pred>
+bool PumpUntil(Pred pred) {
+  for (int i = 0; i < 200; ++i) {
+    display::PumpEvents();
+    display::Flush();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The test window: records what it receives; a click paints a red square
+// on the screen around the point.
+std::vector<std::string> g_messages;
+LRESULT Probe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) {
+    POINT pt{static_cast<std::int16_t>(lParam & 0xFFFF), static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+    g_messages.push_back("lbuttondown " + std::to_string(pt.x) + " " + std::to_string(pt.y));
+    ClientToScreen(hwnd, &pt);
+    gfx::Surface& s = gfx::Screen();
+    for (int y = pt.y - 3; y <= pt.y + 3; ++y) {
+      for (int x = pt.x - 3; x <= pt.x + 3; ++x) s.Row(y)[x] = 0xFF0000;
+    }
+    s.Touch({pt.x - 3, pt.y - 3, pt.x + 4, pt.y + 4});
+  } else if (msg == WM_KEYDOWN) {
+    g_messages.push_back("keydown " + std::to_string(wParam));
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Runs the message loop as a program does, until `pred` holds or two seconds pass.
+template <typename Pred>
+bool LoopUntil(Pred pred) {
+  for (int i = 0; i < 200; ++i) {
+    display::PumpEvents();
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    display::Flush();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool Logged(const std::string& what) {
+  for (const std::string& s : g_log) {
+    if (s == what) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  char root[] = "/tmp/kvx11probeXXXXXX";
+  if (!mkdtemp(root)) return Fail("no temporary folder");
+  std::ofstream(std::string(root) + "/session.ini") << "[Display]\nSize=320x240\nMode=x11\n";
+  session::Open(root);
+  gfx::ResetScreen();
+  display::SetInputProcs(&kRecorder);
+  if (display::CurrentMode() != display::Mode::x11) return Fail("the display did not open on X");
+
+  gfx::Surface& screen = gfx::Screen();
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) screen.Row(y)[x] = static_cast<std::uint32_t>((x << 16) | (y << 8) | ((x ^ y) & 0xFF)) & 0xFFFFFF;
+  }
+  screen.Touch({0, 0, screen.width, screen.height});
+
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return Fail("the probe cannot reach the X server");
+  Window w = 0;
+  XWindowAttributes attrs{};
+  if (!PumpUntil([&] {
+        w = w ? w : FindWindow(d, DefaultRootWindow(d), "Korvan");
+        return w && XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable;
+      })) {
+    return Fail("no mapped window named Korvan");
+  }
+  if (attrs.width != 320 || attrs.height != 240) return Fail("the window is not the screen's size");
+  display::Flush();
+  XSync(d, False);
+
+  // What the window shows is the screen.
+  bool same = PumpUntil([&] {
+    XImage* img = XGetImage(d, w, 0, 0, 320, 240, AllPlanes, ZPixmap);
+    if (!img) return false;
+    int wrong = 0;
+    for (int y = 0; y < 240; y += 7) {
+      for (int x = 0; x < 320; x += 5) {
+        if ((XGetPixel(img, x, y) & 0xFFFFFF) != screen.Row(y)[x]) ++wrong;
+      }
+    }
+    XDestroyImage(img);
+    return wrong == 0;
+  });
+  if (!same) return Fail("the window does not show the screen");
+
+  // Input through XTest.
+  int ox = 0;
+  int oy = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+  XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+  XTestFakeMotionEvent(d, DefaultScreen(d), ox + 50, oy + 60, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  auto strike = [&](KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+  };
+  strike(XK_a);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), True, 0);
+  strike(XK_b);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), False, 0);
+  strike(XK_Return);
+  XSync(d, False);
+  const std::vector<std::string> wanted = {"move 50 60", "down 0", "up 0", "kd 65", "ku 65", "kd 16",
+                                           "kd 66",      "ku 66",  "ku 16", "kd 13", "ku 13"};
+  if (!PumpUntil([&] { return Logged("ku 13"); })) {
+    std::string got;
+    for (const std::string& s : g_log) got += s + "; ";
+    return Fail("the input did not all arrive: " + got);
+  }
+  std::size_t at = 0;
+  for (const std::string& s : g_log) {
+    if (at < wanted.size() && s == wanted[at]) ++at;
+  }
+  if (at != wanted.size()) return Fail("the input arrived out of order at " + wanted[at]);
+
+  // A window of the program, driven through the platform's own input path.
+  display::SetInputProcs(nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Probe;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "PROBE";
+  if (!RegisterClass(&wc)) return Fail("RegisterClass");
+  HWND hwnd = CreateWindow("PROBE", "Probe", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, 0, 0, wc.hInstance, nullptr);
+  if (!hwnd) return Fail("CreateWindow");
+  SetFocus(hwnd);
+  XTestFakeMotionEvent(d, DefaultScreen(d), ox + 100, oy + 80, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  strike(XK_c);
+  XSync(d, False);
+  if (!LoopUntil([] { return g_messages.size() >= 2; })) {
+    std::string got;
+    for (const std::string& m : g_messages) got += m + "; ";
+    return Fail("the window did not receive the click and the key: " + got);
+  }
+  if (g_messages[0] != "lbuttondown 60 50" || g_messages[1] != "keydown 67") {
+    return Fail("the window received " + g_messages[0] + ", " + g_messages[1]);
+  }
+  bool red = LoopUntil([&] {
+    XImage* img = XGetImage(d, w, 97, 77, 7, 7, AllPlanes, ZPixmap);
+    if (!img) return false;
+    bool all = true;
+    for (int y = 0; y < 7; ++y) {
+      for (int x = 0; x < 7; ++x) all = all && (XGetPixel(img, x, y) & 0xFFFFFF) == 0xFF0000;
+    }
+    XDestroyImage(img);
+    return all;
+  });
+  if (!red) return Fail("what the window painted at the click does not show in X");
+  DestroyWindow(hwnd);
+
+  XCloseDisplay(d);
+  display::Close();
+  std::string cmd = std::string("rm -rf ") + root;
+  if (std::system(cmd.c_str()) != 0) return Fail("cannot remove the session");
+  std::puts("x11 probe: the screen and the input went through X");
+  return 0;
+}
