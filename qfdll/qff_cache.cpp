@@ -285,9 +285,10 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero) {
   return v.desc ? &v.desc[numero - 1] : nullptr;
 }
 
-int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
+int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile) {
   Vue v = Bloc();
   int i = Acces(v, d, offset);
+  if (fromFile) *fromFile = i < 0;
   if (i >= 0) {
     std::memcpy(page, Page(v, i), NDX_TAILLE_PAGE);
     Estampille(v, i);

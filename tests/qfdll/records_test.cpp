@@ -506,6 +506,8 @@ TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
   for (std::size_t i = 1; i < 900; ++i) EXPECT_LT(m.feuilles[0][i - 1].cle, m.feuilles[0][i].cle);
 
   // A tree of 7 full levels on one path: the next split at level 6 fails.
+  // Each page's last entry leads to the page below, whose keys lie between
+  // that entry's key and the one before it.
   std::string path = Linux(dir + "DEEP.NDX");
   std::string raw = kvtest::ReadFile(path);
   NDX_Entete h;
@@ -519,7 +521,11 @@ TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
     p.wNb = 9;
     for (int i = 0; i < 9; ++i) {
       std::uint8_t* e = p.ab + i * 104;
-      std::memset(e, 'A' + i, 100);
+      std::memset(e, i == 8 ? 'I' : 'A', 100);
+      if (i < 8) {
+        std::memset(e, 'I', std::size_t(6 - lev));
+        e[6 - lev] = std::uint8_t('A' + i);
+      }
       std::uint32_t ptr = lev ? p.dwPropre - NDX_TAILLE_PAGE : std::uint32_t(i + 1);
       std::memcpy(e + 100, &ptr, 4);
     }
