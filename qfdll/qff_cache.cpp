@@ -308,6 +308,12 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fro
   return NDX_TAILLE_PAGE;
 }
 
+void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset) {
+  Vue v = Bloc();
+  int i = gCache->wPages ? Trouve(v, Proprio(v, d), offset) : -1;
+  if (i >= 0 && v.meta[i].cEtat == 'N') Rend(v, i);
+}
+
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
   Vue v = Bloc();
   int i = Acces(v, d, offset);

@@ -153,6 +153,9 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero);
 // page then stays cached and modified). *fromFile (when given) tells that
 // the page came from the file rather than from the cache.
 int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile = nullptr);
+// Drops a page just read from the file that proved damaged, so that the
+// next read meets its checks again.
+void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset);
 // Writes a page (not the header): 1,024, or -1 on failure.
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page);
 // Reads the header from the file into the copy; cached pages of the index

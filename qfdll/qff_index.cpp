@@ -119,7 +119,9 @@ bool PageSaine(const Arbre& a, std::uint32_t off, int lev, NDX_Page& p, bool fro
 std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
   bool fromFile = false;
   if (std::uint16_t r = LitPage(a.d, off, p, &fromFile)) return r;
-  return PageSaine(a, off, lev, *p, fromFile) ? 0 : wNDX_Abime(off);
+  if (PageSaine(a, off, lev, *p, fromFile)) return 0;
+  if (fromFile) vCAC_Oublie(a.d, off);
+  return wNDX_Abime(off);
 }
 std::uint16_t Ecrit(NDX_Descripteur* d, const NDX_Page& p) {
   return nCAC_EcritPage(d, p.dwPropre, &p) < 0 ? 6 : 0;
@@ -448,14 +450,17 @@ std::uint8_t* EntreeListe(NDX_Page& p, int i) { return p.ab + 5 * i; }
 // Reads and checks a free-record list page: its count, its next page, and
 // entries of a kind and a record number that can be.
 std::uint16_t LitListe(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p) {
-  if (std::uint16_t r = LitPage(d, off, p)) return r;
+  bool fromFile = false;
+  if (std::uint16_t r = LitPage(d, off, p, &fromFile)) return r;
   bool ok = p->wNb <= NDX_ENTREES_LISTE && VideOuDedans(d->stEntete, p->dwNiveau) && p->dwNiveau != off;
   for (int i = 0; ok && i < p->wNb; ++i) {
     const std::uint8_t* e = EntreeListe(*p, i);
     std::uint32_t rec = Lu32(e + 1);
     ok = (e[0] == 'O' || e[0] == 'N') && rec >= 1 && rec <= NDX_ENREG_MAX;
   }
-  return ok ? 0 : wNDX_Abime(off);
+  if (ok) return 0;
+  if (fromFile) vCAC_Oublie(d, off);
+  return wNDX_Abime(off);
 }
 
 // Appends a number to the list pages.
