@@ -231,7 +231,7 @@ std::uint16_t wTRS_Debut(const char* listFile) {
   std::string liste = listFile ? listFile : "";
   if (liste.empty() || liste.size() > 260) return 45;
   if (bDOS_IsFileExist(liste.c_str()) || bDOS_IsFileExist(AutreExtension(liste, ".TRF").c_str())) {
-    QFF_TRACE(50, "file=%s", {win::FmtArg(liste)});
+    QFF_TRACE(18, "file=%s", {win::FmtArg(liste)});
     return 47;
   }
   if (!Vide()) return 6;
@@ -295,6 +295,7 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
   std::memcpy(b.data() + b.size() - 2, &e.wLongueur, 2);
   // The image reaches the disk before the write it protects.
   if (!es::bEcrit(t, es::dwTaille(t), b.data(), std::uint32_t(b.size())) || !es::bCommit(t)) {
+    // Traces above 36 are this engine's own: the lookup file has no section for them.
     QFF_TRACE(51, "errno=%d", {win::FmtArg(es::nErreur())});
     return 48;
   }
@@ -381,14 +382,14 @@ std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
   if (Coupe()) return 0;
   std::string trs = CheminTrs(dataPath);
   if (!bDOS_IsFileExist(trs.c_str())) return 0;
-  QFF_TRACE(52, "file=%s", {win::FmtArg(trs)});
+  QFF_TRACE(14, "file=%s", {win::FmtArg(trs)});
   return 47;
 }
 
 std::uint16_t wTRS_ControleVerrou(const QFF_ContexteFichier* f) {
   if (Coupe() || f->bExclusif || f->wStation || bTRS_Participe(nQFF_Slot(f))) return 0;
   if (!bDOS_IsFileExist(CheminTrs(f->szChemin).c_str())) return 0;
-  QFF_TRACE(53, "file=%s", {win::FmtArg(f->szChemin)});
+  QFF_TRACE(14, "file=%s", {win::FmtArg(f->szChemin)});
   return 38;
 }
 
