@@ -68,9 +68,9 @@ std::uint32_t NbPages(const NDX_Entete& h) { return h.dwFin / NDX_TAILLE_PAGE; }
 // Whether the header's fields can be trusted before use: the key count,
 // lengths (those of the open file's description unless the index is being
 // rebuilt), depths and roots, the heads of the page chains, the inline list
-// and the record numbers; with `data`, the next record number against the
-// data file's size as well.
-bool EnteteSaine(const NDX_Descripteur* d, bool data) {
+// and the record numbers; with `sizes`, its end against the index file's
+// size and the next record number against the data file's as well.
+bool EnteteSaine(const NDX_Descripteur* d, std::int16_t index, bool sizes) {
   const NDX_Entete& h = d->stEntete;
   if (h.dwFin % NDX_TAILLE_PAGE || h.dwFin < 2 * NDX_TAILLE_PAGE || h.wNbCles > NDX_MAX_CLES ||
       h.wOctetsListe > sizeof h.adwListe || h.wOctetsListe % 4 || h.dwNbLibres > NbPages(h) ||
@@ -87,7 +87,9 @@ bool EnteteSaine(const NDX_Descripteur* d, bool data) {
   }
   for (int i = 0; i < h.wOctetsListe / 4; ++i)
     if (h.adwListe[i] < 1 || h.adwListe[i] >= h.dwProchainEnreg) return false;
-  if (!data || !f || f->hDonnees < 0 || f->wTailleEnreg == 0) return true;
+  if (!sizes) return true;
+  if (std::uint32_t t = es::dwTaille(index); t && t < h.dwFin) return false;
+  if (!f || f->hDonnees < 0 || f->wTailleEnreg == 0) return true;
   std::uint32_t records = es::dwTaille(f->hDonnees) / f->wTailleEnreg;
   return h.dwProchainEnreg <= records || records == 0;
 }
@@ -180,7 +182,7 @@ std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf)
     int pos = Position(*leaf, a, cle, cl);
     a.ch[lev] = NDX_Chemin{leaf->dwPropre, static_cast<std::uint16_t>(pos)};
     if (lev == 0) break;
-    if (leaf->wNb == 0) return 13;
+    if (leaf->wNb == 0) return wNDX_Abime(leaf->dwPropre);  // only a root leaf is ever empty
     if (pos > leaf->wNb) pos = leaf->wNb;
     a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
     if (std::uint16_t r = LitEnfant(a, leaf, pos, lev - 1)) return r;
@@ -197,7 +199,7 @@ std::uint16_t Extremite(Arbre& a, int from, bool last, NDX_Page* p) {
   for (int lev = from;; --lev) {
     if (p->wNb == 0) {
       a.ch[lev] = NDX_Chemin{p->dwPropre, 1};
-      return 13;
+      return lev == 0 && a.prof == 1 ? 13 : wNDX_Abime(p->dwPropre);  // only a root leaf is ever empty
     }
     int pos = last ? p->wNb : 1;
     a.ch[lev] = NDX_Chemin{p->dwPropre, static_cast<std::uint16_t>(pos)};
@@ -673,7 +675,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
   }
   d->wNumero = numero;
   d->bReconstruit = rebuild;
-  if (!EnteteSaine(d, true)) {
+  if (!EnteteSaine(d, f, true)) {
     wNDX_Abime(0);
     io::vFerme(f);
     *d = NDX_Descripteur{};
@@ -713,7 +715,7 @@ std::uint16_t wNDX_Actualise(std::uint16_t numero, bool shared) {
   if (!(d->bARelire || shared) || d->bModifie) return 0;
   std::uint16_t avant = d->stEntete.wModifications;
   if (!bCAC_LitEntete(d)) return 16;
-  if (EnteteSaine(d, d->stEntete.wModifications != avant)) return 0;
+  if (EnteteSaine(d, d->hFichier, d->stEntete.wModifications != avant)) return 0;
   d->bARelire = 1;  // not to be used before it is read and checked again
   return wNDX_Abime(0);
 }

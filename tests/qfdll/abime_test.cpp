@@ -149,7 +149,8 @@ TEST(QfDamagedIndex, EachDamageIsAStatusOfTheCall) {
       {"list page that is its own next", [](Index& x) { x.P(x.H().dwDerniereListe).dwNiveau = x.H().dwDerniereListe; },
        Op::SupprimeGarde, ABIME},
       {"free page chain into a tree", [](Index& x) { x.H().dwPremiereLibre = x.H().adwRacine[0]; }, Op::Insertions, ABIME},
-      {"index cut short", [](Index& x) { x.b.resize(3 * NDX_TAILLE_PAGE); }, Op::Cherche, 7},
+      {"index cut short", [](Index& x) { x.b.resize(3 * NDX_TAILLE_PAGE); }, Op::Ouvre, PAS_OUVERT},
+      {"inner page without entries", [](Index& x) { x.Racine2().wNb = 0; }, Op::Insere, ABIME},
   };
   const Intact& fx = Fixture();
   {
