@@ -77,7 +77,7 @@ std::int16_t DosFindFrom(DOS_Recherche* r, win::WORD err) {
 }
 #endif
 
-const char* const kNames[kRows] = {
+[[maybe_unused]] const char* const kNames[kRows] = {
     "lWF_GetLastError", "bWF_GetAttrib",   "bWF_SetAttrib",    "bWF_GetTime",    "bWF_SetTime",
     "bWF_CreateFile",   "bWF_OpenFile",    "bWF_ReadFile",     "bWF_WriteFile",  "bWF_SeekFile",
     "bWF_CloseFile",    "bWF_DeleteFile",  "bWF_IsFileExist",  "dwWF_FileSize",  "bWF_LockFile",

@@ -125,7 +125,9 @@ std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
   if (fromFile) vCAC_Oublie(a.d, off);
   return wNDX_Abime(off);
 }
+// Writes a page at its own offset, which must lie inside the index.
 std::uint16_t Ecrit(NDX_Descripteur* d, const NDX_Page& p) {
+  if (!Dedans(d->stEntete, p.dwPropre)) return wNDX_Abime(p.dwPropre);
   return nCAC_EcritPage(d, p.dwPropre, &p) < 0 ? 6 : 0;
 }
 
@@ -454,7 +456,8 @@ std::uint8_t* EntreeListe(NDX_Page& p, int i) { return p.ab + 5 * i; }
 std::uint16_t LitListe(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p) {
   bool fromFile = false;
   if (std::uint16_t r = LitPage(d, off, p, &fromFile)) return r;
-  bool ok = p->wNb <= NDX_ENTREES_LISTE && VideOuDedans(d->stEntete, p->dwNiveau) && p->dwNiveau != off;
+  bool ok = p->dwPropre == off && p->wNb <= NDX_ENTREES_LISTE && VideOuDedans(d->stEntete, p->dwNiveau) &&
+            p->dwNiveau != off;
   for (int i = 0; ok && i < p->wNb; ++i) {
     const std::uint8_t* e = EntreeListe(*p, i);
     std::uint32_t rec = Lu32(e + 1);

@@ -229,6 +229,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Exercise(data, size);
   return 0;
 }
+
+// The driver's edits, where the checks are, as the fuzzer's mutation.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string b(reinterpret_cast<const char*>(data), size);
+  Edite(b, rng);
+  if (b.size() > maxSize) b.resize(maxSize);
+  std::memcpy(data, b.data(), b.size());
+  return b.size();
+}
 #else
 int main(int argc, char** argv) {
   if (argc > 1 && std::filesystem::is_regular_file(argv[1])) {  // one index again
