@@ -32,8 +32,19 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
 // Drops the mapping.
 void vLibereCarte(Carte* c);
 
-// Size of an open file, 0 when unknown.
+// Size of an open file (its writes held back included), 0 when unknown.
 std::uint32_t dwTaille(std::int16_t h);
+
+// Writes held back: while a handle's writes are held, they stay in memory
+// (every read of the handle sees them) until they are released, in the
+// order of their offsets, after the file `garant` (the before-images that
+// protect them) has been committed. They are released when more than a
+// bounded amount is held, at a commit of the handle, and when asked.
+void vRetient(std::int16_t h, std::int16_t garant);
+// Releases every held write (false when one could not be written).
+bool bLibereTout();
+// The handle's writes are no longer held (they must have been released).
+void vCesseRetenue(std::int16_t h);
 // Writes the system's buffers to the disk (the file layer's commit).
 bool bCommit(std::int16_t h);
 // Last error of the system (errno) for the traces.

@@ -194,6 +194,29 @@ bool Vide() {
   return ok;
 }
 
+// The data and index writes of the file of slot are held back until its
+// transaction file, which protects them, is on disk (once for many writes).
+void Retient(int slot, bool on) {
+  QFF_ContexteFichier* f = pQFF_Contexte(slot);
+  if (!f) return;
+  for (std::int16_t h : {f->hDonnees, f->hIndex}) {
+    if (h < 0) continue;
+    if (on)
+      es::vRetient(h, gTrs->ahTrs[slot]);
+    else
+      es::vCesseRetenue(h);
+  }
+}
+
+// Every held write, after the transaction files that protect it, then the
+// writes no longer held.
+bool Libere() {
+  bool ok = es::bLibereTout();
+  for (int i = 0; i < QFF_FICHIERS; ++i)
+    if (gTrs->abParticipe[i]) Retient(i, false);
+  return ok;
+}
+
 void FermeTrs(int slot) {
   if (gTrs->ahTrs[slot] >= 0) io::vFerme(gTrs->ahTrs[slot]);
   gTrs->ahTrs[slot] = -1;
@@ -205,6 +228,7 @@ void FermeTrs(int slot) {
 void Detache() {
   for (int i = 0; i < QFF_FICHIERS; ++i) {
     if (!gTrs->abParticipe[i]) continue;
+    Retient(i, false);
     FermeTrs(i);
     if (QFF_ContexteFichier* f = pQFF_Contexte(i)) bDOS_DeleteFile(CheminTrs(f->szChemin).c_str());
     gTrs->abParticipe[i] = 0;
@@ -264,7 +288,10 @@ std::uint16_t wTRS_Debut(const char* listFile) {
   }
   std::strncpy(gTrs->szListe, liste.c_str(), sizeof gTrs->szListe - 1);
   b.bTransaction = 1;
-  return Vide() ? 0 : 6;
+  if (!Vide()) return 6;
+  for (int i = 0; i < QFF_FICHIERS; ++i)
+    if (gTrs->abParticipe[i]) Retient(i, true);
+  return 0;
 }
 
 std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::uint32_t offset,
@@ -293,8 +320,9 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
     if (!es::bLit(h, offset, b.data() + sizeof e, size, &done)) return 16;
   }
   std::memcpy(b.data() + b.size() - 2, &e.wLongueur, 2);
-  // The image reaches the disk before the write it protects.
-  if (!es::bEcrit(t, es::dwTaille(t), b.data(), std::uint32_t(b.size())) || !es::bCommit(t)) {
+  // The image reaches the disk before the write it protects: that write is
+  // held back until the transaction file is committed.
+  if (!es::bEcrit(t, es::dwTaille(t), b.data(), std::uint32_t(b.size()))) {
     // Traces above 36 are this engine's own: the lookup file has no section for them.
     QFF_TRACE(51, "errno=%d", {win::FmtArg(es::nErreur())});
     return 48;
@@ -307,14 +335,18 @@ std::uint16_t wTRS_Fin() {
   QFF_Bascules& b = Bascules();
   if (Coupe()) return 0;
   if (!b.bTransaction) return 46;
-  if (!Vide()) return 6;
+  if (!Vide() || !Libere()) return 6;
   for (int i = 0; i < QFF_FICHIERS; ++i)
     if (QFF_ContexteFichier* f = gTrs->abParticipe[i] ? pQFF_Ouvert(i) : nullptr) {
       es::bCommit(f->hDonnees);
       if (f->hIndex >= 0) es::bCommit(f->hIndex);
     }
   std::string fait = AutreExtension(gTrs->szListe, ".TRF");
-  if (!bDOS_RenameFile(gTrs->szListe, fait.c_str())) return 45;
+  if (!bDOS_RenameFile(gTrs->szListe, fait.c_str())) {
+    for (int i = 0; i < QFF_FICHIERS; ++i)
+      if (gTrs->abParticipe[i]) Retient(i, true);  // still running: held again
+    return 45;
+  }
   Detache();
   bDOS_DeleteFile(fait.c_str());
   b.bTransaction = 0;
@@ -325,7 +357,7 @@ std::uint16_t wTRS_Annule() {
   QFF_Bascules& b = Bascules();
   if (Coupe()) return 0;
   if (!b.bTransaction) return 46;
-  if (!Vide()) return 6;
+  if (!Vide() || !Libere()) return 6;
   b.bTransaction = 0;
   for (int i = 0; i < QFF_FICHIERS; ++i) {
     if (!gTrs->abParticipe[i]) continue;
