@@ -142,7 +142,7 @@ std::uint8_t* Page(const Vue& v, int i) { return v.pages + std::size_t(i) * NDX_
 
 // Writes a page image to its index file, scrambled when the index has a
 // page scramble word.
-bool EcritFichier(const NDX_Descripteur* d, std::uint32_t offset, const void* page) {
+bool EcritFichier(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
   std::uint8_t copie[NDX_TAILLE_PAGE];
   const void* src = page;
   if (d->wBrouillage) {
@@ -152,7 +152,8 @@ bool EcritFichier(const NDX_Descripteur* d, std::uint32_t offset, const void* pa
   }
   std::uint32_t mark = 0;
   if (wQFF_AvantEcritureIndex(d->wNumero, offset, src, NDX_TAILLE_PAGE, &mark)) return false;
-  if (es::bEcrit(d->hFichier, offset, src, NDX_TAILLE_PAGE)) return true;
+  // Pages inside the index as its header knows it go through the mapping.
+  if (es::bEcritCarte(&d->stCarte, d->hFichier, offset, src, NDX_TAILLE_PAGE, d->stEntete.dwFin)) return true;
   vQFF_EcritureIndexManquee(d->wNumero, mark);
   QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(static_cast<std::int32_t>(offset)),
                                          win::FmtArg(es::nErreur())});

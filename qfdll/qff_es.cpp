@@ -1,6 +1,7 @@
 // Positional file access of the engine, and the writes it holds back.
 #include "qfdll/qff_es.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,14 +210,26 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
       // Room to grow, so that the mapping is seldom made again.
       std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
       len = std::min<std::uint64_t>(len, 0xFFFFF000u);
-      void* m = mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+      bool rw = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+      void* m = mmap(nullptr, len, rw ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
       if (m == MAP_FAILED) return bLitTout(h, offset, buffer, count);
       c->p = static_cast<std::uint8_t*>(m);
       c->longueur = static_cast<std::uint32_t>(len);
+      c->bEcriture = rw;
     }
     c->taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, c->longueur));
   }
   std::memcpy(buffer, c->p + offset, count);
+  return true;
+}
+
+bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
+                 std::uint32_t limit) {
+  std::uint64_t fin = std::uint64_t{offset} + count;
+  if (!c->p || !c->bEcriture || fin > c->taille || fin > limit || win::powercut::Armed() ||
+      (!R().v.empty() && Tenue(h)))
+    return bEcrit(h, offset, buffer, count);
+  std::memcpy(c->p + offset, buffer, count);
   return true;
 }
 

@@ -19,16 +19,25 @@ bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t coun
 bool bLitTout(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
 // Writes exactly `count` bytes.
 bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count);
-// A read-only shared mapping of a file, for reading its pages without a
-// system call. It sees every write made to the file, by any program.
+// A shared mapping of a file, for reading and writing its pages without a
+// system call (writable when the file is open for writing). It sees every
+// write made to the file, by any program, and every program sees its
+// writes as soon as they are made.
 struct Carte {
   std::uint8_t* p;       // the mapping, null when none
   std::uint32_t taille;  // bytes known to be in the file
   std::uint32_t longueur;  // bytes mapped (may exceed the file)
+  std::uint16_t bEcriture;  // the mapping is writable
 };
 // Reads exactly `count` bytes at `offset` through the mapping (made or
 // grown as needed); falls back to bLitTout when the file cannot be mapped.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
+// Writes exactly `count` bytes at `offset` through the mapping when they lie
+// in the file as mapped and below `limit` (bytes the caller knows to be in
+// the file), else as bEcrit does. Held writes, and writes in the power-cut
+// test mode, always go the way of bEcrit.
+bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
+                 std::uint32_t limit);
 // Drops the mapping.
 void vLibereCarte(Carte* c);
 

@@ -18,6 +18,7 @@
 #include "qfdll/keyimage.h"
 #include "qfdll/qff_appels.h"
 #include "qfdll/qff_cache.h"
+#include "qfdll/qff_es.h"
 #include "qfdll/qff_exports.h"
 #include "qfdll/qff_fichier.h"
 #include "qfdll/qff_index.h"
@@ -845,6 +846,9 @@ TEST(QfRecords, AVictimThatCannotBeWrittenIsKept) {
   int garde = dup(fd);
   int lecture = open(Linux(dir + "VICT.NDX").c_str(), O_RDONLY);
   dup2(lecture, fd);
+  // The pages are written through a writable mapping of the index: dropped,
+  // it is made again over the read-only descriptor, and writes fail.
+  es::vLibereCarte(&pCAC_Descripteur(std::uint16_t(f.file + 1))->stCarte);
   u16 echec = 0;
   for (int i = 0; i < 50 && !echec; ++i) {
     i32 n;
