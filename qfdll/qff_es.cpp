@@ -152,7 +152,21 @@ void vRetient(std::int16_t h, std::int16_t garant) {
 bool bLibereTout() {
   Retenues& r = R();
   if (r.octets == 0) return true;
-  // Every guarantor synced once, then the pieces written.
+  auto ecrit = [&](Retenue& t) {
+    bool ok = true;
+    for (auto& [off, s] : t.morceaux) ok = EcritFichier(t.h, off, s.data(), std::uint32_t(s.size())) && ok;
+    r.octets -= std::min(r.octets, [&] {
+      std::size_t n = 0;
+      for (auto& m : t.morceaux) n += m.second.size();
+      return n;
+    }());
+    t.morceaux.clear();
+    return ok;
+  };
+  // The guarantors' own held writes first, then each guarantor synced
+  // once, then the writes they protect.
+  for (Retenue& t : r.v)
+    if (t.hGarant < 0 && !ecrit(t)) return false;
   std::vector<std::int16_t> faits;
   for (const Retenue& t : r.v) {
     if (t.morceaux.empty() || t.hGarant < 0) continue;
@@ -161,10 +175,7 @@ bool bLibereTout() {
     faits.push_back(t.hGarant);
   }
   bool ok = true;
-  for (Retenue& t : r.v) {
-    for (auto& [off, s] : t.morceaux) ok = EcritFichier(t.h, off, s.data(), std::uint32_t(s.size())) && ok;
-    t.morceaux.clear();
-  }
+  for (Retenue& t : r.v) ok = ecrit(t) && ok;
   r.octets = 0;
   return ok;
 }

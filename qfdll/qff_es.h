@@ -48,7 +48,9 @@ std::uint32_t dwTaille(std::int16_t h);
 // (every read of the handle sees them) until they are released, in the
 // order of their offsets, after the file `garant` (the before-images that
 // protect them) has been committed. They are released when more than a
-// bounded amount is held, at a commit of the handle, and when asked.
+// bounded amount is held, at a commit of the handle, and when asked. A
+// handle held with no guarantor (-1) is one: its own held writes are
+// written before it is committed.
 void vRetient(std::int16_t h, std::int16_t garant);
 // Releases every held write (false when one could not be written).
 bool bLibereTout();

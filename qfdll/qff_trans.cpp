@@ -199,10 +199,11 @@ bool Vide() {
 void Retient(int slot, bool on) {
   QFF_ContexteFichier* f = pQFF_Contexte(slot);
   if (!f) return;
-  for (std::int16_t h : {f->hDonnees, f->hIndex}) {
+  std::int16_t t = gTrs->ahTrs[slot];
+  for (std::int16_t h : {f->hDonnees, f->hIndex, t}) {
     if (h < 0) continue;
     if (on)
-      es::vRetient(h, gTrs->ahTrs[slot]);
+      es::vRetient(h, h == t ? -1 : t);  // the transaction file's appends are held too
     else
       es::vCesseRetenue(h);
   }
