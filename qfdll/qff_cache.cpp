@@ -381,7 +381,7 @@ bool bCAC_EcritEntete(NDX_Descripteur* d) {
   return true;
 }
 
-bool bCAC_VideTout() {
+bool bCAC_VideTout(bool flush) {
   Vue v = Bloc();
   if (!v.desc) return true;
   gCache->bDiffere = 0;
@@ -393,7 +393,7 @@ bool bCAC_VideTout() {
     if (!d.wNumero || d.hFichier < 0) continue;
     ++d.stEntete.wModifications;
     if (!bCAC_EcritEntete(&d)) ok = false;
-    bDOS_FlushFile(d.hFichier);
+    if (flush) bDOS_FlushFile(d.hFichier);
   }
   return ok;
 }

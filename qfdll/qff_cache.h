@@ -166,8 +166,9 @@ bool bCAC_EcritEntete(NDX_Descripteur* d);
 // Drops every cached page of an index, writing the modified ones first;
 // false when one could not be written (it then stays cached).
 bool bCAC_LiberePages(NDX_Descripteur* d);
-// Writes every modified page and header of every open index and flushes.
-bool bCAC_VideTout();
+// Writes every modified page and header of every open index and flushes
+// each index file (unless `flush` is false: its caller commits it anyway).
+bool bCAC_VideTout(bool flush = true);
 
 // The page scrambler of the index files (bytes 10 to 1023).
 void vNDX_BrouillePage(std::uint8_t* page, std::uint16_t word, bool scramble);

@@ -119,8 +119,18 @@ void Pose(Retenue& t, std::uint32_t off, const void* p, std::uint32_t n) {
       it = t.morceaux.emplace(std::uint32_t(end), s.substr(std::size_t(end - a))).first;
     }
   }
-  t.morceaux.emplace(off, std::string(static_cast<const char*>(p), n));
   R().octets += n;
+  // A piece that follows the one before it (appends) joins it: one write.
+  auto next = t.morceaux.lower_bound(off);
+  if (next != t.morceaux.begin()) {
+    auto pr = std::prev(next);
+    if (pr->first + pr->second.size() == off) {
+      pr->second.append(static_cast<const char*>(p), n);
+      t.fin = std::max<std::uint32_t>(t.fin, std::uint32_t(end));
+      return;
+    }
+  }
+  t.morceaux.emplace(off, std::string(static_cast<const char*>(p), n));
   t.fin = std::max<std::uint32_t>(t.fin, std::uint32_t(end));
 }
 
@@ -208,8 +218,17 @@ bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint3
 }
 
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
-  if (!R().v.empty() && Tenue(h)) return bLitTout(h, offset, buffer, count);
   std::uint64_t fin = std::uint64_t{offset} + count;
+  // A held handle reads through the mapping only what the file holds, with
+  // its held writes over it.
+  const Retenue* t = R().v.empty() ? nullptr : Tenue(h);
+  if (t && (!c->p || fin > c->taille)) return bLitTout(h, offset, buffer, count);
+  if (t) {
+    std::memcpy(buffer, c->p + offset, count);
+    std::uint32_t done = count;
+    Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, &done);
+    return true;
+  }
   if (!c->p || fin > c->taille) {
     int fd = Descripteur(h);
     struct stat st {};

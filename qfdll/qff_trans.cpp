@@ -187,9 +187,9 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
 }
 
 // Writes the modified pages and headers, keeping deferred writing as it was.
-bool Vide() {
+bool Vide(bool flush = true) {
   std::uint16_t differe = Cache().bDiffere;
-  bool ok = bCAC_VideTout();
+  bool ok = bCAC_VideTout(flush);
   Cache().bDiffere = differe;
   return ok;
 }
@@ -289,7 +289,7 @@ std::uint16_t wTRS_Debut(const char* listFile) {
   }
   std::strncpy(gTrs->szListe, liste.c_str(), sizeof gTrs->szListe - 1);
   b.bTransaction = 1;
-  if (!Vide()) return 6;
+  if (!Vide(false)) return 6;  // nothing changed since the flush above
   for (int i = 0; i < QFF_FICHIERS; ++i)
     if (gTrs->abParticipe[i]) Retient(i, true);
   return 0;
@@ -336,7 +336,8 @@ std::uint16_t wTRS_Fin() {
   QFF_Bascules& b = Bascules();
   if (Coupe()) return 0;
   if (!b.bTransaction) return 46;
-  if (!Vide() || !Libere()) return 6;
+  // The files are committed below, after their held writes.
+  if (!Vide(false) || !Libere()) return 6;
   for (int i = 0; i < QFF_FICHIERS; ++i)
     if (QFF_ContexteFichier* f = gTrs->abParticipe[i] ? pQFF_Ouvert(i) : nullptr) {
       es::bCommit(f->hDonnees);
