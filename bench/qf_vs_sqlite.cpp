@@ -6,9 +6,14 @@
 // The engine runs in exclusive use (lock mode 2) with deferred page writes
 // and its default page cache of 200 pages, unique keys enforced on key 1;
 // SQLite has one table with two indexes (the first unique), prepared
-// statements, one transaction, no journal and no fsync.
+// statements, one transaction, no journal and no fsync, in two rows: the
+// whole database mapped (the engine reads its index through a mapping of
+// the whole file), and a page cache as large as the whole working set.
+// Each operation is timed as the best of several runs, in wall and
+// processor time, with the read and write system calls it made; ratios are
+// peer / engine (above 1: the engine is faster).
 //
-// Usage: qf_vs_sqlite [N]   (default 1,000,000)
+// Usage: qf_vs_sqlite [N [RUNS]]   (default 1,000,000 and 3)
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,7 +42,10 @@ namespace {
 
 using namespace qfbench;
 constexpr int NB_OPS = 6;
-constexpr int NB_MESURES = NB_OPS + 2;  // and the anonymous and file-backed resident sizes
+// Per operation: wall time, processor time, read and write system calls;
+// then the anonymous and file-backed resident sizes.
+constexpr int NB_MESURES = 3 * NB_OPS + 2;
+constexpr int RES = 3 * NB_OPS;
 const char* kOps[NB_OPS] = {"insert", "look-up key 1", "look-up key 2", "scan in key order", "delete",
                             "modify a key"};
 
@@ -87,6 +95,35 @@ double Resident(const char* kind) {
   return v;
 }
 
+// Read and write system calls of this process so far.
+double Appels() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  double v = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscr:", 6) == 0 || std::strncmp(line, "syscw:", 6) == 0) v += std::atof(line + 6);
+  std::fclose(f);
+  return v;
+}
+
+double Processeur() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct Point {
+  Horloge::time_point mur;
+  double cpu, appels;
+};
+Point Maintenant() { return {Horloge::now(), Processeur(), Appels()}; }
+void Note(double* t, int op, const Point& p) {
+  t[3 * op] = Depuis(p.mur);
+  t[3 * op + 1] = Processeur() - p.cpu;
+  t[3 * op + 2] = Appels() - p.appels;
+}
+
 // --- the engine ---
 
 void Moteur(const Donnees& d, const std::string& dir, double* t) {
@@ -108,20 +145,20 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
   std::uint8_t k[8 + LG_NOM], k2[8 + LG_NOM];
   std::vector<std::int32_t> numeros(std::size_t(d.n));
 
-  auto t0 = Horloge::now();
+  Point t0 = Maintenant();
   for (int i = 0; i < d.n; ++i) {
     Enreg(rec, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
     Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
     WSIPINS(inst, k, f, &st, &numeros[std::size_t(i)], 0);
     if (st) Echec("WSIPINS", st);
   }
-  t[0] = Depuis(t0);
+  Note(t, 0, t0);
 
   // Look-ups and the scan through the search and browse calls, each reading
   // its record.
   for (int key = 0; key < 2; ++key) {
     const std::vector<int>& qui = key ? d.cherches2 : d.cherches1;
-    t0 = Horloge::now();
+    t0 = Maintenant();
     for (int i : qui) {
       Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
       std::int32_t n = 0;
@@ -129,25 +166,25 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
       if (st || n != numeros[std::size_t(i)]) Echec("WSIPRECH", st);
       if (std::memcmp(rec + 5, d.noms[std::size_t(i)].data(), LG_NOM) != 0) Echec("WSIPRECH read", 0);
     }
-    t[1 + key] = Depuis(t0);
+    Note(t, 1 + key, t0);
   }
 
-  t0 = Horloge::now();
+  t0 = Maintenant();
   std::int32_t n = 0;
   int vus = 0;
   for (WSIPSUITE(inst, 16, 2, f, &st, &n, -1, 1); st == 0; WSIPSUITE(inst, 14, 2, f, &st, &n, -1, 1)) ++vus;
   if (vus != d.n) Echec("scan", vus);
-  t[3] = Depuis(t0);
+  Note(t, 3, t0);
 
-  t0 = Horloge::now();
+  t0 = Maintenant();
   for (int i : d.supprimes) {
     Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
     WSIPSUP(inst, 1, k, f, &st, numeros[std::size_t(i)]);
     if (st) Echec("WSIPSUP", st);
   }
-  t[4] = Depuis(t0);
+  Note(t, 4, t0);
 
-  t0 = Horloge::now();
+  t0 = Maintenant();
   for (std::size_t j = 0; j < d.modifies.size(); ++j) {
     int i = d.modifies[j];
     Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
@@ -156,9 +193,9 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
     WSIPMODIF(inst, k, k2, f, &st, numeros[std::size_t(i)]);
     if (st) Echec("WSIPMODIF", st);
   }
-  t[5] = Depuis(t0);
-  t[NB_OPS] = Resident("RssAnon:");
-  t[NB_OPS + 1] = Resident("RssFile:");
+  Note(t, 5, t0);
+  t[RES] = Resident("RssAnon:");
+  t[RES + 1] = Resident("RssFile:");
   // The modified pages reach the file at the close, as SQLite's at its
   // commit: neither is timed.
   WSIPCLOSE(inst, f, &st);
@@ -167,9 +204,16 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
 
 // --- SQLite ---
 
+// The I/O path of the SQLite side: the whole database mapped, or a page
+// cache of 4 GiB (more than the whole working set at 3,000,000 records).
+const char* gAcces = "";
+constexpr const char* kMmap = "PRAGMA mmap_size=68719476736;";
+constexpr const char* kCache = "PRAGMA cache_size=-4194304;";
+
 void Sqlite(const Donnees& d, const std::string& dir, double* t) {
   sqlite3* db = nullptr;
   Verifie(sqlite3_open((dir + "/bench.db").c_str(), &db), db, "open");
+  Verifie(sqlite3_exec(db, gAcces, nullptr, nullptr, nullptr), db, "access");
   Verifie(sqlite3_exec(db,
                        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                        "CREATE TABLE t(id INTEGER NOT NULL, name TEXT NOT NULL, rest BLOB);"
@@ -186,7 +230,7 @@ void Sqlite(const Donnees& d, const std::string& dir, double* t) {
   static const std::string reste(R - 1 - 4 - LG_NOM, 'x');
   std::vector<sqlite3_int64> rowids(std::size_t(d.n));
 
-  auto t0 = Horloge::now();
+  Point t0 = Maintenant();
   for (int i = 0; i < d.n; ++i) {
     sqlite3_bind_int(ins, 1, d.ids[std::size_t(i)]);
     sqlite3_bind_text(ins, 2, d.noms[std::size_t(i)].data(), LG_NOM, SQLITE_STATIC);
@@ -195,12 +239,12 @@ void Sqlite(const Donnees& d, const std::string& dir, double* t) {
     sqlite3_reset(ins);
     rowids[std::size_t(i)] = sqlite3_last_insert_rowid(db);
   }
-  t[0] = Depuis(t0);
+  Note(t, 0, t0);
 
   for (int key = 0; key < 2; ++key) {
     const std::vector<int>& qui = key ? d.cherches2 : d.cherches1;
     sqlite3_stmt* q = key ? q2 : q1;
-    t0 = Horloge::now();
+    t0 = Maintenant();
     for (int i : qui) {
       if (key)
         sqlite3_bind_text(q, 1, d.noms[std::size_t(i)].data(), LG_NOM, SQLITE_STATIC);
@@ -209,27 +253,27 @@ void Sqlite(const Donnees& d, const std::string& dir, double* t) {
       if (sqlite3_step(q) != SQLITE_ROW || sqlite3_column_int64(q, 0) != rowids[std::size_t(i)]) Echec("select", i);
       sqlite3_reset(q);
     }
-    t[1 + key] = Depuis(t0);
+    Note(t, 1 + key, t0);
   }
 
-  t0 = Horloge::now();
+  t0 = Maintenant();
   int vus = 0;
   while (sqlite3_step(scan) == SQLITE_ROW) {
     (void)sqlite3_column_blob(scan, 3);
     ++vus;
   }
   if (vus != d.n) Echec("scan", vus);
-  t[3] = Depuis(t0);
+  Note(t, 3, t0);
 
-  t0 = Horloge::now();
+  t0 = Maintenant();
   for (int i : d.supprimes) {
     sqlite3_bind_int64(del, 1, rowids[std::size_t(i)]);
     Verifie(sqlite3_step(del), db, "delete");
     sqlite3_reset(del);
   }
-  t[4] = Depuis(t0);
+  Note(t, 4, t0);
 
-  t0 = Horloge::now();
+  t0 = Maintenant();
   for (std::size_t j = 0; j < d.modifies.size(); ++j) {
     sqlite3_bind_text(upd, 1, d.nouveaux[j].data(), LG_NOM, SQLITE_STATIC);
     sqlite3_bind_blob(upd, 2, reste.data(), int(reste.size()), SQLITE_STATIC);
@@ -237,9 +281,9 @@ void Sqlite(const Donnees& d, const std::string& dir, double* t) {
     Verifie(sqlite3_step(upd), db, "update");
     sqlite3_reset(upd);
   }
-  t[5] = Depuis(t0);
-  t[NB_OPS] = Resident("RssAnon:");
-  t[NB_OPS + 1] = Resident("RssFile:");
+  Note(t, 5, t0);
+  t[RES] = Resident("RssAnon:");
+  t[RES + 1] = Resident("RssFile:");
   Verifie(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
   for (sqlite3_stmt* s : {ins, q1, q2, scan, del, upd}) sqlite3_finalize(s);
   sqlite3_close(db);
@@ -269,31 +313,70 @@ bool Cote(void (*side)(const Donnees&, const std::string&, double*), const Donne
   return r == ssize_t(sizeof(double) * NB_MESURES) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The best of `runs` runs of a side, each in a folder of its own: the
+// smallest wall and processor times of each operation.
+bool Meilleur(void (*side)(const Donnees&, const std::string&, double*), const Donnees& d, int runs,
+              double* t, long* peakKiB) {
+  for (int r = 0; r < runs; ++r) {
+    char modele[] = "/tmp/qfbenchXXXXXX";
+    if (!mkdtemp(modele)) return false;
+    double u[NB_MESURES];
+    long peak = 0;
+    bool ok = Cote(side, d, modele, u, &peak);
+    std::filesystem::remove_all(modele);
+    if (!ok) return false;
+    for (int i = 0; i < NB_MESURES; ++i)
+      if (r == 0 || (i < RES && i % 3 != 2 && u[i] < t[i])) t[i] = u[i];
+    *peakKiB = r == 0 ? peak : std::min(*peakKiB, peak);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   if (n < 10) n = 10;
-  char modele[] = "/tmp/qfbenchXXXXXX";
-  if (!mkdtemp(modele)) return 2;
-  std::string dir = modele;
   Donnees d = Prepare(n);
-  double tq[NB_MESURES], ts[NB_MESURES];
-  long rq = 0, rs = 0;
-  bool ok = Cote(Moteur, d, dir, tq, &rq) && Cote(Sqlite, d, dir, ts, &rs);
-  std::filesystem::remove_all(dir);
+  double tq[NB_MESURES], tm[NB_MESURES], tc[NB_MESURES];
+  long rq = 0, rm = 0, rc = 0;
+  bool ok = Meilleur(Moteur, d, runs, tq, &rq);
+  gAcces = kMmap;
+  ok = ok && Meilleur(Sqlite, d, runs, tm, &rm);
+  gAcces = kCache;
+  ok = ok && Meilleur(Sqlite, d, runs, tc, &rc);
   if (!ok) {
     std::fprintf(stderr, "a side failed\n");
     return 1;
   }
   int counts[NB_OPS] = {n, n / 5, n / 5, n, n / 10, n / 10};
-  std::printf("%s against SQLite %s: %d records of %d bytes\n", kv::pszINS_NomDll(kv::DLL_QF),
-              sqlite3_libversion(), n, R);
-  std::printf("%-20s %10s %12s %12s %8s\n", "operation", "count", "QF (s)", "SQLite (s)", "SQLite/QF");
-  for (int i = 0; i < NB_OPS; ++i)
-    std::printf("%-20s %10d %12.3f %12.3f %8.2f\n", kOps[i], counts[i], tq[i], ts[i], tq[i] > 0 ? ts[i] / tq[i] : 0.0);
-  std::printf("%-20s %10s %9ld KiB %9ld KiB\n", "peak resident", "", rq, rs);
-  std::printf("%-20s %9s %9.0f KiB %9.0f KiB\n", "  before close: anon", "", tq[NB_OPS], ts[NB_OPS]);
-  std::printf("%-20s %9s %9.0f KiB %9.0f KiB\n", "  before close: file", "", tq[NB_OPS + 1], ts[NB_OPS + 1]);
+  std::printf("%s against SQLite %s: %d records of %d bytes, best of %d runs\n", kv::pszINS_NomDll(kv::DLL_QF),
+              sqlite3_libversion(), n, R, runs);
+  std::printf("times in s, wall/processor; calls: read and write system calls per operation;\n"
+              "ratio: SQLite / QF, wall/processor (above 1: QF is faster)\n");
+  std::printf("%-18s %8s | %15s %6s | %15s %6s %11s | %15s %6s %11s\n", "operation", "count", "QF", "calls",
+              "SQLite mmap", "calls", "ratio", "SQLite cache", "calls", "ratio");
+  auto col = [](const double* t, int i, int count) {
+    std::printf(" | %7.3f/%7.3f %6.2f", t[3 * i], t[3 * i + 1], count ? t[3 * i + 2] / count : 0.0);
+  };
+  auto ratio = [&](const double* t, int i) {
+    std::printf(" %5.2f/%5.2f", tq[3 * i] > 0 ? t[3 * i] / tq[3 * i] : 0.0,
+                tq[3 * i + 1] > 0 ? t[3 * i + 1] / tq[3 * i + 1] : 0.0);
+  };
+  for (int i = 0; i < NB_OPS; ++i) {
+    std::printf("%-18s %8d", kOps[i], counts[i]);
+    col(tq, i, counts[i]);
+    col(tm, i, counts[i]);
+    ratio(tm, i);
+    col(tc, i, counts[i]);
+    ratio(tc, i);
+    std::printf("\n");
+  }
+  std::printf("%-18s %8s | %11ld KiB | %11ld KiB | %11ld KiB\n", "peak resident", "", rq, rm, rc);
+  std::printf("%-18s %8s | %11.0f KiB | %11.0f KiB | %11.0f KiB\n", " before close: anon", "", tq[RES], tm[RES],
+              tc[RES]);
+  std::printf("%-18s %8s | %11.0f KiB | %11.0f KiB | %11.0f KiB\n", " before close: file", "", tq[RES + 1],
+              tm[RES + 1], tc[RES + 1]);
   return 0;
 }

@@ -305,9 +305,9 @@ KV_EXPORT std::uint16_t WDLLINIT(std::uint16_t instance) {
 // both modules' archives (the fixture toolkit) has one; each library keeps
 // its own.
 #if KV_WIN32
-KV_EXPORT [[gnu::weak]] std::int16_t ZO4RiziDavazuvi(std::uint16_t* numero, void* versions)
+KV_EXPORT __attribute__((weak)) std::int16_t ZO4RiziDavazuvi(std::uint16_t* numero, void* versions)
 #else
-KV_EXPORT [[gnu::weak]] std::int16_t ZO4RIZIDAVAZUVI(std::uint16_t* numero, void* versions)
+KV_EXPORT __attribute__((weak)) std::int16_t ZO4RIZIDAVAZUVI(std::uint16_t* numero, void* versions)
 #endif
 {
   if (NouveauNumero(numero) != 0) {

@@ -142,7 +142,7 @@ std::uint8_t* Page(const Vue& v, int i) { return v.pages + std::size_t(i) * NDX_
 
 // Writes a page image to its index file, scrambled when the index has a
 // page scramble word.
-bool EcritFichier(const NDX_Descripteur* d, std::uint32_t offset, const void* page) {
+bool EcritFichier(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
   std::uint8_t copie[NDX_TAILLE_PAGE];
   const void* src = page;
   if (d->wBrouillage) {
@@ -152,7 +152,8 @@ bool EcritFichier(const NDX_Descripteur* d, std::uint32_t offset, const void* pa
   }
   std::uint32_t mark = 0;
   if (wQFF_AvantEcritureIndex(d->wNumero, offset, src, NDX_TAILLE_PAGE, &mark)) return false;
-  if (es::bEcrit(d->hFichier, offset, src, NDX_TAILLE_PAGE)) return true;
+  // Pages inside the index as its header knows it go through the mapping.
+  if (es::bEcritCarte(&d->stCarte, d->hFichier, offset, src, NDX_TAILLE_PAGE, d->stEntete.dwFin)) return true;
   vQFF_EcritureIndexManquee(d->wNumero, mark);
   QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(static_cast<std::int32_t>(offset)),
                                          win::FmtArg(es::nErreur())});
@@ -285,9 +286,10 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero) {
   return v.desc ? &v.desc[numero - 1] : nullptr;
 }
 
-int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
+int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile) {
   Vue v = Bloc();
   int i = Acces(v, d, offset);
+  if (fromFile) *fromFile = i < 0;
   if (i >= 0) {
     std::memcpy(page, Page(v, i), NDX_TAILLE_PAGE);
     Estampille(v, i);
@@ -305,6 +307,12 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page) {
   if (echec) return -2;
   if (i >= 0) Adopte(v, d, i, offset, page);
   return NDX_TAILLE_PAGE;
+}
+
+void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset) {
+  Vue v = Bloc();
+  int i = gCache->wPages ? Trouve(v, Proprio(v, d), offset) : -1;
+  if (i >= 0 && v.meta[i].cEtat == 'N') Rend(v, i);
 }
 
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
@@ -373,7 +381,7 @@ bool bCAC_EcritEntete(NDX_Descripteur* d) {
   return true;
 }
 
-bool bCAC_VideTout() {
+bool bCAC_VideTout(bool flush) {
   Vue v = Bloc();
   if (!v.desc) return true;
   gCache->bDiffere = 0;
@@ -385,7 +393,7 @@ bool bCAC_VideTout() {
     if (!d.wNumero || d.hFichier < 0) continue;
     ++d.stEntete.wModifications;
     if (!bCAC_EcritEntete(&d)) ok = false;
-    bDOS_FlushFile(d.hFichier);
+    if (flush) bDOS_FlushFile(d.hFichier);
   }
   return ok;
 }

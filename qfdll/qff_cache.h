@@ -117,6 +117,7 @@ struct NDX_Descripteur {
   std::uint16_t wBrouillage;  // page scramble word
   std::uint16_t wLgZoneCles;  // key area of a key record
   std::uint16_t bCle1Ident;   // key 1 is an automatic identifier ('I')
+  std::uint16_t bReconstruit; // opened to be rebuilt: its keys may differ from the file's
   std::uint32_t dwTailleVidee;  // file end at the last flush
   char szChemin[261];         // index path
   es::Carte stCarte;          // mapping of the index file (this process)
@@ -149,8 +150,12 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero);
 
 // Reads a page (not the header): 1,024, -1 when it cannot be read, -2 when
 // the modified page that had to make room for it cannot be written (that
-// page then stays cached and modified).
-int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page);
+// page then stays cached and modified). *fromFile (when given) tells that
+// the page came from the file rather than from the cache.
+int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile = nullptr);
+// Drops a page just read from the file that proved damaged, so that the
+// next read meets its checks again.
+void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset);
 // Writes a page (not the header): 1,024, or -1 on failure.
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page);
 // Reads the header from the file into the copy; cached pages of the index
@@ -161,8 +166,9 @@ bool bCAC_EcritEntete(NDX_Descripteur* d);
 // Drops every cached page of an index, writing the modified ones first;
 // false when one could not be written (it then stays cached).
 bool bCAC_LiberePages(NDX_Descripteur* d);
-// Writes every modified page and header of every open index and flushes.
-bool bCAC_VideTout();
+// Writes every modified page and header of every open index and flushes
+// each index file (unless `flush` is false: its caller commits it anyway).
+bool bCAC_VideTout(bool flush = true);
 
 // The page scrambler of the index files (bytes 10 to 1023).
 void vNDX_BrouillePage(std::uint8_t* page, std::uint16_t word, bool scramble);

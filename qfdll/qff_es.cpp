@@ -1,6 +1,7 @@
-// Positional file access of the engine.
+// Positional file access of the engine, and the writes it holds back.
 #include "qfdll/qff_es.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/dosprim.h"
 #include "qfdll/qfio.h"
 #include "win/dos.h"
+#include "win/powercut.h"
 
 namespace kv::qf::es {
 
@@ -23,10 +28,8 @@ int Descripteur(std::int16_t h) {
   return win::dos::LinuxFd(static_cast<win::HFILE>(hDOS_GetH32(h)));
 }
 
-}  // namespace
-
-bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
-          std::uint32_t* done) {
+bool LitFichier(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
+                std::uint32_t* done) {
   *done = 0;
   int fd = Descripteur(h);
   if (fd < 0) {
@@ -53,18 +56,14 @@ bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t coun
   return true;
 }
 
-bool bLitTout(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
-  std::uint32_t done = 0;
-  return bLit(h, offset, buffer, count, &done) && done == count;
-}
-
-bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count) {
+bool EcritFichier(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count) {
   int fd = Descripteur(h);
   if (fd < 0) {
     if (io::bEcritA(h, offset, buffer, count)) return true;
     errno = EIO;
     return false;
   }
+  win::powercut::BeforeWrite(fd, offset, buffer, count);
   std::uint32_t total = 0;
   while (total < count) {
     ssize_t n = pwrite(fd, static_cast<const char*>(buffer) + total, count - total,
@@ -77,8 +76,159 @@ bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint3
   return true;
 }
 
+// The writes held back of one handle: pieces that do not overlap, by offset.
+struct Retenue {
+  std::int16_t h;
+  std::int16_t hGarant;  // the file that must be on disk before the pieces
+  std::map<std::uint32_t, std::string> morceaux;
+  std::uint32_t fin;  // the file's size with the pieces
+};
+constexpr std::size_t RETENUE_MAX = 8u << 20;  // bytes held at most
+struct Retenues {
+  std::vector<Retenue> v;
+  std::size_t octets = 0;
+};
+Retenues& R() {
+  static Retenues r;
+  return r;
+}
+Retenue* Tenue(std::int16_t h) {
+  for (Retenue& t : R().v)
+    if (t.h == h) return &t;
+  return nullptr;
+}
+
+void Pose(Retenue& t, std::uint32_t off, const void* p, std::uint32_t n) {
+  std::uint64_t end = std::uint64_t{off} + n;
+  auto it = t.morceaux.lower_bound(off);
+  if (it != t.morceaux.begin()) {
+    auto pr = std::prev(it);
+    if (pr->first + pr->second.size() > off) it = pr;
+  }
+  while (it != t.morceaux.end() && it->first < end) {
+    std::uint64_t a = it->first, b = a + it->second.size();
+    std::string s = std::move(it->second);
+    R().octets -= s.size();
+    it = t.morceaux.erase(it);
+    if (a < off) {
+      R().octets += off - a;
+      t.morceaux.emplace(std::uint32_t(a), s.substr(0, std::size_t(off - a)));
+    }
+    if (b > end) {
+      R().octets += b - end;
+      it = t.morceaux.emplace(std::uint32_t(end), s.substr(std::size_t(end - a))).first;
+    }
+  }
+  R().octets += n;
+  // A piece that follows the one before it (appends) joins it: one write.
+  auto next = t.morceaux.lower_bound(off);
+  if (next != t.morceaux.begin()) {
+    auto pr = std::prev(next);
+    if (pr->first + pr->second.size() == off) {
+      pr->second.append(static_cast<const char*>(p), n);
+      t.fin = std::max<std::uint32_t>(t.fin, std::uint32_t(end));
+      return;
+    }
+  }
+  t.morceaux.emplace(off, std::string(static_cast<const char*>(p), n));
+  t.fin = std::max<std::uint32_t>(t.fin, std::uint32_t(end));
+}
+
+// A read of a held handle: what the file holds, zeros up to the held end (a
+// gap reads as zeros), then the held pieces over it.
+void Recouvre(const Retenue& t, std::uint32_t off, std::uint8_t* b, std::uint32_t count, std::uint32_t* done) {
+  std::uint64_t end = std::uint64_t{off} + count;
+  if (t.fin > std::uint64_t{off} + *done) {
+    std::uint32_t jusque = std::uint32_t(std::min<std::uint64_t>(end, t.fin) - off);
+    std::memset(b + *done, 0, jusque - *done);
+    *done = jusque;
+  }
+  auto it = t.morceaux.lower_bound(off);
+  if (it != t.morceaux.begin()) --it;
+  for (; it != t.morceaux.end() && it->first < end; ++it) {
+    std::uint64_t a = std::max<std::uint64_t>(it->first, off);
+    std::uint64_t z = std::min<std::uint64_t>(it->first + it->second.size(), end);
+    if (a < z) std::memcpy(b + (a - off), it->second.data() + (a - it->first), std::size_t(z - a));
+  }
+}
+
+}  // namespace
+
+void vRetient(std::int16_t h, std::int16_t garant) {
+  if (h < 0 || Tenue(h)) return;
+  R().v.push_back(Retenue{h, garant, {}, dwTaille(h)});
+}
+
+bool bLibereTout() {
+  Retenues& r = R();
+  if (r.octets == 0) return true;
+  auto ecrit = [&](Retenue& t) {
+    bool ok = true;
+    for (auto& [off, s] : t.morceaux) ok = EcritFichier(t.h, off, s.data(), std::uint32_t(s.size())) && ok;
+    r.octets -= std::min(r.octets, [&] {
+      std::size_t n = 0;
+      for (auto& m : t.morceaux) n += m.second.size();
+      return n;
+    }());
+    t.morceaux.clear();
+    return ok;
+  };
+  // The guarantors' own held writes first, then each guarantor synced
+  // once, then the writes they protect.
+  for (Retenue& t : r.v)
+    if (t.hGarant < 0 && !ecrit(t)) return false;
+  std::vector<std::int16_t> faits;
+  for (const Retenue& t : r.v) {
+    if (t.morceaux.empty() || t.hGarant < 0) continue;
+    if (std::find(faits.begin(), faits.end(), t.hGarant) != faits.end()) continue;
+    if (!bDOS_CommitFile(t.hGarant)) return false;
+    faits.push_back(t.hGarant);
+  }
+  bool ok = true;
+  for (Retenue& t : r.v) ok = ecrit(t) && ok;
+  r.octets = 0;
+  return ok;
+}
+
+void vCesseRetenue(std::int16_t h) {
+  auto& v = R().v;
+  v.erase(std::remove_if(v.begin(), v.end(), [h](const Retenue& t) { return t.h == h; }), v.end());
+}
+
+bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
+          std::uint32_t* done) {
+  bool ok = LitFichier(h, offset, buffer, count, done);
+  if (ok && !R().v.empty())
+    if (const Retenue* t = Tenue(h)) Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, done);
+  return ok;
+}
+
+bool bLitTout(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
+  std::uint32_t done = 0;
+  return bLit(h, offset, buffer, count, &done) && done == count;
+}
+
+bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count) {
+  if (!R().v.empty())
+    if (Retenue* t = Tenue(h)) {
+      Pose(*t, offset, buffer, count);
+      return R().octets <= RETENUE_MAX || bLibereTout();
+    }
+  return EcritFichier(h, offset, buffer, count);
+}
+
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
   std::uint64_t fin = std::uint64_t{offset} + count;
+  // A held handle reads through the mapping only what the file holds, with
+  // its held writes over it.
+  const Retenue* t = R().v.empty() ? nullptr : Tenue(h);
+  if (t && (!c->p || fin > c->taille)) return bLitTout(h, offset, buffer, count);
+  if (t) {
+    std::memcpy(buffer, c->p + offset, count);
+    std::uint32_t done = count;
+    Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, &done);
+    return true;
+  }
   if (!c->p || fin > c->taille) {
     int fd = Descripteur(h);
     struct stat st {};
@@ -90,14 +240,26 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
       // Room to grow, so that the mapping is seldom made again.
       std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
       len = std::min<std::uint64_t>(len, 0xFFFFF000u);
-      void* m = mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+      bool rw = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+      void* m = mmap(nullptr, len, rw ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
       if (m == MAP_FAILED) return bLitTout(h, offset, buffer, count);
       c->p = static_cast<std::uint8_t*>(m);
       c->longueur = static_cast<std::uint32_t>(len);
+      c->bEcriture = rw;
     }
     c->taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, c->longueur));
   }
   std::memcpy(buffer, c->p + offset, count);
+  return true;
+}
+
+bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
+                 std::uint32_t limit) {
+  std::uint64_t fin = std::uint64_t{offset} + count;
+  if (!c->p || !c->bEcriture || fin > c->taille || fin > limit || win::powercut::Armed() ||
+      (!R().v.empty() && Tenue(h)))
+    return bEcrit(h, offset, buffer, count);
+  std::memcpy(c->p + offset, buffer, count);
   return true;
 }
 
@@ -107,6 +269,8 @@ void vLibereCarte(Carte* c) {
 }
 
 std::uint32_t dwTaille(std::int16_t h) {
+  if (!R().v.empty())
+    if (const Retenue* t = Tenue(h)) return t->fin;
   int fd = Descripteur(h);
   if (fd < 0) return io::dwTaille(h);
   struct stat st {};
@@ -114,7 +278,10 @@ std::uint32_t dwTaille(std::int16_t h) {
   return static_cast<std::uint32_t>(st.st_size);
 }
 
-bool bCommit(std::int16_t h) { return bDOS_CommitFile(h) != 0; }
+bool bCommit(std::int16_t h) {
+  if (!R().v.empty() && Tenue(h) && !bLibereTout()) return false;
+  return bDOS_CommitFile(h) != 0;
+}
 
 int nErreur() { return errno; }
 

@@ -19,21 +19,43 @@ bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t coun
 bool bLitTout(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
 // Writes exactly `count` bytes.
 bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count);
-// A read-only shared mapping of a file, for reading its pages without a
-// system call. It sees every write made to the file, by any program.
+// A shared mapping of a file, for reading and writing its pages without a
+// system call (writable when the file is open for writing). It sees every
+// write made to the file, by any program, and every program sees its
+// writes as soon as they are made.
 struct Carte {
   std::uint8_t* p;       // the mapping, null when none
   std::uint32_t taille;  // bytes known to be in the file
   std::uint32_t longueur;  // bytes mapped (may exceed the file)
+  std::uint16_t bEcriture;  // the mapping is writable
 };
 // Reads exactly `count` bytes at `offset` through the mapping (made or
 // grown as needed); falls back to bLitTout when the file cannot be mapped.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
+// Writes exactly `count` bytes at `offset` through the mapping when they lie
+// in the file as mapped and below `limit` (bytes the caller knows to be in
+// the file), else as bEcrit does. Held writes, and writes in the power-cut
+// test mode, always go the way of bEcrit.
+bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
+                 std::uint32_t limit);
 // Drops the mapping.
 void vLibereCarte(Carte* c);
 
-// Size of an open file, 0 when unknown.
+// Size of an open file (its writes held back included), 0 when unknown.
 std::uint32_t dwTaille(std::int16_t h);
+
+// Writes held back: while a handle's writes are held, they stay in memory
+// (every read of the handle sees them) until they are released, in the
+// order of their offsets, after the file `garant` (the before-images that
+// protect them) has been committed. They are released when more than a
+// bounded amount is held, at a commit of the handle, and when asked. A
+// handle held with no guarantor (-1) is one: its own held writes are
+// written before it is committed.
+void vRetient(std::int16_t h, std::int16_t garant);
+// Releases every held write (false when one could not be written).
+bool bLibereTout();
+// The handle's writes are no longer held (they must have been released).
+void vCesseRetenue(std::int16_t h);
 // Writes the system's buffers to the disk (the file layer's commit).
 bool bCommit(std::int16_t h);
 // Last error of the system (errno) for the traces.

@@ -4,6 +4,7 @@
 // and the engine reset.
 #include "qfdll/qff_fichier.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,9 +76,14 @@ std::uint32_t Lu32(const std::uint8_t* p) {
 }
 
 // One position rule for every read and write of a record: the file offset
-// is n x R, the scramble key depends on n + the record offset.
+// is n x R, the scramble key depends on n + the record offset. Records end
+// below the lock area (computed in 64 bits, so that no position wraps onto
+// another record).
 std::uint32_t Position(const QFF_ContexteFichier* f, std::uint32_t n) {
-  return n * f->wTailleEnreg;
+  return n * std::uint32_t{f->wTailleEnreg};
+}
+bool Placable(const QFF_ContexteFichier* f, std::uint32_t n) {
+  return (std::uint64_t{n} + 1) * f->wTailleEnreg <= VER_ZONE;
 }
 std::uint16_t CleEnreg(const QFF_ContexteFichier* f, std::uint32_t n) {
   return wQFF_CleEnreg(f->wMotDePasse, f->wDecalage, n);
@@ -116,6 +122,10 @@ bool EcritCompteur(QFF_ContexteFichier* f, std::uint32_t v) {
 std::uint16_t LitEnreg(QFF_ContexteFichier* f, std::uint32_t n) {
   std::uint32_t done = 0;
   std::uint16_t R = f->wTailleEnreg;
+  if (!Placable(f, n)) {
+    QFF_TRACE(31, "recno=%ld lenr=%d errno=%d", {win::FmtArg(n), win::FmtArg(0), win::FmtArg(0)});
+    return 11;
+  }
   bool ok = es::bLit(f->hDonnees, Position(f, n), f->pTampon, R, &done);
   if (ok && done < R) {
     QFF_TRACE(31, "recno=%ld lenr=%d errno=%d", {win::FmtArg(n), win::FmtArg(done), win::FmtArg(0)});
@@ -135,6 +145,11 @@ std::uint16_t LitEnreg(QFF_ContexteFichier* f, std::uint32_t n) {
 std::uint16_t EcritEnreg(QFF_ContexteFichier* f, std::uint32_t n, char statut, bool statutSeul) {
   if (n == 0) {
     QFF_TRACE(4, "", {});
+    return 6;
+  }
+  if (!Placable(f, n)) {
+    QFF_TRACE(5, "handle=%d record=%ld errno=%d",
+              {win::FmtArg(f->hDonnees), win::FmtArg(n), win::FmtArg(EFBIG)});
     return 6;
   }
   std::uint8_t* b = f->pTampon;
@@ -671,6 +686,7 @@ std::uint16_t wQFF_Ecrit(int slot, std::int32_t n) {
   if (!SansControles(f))
     if (std::uint16_t r = wVER_AvantEcriture(f, n)) return r;
   char statut = f->pTampon[0] == 'S' ? '*' : ' ';
+  if (!Placable(f, std::uint32_t(n))) return EcritEnreg(f, std::uint32_t(n), statut, false);
   if (statut == ' ') {
     // Records between the old last one and n become deleted copies.
     std::uint8_t garde = f->pTampon[0];
@@ -711,7 +727,10 @@ std::uint16_t wQFF_Insere(int slot, std::uint8_t* keys, std::int32_t* newNumber,
     if (std::uint16_t r = wNDX_NumeroNouveau(num, &n)) return r;
   } else {
     n = std::uint32_t(f->lEnregCourant);
-    if (n == 0) return 4;
+    // The current record is one of the file's (option 1 writes it, at most
+    // just past the end): a number past the end would list every number up
+    // to it as free.
+    if (n == 0 || n > NombreEnreg(f) + (option == 1 ? 1 : 0)) return 4;
     if (std::uint16_t r = wNDX_NumeroPossible(num, n)) return r;
   }
   if (option == 0 && f->szDrapeauxCles[0] == 'I')

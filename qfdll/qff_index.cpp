@@ -10,6 +10,7 @@
 
 #include "qfdll/errtext.h"
 #include "qfdll/qff_es.h"
+#include "qfdll/qff_fichier.h"
 #include "qfdll/qfio.h"
 #include "win/dos.h"
 #include "win/profile.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr std::uint32_t PAGE_LIBRE = 0xFFFFFFFFu;
 constexpr int RESERVE_PAGES = 5;
 constexpr int NIVEAU_MAX = 6;
+constexpr std::uint32_t NDX_FIN_MAX = 0xFFFFF000u - NDX_TAILLE_PAGE;  // offsets stay 32-bit
 
 std::uint32_t Lu32(const std::uint8_t* p) {
   std::uint32_t v;
@@ -55,20 +57,92 @@ std::uint32_t Pointeur(NDX_Page& p, const Arbre& a, int pos) {
   return Lu32(Entree(p, a, pos) + a.L + 1);
 }
 
+// A page of the index as its header knows it.
+bool Dedans(const NDX_Entete& h, std::uint32_t off) {
+  return off >= NDX_TAILLE_PAGE && off % NDX_TAILLE_PAGE == 0 && off < h.dwFin;
+}
+bool VideOuDedans(const NDX_Entete& h, std::uint32_t off) { return off == 0 || Dedans(h, off); }
+// Pages the index holds: the bound of every walk along a chain.
+std::uint32_t NbPages(const NDX_Entete& h) { return h.dwFin / NDX_TAILLE_PAGE; }
+
+// Whether the header's fields can be trusted before use: the key count,
+// lengths (those of the open file's description unless the index is being
+// rebuilt), depths and roots, the heads of the page chains, the inline list
+// and the record numbers; with `sizes`, its end against the index file's
+// size and the next record number against the data file's as well.
+bool EnteteSaine(const NDX_Descripteur* d, std::int16_t index, bool sizes) {
+  const NDX_Entete& h = d->stEntete;
+  if (h.dwFin % NDX_TAILLE_PAGE || h.dwFin < 2 * NDX_TAILLE_PAGE || h.wNbCles > NDX_MAX_CLES ||
+      h.wOctetsListe > sizeof h.adwListe || h.wOctetsListe % 4 || h.dwNbLibres > NbPages(h) ||
+      !VideOuDedans(h, h.dwPremiereLibre) || !VideOuDedans(h, h.dwPremiereListe) ||
+      !VideOuDedans(h, h.dwDerniereListe) || (h.dwPremiereListe == 0) != (h.dwDerniereListe == 0) ||
+      h.dwProchainEnreg < 1 || h.dwProchainEnreg > NDX_ENREG_MAX + 1 || h.dwNbEnregLibres > NDX_ENREG_MAX)
+    return false;
+  const QFF_ContexteFichier* f = pQFF_Contexte(d->wNumero - 1);
+  for (int k = 0; k < h.wNbCles; ++k) {
+    if (h.anLgCle[k] < -NDX_LG_CLE_MAX || h.anLgCle[k] > NDX_LG_CLE_MAX || h.awProfondeur[k] < 1 ||
+        h.awProfondeur[k] > NDX_MAX_NIVEAUX || !Dedans(h, h.adwRacine[k]))
+      return false;
+    if (f && !d->bReconstruit && k < f->wNbCles && h.anLgCle[k] != f->anLgCles[k]) return false;
+  }
+  for (int i = 0; i < h.wOctetsListe / 4; ++i)
+    if (h.adwListe[i] < 1 || h.adwListe[i] >= h.dwProchainEnreg) return false;
+  if (!sizes) return true;
+  if (std::uint32_t t = es::dwTaille(index); t && t < h.dwFin) return false;
+  if (!f || f->hDonnees < 0 || f->wTailleEnreg == 0) return true;
+  std::uint32_t records = es::dwTaille(f->hDonnees) / f->wTailleEnreg;
+  return h.dwProchainEnreg <= records || records == 0;
+}
+
+// Never leaves this file: a browse path that no longer leads to its entry
+// (pages split or freed since the move), to be found again from the root.
+constexpr std::uint16_t PERIME = 0xFFFF;
+
 // Reads a page: 16 when it cannot be read, 6 when the page that had to make
-// room for it cannot be written.
-std::uint16_t LitPage(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p) {
-  int r = nCAC_LitPage(d, off, p);
+// room for it cannot be written, damaged when it lies outside the index.
+std::uint16_t LitPage(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p, bool* fromFile = nullptr) {
+  if (!Dedans(d->stEntete, off)) return wNDX_Abime(off);
+  int r = nCAC_LitPage(d, off, p, fromFile);
   return r == -2 ? 6 : r < 0 ? 16 : 0;
 }
-std::uint16_t Lit(const Arbre& a, std::uint32_t off, NDX_Page* p) { return LitPage(a.d, off, p); }
+
+// Whether a page read for key a's tree at level `lev` is one: its own
+// offset, its level, an entry count that fits the key length and, when it
+// comes from the file, entries in order.
+bool PageSaine(const Arbre& a, std::uint32_t off, int lev, NDX_Page& p, bool fromFile) {
+  if (p.dwPropre != off || p.dwNiveau != std::uint32_t(lev) || p.wNb * a.E > int(NDX_ZONE_ENTREES))
+    return false;
+  for (int i = 1; fromFile && i < p.wNb; ++i)
+    if (std::memcmp(p.ab + (i - 1) * a.E, p.ab + i * a.E, std::size_t(a.L + 1)) > 0) return false;
+  return true;
+}
+
+// Reads and checks a page of key a's tree at level `lev`.
+std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
+  bool fromFile = false;
+  if (std::uint16_t r = LitPage(a.d, off, p, &fromFile)) return r;
+  if (PageSaine(a, off, lev, *p, fromFile)) return 0;
+  if (fromFile) vCAC_Oublie(a.d, off);
+  return wNDX_Abime(off);
+}
+// Writes a page at its own offset, which must lie inside the index.
 std::uint16_t Ecrit(NDX_Descripteur* d, const NDX_Page& p) {
+  if (!Dedans(d->stEntete, p.dwPropre)) return wNDX_Abime(p.dwPropre);
   return nCAC_EcritPage(d, p.dwPropre, &p) < 0 ? 6 : 0;
 }
 
 void Modifie(NDX_Descripteur* d) {
   ++d->stEntete.wModifications;
   d->bModifie = 1;
+}
+
+// The record number of the leaf entry at the path's position, which must be
+// one the index has handed out; `r` is the status when it is.
+std::uint16_t Enreg(const Arbre& a, NDX_Page& leaf, std::uint32_t* rec, std::uint16_t r) {
+  std::uint32_t n = Pointeur(leaf, a, a.ch[0].wPos);
+  if (n < 1 || n >= a.d->stEntete.dwProchainEnreg) return wNDX_Abime(leaf.dwPropre);
+  *rec = n;
+  return r;
 }
 
 // First position (1-based) whose entry is not smaller than the key over cl
@@ -85,19 +159,35 @@ int Position(NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl) {
   return lo + 1;
 }
 
+// Replaces the inner page `p` (level lev + 1) by the child of its entry
+// `pos`, checked against the keys that bound it in the parent: its entries
+// lie from the previous entry's key up to its own entry's key.
+std::uint16_t LitEnfant(const Arbre& a, NDX_Page* p, int pos, int lev) {
+  std::uint8_t haut[NDX_LG_CLE_MAX + 1], bas[NDX_LG_CLE_MAX + 1];
+  std::size_t cl = std::size_t(a.L + 1);
+  std::memcpy(haut, Entree(*p, a, pos), cl);
+  bool avecBas = pos > 1;
+  if (avecBas) std::memcpy(bas, Entree(*p, a, pos - 1), cl);
+  std::uint32_t off = Pointeur(*p, a, pos);
+  if (std::uint16_t r = Lit(a, off, lev, p)) return r;
+  if (p->wNb && (std::memcmp(Entree(*p, a, p->wNb), haut, cl) > 0 ||
+                 (avecBas && std::memcmp(Entree(*p, a, 1), bas, cl) < 0)))
+    return wNDX_Abime(off);
+  return 0;
+}
+
 // Descent to level 0; `leaf` receives the leaf. 0 found, 3 next greater,
 // 11 past the end, 13 empty tree, 16 read failure.
 std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf) {
-  std::uint32_t off = a.d->stEntete.adwRacine[a.k];
+  if (std::uint16_t r = Lit(a, a.d->stEntete.adwRacine[a.k], a.prof - 1, leaf)) return r;
   for (int lev = a.prof - 1; lev >= 0; --lev) {
-    if (std::uint16_t r = Lit(a, off, leaf)) return r;
     int pos = Position(*leaf, a, cle, cl);
-    a.ch[lev] = NDX_Chemin{off, static_cast<std::uint16_t>(pos)};
+    a.ch[lev] = NDX_Chemin{leaf->dwPropre, static_cast<std::uint16_t>(pos)};
     if (lev == 0) break;
-    if (leaf->wNb == 0) return 13;
+    if (leaf->wNb == 0) return wNDX_Abime(leaf->dwPropre);  // only a root leaf is ever empty
     if (pos > leaf->wNb) pos = leaf->wNb;
     a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
-    off = Pointeur(*leaf, a, pos);
+    if (std::uint16_t r = LitEnfant(a, leaf, pos, lev - 1)) return r;
   }
   if (leaf->wNb == 0) return 13;
   int pos = a.ch[0].wPos;
@@ -105,19 +195,19 @@ std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf)
   return std::memcmp(Entree(*leaf, a, pos), cle, static_cast<std::size_t>(cl)) == 0 ? 0 : 3;
 }
 
-// Leftmost (or rightmost) descent from level `from` of the path.
-std::uint16_t Extremite(Arbre& a, int from, std::uint32_t off, bool last, NDX_Page* p) {
-  for (int lev = from; lev >= 0; --lev) {
-    if (std::uint16_t r = Lit(a, off, p)) return r;
+// Leftmost (or rightmost) descent from page `p` (read and checked) at
+// level `from` of the path.
+std::uint16_t Extremite(Arbre& a, int from, bool last, NDX_Page* p) {
+  for (int lev = from;; --lev) {
     if (p->wNb == 0) {
-      a.ch[lev] = NDX_Chemin{off, 1};
-      return 13;
+      a.ch[lev] = NDX_Chemin{p->dwPropre, 1};
+      return lev == 0 && a.prof == 1 ? 13 : wNDX_Abime(p->dwPropre);  // only a root leaf is ever empty
     }
     int pos = last ? p->wNb : 1;
-    a.ch[lev] = NDX_Chemin{off, static_cast<std::uint16_t>(pos)};
-    if (lev) off = Pointeur(*p, a, pos);
+    a.ch[lev] = NDX_Chemin{p->dwPropre, static_cast<std::uint16_t>(pos)};
+    if (lev == 0) return 0;
+    if (std::uint16_t r = LitEnfant(a, p, pos, lev - 1)) return r;
   }
-  return 0;
 }
 
 // Steps the path one entry on (or back) at level 0; `p` is the leaf.
@@ -134,12 +224,18 @@ std::uint16_t Pas(Arbre& a, bool back, NDX_Page* p) {
   }
   for (int lev = 1; lev < a.prof; ++lev) {
     NDX_Page up;
-    if (std::uint16_t r = Lit(a, a.ch[lev].dwPage, &up)) return r;
+    bool fromFile = false;
+    std::uint32_t off = a.ch[lev].dwPage;
+    if (!Dedans(a.d->stEntete, off)) return PERIME;
+    if (std::uint16_t r = LitPage(a.d, off, &up, &fromFile)) return r;
     int pos = a.ch[lev].wPos;
+    if (!PageSaine(a, off, lev, up, fromFile) || pos < 1 || pos > up.wNb) return PERIME;
     if (back ? pos > 1 : pos < up.wNb) {
       pos += back ? -1 : 1;
       a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
-      return Extremite(a, lev - 1, Pointeur(up, a, pos), back, p);
+      if (std::uint16_t r = LitEnfant(a, &up, pos, lev - 1)) return r;
+      *p = up;
+      return Extremite(a, lev - 1, back, p);
     }
   }
   return back ? 12 : 11;
@@ -150,8 +246,9 @@ std::uint16_t Pas(Arbre& a, bool back, NDX_Page* p) {
 std::uint16_t MajParents(Arbre& a, int lev, const std::uint8_t* cle) {
   for (int up = lev + 1; up < a.prof; ++up) {
     NDX_Page p;
-    if (std::uint16_t r = Lit(a, a.ch[up].dwPage, &p)) return r;
+    if (std::uint16_t r = Lit(a, a.ch[up].dwPage, up, &p)) return r;
     int pos = a.ch[up].wPos;
+    if (pos < 1 || pos > p.wNb) return wNDX_Abime(p.dwPropre);
     std::memcpy(Entree(p, a, pos), cle, static_cast<std::size_t>(a.L + 1));
     if (std::uint16_t r = Ecrit(a.d, p)) return r;
     if (pos != p.wNb) break;
@@ -162,6 +259,7 @@ std::uint16_t MajParents(Arbre& a, int lev, const std::uint8_t* cle) {
 std::uint16_t Etend(NDX_Descripteur* d, std::uint32_t target) {
   NDX_Entete& h = d->stEntete;
   while (h.dwNbLibres < target) {
+    if (h.dwFin > NDX_FIN_MAX) return 5;
     NDX_Page p{};
     p.dwPropre = h.dwPremiereLibre;
     p.dwNiveau = PAGE_LIBRE;
@@ -180,6 +278,7 @@ std::uint16_t AllouePage(NDX_Descripteur* d, std::uint32_t* off) {
     if (Etend(d, RESERVE_PAGES)) return 5;
   NDX_Page p;
   if (std::uint16_t r = LitPage(d, h.dwPremiereLibre, &p)) return r;
+  if (p.dwNiveau != PAGE_LIBRE || !VideOuDedans(h, p.dwPropre)) return wNDX_Abime(h.dwPremiereLibre);
   *off = h.dwPremiereLibre;
   h.dwPremiereLibre = p.dwPropre;
   if (h.dwNbLibres) --h.dwNbLibres;
@@ -247,7 +346,8 @@ std::uint16_t InsereNiveau(Arbre& a, int lev, NDX_Page& p, const std::uint8_t* e
   Ecrit32(haut + a.L + 1, offNeuve);
   if (!root) {
     NDX_Page parent;
-    if (std::uint16_t r = Lit(a, a.ch[lev + 1].dwPage, &parent)) return r;
+    if (std::uint16_t r = Lit(a, a.ch[lev + 1].dwPage, lev + 1, &parent)) return r;
+    if (a.ch[lev + 1].wPos < 1 || a.ch[lev + 1].wPos > parent.wNb) return wNDX_Abime(parent.dwPropre);
     return InsereNiveau(a, lev + 1, parent, haut);
   }
   std::uint32_t offRacine = 0;
@@ -276,7 +376,8 @@ std::uint16_t SupprimeNiveau(Arbre& a, int lev, NDX_Page& p) {
   if (p.wNb == 0 && !root) {
     if (std::uint16_t r = LiberePage(a.d, p.dwPropre)) return r;
     NDX_Page parent;
-    if (std::uint16_t r = Lit(a, a.ch[lev + 1].dwPage, &parent)) return r;
+    if (std::uint16_t r = Lit(a, a.ch[lev + 1].dwPage, lev + 1, &parent)) return r;
+    if (a.ch[lev + 1].wPos < 1 || a.ch[lev + 1].wPos > parent.wNb) return wNDX_Abime(parent.dwPropre);
     return SupprimeNiveau(a, lev + 1, parent);
   }
   if (p.wNb == 0) {
@@ -303,9 +404,10 @@ std::uint16_t TrouveEntree(Arbre& a, const std::uint8_t* sk, std::uint32_t rec, 
   while (r == 0) {
     if (Pointeur(*leaf, a, a.ch[0].wPos) == rec) return 0;
     r = Pas(a, false, leaf);
+    if (r == PERIME) r = wNDX_Abime(a.ch[0].dwPage);
     if (r == 0 && std::memcmp(Entree(*leaf, a, a.ch[0].wPos), sk, std::size_t(a.L + 1)) != 0) r = 2;
   }
-  return r == 16 || r == 6 ? r : 2;
+  return r == 16 || r == 6 || r == NDX_ABIME ? r : 2;
 }
 
 std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, std::uint32_t rec) {
@@ -316,7 +418,7 @@ std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, s
   Ecrit32(e + a.L + 1, rec);
   NDX_Page leaf;
   std::uint16_t r = Descend(a, e, a.L + 1, &leaf);
-  if (r == 16 || r == 6) return r;
+  if (r == 16 || r == 6 || r == NDX_ABIME) return r;
   r = InsereNiveau(a, 0, leaf, e);
   if (r == 0) Modifie(d);
   return r;
@@ -349,12 +451,29 @@ NDX_Descripteur* Desc(std::uint16_t numero) {
 
 std::uint8_t* EntreeListe(NDX_Page& p, int i) { return p.ab + 5 * i; }
 
+// Reads and checks a free-record list page: its count, its next page, and
+// entries of a kind and a record number that can be.
+std::uint16_t LitListe(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p) {
+  bool fromFile = false;
+  if (std::uint16_t r = LitPage(d, off, p, &fromFile)) return r;
+  bool ok = p->dwPropre == off && p->wNb <= NDX_ENTREES_LISTE && VideOuDedans(d->stEntete, p->dwNiveau) &&
+            p->dwNiveau != off;
+  for (int i = 0; ok && i < p->wNb; ++i) {
+    const std::uint8_t* e = EntreeListe(*p, i);
+    std::uint32_t rec = Lu32(e + 1);
+    ok = (e[0] == 'O' || e[0] == 'N') && rec >= 1 && rec <= NDX_ENREG_MAX;
+  }
+  if (ok) return 0;
+  if (fromFile) vCAC_Oublie(d, off);
+  return wNDX_Abime(off);
+}
+
 // Appends a number to the list pages.
 std::uint16_t AjouteListe(NDX_Descripteur* d, std::uint32_t rec, char kind) {
   NDX_Entete& h = d->stEntete;
   NDX_Page p;
   if (h.dwDerniereListe) {
-    if (std::uint16_t r = LitPage(d, h.dwDerniereListe, &p)) return r;
+    if (std::uint16_t r = LitListe(d, h.dwDerniereListe, &p)) return r;
   }
   if (!h.dwDerniereListe || p.wNb >= NDX_ENTREES_LISTE) {
     std::uint32_t off = 0;
@@ -382,7 +501,7 @@ std::uint16_t RetirePageListe(NDX_Descripteur* d, std::uint32_t prev, std::uint3
   NDX_Entete& h = d->stEntete;
   if (prev) {
     NDX_Page pp;
-    if (std::uint16_t r = LitPage(d, prev, &pp)) return r;
+    if (std::uint16_t r = LitListe(d, prev, &pp)) return r;
     pp.dwNiveau = next;
     if (Ecrit(d, pp)) return 6;
   } else {
@@ -397,10 +516,11 @@ std::uint16_t RetirePageListe(NDX_Descripteur* d, std::uint32_t prev, std::uint3
 std::uint16_t CherchePages(NDX_Descripteur* d, std::uint32_t rec, const char* kinds, bool take,
                            bool anyNumber, std::uint32_t* found) {
   NDX_Entete& h = d->stEntete;
-  std::uint32_t prev = 0;
+  std::uint32_t prev = 0, pas = 0;
   for (std::uint32_t off = h.dwPremiereListe; off;) {
     NDX_Page p;
-    if (std::uint16_t r = LitPage(d, off, &p)) return r;
+    if (++pas > NbPages(h)) return wNDX_Abime(off);
+    if (std::uint16_t r = LitListe(d, off, &p)) return r;
     for (int i = 0; i < p.wNb; ++i) {
       std::uint8_t* e = EntreeListe(p, i);
       if (!std::strchr(kinds, e[0]) || (!anyNumber && Lu32(e + 1) != rec)) continue;
@@ -422,9 +542,11 @@ std::uint16_t CherchePages(NDX_Descripteur* d, std::uint32_t rec, const char* ki
 std::uint16_t VideListe(NDX_Descripteur* d) {
   NDX_Entete& h = d->stEntete;
   std::uint16_t r = 0;
+  std::uint32_t pas = 0;
   for (std::uint32_t off = h.dwPremiereListe; off && !r;) {
     NDX_Page p;
-    if (std::uint16_t e = LitPage(d, off, &p)) return e;
+    if (++pas > NbPages(h)) return wNDX_Abime(off);
+    if (std::uint16_t e = LitListe(d, off, &p)) return e;
     r = LiberePage(d, off);
     off = p.dwNiveau;
   }
@@ -442,6 +564,11 @@ int TrouveEnLigne(const NDX_Entete& h, std::uint32_t rec) {
 }
 
 }  // namespace
+
+std::uint16_t wNDX_Abime(std::uint32_t offset) {
+  QFF_TRACE(22, "offset=%ld", {win::FmtArg(static_cast<std::int32_t>(offset))});
+  return NDX_ABIME;
+}
 
 const std::uint8_t* pNDX_Cle(std::uint16_t numero, const std::uint8_t* keys, int k) {
   NDX_Descripteur* d = Desc(numero);
@@ -549,8 +676,16 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
       return 6;
     }
   }
-  d->hFichier = f;
   d->wNumero = numero;
+  d->bReconstruit = rebuild;
+  if (!EnteteSaine(d, f, true)) {
+    wNDX_Abime(0);
+    io::vFerme(f);
+    *d = NDX_Descripteur{};
+    d->hFichier = -1;
+    return NDX_ABIME;
+  }
+  d->hFichier = f;
   d->wBrouillage = h.wBrouillage;
   d->bCle1Ident = key1Ident;
   d->dwTailleVidee = h.dwFin;
@@ -580,8 +715,12 @@ std::uint16_t wNDX_Ferme(std::uint16_t numero) {
 std::uint16_t wNDX_Actualise(std::uint16_t numero, bool shared) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
-  if ((d->bARelire || shared) && !d->bModifie && !bCAC_LitEntete(d)) return 16;
-  return 0;
+  if (!(d->bARelire || shared) || d->bModifie) return 0;
+  std::uint16_t avant = d->stEntete.wModifications;
+  if (!bCAC_LitEntete(d)) return 16;
+  if (EnteteSaine(d, d->hFichier, d->stEntete.wModifications != avant)) return 0;
+  d->bARelire = 1;  // not to be used before it is read and checked again
+  return wNDX_Abime(0);
 }
 
 std::uint16_t wNDX_EcritEntete(std::uint16_t numero) {
@@ -671,9 +810,12 @@ std::uint16_t wNDX_NumeroNouveau(std::uint16_t numero, std::uint32_t* rec) {
     } else {
       std::uint32_t found = 0;
       std::uint16_t r = CherchePages(d, 0, "O", false, true, &found);
-      if (r == 16) return r;
+      if (r != 0 && r != 1) return r;
       if (r == 0) *rec = found;
     }
+    // A listed number lies below the next one (the header's list was
+    // checked when it was read, the pages' entries are checked here).
+    if (*rec < 1 || *rec > h.dwProchainEnreg) return wNDX_Abime(0);
   }
   h.dwDernierDonne = *rec;
   d->bModifie = 1;
@@ -731,7 +873,7 @@ std::uint16_t wNDX_LibereNumero(std::uint16_t numero, std::uint32_t rec, bool re
       // The inline list is full: its oldest numbers go to the last list page.
       NDX_Page p{};
       if (h.dwDerniereListe)
-        if (std::uint16_t r = LitPage(d, h.dwDerniereListe, &p)) return r;
+        if (std::uint16_t r = LitListe(d, h.dwDerniereListe, &p)) return r;
       int place = h.dwDerniereListe ? NDX_ENTREES_LISTE - p.wNb : NDX_ENTREES_LISTE;
       if (place == 0) place = NDX_ENTREES_LISTE;
       int n = h.wOctetsListe / 4, move = place < n ? place : n;
@@ -753,9 +895,11 @@ std::uint16_t wNDX_LibereNumero(std::uint16_t numero, std::uint32_t rec, bool re
 std::uint16_t wNDX_RendReutilisables(std::uint16_t numero) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  std::uint32_t pas = 0;
   for (std::uint32_t off = d->stEntete.dwPremiereListe; off;) {
     NDX_Page p;
-    if (std::uint16_t r = LitPage(d, off, &p)) return r;
+    if (++pas > NbPages(d->stEntete)) return wNDX_Abime(off);
+    if (std::uint16_t r = LitListe(d, off, &p)) return r;
     bool change = false;
     for (int i = 0; i < p.wNb; ++i)
       if (EntreeListe(p, i)[0] == 'N') {
@@ -800,7 +944,7 @@ std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* valu
   if (d->stEntete.anLgCle[k] > 0 && length < a.L) cl = length;
   NDX_Page leaf;
   std::uint16_t r = Descend(a, value, cl, &leaf);
-  if (r == 0 || r == 3) *rec = Pointeur(leaf, a, a.ch[0].wPos);
+  if (r == 0 || r == 3) return Enreg(a, leaf, rec, r);
   return r;
 }
 
@@ -809,9 +953,9 @@ std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t
   if (std::uint16_t r = PretACle(numero, k, shared, &d)) return r;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
-  std::uint16_t r = Extremite(a, a.prof - 1, d->stEntete.adwRacine[k], last, &p);
-  if (r == 0) *rec = Pointeur(p, a, a.ch[0].wPos);
-  return r;
+  std::uint16_t r = Lit(a, d->stEntete.adwRacine[k], a.prof - 1, &p);
+  if (r == 0) r = Extremite(a, a.prof - 1, last, &p);
+  return r == 0 ? Enreg(a, p, rec, 0) : r;
 }
 
 std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec,
@@ -820,17 +964,31 @@ std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint
   if (std::uint16_t r = PretACle(numero, k, shared, &d)) return r;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
-  if (std::uint16_t r = Lit(a, a.ch[0].dwPage, &p)) return r;
+  if (std::uint16_t r = Lit(a, a.ch[0].dwPage, 0, &p)) return r;
   NDX_Chemin garde[NDX_MAX_NIVEAUX];
   std::memcpy(garde, a.ch, sizeof garde);
+  // The current entry, to find it again from the root when the path above
+  // the leaf has changed since the move.
+  std::uint8_t sk[NDX_LG_CLE_MAX + 1];
+  std::uint32_t cur = 0;
+  bool surEntree = a.ch[0].wPos >= 1 && a.ch[0].wPos <= p.wNb;
+  if (surEntree) {
+    std::memcpy(sk, Entree(p, a, a.ch[0].wPos), std::size_t(a.L + 1));
+    cur = Pointeur(p, a, a.ch[0].wPos);
+  }
   std::uint16_t r = Pas(a, previous, &p);
+  if (r == PERIME && surEntree) {
+    r = TrouveEntree(a, sk, cur, &p);
+    if (r == 2) r = wNDX_Abime(a.ch[0].dwPage);
+    if (r == 0) r = Pas(a, previous, &p);
+  }
+  if (r == PERIME) r = wNDX_Abime(a.ch[0].dwPage);
   if (r == 0 && p.wNb == 0) r = previous ? 12 : 11;
   if (r) {
     std::memcpy(a.ch, garde, sizeof garde);
     return r;
   }
-  *rec = Pointeur(p, a, a.ch[0].wPos);
-  return 0;
+  return Enreg(a, p, rec, 0);
 }
 
 bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec) {
@@ -869,7 +1027,7 @@ std::uint16_t wNDX_CleCourante(std::uint16_t numero, int k, std::uint8_t* out) {
   if (!d) return 14;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
-  if (std::uint16_t r = Lit(a, a.ch[0].dwPage, &p)) return r;
+  if (std::uint16_t r = Lit(a, a.ch[0].dwPage, 0, &p)) return r;
   if (a.ch[0].wPos < 1 || a.ch[0].wPos > p.wNb) return 3;
   std::memcpy(out, Entree(p, a, a.ch[0].wPos), std::size_t(a.L + 1));
   return 0;
@@ -879,12 +1037,15 @@ std::uint16_t wNDX_CleCourante(std::uint16_t numero, int k, std::uint8_t* out) {
 // the root rewritten empty when asked.
 static std::uint16_t VideArbre(NDX_Descripteur* d, std::uint32_t root, int L, bool keepRoot) {
   std::uint32_t pile[NDX_MAX_NIVEAUX * 256];
+  std::uint32_t pas = 0;
   int sp = 0, E = L + 5;
   pile[sp++] = root;
   while (sp) {
     std::uint32_t off = pile[--sp];
     NDX_Page pg;
     if (std::uint16_t r = LitPage(d, off, &pg)) return r;
+    if (++pas > NbPages(d->stEntete) || pg.dwPropre != off || pg.wNb * E > int(NDX_ZONE_ENTREES))
+      return wNDX_Abime(off);
     if (pg.dwNiveau > 0 && pg.dwNiveau != PAGE_LIBRE)
       for (int i = 0; i < pg.wNb && sp < int(sizeof pile / 4); ++i)
         pile[sp++] = Lu32(pg.ab + i * E + L + 1);

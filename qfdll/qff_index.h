@@ -15,6 +15,15 @@
 namespace kv::qf {
 
 constexpr int NDX_ENTREES_LISTE = 202;
+constexpr int NDX_LG_CLE_MAX = 99;
+constexpr std::uint32_t NDX_ENREG_MAX = 0x1FFFFFFFu;  // record numbers (the lock area)
+// The status of a call that met a damaged index (a page or header field
+// that cannot be trusted, an entry whose record is gone): the index does
+// not match its data file; the reindex tool rebuilds it.
+constexpr std::uint16_t NDX_ABIME = 21;
+
+// Logs the offset of the page (0: the header) found damaged; NDX_ABIME.
+std::uint16_t wNDX_Abime(std::uint32_t offset);
 
 // Each returns 0 or an internal error code. `numero` is the file slot + 1.
 

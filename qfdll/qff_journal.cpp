@@ -53,7 +53,7 @@ std::int16_t Ouvre(const QFF_ContexteFichier* f) {
       return -1;
     }
     if (lu.wGeneration != f->wGeneration) {
-      QFF_TRACE(40, "file=%s read=%d expected=%d",
+      QFF_TRACE(30, "file=%s read=%d expected=%d",
                 {win::FmtArg(f->szCheminJournal), win::FmtArg(lu.wGeneration), win::FmtArg(f->wGeneration)});
       io::vFerme(h);
       return -1;
@@ -118,6 +118,7 @@ std::uint16_t wJNL_Ajoute(QFF_ContexteFichier* f, std::uint16_t op, std::uint32_
   if (n) std::memcpy(e.data() + sizeof t, bytes, n);
   std::uint16_t r = 0;
   if (!es::bEcrit(h, fin, e.data(), std::uint32_t(e.size()))) {
+    // Traces above 36 are this engine's own: the lookup file has no section for them.
     QFF_TRACE(41, "errno=%d", {win::FmtArg(es::nErreur())});
     bDOS_SetSize(h, fin);
     r = 43;

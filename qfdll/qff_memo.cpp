@@ -49,8 +49,9 @@ struct Memo {
   }
 };
 
+// A failed read (ope 1) or write (ope 2) of the memo file.
 void Trace(int ope, std::uint32_t off, std::uint32_t n) {
-  QFF_TRACE(60, "ope=%d offset=%ld size=%d errno=%d",
+  QFF_TRACE(ope == 1 ? 33 : 34, "ope=%d offset=%ld size=%d errno=%d",
             {win::FmtArg(ope), win::FmtArg(std::int32_t(off)), win::FmtArg(int(n)), win::FmtArg(es::nErreur())});
 }
 
@@ -61,7 +62,7 @@ bool LitEntete(Memo* m) {
   m->taille = es::dwTaille(m->f->hMemo);
   std::uint8_t b[32];
   if (!es::bLitTout(m->f->hMemo, 0, b, sizeof b)) {
-    QFF_TRACE(61, "handle=%d errno=%d", {win::FmtArg(m->f->hMemo), win::FmtArg(es::nErreur())});
+    QFF_TRACE(26, "handle=%d errno=%d", {win::FmtArg(m->f->hMemo), win::FmtArg(es::nErreur())});
     return false;
   }
   std::memcpy(m->tete, b + 4, 4u * std::size_t(m->Classes()));
@@ -69,12 +70,15 @@ bool LitEntete(Memo* m) {
 }
 
 // Every write of the memo file: journalled, then written.
-std::uint16_t Ecrit(Memo* m, std::uint32_t off, const void* p, std::uint32_t n) {
+std::uint16_t Ecrit(Memo* m, std::uint32_t off, const void* p, std::uint32_t n, bool header = false) {
   std::uint32_t mark = 0;
   if (std::uint16_t r = wQFF_AvantEcriture(m->f, JNL_MEMO, off, p, n, 0, &mark)) return r;
   if (!es::bEcrit(m->f->hMemo, off, p, n)) {
     vQFF_EcritureManquee(m->f, mark);
-    Trace(2, off, n);
+    if (header)
+      QFF_TRACE(27, "handle=%d errno=%d", {win::FmtArg(m->f->hMemo), win::FmtArg(es::nErreur())});
+    else
+      Trace(2, off, n);
     return 6;
   }
   if (off + n > m->taille) m->taille = off + n;
@@ -87,7 +91,7 @@ std::uint16_t EcritEntete(Memo* m) {
   std::memcpy(b, m->ancien ? "MMO" : "MM2", 4);
   std::memcpy(b + 4, m->tete, 4u * std::size_t(m->Classes()));
   std::uint32_t n = 4 + 4u * std::uint32_t(m->Classes());
-  if (std::uint16_t r = Ecrit(m, 0, b, n)) return r;
+  if (std::uint16_t r = Ecrit(m, 0, b, n, true)) return r;
   m->modifie = false;
   return 0;
 }
@@ -139,7 +143,7 @@ std::uint16_t Agrandit(Memo* m, int c, std::uint32_t* off) {
     std::memcpy(b.data() + i * size, &h, sizeof h);
   }
   if (std::uint16_t r = Ecrit(m, p, b.data(), run)) {
-    QFF_TRACE(62, "errno=%d", {win::FmtArg(es::nErreur())});
+    QFF_TRACE(34, "errno=%d", {win::FmtArg(es::nErreur())});
     return r == 6 ? 5 : r;
   }
   m->tete[c] = nb > 1 ? m->Ref(p + size) : 0;
@@ -238,7 +242,7 @@ std::uint16_t wMMO_Ouvre(QFF_ContexteFichier* f, std::uint16_t factor) {
   vMMO_Chemin(f->szChemin, path, sizeof path);
   std::int16_t h = -1;
   if (!io::bOuvre(path, io::MODE_ECRITURE_PARTAGEE, &h) && !io::bOuvre(path, io::MODE_LECTURE_PARTAGEE, &h)) {
-    QFF_TRACE(63, "handle=%d errno=%d", {win::FmtArg(h), win::FmtArg(io::wDerniereErreur())});
+    QFF_TRACE(2, "file=%s errno=%d", {win::FmtArg(path), win::FmtArg(io::wDerniereErreur())});
     return 36;
   }
   char sig[4] = {};
@@ -248,7 +252,7 @@ std::uint16_t wMMO_Ouvre(QFF_ContexteFichier* f, std::uint16_t factor) {
   } else if (ok && std::memcmp(sig, "MMO", 3) == 0) {
     f->wBlocMemo = MMO_ANCIEN;
   } else {
-    QFF_TRACE(64, "", {});
+    QFF_TRACE(10, "", {});
     io::vFerme(h);
     return 36;
   }
@@ -287,7 +291,7 @@ std::uint16_t wMMO_Lit(QFF_ContexteFichier* f, std::int32_t ref, void* buffer, s
     MMO_Bloc b;
     std::uint32_t off = m.Off(cur);
     if (pas >= borne || cur == 0 || !LitBloc(m, off, &b)) {
-      QFF_TRACE(65, "read=%ld total=%ld", {win::FmtArg(std::int32_t(lu)), win::FmtArg(std::int32_t(total))});
+      QFF_TRACE(29, "read=%ld total=%ld", {win::FmtArg(std::int32_t(lu)), win::FmtArg(std::int32_t(total))});
       return 16;
     }
     if (pas == 0) total = b.dwTotal;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kv/segment.h"
+#include "qfdll/errtext.h"
 #include "qfdll/etat.h"
 #include "qfdll/qff_cache.h"
 #include "qfdll/qff_index.h"
@@ -158,10 +159,19 @@ std::uint16_t DansFiltre(QFF_ContexteFichier* f, int k) {
   return std::memcmp(cur, fl->abBas, L) < 0 || std::memcmp(cur, fl->abHaut, L) >= 0 ? 11 : 0;
 }
 
-// Reads the record of a move (the lock mode as given).
-std::uint16_t LitApres(int slot, std::uint32_t rec, std::int16_t lockMode) {
+// Reads the record of a move on key k (the lock mode as given). An entry
+// whose record is deleted or lies past the end of the data file is a
+// damaged index, not a result.
+std::uint16_t LitApres(QFF_ContexteFichier* f, int k, std::uint32_t rec, std::int16_t lockMode) {
   std::int16_t del = 0, live = 0;
-  return wQFF_Lit(slot, std::int32_t(rec), lockMode, &del, &live);
+  std::uint16_t r = wQFF_Lit(nQFF_Slot(f), std::int32_t(rec), lockMode, &del, &live);
+  if ((r == 0 && !live) || r == 11) {
+    const NDX_Descripteur* d = Desc(f);
+    std::string hex = sQFF_CleHexa(d->abDernierDeplace + 1, std::size_t(Lg(f, k) + 1));
+    QFF_TRACE(21, "keynum=%d recno=%ld key=[%s]", {win::FmtArg(k + 1), win::FmtArg(rec), win::FmtArg(hex)});
+    return NDX_ABIME;
+  }
+  return r;
 }
 
 // First or last of key k, within the filter.
@@ -254,7 +264,7 @@ std::uint16_t wREC_Cherche(int slot, const std::uint8_t* value, std::uint16_t ke
   Pose(f, k, n);
   if (read) {
     std::int16_t mode = (r == 3 && lockMode == 2) ? -1 : lockMode;
-    if (std::uint16_t e = LitApres(slot, n, mode)) return e;
+    if (std::uint16_t e = LitApres(f, k, n, mode)) return e;
   }
   return r;
 }
@@ -312,7 +322,7 @@ std::uint16_t wREC_Suite(int slot, std::uint16_t code, std::uint16_t key, std::i
   }
   if (read) {
     std::int16_t mode = lockMode;
-    std::uint16_t e = LitApres(slot, n, mode);
+    std::uint16_t e = LitApres(f, k, n, mode);
     if (e == 38 && pas) {
       // Undone, so that the same call meets the same record again.
       std::uint32_t m = 0;

@@ -187,10 +187,34 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
 }
 
 // Writes the modified pages and headers, keeping deferred writing as it was.
-bool Vide() {
+bool Vide(bool flush = true) {
   std::uint16_t differe = Cache().bDiffere;
-  bool ok = bCAC_VideTout();
+  bool ok = bCAC_VideTout(flush);
   Cache().bDiffere = differe;
+  return ok;
+}
+
+// The data and index writes of the file of slot are held back until its
+// transaction file, which protects them, is on disk (once for many writes).
+void Retient(int slot, bool on) {
+  QFF_ContexteFichier* f = pQFF_Contexte(slot);
+  if (!f) return;
+  std::int16_t t = gTrs->ahTrs[slot];
+  for (std::int16_t h : {f->hDonnees, f->hIndex, t}) {
+    if (h < 0) continue;
+    if (on)
+      es::vRetient(h, h == t ? -1 : t);  // the transaction file's appends are held too
+    else
+      es::vCesseRetenue(h);
+  }
+}
+
+// Every held write, after the transaction files that protect it, then the
+// writes no longer held.
+bool Libere() {
+  bool ok = es::bLibereTout();
+  for (int i = 0; i < QFF_FICHIERS; ++i)
+    if (gTrs->abParticipe[i]) Retient(i, false);
   return ok;
 }
 
@@ -205,6 +229,7 @@ void FermeTrs(int slot) {
 void Detache() {
   for (int i = 0; i < QFF_FICHIERS; ++i) {
     if (!gTrs->abParticipe[i]) continue;
+    Retient(i, false);
     FermeTrs(i);
     if (QFF_ContexteFichier* f = pQFF_Contexte(i)) bDOS_DeleteFile(CheminTrs(f->szChemin).c_str());
     gTrs->abParticipe[i] = 0;
@@ -231,7 +256,7 @@ std::uint16_t wTRS_Debut(const char* listFile) {
   std::string liste = listFile ? listFile : "";
   if (liste.empty() || liste.size() > 260) return 45;
   if (bDOS_IsFileExist(liste.c_str()) || bDOS_IsFileExist(AutreExtension(liste, ".TRF").c_str())) {
-    QFF_TRACE(50, "file=%s", {win::FmtArg(liste)});
+    QFF_TRACE(18, "file=%s", {win::FmtArg(liste)});
     return 47;
   }
   if (!Vide()) return 6;
@@ -264,7 +289,10 @@ std::uint16_t wTRS_Debut(const char* listFile) {
   }
   std::strncpy(gTrs->szListe, liste.c_str(), sizeof gTrs->szListe - 1);
   b.bTransaction = 1;
-  return Vide() ? 0 : 6;
+  if (!Vide(false)) return 6;  // nothing changed since the flush above
+  for (int i = 0; i < QFF_FICHIERS; ++i)
+    if (gTrs->abParticipe[i]) Retient(i, true);
+  return 0;
 }
 
 std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::uint32_t offset,
@@ -293,8 +321,10 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
     if (!es::bLit(h, offset, b.data() + sizeof e, size, &done)) return 16;
   }
   std::memcpy(b.data() + b.size() - 2, &e.wLongueur, 2);
-  // The image reaches the disk before the write it protects.
-  if (!es::bEcrit(t, es::dwTaille(t), b.data(), std::uint32_t(b.size())) || !es::bCommit(t)) {
+  // The image reaches the disk before the write it protects: that write is
+  // held back until the transaction file is committed.
+  if (!es::bEcrit(t, es::dwTaille(t), b.data(), std::uint32_t(b.size()))) {
+    // Traces above 36 are this engine's own: the lookup file has no section for them.
     QFF_TRACE(51, "errno=%d", {win::FmtArg(es::nErreur())});
     return 48;
   }
@@ -306,14 +336,19 @@ std::uint16_t wTRS_Fin() {
   QFF_Bascules& b = Bascules();
   if (Coupe()) return 0;
   if (!b.bTransaction) return 46;
-  if (!Vide()) return 6;
+  // The files are committed below, after their held writes.
+  if (!Vide(false) || !Libere()) return 6;
   for (int i = 0; i < QFF_FICHIERS; ++i)
     if (QFF_ContexteFichier* f = gTrs->abParticipe[i] ? pQFF_Ouvert(i) : nullptr) {
       es::bCommit(f->hDonnees);
       if (f->hIndex >= 0) es::bCommit(f->hIndex);
     }
   std::string fait = AutreExtension(gTrs->szListe, ".TRF");
-  if (!bDOS_RenameFile(gTrs->szListe, fait.c_str())) return 45;
+  if (!bDOS_RenameFile(gTrs->szListe, fait.c_str())) {
+    for (int i = 0; i < QFF_FICHIERS; ++i)
+      if (gTrs->abParticipe[i]) Retient(i, true);  // still running: held again
+    return 45;
+  }
   Detache();
   bDOS_DeleteFile(fait.c_str());
   b.bTransaction = 0;
@@ -324,7 +359,7 @@ std::uint16_t wTRS_Annule() {
   QFF_Bascules& b = Bascules();
   if (Coupe()) return 0;
   if (!b.bTransaction) return 46;
-  if (!Vide()) return 6;
+  if (!Vide() || !Libere()) return 6;
   b.bTransaction = 0;
   for (int i = 0; i < QFF_FICHIERS; ++i) {
     if (!gTrs->abParticipe[i]) continue;
@@ -381,14 +416,14 @@ std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
   if (Coupe()) return 0;
   std::string trs = CheminTrs(dataPath);
   if (!bDOS_IsFileExist(trs.c_str())) return 0;
-  QFF_TRACE(52, "file=%s", {win::FmtArg(trs)});
+  QFF_TRACE(14, "file=%s", {win::FmtArg(trs)});
   return 47;
 }
 
 std::uint16_t wTRS_ControleVerrou(const QFF_ContexteFichier* f) {
   if (Coupe() || f->bExclusif || f->wStation || bTRS_Participe(nQFF_Slot(f))) return 0;
   if (!bDOS_IsFileExist(CheminTrs(f->szChemin).c_str())) return 0;
-  QFF_TRACE(53, "file=%s", {win::FmtArg(f->szChemin)});
+  QFF_TRACE(14, "file=%s", {win::FmtArg(f->szChemin)});
   return 38;
 }
 

@@ -221,6 +221,8 @@ void vVER_Pause() {
 
 std::uint16_t wVER_TesteLecteur(QFF_ContexteFichier* f) {
   if ((Bascules().wModeVerrou & 3) == 3) return 0;
+  // Windows 95 and NT lock on every drive: nothing is tested.
+  if (bDOS_Windows95()) return 0;
   char lettre = f->szChemin[0] && f->szChemin[1] == ':' ? f->szChemin[0] : io::cLecteurCourant();
   if (lettre >= 'a' && lettre <= 'z') lettre = static_cast<char>(lettre - 'a' + 'A');
   if (lettre < 'A' || lettre > 'Z') return 0;
@@ -242,7 +244,7 @@ std::uint16_t wVER_TesteLecteur(QFF_ContexteFichier* f) {
     etat = probe == 1 ? 'S' : probe == 2 ? 'L' : 'X';
   }
   if (etat == 'S') return 0;
-  QFF_TRACE(20, "file=<%s> err=%d", {win::FmtArg(f->szChemin), win::FmtArg(etat == 'L' ? 4 : 19)});
+  QFF_TRACE(15, "file=<%s> err=%d", {win::FmtArg(f->szChemin), win::FmtArg(etat == 'L' ? 4 : 19)});
   return etat == 'L' ? 4 : 19;
 }
 

@@ -16,3 +16,11 @@ scripts/build.sh build-release -DKV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 scripts/build.sh build-asan -DKV_TESTS=ON -DKV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
+
+# The engine's fuzz targets under libFuzzer, where clang is installed, with
+# the engine's archive instrumented for them (a few seconds each).
+if command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKV_TESTS=ON -DKV_LIBFUZZER=ON -DKV_SANITIZE=ON >/dev/null
+  cmake --build build-fuzz -j"$jobs" --target qfdll_kvd_fuzz qfdll_ndx_fuzz
+  ctest --test-dir build-fuzz --output-on-failure --no-tests=error -R '^qfdll_(kvd|ndx)_fuzz$'
+fi

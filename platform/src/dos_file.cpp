@@ -48,6 +48,7 @@
 #include <memory>
 
 #include "dos_internal.h"
+#include "win/powercut.h"
 
 namespace win::dos {
 using namespace detail;
@@ -303,8 +304,12 @@ WORD Write(HFILE h, const void* buffer, DWORD count, DWORD* done) {
   OpenFile* f = Find(h);
   if (!f) return Done(ERROR_INVALID_HANDLE);
   if (!f->canWrite) return Done(ERROR_ACCESS_DENIED);
-  if (count == 0) return Done(ftruncate(f->fd, f->position) == 0 ? 0 : FromErrno(errno));
+  if (count == 0) {
+    powercut::BeforeTruncate(f->fd, f->position);
+    return Done(ftruncate(f->fd, f->position) == 0 ? 0 : FromErrno(errno));
+  }
   if (f->checkLocks && HeldByOther(f->fd, f->position, count)) return Done(ERROR_LOCK_VIOLATION);
+  powercut::BeforeWrite(f->fd, f->position, buffer, count);
   DWORD total = 0;
   WORD err = 0;
   while (total < count) {
@@ -342,7 +347,11 @@ WORD Seek(HFILE h, LONG offset, BYTE origin, DWORD* position) {
 WORD Commit(HFILE h) {
   OpenFile* f = Find(h);
   if (!f) return Done(ERROR_INVALID_HANDLE);
-  return Done(fsync(f->fd) == 0 || errno == EINVAL ? 0 : FromErrno(errno));
+  if (fsync(f->fd) == 0 || errno == EINVAL) {
+    powercut::Synced(f->fd);
+    return Done(0);
+  }
+  return Done(FromErrno(errno));
 }
 
 WORD Duplicate(HFILE h, HFILE* copy) {
@@ -409,3 +418,4 @@ int LinuxFd(HFILE h) {
 }
 
 }  // namespace win::dos
+

@@ -12,6 +12,7 @@
 
 #include "core/dosprim.h"
 #include "suite.h"
+#include "win/powercut.h"
 
 using namespace qfsuite;
 
@@ -266,9 +267,72 @@ TEST(QfTransactions, AFailedStartLeavesNothingAndOptionTwoSavesNothing) {
   EXPECT_EQ(g.Ferme(), 0);
 }
 
-// A child runs transactions one after the other and reports each one
-// finished; it is killed at a random point. After the recovery, the file
-// holds every finished transaction whole and nothing of the others.
+// A child's work: transactions one after the other, each one reported
+// finished on the pipe once it has ended.
+[[noreturn]] void Enfant(const std::string& dir, const std::map<i32, i32>& numeros, int pipe) {
+  Fichier f{Instance(2)};
+  Modele m = Initial();
+  std::map<i32, i32> nums = numeros;
+  for (int t = 0; t < 1000; ++t) {
+    if (f.file < 0 && f.Ouvre(dir, "CRASH")) _exit(2);
+    Modele avant = m;
+    if (!Transaction(t, &m, &nums, &f)) _exit(3);
+    if (t % 4 == 3) {
+      m = avant;
+      f.file = -1;  // a cancel closes the file
+    }
+    unsigned char b = static_cast<unsigned char>(t);
+    if (write(pipe, &b, 1) != 1) _exit(4);
+  }
+  _exit(0);
+}
+
+// After a child stopped with `faits` transactions finished: the recovery
+// leaves the file with every finished transaction whole and nothing of the
+// others; true when there was a transaction to undo.
+bool Recupere(const std::string& dir, const std::map<i32, i32>& numeros, int faits, int tour) {
+  Fichier v{Instance()};
+  u16 st = v.Ouvre(dir, "CRASH");
+  bool pendante = st == 34;
+  if (pendante) {
+    WSIPTRSCRE(v.inst, kListe, &st);
+    EXPECT_EQ(st, 34);
+    WSIPTRSREC(v.inst, kListe, &st);
+    EXPECT_EQ(st, 0) << "tour " << tour;
+    st = v.Ouvre(dir, "CRASH");
+  } else {
+    u16 r = 0;
+    WSIPTRSREC(v.inst, kListe, &r);  // a list left by a start cut short
+  }
+  EXPECT_EQ(st, 0) << "tour " << tour;
+  if (st) return pendante;
+  Modele m = Initial();
+  std::map<i32, i32> nums = numeros;
+  for (int t = 0; t < faits; ++t) {
+    Modele avant = m;
+    Transaction(t, &m, &nums, nullptr);
+    if (t % 4 == 3) m = avant;
+  }
+  Modele plus = m;
+  Transaction(faits, &plus, &nums, nullptr);
+  if (faits % 4 == 3) plus = m;
+  Modele lu = Contenu(v);
+  EXPECT_TRUE(lu == m || lu == plus) << "tour " << tour << " after " << faits << " transactions";
+  EXPECT_EQ(v.Ferme(), 0);
+  EXPECT_FALSE(Existe(dir + "CRASH.TRS"));
+  EXPECT_FALSE(Existe(kListe));
+  return pendante;
+}
+
+int Lus(int fd) {
+  int n = 0;
+  unsigned char b;
+  while (read(fd, &b, 1) == 1) ++n;
+  close(fd);
+  return n;
+}
+
+// A child is killed at a random point of its transactions.
 TEST(QfTransactions, KilledInsideTransactionsThenRecovered) {
   std::string dir = Dossier("TRANS");
   std::mt19937 rng(20261221);
@@ -281,64 +345,47 @@ TEST(QfTransactions, KilledInsideTransactionsThenRecovered) {
     pid_t pid = fork();
     if (pid == 0) {
       close(p[0]);
-      Fichier f{Instance(2)};
-      Modele m = Initial();
-      std::map<i32, i32> nums = numeros;
-      for (int t = 0; t < 1000; ++t) {
-        if (f.file < 0 && f.Ouvre(dir, "CRASH")) _exit(2);
-        Modele avant = m;
-        if (!Transaction(t, &m, &nums, &f)) _exit(3);
-        if (t % 4 == 3) {
-          m = avant;
-          f.file = -1;  // a cancel closes the file
-        }
-        unsigned char b = static_cast<unsigned char>(t);
-        if (write(p[1], &b, 1) != 1) _exit(4);
-      }
-      _exit(0);
+      Enfant(dir, numeros, p[1]);
     }
     close(p[1]);
     usleep(useconds_t(2000 + rng() % 40000));
     kill(pid, SIGKILL);
-    int faits = 0;
-    unsigned char b;
-    while (read(p[0], &b, 1) == 1) ++faits;
-    close(p[0]);
+    int faits = Lus(p[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "tour " << tour;
-
-    Fichier v{Instance()};
-    u16 st = v.Ouvre(dir, "CRASH");
-    if (st == 34) {
-      ++recuperes;
-      WSIPTRSCRE(v.inst, kListe, &st);
-      EXPECT_EQ(st, 34);
-      WSIPTRSREC(v.inst, kListe, &st);
-      ASSERT_EQ(st, 0) << "tour " << tour;
-      st = v.Ouvre(dir, "CRASH");
-    } else {
-      u16 r = 0;
-      WSIPTRSREC(v.inst, kListe, &r);  // a list left by a start cut short
-    }
-    ASSERT_EQ(st, 0) << "tour " << tour;
-    Modele m = Initial();
-    std::map<i32, i32> nums = numeros;
-    for (int t = 0; t < faits; ++t) {
-      Modele avant = m;
-      Transaction(t, &m, &nums, nullptr);
-      if (t % 4 == 3) m = avant;
-    }
-    Modele plus = m;
-    Transaction(faits, &plus, &nums, nullptr);
-    if (faits % 4 == 3) plus = m;
-    Modele lu = Contenu(v);
-    EXPECT_TRUE(lu == m || lu == plus) << "tour " << tour << " after " << faits << " transactions";
-    EXPECT_EQ(v.Ferme(), 0);
-    EXPECT_FALSE(Existe(dir + "CRASH.TRS"));
-    EXPECT_FALSE(Existe(kListe));
+    if (Recupere(dir, numeros, faits, tour)) ++recuperes;
   }
   EXPECT_GT(recuperes, 5);  // most kills fall inside a transaction
+}
+
+// The machine stops after a chosen number of the child's writes, each file
+// keeping an arbitrary part of what it had not synced (the file layer's
+// power-cut mode), at many cut points.
+TEST(QfTransactions, PowerCutsInsideTransactionsThenRecovered) {
+  std::string dir = Dossier("TRANS");
+  std::mt19937 rng(20261227);
+  int recuperes = 0;
+  for (int tour = 0; tour < 40; ++tour) {
+    std::map<i32, i32> numeros;
+    ASSERT_EQ(Prepare(dir, "CRASH", &numeros), 0);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::uint64_t coupure = 1 + rng() % 600;
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(p[0]);
+      win::powercut::Arm(coupure, std::uint32_t(tour));
+      Enfant(dir, numeros, p[1]);
+    }
+    close(p[1]);
+    int faits = Lus(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "tour " << tour << " status " << status;
+    if (Recupere(dir, numeros, faits, tour)) ++recuperes;
+  }
+  EXPECT_GT(recuperes, 10);  // most cuts fall inside a transaction
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "qfdll/qff_journal.h"
 #include "qfdll/qff_memo.h"
 #include "suite.h"
+#include "win/profile.h"
 
 using namespace qfsuite;
 using kv::qf::JNL_Entete;
@@ -33,6 +34,13 @@ std::uint32_t U32(const std::string& b, std::size_t at) {
   std::uint32_t v;
   std::memcpy(&v, b.data() + at, 4);
   return v;
+}
+
+// The trace number of the engine's error log, "<none>" when empty.
+std::string Trace() {
+  char b[16];
+  win::GetPrivateProfileString("DURAREDAZ", "ERROR", "<none>", b, sizeof b, "KV.INI");
+  return b;
 }
 
 std::string Texte(std::size_t n, char base = 'a') {
@@ -359,6 +367,7 @@ TEST(QfJournal, AWriteIsRefusedBeforeItIsMadeWhenTheJournalIsOfAnotherGeneration
   ASSERT_TRUE(kvtest::WriteFile(jpath, j));
   std::string avant = kvtest::ReadFile(Linux(dir + "GEN.FIC"));
   EXPECT_EQ(f.Insere(2, "TWO", &n), 29);
+  EXPECT_EQ(Trace(), "30");
   f.Remplit(1, "CHANGED");
   EXPECT_EQ(f.Ecrit(1), 29);
   EXPECT_EQ(kvtest::ReadFile(Linux(dir + "GEN.FIC")), avant);
@@ -534,6 +543,32 @@ TEST(QfLocks, TheListOfLockedRecordsIsBounded) {
   for (i32 n = 1; n <= 16384; ++n) ASSERT_EQ(a.Lit(n, 1), 0) << n;
   EXPECT_EQ(a.Lit(16385, 1), 26);
   EXPECT_EQ(a.Ferme(), 0);
+}
+
+// The drive's locking is tested at open only under Windows 3.1: in a folder
+// where no file can be created (immutable), the open fails there with 24,
+// and under Windows 95 (the default) opens without a test.
+TEST(QfLocks, TheDriveIsTestedOnlyUnderWindows31) {
+  for (const char* version : {"3.10", "3.95"}) {
+    kvtest::FreshSession(std::string("[Windows]\r\nVersion=") + version + "\r\n");
+    std::string dir = Dossier("LOCKT");
+    {
+      Fichier a{Instance()};
+      ASSERT_EQ(a.Cree(dir, "LOCKT", 0, ""), 0);
+      a.Ferme();
+    }
+    std::string folder = Linux(dir.substr(0, dir.size() - 1));
+    if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no immutable folders here";
+    Fichier b{Instance()};
+    u16 st = b.Ouvre(dir, "LOCKT", 0);
+    std::string trace = Trace();
+    b.Ferme();
+    std::system(("chattr -i '" + folder + "'").c_str());
+    EXPECT_EQ(st, std::string(version) == "3.10" ? 24 : 0) << version;
+    if (st) {
+      EXPECT_EQ(trace, "15");
+    }
+  }
 }
 
 TEST(QfLocks, RecordLocksBetweenProcesses) {

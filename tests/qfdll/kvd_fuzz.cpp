@@ -31,6 +31,8 @@ void Session() {
   done = true;
   std::string root = (std::filesystem::temp_directory_path() / ("kvd_fuzz_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(root);
+  static std::string gRoot = root;
+  std::atexit([] { std::filesystem::remove_all(gRoot); });
   win::session::Open(root.c_str());
   gPath = win::session::Root() + "/drive_c/FUZZ.KVD";
 }
@@ -103,6 +105,7 @@ item REF type 3 size 2
 // The corpus folder (the first argument that is not an option) starts with
 // the analyses of every layout.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  Session();
   for (int i = 1; i < *argc; ++i) {
     if ((*argv)[i][0] == '-') continue;
     std::filesystem::create_directories((*argv)[i]);
@@ -125,7 +128,6 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12345u);
   long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), kvtest::fuzz::Mutate, Exercise);
-  std::filesystem::remove_all(std::filesystem::path(gPath).parent_path().parent_path());
   std::printf("kvd fuzz: %ld analyses in %.0f s\n", runs, seconds);
   return 0;
 }

@@ -2,3 +2,23 @@
 list(APPEND QF_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/records_test.cpp)
 list(APPEND QF_TEST_LINKS kvqf16)
 list(APPEND QF_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp)
+list(APPEND QF_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/abime_test.cpp)
+
+# The engine on damaged index files: a bounded driver run as a test (or,
+# with KV_LIBFUZZER under clang, a libFuzzer target run for the same time).
+function(kv_qf_ndx_fuzz)
+  add_executable(qfdll_ndx_fuzz ${CMAKE_CURRENT_LIST_DIR}/ndx_fuzz.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/segment.cpp)
+  target_link_libraries(qfdll_ndx_fuzz PRIVATE kvqf16 kvwin)
+  if(KV_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(kvqf16 PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_definitions(qfdll_ndx_fuzz PRIVATE KV_LIBFUZZER=1)
+    target_compile_options(qfdll_ndx_fuzz PRIVATE -fsanitize=fuzzer)
+    target_link_options(qfdll_ndx_fuzz PRIVATE -fsanitize=fuzzer)
+    add_test(NAME qfdll_ndx_fuzz COMMAND qfdll_ndx_fuzz -max_total_time=5 ${CMAKE_CURRENT_BINARY_DIR}/ndx_corpus)
+  else()
+    add_test(NAME qfdll_ndx_fuzz COMMAND qfdll_ndx_fuzz 5)
+  endif()
+  set_tests_properties(qfdll_ndx_fuzz PROPERTIES TIMEOUT 60)
+endfunction()
+cmake_language(DEFER CALL kv_qf_ndx_fuzz)

@@ -18,6 +18,7 @@
 #include "qfdll/keyimage.h"
 #include "qfdll/qff_appels.h"
 #include "qfdll/qff_cache.h"
+#include "qfdll/qff_es.h"
 #include "qfdll/qff_exports.h"
 #include "qfdll/qff_fichier.h"
 #include "qfdll/qff_index.h"
@@ -511,6 +512,8 @@ TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
   }
 
   // A tree of 7 full levels on one path: the next split at level 6 fails.
+  // Each page's last entry leads to the page below, whose keys lie between
+  // that entry's key and the one before it.
   std::string path = Linux(dir + "DEEP.NDX");
   std::string raw = kvtest::ReadFile(path);
   NDX_Entete h;
@@ -524,7 +527,11 @@ TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
     p.wNb = 9;
     for (int i = 0; i < 9; ++i) {
       std::uint8_t* e = p.ab + i * 104;
-      std::memset(e, 'A' + i, 100);
+      std::memset(e, i == 8 ? 'I' : 'A', 100);
+      if (i < 8) {
+        std::memset(e, 'I', std::size_t(6 - lev));
+        e[6 - lev] = std::uint8_t('A' + i);
+      }
       std::uint32_t ptr = lev ? p.dwPropre - NDX_TAILLE_PAGE : std::uint32_t(i + 1);
       std::memcpy(e + 100, &ptr, 4);
     }
@@ -844,6 +851,9 @@ TEST(QfRecords, AVictimThatCannotBeWrittenIsKept) {
   int garde = dup(fd);
   int lecture = open(Linux(dir + "VICT.NDX").c_str(), O_RDONLY);
   dup2(lecture, fd);
+  // The pages are written through a writable mapping of the index: dropped,
+  // it is made again over the read-only descriptor, and writes fail.
+  es::vLibereCarte(&pCAC_Descripteur(std::uint16_t(f.file + 1))->stCarte);
   u16 echec = 0;
   for (int i = 0; i < 50 && !echec; ++i) {
     i32 n;
