@@ -41,10 +41,11 @@ struct Level {
 
 struct Loop {
   HWND owner = 0;
+  bool system = false;  // the system menu: its command goes as WM_SYSCOMMAND
   std::vector<Level> levels;
   bool done = false;
   UINT chosen = 0;
-  bool chosenSys = false;
+  bool chosenSys = false;  // post WM_SYSCOMMAND
 };
 
 Loop* g_loop = nullptr;  // the running loop (its popups paint from it)
@@ -244,10 +245,10 @@ bool Open(Loop& loop, std::size_t depth, bool selectFirst) {
   return true;
 }
 
-void Choose(Loop& loop, const Item& it, bool sys) {
+void Choose(Loop& loop, const Item& it) {
   if (!Choosable(it) || it.popup) return;
   loop.chosen = it.id;
-  loop.chosenSys = sys;
+  loop.chosenSys = loop.system;
   loop.done = true;
 }
 
@@ -298,7 +299,7 @@ void OnMouse(Loop& loop, UINT msg, POINT pt) {
       else CloseFrom(loop, depth);
     }
   } else if (msg == WM_LBUTTONUP && !it.popup) {
-    Choose(loop, it, false);
+    Choose(loop, it);
   }
 }
 
@@ -359,7 +360,7 @@ void OnKey(Loop& loop, UINT vk) {
     case VK_RETURN:
       if (l.selected < 0) return;
       if (m->items[static_cast<std::size_t>(l.selected)].popup) Open(loop, top, true);
-      else Choose(loop, m->items[static_cast<std::size_t>(l.selected)], false);
+      else Choose(loop, m->items[static_cast<std::size_t>(l.selected)]);
       return;
     default:
       return;
@@ -377,7 +378,7 @@ void OnChar(Loop& loop, BYTE ch) {
     if (Mnemonic(m->items[i]) != want || !want) continue;
     Select(loop, top, static_cast<int>(i));
     if (m->items[i].popup) Open(loop, top, true);
-    else Choose(loop, m->items[i], false);
+    else Choose(loop, m->items[i]);
     return;
   }
   LRESULT r = SendMessage(loop.owner, WM_MENUCHAR, ch, MAKELONG(static_cast<WORD>(l.bar ? 0 : MF_POPUP), l.menu));
@@ -386,7 +387,7 @@ void OnChar(Loop& loop, BYTE ch) {
   if (action == 2 && index < m->items.size()) {
     Select(loop, top, index);
     if (m->items[index].popup) Open(loop, top, true);
-    else Choose(loop, m->items[index], false);
+    else Choose(loop, m->items[index]);
   } else if (action == 1) {
     loop.done = true;
   } else {
@@ -554,35 +555,59 @@ UINT TrackBar(HWND window, UINT key, POINT pt) {
   return Run(loop, window);
 }
 
+namespace {
+
+// A popup menu alone at a screen point; the command chosen, 0 for none, -1
+// when it could not be shown.
+long TrackAlone(HMENU h, UINT flags, int x, int y, HWND owner, bool system) {
+  Loop loop;
+  loop.owner = owner;
+  loop.system = system;
+  SendMessage(owner, WM_ENTERMENULOOP, 1, 0);
+  SendMessage(owner, WM_INITMENUPOPUP, h, MAKELONG(0, system ? 1 : 0));
+  Level l;
+  l.menu = h;
+  SIZE size;
+  l.items = PopupLayout(h, &size);
+  if (flags & TPM_CENTERALIGN) x -= size.cx / 2;
+  else if (flags & TPM_RIGHTALIGN) x -= size.cx;
+  x = std::clamp(x, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - size.cx));
+  y = std::clamp(y, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - size.cy));
+  l.origin = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+  l.window = CreateWindowEx(WS_EX_TOPMOST, PopupClass(), "", WS_POPUP, x, y, size.cx, size.cy, 0, 0,
+                            GetModuleHandle("USER"), nullptr);
+  if (!l.window) {
+    SendMessage(owner, WM_EXITMENULOOP, 1, 0);
+    return -1;
+  }
+  loop.levels.push_back(l);
+  ShowWindow(l.window, SW_SHOWNOACTIVATE);
+  Paint(loop.levels.back());
+  return Run(loop, l.window);
+}
+
+}  // namespace
+
+UINT TrackSystemMenu(HWND window) {
+  HMENU sys = GetSystemMenu(window, 0);
+  user::Wnd* w = user::W(window);
+  if (!sys || !w) return 0;
+  RECT wr;
+  GetWindowRect(window, &wr);
+  user::NcLayout n = user::Layout(w, wr.right - wr.left, wr.bottom - wr.top);
+  const bool box = n.sysBox.right > n.sysBox.left;
+  const long chosen = TrackAlone(sys, 0, wr.left + (box ? n.sysBox.left : 0), wr.top + (box ? n.sysBox.bottom : 0),
+                                 window, true);
+  return chosen > 0 ? static_cast<UINT>(chosen) : 0;
+}
+
 }  // namespace win::menu
 
 namespace win {
 
 BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!menu::Of(h) || !IsWindow(owner)) return 0;
-  menu::Loop loop;
-  loop.owner = owner;
-  SendMessage(owner, WM_ENTERMENULOOP, 1, 0);
-  SendMessage(owner, WM_INITMENUPOPUP, h, 0);
-  menu::Level l;
-  l.menu = h;
-  SIZE size;
-  l.items = menu::PopupLayout(h, &size);
-  if (flags & TPM_CENTERALIGN) x -= size.cx / 2;
-  else if (flags & TPM_RIGHTALIGN) x -= size.cx;
-  const int sw = GetSystemMetrics(SM_CXSCREEN);
-  const int sh = GetSystemMetrics(SM_CYSCREEN);
-  x = std::clamp(x, 0, std::max(0, sw - size.cx));
-  y = std::clamp(y, 0, std::max(0, sh - size.cy));
-  l.origin = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-  l.window = CreateWindowEx(WS_EX_TOPMOST, menu::PopupClass(), "", WS_POPUP, x, y, size.cx, size.cy, 0, 0,
-                            GetModuleHandle("USER"), nullptr);
-  if (!l.window) return 0;
-  loop.levels.push_back(l);
-  ShowWindow(l.window, SW_SHOWNOACTIVATE);
-  UpdateWindow(l.window);
-  menu::Run(loop, l.window);
-  return 1;
+  return menu::TrackAlone(h, flags, x, y, owner, false) >= 0;
 }
 
 }  // namespace win

@@ -29,5 +29,9 @@ void DrawBar(HDC dc, HMENU menu, const RECT& bar, int selected);
 // the bar) or VK_MENU/VK_F10 for the bar alone (SC_KEYMENU). Returns the
 // command chosen, 0 when none. DefWindowProc starts it from WM_SYSCOMMAND.
 UINT TrackBar(HWND window, UINT key, POINT pt = {0, 0});
+// Runs the loop on a window's system menu, shown below its system-menu box
+// (or at its corner); the command chosen is posted as WM_SYSCOMMAND and
+// returned, 0 when none.
+UINT TrackSystemMenu(HWND window);
 
 }  // namespace win::menu

@@ -77,6 +77,12 @@ int GetMenuItemCount(HMENU menu);  // -1 for a bad handle
 UINT GetMenuItemID(HMENU menu, int position);
 HMENU GetSubMenu(HMENU menu, int position);
 
+// The window's own copy of the system menu (made at the first call: Restore,
+// Move, Size, Minimize, Maximize, Close, Switch To, greyed as the window's
+// styles and state say), which the program may change; `revert` destroys the
+// copy and answers 0. The copy goes with its window.
+HMENU GetSystemMenu(HWND window, BOOL revert);
+
 // A menu from a menu template (its layout in platform/src/resource_block.h,
 // RT_MENU); 0 for a damaged template. LoadMenuIndirect reads no further than
 // the global block that holds the template.

@@ -34,6 +34,7 @@ LRESULT Owner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP: g_seen.push_back("initpopup"); return 0;
     case WM_INITMENU: g_seen.push_back("init"); return 0;
     case WM_MENUCHAR: g_seen.push_back("menuchar " + std::to_string(wParam)); return g_menuChar;
+    case WM_SYSCOMMAND: g_seen.push_back("syscommand " + std::to_string(wParam)); return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
@@ -186,6 +187,34 @@ TEST_F(MenuLoop, TheMenuBarByKeysAndMouse) {
       << "the help item stands at the right";
   SetMenu(owner_, 0);
   DestroyMenu(bar);
+}
+
+TEST_F(MenuLoop, TheSystemMenu) {
+  HMENU sys = GetSystemMenu(owner_, 0);
+  ASSERT_NE(sys, 0);
+  EXPECT_EQ(GetSystemMenu(owner_, 0), sys) << "one copy a window";
+  EXPECT_EQ(GetMenuItemCount(sys), 9);
+  EXPECT_EQ(GetMenuState(sys, SC_RESTORE, 0) & MF_GRAYED, MF_GRAYED) << "a normal window has nothing to restore";
+  EXPECT_EQ(GetMenuState(sys, SC_SIZE, 0) & MF_GRAYED, 0);
+  EXPECT_EQ(EnableMenuItem(sys, SC_SIZE, MF_GRAYED), 0);
+  EXPECT_EQ(GetMenuState(GetSystemMenu(owner_, 0), SC_SIZE, 0) & MF_GRAYED, MF_GRAYED) << "the change stays";
+  EXPECT_EQ(GetSystemMenu(owner_, 1), 0);
+  EXPECT_FALSE(IsMenu(sys)) << "reverting destroys the copy";
+  EXPECT_EQ(GetMenuState(GetSystemMenu(owner_, 0), SC_SIZE, 0) & MF_GRAYED, 0);
+
+  // By keys to Close, sent as WM_SYSCOMMAND.
+  for (UINT k : {'C'}) Strike(k);
+  EXPECT_EQ(menu::TrackSystemMenu(owner_), SC_CLOSE);
+  Drain();
+  EXPECT_EQ(g_seen.back(), "syscommand " + std::to_string(SC_CLOSE));
+  EXPECT_TRUE(IsWindow(owner_));
+
+  HWND plain = CreateWindow("MENUOWNER", "", WS_POPUP, 0, 0, 50, 50, 0, 0, TaskInstance(GetCurrentTask()), nullptr);
+  HMENU plainSys = GetSystemMenu(plain, 0);
+  EXPECT_EQ(GetMenuState(plainSys, SC_MAXIMIZE, 0) & MF_GRAYED, MF_GRAYED) << "no maximize box";
+  DestroyWindow(plain);
+  GetSystemMenu(owner_, 0);
+  EXPECT_FALSE(IsMenu(plainSys)) << "a gone window's copy is freed";
 }
 
 // What an open popup shows, taken by the input script while the loop waits.
