@@ -2,6 +2,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -213,6 +216,22 @@ TEST_F(Display, HeadlessScreenshots) {
   EXPECT_EQ(back.width, 10);
   EXPECT_EQ(back.Row(0)[0], 0x123456u);
   EXPECT_FALSE(SaveScreen(""));
+
+  // KV_SCREENSHOT saves the screen when the process ends.
+  const std::string atExit = dir.path() + "/exit.png";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("KV_SCREENSHOT", atExit.c_str(), 1);
+    gfx::Screen().Row(0)[0] = 0xABCDEF;
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(gfx::png::Load(atExit, &back));
+  EXPECT_EQ(back.Row(0)[0], 0xABCDEFu);
+  EXPECT_EQ(back.Row(10)[20], 0x123456u);
+
   Flush();  // headless: nothing to show, no script
   EXPECT_EQ(IdleTimeout(), -1);
   EXPECT_EQ(ConnectionFd(), -1);
