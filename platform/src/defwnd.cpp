@@ -12,12 +12,32 @@
 #include "nonclient.h"
 #include "win/input.h"
 #include "win/msgbox.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
 #include "win/paint.h"
+#include "win/syscolor.h"
 #include "wnd.h"
 #include "movesize.h"
 
 namespace win::user {
 namespace {
+
+// Fills the client area with the class brush (a brush, or a system
+// colour index + 1); the desktop's colour behind an icon.
+LRESULT EraseBackground(Wnd* w, HDC dc, bool icon) {
+  HBRUSH brush = icon ? static_cast<HBRUSH>(COLOR_BACKGROUND + 1) : w->cls ? w->cls->background : 0;
+  if (!brush || !dc) return 0;
+  RECT r;
+  GetClientRect(w->hwnd, &r);
+  if (brush <= kSysColorCount) {
+    HBRUSH solid = CreateSolidBrush(GetSysColor(brush - 1));
+    FillRect(dc, &r, solid);
+    DeleteObject(solid);
+  } else {
+    FillRect(dc, &r, brush);
+  }
+  return 1;
+}
 
 LPARAM Pack(int lo, int hi) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))); }
 
@@ -154,7 +174,7 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND:
-      return w->cls && w->cls->background ? 1 : 0;
+      return EraseBackground(w, static_cast<HDC>(wParam), msg == WM_ICONERASEBKGND);
     case WM_SYSCOMMAND:
       return OnSysCommand(hwnd, wParam, lParam);
     case WM_NCLBUTTONDOWN:
