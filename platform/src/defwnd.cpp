@@ -117,12 +117,14 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
                          static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
     case WM_NCACTIVATE:
       w->active = wParam != 0;
+      DrawNonClient(w, w->active);
       return 1;
     case WM_NCPAINT:
+      DrawNonClient(w, w->active);
       return 0;
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-      if (!(w->style & WS_CHILD)) w->ncPaint = Visible(w);
+      DrawNonClient(w, w->active);
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;
@@ -168,7 +170,8 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (w->style & WS_MINIMIZE) DrawIconOf(w, dc);
       EndPaint(hwnd, &ps);
       return 0;
     }
