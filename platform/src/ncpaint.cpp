@@ -18,6 +18,7 @@
 
 #include "icon.h"
 #include "menu_model.h"
+#include "menuloop.h"
 #include "nonclient.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -141,18 +142,18 @@ void MenuBar(HDC dc, const Wnd* w, const RECT& r) {
   const menu::Menu* m = menu::Of(w->menu);
   if (!m) return;
   SetBkMode(dc, TRANSPARENT);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  int x = r.left + tm.tmAveCharWidth;
-  for (const menu::Item& item : m->items) {
+  std::vector<RECT> cells = BarItemRects(dc, w->menu, r);
+  int sel = BarSelection(w->hwnd);
+  for (std::size_t i = 0; i < m->items.size(); ++i) {
+    const menu::Item& item = m->items[i];
     if (item.flags & MF_SEPARATOR) continue;
-    SIZE size{};
-    GetTextExtentPoint(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
-    RECT cell{static_cast<std::int16_t>(x), r.top, static_cast<std::int16_t>(x + size.cx + 2 * tm.tmAveCharWidth),
-              static_cast<std::int16_t>(r.bottom - 1)};
-    SetTextColor(dc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    RECT cell = cells[i];
+    bool hilite = static_cast<int>(i) == sel;
+    if (hilite) Fill(dc, cell, COLOR_HIGHLIGHT);
+    SetTextColor(dc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT
+                                 : hilite                  ? COLOR_HIGHLIGHTTEXT
+                                                           : COLOR_MENUTEXT));
     DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &cell, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-    x = cell.right;
   }
 }
 
