@@ -319,5 +319,7 @@ POINT ClipPoint(int x, int y) {
 
 const CaretState& Caret() { return S().caret; }
 
+int ShowCount() { return S().showCount; }
+
 }  // namespace cursor
 }  // namespace win

@@ -69,6 +69,8 @@ UINT GetCaretBlinkTime();
 
 namespace cursor {
 
+// The show count of ShowCursor (the cursor shows while it is >= 0).
+int ShowCount();
 // A point of the screen brought inside the clip rectangle.
 POINT ClipPoint(int x, int y);
 
