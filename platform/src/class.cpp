@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "dcache.h"
 #include "msgform.h"
 #include "wnd.h"
 
@@ -130,6 +131,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE inst) {
   Class* c = Find(inst, className, true, false, false);
   if (!c) c = Find(inst, className, false, true, false);
   if (!c || c->inst != inst || c->windows > 0) return 0;
+  ReleaseClassDC(c);
   std::erase_if(Classes(), [c](const std::unique_ptr<Class>& p) { return p.get() == c; });
   return 1;
 }

@@ -7,17 +7,75 @@
 // system commands (close, minimise, maximise, restore, move and size) and
 // the non-client mouse and keys that lead to them.
 #include <cstring>
+#include <vector>
 
 #include "msgform.h"
 #include "nonclient.h"
+#include "win/cursor.h"
+#include "win/dc.h"
 #include "win/input.h"
+#include "win/resource.h"
 #include "win/msgbox.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
 #include "win/paint.h"
+#include "win/syscolor.h"
 #include "wnd.h"
+#include "menuloop.h"
 #include "movesize.h"
+#include "win/keyboard.h"
 
 namespace win::user {
 namespace {
+
+// Fills the client area with the class brush (a brush, or a system
+// colour index + 1); the desktop's colour behind an icon.
+LRESULT EraseBackground(Wnd* w, HDC dc, bool icon) {
+  HBRUSH brush = icon ? static_cast<HBRUSH>(COLOR_BACKGROUND + 1) : w->cls ? w->cls->background : 0;
+  if (!brush || !dc) return 0;
+  RECT r;
+  GetClientRect(w->hwnd, &r);
+  if (brush <= kSysColorCount) {
+    HBRUSH solid = CreateSolidBrush(GetSysColor(brush - 1));
+    FillRect(dc, &r, solid);
+    DeleteObject(solid);
+  } else {
+    FillRect(dc, &r, brush);
+  }
+  return 1;
+}
+
+bool g_altAlone = false;  // Alt is down and no other key came since
+
+LPCSTR SizingCursor(int hit) {
+  switch (hit) {
+    case HTLEFT: case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP: case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return nullptr;
+  }
+}
+
+// The brush DefWindowProc gives a control for its colours: the window
+// colour, the scroll-bar colour for a scroll bar. Brushes are made once
+// per colour and kept.
+HBRUSH ColourBrush(int sysColor) {
+  static std::vector<std::pair<COLORREF, HBRUSH>> made;
+  COLORREF c = GetSysColor(sysColor);
+  for (auto& [colour, brush] : made)
+    if (colour == c) return brush;
+  HBRUSH b = CreateSolidBrush(c);
+  made.push_back({c, b});
+  return b;
+}
+
+LRESULT CtlColor(w32::UINT msg, HDC dc) {
+  bool scroll = msg == WM_CTLCOLORMSGBOX + CTLCOLOR_SCROLLBAR;
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return ColourBrush(scroll ? COLOR_SCROLLBAR : COLOR_WINDOW);
+}
 
 LPARAM Pack(int lo, int hi) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))); }
 
@@ -40,6 +98,13 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_MOUSEMENU:
+      MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                               static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
+      return 0;
+    case SC_KEYMENU:
+      if (HWND top = TopLevelOf(hwnd)) MenuBarLoop(top, false, {0, 0}, static_cast<BYTE>(lParam));
+      return 0;
     case SC_MOVE:
     case SC_SIZE:
       if (w) MoveSizeLoop(hwnd, static_cast<UINT>(wParam), lParam);
@@ -61,6 +126,9 @@ LRESULT OnNcLButtonDown(HWND hwnd, WPARAM32 hit, LPARAM lParam) {
     case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOM: case HTBOTTOMLEFT:
     case HTBOTTOMRIGHT:
       Send32(hwnd, WM_SYSCOMMAND, SC_SIZE + (hit - HTLEFT + 1), lParam);
+      return 0;
+    case HTMENU:
+      Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
       return 0;
     case HTMINBUTTON:
       if (TrackButton(hwnd, static_cast<int>(hit))) Send32(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
@@ -97,12 +165,14 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
                          static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
     case WM_NCACTIVATE:
       w->active = wParam != 0;
+      DrawNonClient(w, w->active);
       return 1;
     case WM_NCPAINT:
+      DrawNonClient(w, w->active);
       return 0;
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-      if (!(w->style & WS_CHILD)) w->ncPaint = Visible(w);
+      DrawNonClient(w, w->active);
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;
@@ -136,6 +206,19 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
       }
       std::int16_t hit = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)));
       WORD mouse = HIWORD(static_cast<DWORD>(lParam));
+      if (hit == HTCLIENT) {
+        if (!w->cls || !w->cls->cursor) return 0;
+        SetCursor(w->cls->cursor);
+        return 1;
+      }
+      if (LPCSTR shape = SizingCursor(hit)) {
+        SetCursor(LoadCursor(0, shape));
+        return 1;
+      }
+      if (hit >= HTCAPTION) {
+        SetCursor(LoadCursor(0, IDC_ARROW));
+        return 1;
+      }
       if (hit == HTERROR && (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN)) {
         // A click on a window disabled by a modal popup: a beep, and the popup comes forward.
         MessageBeep(0);
@@ -148,13 +231,14 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (w->style & WS_MINIMIZE) DrawIconOf(w, dc);
       EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND:
-      return w->cls && w->cls->background ? 1 : 0;
+      return EraseBackground(w, static_cast<HDC>(wParam), msg == WM_ICONERASEBKGND);
     case WM_SYSCOMMAND:
       return OnSysCommand(hwnd, wParam, lParam);
     case WM_NCLBUTTONDOWN:
@@ -166,9 +250,24 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         Send32(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       return 0;
     case WM_SYSKEYDOWN:
-      if (wParam == 0x73 && (static_cast<DWORD>(lParam) & (1u << 29))) {  // Alt+F4
+      g_altAlone = wParam == VK_MENU;
+      if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & (1u << 29))) {  // Alt+F4
         if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt pressed and released alone, or F10: the menu bar from the keyboard.
+      if ((wParam == VK_MENU && g_altAlone) || wParam == VK_F10)
+        if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      g_altAlone = false;
+      return 0;
+    case WM_SYSCHAR:
+      g_altAlone = false;
+      if (static_cast<DWORD>(lParam) & (1u << 29))
+        if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      g_altAlone = false;
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();
@@ -176,6 +275,9 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       return 1;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLORMSGBOX + 1: case WM_CTLCOLORMSGBOX + 2: case WM_CTLCOLORMSGBOX + 3:
+    case WM_CTLCOLORMSGBOX + 4: case WM_CTLCOLORMSGBOX + 5: case WM_CTLCOLORSTATIC:
+      return CtlColor(msg, static_cast<HDC>(wParam));
     case WM_QUERYDRAGICON:
       return w->cls ? w->cls->icon : 0;
     default:

@@ -8,9 +8,11 @@
 // children and the children after it.
 #include <cstring>
 
+#include "dcache.h"
 #include "paint_internal.h"
 #include "queue.h"
 #include "win/paint.h"
+#include "gdi_objects.h"
 #include "win/task.h"
 
 namespace win::user {
@@ -72,6 +74,18 @@ HWND FindPaint(Wnd* w, HTASK task, HWND filter) {
   return 0;
 }
 
+// WM_ERASEBKGND with a DC on the part of the client area that is invalid.
+LRESULT SendErase(HWND hwnd) {
+  Wnd* w = W(hwnd);
+  Region within = w->update;
+  POINT o = ClientOrigin(w);
+  within.Offset(o.x, o.y);
+  HDC dc = WindowDC(w, false, &within);
+  LRESULT done = Send32(hwnd, WM_ERASEBKGND, dc, 0);
+  if (W(hwnd)) ReleaseDC(hwnd, dc);
+  return done;
+}
+
 Region ClientRegion(const Wnd* w, const RECT* rect) {
   if (!rect) return Region(ClientBox(w));
   return Region(gfx::ToRect32(*rect));
@@ -130,7 +144,7 @@ void EraseNow(HWND hwnd) {
     if (!(w = W(hwnd))) return;
   }
   if (w->erase && !w->update.Empty()) {
-    LRESULT done = Send32(hwnd, WM_ERASEBKGND, 0, 0);
+    LRESULT done = SendErase(hwnd);
     if ((w = W(hwnd)) && done) w->erase = false;
   }
 }
@@ -141,8 +155,6 @@ HWND PaintWindowFor(HTASK task, HWND filter) {
   if (!filter && (!d->update.Empty() || d->ncPaint)) return d->hwnd;
   return 0;
 }
-
-void ReleaseWindowDCs(Wnd*) {}
 
 }  // namespace win::user
 
@@ -165,15 +177,21 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   w->erase = false;
   w->internalPaint = false;
   ps->rcPaint = gfx::ToRECT(update.Bounds());
-  ps->fErase = 0;
-  if (erase) ps->fErase = Send32(hwnd, WM_ERASEBKGND, 0, 0) ? 0 : 1;
+  POINT o = ClientOrigin(w);
+  update.Offset(o.x, o.y);
+  ps->hdc = WindowDC(w, false, &update);
+  if (erase) ps->fErase = Send32(hwnd, WM_ERASEBKGND, ps->hdc, 0) ? 0 : 1;
   return ps->hdc;
 }
 
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT*) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   Wnd* w = W(hwnd);
   if (!w) return 0;
   w->inPaint = false;
+  if (ps && ps->hdc) {
+    ReleaseDC(hwnd, ps->hdc);
+    if (ps->hdc == w->ownDC || (w->cls && ps->hdc == w->cls->classDC)) WindowDC(w, false, nullptr);
+  }
   return 1;
 }
 
@@ -197,7 +215,7 @@ BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase) {
   Wnd* w = W(hwnd);
   if (!w) return 0;
   if (erase && w->erase && !w->update.Empty()) {
-    if (Send32(hwnd, WM_ERASEBKGND, 0, 0) && (w = W(hwnd))) w->erase = false;
+    if (SendErase(hwnd) && (w = W(hwnd))) w->erase = false;
     if (!(w = W(hwnd))) return 0;
   }
   if (out) *out = w->update.Empty() ? RECT{0, 0, 0, 0} : gfx::ToRECT(w->update.Bounds());
@@ -207,11 +225,11 @@ BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase) {
 void UpdateWindow(HWND hwnd) { PaintNow(hwnd, true); }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
-  if (region) return 0;  // regions come with GDI's region objects
   Wnd* w = W(hwnd ? hwnd : GetDesktopWindow());
   if (!w) return 0;
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
   Region r = ClientRegion(w, rect);
+  if (const Region* given = gdi::RegionOf(region)) r = *given;
   if (flags & RDW_INVALIDATE) {
     Invalidate(w, r, (flags & RDW_ERASE) != 0, children);
     if (flags & RDW_FRAME) w->ncPaint = Visible(w);

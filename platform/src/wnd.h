@@ -38,6 +38,7 @@ struct Class {
   std::string menuName;
   bool menuIsId = false;  // the menu name was MAKEINTRESOURCE(id)
   std::vector<std::uint8_t> extra;
+  HDC classDC = 0;      // the DC of a CS_CLASSDC class
   bool system = false;  // the platform's own (desktop, controls): found from every instance
   int windows = 0;      // live windows of the class
 };

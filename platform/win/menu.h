@@ -9,7 +9,7 @@
 // item out without destroying its popup, DeleteMenu destroys it.
 //
 // The flags are the 16-bit system's values. Drawing the menu bar and popup
-// menus and the menu loop are USER's, on top of this model.
+// menus and the menu loop are USER's, on top of this model (win/menuloop.h).
 #pragma once
 
 #include "win/types.h"
@@ -77,10 +77,17 @@ int GetMenuItemCount(HMENU menu);  // -1 for a bad handle
 UINT GetMenuItemID(HMENU menu, int position);
 HMENU GetSubMenu(HMENU menu, int position);
 
+// The window's own copy of the system menu (made at the first call: Restore,
+// Move, Size, Minimize, Maximize, Close, Switch To, greyed as the window's
+// styles and state say), which the program may change; `revert` destroys the
+// copy and answers 0. The copy goes with its window.
+HMENU GetSystemMenu(HWND window, BOOL revert);
+
 // A menu from a menu template (its layout in platform/src/resource_block.h,
 // RT_MENU); 0 for a damaged template. LoadMenuIndirect reads no further than
 // the global block that holds the template.
 HMENU LoadMenuIndirect(const void* menuTemplate);
 HMENU LoadMenu(HINSTANCE inst, LPCSTR name);
+
 
 }  // namespace win

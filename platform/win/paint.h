@@ -30,8 +30,21 @@ void ValidateRect(HWND hwnd, const RECT* rect);
 // The bounds of the update region; FALSE when it is empty. `erase`: sends
 // the WM_ERASEBKGND owed first.
 BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase);
+// The region's form: a region handle of GDI, in client coordinates.
+void InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+void ValidateRgn(HWND hwnd, HRGN region);
+// Copies the update region into `region`; its complexity (NULLREGION ...), 0 on error.
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 // Sends WM_PAINT now to the window and its children whose update region is not empty.
 void UpdateWindow(HWND hwnd);
+
+// DCs on a window: its client area (GetDC) or all of it (GetWindowDC),
+// drawing only on what of it is visible; hwnd 0: the whole screen. A DC of
+// a CS_OWNDC window (or CS_CLASSDC class) is the window's (class's) own and
+// keeps its state; any other goes back with ReleaseDC.
+HDC GetDC(HWND hwnd);
+HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
 
 constexpr UINT RDW_INVALIDATE = 0x0001;
 constexpr UINT RDW_INTERNALPAINT = 0x0002;

@@ -45,7 +45,9 @@ std::string Names(const std::vector<UINT>& msgs) {
       {WM_SYSKEYUP, "SYSKEYUP"}, {WM_SYSCHAR, "SYSCHAR"}, {WM_COMMAND, "COMMAND"}, {WM_SYSCOMMAND, "SYSCOMMAND"},
       {WM_TIMER, "TIMER"}, {WM_MOUSEMOVE, "MOUSEMOVE"}, {WM_LBUTTONDOWN, "LBUTTONDOWN"}, {WM_LBUTTONUP, "LBUTTONUP"},
       {WM_LBUTTONDBLCLK, "LBUTTONDBLCLK"}, {WM_RBUTTONDOWN, "RBUTTONDOWN"}, {WM_RBUTTONUP, "RBUTTONUP"},
-      {WM_PARENTNOTIFY, "PARENTNOTIFY"}, {WM_USER, "USER"}, {WM_QUIT, "QUIT"}};
+      {WM_PARENTNOTIFY, "PARENTNOTIFY"}, {WM_INITMENU, "INITMENU"}, {WM_INITMENUPOPUP, "INITMENUPOPUP"},
+      {WM_MENUSELECT, "MENUSELECT"}, {WM_MENUCHAR, "MENUCHAR"}, {WM_ENTERMENULOOP, "ENTERMENULOOP"},
+      {WM_EXITMENULOOP, "EXITMENULOOP"}, {WM_USER, "USER"}, {WM_QUIT, "QUIT"}};
   std::string s;
   for (UINT m : msgs) {
     if (!s.empty()) s += ' ';
@@ -107,7 +109,10 @@ void Pump() {
   }
 }
 
-void UserTest::SetUp() { Log().clear(); }
+void UserTest::SetUp() {
+  Pump();  // the desktop's first painting, when a test runs alone
+  Log().clear();
+}
 
 void UserTest::TearDown() {
   ReleaseCapture();

@@ -4,7 +4,11 @@
 #include <algorithm>
 
 #include "fixture.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/syscolor.h"
 #include "win/timer.h"
+#include "../../../platform/src/surface.h"
 #include "../../../platform/src/msgform.h"
 #include "win/task.h"
 
@@ -360,4 +364,61 @@ TEST_F(Messages, InSendMessageIsTrueOnlyForAnotherTasksSend) {
   EXPECT_EQ(GetCurrentTask(), other);
   TaskSwitch(me);
   TaskEnd(other);
+}
+
+namespace {
+// Fills its whole client area red on WM_PAINT, through BeginPaint's DC.
+LRESULT PaintsRed(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all{0, 0, 1000, 1000};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+std::uint32_t Px(int x, int y) { return gfx::Screen().Row(y)[x]; }
+}  // namespace
+
+TEST_F(Messages, WindowsDrawOnTheScreenOnlyWhereTheyShowAndWhereInvalid) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PaintsRed;
+  wc.hInstance = kInst;
+  wc.hbrBackground = COLOR_WINDOW + 1;  // white
+  wc.lpszClassName = "PaintsRed";
+  RegisterClass(&wc);
+  Class16("Blue");
+  HWND under = CreateWindow("PaintsRed", "", WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, 0, 0, kInst, nullptr);
+  Drain();
+  EXPECT_EQ(Px(150, 150), 0xFF0000u);
+  // A window over it: what it covers is not drawn by the one under.
+  HWND over = CreateWindow("Blue", "", WS_POPUP | WS_VISIBLE, 150, 150, 100, 100, 0, 0, kInst, nullptr);
+  Drain();
+  HDC dc = GetDC(under);
+  RECT all{0, 0, 100, 100};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &all, green);
+  ReleaseDC(under, dc);
+  EXPECT_EQ(Px(120, 120), 0x00FF00u);
+  EXPECT_EQ(Px(160, 160), 0xFFFFFFu);  // the window above kept its pixels: its class brush, white
+  // Painting is held to the invalid part.
+  RECT part{0, 0, 10, 10};
+  InvalidateRect(under, &part, 0);
+  Drain();
+  EXPECT_EQ(Px(105, 105), 0xFF0000u);
+  EXPECT_EQ(Px(130, 130), 0x00FF00u);
+  // The desktop's DC draws over everything.
+  HDC screen = GetDC(0);
+  RECT spot{160, 160, 162, 162};
+  FillRect(screen, &spot, green);
+  ReleaseDC(0, screen);
+  EXPECT_EQ(Px(161, 161), 0x00FF00u);
+  DeleteObject(green);
+  DestroyWindow(over);
+  DestroyWindow(under);
+  UnregisterClass("PaintsRed", kInst);
 }
