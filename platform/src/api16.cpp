@@ -19,6 +19,14 @@
 //   int16_t   GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out,
 //                                     int16_t size, LPCSTR file)
 //   BOOL      WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
+//   int16_t   ExtDeviceMode(HWND owner, HINSTANCE driver, DEVMODE* out, LPCSTR device,
+//                           LPCSTR port, const DEVMODE* in, LPCSTR profile, UINT mode)
+//   DWORD     DeviceCapabilities(LPCSTR device, LPCSTR port, UINT index, LPSTR output,
+//                                const DEVMODE* devmode)
+//
+// The last two are the entries of the platform's printer driver ("PDF.DRV",
+// win/printer.h), which a program loads by name and binds by their
+// ordinals, 90 and 91, as printer drivers give them.
 //
 // GetProcAddress answers the entry's 32-bit number (FarFromProc), which is
 // what a program holds for a far address and may call by address; 0 when
@@ -30,6 +38,7 @@
 #include <cstdint>
 
 #include "win/msgbox.h"
+#include "win/printer.h"
 #include "win/profile.h"
 #include "win/session.h"
 #include "win/task.h"
@@ -84,6 +93,16 @@ API16 win::BOOL WritePrivateProfileString(win::LPCSTR section, win::LPCSTR key, 
   return win::WritePrivateProfileString(section, key, value, file);
 }
 
+API16 std::int16_t ExtDeviceMode(win::HWND owner, win::HINSTANCE driver, win::DEVMODE* out, win::LPCSTR device,
+                                 win::LPCSTR port, const win::DEVMODE* in, win::LPCSTR profile, win::UINT mode) {
+  return static_cast<std::int16_t>(win::ExtDeviceMode(owner, driver, out, device, port, in, profile, mode));
+}
+
+API16 win::DWORD DeviceCapabilities(win::LPCSTR device, win::LPCSTR port, win::UINT index, win::LPSTR output,
+                                    const win::DEVMODE* devmode) {
+  return win::DeviceCapabilities(device, port, index, output, devmode);
+}
+
 }  // extern "C"
 
 namespace win {
@@ -98,10 +117,19 @@ LPCSTR PlatformEntryName(LPCSTR name) {
       "GetWindowsDirectory",     "GetProfileInt",           "GetProfileString",
       "WriteProfileString",      "GetPrivateProfileString", "WritePrivateProfileString",
       "LoadLibraryEx32W", "GetProcAddress32W", "CallProc32W",         "FreeLibrary32W",
+      "ExtDeviceMode",    "DeviceCapabilities",
   };
   for (const char* n : kNames)
     if (strcasecmp(n, name) == 0) return n;
   return nullptr;
+}
+
+LPCSTR PlatformEntryByOrdinal(WORD ordinal) {
+  switch (ordinal) {
+    case 90: return "ExtDeviceMode";
+    case 91: return "DeviceCapabilities";
+    default: return nullptr;
+  }
 }
 
 }  // namespace win

@@ -100,7 +100,7 @@ const std::string& PlatformPath() {
 
 bool IsPlatformName(const std::string& upperName) {
   static const char* const names[] = {"KERNEL", "USER", "GDI", "TOOLHELP", "KEYBOARD", "SYSTEM",
-                                      "KRNL386", "COMMDLG", "SHELL"};
+                                      "KRNL386", "COMMDLG", "SHELL", "PDF"};
   for (const char* n : names)
     if (upperName == n) return true;
   return false;
@@ -228,8 +228,10 @@ void FreeLibrary(HINSTANCE h) {
   }
 }
 
-// The exported spelling of a Windows entry of the platform (api16.cpp).
+// The exported spelling of a Windows entry of the platform (api16.cpp), by
+// name and, for the printer driver's entries, by ordinal.
 LPCSTR PlatformEntryName(LPCSTR name);
+LPCSTR PlatformEntryByOrdinal(WORD ordinal);
 
 namespace {
 
@@ -264,7 +266,7 @@ FARPROC Entry(Module* m, LPCSTR name) {
   if (m->platform) {
     // Only its Windows entries: a program never reaches the platform's
     // helpers nor the C library beneath it by name.
-    LPCSTR known = ordinal < 0x10000 ? nullptr : PlatformEntryName(name);
+    LPCSTR known = ordinal < 0x10000 ? PlatformEntryByOrdinal(static_cast<WORD>(ordinal)) : PlatformEntryName(name);
     return known ? Own(dl, dlsym(dl, known)) : nullptr;
   }
   if (ordinal < 0x10000) {

@@ -98,7 +98,8 @@ void RegisterOrdinals(const void* anchor, const OrdinalEntry* table);
 // table. Null when absent: only the library's own entries count, never
 // those of the libraries it links. The platform's own modules (KERNEL, USER, ...)
 // give only their Windows entries for programs (platform/src/api16.cpp) and
-// KERNEL's generic thunks, found without case, never by ordinal.
+// KERNEL's generic thunks, found without case; by ordinal, only the
+// printer driver's ExtDeviceMode (90) and DeviceCapabilities (91) of "PDF.DRV".
 FARPROC GetProcAddress(HINSTANCE h, LPCSTR name);
 // TRUE when GetProcAddress returned the address and its library is still
 // loaded: the only addresses a program may call by address. The last

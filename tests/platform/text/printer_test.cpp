@@ -21,6 +21,7 @@
 #include "win/metafile.h"
 #include "win/printer.h"
 #include "win/profile.h"
+#include "win/task.h"
 #include "win/text.h"
 
 namespace {
@@ -169,6 +170,31 @@ TEST(PrinterDriver, ExtDeviceModeAndCapabilities) {
             4u);
   EXPECT_EQ(res[4], 300);
   EXPECT_EQ(win::DeviceCapabilities("Nobody", "FILE:", win::DC_PAPERS, nullptr, nullptr), 0xFFFFFFFFu);
+}
+
+// A program finds the driver's settings calls as it finds a printer
+// driver's: "PDF.DRV" loaded by name, its entries by ordinal.
+TEST(PrinterDriver, TheDriverModuleGivesItsEntriesByOrdinal) {
+  kvtest::FreshSession();
+  win::WriteProfileString("devices", "Office PDF", "PDF,FILE:");
+  const win::HINSTANCE drv = win::LoadLibrary("PDF.DRV");
+  ASSERT_GE(drv, 32);
+  using ExtDeviceModeProc = std::int16_t (*)(win::HWND, win::HINSTANCE, win::DEVMODE*, win::LPCSTR, win::LPCSTR,
+                                             const win::DEVMODE*, win::LPCSTR, win::UINT);
+  using CapabilitiesProc = win::DWORD (*)(win::LPCSTR, win::LPCSTR, win::UINT, win::LPSTR, const win::DEVMODE*);
+  auto ext = reinterpret_cast<ExtDeviceModeProc>(win::GetProcAddress(drv, reinterpret_cast<win::LPCSTR>(90)));
+  auto caps = reinterpret_cast<CapabilitiesProc>(win::GetProcAddress(drv, reinterpret_cast<win::LPCSTR>(91)));
+  ASSERT_NE(ext, nullptr);
+  ASSERT_NE(caps, nullptr);
+  EXPECT_EQ(ext(0, drv, nullptr, "Office PDF", "FILE:", nullptr, nullptr, 0), 68);
+  win::DEVMODE out{};
+  EXPECT_EQ(ext(0, drv, &out, "Office PDF", "FILE:", nullptr, nullptr, win::DM_COPY), 1);
+  EXPECT_STREQ(out.dmDeviceName, "Office PDF");
+  EXPECT_EQ(caps("Office PDF", "FILE:", win::DC_SIZE, nullptr, nullptr), 68u);
+  // No other ordinal, and the entries by name as well.
+  EXPECT_EQ(win::GetProcAddress(drv, reinterpret_cast<win::LPCSTR>(92)), nullptr);
+  EXPECT_EQ(win::GetProcAddress(drv, "ExtDeviceMode"), reinterpret_cast<win::FARPROC>(ext));
+  win::FreeLibrary(drv);
 }
 
 int g_aborts = 0;
