@@ -52,7 +52,7 @@ std::int16_t bWrDemarre() {
   // A new client's data is a copy of another's: its blocks are not ours.
   e.pDecl = nullptr;
   e.wDeclNb = e.wDeclCap = 0;
-  std::memset(e.appels, 0, sizeof e.appels);
+  OublieResolutions(e);
   e.resultat = {};
   vWrEffaceLocalisation();
   vLOC_CrochetDebut();
@@ -221,6 +221,13 @@ namespace {
   ChargeDeclare(e, n);
 }
 
+// The same when declared module n may already be the current one (a
+// procedure calling itself, the return from it): its registers then hold
+// what ChargeDeclare would write.
+[[gnu::always_inline]] inline void ChargeSiAutre(WR_Etat& e, std::uint16_t n) {
+  if (n != e.r.nModule || e.r.pModule != e.pDecl[n - 1].p) ChargeDeclare(e, n);
+}
+
 // A call frame on the exe stack, in push order (the words of ExPush and
 // ExPush32):
 //   0 entries to drop   1 caller's result flag   2 ExceptAdr   3 frame mode
@@ -295,7 +302,8 @@ std::uint16_t OteCadre(WR_Etat& e, bool entier) {
   e.r.ExceptAdr = static_cast<std::uint16_t>(q0 >> 32);
   e.r.bResultat = static_cast<std::uint16_t>(q0 >> 16);
   if (mod) {
-    Charge(e, mod);
+    WR_VERIFIE(mod <= e.wDeclNb && e.pDecl[mod - 1].p);
+    ChargeSiAutre(e, mod);
     e.r.ip = e.r.pCode + ip;
   } else {
     e.r.nModule = 0;
@@ -532,21 +540,21 @@ std::int16_t EntreeProcedure(WR_Etat& e, std::uint16_t module, WR_Identificateur
   return 0;
 }
 
-std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count) {
-  // The entry of a procedure called from Sarbo code, with its module known
-  // from the call site and room everywhere, before the bindings: what
-  // EntreeProcedure does, in the same state at its end, none of whose
-  // checks can fail here.
+namespace {
+
+// The entry of a procedure called from Sarbo code (a method: its object is
+// the first argument), with its module known and room everywhere, before
+// the bindings: what EntreeProcedure does, in the same state at its end,
+// none of whose checks can fail here; false when one could.
+[[gnu::always_inline]] inline bool EntreeRapide(WR_Etat& e, std::uint16_t module, std::uint8_t count, bool method) {
   WR_Registres& r = e.r;
-  const WR_Appel& a = e.appels[WR_AppelDe(id)];
-  std::uint16_t module = a.nModule;
   std::uint16_t* ex = r.pExSP;
   WR_EntreePile* sp = r.pSP;
   std::uint16_t haut = r.wLocalHaut;
-  if (a.id != id || r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre || sp < r.pPile + count ||
-      module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
+  if ((method && (!module || count < 1)) || r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre ||
+      sp < r.pPile + count || module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
       haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
-    return EntreeProcedure(e, 0, id, 0, count, false, false);
+    return false;
   // The local header: previous frame base, public count, no rows saved.
   std::uint32_t entete = r.wLocalCadre | std::uint32_t{r.wPubNb} << 16;
   std::uint16_t cadre = r.wCadre;
@@ -564,13 +572,26 @@ std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t coun
   r.ExceptAdr = 0;
   r.EndAdr = 0;
   r.nMode = 0;
-  r.pThis = 0;
-  ChargeDeclare(e, module);
+  r.pThis = method ? sp[-count].v.dw : 0;
+  ChargeSiAutre(e, module);
   r.ip = r.pCode;
   r.gwLngPmo = static_cast<std::uint16_t>(niveau + 1);
   r.wLocalCadre = haut;
   r.wLocalHaut = static_cast<std::uint16_t>(haut + WR_ENTETE_LOCAL);
-  Lie(e, sp - count, count, 1, false);
+  Lie(e, sp - count, count, method ? 2 : 1, false);
+  return true;
+}
+
+}  // namespace
+
+std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count) {
+  const WR_Appel& a = e.appels[WR_AppelDe(id)];
+  if (a.id != id || !EntreeRapide(e, a.nModule, count, false)) return EntreeProcedure(e, 0, id, 0, count, false, false);
+  return 0;
+}
+
+std::int16_t AppelMethode(WR_Etat& e, std::uint16_t module, std::uint8_t count) {
+  if (!EntreeRapide(e, module, count, true)) return EntreeProcedure(e, module, nullptr, 0, count, false, true);
   return 0;
 }
 

@@ -17,6 +17,25 @@ std::uint16_t PremierMot(win::FARPTR adr) {
   std::memcpy(&w, Adr(adr, 2), 2);
   return w;
 }
+// The same, quick for an object among the variables or on the stack.
+std::uint16_t PremierMot(WR_Etat& e, win::FARPTR adr) {
+  std::uint16_t w;
+  std::memcpy(&w, Adr(e, adr, 2), 2);
+  return w;
+}
+
+// The resolution kept for row `id` in class `cls`, or null.
+WR_Resolution* Resolu(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside) {
+  WR_Resolution& r = e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) %
+                                   WR_NB_RESOLUTIONS];
+  return r.id == id && r.gen == e.dwGenResolutions && r.cls == cls && r.inside == inside ? &r : nullptr;
+}
+WR_Resolution& Retiens(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside, std::int32_t off) {
+  WR_Resolution& r = e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) %
+                                   WR_NB_RESOLUTIONS];
+  r = {id, e.dwGenResolutions, cls, inside, off, {}, 0};
+  return r;
+}
 
 std::string Majuscules(const char* s) {
   std::string u;
@@ -30,11 +49,11 @@ std::string Majuscules(const char* s) {
   EchecTexte(method ? kMethode[i] : kMembre[i], name, 0);
 }
 
-bool Dedans(WR_Etat& e, std::uint16_t cls) { return e.r.pThis && PremierMot(e.r.pThis) == cls; }
+bool Dedans(WR_Etat& e, std::uint16_t cls) { return e.r.pThis && PremierMot(e, e.r.pThis) == cls; }
 
 void EmpileObjet(WR_Etat& e, win::FARPTR adr) {
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_OBJET, 0, PremierMot(adr), {}};
+  p->t = {TYP_OBJET, 0, PremierMot(e, adr), {}};
   p->v.dw = adr;
 }
 
@@ -113,7 +132,7 @@ struct Cible {
 
 Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
   WR_EntreePile o = Objet(e, err);
-  Cible c{o.v.dw, PremierMot(o.v.dw), false};
+  Cible c{o.v.dw, PremierMot(e, o.v.dw), false};
   if (!c.cls) Echec(err);
   c.inside = Dedans(e, c.cls);
   if (classId) {
@@ -128,23 +147,44 @@ Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
 
 std::uint16_t Membre(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* member, std::uint8_t flag) {
   auto [adr, cls, inside] = CibleObjet(e, 4219, classId);
-  const WR_Type* t = nullptr;
-  std::int16_t reason;
-  std::int32_t off = nWrMembreClasse(cls, member->szNom, inside, &t, &reason);
-  if (off < 0) ErreurRecherche(reason, false, member->szNom);
-  adr += static_cast<std::uint32_t>(off);
-  if (flag) vWrEmpileAdresse(adr, t);
-  else vWrEmpileContenu(adr, t);
+  const WR_Resolution* r = classId ? nullptr : Resolu(e, member, cls, inside);
+  if (!r) {
+    const WR_Type* t = nullptr;
+    std::int16_t reason;
+    std::int32_t off = nWrMembreClasse(cls, member->szNom, inside, &t, &reason);
+    if (off < 0) ErreurRecherche(reason, false, member->szNom);
+    if (classId) {
+      adr += static_cast<std::uint32_t>(off);
+      if (flag) vWrEmpileAdresse(adr, t);
+      else vWrEmpileContenu(adr, t);
+      return 0;
+    }
+    WR_Resolution& n = Retiens(e, member, cls, inside, off);
+    n.t = *t;
+    r = &n;
+  }
+  adr += static_cast<std::uint32_t>(r->off);
+  if (flag) vWrEmpileAdresse(adr, &r->t);
+  else vWrEmpileContenu(adr, &r->t);
   return 0;
 }
 
 std::uint16_t PrepMethode(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* method) {
   auto [adr, cls, inside] = CibleObjet(e, 4220, classId);
-  void* code = nullptr;
-  std::int16_t reason;
-  std::int32_t off = nWrMethodeClasse(cls, Majuscules(method->szNom).c_str(), inside, &code, &reason);
-  if (off < 0) ErreurRecherche(reason, true, method->szNom);
-  std::uint16_t n = NumeroCode(code);
+  const WR_Resolution* r = classId ? nullptr : Resolu(e, method, cls, inside);
+  std::int32_t off;
+  std::uint16_t n;
+  if (r) {
+    off = r->off;
+    n = r->nModule;
+  } else {
+    void* code = nullptr;
+    std::int16_t reason;
+    off = nWrMethodeClasse(cls, Majuscules(method->szNom).c_str(), inside, &code, &reason);
+    if (off < 0) ErreurRecherche(reason, true, method->szNom);
+    n = NumeroCode(code);
+    if (!classId) Retiens(e, method, cls, inside, off).nModule = n;
+  }
   EmpileObjet(e, adr + static_cast<std::uint32_t>(off));
   ExPush32(e, n);
   return 0;
@@ -176,7 +216,7 @@ std::uint16_t OpAppelMethode(WR_Etat& e) {
   std::uint8_t count = LitOctet(e);
   WR_VERIFIE(e.r.pExSP != e.r.pEx);
   auto n = static_cast<std::uint16_t>(ExPop32(e));
-  nWrEntreeProcedure(n, nullptr, 0, count, false, true);
+  AppelMethode(e, n, count);
   return 0;
 }
 
