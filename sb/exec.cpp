@@ -715,7 +715,7 @@ namespace {
 // opcodes go through the table.
 std::uint16_t Boucle(WR_Etat& e, bool nested) {
   static void* const kCibles[WR_NB_OPCODES] = {
-      &&op0, &&general, &&general, &&op3, &&op4, &&op5, &&op6, &&general,
+      &&op0, &&op1, &&general, &&op3, &&op4, &&op5, &&op6, &&general,
       &&general, &&op9, &&general, &&op11, &&op12, &&general, &&general, &&op15,
       &&op16, &&op17, &&op18, &&op19, &&op20, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
@@ -774,6 +774,8 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   WR_SUIVANT;
 op0:
   WR_EXECUTE(OpRetRapide(c));
+op1:
+  WR_PUIS(OpAffecteRapide(c), 3, 4);
 op36:
   WR_PUIS(OpMarqueNouvRapide(c), 48, 48);
 op39:

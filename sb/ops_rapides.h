@@ -308,6 +308,31 @@ WR_RAPIDE std::uint16_t OpSaut(S& s) {
   return 0;
 }
 
+// A number into a variable of its own type given by address: what
+// vWrAffecte does there, with nothing to convert.
+template <class S>
+WR_RAPIDE std::uint16_t OpAffecteRapide(S& s) {
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) >= 2) {
+    std::uint16_t tr = MotType(sp[-1].t);
+    if (MotType(sp[-2].t) == (tr | TYP_ADR)) {
+      if (tr == TYP_LONG) {
+        WR_EntreePile* r = --sp;
+        WR_EntreePile* l = --sp;
+        std::memcpy(AdrS(s, l->v.dw, 4), &r->v.l, 4);
+        return 0;
+      }
+      if (tr == TYP_ENTIER) {
+        WR_EntreePile* r = --sp;
+        WR_EntreePile* l = --sp;
+        std::memcpy(AdrS(s, l->v.dw, 2), &r->v.n, 2);
+        return 0;
+      }
+    }
+  }
+  return General(s, OpAffecte);
+}
+
 template <class S>
 WR_RAPIDE std::uint16_t OpAffecteI(S& s) {
   WR_EntreePile*& sp = SP(s);
