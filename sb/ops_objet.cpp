@@ -18,14 +18,14 @@ std::uint16_t PremierMot(win::FARPTR adr) {
   return w;
 }
 // The same, quick for an object among the variables or on the stack.
-std::uint16_t PremierMot(WR_Etat& e, win::FARPTR adr) {
+[[gnu::always_inline]] inline std::uint16_t PremierMot(WR_Etat& e, win::FARPTR adr) {
   std::uint16_t w;
   std::memcpy(&w, Adr(e, adr, 2), 2);
   return w;
 }
 
 // The resolution kept for row `id` in class `cls`, or null.
-WR_Resolution* Resolu(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside) {
+[[gnu::always_inline]] inline WR_Resolution* Resolu(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside) {
   WR_Resolution& r = e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) %
                                    WR_NB_RESOLUTIONS];
   return r.id == id && r.gen == e.dwGenResolutions && r.cls == cls && r.inside == inside ? &r : nullptr;
@@ -49,7 +49,7 @@ std::string Majuscules(const char* s) {
   EchecTexte(method ? kMethode[i] : kMembre[i], name, 0);
 }
 
-bool Dedans(WR_Etat& e, std::uint16_t cls) { return e.r.pThis && PremierMot(e, e.r.pThis) == cls; }
+[[gnu::always_inline]] inline bool Dedans(WR_Etat& e, std::uint16_t cls) { return e.r.pThis && PremierMot(e, e.r.pThis) == cls; }
 
 void EmpileObjet(WR_Etat& e, win::FARPTR adr) {
   WR_EntreePile* p = NouvelleEntree(e);
@@ -57,7 +57,7 @@ void EmpileObjet(WR_Etat& e, win::FARPTR adr) {
   p->v.dw = adr;
 }
 
-WR_EntreePile Objet(WR_Etat& e, std::uint16_t errorId) {
+[[gnu::always_inline]] inline WR_EntreePile Objet(WR_Etat& e, std::uint16_t errorId) {
   WR_EntreePile o = *Depile(e);
   if (TypeCode(o.t) != TYP_OBJET || NbDims(o.t)) Echec(errorId);
   if (o.t.bPtr && !o.v.dw) Echec(errorId);
@@ -130,7 +130,7 @@ struct Cible {
   bool inside;
 };
 
-Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
+[[gnu::always_inline]] inline Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
   WR_EntreePile o = Objet(e, err);
   Cible c{o.v.dw, PremierMot(e, o.v.dw), false};
   if (!c.cls) Echec(err);
@@ -164,8 +164,24 @@ std::uint16_t Membre(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* 
     r = &n;
   }
   adr += static_cast<std::uint32_t>(r->off);
-  if (flag) vWrEmpileAdresse(adr, &r->t);
-  else vWrEmpileContenu(adr, &r->t);
+  // A member by address, or a plain integer one by value, is pushed here
+  // as vWrEmpileAdresse and vWrEmpileContenu would.
+  if (flag) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    *p = {{}, r->t};
+    p->v.dw = adr;
+    p->t.cType |= TYP_ADR;
+  } else if (MotType(r->t) == TYP_LONG) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = {TYP_LONG, 0, 0, {}};
+    std::memcpy(&p->v.l, Adr(e, adr, 4), 4);
+  } else if (MotType(r->t) == TYP_ENTIER) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = {TYP_ENTIER, 0, 0, {}};
+    std::memcpy(&p->v.n, Adr(e, adr, 2), 2);
+  } else {
+    vWrEmpileContenu(adr, &r->t);
+  }
   return 0;
 }
 
