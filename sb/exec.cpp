@@ -785,6 +785,7 @@ op40:
 op3:
   WR_PUIS(OpEmpileRef(c), 79, 6);
 op4:
+  if (bWrFusionValL(c)) WR_SUIVANT;
   WR_PUIS(OpEmpileVal(c), 6, 6);
 op5:
   WR_PUIS(OpEmpileI16(c), 54, 51);
@@ -817,6 +818,7 @@ op46:
 op47:
   WR_EXECUTE(OpEmpileRefI(c));
 op48:
+  if (bWrFusionValI(c)) WR_SUIVANT;
   WR_PUIS(OpEmpileValI(c), 5, 5);
 op50:
   WR_EXECUTE(OpAddI(c));

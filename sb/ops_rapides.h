@@ -473,6 +473,102 @@ WR_RAPIDE std::uint16_t OpIncRapide(S& s) { return bWrIncLong(s, false) ? 0 : Ge
 template <class S>
 WR_RAPIDE std::uint16_t OpAjouteRapide(S& s) { return bWrAjouteLong(s, false) ? 0 : General(s, OpAjoute); }
 
+// ---- fused sequences ----
+//
+// A variable compared with a literal and the conditional jump on the
+// verdict (PUSHVAL_I v, PUSHI16 k, NE_I..GT_I, JF t; PUSHVAL v, PUSHI32 k,
+// NE..GT, JF t for a long v), and an integer variable less or plus a
+// literal (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I), done at once from the
+// first instruction: the stack, the instruction pointer and the variables
+// end as the instructions one by one leave them, but for the two entries
+// pushed and popped again above the top, which nothing reads. Taken only
+// when none of the instructions could fail: both pushes fit below the
+// entry holding the guard word and the variable is among the variables or
+// on the stack; otherwise false, and the instructions run one by one. The
+// module check has made sure that the operands of a whole instruction lie
+// in the code and that a jump target starts an instruction.
+
+// The verdict of comparison opcode `op` of the family starting at `ne`
+// (NE, LT, LE, EQ, GE, GT), or -1 when `op` is none of them.
+WR_RAPIDE int VerdictFusion(std::uint8_t op, std::uint8_t ne, std::int32_t a, std::int32_t b) {
+  switch (op - ne) {
+    case 0: return a != b;
+    case 1: return a < b;
+    case 2: return a <= b;
+    case 3: return a == b;
+    case 4: return a >= b;
+    case 5: return a > b;
+    default: return -1;
+  }
+}
+
+template <class S>
+WR_RAPIDE bool bWrFusionValI(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  // ip: the variable's row (2 bytes), PUSHI16 and its literal, the third
+  // opcode, then JF and its target.
+  std::ptrdiff_t reste = e.r.pFinCode - ip;
+  if (reste < 6 || ip[2] != 5 || SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE) return false;
+  std::uint16_t n, k16;
+  std::memcpy(&n, ip, 2);
+  std::memcpy(&k16, ip + 3, 2);
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  const void* v = AdrProche(e, id->pStock, 2);
+  if (!v) return false;
+  std::int16_t a, k = static_cast<std::int16_t>(k16);
+  std::memcpy(&a, v, 2);
+  std::uint8_t op = ip[5];
+  if (op == 50 || op == 51) {  // ADD_I, SUB_I
+    WR_EntreePile* p = SP(s)++;
+    EcritType(&p->t, TYP_ENTIER);
+    p->v.n = static_cast<std::int16_t>(op == 51 ? a - k : a + k);
+    IP(s) = ip + 6;
+    return true;
+  }
+  if (reste < 7 || ip[6] != 34) return false;
+  int verdict = VerdictFusion(op, 53, a, k);
+  if (verdict < 0) return false;
+  if (verdict) {
+    IP(s) = ip + 9;
+  } else {
+    std::uint16_t target;
+    std::memcpy(&target, ip + 7, 2);
+    IP(s) = e.r.pCode + target;
+  }
+  return true;
+}
+
+template <class S>
+WR_RAPIDE bool bWrFusionValL(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  // ip: the variable's row (2 bytes), PUSHI32 and its literal, the
+  // comparison, then JF and its target.
+  if (e.r.pFinCode - ip < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
+      e.r.pGarde->v.w != WR_GARDE)
+    return false;
+  std::uint16_t n;
+  std::memcpy(&n, ip, 2);
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  if (id->stTyp.cType != TYP_LONG || id->stTyp.bPtr || !id->pStock) return false;
+  const void* v = AdrProche(e, id->pStock, 4);
+  if (!v) return false;
+  std::int32_t a, k;
+  std::memcpy(&a, v, 4);
+  std::memcpy(&k, ip + 3, 4);
+  int verdict = VerdictFusion(ip[7], 15, a, k);
+  if (verdict < 0) return false;
+  if (verdict) {
+    IP(s) = ip + 11;
+  } else {
+    std::uint16_t target;
+    std::memcpy(&target, ip + 9, 2);
+    IP(s) = e.r.pCode + target;
+  }
+  return true;
+}
+
 // ---- calls ----
 
 std::uint16_t OpMarqueNouv(WR_Etat& e);
