@@ -35,6 +35,7 @@ struct WR_Registres {
   std::uint16_t* pExSP;            // top
   std::uint16_t* pExMax;           // limit (guard word)
   WR_EntreePile* pPile;            // value stack base
+  void* pPileBloc;                 // the block holding it
   WR_EntreePile* pSP;              // next free entry
   WR_EntreePile* pGarde;           // entry holding the guard word
   win::FARPTR fpPile;              // far address of the value stack

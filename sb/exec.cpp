@@ -29,6 +29,8 @@ void Sauve(WR_Etat& e) {
   if (e.pCtx) e.pCtx->r = e.r;
 }
 
+constexpr std::uintptr_t kPage = 4096;
+
 template <class T>
 T* Bloc(std::uint32_t n) {
   return static_cast<T*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n * sizeof(T))));
@@ -96,13 +98,24 @@ WR_ContexteInterp* pstWrContexteCourant() { return E().pCtx; }
 WR_ContexteInterp* pstWrCreeContexte(WR_ContexteInterp* owner, bool copy) {
   WR_Etat& e = E();
   auto* c = static_cast<WR_ContexteInterp*>(pMEM_AlloueSansErreur(sizeof(WR_ContexteInterp)));
-  auto* pile = Bloc<WR_EntreePile>(WR_PILE_ENTREES + 1u + WR_PILE_RESERVE);
+  auto* local = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
+  // The value stack starts in the first half of a page, so that its first
+  // hundred entries lie inside that page, and a quarter of a page away from
+  // the first kilobyte of the local data in addresses modulo a page: an
+  // entry written across a page boundary, or at the same place of another
+  // page as a variable read next, costs a loop many times an aligned one.
+  auto* bloc = Bloc<std::uint8_t>((WR_PILE_ENTREES + 1u + WR_PILE_RESERVE) * sizeof(WR_EntreePile) + kPage);
+  WR_EntreePile* pile = nullptr;
+  if (bloc && local) {
+    std::uintptr_t b = reinterpret_cast<std::uintptr_t>(bloc);
+    std::uintptr_t voulu = (reinterpret_cast<std::uintptr_t>(local) + kPage / 4) & (kPage / 2 - 1);
+    pile = reinterpret_cast<WR_EntreePile*>(b + ((voulu - b) & (kPage - 1)));
+  }
   auto* ex = Bloc<std::uint16_t>(WR_EXE_MOTS + 1u + WR_EXE_RESERVE);
   auto* mods = Bloc<std::uint16_t>(WR_MODULES_MAX);
-  auto* local = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
   auto* pub = Bloc<WR_Identificateur>(1);
   if (!c || !pile || !ex || !mods || !local || !pub) {
-    for (void* p : {static_cast<void*>(c), static_cast<void*>(pile), static_cast<void*>(ex),
+    for (void* p : {static_cast<void*>(c), static_cast<void*>(bloc), static_cast<void*>(ex),
                     static_cast<void*>(mods), static_cast<void*>(local), static_cast<void*>(pub)})
       if (p) bMEM_Libere(p);
     try {
@@ -117,6 +130,7 @@ WR_ContexteInterp* pstWrCreeContexte(WR_ContexteInterp* owner, bool copy) {
   WR_Registres& r = c->r;
   r.pProprio = owner;
   r.pPile = r.pSP = pile;
+  r.pPileBloc = bloc;
   r.pGarde = pile + WR_PILE_ENTREES;
   r.pGarde->v.w = WR_GARDE;
   r.fpPile = win::FarFromPtr(pile);
@@ -157,7 +171,7 @@ void vWrLibereContexte() {
   // Strings still held by entries of the stack are consumed with it.
   while (e.r.pSP > e.r.pPile) vWrJette(--e.r.pSP);
   for (void* p : {static_cast<void*>(e.r.pModules), static_cast<void*>(e.r.pLocal),
-                  static_cast<void*>(e.r.pPublics), static_cast<void*>(e.r.pEx), static_cast<void*>(e.r.pPile),
+                  static_cast<void*>(e.r.pPublics), static_cast<void*>(e.r.pEx), e.r.pPileBloc,
                   static_cast<void*>(e.pCtx)})
     bMEM_Libere(p);
   e.pCtx = nullptr;
