@@ -131,6 +131,13 @@ WR_Etat& E();
 // Forgets the resolved call sites when the project's procedures changed
 // since they were resolved.
 void vWrValideAppels(WR_Etat& e);
+// The resolution kept for row `id` in class `cls`, or null.
+[[gnu::always_inline]] inline WR_Resolution* Resolu(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls,
+                                                   bool inside) {
+  WR_Resolution& r =
+      e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_RESOLUTIONS];
+  return r.id == id && r.gen == e.dwGenResolutions && r.cls == cls && r.inside == inside ? &r : nullptr;
+}
 // Forgets every resolved call site, member and method (a module or a class
 // changed).
 inline void OublieResolutions(WR_Etat& e) {

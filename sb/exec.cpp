@@ -740,8 +740,8 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
       &&general, &&general, &&op66, &&op67, &&op68, &&general, &&op70, &&op71,
       &&op72, &&general, &&general, &&general, &&general, &&general, &&general, &&op79,
       &&op80, &&general, &&general, &&general, &&general, &&op85, &&op86, &&op87,
-      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
-      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&op95,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&op103,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general,
   };
@@ -872,6 +872,10 @@ op86:
   WR_EXECUTE(OpAjouteI(c));
 op87:
   WR_EXECUTE(OpAjouteR(c));
+op95:
+  WR_EXECUTE(OpMembreRapide(c));
+op103:
+  WR_PUIS(OpEmpileThisRapide(c), 95, 95);
 general:
   WR_EXECUTE(General(c, gWrOpcodes[op].pfn));
 arret:

@@ -24,12 +24,6 @@ std::uint16_t PremierMot(win::FARPTR adr) {
   return w;
 }
 
-// The resolution kept for row `id` in class `cls`, or null.
-[[gnu::always_inline]] inline WR_Resolution* Resolu(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside) {
-  WR_Resolution& r = e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) %
-                                   WR_NB_RESOLUTIONS];
-  return r.id == id && r.gen == e.dwGenResolutions && r.cls == cls && r.inside == inside ? &r : nullptr;
-}
 WR_Resolution& Retiens(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside, std::int32_t off) {
   WR_Resolution& r = e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) %
                                    WR_NB_RESOLUTIONS];

@@ -569,6 +569,69 @@ WR_RAPIDE bool bWrFusionValL(S& s) {
   return true;
 }
 
+// ---- objects ----
+
+std::uint16_t OpEmpileThis(WR_Etat& e);
+std::uint16_t OpMembre(WR_Etat& e);
+
+// The first word (the class) of an object among the variables or on the
+// stack; false elsewhere.
+WR_RAPIDE bool ClasseProche(WR_Etat& e, win::FARPTR adr, std::uint16_t* cls) {
+  const void* p = adr ? AdrProche(e, adr, 2) : nullptr;
+  if (!p) return false;
+  std::memcpy(cls, p, 2);
+  return true;
+}
+
+// The current object, among the variables or on the stack.
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileThisRapide(S& s) {
+  WR_Etat& e = Et(s);
+  std::uint16_t cls;
+  if (!ClasseProche(e, e.r.pThis, &cls)) return General(s, OpEmpileThis);
+  WR_EntreePile* p = NouvelleEntree(s);
+  EcritType(&p->t, TYP_OBJET | std::uint64_t{cls} << 16, 0);
+  p->v.dw = e.r.pThis;
+  return 0;
+}
+
+// A member found before of an object among the variables or on the stack,
+// by address, or a plain integer one by value: what OpMembre does then.
+template <class S>
+WR_RAPIDE std::uint16_t OpMembreRapide(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  WR_EntreePile* sp = SP(s);
+  std::uint16_t n, cls, self;
+  std::memcpy(&n, ip, 2);
+  std::uint8_t flag = ip[2];
+  // The entry is popped and pushed again: a damaged guard refuses the push.
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+      !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
+    return General(s, OpMembre);
+  bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
+  if (e.r.pThis && !inside && !ClasseProche(e, e.r.pThis, &self)) return General(s, OpMembre);
+  const WR_Resolution* r = Resolu(e, &e.r.ids.pId[n], cls, inside);
+  if (!r) return General(s, OpMembre);
+  win::FARPTR adr = sp[-1].v.dw + static_cast<std::uint32_t>(r->off);
+  WR_EntreePile* p = sp - 1;
+  if (flag) {
+    *p = {{}, r->t};
+    p->v.dw = adr;
+    p->t.cType |= TYP_ADR;
+  } else {
+    std::uint16_t t = MotType(r->t);
+    std::uint32_t bytes = t == TYP_LONG ? 4 : 2;
+    const void* v = (t == TYP_LONG || t == TYP_ENTIER) ? AdrProche(e, adr, bytes) : nullptr;
+    if (!v) return General(s, OpMembre);
+    // The rest of the value keeps the popped object's bytes, as there.
+    EcritType(&p->t, t);
+    std::memcpy(&p->v, v, bytes);
+  }
+  IP(s) = ip + 3;
+  return 0;
+}
+
 // ---- calls ----
 
 std::uint16_t OpMarqueNouv(WR_Etat& e);
