@@ -741,7 +741,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
       &&op72, &&general, &&general, &&general, &&general, &&general, &&general, &&op79,
       &&op80, &&general, &&general, &&general, &&general, &&op85, &&op86, &&op87,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&op95,
-      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&op103,
+      &&op96, &&op97, &&general, &&general, &&general, &&general, &&general, &&op103,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general,
   };
@@ -874,6 +874,10 @@ op87:
   WR_EXECUTE(OpAjouteR(c));
 op95:
   WR_EXECUTE(OpMembreRapide(c));
+op96:
+  WR_EXECUTE(OpPrepMethodeRapide(c));
+op97:
+  WR_EXECUTE(OpAppelMethodeRapide(c));
 op103:
   WR_PUIS(OpEmpileThisRapide(c), 95, 95);
 general:

@@ -632,6 +632,52 @@ WR_RAPIDE std::uint16_t OpMembreRapide(S& s) {
   return 0;
 }
 
+std::uint16_t OpPrepMethode(WR_Etat& e);
+std::uint16_t OpAppelMethode(WR_Etat& e);
+
+// A method found before of an object among the variables or on the stack:
+// the object's part that the method belongs to in its place, the method's
+// module on the exe stack, as OpPrepMethode leaves them.
+template <class S>
+WR_RAPIDE std::uint16_t OpPrepMethodeRapide(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  WR_EntreePile* sp = SP(s);
+  std::uint16_t n, cls, self, part;
+  std::memcpy(&n, ip, 2);
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+      e.r.pExMax - e.r.pExSP < 2 || !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
+    return General(s, OpPrepMethode);
+  bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
+  if (e.r.pThis && !inside && !ClasseProche(e, e.r.pThis, &self)) return General(s, OpPrepMethode);
+  const WR_Resolution* r = Resolu(e, &e.r.ids.pId[n], cls, inside);
+  if (!r) return General(s, OpPrepMethode);
+  win::FARPTR adr = sp[-1].v.dw + static_cast<std::uint32_t>(r->off);
+  if (!ClasseProche(e, adr, &part)) return General(s, OpPrepMethode);
+  WR_EntreePile* p = sp - 1;
+  EcritType(&p->t, TYP_OBJET | std::uint64_t{part} << 16, 0);
+  p->v.dw = adr;
+  e.r.pExSP[0] = r->nModule;
+  e.r.pExSP[1] = 0;
+  e.r.pExSP += 2;
+  IP(s) = ip + 2;
+  return 0;
+}
+
+// The method prepared: its module from the exe stack.
+template <class S>
+WR_RAPIDE std::uint16_t OpAppelMethodeRapide(S& s) {
+  WR_Etat& e = Et(s);
+  if (e.r.pExSP - e.r.pEx < 2) return General(s, OpAppelMethode);
+  std::uint8_t count = LitOctet(s);
+  std::uint16_t n = e.r.pExSP[-2];
+  e.r.pExSP -= 2;
+  Pose(s);
+  AppelMethode(e, n, count);
+  Reprend(s);
+  return 0;
+}
+
 // ---- calls ----
 
 std::uint16_t OpMarqueNouv(WR_Etat& e);
