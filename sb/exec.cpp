@@ -565,9 +565,12 @@ namespace {
   std::uint16_t* ex = r.pExSP;
   WR_EntreePile* sp = r.pSP;
   std::uint16_t haut = r.wLocalHaut;
-  if ((method && (!module || count < 1)) || r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre ||
-      sp < r.pPile + count || module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
-      haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
+  // A resolved call site names a declared module: any module declared or
+  // removed since forgets the call sites. A method's module comes from the
+  // exe stack and is checked.
+  if ((method && (!module || count < 1 || module > e.wDeclNb || !e.pDecl[module - 1].p)) ||
+      r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre || sp < r.pPile + count ||
+      *r.pExMax != WR_GARDE || haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
     return false;
   // The local header: previous frame base, public count, no rows saved.
   std::uint32_t entete = r.wLocalCadre | std::uint32_t{r.wPubNb} << 16;
