@@ -1,14 +1,18 @@
-// Sarbo p-code against Lua 5.4 on the same four programs, in one process:
-// an integer loop, recursive Fibonacci, a string built by concatenation and
-// a real-arithmetic loop. Prints both times (processor time) and their ratio
-// for each: the best of several runs, so that a busy machine disturbs the
-// figures less.
+// Sarbo p-code against Lua 5.4 on the same six programs, in one process:
+// an integer loop, recursive Fibonacci, a string built by concatenation, a
+// real-arithmetic loop, a loop calling a procedure of two parameters and a
+// loop calling a method of an object. Prints both times (processor time)
+// and their ratio for each: the best of several runs, so that a busy
+// machine disturbs the figures less. Where a Lua programmer would write the
+// work otherwise (a numeric for loop, table.concat), a second row gives that
+// form's time beside the same Sarbo time.
 //
 //   sarbo_vs_lua [scale [program [runs]]]   (scale 1 = the full sizes;
-//   program: 1 to 4 runs only that one, 0 all; runs: 3 by default)
+//   program: 1 to 6 runs only that one, 0 all; runs: 3 by default)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -21,8 +25,10 @@ extern "C" {
 
 #include "bench_args.h"
 #include "core/dyn.h"
+#include "core/mem.h"
 #include "lib/sbasm.h"
 #include "lib/sbexemples.h"
+#include "sb/classes.h"
 #include "sb/sb.h"
 
 namespace {
@@ -39,7 +45,32 @@ struct Programme {
   const char* nom;
   std::string sarbo;  // p-code source; the first module runs
   std::string lua;    // the same work; returns its result
+  std::string idiome; // the work as Lua is usually written, or empty
 };
+
+// The component of the method program: class CPT with a long member V and
+// a method ADDV(D) adding D to V and answering V.
+constexpr const char* kCompteur = R"(module CPT.OUV
+class CPT
+  member V long public
+endclass
+code
+  RET
+end
+module ADDV.PRO flags=1
+var D long flags=param
+var V long
+code
+  PUSHTHIS
+  MEMBER V 1
+  PUSHVAL D
+  ADDTO
+  PUSHTHIS
+  MEMBER V 0
+  SETRES
+  RET
+end
+)";
 
 std::string Remplace(std::string s, const std::string& from, long v) {
   for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), std::to_string(v));
@@ -48,7 +79,8 @@ std::string Remplace(std::string s, const std::string& from, long v) {
 
 std::vector<Programme> Programmes(double scale) {
   long boucle = static_cast<long>(10000000 * scale), fib = scale >= 1 ? 27 : 18,
-       chaine = static_cast<long>(50000 * (scale >= 1 ? 1 : scale * 10)), reel = static_cast<long>(5000000 * scale);
+       chaine = static_cast<long>(50000 * (scale >= 1 ? 1 : scale * 10)), reel = static_cast<long>(5000000 * scale),
+       appels = static_cast<long>(1000000 * scale);
   return {
       {"integer loop (10M)",
        Remplace(R"(module BOUCLE
@@ -78,7 +110,8 @@ done:
   RET
 end
 )", "@N", boucle),
-       Remplace("local s, i = 0, 0\nwhile i < @N do s = s + 3; i = i + 1 end\nreturn s", "@N", boucle)},
+       Remplace("local s, i = 0, 0\nwhile i < @N do s = s + 3; i = i + 1 end\nreturn s", "@N", boucle),
+       Remplace("local s = 0\nfor i = 1, @N do s = s + 3 end\nreturn s", "@N", boucle)},
       {"recursive Fibonacci (27)",
        Remplace(R"(module FIBO
 var FIB none flags=ext
@@ -91,7 +124,8 @@ code
 end
 )", "@N", fib) + kvfix::kSbFibonacci,
        Remplace("local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-                "return fib(@N)", "@N", fib)},
+                "return fib(@N)", "@N", fib),
+       ""},
       // A string holds at most 65,520 characters: two strings of 50,000.
       {"string concatenation (2 x 50,000)",
        Remplace(R"(module CONCAT
@@ -144,7 +178,9 @@ fin:
 end
 )", "@N", chaine),
        Remplace("local t = 0\nfor k = 1, 2 do local s = '' local i = 0\n"
-                "while i < @N do s = s .. 'x'; i = i + 1 end t = t + #s end\nreturn t", "@N", chaine)},
+                "while i < @N do s = s .. 'x'; i = i + 1 end t = t + #s end\nreturn t", "@N", chaine),
+       Remplace("local t = 0\nfor k = 1, 2 do local p = {}\n"
+                "for i = 1, @N do p[i] = 'x' end t = t + #table.concat(p) end\nreturn t", "@N", chaine)},
       {"real arithmetic loop (5M)",
        Remplace(R"(module REEL
 var X real8
@@ -177,7 +213,94 @@ done:
   RET
 end
 )", "@N", reel),
-       Remplace("local x, i = 1.0, 0\nwhile i < @N do x = x * 0.999999 + 0.5; i = i + 1 end\nreturn x", "@N", reel)},
+       Remplace("local x, i = 1.0, 0\nwhile i < @N do x = x * 0.999999 + 0.5; i = i + 1 end\nreturn x", "@N", reel),
+       Remplace("local x = 1.0\nfor i = 1, @N do x = x * 0.999999 + 0.5 end\nreturn x", "@N", reel)},
+      {"procedure calls (2 params, 1M)",
+       Remplace(R"(module APPELS
+var S long
+var I long
+var ADD2 none flags=ext
+code
+  PUSHREF S
+  PUSHI32 0
+  ASSIGN
+  PUSHREF I
+  PUSHI32 0
+  ASSIGN
+loop:
+  PUSHVAL I
+  PUSHI32 @N
+  LT
+  JF done
+  PUSHREF S
+  MARKNEW
+  PUSHVAL S
+  PUSHI32 3
+  CALL ADD2 2
+  ASSIGN
+  PUSHREF I
+  INC
+  JMP loop
+done:
+  PUSHVAL S
+  SETRES
+  RET
+end
+module ADD2.PRO
+var A long flags=param
+var B long flags=param
+code
+  PUSHVAL A
+  PUSHVAL B
+  ADD
+  SETRES
+  RET
+end
+)", "@N", appels),
+       Remplace("local function add2(a, b) return a + b end\nlocal s, i = 0, 0\n"
+                "while i < @N do s = add2(s, 3); i = i + 1 end\nreturn s", "@N", appels),
+       Remplace("local function add2(a, b) return a + b end\nlocal s = 0\n"
+                "for i = 1, @N do s = add2(s, 3) end\nreturn s", "@N", appels)},
+      {"method calls (1M)",
+       Remplace(R"(module METHODES
+var CPT class flags=ext
+var O obj stock=0xFFFF len=0
+var S long
+var I long
+var ADDV none
+code
+  CTOR O CPT
+  PUSHREF I
+  PUSHI32 0
+  ASSIGN
+loop:
+  PUSHVAL I
+  PUSHI32 @N
+  LT
+  JF done
+  PUSHREF S
+  PUSHVAL O
+  MARKTOP
+  PREPMETH ADDV
+  PUSHI32 3
+  CALLMETH 2
+  ASSIGN
+  PUSHREF I
+  INC
+  JMP loop
+done:
+  DTOR O
+  PUSHVAL S
+  SETRES
+  RET
+end
+)", "@N", appels),
+       Remplace("local C = {}\nC.__index = C\nfunction C:addv(d) self.v = self.v + d return self.v end\n"
+                "local o, s, i = setmetatable({v = 0}, C), 0, 0\n"
+                "while i < @N do s = o:addv(3); i = i + 1 end\nreturn s", "@N", appels),
+       Remplace("local C = {}\nC.__index = C\nfunction C:addv(d) self.v = self.v + d return self.v end\n"
+                "local o, s = setmetatable({v = 0}, C), 0\n"
+                "for i = 1, @N do s = o:addv(3) end\nreturn s", "@N", appels)},
   };
 }
 
@@ -209,8 +332,8 @@ double Sarbo(const Programme& p, std::string* result) {
   return s;
 }
 
-double Lua(lua_State* L, const Programme& p, std::string* result) {
-  if (luaL_loadstring(L, p.lua.c_str()) != LUA_OK) {
+double Lua(lua_State* L, const Programme& p, const std::string& source, std::string* result) {
+  if (luaL_loadstring(L, source.c_str()) != LUA_OK) {
     std::fprintf(stderr, "%s: %s\n", p.nom, lua_tostring(L, -1));
     std::exit(1);
   }
@@ -228,25 +351,43 @@ double Lua(lua_State* L, const Programme& p, std::string* result) {
   return s;
 }
 
+// Declares the component of the method program once, before the first run
+// loads the classes; its modules lie in memory blocks, as the class layer
+// asks.
+bool DeclareComposant() {
+  std::string err;
+  static auto mods = kvfix::SbAssemble(kCompteur, &err);
+  if (!err.empty() || mods.size() != 2) return false;
+  void* b[2];
+  for (int i = 0; i < 2; ++i) {
+    b[i] = kv::pMEM_AlloueSansErreur(static_cast<std::uint16_t>(mods[i].image.size()));
+    if (!b[i]) return false;
+    std::memcpy(b[i], mods[i].image.data(), mods[i].image.size());
+    if (!kv::bWrDeclareModule(b[i], static_cast<std::uint32_t>(mods[i].image.size()))) return false;
+  }
+  return kv::bWrDeclareComposant(b[0], nullptr, nullptr, 0, &b[1], 1);
+}
+
 }  // namespace
 
 constexpr bench::Usage kUsage{
     "sarbo_vs_lua", "[SCALE] [PROGRAM] [RUNS]",
     "The Sarbo interpreter against Lua 5.4 on the same programs, in one process:\n"
     "each time is the best of RUNS runs (default 3) in the thread's processor time.\n"
-    "SCALE (default 1) multiplies every program's size; PROGRAM (1 to 4, default\n"
-    "all) runs one. Prints each time and the ratio Sarbo / Lua; exits 1 when the\n"
-    "two disagree on a result."};
+    "SCALE (default 1) multiplies every program's size; PROGRAM (1 to 6, default\n"
+    "all) runs one. Prints each time and the ratio Sarbo / Lua, and where Lua is\n"
+    "usually written otherwise (for loops, table.concat) a second row with that\n"
+    "form's time; exits 1 when the two disagree on a result."};
 
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   double scale = bench::Number(argc, argv, 1, 1.0, 1e-6, 1000, kUsage);
-  int only = static_cast<int>(bench::Number(argc, argv, 2, 0, 0, 4, kUsage));
+  int only = static_cast<int>(bench::Number(argc, argv, 2, 0, 0, 6, kUsage));
   int runs = static_cast<int>(bench::Number(argc, argv, 3, 3, 1, 1000, kUsage));
   kv::vDynInit();
   // Run the first checks of the interpreter's start (classes, first run)
   // outside the timings.
-  if (!kv::bWrDemarre()) {
+  if (!kv::bWrDemarre() || !DeclareComposant()) {
     std::fprintf(stderr, "sarbo_vs_lua: the interpreter did not start\n");
     return 1;
   }
@@ -257,16 +398,21 @@ int main(int argc, char** argv) {
   for (const auto& p : Programmes(scale)) {
     ++n;
     if (only && n != only) continue;
-    std::string rs, rl;
-    double ts = Sarbo(p, &rs), tl = Lua(L, p, &rl);
+    std::string rs, rl, ri;
+    double ts = Sarbo(p, &rs), tl = Lua(L, p, p.lua, &rl);
+    double ti = p.idiome.empty() ? 0 : Lua(L, p, p.idiome, &ri);
     for (int i = 1; i < runs; ++i) {
       ts = std::min(ts, Sarbo(p, &rs));
-      tl = std::min(tl, Lua(L, p, &rl));
+      tl = std::min(tl, Lua(L, p, p.lua, &rl));
+      if (!p.idiome.empty()) ti = std::min(ti, Lua(L, p, p.idiome, &ri));
     }
     std::printf("%-36s %12.4f %12.4f %8.2f   %s / %s\n", p.nom, ts, tl, tl > 0 ? ts / tl : 0.0, rs.c_str(),
                 rl.c_str());
-    if (rs != rl) {
-      std::fprintf(stderr, "sarbo_vs_lua: %s: Sarbo answered %s, Lua %s\n", p.nom, rs.c_str(), rl.c_str());
+    if (!p.idiome.empty())
+      std::printf("%-36s %12s %12.4f %8.2f   %s\n", "  idiomatic Lua", "", ti, ti > 0 ? ts / ti : 0.0, ri.c_str());
+    for (const std::string* r : {&rl, &ri}) {
+      if (r->empty() || rs == *r) continue;
+      std::fprintf(stderr, "sarbo_vs_lua: %s: Sarbo answered %s, Lua %s\n", p.nom, rs.c_str(), r->c_str());
       status = 1;
     }
   }

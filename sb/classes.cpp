@@ -15,6 +15,7 @@
 #include "core/msg.h"
 #include "kv/segment.h"
 #include "sb/etat.h"
+#include "sb/etat.h"
 #include "sb/module.h"
 #include "sb/sb.h"
 #include "win/memory.h"
@@ -50,6 +51,10 @@ struct ClassesGlobals {
 };
 
 win::PerClient<ClassesGlobals> g(KvSegment());
+
+// Every change of a class, its lists or the table forgets the members and
+// methods the opcodes found.
+void Change() { ++E().dwGenResolutions; }
 
 template <class T>
 T* Elements(const WR_Collection& c) {
@@ -92,6 +97,7 @@ WR_Classe* ParNom(const char* n) {
 }
 
 WR_Classe* Nouvelle(const char* n, std::uint16_t flags) {
+  Change();
   ClassesGlobals& s = *g;
   CEL_Bloc* cells = BlocCellules(s.lpCellules);
   auto* c = static_cast<WR_Classe*>(pCEL_AlloueCellule(cells));
@@ -125,6 +131,7 @@ WR_Classe* Trouve(const char* n, WR_Classe* user, bool needsSize) {
 }
 
 void* Ajoute(WR_Collection* c, const void* element) {
+  Change();
   void* e = pWrCollAjouteCopie(c, element);
   if (!e) Echec(2604);
   return e;
@@ -186,6 +193,7 @@ void Dispose(WR_Classe* c) {
 // Lays out the pending classes, pass after pass, until a pass finds none;
 // every class must then be defined.
 void Dispositions() {
+  Change();
   const ClassesGlobals& s = *g;
   for (bool pending = true; pending;) {
     pending = false;
@@ -226,6 +234,7 @@ void VideListe(WR_Collection* c) {
 }
 
 void LibereClasse(WR_Classe* c, CEL_Bloc* cells) {
+  Change();
   VideListe(&c->stAncetres);
   VideListe(&c->stMembres);
   VideListe(&c->stMethodes);
@@ -277,6 +286,7 @@ void NomMethode(void* module, char (&out)[21], std::uint16_t* flags) {
 }
 
 void ChargeComposant(const Composant& comp) {
+  Change();
   void* ouverture = comp.lpOuverture ? win::PtrFromFar(comp.lpOuverture) : nullptr;
   std::uint8_t* ct = ouverture ? pWrTableClasses(ouverture) : nullptr;
   if (!ct) {
@@ -308,6 +318,7 @@ void ChargeComposant(const Composant& comp) {
 }  // namespace
 
 bool bWrInitClasses() {
+  Change();
   // A new client's data is a copy of another's: the table is made anew.
   ClassesGlobals& s = *g;
   vWrCollInit(&s.stTable, sizeof(win::FARPTR), TABLE_PAS);
@@ -319,6 +330,7 @@ bool bWrInitClasses() {
 }
 
 void vWrFinClasses() {
+  Change();
   ClassesGlobals& s = *g;
   CEL_Bloc* cells = s.lpCellules ? BlocCellules(s.lpCellules) : nullptr;
   auto* t = Elements<win::FARPTR>(s.stTable);
@@ -351,6 +363,7 @@ bool bWrDeclareComposant(void* opening, void* closing, DYN_Espace* space, std::u
 }
 
 std::uint16_t hWrChargeImageClasse(const std::uint8_t* image, std::uint32_t avail) {
+  Change();
   Lecteur r{image, avail};
   std::uint16_t size;
   r.Bloc(&size, 2);
@@ -440,9 +453,10 @@ std::uint16_t cls, const char* name, bool inside, void** code, std::int16_t* rea
 std::int32_t nWrMembreClasse(std::uint16_t cls, const char* name, bool inside, const WR_Type** type,
                              std::int16_t* reason) {
   *reason = 0;
+  // The upper-case name, which methods are named by, is made only when a
+  // list holds no member of that name.
   char up[21];
-  CopieNom(up, name, strnlen(name, sizeof up));
-  Majuscules(up);
+  bool upMade = false;
   std::int32_t r = Cherche(C(cls), inside, [&](WR_Classe* c, bool in) -> std::int32_t {
     auto* m = Elements<WR_MembreClasse>(c->stMembres);
     for (std::uint16_t i = 0; i < c->stMembres.wNombre; ++i)
@@ -454,6 +468,11 @@ std::int32_t nWrMembreClasse(std::uint16_t cls, const char* name, bool inside, c
         *type = &m[i].stTyp;
         return m[i].wOffset;
       }
+    if (!upMade) {
+      CopieNom(up, name, strnlen(name, sizeof up));
+      Majuscules(up);
+      upMade = true;
+    }
     auto* b = Elements<WR_MethodeClasse>(c->stMethodes);
     for (std::uint16_t i = 0; i < c->stMethodes.wNombre; ++i)
       if (MemeNom(b[i].szNom, up)) *reason = 2;

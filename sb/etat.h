@@ -35,6 +35,7 @@ struct WR_Registres {
   std::uint16_t* pExSP;            // top
   std::uint16_t* pExMax;           // limit (guard word)
   WR_EntreePile* pPile;            // value stack base
+  void* pPileBloc;                 // the block holding it
   WR_EntreePile* pSP;              // next free entry
   WR_EntreePile* pGarde;           // entry holding the guard word
   win::FARPTR fpPile;              // far address of the value stack
@@ -75,6 +76,20 @@ inline std::uint16_t WR_AppelDe(const WR_Identificateur* id) {
   return (reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_APPELS;
 }
 
+// A member or method named by an identifier row, found in a class: what
+// the search answered, kept while no module and no class changes (the
+// generation of the resolutions). Only successful searches are kept.
+struct WR_Resolution {
+  const WR_Identificateur* id;  // row naming the member or method
+  std::uint32_t gen;            // generation it was found in
+  std::uint16_t cls;            // class searched
+  bool inside;                  // searched from inside the class
+  std::int32_t off;             // offset of the member or method part
+  WR_Type t;                    // member: its type
+  std::uint16_t nModule;        // method: its declared module
+};
+constexpr std::uint16_t WR_NB_RESOLUTIONS = 32;
+
 // Per-client state of the interpreter.
 struct WR_Etat {
   WR_Registres r;                 // registers of the current context
@@ -101,6 +116,8 @@ struct WR_Etat {
   std::uint16_t wDeclNb;          // count
   LIB_Famille familles[8];        // built-in family dispatchers
   WR_Appel appels[WR_NB_APPELS];  // resolved call sites
+  WR_Resolution resolutions[WR_NB_RESOLUTIONS];  // resolved members and methods
+  std::uint32_t dwGenResolutions;  // changes with every module or class change
   std::uint32_t dwGenProjet;      // project generation they were resolved in
   // error location
   const void* pLocModule;         // explicit location module
@@ -114,6 +131,19 @@ WR_Etat& E();
 // Forgets the resolved call sites when the project's procedures changed
 // since they were resolved.
 void vWrValideAppels(WR_Etat& e);
+// The resolution kept for row `id` in class `cls`, or null.
+[[gnu::always_inline]] inline WR_Resolution* Resolu(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls,
+                                                   bool inside) {
+  WR_Resolution& r =
+      e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_RESOLUTIONS];
+  return r.id == id && r.gen == e.dwGenResolutions && r.cls == cls && r.inside == inside ? &r : nullptr;
+}
+// Forgets every resolved call site, member and method (a module or a class
+// changed).
+inline void OublieResolutions(WR_Etat& e) {
+  std::memset(e.appels, 0, sizeof e.appels);
+  ++e.dwGenResolutions;
+}
 
 
 // The trap of a run: thrown by the error gate, caught by the loop and the
@@ -255,6 +285,9 @@ std::int16_t EntreeProcedure(WR_Etat& e, std::uint16_t module, WR_Identificateur
 std::int16_t RetourProcedure(WR_Etat& e, bool unwinding);
 // A procedure called from Sarbo code (opcode 39).
 std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count);
+// A method of the object below the arguments, in declared module `module`
+// (opcode 97).
+std::int16_t AppelMethode(WR_Etat& e, std::uint16_t module, std::uint8_t count);
 std::uint16_t vWrBouclePrincipale(bool nested);
 bool bWrRemonteException();
 

@@ -29,6 +29,8 @@ void Sauve(WR_Etat& e) {
   if (e.pCtx) e.pCtx->r = e.r;
 }
 
+constexpr std::uintptr_t kPage = 4096;
+
 template <class T>
 T* Bloc(std::uint32_t n) {
   return static_cast<T*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n * sizeof(T))));
@@ -52,7 +54,7 @@ std::int16_t bWrDemarre() {
   // A new client's data is a copy of another's: its blocks are not ours.
   e.pDecl = nullptr;
   e.wDeclNb = e.wDeclCap = 0;
-  std::memset(e.appels, 0, sizeof e.appels);
+  OublieResolutions(e);
   e.resultat = {};
   vWrEffaceLocalisation();
   vLOC_CrochetDebut();
@@ -96,13 +98,24 @@ WR_ContexteInterp* pstWrContexteCourant() { return E().pCtx; }
 WR_ContexteInterp* pstWrCreeContexte(WR_ContexteInterp* owner, bool copy) {
   WR_Etat& e = E();
   auto* c = static_cast<WR_ContexteInterp*>(pMEM_AlloueSansErreur(sizeof(WR_ContexteInterp)));
-  auto* pile = Bloc<WR_EntreePile>(WR_PILE_ENTREES + 1u + WR_PILE_RESERVE);
+  auto* local = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
+  // The value stack starts in the first half of a page, so that its first
+  // hundred entries lie inside that page, and a quarter of a page away from
+  // the first kilobyte of the local data in addresses modulo a page: an
+  // entry written across a page boundary, or at the same place of another
+  // page as a variable read next, costs a loop many times an aligned one.
+  auto* bloc = Bloc<std::uint8_t>((WR_PILE_ENTREES + 1u + WR_PILE_RESERVE) * sizeof(WR_EntreePile) + kPage);
+  WR_EntreePile* pile = nullptr;
+  if (bloc && local) {
+    std::uintptr_t b = reinterpret_cast<std::uintptr_t>(bloc);
+    std::uintptr_t voulu = (reinterpret_cast<std::uintptr_t>(local) + kPage / 4) & (kPage / 2 - 1);
+    pile = reinterpret_cast<WR_EntreePile*>(b + ((voulu - b) & (kPage - 1)));
+  }
   auto* ex = Bloc<std::uint16_t>(WR_EXE_MOTS + 1u + WR_EXE_RESERVE);
   auto* mods = Bloc<std::uint16_t>(WR_MODULES_MAX);
-  auto* local = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
   auto* pub = Bloc<WR_Identificateur>(1);
   if (!c || !pile || !ex || !mods || !local || !pub) {
-    for (void* p : {static_cast<void*>(c), static_cast<void*>(pile), static_cast<void*>(ex),
+    for (void* p : {static_cast<void*>(c), static_cast<void*>(bloc), static_cast<void*>(ex),
                     static_cast<void*>(mods), static_cast<void*>(local), static_cast<void*>(pub)})
       if (p) bMEM_Libere(p);
     try {
@@ -117,6 +130,7 @@ WR_ContexteInterp* pstWrCreeContexte(WR_ContexteInterp* owner, bool copy) {
   WR_Registres& r = c->r;
   r.pProprio = owner;
   r.pPile = r.pSP = pile;
+  r.pPileBloc = bloc;
   r.pGarde = pile + WR_PILE_ENTREES;
   r.pGarde->v.w = WR_GARDE;
   r.fpPile = win::FarFromPtr(pile);
@@ -157,7 +171,7 @@ void vWrLibereContexte() {
   // Strings still held by entries of the stack are consumed with it.
   while (e.r.pSP > e.r.pPile) vWrJette(--e.r.pSP);
   for (void* p : {static_cast<void*>(e.r.pModules), static_cast<void*>(e.r.pLocal),
-                  static_cast<void*>(e.r.pPublics), static_cast<void*>(e.r.pEx), static_cast<void*>(e.r.pPile),
+                  static_cast<void*>(e.r.pPublics), static_cast<void*>(e.r.pEx), e.r.pPileBloc,
                   static_cast<void*>(e.pCtx)})
     bMEM_Libere(p);
   e.pCtx = nullptr;
@@ -219,6 +233,13 @@ namespace {
 [[gnu::always_inline]] inline void Charge(WR_Etat& e, std::uint16_t n) {
   WR_VERIFIE(n && n <= e.wDeclNb && e.pDecl[n - 1].p);
   ChargeDeclare(e, n);
+}
+
+// The same when declared module n may already be the current one (a
+// procedure calling itself, the return from it): its registers then hold
+// what ChargeDeclare would write.
+[[gnu::always_inline]] inline void ChargeSiAutre(WR_Etat& e, std::uint16_t n) {
+  if (n != e.r.nModule || e.r.pModule != e.pDecl[n - 1].p) ChargeDeclare(e, n);
 }
 
 // A call frame on the exe stack, in push order (the words of ExPush and
@@ -295,7 +316,8 @@ std::uint16_t OteCadre(WR_Etat& e, bool entier) {
   e.r.ExceptAdr = static_cast<std::uint16_t>(q0 >> 32);
   e.r.bResultat = static_cast<std::uint16_t>(q0 >> 16);
   if (mod) {
-    Charge(e, mod);
+    WR_VERIFIE(mod <= e.wDeclNb && e.pDecl[mod - 1].p);
+    ChargeSiAutre(e, mod);
     e.r.ip = e.r.pCode + ip;
   } else {
     e.r.nModule = 0;
@@ -532,21 +554,24 @@ std::int16_t EntreeProcedure(WR_Etat& e, std::uint16_t module, WR_Identificateur
   return 0;
 }
 
-std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count) {
-  // The entry of a procedure called from Sarbo code, with its module known
-  // from the call site and room everywhere, before the bindings: what
-  // EntreeProcedure does, in the same state at its end, none of whose
-  // checks can fail here.
+namespace {
+
+// The entry of a procedure called from Sarbo code (a method: its object is
+// the first argument), with its module known and room everywhere, before
+// the bindings: what EntreeProcedure does, in the same state at its end,
+// none of whose checks can fail here; false when one could.
+[[gnu::always_inline]] inline bool EntreeRapide(WR_Etat& e, std::uint16_t module, std::uint8_t count, bool method) {
   WR_Registres& r = e.r;
-  const WR_Appel& a = e.appels[WR_AppelDe(id)];
-  std::uint16_t module = a.nModule;
   std::uint16_t* ex = r.pExSP;
   WR_EntreePile* sp = r.pSP;
   std::uint16_t haut = r.wLocalHaut;
-  if (a.id != id || r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre || sp < r.pPile + count ||
-      module > e.wDeclNb || !e.pDecl[module - 1].p || *r.pExMax != WR_GARDE ||
-      haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
-    return EntreeProcedure(e, 0, id, 0, count, false, false);
+  // A resolved call site names a declared module: any module declared or
+  // removed since forgets the call sites. A method's module comes from the
+  // exe stack and is checked.
+  if ((method && (!module || count < 1 || module > e.wDeclNb || !e.pDecl[module - 1].p)) ||
+      r.gwLngPmo >= WR_MODULES_MAX || r.pExMax - ex <= kMotsCadre || sp < r.pPile + count ||
+      *r.pExMax != WR_GARDE || haut + std::uint32_t{WR_ENTETE_LOCAL} > r.wLocalTaille)
+    return false;
   // The local header: previous frame base, public count, no rows saved.
   std::uint32_t entete = r.wLocalCadre | std::uint32_t{r.wPubNb} << 16;
   std::uint16_t cadre = r.wCadre;
@@ -564,13 +589,26 @@ std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t coun
   r.ExceptAdr = 0;
   r.EndAdr = 0;
   r.nMode = 0;
-  r.pThis = 0;
-  ChargeDeclare(e, module);
+  r.pThis = method ? sp[-count].v.dw : 0;
+  ChargeSiAutre(e, module);
   r.ip = r.pCode;
   r.gwLngPmo = static_cast<std::uint16_t>(niveau + 1);
   r.wLocalCadre = haut;
   r.wLocalHaut = static_cast<std::uint16_t>(haut + WR_ENTETE_LOCAL);
-  Lie(e, sp - count, count, 1, false);
+  Lie(e, sp - count, count, method ? 2 : 1, false);
+  return true;
+}
+
+}  // namespace
+
+std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count) {
+  const WR_Appel& a = e.appels[WR_AppelDe(id)];
+  if (a.id != id || !EntreeRapide(e, a.nModule, count, false)) return EntreeProcedure(e, 0, id, 0, count, false, false);
+  return 0;
+}
+
+std::int16_t AppelMethode(WR_Etat& e, std::uint16_t module, std::uint8_t count) {
+  if (!EntreeRapide(e, module, count, true)) return EntreeProcedure(e, module, nullptr, 0, count, false, true);
   return 0;
 }
 
@@ -694,7 +732,7 @@ namespace {
 // opcodes go through the table.
 std::uint16_t Boucle(WR_Etat& e, bool nested) {
   static void* const kCibles[WR_NB_OPCODES] = {
-      &&op0, &&general, &&general, &&op3, &&op4, &&op5, &&op6, &&general,
+      &&op0, &&op1, &&general, &&op3, &&op4, &&op5, &&op6, &&general,
       &&general, &&op9, &&general, &&op11, &&op12, &&general, &&general, &&op15,
       &&op16, &&op17, &&op18, &&op19, &&op20, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
@@ -705,8 +743,8 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
       &&general, &&general, &&op66, &&op67, &&op68, &&general, &&op70, &&op71,
       &&op72, &&general, &&general, &&general, &&general, &&general, &&general, &&op79,
       &&op80, &&general, &&general, &&general, &&general, &&op85, &&op86, &&op87,
-      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
-      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+      &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&op95,
+      &&op96, &&op97, &&general, &&general, &&general, &&general, &&general, &&op103,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general,
   };
@@ -753,6 +791,8 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   WR_SUIVANT;
 op0:
   WR_EXECUTE(OpRetRapide(c));
+op1:
+  WR_PUIS(OpAffecteRapide(c), 3, 4);
 op36:
   WR_PUIS(OpMarqueNouvRapide(c), 48, 48);
 op39:
@@ -762,6 +802,7 @@ op40:
 op3:
   WR_PUIS(OpEmpileRef(c), 79, 6);
 op4:
+  if (bWrFusionValL(c)) WR_SUIVANT;
   WR_PUIS(OpEmpileVal(c), 6, 6);
 op5:
   WR_PUIS(OpEmpileI16(c), 54, 51);
@@ -794,6 +835,7 @@ op46:
 op47:
   WR_EXECUTE(OpEmpileRefI(c));
 op48:
+  if (bWrFusionValI(c)) WR_SUIVANT;
   WR_PUIS(OpEmpileValI(c), 5, 5);
 op50:
   WR_EXECUTE(OpAddI(c));
@@ -833,6 +875,14 @@ op86:
   WR_EXECUTE(OpAjouteI(c));
 op87:
   WR_EXECUTE(OpAjouteR(c));
+op95:
+  WR_EXECUTE(OpMembreRapide(c));
+op96:
+  WR_EXECUTE(OpPrepMethodeRapide(c));
+op97:
+  WR_EXECUTE(OpAppelMethodeRapide(c));
+op103:
+  WR_PUIS(OpEmpileThisRapide(c), 95, 95);
 general:
   WR_EXECUTE(General(c, gWrOpcodes[op].pfn));
 arret:

@@ -297,7 +297,7 @@ std::uint16_t NouveauRang(WR_Etat& e) {
 
 // Fills row n for a checked module image.
 void Declare(WR_Etat& e, std::uint16_t n, std::uint8_t* module, const WR_InfoModule& info, const Origine& from) {
-  std::memset(e.appels, 0, sizeof e.appels);
+  OublieResolutions(e);
   WR_ModuleDeclare d{module, info, {}, pWrDebutCode(module), pWrConstantes(module),
                      Ancien(module) ? nullptr : reinterpret_cast<std::uint8_t*>(&Tete(module)->flags)};
   vWrTableIdentificateurs(module, &d.ids);
@@ -377,7 +377,7 @@ void* pWrDeclareObjet(DYN_Espace* space, DYN_HandleObjet h) {
 void vWrValideAppels(WR_Etat& e) {
   std::uint32_t generation = dwPRJ_Generation();
   if (generation == e.dwGenProjet) return;
-  std::memset(e.appels, 0, sizeof e.appels);
+  OublieResolutions(e);
   e.dwGenProjet = generation;
 }
 
@@ -385,7 +385,7 @@ void vWrRetireModule(const void* module) {
   WR_Etat& e = E();
   // Numbers stay stable: a removed module leaves an empty row.
   if (std::uint16_t n = nWrNumeroModule(module)) LibereCopie(e, n);
-  std::memset(e.appels, 0, sizeof e.appels);
+  OublieResolutions(e);
 }
 
 void vWrOublieModules() {
@@ -394,7 +394,7 @@ void vWrOublieModules() {
   if (e.pDecl) bMEM_Libere(e.pDecl);
   e.pDecl = nullptr;
   e.wDeclNb = e.wDeclCap = 0;
-  std::memset(e.appels, 0, sizeof e.appels);
+  OublieResolutions(e);
 }
 
 const WR_InfoModule* pWrInfoModule(const void* module) {

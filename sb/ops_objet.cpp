@@ -17,6 +17,19 @@ std::uint16_t PremierMot(win::FARPTR adr) {
   std::memcpy(&w, Adr(adr, 2), 2);
   return w;
 }
+// The same, quick for an object among the variables or on the stack.
+[[gnu::always_inline]] inline std::uint16_t PremierMot(WR_Etat& e, win::FARPTR adr) {
+  std::uint16_t w;
+  std::memcpy(&w, Adr(e, adr, 2), 2);
+  return w;
+}
+
+WR_Resolution& Retiens(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside, std::int32_t off) {
+  WR_Resolution& r = e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) %
+                                   WR_NB_RESOLUTIONS];
+  r = {id, e.dwGenResolutions, cls, inside, off, {}, 0};
+  return r;
+}
 
 std::string Majuscules(const char* s) {
   std::string u;
@@ -30,15 +43,15 @@ std::string Majuscules(const char* s) {
   EchecTexte(method ? kMethode[i] : kMembre[i], name, 0);
 }
 
-bool Dedans(WR_Etat& e, std::uint16_t cls) { return e.r.pThis && PremierMot(e.r.pThis) == cls; }
+[[gnu::always_inline]] inline bool Dedans(WR_Etat& e, std::uint16_t cls) { return e.r.pThis && PremierMot(e, e.r.pThis) == cls; }
 
 void EmpileObjet(WR_Etat& e, win::FARPTR adr) {
   WR_EntreePile* p = NouvelleEntree(e);
-  p->t = {TYP_OBJET, 0, PremierMot(adr), {}};
+  p->t = {TYP_OBJET, 0, PremierMot(e, adr), {}};
   p->v.dw = adr;
 }
 
-WR_EntreePile Objet(WR_Etat& e, std::uint16_t errorId) {
+[[gnu::always_inline]] inline WR_EntreePile Objet(WR_Etat& e, std::uint16_t errorId) {
   WR_EntreePile o = *Depile(e);
   if (TypeCode(o.t) != TYP_OBJET || NbDims(o.t)) Echec(errorId);
   if (o.t.bPtr && !o.v.dw) Echec(errorId);
@@ -111,9 +124,9 @@ struct Cible {
   bool inside;
 };
 
-Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
+[[gnu::always_inline]] inline Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
   WR_EntreePile o = Objet(e, err);
-  Cible c{o.v.dw, PremierMot(o.v.dw), false};
+  Cible c{o.v.dw, PremierMot(e, o.v.dw), false};
   if (!c.cls) Echec(err);
   c.inside = Dedans(e, c.cls);
   if (classId) {
@@ -128,23 +141,60 @@ Cible CibleObjet(WR_Etat& e, std::uint16_t err, WR_Identificateur* classId) {
 
 std::uint16_t Membre(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* member, std::uint8_t flag) {
   auto [adr, cls, inside] = CibleObjet(e, 4219, classId);
-  const WR_Type* t = nullptr;
-  std::int16_t reason;
-  std::int32_t off = nWrMembreClasse(cls, member->szNom, inside, &t, &reason);
-  if (off < 0) ErreurRecherche(reason, false, member->szNom);
-  adr += static_cast<std::uint32_t>(off);
-  if (flag) vWrEmpileAdresse(adr, t);
-  else vWrEmpileContenu(adr, t);
+  const WR_Resolution* r = classId ? nullptr : Resolu(e, member, cls, inside);
+  if (!r) {
+    const WR_Type* t = nullptr;
+    std::int16_t reason;
+    std::int32_t off = nWrMembreClasse(cls, member->szNom, inside, &t, &reason);
+    if (off < 0) ErreurRecherche(reason, false, member->szNom);
+    if (classId) {
+      adr += static_cast<std::uint32_t>(off);
+      if (flag) vWrEmpileAdresse(adr, t);
+      else vWrEmpileContenu(adr, t);
+      return 0;
+    }
+    WR_Resolution& n = Retiens(e, member, cls, inside, off);
+    n.t = *t;
+    r = &n;
+  }
+  adr += static_cast<std::uint32_t>(r->off);
+  // A member by address, or a plain integer one by value, is pushed here
+  // as vWrEmpileAdresse and vWrEmpileContenu would.
+  if (flag) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    *p = {{}, r->t};
+    p->v.dw = adr;
+    p->t.cType |= TYP_ADR;
+  } else if (MotType(r->t) == TYP_LONG) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = {TYP_LONG, 0, 0, {}};
+    std::memcpy(&p->v.l, Adr(e, adr, 4), 4);
+  } else if (MotType(r->t) == TYP_ENTIER) {
+    WR_EntreePile* p = NouvelleEntree(e);
+    p->t = {TYP_ENTIER, 0, 0, {}};
+    std::memcpy(&p->v.n, Adr(e, adr, 2), 2);
+  } else {
+    vWrEmpileContenu(adr, &r->t);
+  }
   return 0;
 }
 
 std::uint16_t PrepMethode(WR_Etat& e, WR_Identificateur* classId, WR_Identificateur* method) {
   auto [adr, cls, inside] = CibleObjet(e, 4220, classId);
-  void* code = nullptr;
-  std::int16_t reason;
-  std::int32_t off = nWrMethodeClasse(cls, Majuscules(method->szNom).c_str(), inside, &code, &reason);
-  if (off < 0) ErreurRecherche(reason, true, method->szNom);
-  std::uint16_t n = NumeroCode(code);
+  const WR_Resolution* r = classId ? nullptr : Resolu(e, method, cls, inside);
+  std::int32_t off;
+  std::uint16_t n;
+  if (r) {
+    off = r->off;
+    n = r->nModule;
+  } else {
+    void* code = nullptr;
+    std::int16_t reason;
+    off = nWrMethodeClasse(cls, Majuscules(method->szNom).c_str(), inside, &code, &reason);
+    if (off < 0) ErreurRecherche(reason, true, method->szNom);
+    n = NumeroCode(code);
+    if (!classId) Retiens(e, method, cls, inside, off).nModule = n;
+  }
   EmpileObjet(e, adr + static_cast<std::uint32_t>(off));
   ExPush32(e, n);
   return 0;
@@ -176,7 +226,7 @@ std::uint16_t OpAppelMethode(WR_Etat& e) {
   std::uint8_t count = LitOctet(e);
   WR_VERIFIE(e.r.pExSP != e.r.pEx);
   auto n = static_cast<std::uint16_t>(ExPop32(e));
-  nWrEntreeProcedure(n, nullptr, 0, count, false, true);
+  AppelMethode(e, n, count);
   return 0;
 }
 

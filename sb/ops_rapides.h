@@ -308,6 +308,31 @@ WR_RAPIDE std::uint16_t OpSaut(S& s) {
   return 0;
 }
 
+// A number into a variable of its own type given by address: what
+// vWrAffecte does there, with nothing to convert.
+template <class S>
+WR_RAPIDE std::uint16_t OpAffecteRapide(S& s) {
+  WR_EntreePile*& sp = SP(s);
+  if (NbEntrees(s) >= 2) {
+    std::uint16_t tr = MotType(sp[-1].t);
+    if (MotType(sp[-2].t) == (tr | TYP_ADR)) {
+      if (tr == TYP_LONG) {
+        WR_EntreePile* r = --sp;
+        WR_EntreePile* l = --sp;
+        std::memcpy(AdrS(s, l->v.dw, 4), &r->v.l, 4);
+        return 0;
+      }
+      if (tr == TYP_ENTIER) {
+        WR_EntreePile* r = --sp;
+        WR_EntreePile* l = --sp;
+        std::memcpy(AdrS(s, l->v.dw, 2), &r->v.n, 2);
+        return 0;
+      }
+    }
+  }
+  return General(s, OpAffecte);
+}
+
 template <class S>
 WR_RAPIDE std::uint16_t OpAffecteI(S& s) {
   WR_EntreePile*& sp = SP(s);
@@ -447,6 +472,211 @@ template <class S>
 WR_RAPIDE std::uint16_t OpIncRapide(S& s) { return bWrIncLong(s, false) ? 0 : General(s, OpInc); }
 template <class S>
 WR_RAPIDE std::uint16_t OpAjouteRapide(S& s) { return bWrAjouteLong(s, false) ? 0 : General(s, OpAjoute); }
+
+// ---- fused sequences ----
+//
+// A variable compared with a literal and the conditional jump on the
+// verdict (PUSHVAL_I v, PUSHI16 k, NE_I..GT_I, JF t; PUSHVAL v, PUSHI32 k,
+// NE..GT, JF t for a long v), and an integer variable less or plus a
+// literal (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I), done at once from the
+// first instruction: the stack, the instruction pointer and the variables
+// end as the instructions one by one leave them, but for the two entries
+// pushed and popped again above the top, which nothing reads. Taken only
+// when none of the instructions could fail: both pushes fit below the
+// entry holding the guard word and the variable is among the variables or
+// on the stack; otherwise false, and the instructions run one by one. The
+// module check has made sure that the operands of a whole instruction lie
+// in the code and that a jump target starts an instruction.
+
+// The verdict of comparison opcode `op` of the family starting at `ne`
+// (NE, LT, LE, EQ, GE, GT), or -1 when `op` is none of them.
+WR_RAPIDE int VerdictFusion(std::uint8_t op, std::uint8_t ne, std::int32_t a, std::int32_t b) {
+  switch (op - ne) {
+    case 0: return a != b;
+    case 1: return a < b;
+    case 2: return a <= b;
+    case 3: return a == b;
+    case 4: return a >= b;
+    case 5: return a > b;
+    default: return -1;
+  }
+}
+
+template <class S>
+WR_RAPIDE bool bWrFusionValI(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  // ip: the variable's row (2 bytes), PUSHI16 and its literal, the third
+  // opcode, then JF and its target.
+  std::ptrdiff_t reste = e.r.pFinCode - ip;
+  if (reste < 6 || ip[2] != 5 || SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE) return false;
+  std::uint16_t n, k16;
+  std::memcpy(&n, ip, 2);
+  std::memcpy(&k16, ip + 3, 2);
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  const void* v = AdrProche(e, id->pStock, 2);
+  if (!v) return false;
+  std::int16_t a, k = static_cast<std::int16_t>(k16);
+  std::memcpy(&a, v, 2);
+  std::uint8_t op = ip[5];
+  if (op == 50 || op == 51) {  // ADD_I, SUB_I
+    WR_EntreePile* p = SP(s)++;
+    EcritType(&p->t, TYP_ENTIER);
+    p->v.n = static_cast<std::int16_t>(op == 51 ? a - k : a + k);
+    IP(s) = ip + 6;
+    return true;
+  }
+  if (reste < 7 || ip[6] != 34) return false;
+  int verdict = VerdictFusion(op, 53, a, k);
+  if (verdict < 0) return false;
+  if (verdict) {
+    IP(s) = ip + 9;
+  } else {
+    std::uint16_t target;
+    std::memcpy(&target, ip + 7, 2);
+    IP(s) = e.r.pCode + target;
+  }
+  return true;
+}
+
+template <class S>
+WR_RAPIDE bool bWrFusionValL(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  // ip: the variable's row (2 bytes), PUSHI32 and its literal, the
+  // comparison, then JF and its target.
+  if (e.r.pFinCode - ip < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
+      e.r.pGarde->v.w != WR_GARDE)
+    return false;
+  std::uint16_t n;
+  std::memcpy(&n, ip, 2);
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  if (id->stTyp.cType != TYP_LONG || id->stTyp.bPtr || !id->pStock) return false;
+  const void* v = AdrProche(e, id->pStock, 4);
+  if (!v) return false;
+  std::int32_t a, k;
+  std::memcpy(&a, v, 4);
+  std::memcpy(&k, ip + 3, 4);
+  int verdict = VerdictFusion(ip[7], 15, a, k);
+  if (verdict < 0) return false;
+  if (verdict) {
+    IP(s) = ip + 11;
+  } else {
+    std::uint16_t target;
+    std::memcpy(&target, ip + 9, 2);
+    IP(s) = e.r.pCode + target;
+  }
+  return true;
+}
+
+// ---- objects ----
+
+std::uint16_t OpEmpileThis(WR_Etat& e);
+std::uint16_t OpMembre(WR_Etat& e);
+
+// The first word (the class) of an object among the variables or on the
+// stack; false elsewhere.
+WR_RAPIDE bool ClasseProche(WR_Etat& e, win::FARPTR adr, std::uint16_t* cls) {
+  const void* p = adr ? AdrProche(e, adr, 2) : nullptr;
+  if (!p) return false;
+  std::memcpy(cls, p, 2);
+  return true;
+}
+
+// The current object, among the variables or on the stack.
+template <class S>
+WR_RAPIDE std::uint16_t OpEmpileThisRapide(S& s) {
+  WR_Etat& e = Et(s);
+  std::uint16_t cls;
+  if (!ClasseProche(e, e.r.pThis, &cls)) return General(s, OpEmpileThis);
+  WR_EntreePile* p = NouvelleEntree(s);
+  EcritType(&p->t, TYP_OBJET | std::uint64_t{cls} << 16, 0);
+  p->v.dw = e.r.pThis;
+  return 0;
+}
+
+// A member found before of an object among the variables or on the stack,
+// by address, or a plain integer one by value: what OpMembre does then.
+template <class S>
+WR_RAPIDE std::uint16_t OpMembreRapide(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  WR_EntreePile* sp = SP(s);
+  std::uint16_t n, cls, self;
+  std::memcpy(&n, ip, 2);
+  std::uint8_t flag = ip[2];
+  // The entry is popped and pushed again: a damaged guard refuses the push.
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+      !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
+    return General(s, OpMembre);
+  bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
+  if (e.r.pThis && !inside && !ClasseProche(e, e.r.pThis, &self)) return General(s, OpMembre);
+  const WR_Resolution* r = Resolu(e, &e.r.ids.pId[n], cls, inside);
+  if (!r) return General(s, OpMembre);
+  win::FARPTR adr = sp[-1].v.dw + static_cast<std::uint32_t>(r->off);
+  WR_EntreePile* p = sp - 1;
+  if (flag) {
+    *p = {{}, r->t};
+    p->v.dw = adr;
+    p->t.cType |= TYP_ADR;
+  } else {
+    std::uint16_t t = MotType(r->t);
+    std::uint32_t bytes = t == TYP_LONG ? 4 : 2;
+    const void* v = (t == TYP_LONG || t == TYP_ENTIER) ? AdrProche(e, adr, bytes) : nullptr;
+    if (!v) return General(s, OpMembre);
+    // The rest of the value keeps the popped object's bytes, as there.
+    EcritType(&p->t, t);
+    std::memcpy(&p->v, v, bytes);
+  }
+  IP(s) = ip + 3;
+  return 0;
+}
+
+std::uint16_t OpPrepMethode(WR_Etat& e);
+std::uint16_t OpAppelMethode(WR_Etat& e);
+
+// A method found before of an object among the variables or on the stack:
+// the object's part that the method belongs to in its place, the method's
+// module on the exe stack, as OpPrepMethode leaves them.
+template <class S>
+WR_RAPIDE std::uint16_t OpPrepMethodeRapide(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  WR_EntreePile* sp = SP(s);
+  std::uint16_t n, cls, self, part;
+  std::memcpy(&n, ip, 2);
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+      e.r.pExMax - e.r.pExSP < 2 || !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
+    return General(s, OpPrepMethode);
+  bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
+  if (e.r.pThis && !inside && !ClasseProche(e, e.r.pThis, &self)) return General(s, OpPrepMethode);
+  const WR_Resolution* r = Resolu(e, &e.r.ids.pId[n], cls, inside);
+  if (!r) return General(s, OpPrepMethode);
+  win::FARPTR adr = sp[-1].v.dw + static_cast<std::uint32_t>(r->off);
+  if (!ClasseProche(e, adr, &part)) return General(s, OpPrepMethode);
+  WR_EntreePile* p = sp - 1;
+  EcritType(&p->t, TYP_OBJET | std::uint64_t{part} << 16, 0);
+  p->v.dw = adr;
+  e.r.pExSP[0] = r->nModule;
+  e.r.pExSP[1] = 0;
+  e.r.pExSP += 2;
+  IP(s) = ip + 2;
+  return 0;
+}
+
+// The method prepared: its module from the exe stack.
+template <class S>
+WR_RAPIDE std::uint16_t OpAppelMethodeRapide(S& s) {
+  WR_Etat& e = Et(s);
+  if (e.r.pExSP - e.r.pEx < 2) return General(s, OpAppelMethode);
+  std::uint8_t count = LitOctet(s);
+  std::uint16_t n = e.r.pExSP[-2];
+  e.r.pExSP -= 2;
+  Pose(s);
+  AppelMethode(e, n, count);
+  Reprend(s);
+  return 0;
+}
 
 // ---- calls ----
 

@@ -205,6 +205,70 @@ TEST_F(ExecTest, AnOverflowInsideALoopNamesItsLine) {
   EXPECT_EQ(Boxes()[0].find("Erreur \xE0 la ligne n\xB0 7 de la proc\xE9" "dure 'OVER':\n"), 0u) << Boxes()[0];
 }
 
+// A variable compared with a literal and the jump on the verdict, for
+// integers and longs, below, at and above the literal; an integer variable
+// less or plus a literal.
+TEST_F(ExecTest, AVariableAgainstALiteralDecidesTheJump) {
+  struct Op {
+    const char* name;
+    bool (*f)(int, int);
+  } ops[] = {
+      {"NE", [](int a, int b) { return a != b; }}, {"LT", [](int a, int b) { return a < b; }},
+      {"LE", [](int a, int b) { return a <= b; }}, {"EQ", [](int a, int b) { return a == b; }},
+      {"GE", [](int a, int b) { return a >= b; }}, {"GT", [](int a, int b) { return a > b; }},
+  };
+  for (bool entier : {true, false}) {
+    for (const Op& op : ops) {
+      for (int a : {4, 5, 6}) {
+        std::string sfx = entier ? "_I" : "", push = entier ? "PUSHI16" : "PUSHI32";
+        std::string src = "module CMP\nvar V " + std::string(entier ? "int" : "long") + "\ncode\n PUSHREF" + sfx +
+                          " V\n " + push + " " + std::to_string(a) + "\n ASSIGN" + sfx + "\n PUSHVAL" + sfx +
+                          " V\n " + push + " 5\n " + op.name + sfx +
+                          "\n JF no\n PUSHI16 1\n SETRES\n RET\nno:\n PUSHI16 0\n SETRES\n RET\nend\n";
+        ASSERT_EQ(Run(src).err, 0) << src;
+        EXPECT_EQ(Int(), op.f(a, 5) ? 1 : 0) << src;
+        EXPECT_EQ(wWrNbEntrees(), 0) << src;
+      }
+    }
+  }
+  for (const char* op : {"SUB_I", "ADD_I"}) {
+    std::string src = std::string("module ARITH\nvar V int\ncode\n PUSHREF_I V\n PUSHI16 9\n ASSIGN_I\n PUSHVAL_I V\n"
+                                  " PUSHI16 3\n ") + op + "\n SETRES\n RET\nend\n";
+    ASSERT_EQ(Run(src).err, 0) << src;
+    EXPECT_EQ(Int(), op[0] == 'S' ? 6 : 12) << src;
+  }
+}
+
+// A comparison whose literal is pushed onto the entry holding the guard
+// word damages it, as any push there does: the next push is refused.
+TEST_F(ExecTest, AComparisonReachingTheGuardDamagesIt) {
+  Issue r = Run(R"(module FILL
+var I int
+code
+  PUSHREF_I I
+  PUSHI16 0
+  ASSIGN_I
+loop:
+  PUSHVAL_I I
+  PUSHI16 319
+  LT_I
+  JF full
+  PUSHI16 7
+  PUSHREF_I I
+  INC_I
+  JMP loop
+full:
+.line 9
+  PUSHI16 1
+  RET
+end
+)");
+  EXPECT_EQ(r.err, 2703);
+  EXPECT_EQ(wWrNbEntrees(), 319);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("ligne n\xB0 9"), std::string::npos) << Boxes()[0];
+}
+
 // The state dump inside calls: the frame mode, entries in use, exe-stack words (each call
 // takes its marker, frame and frame index) and the top of the local data
 // (each frame its header and variables; a re-entered module's frame also

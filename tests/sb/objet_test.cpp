@@ -213,6 +213,48 @@ TEST_F(ObjetTest, ConstructionMethodsAndDestructionWithAncestorsAndMembers) {
   EXPECT_EQ(wWrNbChaines(), 0);  // the members' strings were freed by the walk
 }
 
+// One member row read on objects of two classes, whose member lies at
+// different places: each object is read at its own class's place, however
+// often the row ran before.
+TEST_F(ObjetTest, OneMemberRowReadsEachClassAtItsOwnPlace) {
+  Components();
+  Load(R"(
+module TWO
+var A class flags=ext
+var B class flags=ext
+var OA obj stock=0xFFFF len=0
+var OB obj stock=0xFFFF len=1
+var G int flags=pub
+var AX int
+code
+  CTOR OA A
+  CTOR OB B
+  PUSHVAL OA
+  MEMBER AX 1
+  PUSHI16 1
+  ADDTO
+  PUSHVAL OB
+  MEMBER AX 0
+  PUSHVAL OA
+  MEMBER AX 0
+  PUSHI16 10
+  MUL
+  ADD
+  PUSHVAL OB
+  MEMBER AX 0
+  PUSHI16 100
+  MUL
+  ADD
+  SETRES
+  DTOR OB
+  DTOR OA
+  RET
+end
+)");
+  ASSERT_EQ(Call("TWO").err, 0) << (Boxes().empty() ? "" : Boxes()[0]);
+  EXPECT_EQ(Int(), 7 + 80 + 700);
+}
+
 TEST_F(ObjetTest, PrivateMembersAreForTheClassItsOwnMethods) {
   Components();
   Load("module OUT\nvar B class flags=ext\nvar OB obj stock=0xFFFF len=0\nvar AS dyn\nvar PEEK none\ncode\n"
