@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "core/names.h"
 #include "qf_bench.h"
 #include "qfdll/exports.h"
@@ -187,15 +188,18 @@ Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
 
 }  // namespace
 
+constexpr bench::Usage kUsage{
+    "qf_verrous_trans", "[RECORDS] [CHANGES]",
+    "Record locks on every read of RECORDS records (default 100,000), and one\n"
+    "transaction of CHANGES modifications (default 10,000), through the QF engine\n"
+    "and through SQLite at the same durability. Files go under TMPDIR."};
+
 int main(int argc, char** argv) {
-  int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-  int m = argc > 2 ? std::atoi(argv[2]) : 10000;
-  if (n < 10) n = 10;
+  if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
+  int n = static_cast<int>(bench::Number(argc, argv, 1, 100000, 10, 50000000, kUsage));
+  int m = static_cast<int>(bench::Number(argc, argv, 2, 10000, 1, 50000000, kUsage));
   if (m > n) m = n;
-  if (m < 1) m = 1;
-  char modele[] = "/tmp/qfbenchXXXXXX";
-  if (!mkdtemp(modele)) return 2;
-  std::string dir = modele;
+  std::string dir = bench::WorkFolder(kUsage);
   std::vector<int> modifies;
   std::mt19937 rng(7);
   std::vector<int> perm(static_cast<std::size_t>(n));

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "core/names.h"
 #include "qf_bench.h"
 #include "qfdll/exports.h"
@@ -315,15 +316,23 @@ bool Cote(void (*side)(const Donnees&, const std::string&, double*), const Donne
 
 // The best of `runs` runs of a side, each in a folder of its own: the
 // smallest wall and processor times of each operation.
+constexpr bench::Usage kUsage{
+    "qf_vs_sqlite", "[RECORDS] [RUNS]",
+    "The QF engine against SQLite on the same work: RECORDS inserts (default\n"
+    "1,000,000), look-ups by each key, a key-order scan, deletes and key-changing\n"
+    "modifications; SQLite with the whole database mapped and with a cache as large\n"
+    "as the engine's working set. Each operation is the best of RUNS runs (default\n"
+    "3) in wall and processor time, with system calls per operation; every ratio is\n"
+    "SQLite / QF (above 1: the engine is faster). Files go under TMPDIR."};
+
 bool Meilleur(void (*side)(const Donnees&, const std::string&, double*), const Donnees& d, int runs,
               double* t, long* peakKiB) {
   for (int r = 0; r < runs; ++r) {
-    char modele[] = "/tmp/qfbenchXXXXXX";
-    if (!mkdtemp(modele)) return false;
+    std::string folder = bench::WorkFolder(kUsage);
     double u[NB_MESURES];
     long peak = 0;
-    bool ok = Cote(side, d, modele, u, &peak);
-    std::filesystem::remove_all(modele);
+    bool ok = Cote(side, d, folder, u, &peak);
+    std::filesystem::remove_all(folder);
     if (!ok) return false;
     for (int i = 0; i < NB_MESURES; ++i)
       if (r == 0 || (i < RES && i % 3 != 2 && u[i] < t[i])) t[i] = u[i];
@@ -335,9 +344,9 @@ bool Meilleur(void (*side)(const Donnees&, const std::string&, double*), const D
 }  // namespace
 
 int main(int argc, char** argv) {
-  int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  if (n < 10) n = 10;
+  if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
+  int n = static_cast<int>(bench::Number(argc, argv, 1, 1000000, 10, 50000000, kUsage));
+  int runs = static_cast<int>(bench::Number(argc, argv, 2, 3, 1, 100, kUsage));
   Donnees d = Prepare(n);
   double tq[NB_MESURES], tm[NB_MESURES], tc[NB_MESURES];
   long rq = 0, rm = 0, rc = 0;
@@ -347,7 +356,7 @@ int main(int argc, char** argv) {
   gAcces = kCache;
   ok = ok && Meilleur(Sqlite, d, runs, tc, &rc);
   if (!ok) {
-    std::fprintf(stderr, "a side failed\n");
+    std::fprintf(stderr, "qf_vs_sqlite: a side failed (its own message says why)\n");
     return 1;
   }
   int counts[NB_OPS] = {n, n / 5, n / 5, n, n / 10, n / 10};
