@@ -217,7 +217,7 @@ bool PhysicalFont::Open(const LOGFONT& lf) {
     }
     widest = std::max<int>(widest, widths_[c]);
   }
-  tm_.tmAveCharWidth = static_cast<std::int16_t>(fixed ? widths_['x'] : sx(avg));
+  tm_.tmAveCharWidth = static_cast<std::int16_t>(fixed ? widths_[static_cast<unsigned char>('x')] : sx(avg));
   tm_.tmMaxCharWidth = static_cast<std::int16_t>(std::max(widest, hhea ? sx(hhea->advance_Width_Max) : 0));
 
   underlineSize_ = std::max(1, post ? sy(post->underlineThickness) : 1);

@@ -1,4 +1,4 @@
 // KVTESTRS: a library that carries only resources (tests/platform/res/test.kvrc).
 #include "kv/export.h"
 
-extern "C" KV_EXPORT int KVTESTRS_VERSION() { return 1; }
+KV_EXPORT int KVTESTRS_VERSION() { return 1; }

@@ -104,8 +104,9 @@ TEST(TextMetricsOnDC, ExtentsWidthsAndFace) {
   ASSERT_TRUE(win::GetCharWidth(c.dc, 'H', 'L', widths));
   std::int16_t w[256];
   ASSERT_TRUE(win::GetCharWidth(c.dc, 0, 255, w));
-  EXPECT_EQ(w['H'] + w['e'] + 2 * w['l'] + w['o'], hello);
-  EXPECT_EQ(widths[0], w['H']);
+  auto W = [&](char ch) { return w[static_cast<unsigned char>(ch)]; };
+  EXPECT_EQ(W('H') + W('e') + 2 * W('l') + W('o'), hello);
+  EXPECT_EQ(widths[0], W('H'));
   EXPECT_FALSE(win::GetCharWidth(c.dc, 'b', 'a', widths));
   EXPECT_FALSE(win::GetCharWidth(c.dc, 0, 256, w));
 
@@ -119,8 +120,8 @@ TEST(TextMetricsOnDC, ExtentsWidthsAndFace) {
   win::SetTextJustification(c.dc, 0, 0);
 
   // Tabs: every 8 average characters, every N units, at given stops.
-  const int a = w['a'];
-  EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\tb", 3, 0, nullptr)), 48 + w['b']);
+  const int a = W('a');
+  EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\tb", 3, 0, nullptr)), 48 + W('b'));
   const std::int16_t every[] = {20};
   EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\ta\ta", 5, 1, every)), 40 + a);
   const std::int16_t stops[] = {10, 50};
