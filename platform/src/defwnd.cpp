@@ -21,7 +21,7 @@
 #include "win/paint.h"
 #include "win/syscolor.h"
 #include "wnd.h"
-#include "menuloop.h"
+#include "menu_loop.h"
 #include "movesize.h"
 #include "win/keyboard.h"
 
@@ -99,12 +99,20 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_MOUSEMENU:
-      MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                               static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
+      if ((wParam & 0x0F) == HTSYSMENU) menu::TrackSystemMenu(hwnd);
+      else
+        menu::TrackBar(hwnd, 0, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                                 static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
       return 0;
-    case SC_KEYMENU:
-      if (HWND top = TopLevelOf(hwnd)) MenuBarLoop(top, false, {0, 0}, static_cast<BYTE>(lParam));
+    case SC_KEYMENU: {
+      // Alt+Space, or Alt alone without a menu bar: the system menu; else the bar.
+      HWND top = TopLevelOf(hwnd);
+      if (!top) return 0;
+      UINT key = static_cast<UINT>(lParam & 0xFF);
+      if (key == ' ' || (key == 0 && !GetMenu(top))) menu::TrackSystemMenu(top);
+      else menu::TrackBar(top, key ? key : VK_MENU);
       return 0;
+    }
     case SC_MOVE:
     case SC_SIZE:
       if (w) MoveSizeLoop(hwnd, static_cast<UINT>(wParam), lParam);
@@ -129,6 +137,9 @@ LRESULT OnNcLButtonDown(HWND hwnd, WPARAM32 hit, LPARAM lParam) {
       return 0;
     case HTMENU:
       Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
+      return 0;
+    case HTSYSMENU:
+      Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
       return 0;
     case HTMINBUTTON:
       if (TrackButton(hwnd, static_cast<int>(hit))) Send32(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);

@@ -6,7 +6,6 @@
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/menu.h"
-#include "win/menuloop.h"
 #include "win/sysmetrics.h"
 
 using namespace win;
