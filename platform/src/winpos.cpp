@@ -51,6 +51,19 @@ void ZPlace(Wnd* w, HWND after) {
   sib.insert(pos, w->hwnd);
 }
 
+// Owned windows stay above their owner: those below it come up to just
+// above it, in their order, and theirs above them.
+void RaiseOwned(const Wnd* w) {
+  auto& sib = W(w->parent)->children;
+  auto at = std::find(sib.begin(), sib.end(), w->hwnd);
+  std::vector<HWND> below;
+  for (auto it = at + 1; it != sib.end(); ++it)
+    if (W(*it)->owner == w->hwnd && Topmost(*it) == Topmost(w->hwnd)) below.push_back(*it);
+  for (HWND h : below) std::erase(sib, h);
+  sib.insert(std::find(sib.begin(), sib.end(), w->hwnd), below.begin(), below.end());
+  for (HWND h : below) RaiseOwned(W(h));
+}
+
 gfx::Region ScreenArea(const Wnd* w) {
   if (!Visible(w)) return {};
   return gfx::Region(gfx::ToRect32(ScreenRect(w)));
@@ -108,6 +121,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     Wnd* p = W(w->parent);
     auto before_z = p->children;
     ZPlace(w, wp.hwndInsertAfter);
+    if (IsTopLevel(w) && !(flags & SWP_NOOWNERZORDER)) RaiseOwned(w);
     zChanged = before_z != p->children;
   }
   w->rc = rc;
@@ -184,6 +198,23 @@ MINMAXINFO MinMax(Wnd* w) {
   return mmi;
 }
 
+void ShowOwned(HWND owner, bool show) {
+  std::vector<HWND> list = Desktop()->children;
+  for (HWND h : list) {
+    Wnd* o = W(h);
+    if (!o || o->owner != owner || !(o->style & WS_POPUP)) continue;
+    if (!show && (o->style & WS_VISIBLE)) {
+      Send32(h, WM_SHOWWINDOW, 0, SW_PARENTCLOSING);
+      if (W(h)) ShowNoActivate(h, false);
+      if ((o = W(h))) o->hiddenWithOwner = true;
+    } else if (show && o->hiddenWithOwner && !(o->style & WS_VISIBLE)) {
+      o->hiddenWithOwner = false;
+      Send32(h, WM_SHOWWINDOW, 1, SW_PARENTOPENING);
+      if (W(h)) ShowNoActivate(h, true);
+    }
+  }
+}
+
 // Changes a window's state (WS_MINIMIZE, WS_MAXIMIZE, neither) with its new
 // rectangle; `swp` are the further SetWindowPos flags.
 void SetState(HWND hwnd, DWORD state, UINT swp) {
@@ -243,6 +274,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   } else {
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOZORDER) | swp);
   }
+  // The popups a window owns hide while it is an icon and come back with it.
+  if (W(hwnd) && IsTopLevel(W(hwnd)) && want != state && (want == WS_MINIMIZE || state == WS_MINIMIZE))
+    ShowOwned(hwnd, want != WS_MINIMIZE);
   // Minimising the active window without activating it hands activation on.
   if (W(hwnd) && cmd == SW_MINIMIZE && wasActive) ActivateNext(hwnd);
   return wasVisible;

@@ -73,7 +73,7 @@ struct Wnd {
   bool destroying = false;
   bool created = false;       // WM_NCCREATE answered; WM_NCDESTROY is owed
   bool active = false;        // caption drawn active (WM_NCACTIVATE)
-  bool flashed = false;
+  bool hiddenWithOwner = false;  // an owned popup hidden while its owner is an icon
 };
 
 Wnd* W(HWND hwnd);  // the record of a live window, else null
