@@ -23,6 +23,7 @@
 #include "wnd.h"
 #include "menu_loop.h"
 #include "movesize.h"
+#include "winscroll.h"
 #include "win/keyboard.h"
 
 namespace win::user {
@@ -140,6 +141,11 @@ LRESULT OnNcLButtonDown(HWND hwnd, WPARAM32 hit, LPARAM lParam) {
       return 0;
     case HTSYSMENU:
       Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
+      return 0;
+    case HTVSCROLL:
+    case HTHSCROLL:
+      TrackScrollBar(hwnd, static_cast<int>(hit), {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                                                   static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
       return 0;
     case HTMINBUTTON:
       if (TrackButton(hwnd, static_cast<int>(hit))) Send32(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);

@@ -19,6 +19,7 @@
 #include "icon.h"
 #include "menu_loop.h"
 #include "nonclient.h"
+#include "winscroll.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
@@ -107,25 +108,16 @@ void SysMenuBox(HDC dc, const RECT& r) {
   Fill(dc, l, cy - 1, right, cy, GetSysColor(COLOR_WINDOWFRAME));
 }
 
-void ScrollBar(HDC dc, const RECT& r, bool vertical) {
+void ScrollBar(HDC dc, const Wnd* w, const RECT& r, bool vertical) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   COLORREF black = GetSysColor(COLOR_WINDOWFRAME);
   Fill(dc, r, COLOR_SCROLLBAR);
-  int len = vertical ? r.bottom - r.top : r.right - r.left;
-  int box = std::min(vertical ? r.right - r.left : r.bottom - r.top, len / 2);
-  RECT a = r, b = r, thumb = r;
-  if (vertical) {
-    a.bottom = static_cast<std::int16_t>(r.top + box);
-    b.top = static_cast<std::int16_t>(r.bottom - box);
-    thumb.top = a.bottom;
-    thumb.bottom = static_cast<std::int16_t>(std::min<int>(a.bottom + box, b.top));
-  } else {
-    a.right = static_cast<std::int16_t>(r.left + box);
-    b.left = static_cast<std::int16_t>(r.right - box);
-    thumb.left = a.right;
-    thumb.right = static_cast<std::int16_t>(std::min<int>(a.right + box, b.left));
-  }
-  for (const RECT* part : {&a, &b, &thumb}) {
+  BarParts parts = PartsOf(w, vertical, r);
+  const RECT &a = parts.up, &b = parts.down;
+  int box = vertical ? a.bottom - a.top : a.right - a.left;
+  const RECT* boxes[] = {&a, &b, &parts.thumb};
+  for (const RECT* part : boxes) {
+    if (part->right <= part->left) continue;
     RaisedBox(dc, Inset(*part, 1));
     Ring(dc, *part, 1, black);
   }
@@ -197,8 +189,8 @@ void DrawNonClient(Wnd* w, bool active) {
     menu::DrawBar(dc, w->menu, items, -1);
     Fill(dc, items.left, items.bottom, items.right, items.bottom + 1, black);
   }
-  ScrollBar(dc, n.vScroll, true);
-  ScrollBar(dc, n.hScroll, false);
+  ScrollBar(dc, w, n.vScroll, true);
+  ScrollBar(dc, w, n.hScroll, false);
   if (n.grow.right > n.grow.left) Fill(dc, n.grow, COLOR_BTNFACE);
   ReleaseDC(w->hwnd, dc);
 }

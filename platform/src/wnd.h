@@ -43,6 +43,12 @@ struct Class {
   int windows = 0;      // live windows of the class
 };
 
+struct ScrollState {  // a window scroll bar
+  int min = 0;
+  int max = 100;
+  int pos = 0;
+};
+
 struct Wnd {
   HWND hwnd = 0;
   Class* cls = nullptr;
@@ -73,7 +79,8 @@ struct Wnd {
   bool destroying = false;
   bool created = false;       // WM_NCCREATE answered; WM_NCDESTROY is owed
   bool active = false;        // caption drawn active (WM_NCACTIVATE)
-  bool hiddenWithOwner = false;  // an owned popup hidden while its owner is an icon
+  bool hiddenWithOwner = false;
+  ScrollState hbar, vbar;  // an owned popup hidden while its owner is an icon
 };
 
 Wnd* W(HWND hwnd);  // the record of a live window, else null
