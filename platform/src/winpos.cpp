@@ -85,6 +85,18 @@ void CalcClient(Wnd* w, bool send) {
   w->rcClient = r;
 }
 
+MINMAXINFO GetMinMaxInfo(Wnd* w) {
+  RECT scr = Desktop()->rc;
+  RECT in = FrameInsets(w->style, w->exStyle, false);
+  MINMAXINFO mmi{};
+  mmi.ptMaxSize = {S(scr.right + 2 * in.left), S(scr.bottom + 2 * in.left)};
+  mmi.ptMaxPosition = {S(-in.left), S(-in.left)};
+  mmi.ptMinTrackSize = {S(GetSystemMetrics(SM_CXMINTRACK)), S(GetSystemMetrics(SM_CYMINTRACK))};
+  mmi.ptMaxTrackSize = {S(GetSystemMetrics(SM_CXMAXTRACK)), S(GetSystemMetrics(SM_CYMAXTRACK))};
+  Send32(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return mmi;
+}
+
 void ShowNoActivate(HWND hwnd, bool show) {
   SetWindowPos(hwnd, 0, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
@@ -186,18 +198,6 @@ POINT IconSlot(Wnd* w) {
     }
 }
 
-MINMAXINFO MinMax(Wnd* w) {
-  RECT scr = Desktop()->rc;
-  RECT in = FrameInsets(w->style, w->exStyle, false);
-  MINMAXINFO mmi{};
-  mmi.ptMaxSize = {S(scr.right + 2 * in.left), S(scr.bottom + 2 * in.left)};
-  mmi.ptMaxPosition = {S(-in.left), S(-in.left)};
-  mmi.ptMinTrackSize = {S(GetSystemMetrics(SM_CXMINTRACK)), S(GetSystemMetrics(SM_CYMINTRACK))};
-  mmi.ptMaxTrackSize = mmi.ptMaxSize;
-  Send32(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-  return mmi;
-}
-
 void ShowOwned(HWND owner, bool show) {
   std::vector<HWND> list = Desktop()->children;
   for (HWND h : list) {
@@ -230,7 +230,7 @@ void SetState(HWND hwnd, DWORD state, UINT swp) {
     POINT p = IconSlot(w);
     r = {p.x, p.y, S(p.x + GetSystemMetrics(SM_CXICON)), S(p.y + GetSystemMetrics(SM_CYICON))};
   } else if (state == WS_MAXIMIZE) {
-    MINMAXINFO mmi = MinMax(w);
+    MINMAXINFO mmi = GetMinMaxInfo(w);
     if (!(w = W(hwnd))) return;
     r = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, S(mmi.ptMaxPosition.x + mmi.ptMaxSize.x),
          S(mmi.ptMaxPosition.y + mmi.ptMaxSize.y)};

@@ -119,6 +119,8 @@ void ReleaseWindowDCs(Wnd* w);
 
 // Frame and position machinery (winpos.cpp).
 void CalcClient(Wnd* w, bool send);  // rcClient from rc, through WM_NCCALCSIZE when `send`
+// WM_GETMINMAXINFO with the defaults of the window's frame and the screen.
+MINMAXINFO GetMinMaxInfo(Wnd* w);
 // Shows or hides a window without activating (creation, destruction).
 void ShowNoActivate(HWND hwnd, bool show);
 
