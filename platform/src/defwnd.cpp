@@ -21,7 +21,7 @@
 #include "win/paint.h"
 #include "win/syscolor.h"
 #include "wnd.h"
-#include "menu_loop.h"
+#include "menuloop.h"
 #include "movesize.h"
 #include "winscroll.h"
 #include "win/keyboard.h"
@@ -100,18 +100,18 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_MOUSEMENU:
-      if ((wParam & 0x0F) == HTSYSMENU) menu::TrackSystemMenu(hwnd);
+      if ((wParam & 0x0F) == HTSYSMENU) SystemMenuLoop(hwnd);
       else
-        menu::TrackBar(hwnd, 0, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                                 static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
+        MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                                 static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
       return 0;
     case SC_KEYMENU: {
       // Alt+Space, or Alt alone without a menu bar: the system menu; else the bar.
       HWND top = TopLevelOf(hwnd);
       if (!top) return 0;
-      UINT key = static_cast<UINT>(lParam & 0xFF);
-      if (key == ' ' || (key == 0 && !GetMenu(top))) menu::TrackSystemMenu(top);
-      else menu::TrackBar(top, key ? key : VK_MENU);
+      BYTE key = static_cast<BYTE>(lParam & 0xFF);
+      if (key == ' ' || (key == 0 && !GetMenu(top))) SystemMenuLoop(top);
+      else MenuBarLoop(top, false, {0, 0}, key);
       return 0;
     }
     case SC_MOVE:

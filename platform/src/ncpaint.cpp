@@ -9,7 +9,8 @@
 //             text colour, a black line under it; at its left the grey
 //             system-menu box with its bar, at its right the minimise and
 //             maximise buttons, raised grey boxes with black arrows
-//   menu bar  the items as the menu loop draws them, a black line under them
+//   menu bar  the menu colour with the items' texts (the selected one
+//             highlighted while the menu loop runs), a black line under it
 //   scroll    black-edged bars of the scroll-bar colour with raised arrow
 //             boxes at both ends and the thumb at the start; the corner
 //             between two bars is grey
@@ -17,7 +18,8 @@
 #include <cstring>
 
 #include "icon.h"
-#include "menu_loop.h"
+#include "menu_model.h"
+#include "menuloop.h"
 #include "nonclient.h"
 #include "winscroll.h"
 #include "win/dc.h"
@@ -127,6 +129,27 @@ void ScrollBar(HDC dc, const Wnd* w, const RECT& r, bool vertical) {
   Ring(dc, r, 1, black);
 }
 
+void MenuBar(HDC dc, const Wnd* w, const RECT& r) {
+  Fill(dc, r.left, r.top, r.right, r.bottom - 1, GetSysColor(COLOR_MENU));
+  Fill(dc, r.left, r.bottom - 1, r.right, r.bottom, GetSysColor(COLOR_WINDOWFRAME));
+  const menu::Menu* m = menu::Of(w->menu);
+  if (!m) return;
+  SetBkMode(dc, TRANSPARENT);
+  std::vector<RECT> cells = BarItemRects(dc, w->menu, r);
+  int sel = BarSelection(w->hwnd);
+  for (std::size_t i = 0; i < m->items.size(); ++i) {
+    const menu::Item& item = m->items[i];
+    if (item.flags & MF_SEPARATOR) continue;
+    RECT cell = cells[i];
+    bool hilite = static_cast<int>(i) == sel;
+    if (hilite) Fill(dc, cell, COLOR_HIGHLIGHT);
+    SetTextColor(dc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT
+                                 : hilite                  ? COLOR_HIGHLIGHTTEXT
+                                                           : COLOR_MENUTEXT));
+    DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &cell, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  }
+}
+
 void Title(HDC dc, const Wnd* w, const NcLayout& n, bool active) {
   RECT r = n.caption;
   if (n.sysBox.right > n.sysBox.left) r.left = n.sysBox.right;
@@ -183,12 +206,7 @@ void DrawNonClient(Wnd* w, bool active) {
     }
     Title(dc, w, n, active);
   }
-  if (n.menuBar.right > n.menuBar.left) {  // the items, and the line under them
-    RECT items = n.menuBar;
-    items.bottom = static_cast<std::int16_t>(items.bottom - 1);
-    menu::DrawBar(dc, w->menu, items, -1);
-    Fill(dc, items.left, items.bottom, items.right, items.bottom + 1, black);
-  }
+  if (n.menuBar.right > n.menuBar.left) MenuBar(dc, w, n.menuBar);
   ScrollBar(dc, w, n.vScroll, true);
   ScrollBar(dc, w, n.hScroll, false);
   if (n.grow.right > n.grow.left) Fill(dc, n.grow, COLOR_BTNFACE);

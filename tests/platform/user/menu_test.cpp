@@ -6,6 +6,7 @@
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/menu.h"
+#include "win/menuloop.h"
 #include "win/sysmetrics.h"
 
 using namespace win;
@@ -138,4 +139,21 @@ TEST_F(Menus, TrackPopupMenuRunsUntilAChoiceOrAPressOutside) {
   Pump();
   EXPECT_TRUE(Commands().empty());
   EXPECT_FALSE(TrackPopupMenu(0x1FFE, 0, 0, 0, 0, hwnd, nullptr));
+}
+
+TEST_F(Menus, TheSystemMenuGivesSystemCommands) {
+  // Alt+Space opens it; N (Mi&nimize) minimises through WM_SYSCOMMAND.
+  inject::Key(VK_MENU, 0, true);
+  inject::Key(VK_SPACE, 0, true);
+  inject::Key(VK_SPACE, 0, false);
+  inject::Key(VK_MENU, 0, false);
+  inject::Key('N', 0, true);
+  inject::Key('N', 0, false);
+  Pump();
+  EXPECT_TRUE(IsIconic(hwnd));
+  std::vector<WPARAM32> sys;
+  for (const auto& s : Log())
+    if (s.hwnd == hwnd && s.msg == WM_SYSCOMMAND) sys.push_back(s.wParam & 0xFFF0);
+  EXPECT_EQ(sys.back(), static_cast<WPARAM32>(SC_MINIMIZE));
+  EXPECT_TRUE(Commands().empty());
 }
