@@ -72,7 +72,12 @@ TEST_F(Input, ClickingBetweenTwoWindowsAndTheirChildrenMovesActivationAndFocus) 
   EXPECT_MSGS(Got(b), WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS);
   EXPECT_MSGS(Quiet(a1), WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_SETFOCUS, WM_LBUTTONUP);
   EXPECT_MSGS(Quiet(a, {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}), WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE,
-              WM_SETFOCUS, WM_KILLFOCUS);
+              WM_SETFOCUS, WM_PARENTNOTIFY, WM_KILLFOCUS);
+  for (const auto& s : Log())
+    if (s.hwnd == a && s.msg == WM_PARENTNOTIFY) {  // the press, at its place in the parent
+      EXPECT_EQ(s.wParam, WM_LBUTTONDOWN);
+      EXPECT_EQ(s.lParam, MAKELONG(15, 15));
+    }
   // The activation carried the click state and the other window.
   for (const auto& s : Log())
     if (s.hwnd == a && s.msg == WM_ACTIVATE) {
