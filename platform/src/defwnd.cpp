@@ -11,6 +11,7 @@
 
 #include "msgform.h"
 #include "nonclient.h"
+#include "paint_internal.h"
 #include "win/cursor.h"
 #include "win/dc.h"
 #include "win/input.h"
@@ -190,6 +191,7 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       DrawNonClient(w, w->active);
+      InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));  // an icon's title
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;

@@ -19,8 +19,10 @@
 
 #include "handles.h"
 #include "msgform.h"
+#include "nonclient.h"
 #include "paint_internal.h"
 #include "surface.h"
+#include "win/paint.h"
 #include "win/syscolor.h"
 #include "win/task.h"
 #include "wnd.h"
@@ -28,7 +30,15 @@
 namespace win::user {
 namespace {
 
+// The desktop's background, and the titles of the icons on it.
 LRESULT DesktopProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    DrawIconTitles(dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
   return w32::DefWindowProc(hwnd, msg, w, l);
 }
 

@@ -121,6 +121,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (wp.cy < 0) wp.cy = 0;
 
   gfx::Region before = ScreenArea(w);
+  before |= gfx::Region(gfx::ToRect32(IconTitleRect(w)));
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   RECT old = w->rc;
   RECT rc = {wp.x, wp.y, S(wp.x + wp.cx), S(wp.y + wp.cy)};
@@ -154,6 +155,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
   if (!(flags & SWP_NOREDRAW)) {
     gfx::Region after = ScreenArea(w);
+    InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));
     gfx::Region uncovered = gfx::Region::Combine(before, after, gfx::Region::Op::Diff);
     if (!uncovered.Empty()) InvalidateScreen(uncovered);
     if (Visible(w) && (sized || moved || zChanged || (flags & SWP_FRAMECHANGED) || nowVisible != wasVisible))
@@ -188,7 +190,9 @@ POINT IconSlot(Wnd* w) {
   RECT scr = Desktop()->rc;
   for (int row = 0;; ++row)
     for (int col = 0; col < std::max(1, scr.right / cx); ++col) {
-      POINT p{S(col * cx + (cx - icon) / 2), S(scr.bottom - (row + 1) * cy + (cy - icon) / 2)};
+      // The icon and its title (a line of the system font) centred in the slot.
+      int title = GetSystemMetrics(SM_CYMENU) - 2;
+      POINT p{S(col * cx + (cx - icon) / 2), S(scr.bottom - (row + 1) * cy + (cy - icon - title) / 2)};
       bool used = false;
       for (HWND h : W(w->parent)->children) {
         Wnd* o = W(h);
