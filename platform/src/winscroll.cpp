@@ -19,11 +19,17 @@
 #include "win/paint.h"
 #include "win/rgn.h"
 #include "win/scroll.h"
+#include "win/timer.h"
 
 namespace win::user {
 namespace {
 
 std::int16_t S(int v) { return static_cast<std::int16_t>(v); }
+
+// The timer of a scroll-bar press held down: the first repeat, then the rate.
+constexpr UINT kRepeatTimer = 0xFFF0;
+constexpr UINT kRepeatDelay = 400;
+constexpr UINT kRepeatRate = 50;
 bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 ScrollState* StateOf(HWND hwnd, int bar) {
@@ -84,9 +90,12 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
   int thumbStart = vertical ? parts.thumb.top : parts.thumb.left;
   bool thumb = In(parts.thumb, p);
   auto tell = [&](UINT code, int pos) { Send32(hwnd, msg, MAKELONG(static_cast<WORD>(code), static_cast<WORD>(pos)), 0); };
-  if (In(parts.up, p)) tell(SB_LINEUP, 0);
-  else if (In(parts.down, p)) tell(SB_LINEDOWN, 0);
-  else if (!thumb) tell(along < thumbStart ? SB_PAGEUP : SB_PAGEDOWN, 0);
+  UINT code = In(parts.up, p) ? SB_LINEUP : In(parts.down, p) ? SB_LINEDOWN : along < thumbStart ? SB_PAGEUP : SB_PAGEDOWN;
+  if (!thumb) {
+    tell(code, 0);
+    SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);  // held down, it repeats
+  }
+  POINT at = screen;
   SetCapture(hwnd);
   int last = vertical ? w->vbar.pos : w->hbar.pos;
   for (;;) {
@@ -96,9 +105,22 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
       break;
     }
     if (!W(hwnd) || GetCapture() != hwnd) break;
+    if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == kRepeatTimer) {
+      // Repeats while the pointer stays on the part it pressed.
+      RECT now = ScreenRect(W(hwnd));
+      POINT q{S(at.x - now.left), S(at.y - now.top)};
+      BarParts cur = PartsOf(W(hwnd), vertical, bar);
+      int a = vertical ? q.y : q.x, t = vertical ? cur.thumb.top : cur.thumb.left, e = vertical ? cur.thumb.bottom : cur.thumb.right;
+      bool still = code == SB_LINEUP ? In(cur.up, q) : code == SB_LINEDOWN ? In(cur.down, q)
+                   : code == SB_PAGEUP ? In(bar, q) && a < t : In(bar, q) && a >= e;
+      if (still) tell(code, 0);
+      SetTimer(hwnd, kRepeatTimer, kRepeatRate, nullptr);
+      continue;
+    }
     if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
       POINT q{S(LOWORD(static_cast<DWORD>(m.lParam))), S(HIWORD(static_cast<DWORD>(m.lParam)))};
       ClientToScreen(hwnd, &q);
+      at = q;
       if (thumb) last = PosAt(W(hwnd), vertical, bar, vertical ? q.y - wr.top : q.x - wr.left);
       if (m.message == WM_LBUTTONUP) break;
       if (thumb) tell(SB_THUMBTRACK, last);
@@ -109,6 +131,7 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
   }
   if (GetCapture() == hwnd) ReleaseCapture();
   if (!W(hwnd)) return;
+  KillTimer(hwnd, kRepeatTimer);
   if (thumb) tell(SB_THUMBPOSITION, last);
   tell(SB_ENDSCROLL, 0);
 }

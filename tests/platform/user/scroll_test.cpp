@@ -1,6 +1,9 @@
 // Window scroll bars (state, and the messages of a press on them) and
 // ScrollWindowEx moving what a window shows.
+#include <algorithm>
+
 #include "fixture.h"
+#include "win/timer.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/inject.h"
@@ -100,4 +103,26 @@ TEST_F(Scrolling, ScrollWindowExMovesThePixelsAndInvalidatesWhatComesIntoView) {
   EXPECT_EQ(u.top, 90);
   EXPECT_TRUE(RectInRegion(rgn, &exposed));
   DeleteObject(rgn);
+}
+
+namespace {
+void ReleaseLater(HWND, UINT, UINT, DWORD) { inject::MouseButton(inject::Button::left, false); }
+}  // namespace
+
+TEST_F(Scrolling, AnArrowHeldDownRepeats) {
+  Class16("RecTop");
+  HWND h = CreateWindow("RecTop", "", WS_POPUP | WS_VSCROLL | WS_VISIBLE, 100, 100, 200, 200, 0, 0, kInst, nullptr);
+  Pump();
+  Log().clear();
+  RECT r;
+  GetWindowRect(h, &r);
+  inject::MouseMove(r.right - 8, r.bottom - 5);
+  inject::MouseButton(inject::Button::left, true);
+  UINT t = SetTimer(0, 0, 700, ReleaseLater);  // let go after 0.7 s
+  Pump();  // the press is tracked until then, repeating after 0.4 s
+  KillTimer(0, t);
+  auto got = VScrolls(h);
+  auto n = std::count(got.begin(), got.end(), std::pair<WPARAM32, int>{SB_LINEDOWN, 0});
+  EXPECT_GE(n, 3);
+  EXPECT_EQ(got.back().first, static_cast<WPARAM32>(SB_ENDSCROLL));
 }
