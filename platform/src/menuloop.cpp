@@ -49,6 +49,9 @@ struct Loop {
   UINT chosen = 0;
   bool held = false;  // a mouse button is down
   bool system = false;  // the system menu: WM_SYSCOMMAND
+  RECT sysBox{0, 0, 0, 0};  // its box on the screen, and when it opened:
+  DWORD opened = 0;         // a second press there soon after closes the window
+  DWORD now = 0;            // the time of the message in hand
 };
 
 Loop* g_loop = nullptr;
@@ -231,7 +234,12 @@ void OnMouse(POINT p, Mouse kind) {
   bool over = Under(p, &li, &i);
   if (kind == Mouse::up) g_loop->held = false;
   if (!over) {
-    if (kind == Mouse::down) g_loop->done = true;  // a press outside closes the menus
+    if (kind != Mouse::down) return;
+    g_loop->done = true;  // a press outside closes the menus
+    if (g_loop->system && In(g_loop->sysBox, p) && g_loop->now - g_loop->opened <= GetDoubleClickTime()) {
+      Wnd* w = W(g_loop->owner);
+      if (w && w->cls && !(w->cls->style & CS_NOCLOSE)) g_loop->chosen = SC_CLOSE;  // a double click on the box
+    }
     return;
   }
   if (i < 0) return;
@@ -339,6 +347,7 @@ void Run(Loop& loop, bool track) {
     }
     if (!W(owner) || GetCapture() != owner) break;
     POINT p{S(LOWORD(static_cast<DWORD>(m.lParam))), S(HIWORD(static_cast<DWORD>(m.lParam)))};
+    loop.now = m.time;
     if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ClientToScreen(m.hwnd, &p);
     switch (m.message) {
       case WM_MOUSEMOVE: OnMouse(p, Mouse::move); break;
@@ -506,6 +515,9 @@ void SystemMenuLoop(HWND hwnd) {
   NcLayout n = Layout(w, wr.right - wr.left, wr.bottom - wr.top);
   POINT at = n.sysBox.right > n.sysBox.left ? POINT{S(wr.left + n.sysBox.left), S(wr.top + n.sysBox.bottom)}
                                            : POINT{wr.left, wr.top};
+  loop.sysBox = {S(wr.left + n.sysBox.left), S(wr.top + n.sysBox.top), S(wr.left + n.sysBox.right),
+                 S(wr.top + n.sysBox.bottom)};
+  loop.opened = GetMessageTime();
   Loop* outer = g_loop;
   g_loop = &loop;
   OpenPopup(sys, at, 0);

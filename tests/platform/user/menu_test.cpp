@@ -157,3 +157,14 @@ TEST_F(Menus, TheSystemMenuGivesSystemCommands) {
   EXPECT_EQ(sys.back(), static_cast<WPARAM32>(SC_MINIMIZE));
   EXPECT_TRUE(Commands().empty());
 }
+
+TEST_F(Menus, ADoubleClickOnTheSystemMenuBoxClosesTheWindow) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  int x = r.left + GetSystemMetrics(SM_CXFRAME) + 5, y = r.top + GetSystemMetrics(SM_CXFRAME) + 5;
+  inject::Click(x, y);  // opens the system menu
+  inject::Click(x, y);  // at once again: closes
+  Pump();
+  EXPECT_FALSE(IsWindow(hwnd));
+  hwnd = 0;
+}
