@@ -199,7 +199,7 @@ bool ClickActivate(const w32::MSG& m, int hit) {
   LRESULT r = Send32(m.hwnd, WM_MOUSEACTIVATE, top, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(m.message)));
   if (r == MA_NOACTIVATEANDEAT) return false;
   if (r == MA_NOACTIVATE) return true;
-  if (W(top)) ActivateWindow(top, WA_CLICKACTIVE, true);
+  if (W(top)) ActivateWindow(top, WA_CLICKACTIVE);
   return r != MA_ACTIVATEANDEAT;
 }
 

@@ -166,7 +166,6 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Wnd* w = W(hwnd);
   if (!w || !ps) return 0;
   std::memset(ps, 0, sizeof *ps);
-  w->inPaint = true;
   if (w->ncPaint) {
     w->ncPaint = false;
     Send32(hwnd, WM_NCPAINT, 1, 0);
@@ -189,7 +188,6 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   Wnd* w = W(hwnd);
   if (!w) return 0;
-  w->inPaint = false;
   ShowCaret(hwnd);
   if (ps && ps->hdc) {
     ReleaseDC(hwnd, ps->hdc);

@@ -161,7 +161,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (Visible(w) && (sized || moved || zChanged || (flags & SWP_FRAMECHANGED) || nowVisible != wasVisible))
       InvalidateWhole(w);
   }
-  if (!(flags & SWP_NOACTIVATE) && nowVisible && IsTopLevel(w)) ActivateWindow(hwnd, WA_ACTIVE, false);
+  if (!(flags & SWP_NOACTIVATE) && nowVisible && IsTopLevel(w)) ActivateWindow(hwnd, WA_ACTIVE);
   if (!(w = W(hwnd))) return 0;
   if (!(flags & SWP_NOREDRAW) && Visible(w)) EraseNow(hwnd);
   if (!(w = W(hwnd))) return 0;

@@ -73,7 +73,6 @@ struct Wnd {
   bool erase = false;     // WM_ERASEBKGND owed with the next BeginPaint
   bool ncPaint = false;   // WM_NCPAINT owed
   bool internalPaint = false;
-  bool inPaint = false;
   HDC ownDC = 0;
   // state
   bool destroying = false;
