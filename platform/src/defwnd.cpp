@@ -11,6 +11,7 @@
 
 #include "msgform.h"
 #include "nonclient.h"
+#include "paint_internal.h"
 #include "win/cursor.h"
 #include "win/dc.h"
 #include "win/input.h"
@@ -23,6 +24,7 @@
 #include "wnd.h"
 #include "menuloop.h"
 #include "movesize.h"
+#include "winscroll.h"
 #include "win/keyboard.h"
 
 namespace win::user {
@@ -99,12 +101,20 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_MOUSEMENU:
-      MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                               static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
+      if ((wParam & 0x0F) == HTSYSMENU) SystemMenuLoop(hwnd);
+      else
+        MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                                 static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
       return 0;
-    case SC_KEYMENU:
-      if (HWND top = TopLevelOf(hwnd)) MenuBarLoop(top, false, {0, 0}, static_cast<BYTE>(lParam));
+    case SC_KEYMENU: {
+      // Alt+Space, or Alt alone without a menu bar: the system menu; else the bar.
+      HWND top = TopLevelOf(hwnd);
+      if (!top) return 0;
+      BYTE key = static_cast<BYTE>(lParam & 0xFF);
+      if (key == ' ' || (key == 0 && !GetMenu(top))) SystemMenuLoop(top);
+      else MenuBarLoop(top, false, {0, 0}, key);
       return 0;
+    }
     case SC_MOVE:
     case SC_SIZE:
       if (w) MoveSizeLoop(hwnd, static_cast<UINT>(wParam), lParam);
@@ -129,6 +139,14 @@ LRESULT OnNcLButtonDown(HWND hwnd, WPARAM32 hit, LPARAM lParam) {
       return 0;
     case HTMENU:
       Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
+      return 0;
+    case HTSYSMENU:
+      Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
+      return 0;
+    case HTVSCROLL:
+    case HTHSCROLL:
+      TrackScrollBar(hwnd, static_cast<int>(hit), {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                                                   static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
       return 0;
     case HTMINBUTTON:
       if (TrackButton(hwnd, static_cast<int>(hit))) Send32(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
@@ -173,6 +191,7 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       DrawNonClient(w, w->active);
+      InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));  // an icon's title
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;

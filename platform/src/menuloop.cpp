@@ -48,6 +48,10 @@ struct Loop {
   bool done = false;
   UINT chosen = 0;
   bool held = false;  // a mouse button is down
+  bool system = false;  // the system menu: WM_SYSCOMMAND
+  RECT sysBox{0, 0, 0, 0};  // its box on the screen, and when it opened:
+  DWORD opened = 0;         // a second press there soon after closes the window
+  DWORD now = 0;            // the time of the message in hand
 };
 
 Loop* g_loop = nullptr;
@@ -122,7 +126,7 @@ void PopupClass() {
 
 // Opens the popup of level li's selected item (or `menu` at `at` for TrackPopupMenu).
 void OpenPopup(HMENU menu, POINT at, int index) {
-  Send32(g_loop->owner, WM_INITMENUPOPUP, menu, MAKELONG(static_cast<WORD>(index), 0));
+  Send32(g_loop->owner, WM_INITMENUPOPUP, menu, MAKELONG(static_cast<WORD>(index), g_loop->system ? 1 : 0));
   PopupClass();
   Level l;
   l.menu = menu;
@@ -230,7 +234,12 @@ void OnMouse(POINT p, Mouse kind) {
   bool over = Under(p, &li, &i);
   if (kind == Mouse::up) g_loop->held = false;
   if (!over) {
-    if (kind == Mouse::down) g_loop->done = true;  // a press outside closes the menus
+    if (kind != Mouse::down) return;
+    g_loop->done = true;  // a press outside closes the menus
+    if (g_loop->system && In(g_loop->sysBox, p) && g_loop->now - g_loop->opened <= GetDoubleClickTime()) {
+      Wnd* w = W(g_loop->owner);
+      if (w && w->cls && !(w->cls->style & CS_NOCLOSE)) g_loop->chosen = SC_CLOSE;  // a double click on the box
+    }
     return;
   }
   if (i < 0) return;
@@ -338,6 +347,7 @@ void Run(Loop& loop, bool track) {
     }
     if (!W(owner) || GetCapture() != owner) break;
     POINT p{S(LOWORD(static_cast<DWORD>(m.lParam))), S(HIWORD(static_cast<DWORD>(m.lParam)))};
+    loop.now = m.time;
     if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ClientToScreen(m.hwnd, &p);
     switch (m.message) {
       case WM_MOUSEMOVE: OnMouse(p, Mouse::move); break;
@@ -364,7 +374,8 @@ void Run(Loop& loop, bool track) {
   if (Wnd* w = W(owner)) DrawNonClient(w, w->active);
   Send32(owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
   Send32(owner, WM_EXITMENULOOP, track ? 1 : 0, 0);
-  if (loop.chosen) w32::PostMessage(owner, WM_COMMAND, MAKELONG(static_cast<WORD>(loop.chosen), 0), 0);
+  if (loop.chosen && loop.system) w32::PostMessage(owner, WM_SYSCOMMAND, loop.chosen, 0);
+  else if (loop.chosen) w32::PostMessage(owner, WM_COMMAND, MAKELONG(static_cast<WORD>(loop.chosen), 0), 0);
 }
 
 void DrawPopup(HWND hwnd) {
@@ -487,6 +498,30 @@ void MenuBarLoop(HWND hwnd, bool fromMouse, POINT pt, BYTE key) {
   if (fromMouse) OnMouse(pt, Mouse::down);
   else if (key) OnChar(key);
   else Select(0, FirstSelectable(loop.levels[0], 0, 1));
+  g_loop = outer;
+  Run(loop, false);
+}
+
+void SystemMenuLoop(HWND hwnd) {
+  Wnd* w = W(hwnd);
+  HMENU sys = w && !(w->style & WS_CHILD) ? GetSystemMenu(hwnd, 0) : 0;
+  if (!menu::Of(sys) || g_loop) return;
+  Loop loop;
+  loop.owner = hwnd;
+  loop.system = true;
+  Send32(hwnd, WM_ENTERMENULOOP, 0, 0);
+  Send32(hwnd, WM_INITMENU, sys, 0);
+  RECT wr = ScreenRect(w);
+  NcLayout n = Layout(w, wr.right - wr.left, wr.bottom - wr.top);
+  POINT at = n.sysBox.right > n.sysBox.left ? POINT{S(wr.left + n.sysBox.left), S(wr.top + n.sysBox.bottom)}
+                                           : POINT{wr.left, wr.top};
+  loop.sysBox = {S(wr.left + n.sysBox.left), S(wr.top + n.sysBox.top), S(wr.left + n.sysBox.right),
+                 S(wr.top + n.sysBox.bottom)};
+  loop.opened = GetMessageTime();
+  Loop* outer = g_loop;
+  g_loop = &loop;
+  OpenPopup(sys, at, 0);
+  Select(0, FirstSelectable(loop.levels[0], 0, 1));
   g_loop = outer;
   Run(loop, false);
 }

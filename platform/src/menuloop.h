@@ -15,5 +15,8 @@ int BarSelection(HWND hwnd);
 // (`fromMouse`), or from the keyboard with the item of mnemonic `key`
 // opened (0: the first item selected, no menu open).
 void MenuBarLoop(HWND hwnd, bool fromMouse, POINT pt, BYTE key);
+// Runs the loop on a window's system menu (GetSystemMenu), below its
+// system-menu box; the command chosen is posted as WM_SYSCOMMAND.
+void SystemMenuLoop(HWND hwnd);
 
 }  // namespace win::user

@@ -140,3 +140,31 @@ TEST_F(Menus, TrackPopupMenuRunsUntilAChoiceOrAPressOutside) {
   EXPECT_TRUE(Commands().empty());
   EXPECT_FALSE(TrackPopupMenu(0x1FFE, 0, 0, 0, 0, hwnd, nullptr));
 }
+
+TEST_F(Menus, TheSystemMenuGivesSystemCommands) {
+  // Alt+Space opens it; N (Mi&nimize) minimises through WM_SYSCOMMAND.
+  inject::Key(VK_MENU, 0, true);
+  inject::Key(VK_SPACE, 0, true);
+  inject::Key(VK_SPACE, 0, false);
+  inject::Key(VK_MENU, 0, false);
+  inject::Key('N', 0, true);
+  inject::Key('N', 0, false);
+  Pump();
+  EXPECT_TRUE(IsIconic(hwnd));
+  std::vector<WPARAM32> sys;
+  for (const auto& s : Log())
+    if (s.hwnd == hwnd && s.msg == WM_SYSCOMMAND) sys.push_back(s.wParam & 0xFFF0);
+  EXPECT_EQ(sys.back(), static_cast<WPARAM32>(SC_MINIMIZE));
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(Menus, ADoubleClickOnTheSystemMenuBoxClosesTheWindow) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  int x = r.left + GetSystemMetrics(SM_CXFRAME) + 5, y = r.top + GetSystemMetrics(SM_CXFRAME) + 5;
+  inject::Click(x, y);  // opens the system menu
+  inject::Click(x, y);  // at once again: closes
+  Pump();
+  EXPECT_FALSE(IsWindow(hwnd));
+  hwnd = 0;
+}
