@@ -47,7 +47,7 @@ function(kv_deliverable name form)
     add_dependencies(${name} ${m}${form})
   endforeach()
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${mods} -Wl,--no-whole-archive kvwin)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${KV_NO_UNDEFINED})
   # The names it exports: deliverables/NAME.map when the deliverable has
   # one, else the common rule.
   set(map ${CMAKE_SOURCE_DIR}/deliverables/${name}.map)
