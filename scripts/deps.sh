@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev liblua5.4-dev libffi-dev unixodbc-dev
   libpng-dev libx11-dev libxtst-dev xvfb  # user-shell
+  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # gdi-text
 )
 
 missing=()

@@ -1,12 +1,14 @@
 // The clipboard, in memory for the process.
 #include "win/clipboard.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <strings.h>
 #include <vector>
 
 #include "win/memory.h"
+#include "win/metafile.h"
 
 namespace win {
 namespace {
@@ -23,9 +25,20 @@ Clipboard& C() {
   return c;
 }
 
+// Frees what the clipboard holds: a picture's metafile goes with its block.
+void Free(UINT format, HANDLE h) {
+  if (!h) return;
+  if (format == CF_METAFILEPICT && GlobalSize(h) >= sizeof(METAFILEPICT)) {
+    METAFILEPICT pict{};
+    std::memcpy(&pict, GlobalLock(h), sizeof pict);
+    GlobalUnlock(h);
+    DeleteMetaFile(pict.hMF);
+  }
+  GlobalFree(h);
+}
+
 void Drop(Clipboard& c) {
-  for (auto& [format, h] : c.data)
-    if (h) GlobalFree(h);
+  for (auto& [format, h] : c.data) Free(format, h);
   c.data.clear();
 }
 
@@ -57,7 +70,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   Clipboard& c = C();
   if (!c.open || format == 0) return 0;
   auto it = c.data.find(format);
-  if (it != c.data.end() && it->second && it->second != data) GlobalFree(it->second);
+  if (it != c.data.end() && it->second != data) Free(format, it->second);
   c.data[format] = data;
   return data;
 }

@@ -1,0 +1,363 @@
+// Fonts without a DC: the mapper, the pinned metrics of the mapped faces,
+// character sets, glyphs, enumeration and added font files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../../platform/src/font_face.h"
+#include "../../../platform/src/font_map.h"
+#include "../../../platform/src/font_object.h"
+#include "../../../platform/src/glyph_map.h"
+#include "../../../platform/src/handles.h"
+#include "../../support/support.h"
+#include "win/dc.h"
+#include "win/font.h"
+#include "win/gdiobj.h"
+#include "win/profile.h"
+
+namespace {
+
+using win::BYTE;
+using win::LOGFONT;
+
+LOGFONT Font(const char* face, int height, BYTE charSet = win::ANSI_CHARSET, BYTE pitchFamily = 0) {
+  LOGFONT lf{};
+  lf.lfHeight = static_cast<std::int16_t>(height);
+  lf.lfCharSet = charSet;
+  lf.lfPitchAndFamily = pitchFamily;
+  std::snprintf(lf.lfFaceName, win::LF_FACESIZE, "%s", face);
+  return lf;
+}
+
+int WidthOf(win::gdi::PhysicalFont& f, const char* text) {
+  int w = 0;
+  for (; *text; ++text) w += f.Width(static_cast<BYTE>(*text));
+  return w;
+}
+
+// The metrics of every mapped face at a few sizes, pinned: a change of the
+// machine's fonts, of FreeType's hinting or of the metric rules shows here.
+// Columns: height, ascent, descent, internal and external leading, average
+// and maximum width, weight, then the advances of a sample text.
+TEST(FontMetrics, MappedFacesArePinned) {
+  struct Row {
+    const char* face;
+    BYTE charSet;
+    int height;
+    int tm[8];
+    int sample;  // "Hello, World été"
+  };
+  const Row rows[] = {
+      {"Arial", 0, -13, {15, 12, 3, 2, 0, 6, 17, 400}, 93},
+      {"Arial", 0, 16, {16, 13, 3, 2, 0, 6, 19, 400}, 0},
+      {"Arial", 0, 24, {23, 19, 4, 2, 1, 9, 28, 400}, 149},
+      {"Times New Roman", 0, -13, {15, 12, 3, 2, 1, 5, 17, 400}, 87},
+      {"Times New Roman", 0, 24, {24, 19, 5, 3, 1, 8, 28, 400}, 139},
+      {"Courier New", 0, -13, {15, 11, 4, 2, 0, 8, 8, 400}, 128},
+      {"Courier New", 0, 24, {23, 17, 6, 2, 0, 13, 13, 400}, 0},
+      {"MS Sans Serif", 0, 0, {12, 10, 2, 1, 0, 5, 15, 400}, 75},
+      {"System", 0, 0, {16, 13, 3, 2, 0, 7, 19, 700}, 112},
+      {"Fixedsys", 0, 0, {15, 12, 3, 2, 0, 8, 8, 400}, 128},
+      {"Terminal", 255, -13, {15, 12, 3, 2, 0, 8, 8, 400}, 128},
+      {"Symbol", 2, 16, {16, 13, 3, 2, 0, 7, 26, 400}, 121},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.face) + " " + std::to_string(r.height));
+    auto font = win::gdi::Realize(Font(r.face, r.height, r.charSet));
+    ASSERT_TRUE(font) << "pinned font files missing";
+    const win::TEXTMETRIC& tm = font->Metrics();
+    const int got[8] = {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading,
+                        tm.tmExternalLeading, tm.tmAveCharWidth, tm.tmMaxCharWidth, tm.tmWeight};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], r.tm[i]) << "column " << i;
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    if (r.sample) {
+      EXPECT_EQ(WidthOf(*font, "Hello, World \xE9t\xE9"), r.sample);
+    }
+    EXPECT_EQ(font->FaceOf().name, r.face);
+  }
+}
+
+TEST(FontMetrics, HeightsFollowWindowsSigns) {
+  // Negative: the em is the height asked; positive: the largest cell that
+  // does not exceed it; the width scales the average.
+  auto em = win::gdi::Realize(Font("Arial", -20));
+  EXPECT_EQ(em->PixelsEm(), 20);
+  EXPECT_EQ(em->Metrics().tmHeight - em->Metrics().tmInternalLeading, 20);
+  for (int cell : {9, 13, 20, 31, 47}) {
+    auto f = win::gdi::Realize(Font("Times New Roman", cell));
+    EXPECT_LE(f->Metrics().tmHeight, cell);
+    EXPECT_GE(f->Metrics().tmHeight, cell - 2);
+  }
+  LOGFONT wide = Font("Arial", -20);
+  wide.lfWidth = 20;
+  auto w = win::gdi::Realize(wide);
+  EXPECT_NEAR(w->Metrics().tmAveCharWidth, 20, 1);
+  EXPECT_GT(w->Width('n'), em->Width('n') * 3 / 2);
+  // A hostile size is held to a bounded em.
+  auto huge = win::gdi::Realize(Font("Arial", -32000));
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->PixelsEm(), 1000);
+}
+
+TEST(FontMetrics, StylesAndPitchFlags) {
+  LOGFONT lf = Font("Arial", -13);
+  lf.lfWeight = win::FW_BOLD;
+  lf.lfItalic = 1;
+  lf.lfUnderline = 1;
+  auto f = win::gdi::Realize(lf);
+  const win::TEXTMETRIC& tm = f->Metrics();
+  EXPECT_EQ(tm.tmWeight, 700);
+  EXPECT_EQ(tm.tmItalic, 1);
+  EXPECT_EQ(tm.tmUnderlined, 1);
+  EXPECT_FALSE(f->SimulatedBold());
+  EXPECT_NE(f->File().find("LiberationSans-BoldItalic"), std::string::npos);
+  // Variable pitch sets TMPF_FIXED_PITCH (Windows' inverted bit); TrueType
+  // faces carry TMPF_TRUETYPE | TMPF_VECTOR, the older faces neither.
+  EXPECT_EQ(tm.tmPitchAndFamily, win::FF_SWISS | win::TMPF_FIXED_PITCH | win::TMPF_TRUETYPE | win::TMPF_VECTOR);
+  auto courier = win::gdi::Realize(Font("Courier", 0));
+  EXPECT_EQ(courier->Metrics().tmPitchAndFamily, win::FF_MODERN);
+  auto terminal = win::gdi::Realize(Font("Terminal", 0, win::OEM_CHARSET));
+  EXPECT_EQ(terminal->Metrics().tmCharSet, win::OEM_CHARSET);
+  EXPECT_EQ(terminal->Metrics().tmFirstChar, 0);
+  auto under = win::gdi::Realize(Font("Arial", 24));
+  EXPECT_GT(under->UnderlineTop(), 0);
+  EXPECT_LE(under->UnderlineTop() + under->UnderlineSize(), under->Metrics().tmDescent);
+  EXPECT_LT(under->StrikeTop(), 0);
+}
+
+TEST(FontMapper, ChoosesAsWindowsWeighs) {
+  kvtest::FreshSession();
+  struct Case {
+    const char* face;
+    BYTE charSet;
+    BYTE pitchFamily;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"Arial", 0, 0, "Arial"},
+      {"times new roman", 0, 0, "Times New Roman"},
+      {"Helv", 0, 0, "MS Sans Serif"},
+      {"Tms Rmn", 0, 0, "MS Serif"},
+      {"Helvetica", 0, 0, "Arial"},
+      {"", 0, 0, "System"},
+      {"", 0, win::FF_ROMAN, "Times New Roman"},
+      {"", 0, win::FIXED_PITCH, "Courier New"},
+      {"No Such Face", 0, win::FF_MODERN, "Courier New"},
+      {"No Such Face", 0, win::FF_DONTCARE, "System"},
+      {"", win::SYMBOL_CHARSET, 0, "Symbol"},
+      {"Wingdings", win::SYMBOL_CHARSET, 0, "Wingdings"},
+      {"", win::OEM_CHARSET, 0, "Terminal"},
+      // The character set outweighs the name.
+      {"Arial", win::OEM_CHARSET, 0, "Terminal"},
+      {"Symbol", win::DEFAULT_CHARSET, 0, "Symbol"},
+      {"", win::DEFAULT_CHARSET, win::FF_MODERN, "Courier New"},
+  };
+  for (const Case& c : cases) {
+    LOGFONT lf = Font(c.face, -12, c.charSet, c.pitchFamily);
+    EXPECT_EQ(win::gdi::ChooseFace(lf).face->name, c.chosen) << c.face << " " << int(c.pitchFamily);
+  }
+  // OUT_TT_ONLY_PRECIS keeps to TrueType faces.
+  LOGFONT tt = Font("MS Sans Serif", -12);
+  tt.lfOutPrecision = win::OUT_TT_ONLY_PRECIS;
+  EXPECT_TRUE(win::gdi::ChooseFace(tt).face->trueType);
+  // WIN.INI [FontSubstitutes] comes before the built-in substitutes, in
+  // either form.
+  win::WriteProfileString("FontSubstitutes", "Helv", "Arial");
+  win::WriteProfileString("FontSubstitutes", "Geneva,0", "Times New Roman,0");
+  win::WriteProfileString("FontSubstitutes", "Chicago", "Courier New,0");
+  EXPECT_EQ(win::gdi::ChooseFace(Font("Helv", -12)).face->name, "Arial");
+  EXPECT_EQ(win::gdi::ChooseFace(Font("Chicago", -12)).face->name, "Courier New");
+  EXPECT_EQ(win::gdi::ChooseFace(Font("Tms Rmn", -12)).face->name, "MS Serif");
+  // Weight 600 and above takes the bold design; System is always bold.
+  LOGFONT semi = Font("Arial", -12);
+  semi.lfWeight = win::FW_SEMIBOLD;
+  EXPECT_TRUE(win::gdi::ChooseFace(semi).bold);
+  semi.lfWeight = win::FW_MEDIUM;
+  EXPECT_FALSE(win::gdi::ChooseFace(semi).bold);
+  EXPECT_TRUE(win::gdi::ChooseFace(Font("System", 0)).bold);
+}
+
+TEST(GlyphMap, CharacterSets) {
+  using win::gdi::CodePage;
+  using win::gdi::UnicodeOf;
+  struct Case {
+    CodePage set;
+    BYTE code;
+    char32_t unicode;
+  };
+  const Case cases[] = {
+      {CodePage::ansi, 'A', U'A'},      {CodePage::ansi, 0x80, 0x20AC}, {CodePage::ansi, 0x92, 0x2019},
+      {CodePage::ansi, 0xE9, 0xE9},     {CodePage::ansi, 0x81, 0},      {CodePage::ansi, 0x0A, 0},
+      {CodePage::oem, 0x01, 0x263A},    {CodePage::oem, 0x7F, 0x2302},  {CodePage::oem, 0x82, 0xE9},
+      {CodePage::oem, 0xC4, 0x2500},    {CodePage::oem, 0xDB, 0x2588},  {CodePage::oem, 0xFE, 0x25A0},
+      {CodePage::oem, 0xFF, 0xA0},      {CodePage::symbol, 'a', 0x3B1}, {CodePage::symbol, 'W', 0x3A9},
+      {CodePage::symbol, 0x22, 0x2200}, {CodePage::symbol, 0xA0, 0x20AC}, {CodePage::symbol, 0xB3, 0x2265},
+      {CodePage::symbol, 0xD6, 0x221A}, {CodePage::symbol, 0xFE, 0x23AD}, {CodePage::symbol, 0x90, 0},
+      {CodePage::symbol, 0xFF, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnicodeOf(c.set, c.code), c.unicode) << int(c.set) << " " << int(c.code);
+  }
+  // The OEM face draws box drawing where the ANSI face has accented letters.
+  auto oem = win::gdi::Realize(Font("Terminal", -16, win::OEM_CHARSET));
+  const win::gdi::Glyph& box = oem->GlyphOf(0xC4);  // a horizontal line across the cell
+  EXPECT_EQ(box.width, oem->Width(0xC4));
+  EXPECT_LE(box.rows, 3);
+}
+
+int Ink(const win::gdi::Glyph& g) {
+  int n = 0;
+  for (int y = 0; y < g.rows; ++y)
+    for (int x = 0; x < g.width; ++x) n += g.On(x, y);
+  return n;
+}
+
+TEST(Glyphs, AliasedAndRotated) {
+  auto upright = win::gdi::Realize(Font("Arial", -20));
+  LOGFONT lf = Font("Arial", -20);
+  lf.lfEscapement = 900;
+  auto rotated = win::gdi::Realize(lf);
+  ASSERT_NE(upright, rotated);
+  EXPECT_EQ(rotated->Escapement(), 900);
+  lf.lfEscapement = -900;
+  EXPECT_EQ(win::gdi::Realize(lf)->Escapement(), 2700);
+  const win::gdi::Glyph& a = upright->GlyphOf('L');
+  const win::gdi::Glyph& b = rotated->GlyphOf('L');
+  // A quarter turn counter-clockwise swaps the box and keeps the ink:
+  // (x, y up) goes to (-y, x), so the top of the upright glyph becomes the
+  // left edge of the turned one.
+  EXPECT_EQ(a.width, b.rows);
+  EXPECT_EQ(a.rows, b.width);
+  EXPECT_NEAR(Ink(a), Ink(b), Ink(a) / 10);
+  EXPECT_GT(Ink(a), 20);
+  EXPECT_EQ(b.left, -a.top);
+  EXPECT_EQ(b.top, a.left + a.width);
+  // A code without a character draws the missing-glyph box, not nothing.
+  EXPECT_GT(Ink(upright->GlyphOf(0x81)), 0);
+  EXPECT_EQ(Ink(upright->GlyphOf(' ')), 0);
+}
+
+struct Seen {
+  std::vector<std::string> names;
+  std::vector<int> types;
+  int stopAfter = 1000;
+};
+
+int Collect(const LOGFONT* lf, const win::TEXTMETRIC* tm, int type, win::LPARAM data) {
+  auto* seen = reinterpret_cast<Seen*>(data);
+  const auto* elf = reinterpret_cast<const win::ENUMLOGFONT*>(lf);
+  seen->names.push_back(elf->elfFullName);
+  seen->types.push_back(type);
+  EXPECT_GT(tm->tmHeight, 0);
+  EXPECT_STREQ(lf->lfFaceName, elf->elfLogFont.lfFaceName);
+  return static_cast<int>(seen->names.size()) < seen->stopAfter ? 1 : 0;
+}
+
+TEST(FontEnum, FamiliesAndStyles) {
+  Seen all;
+  EXPECT_EQ(win::EnumFontFamilies(0, nullptr, Collect, reinterpret_cast<win::LPARAM>(&all)), 1);
+  for (const char* face : {"Arial", "Courier New", "MS Sans Serif", "System", "Symbol", "Terminal"}) {
+    EXPECT_EQ(std::count(all.names.begin(), all.names.end(), face), 1) << face;
+  }
+  Seen arial;
+  win::EnumFontFamilies(0, "arial", Collect, reinterpret_cast<win::LPARAM>(&arial));
+  EXPECT_EQ(arial.names, (std::vector<std::string>{"Arial", "Arial Bold", "Arial Italic", "Arial Bold Italic"}));
+  EXPECT_EQ(arial.types, std::vector<int>(4, win::TRUETYPE_FONTTYPE));
+  Seen raster;
+  win::EnumFonts(0, "MS Sans Serif", Collect, reinterpret_cast<win::LPARAM>(&raster));
+  EXPECT_EQ(raster.types, std::vector<int>{win::RASTER_FONTTYPE});
+  // The procedure's 0 stops the enumeration and is the answer.
+  Seen two;
+  two.stopAfter = 2;
+  EXPECT_EQ(win::EnumFontFamilies(0, nullptr, Collect, reinterpret_cast<win::LPARAM>(&two)), 0);
+  EXPECT_EQ(two.names.size(), 2u);
+  Seen none;
+  EXPECT_EQ(win::EnumFonts(0, "No Such Face", Collect, reinterpret_cast<win::LPARAM>(&none)), 1);
+  EXPECT_TRUE(none.names.empty());
+}
+
+TEST(FontResource, AddedFileIsAFaceUntilRemoved) {
+  const std::string root = kvtest::FreshSession();
+  const std::string math = "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf";
+  ASSERT_TRUE(std::filesystem::exists(math)) << "fonts-dejavu-core";
+  std::filesystem::create_directories(root + "/drive_c/fonts");
+  std::filesystem::copy_file(math, root + "/drive_c/fonts/math.ttf");
+  kvtest::WriteFile(root + "/drive_c/fonts/bad.ttf", "not a font at all");
+
+  EXPECT_EQ(win::AddFontResource("C:\\FONTS\\BAD.TTF"), 0);
+  EXPECT_EQ(win::AddFontResource("C:\\FONTS\\NONE.TTF"), 0);
+  ASSERT_EQ(win::AddFontResource("C:\\FONTS\\MATH.TTF"), 1);
+  EXPECT_EQ(win::AddFontResource("C:\\FONTS\\MATH.TTF"), 0);  // already there
+  auto f = win::gdi::Realize(Font("DejaVu Math TeX Gyre", -14));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->FaceOf().name, "DejaVu Math TeX Gyre");
+  EXPECT_EQ(f->Metrics().tmPitchAndFamily & win::TMPF_TRUETYPE, win::TMPF_TRUETYPE);
+  // No bold design in the file: bold is simulated and wider.
+  LOGFONT bold = Font("DejaVu Math TeX Gyre", -14);
+  bold.lfWeight = win::FW_BOLD;
+  auto b = win::gdi::Realize(bold);
+  EXPECT_TRUE(b->SimulatedBold());
+  EXPECT_EQ(b->Metrics().tmWeight, 700);
+  EXPECT_GE(b->Width('m'), f->Width('m'));
+
+  EXPECT_TRUE(win::RemoveFontResource("c:\\fonts\\math.ttf"));
+  EXPECT_FALSE(win::RemoveFontResource("C:\\FONTS\\MATH.TTF"));
+  EXPECT_EQ(win::gdi::Realize(Font("DejaVu Math TeX Gyre", -14))->FaceOf().name, "System");
+  // A font still held keeps its face.
+  EXPECT_EQ(f->FaceOf().name, "DejaVu Math TeX Gyre");
+}
+
+TEST(FontObjects, HandlesAndStockFonts) {
+  LOGFONT lf = Font("Courier New", -13);
+  std::memset(lf.lfFaceName, 'x', sizeof lf.lfFaceName);  // not ended
+  const win::HFONT h = win::CreateFontIndirect(&lf);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(win::handles::KindOf(h), win::handles::Kind::font);
+  LOGFONT back{};
+  EXPECT_EQ(win::GetObject(h, sizeof back, &back), 50);
+  EXPECT_EQ(std::strlen(back.lfFaceName), 31u);
+  EXPECT_EQ(win::GetObject(h, 0, nullptr), 50);
+  EXPECT_EQ(win::GetObject(h, 10, &back), 10);
+  // A selected font is not deleted; once out of the DC it is.
+  const win::HDC dc = win::CreateCompatibleDC(0);
+  const win::HGDIOBJ old = win::SelectObject(dc, h);
+  EXPECT_EQ(old, win::GetStockObject(win::SYSTEM_FONT));
+  EXPECT_FALSE(win::DeleteObject(h));
+  win::SelectObject(dc, old);
+  EXPECT_TRUE(win::DeleteObject(h));
+  EXPECT_EQ(win::handles::KindOf(h), win::handles::Kind::none);
+  win::DeleteDC(dc);
+  EXPECT_EQ(win::CreateFontIndirect(nullptr), 0);
+
+  const win::HFONT made = win::CreateFont(-20, 0, 900, 900, win::FW_BOLD, 1, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  const LOGFONT* lf2 = win::gdi::LogFontOf(made);
+  EXPECT_EQ(lf2->lfHeight, -20);
+  EXPECT_EQ(lf2->lfEscapement, 900);
+  EXPECT_STREQ(lf2->lfFaceName, "Arial");
+  win::DeleteObject(made);
+
+  struct Stock {
+    int index;
+    const char* face;
+    int height;
+  };
+  for (Stock st : {Stock{win::SYSTEM_FONT, "System", 16}, Stock{win::DEVICE_DEFAULT_FONT, "System", 16},
+                   Stock{win::OEM_FIXED_FONT, "Terminal", 11}, Stock{win::ANSI_FIXED_FONT, "Courier", 12},
+                   Stock{win::ANSI_VAR_FONT, "MS Sans Serif", 12}, Stock{win::SYSTEM_FIXED_FONT, "Fixedsys", 15}}) {
+    const win::HGDIOBJ f = win::GetStockObject(st.index);
+    ASSERT_NE(f, 0) << st.index;
+    EXPECT_EQ(f, win::GetStockObject(st.index));
+    EXPECT_TRUE(win::DeleteObject(f));  // answered, kept
+    ASSERT_NE(win::gdi::LogFontOf(f), nullptr);
+    auto p = win::gdi::Realize(*win::gdi::LogFontOf(f));
+    EXPECT_EQ(p->FaceOf().name, st.face);
+    EXPECT_EQ(p->Metrics().tmHeight, st.height) << st.face;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// Text on a DC: metrics and extents through the DC, TextOut and ExtTextOut
+// pixels, alignment, DrawText's flags and golden pictures of them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../../../platform/src/gdi_objects.h"
+#include "../../../platform/src/png.h"
+#include "win/bitmap.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/mapping.h"
+#include "win/text.h"
+
+namespace {
+
+using win::gfx::Rect32;
+using win::gfx::Surface;
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// A memory DC on a white 24-bit bitmap.
+struct Canvas {
+  win::HDC dc = 0;
+  win::HBITMAP bitmap = 0;
+  win::HGDIOBJ old = 0;
+  Canvas(int w, int h) {
+    dc = win::CreateCompatibleDC(0);
+    bitmap = win::CreateBitmap(w, h, 1, 24, nullptr);
+    old = win::SelectObject(dc, bitmap);
+    win::PatBlt(dc, 0, 0, w, h, 0x00FF0062);  // WHITENESS
+  }
+  ~Canvas() {
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    win::DeleteObject(bitmap);
+  }
+  const Surface& Pixels() const { return win::gdi::BitmapOf(bitmap)->surface; }
+  std::uint32_t At(int x, int y) const { return Pixels().Row(y)[x]; }
+  // The box of every pixel not white (empty when none).
+  Rect32 Ink(std::uint32_t background = kWhite) const {
+    const Surface& s = Pixels();
+    Rect32 r{s.width, s.height, 0, 0};
+    for (int y = 0; y < s.height; ++y) {
+      for (int x = 0; x < s.width; ++x) {
+        if (s.Row(y)[x] == background) continue;
+        r.left = std::min(r.left, x), r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + 1), r.bottom = std::max(r.bottom, y + 1);
+      }
+    }
+    return r.Empty() ? Rect32{0, 0, 0, 0} : r;
+  }
+  int Count(std::uint32_t color) const {
+    int n = 0;
+    for (std::uint32_t p : Pixels().pixels) n += p == color;
+    return n;
+  }
+};
+
+win::BYTE CharSetOf(const char* face) {
+  if (std::strcmp(face, "Terminal") == 0) return win::OEM_CHARSET;
+  return std::strcmp(face, "Symbol") == 0 ? win::SYMBOL_CHARSET : win::ANSI_CHARSET;
+}
+
+// A font selected into a DC for the scope.
+struct Selected {
+  win::HDC dc;
+  win::HFONT font;
+  win::HGDIOBJ old;
+  Selected(win::HDC d, const char* face, int height, int weight = win::FW_NORMAL, int escapement = 0,
+           bool underline = false, bool strike = false)
+      : dc(d) {
+    font = win::CreateFont(height, 0, escapement, escapement, weight, 0, underline, strike,
+                           CharSetOf(face), 0, 0, 0, 0, face);
+    old = win::SelectObject(dc, font);
+  }
+  ~Selected() {
+    win::SelectObject(dc, old);
+    win::DeleteObject(font);
+  }
+};
+
+int Extent(win::HDC dc, const char* s) { return win::LOWORD(win::GetTextExtent(dc, s, static_cast<int>(std::strlen(s)))); }
+
+TEST(TextMetricsOnDC, ExtentsWidthsAndFace) {
+  Canvas c(10, 10);
+  Selected f(c.dc, "Arial", -13);
+  win::TEXTMETRIC tm{};
+  ASSERT_TRUE(win::GetTextMetrics(c.dc, &tm));
+  EXPECT_EQ(tm.tmHeight, 15);
+  EXPECT_EQ(tm.tmAveCharWidth, 6);
+  char face[40];
+  EXPECT_EQ(win::GetTextFace(c.dc, sizeof face, face), 5);
+  EXPECT_STREQ(face, "Arial");
+  EXPECT_EQ(win::GetTextFace(c.dc, 3, face), 2);
+  EXPECT_STREQ(face, "Ar");
+
+  const int hello = Extent(c.dc, "Hello");
+  EXPECT_EQ(win::HIWORD(win::GetTextExtent(c.dc, "Hello", 5)), 15);
+  std::int16_t widths[5];
+  ASSERT_TRUE(win::GetCharWidth(c.dc, 'H', 'L', widths));
+  std::int16_t w[256];
+  ASSERT_TRUE(win::GetCharWidth(c.dc, 0, 255, w));
+  EXPECT_EQ(w['H'] + w['e'] + 2 * w['l'] + w['o'], hello);
+  EXPECT_EQ(widths[0], w['H']);
+  EXPECT_FALSE(win::GetCharWidth(c.dc, 'b', 'a', widths));
+  EXPECT_FALSE(win::GetCharWidth(c.dc, 0, 256, w));
+
+  // Character extra goes on every character, justification on the breaks.
+  win::SetTextCharacterExtra(c.dc, 2);
+  EXPECT_EQ(Extent(c.dc, "Hello"), hello + 10);
+  win::SetTextCharacterExtra(c.dc, 0);
+  const int spaced = Extent(c.dc, "a b c");
+  win::SetTextJustification(c.dc, 7, 2);
+  EXPECT_EQ(Extent(c.dc, "a b c"), spaced + 7);
+  win::SetTextJustification(c.dc, 0, 0);
+
+  // Tabs: every 8 average characters, every N units, at given stops.
+  const int a = w['a'];
+  EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\tb", 3, 0, nullptr)), 48 + w['b']);
+  const std::int16_t every[] = {20};
+  EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\ta\ta", 5, 1, every)), 40 + a);
+  const std::int16_t stops[] = {10, 50};
+  EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\ta\ta", 5, 2, stops)), 50 + a);
+  EXPECT_EQ(win::GetTextExtent(0, "x", 1), 0u);
+}
+
+TEST(TextMetricsOnDC, LogicalUnitsFollowTheMapping) {
+  Canvas c(100, 100);
+  Selected f(c.dc, "Times New Roman", -20);
+  win::TEXTMETRIC at1{}, at2{};
+  win::GetTextMetrics(c.dc, &at1);
+  const int ext1 = Extent(c.dc, "Mapping");
+  // Two device pixels a logical unit: the font realises twice as large and
+  // answers in logical units, so the numbers stay near.
+  win::SetMapMode(c.dc, win::MM_ANISOTROPIC);
+  win::SetWindowExt(c.dc, 1, 1);
+  win::SetViewportExt(c.dc, 2, 2);
+  win::GetTextMetrics(c.dc, &at2);
+  EXPECT_NEAR(at2.tmHeight, at1.tmHeight, 1);
+  EXPECT_NEAR(Extent(c.dc, "Mapping"), ext1, 3);
+  win::TextOut(c.dc, 0, 0, "x", 1);
+  EXPECT_GT(c.Ink().bottom, 0);
+}
+
+TEST(TextOutPixels, AlignmentBackgroundAndCurrentPosition) {
+  Canvas c(200, 60);
+  Selected f(c.dc, "Courier New", -16);
+  win::TEXTMETRIC tm{};
+  win::GetTextMetrics(c.dc, &tm);
+  const int w = Extent(c.dc, "Text");
+  struct Case {
+    win::UINT align;
+    int left, top;  // where the cell of "Text" drawn at (100, 30) starts
+  };
+  const Case cases[] = {
+      {win::TA_LEFT | win::TA_TOP, 100, 30},
+      {win::TA_RIGHT | win::TA_TOP, 100 - w, 30},
+      {win::TA_CENTER | win::TA_TOP, 100 - w / 2, 30},
+      {win::TA_LEFT | win::TA_BASELINE, 100, 30 - tm.tmAscent},
+      {win::TA_LEFT | win::TA_BOTTOM, 100, 30 - tm.tmHeight},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.align);
+    win::PatBlt(c.dc, 0, 0, 200, 60, 0x00FF0062);
+    win::SetTextAlign(c.dc, k.align);
+    win::SetBkMode(c.dc, win::OPAQUE);
+    win::SetBkColor(c.dc, win::RGB(0, 0, 255));
+    ASSERT_TRUE(win::TextOut(c.dc, 100, 30, "Text", 4));
+    // The opaque background is exactly the text cell.
+    EXPECT_EQ(c.Ink(), (Rect32{k.left, k.top, k.left + w, k.top + tm.tmHeight}));
+    EXPECT_GT(c.Count(0x0000FF), w * tm.tmHeight / 2);  // blue background (0x00RRGGBB)
+    EXPECT_GT(c.Count(0x000000), 10);                   // black glyphs
+  }
+  // Transparent: only glyphs, inside the cell.
+  win::PatBlt(c.dc, 0, 0, 200, 60, 0x00FF0062);
+  win::SetTextAlign(c.dc, win::TA_LEFT | win::TA_TOP);
+  win::SetBkMode(c.dc, win::TRANSPARENT);
+  win::SetTextColor(c.dc, win::RGB(255, 0, 0));
+  win::TextOut(c.dc, 10, 10, "Text", 4);
+  EXPECT_EQ(c.Count(0x0000FF), 0);
+  const Rect32 ink = c.Ink();
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 10 + w);
+  EXPECT_GE(ink.top, 10 + tm.tmInternalLeading - 1);
+  EXPECT_LE(ink.bottom, 10 + tm.tmHeight);
+  EXPECT_EQ(c.Count(0xFF0000) + c.Count(kWhite), 200 * 60);  // aliased: two colours only
+
+  // TA_UPDATECP draws at the current position and moves it.
+  win::SetTextAlign(c.dc, win::TA_UPDATECP);
+  win::MoveTo(c.dc, 5, 5);
+  win::TextOut(c.dc, 150, 50, "ab", 2);
+  win::TextOut(c.dc, 150, 50, "cd", 2);
+  EXPECT_EQ(win::LOWORD(win::GetCurrentPosition(c.dc)), 5 + Extent(c.dc, "abcd"));
+  win::SetTextAlign(c.dc, win::TA_UPDATECP | win::TA_RIGHT);
+  win::TextOut(c.dc, 0, 0, "ab", 2);
+  EXPECT_EQ(win::LOWORD(win::GetCurrentPosition(c.dc)), 5 + Extent(c.dc, "abcd") - Extent(c.dc, "ab"));
+}
+
+TEST(TextOutPixels, ExtTextOutOptionsAndWidths) {
+  Canvas c(120, 40);
+  Selected f(c.dc, "Arial", -20);
+  win::SetBkMode(c.dc, win::TRANSPARENT);
+  win::SetBkColor(c.dc, win::RGB(0, 255, 0));
+  // ETO_OPAQUE fills the rectangle even in transparent mode; ETO_CLIPPED
+  // holds the glyphs to it.
+  const win::RECT r{10, 5, 40, 30};
+  ASSERT_TRUE(win::ExtTextOut(c.dc, 5, 0, win::ETO_OPAQUE | win::ETO_CLIPPED, &r, "WWWWW", 5, nullptr));
+  EXPECT_EQ(c.Ink(), (Rect32{10, 5, 40, 30}));
+  EXPECT_GT(c.Count(0x000000), 20);
+  // Only the opaque rectangle, no text.
+  win::PatBlt(c.dc, 0, 0, 120, 40, 0x00FF0062);
+  win::ExtTextOut(c.dc, 0, 0, win::ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  EXPECT_EQ(c.Count(0x00FF00), 30 * 25);
+  // Widths given: each character at its place.
+  win::PatBlt(c.dc, 0, 0, 120, 40, 0x00FF0062);
+  const std::int16_t dx[] = {50, 50};
+  win::ExtTextOut(c.dc, 0, 0, 0, nullptr, "ll", 2, dx);
+  const Rect32 ink = c.Ink();
+  EXPECT_GE(ink.right, 50);
+  EXPECT_LT(ink.right, 60);
+  EXPECT_FALSE(win::ExtTextOut(c.dc, 0, 0, 0, nullptr, nullptr, 3, nullptr));
+}
+
+TEST(TextOutPixels, QuarterTurnsStandTheRunUp) {
+  Canvas c(100, 100);
+  Selected up(c.dc, "Arial", -16, win::FW_NORMAL, 900);
+  win::SetBkMode(c.dc, win::TRANSPARENT);
+  win::TextOut(c.dc, 50, 90, "Upward", 6);
+  const Rect32 ink = c.Ink();
+  win::HFONT flat = win::CreateFont(-16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  win::HGDIOBJ prev = win::SelectObject(c.dc, flat);
+  const int length = Extent(c.dc, "Upward");
+  win::SelectObject(c.dc, prev);
+  win::DeleteObject(flat);
+  // The run goes up from the reference point, its top to the left of it.
+  EXPECT_GT(ink.bottom - ink.top, length - 6);
+  EXPECT_LT(ink.right - ink.left, 17);
+  EXPECT_LE(ink.bottom, 90);
+  EXPECT_GE(ink.left, 50);
+}
+
+// Golden pictures: a table of faces and styles, and DrawText's flags.
+std::string Golden(const char* name) { return std::string(KV_TEXT_GOLDEN_DIR) + "/" + name; }
+
+TEST(TextGolden, FacesAndStyles) {
+  Canvas c(390, 330);
+  struct Row {
+    const char* face;
+    int height;
+    int weight;
+    bool underline, strike;
+    int escapement;
+  };
+  const Row rows[] = {
+      {"System", 0, 700, false, false, 0},          {"MS Sans Serif", -11, 400, false, false, 0},
+      {"Arial", -13, 400, false, false, 0},         {"Arial", -16, 700, true, false, 0},
+      {"Times New Roman", -16, 400, false, true, 0}, {"Courier New", -13, 400, false, false, 0},
+      {"Courier", 0, 400, false, false, 0},         {"Fixedsys", 0, 400, false, false, 0},
+      {"Terminal", 0, 400, false, false, 0},        {"Symbol", -16, 400, false, false, 0},
+      {"Small Fonts", 0, 400, false, false, 0},     {"Times New Roman", 24, 400, false, false, 0},
+  };
+  int y = 2;
+  for (const Row& r : rows) {
+    Selected f(c.dc, r.face, r.height, r.weight, r.escapement, r.underline, r.strike);
+    const char* text = std::strcmp(r.face, "Symbol") == 0     ? "abgdp SWF \xA5\xB3\xD6"
+                       : std::strcmp(r.face, "Terminal") == 0 ? "\xC9\xCD\xBB \x82t\x82 \x01\x03"
+                                                              : "Hello, \xE9t\xE9 \x80 12,345";
+    win::TEXTMETRIC tm{};
+    win::GetTextMetrics(c.dc, &tm);
+    win::TextOut(c.dc, 4, y, r.face, static_cast<int>(std::strlen(r.face)));
+    win::TextOut(c.dc, 160, y, text, static_cast<int>(std::strlen(text)));
+    y += tm.tmHeight + 2;
+  }
+  {
+    Selected f(c.dc, "Arial", -14, win::FW_NORMAL, 900);
+    win::SetTextColor(c.dc, win::RGB(0, 0, 160));
+    win::TextOut(c.dc, 360, 300, "Escapement 900", 14);
+  }
+  {
+    Selected f(c.dc, "Arial", -14, win::FW_NORMAL, 2700);
+    win::SetTextColor(c.dc, win::RGB(160, 0, 0));
+    win::TextOut(c.dc, 370, 20, "Escapement 2700", 15);
+  }
+  EXPECT_EQ(win::gfx::png::CheckGolden(c.Pixels(), Golden("faces.png")), "");
+}
+
+TEST(TextGolden, DrawTextFlags) {
+  constexpr int kW = 150, kH = 56, kCols = 3;
+  struct Cell {
+    win::UINT format;
+    const char* text;
+  };
+  const Cell cells[] = {
+      {win::DT_LEFT | win::DT_SINGLELINE, "&Left single"},
+      {win::DT_CENTER | win::DT_SINGLELINE | win::DT_VCENTER, "Centre && middle"},
+      {win::DT_RIGHT | win::DT_SINGLELINE | win::DT_BOTTOM, "Right b&ottom"},
+      {win::DT_WORDBREAK, "Words break where the line would pass the edge"},
+      {win::DT_WORDBREAK | win::DT_CENTER, "Centred words that break into lines"},
+      {win::DT_LEFT, "Hard\r\nbreaks\nhere"},
+      {win::DT_EXPANDTABS, "a\tb\tc\r\n1\t22\t333"},
+      {win::DT_EXPANDTABS | win::DT_TABSTOP | (4 << 8), "a\tb\tc\r\n1\t22\t333"},
+      {win::DT_NOPREFIX | win::DT_SINGLELINE, "No &prefix here"},
+      {win::DT_SINGLELINE, "Clipped at the right edge of the cell"},
+      {win::DT_SINGLELINE | win::DT_NOCLIP, "Not clipped: this runs on past the edge"},
+      {win::DT_WORDBREAK | win::DT_EXTERNALLEADING, "External leading between these lines"},
+  };
+  const int rows = (static_cast<int>(std::size(cells)) + kCols - 1) / kCols;
+  Canvas c(kCols * (kW + 10), rows * (kH + 10));
+  win::HBRUSH frame = win::CreateSolidBrush(win::RGB(200, 200, 200));
+  Selected f(c.dc, "MS Sans Serif", -11);
+  win::SetBkMode(c.dc, win::TRANSPARENT);
+  for (int i = 0; i < static_cast<int>(std::size(cells)); ++i) {
+    win::RECT r{static_cast<std::int16_t>(5 + (i % kCols) * (kW + 10)),
+                static_cast<std::int16_t>(5 + (i / kCols) * (kH + 10)), 0, 0};
+    r.right = static_cast<std::int16_t>(r.left + kW);
+    r.bottom = static_cast<std::int16_t>(r.top + kH);
+    win::FrameRect(c.dc, &r, frame);
+    ++r.left, ++r.top, --r.right, --r.bottom;
+    EXPECT_GT(win::DrawText(c.dc, cells[i].text, -1, &r, cells[i].format), 0) << i;
+  }
+  win::DeleteObject(frame);
+  EXPECT_EQ(win::gfx::png::CheckGolden(c.Pixels(), Golden("drawtext.png")), "");
+}
+
+TEST(DrawTextLayout, CalcRectAndPlacement) {
+  Canvas c(300, 100);
+  Selected f(c.dc, "Arial", -13);
+  win::TEXTMETRIC tm{};
+  win::GetTextMetrics(c.dc, &tm);
+  // Single line: the right edge bounds the text.
+  win::RECT r{10, 10, 20, 20};
+  EXPECT_EQ(win::DrawText(c.dc, "Measure me", -1, &r, win::DT_CALCRECT | win::DT_SINGLELINE), tm.tmHeight);
+  EXPECT_EQ(r.right, 10 + Extent(c.dc, "Measure me"));
+  EXPECT_EQ(r.bottom, 10 + tm.tmHeight);
+  // Word break: the width is kept, the bottom takes every line.
+  win::RECT wrap{0, 0, 50, 0};
+  const int h = win::DrawText(c.dc, "one two three four", -1, &wrap, win::DT_CALCRECT | win::DT_WORDBREAK);
+  EXPECT_EQ(h, 3 * tm.tmHeight);  // "one two", "three", "four"
+  EXPECT_LE(wrap.right, 50);
+  EXPECT_EQ(wrap.bottom, h);
+  // A word wider than the rectangle stands alone on its line.
+  win::RECT narrow{0, 0, 10, 0};
+  EXPECT_EQ(win::DrawText(c.dc, "unbreakable word", -1, &narrow, win::DT_CALCRECT | win::DT_WORDBREAK),
+            2 * tm.tmHeight);
+  // Prefixes: '&' is not measured, "&&" is one '&'.
+  win::RECT p{0, 0, 0, 0};
+  win::DrawText(c.dc, "&File", -1, &p, win::DT_CALCRECT | win::DT_SINGLELINE);
+  EXPECT_EQ(p.right, Extent(c.dc, "File"));
+  win::DrawText(c.dc, "a&&b", -1, &p, win::DT_CALCRECT | win::DT_SINGLELINE);
+  EXPECT_EQ(p.right, Extent(c.dc, "a&b"));
+  win::DrawText(c.dc, "&File", -1, &p, win::DT_CALCRECT | win::DT_SINGLELINE | win::DT_NOPREFIX);
+  EXPECT_EQ(p.right, Extent(c.dc, "&File"));
+  // External leading adds to each line.
+  win::RECT two{0, 0, 100, 0};
+  EXPECT_EQ(win::DrawText(c.dc, "a\nb", -1, &two, win::DT_CALCRECT | win::DT_EXTERNALLEADING),
+            2 * (tm.tmHeight + tm.tmExternalLeading));
+
+  // Placement: bottom and vertical centre of one line.
+  win::SetBkMode(c.dc, win::OPAQUE);
+  win::SetBkColor(c.dc, win::RGB(0, 0, 255));
+  win::RECT cell{0, 0, 300, 100};
+  win::DrawText(c.dc, "Bottom", -1, &cell, win::DT_SINGLELINE | win::DT_BOTTOM | win::DT_RIGHT);
+  EXPECT_EQ(c.Ink(), (Rect32{300 - Extent(c.dc, "Bottom"), 100 - tm.tmHeight, 300, 100}));
+  win::PatBlt(c.dc, 0, 0, 300, 100, 0x00FF0062);
+  win::DrawText(c.dc, "Mid", -1, &cell, win::DT_SINGLELINE | win::DT_VCENTER | win::DT_CENTER);
+  const int mw = Extent(c.dc, "Mid");
+  EXPECT_EQ(c.Ink(), (Rect32{(300 - mw) / 2, (100 - tm.tmHeight) / 2, (300 - mw) / 2 + mw,
+                             (100 - tm.tmHeight) / 2 + tm.tmHeight}));
+  // Clipped to the rectangle unless DT_NOCLIP.
+  win::PatBlt(c.dc, 0, 0, 300, 100, 0x00FF0062);
+  win::RECT small{10, 10, 30, 20};
+  win::DrawText(c.dc, "Much wider than the box", -1, &small, win::DT_SINGLELINE);
+  EXPECT_EQ(c.Ink(), (Rect32{10, 10, 30, 20}));
+  win::DrawText(c.dc, "Much wider than the box", -1, &small, win::DT_SINGLELINE | win::DT_NOCLIP);
+  EXPECT_GT(c.Ink().right, 30);
+}
+
+TEST(DrawTextLayout, PrefixUnderlinesItsCharacter) {
+  Canvas c(100, 30);
+  Selected f(c.dc, "Arial", -16);
+  win::SetBkMode(c.dc, win::TRANSPARENT);
+  win::RECT r{0, 0, 100, 30};
+  win::DrawText(c.dc, "_", -1, &r, win::DT_SINGLELINE);  // nothing under the baseline but '_' itself
+  const Rect32 plain = c.Ink();
+  win::PatBlt(c.dc, 0, 0, 100, 30, 0x00FF0062);
+  win::DrawText(c.dc, "a&b", -1, &r, win::DT_SINGLELINE);
+  // The underline runs under 'b' only, below the baseline.
+  const int a = Extent(c.dc, "a"), b = Extent(c.dc, "b");
+  win::TEXTMETRIC tm{};
+  win::GetTextMetrics(c.dc, &tm);
+  int under = 0;
+  for (int x = 0; x < 100; ++x) under += c.At(x, tm.tmAscent + 1) != kWhite || c.At(x, tm.tmAscent + 2) != kWhite;
+  EXPECT_GE(under, b - 1);
+  EXPECT_LE(under, b + 1);
+  EXPECT_EQ(c.At(a / 2, tm.tmAscent + 1), kWhite);
+  EXPECT_GT(plain.bottom, tm.tmAscent);
+}
+
+win::BOOL Draw(win::HDC dc, win::LPARAM, int) { return win::PatBlt(dc, 0, 0, 10, 10, 0x00000042); }  // BLACKNESS
+
+TEST(GrayStringOnDC, EveryOtherPixelOfTheInk) {
+  Canvas c(40, 20);
+  win::HBRUSH gray = win::CreateSolidBrush(win::RGB(128, 128, 128));
+  ASSERT_TRUE(win::GrayString(c.dc, gray, Draw, 0, 0, 5, 5, 10, 10));
+  EXPECT_EQ(c.Count(0x808080), 50);
+  EXPECT_EQ(c.Ink(), (Rect32{5, 5, 15, 15}));
+  EXPECT_EQ(c.At(5, 5), 0x808080u);
+  EXPECT_EQ(c.At(6, 5), kWhite);
+  // A string without a procedure, its size measured.
+  win::PatBlt(c.dc, 0, 0, 40, 20, 0x00FF0062);
+  const char* text = "Gray";
+  ASSERT_TRUE(win::GrayString(c.dc, gray, nullptr, reinterpret_cast<win::LPARAM>(text), 4, 0, 0, 0, 0));
+  EXPECT_GT(c.Count(0x808080), 5);
+  EXPECT_EQ(c.Count(0x000000), 0);
+  win::DeleteObject(gray);
+}
+
+}  // namespace
