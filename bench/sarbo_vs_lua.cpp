@@ -19,6 +19,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench_args.h"
 #include "core/dyn.h"
 #include "lib/sbasm.h"
 #include "lib/sbexemples.h"
@@ -229,17 +230,30 @@ double Lua(lua_State* L, const Programme& p, std::string* result) {
 
 }  // namespace
 
+constexpr bench::Usage kUsage{
+    "sarbo_vs_lua", "[SCALE] [PROGRAM] [RUNS]",
+    "The Sarbo interpreter against Lua 5.4 on the same programs, in one process:\n"
+    "each time is the best of RUNS runs (default 3) in the thread's processor time.\n"
+    "SCALE (default 1) multiplies every program's size; PROGRAM (1 to 4, default\n"
+    "all) runs one. Prints each time and the ratio Sarbo / Lua; exits 1 when the\n"
+    "two disagree on a result."};
+
 int main(int argc, char** argv) {
-  double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+  if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
+  double scale = bench::Number(argc, argv, 1, 1.0, 1e-6, 1000, kUsage);
+  int only = static_cast<int>(bench::Number(argc, argv, 2, 0, 0, 4, kUsage));
+  int runs = static_cast<int>(bench::Number(argc, argv, 3, 3, 1, 1000, kUsage));
   kv::vDynInit();
   // Run the first checks of the interpreter's start (classes, first run)
   // outside the timings.
-  if (!kv::bWrDemarre()) return 1;
+  if (!kv::bWrDemarre()) {
+    std::fprintf(stderr, "sarbo_vs_lua: the interpreter did not start\n");
+    return 1;
+  }
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   std::printf("%-36s %12s %12s %8s   %s\n", "program", "Sarbo (s)", "Lua (s)", "ratio", "results");
-  int status = 0, only = argc > 2 ? std::atoi(argv[2]) : 0, n = 0;
-  int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  int status = 0, n = 0;
   for (const auto& p : Programmes(scale)) {
     ++n;
     if (only && n != only) continue;
@@ -251,7 +265,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%-36s %12.4f %12.4f %8.2f   %s / %s\n", p.nom, ts, tl, tl > 0 ? ts / tl : 0.0, rs.c_str(),
                 rl.c_str());
-    if (rs != rl) status = 1;
+    if (rs != rl) {
+      std::fprintf(stderr, "sarbo_vs_lua: %s: Sarbo answered %s, Lua %s\n", p.nom, rs.c_str(), rl.c_str());
+      status = 1;
+    }
   }
   lua_close(L);
   kv::nWrArrete();

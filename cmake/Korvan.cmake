@@ -48,6 +48,14 @@ function(kv_deliverable name form)
   endforeach()
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive ${mods} -Wl,--no-whole-archive kvwin)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # The names it exports: deliverables/NAME.map when the deliverable has
+  # one, else the common rule.
+  set(map ${CMAKE_SOURCE_DIR}/deliverables/${name}.map)
+  if(NOT EXISTS ${map})
+    set(map ${CMAKE_SOURCE_DIR}/deliverables/exports.map)
+  endif()
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
 # kv_test(NAME SOURCES ... LINKS ...): one GoogleTest executable, whose main

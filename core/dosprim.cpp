@@ -77,6 +77,7 @@ std::int16_t DosFindFrom(DOS_Recherche* r, win::WORD err) {
 }
 #endif
 
+#if !KV_WIN32
 const char* const kNames[kRows] = {
     "lWF_GetLastError", "bWF_GetAttrib",   "bWF_SetAttrib",    "bWF_GetTime",    "bWF_SetTime",
     "bWF_CreateFile",   "bWF_OpenFile",    "bWF_ReadFile",     "bWF_WriteFile",  "bWF_SeekFile",
@@ -88,7 +89,6 @@ const char* const kNames[kRows] = {
     "bWF_IsDriveReady", "bWF_CopyFile",    "bWF_FFGetTime",    "bWF_SetDrive",   "bWF_SelectFile",
     "lWF_DiskFree",     "nWF_IsShare"};
 
-#if !KV_WIN32
 // Counts a start made without the service.
 std::int16_t WithoutService(std::int16_t result) {
   G()->service = 0;

@@ -14,9 +14,14 @@ struct NamesGlobals {
 };
 win::PerClient<NamesGlobals> g(KvSegment());
 
+#if KV_WIN32
+constexpr const char kImages[] = "DARER432.DLL";  // the Win32 image library
+#else
+constexpr const char kImages[] = "KVIMG416.DLL";
+#endif
 constexpr const char* kBuiltIn[] = {
     "KVEXE416.DLL", "KVQF416.DLL",  "KVDB416.DLL",  "KVSQL416.DLL",
-    "KVCPL416.DLL", "KVIMG416.DLL", "KVFIC416.DLL", "KVEXE432.DLL",
+    "KVCPL416.DLL", kImages,        "KVFIC416.DLL", "KVEXE432.DLL",
 };
 constexpr std::int16_t kBuiltInCount = sizeof kBuiltIn / sizeof kBuiltIn[0];
 

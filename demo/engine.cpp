@@ -68,12 +68,12 @@ void Remplit(std::uint8_t* rec, std::int32_t id, const char* nom) {
 
 }  // namespace
 
-void DemoEngine() {
+bool DemoEngine() {
   win::HINSTANCE h = win::LoadLibrary("KVQF416.DLL");
   Moteur m{};
   if (h < 32 || !Lie(h, &m)) {
-    std::printf("engine: KVQF416 could not be bound (%u)\n", h);
-    return;
+    std::printf("  FAILED: the engine KVQF416 could not be loaded and bound (code %u)\n", h);
+    return false;
   }
   std::uint16_t inst = 0, st = 0;
   m.gusi(&inst, &st);
@@ -83,7 +83,8 @@ void DemoEngine() {
   std::uint8_t rec[kTaille] = {};
   std::int16_t file = -1;
   m.cree(inst, 1, rec, "CLIENTS", "C:\\DEMO\\", "FIC", kDesc, "24,10", kTaille, 1, 5, 0, 0, &file, &st);
-  std::printf("engine instance %u: C:\\DEMO\\CLIENTS.FIC created, status %u\n", inst, st);
+  std::printf("  engine instance %u: C:\\DEMO\\CLIENTS.FIC created with two keys (id, name), status %u\n", inst, st);
+  bool ok = st == 0;
   const struct {
     std::int32_t id;
     const char* nom;
@@ -97,20 +98,31 @@ void DemoEngine() {
     cles[16] = '\\';
     std::int32_t n = 0;
     m.ins(inst, cles, file, &st, &n, 0);
+    ok = ok && st == 0;
   }
   std::int32_t n = 0;
   char prefixe[16] = "DU";
-  std::printf("  names beginning with DU:");
-  for (m.rech(inst, prefixe, 2, file, &st, &n, -1, 1); st == 0; m.suite(inst, 14, 2, file, &st, &n, -1, 1))
+  int found = 0;
+  std::printf("  names beginning with DU (search on the name key, then next):");
+  for (m.rech(inst, prefixe, 2, file, &st, &n, -1, 1); st == 0; m.suite(inst, 14, 2, file, &st, &n, -1, 1)) {
     std::printf(" %.10s", reinterpret_cast<const char*>(rec + 5));
-  std::printf("\n  by number:");
+    ++found;
+  }
+  std::printf("\n  by number (the id key in order):");
+  int listed = 0;
   for (m.suite(inst, 16, 1, file, &st, &n, -1, 1); st == 0; m.suite(inst, 14, 1, file, &st, &n, -1, 1)) {
     std::int32_t id;
     std::memcpy(&id, rec + 1, 4);
     std::printf(" %d=%.10s", id, reinterpret_cast<const char*>(rec + 5));
+    ++listed;
   }
   std::printf("\n");
   m.ferme(inst, file, &st);
   m.quit(inst);
   win::FreeLibrary(h);
+  if (!ok || found != 2 || listed != 4) {
+    std::printf("  FAILED: %d names found (2 expected), %d records listed (4 expected)\n", found, listed);
+    return false;
+  }
+  return true;
 }

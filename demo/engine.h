@@ -1,4 +1,6 @@
 // The demonstration's database step.
 #pragma once
 
-void DemoEngine();
+// Creates, fills and searches a data file through the engine bound by name;
+// false (after saying why) when a step of it failed.
+bool DemoEngine();

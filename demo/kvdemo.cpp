@@ -23,52 +23,72 @@ using namespace win;
 
 namespace {
 
-void Drives() {
-  std::printf("session %s\n", session::Root().c_str());
+// Each step prints what it shows and returns whether it did.
+bool Drives() {
+  std::printf("  session %s\n", session::Root().c_str());
   for (char l = 'A'; l <= 'Z'; ++l)
-    if (const session::Drive* d = session::DriveOf(l)) std::printf("  %c: -> %s (kind %u)\n", l, d->folder.c_str(), d->kind);
-  std::printf("  Windows folder %s\n", session::WindowsDirDos().c_str());
+    if (const session::Drive* d = session::DriveOf(l))
+      std::printf("  %c: -> %s (drive kind %u: %s)\n", l, d->folder.c_str(), d->kind,
+                  d->kind == DRIVE_FIXED ? "fixed" : d->kind == DRIVE_REMOVABLE ? "removable"
+                                                   : d->kind == DRIVE_REMOTE   ? "remote"
+                                                                               : "CD-ROM");
+  std::printf("  Windows folder %s (WIN.INI and KV.INI live there)\n", session::WindowsDirDos().c_str());
+  return session::DriveOf('C') != nullptr;
 }
 
-void Profile() {
+bool Profile() {
   WriteProfileString("KORVAN", "LANGUAGE", "FRENCH");
   char value[32];
   GetProfileString("korvan", "language", "?", value, sizeof value);
-  std::printf("WIN.INI [KORVAN] LANGUAGE = %s\n", value);
+  std::printf("  WIN.INI [KORVAN] LANGUAGE = %s (written, then read back with other case: sections and keys"
+              " are found without case)\n", value);
+  return std::string(value) == "FRENCH";
 }
 
-void Files() {
+bool Files() {
   HFILE a = -1, b = -1;
   dos::MakeDir("C:\\DATA");
-  dos::Create("C:\\DATA\\CLIENTS.TXT", dos::ATTR_NORMAL, &a);
+  if (dos::Create("C:\\DATA\\CLIENTS.TXT", dos::ATTR_NORMAL, &a) != 0) {
+    std::printf("  FAILED: C:\\DATA\\CLIENTS.TXT cannot be created\n");
+    return false;
+  }
   DWORD done = 0;
   const char text[] = "Dupont\r\nDurand\r\n";
   dos::Write(a, text, sizeof text - 1, &done);
   dos::Close(a);
   dos::Open("c:\\data\\clients.txt", dos::OPEN_ACCESS_READWRITE | dos::OPEN_SHARE_DENYWRITE, &a);
   WORD err = dos::Open("C:/DATA/Clients.Txt", dos::OPEN_ACCESS_READWRITE | dos::OPEN_SHARE_DENYNONE, &b);
-  std::printf("C:\\DATA\\CLIENTS.TXT: %lu bytes written; a second open for writing while the first denies writing -> DOS error %u\n",
+  std::printf("  C:\\DATA\\CLIENTS.TXT: %lu bytes written; opened again (name in other case) while the first"
+              " open denies writing: DOS error %u (32 = sharing violation)\n",
               static_cast<unsigned long>(done), err);
   dos::Lock(a, 0, 6);
   dos::Close(a);
+  if (err == 0) dos::Close(b);
+  return done == sizeof text - 1 && err == 32;
 }
 
-void Selectors() {
+bool Selectors() {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100000);
   auto* p = static_cast<char*>(GlobalLock(h));
-  FARPTR fp = FarFromPtr(p + 70000);
-  std::printf("a 100,000-byte block: selector %04X; byte 70000 is at %04X:%04X\n", h, SELECTOROF(fp), OFFSETOF(fp));
+  FARPTR fp = p ? FarFromPtr(p + 70000) : 0;
+  std::printf("  a 100,000-byte block: selector %04X; byte 70,000 is at %04X:%04X (one selector per 64 KiB,"
+              " 8 apart, as huge blocks have)\n", h, SELECTOROF(fp), OFFSETOF(fp));
   GlobalFree(h);
+  return h && SELECTOROF(fp) == h + 8 && OFFSETOF(fp) == 70000 - 65536;
 }
 
-void Boxes() {
+bool Boxes() {
+  MsgBoxClearJournal();
   MessageBox(0, "Fin d'ex\xE9" "cution. Retour au syst\xE8me", "Korvan", MB_OK | MB_ICONINFORMATION);
   for (const auto& e : MsgBoxJournal())
-    std::printf("message box [%s] \"%s\" answered %d\n", AnsiToUtf8(e.caption).c_str(), AnsiToUtf8(e.text).c_str(), e.answer);
+    std::printf("  message box [%s] \"%s\" (\"End of run. Back to the system\") answered %d (1 = OK)\n",
+                AnsiToUtf8(e.caption).c_str(), AnsiToUtf8(e.text).c_str(), e.answer);
+  return MsgBoxJournal().size() == 1;
 }
 
-// A project built by the fixture toolkit, opened by a registered client.
-void Project() {
+// A project built by the fixture toolkit, opened by a registered client,
+// whose procedure the interpreter then runs.
+bool Project() {
   dos::MakeDir("C:\\DEMO");
   kvfix::ProjectDescription desc;
   std::string err = kvfix::ParseProjectDescription(
@@ -78,18 +98,24 @@ void Project() {
       &desc);
   if (err.empty()) err = kvfix::MakeProject("C:\\DEMO\\APPLI.KVP", desc);
   if (!err.empty()) {
-    std::printf("project: %s\n", err.c_str());
-    return;
+    std::printf("  FAILED: the project cannot be written: %s\n", err.c_str());
+    return false;
   }
   HTASK task = TaskStart("DEMO", 1024);
   void* data = TaskData(task);
-  if (!KVINITINSTANCE(data)) return;
+  if (!KVINITINSTANCE(data)) {
+    std::printf("  FAILED: the client program was not registered\n");
+    TaskEnd(task);
+    return false;
+  }
+  std::printf("  client program DEMO registered with the runtime\n");
   kv::PRJ_Analyse out{};
   std::int16_t code = kv::nPRJ_OuvreProjet("C:\\DEMO\\APPLI", 1, &out);
   const std::uint8_t* p = kv::pstPRJ_Projet();
-  if (code == 0 && p) {
+  bool ok = code == 0 && p;
+  if (ok) {
     auto text = [&](std::uint32_t off) { return reinterpret_cast<const char*>(p + off); };
-    std::printf("project %s (%s), folder %s, first window %s\n", text(kv::PRJ::NOM), text(kv::PRJ::CHEMIN),
+    std::printf("  project %s (%s), folder %s, first window %s\n", text(kv::PRJ::NOM), text(kv::PRJ::CHEMIN),
                 text(kv::PRJ::REPERTOIRE), text(kv::PRJ::FENETRE));
     std::printf("  analysis %s, lock mode %u\n", out.szNom, out.wBlocage);
     kv::DYN_HandleObjet list = 0;
@@ -98,30 +124,85 @@ void Project() {
     for (std::uint16_t i = 0; i < kv::nDynTaille(procs, list) / sizeof(kv::CHG_LigneNom); ++i)
       std::printf("  global procedure %s\n", rows[i].szNom);
     code = kv::nPRJ_ChargeModule("C:\\DEMO\\PROCS.KVW");
-    std::printf("  module PROCS loaded (code %d); OUVRIR is %s\n", code,
-                kv::pstLOC_ChercheProcedure("OUVRIR") ? "found by name" : "missing");
+    bool found = kv::pstLOC_ChercheProcedure("OUVRIR") != nullptr;
+    std::printf("  module PROCS loaded (code %d); its procedure OUVRIR is %s\n", code,
+                found ? "found by name" : "missing");
     char description[261], source[261];
     if (kv::bLOC_TexteLocalisation(kv::pstLOC_ChercheProcedure("TOTAL"), description, source))
-      std::printf("  the code of TOTAL: \"%s\"\n", AnsiToUtf8(description).c_str());
+      std::printf("  where the code of TOTAL lies: \"%s\" (the runtime's own French text: procedure TOTAL)\n",
+                  AnsiToUtf8(description).c_str());
+    ok = code == 0 && found;
+    std::printf("  the interpreter runs the project's procedure FIBO:\n");
+    ok = DemoSarbo() && ok;
   } else {
-    std::printf("project: code %d\n", code);
+    std::printf("  FAILED: the project did not open (code %d)\n", code);
   }
-  DemoSarbo();
   FININSTANCE(data);
   TaskEnd(task);
+  return ok;
+}
+
+struct Step {
+  const char* title;
+  const char* shows;
+  bool (*run)();
+};
+
+const Step kSteps[] = {
+    {"The session", "the emulated machine: its drive map and Windows folder", Drives},
+    {"Profile strings", "WIN.INI read and written with Windows' rules", Profile},
+    {"DOS files", "DOS file names without case, share modes and byte-range locks", Files},
+    {"Selectors", "global memory blocks with 16-bit selectors and far pointers", Selectors},
+    {"Message boxes", "a box answered without a display (KV_MSGBOX_ANSWERS, else its default button)", Boxes},
+    {"A project and its code", "a project built by kvfix, opened by a registered client, its Sarbo code run", Project},
+    {"The QF engine", "the database engine bound by name: a data file created, filled, searched", DemoEngine},
+};
+
+int Help() {
+  std::printf(
+      "usage: kvdemo [--help | --version]\n\n"
+      "A tour of what the system runs, step by step, in the session named by\n"
+      "KV_SESSION (default ~/.korvan; made when missing). Exits 0 when every step\n"
+      "succeeded, 1 otherwise.\n");
+  return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::string a = argv[1];
+    if (a == "--help" || a == "-h") return Help();
+    if (a == "--version") {
+      std::printf("kvdemo %s\n", KV_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "kvdemo: unknown argument \"%s\" (kvdemo --help)\n", argv[1]);
+    return 2;
+  }
   std::string root = session::Root();
-  if (!std::filesystem::exists(root + "/session.ini") && !kvfix::MakeSession(root, {}).empty()) return 1;
-  Drives();
-  Profile();
-  Files();
-  Selectors();
-  Boxes();
-  Project();
-  DemoEngine();
-  return 0;
+  if (!std::filesystem::exists(root + "/session.ini")) {
+    std::string err = kvfix::MakeSession(root, {});
+    if (!err.empty()) {
+      std::fprintf(stderr, "kvdemo: cannot prepare the session %s: %s\n", root.c_str(), err.c_str());
+      return 1;
+    }
+  }
+  int passed = 0;
+  int n = 0;
+  for (const Step& s : kSteps) {
+    std::printf("\n%d. %s: %s\n", ++n, s.title, s.shows);
+    bool ok = s.run();
+    passed += ok;
+    if (!ok) std::printf("  -> this step FAILED\n");
+  }
+  std::printf("\n%d of %d steps succeeded.\n", passed, n);
+  std::printf(
+      "\nTry next:\n"
+      "  KV_MSGBOX_ANSWERS=CANCEL KV_MSGBOX_ECHO=1 build/bin/kvdemo   boxes answered and printed\n"
+      "  build/bin/kvfix help                                        the fixture toolkit's commands\n"
+      "  build/bin/kvfix dyn FILE, kvfix sbdis MODULE                look inside the system's files\n"
+      "  bash scripts/test.sh                                        every test\n"
+      "  docs/architecture.md                                        how the system is built\n");
+  return passed == n ? 0 : 1;
 }

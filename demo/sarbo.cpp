@@ -31,15 +31,18 @@ end
 
 std::string DemoSarboSource() { return std::string(kFibo) + kvfix::kSbFibonacci; }
 
-void DemoSarbo() {
+bool DemoSarbo() {
   // Found in the project's global procedures, checked, and copied out of
   // the project's object space to run.
   void* fibo = kv::pWrChercheModule("FIBO");
   if (!fibo) {
-    std::printf("sarbo: FIBO is not in the project\n");
-    return;
+    std::printf("  FAILED: FIBO is not in the project\n");
+    return false;
   }
-  if (!kv::pstWrCreeContexte(nullptr, false)) return;
+  if (!kv::pstWrCreeContexte(nullptr, false)) {
+    std::printf("  FAILED: no interpreter context\n");
+    return false;
+  }
   kv::WR_EntreePile arg{};
   arg.t.cType = kv::TYP_ENTIER;
   arg.v.n = 24;
@@ -51,7 +54,13 @@ void DemoSarbo() {
   std::uint16_t e = kv::nWrExecuteTraitement(fibo, 1, 1, false, &status);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   kv::WR_EntreePile r = *kv::pWrResultat();
-  std::printf("sarbo: FIBO(24) = %ld (error %u, %.1f ms; FIBO and FIB.PRO are procedures of the project)\n",
-              static_cast<long>(r.t.cType == kv::TYP_LONG ? r.v.l : r.v.n), e, ms);
+  long value = static_cast<long>(r.t.cType == kv::TYP_LONG ? r.v.l : r.v.n);
+  std::printf("  FIBO(24) = %ld (run-time error %u, %.1f ms; FIBO and FIB.PRO are procedures of the project)\n",
+              value, e, ms);
   kv::vWrLibereContexte();
+  if (e != 0 || value != 46368) {
+    std::printf("  FAILED: FIBO(24) should be 46368 without error\n");
+    return false;
+  }
+  return true;
 }

@@ -1,16 +1,11 @@
-// The engine's exports by ordinal (GetProcAddress with a number). A name the
-// library does not hold gives no entry (GetProcAddress answers null).
-#include "kv/export.h"
-#include "win/types.h"
+// The engine's exports by ordinal (GetProcAddress with a number), entered
+// with the platform when the library loads. A name the library does not
+// hold gives no entry (GetProcAddress answers null).
+#include "win/task.h"
 
 namespace {
-struct Ordinal {
-  win::WORD number;  // the export's number in the library
-  const char* name;  // its name
-};
-}  // namespace
 
-KV_EXPORT const Ordinal KV_ORDINALS[] = {
+const win::OrdinalEntry kOrdinals[] = {
     {1, "WEP"},
     {2, "WDLLINIT"},
     {3, "WDLLQUIT"},
@@ -95,3 +90,9 @@ KV_EXPORT const Ordinal KV_ORDINALS[] = {
     {79, "WNDSELECT"},
     {0, nullptr},
 };
+
+[[gnu::constructor]] void EnterOrdinals() {
+  win::RegisterOrdinals(reinterpret_cast<const void*>(&EnterOrdinals), kOrdinals);
+}
+
+}  // namespace

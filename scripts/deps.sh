@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev liblua5.4-dev libffi-dev unixodbc-dev
   libpng-dev libx11-dev libxtst-dev xvfb  # user-shell
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # gdi-text
+  libtiff-dev libgif-dev libjpeg62-turbo-dev libpng-dev libmagickwand-6.q16-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: first a normal build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: first a normal build and its tests,
+# a Release build, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -8,6 +9,9 @@ jobs=$(nproc)
 
 scripts/build.sh build -DKV_TESTS=ON
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+
+# The benchmarks' figures come from a Release build: it must build too.
+scripts/build.sh build-release -DKV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 
 scripts/build.sh build-asan -DKV_TESTS=ON -DKV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -7,6 +7,8 @@
 #include "core/fic.h"
 #include "core/msg.h"
 #include "core/names.h"
+#include "kv/segment.h"
+#include "output/img_cache.h"
 #include "win/msgbox.h"
 
 namespace kv {
@@ -21,12 +23,13 @@ void vFEN_FixeResolution(std::int16_t, std::int16_t) {}
 
 // The window layer's own state comes with the window engine; its start
 // and end already carry the file and message layers of the client.
-std::int16_t bFEN_Initialise(win::HINSTANCE, std::uint16_t) {
-  return bMTF_InitFichiers(pszINS_NomDll(DLL_EXE));
+std::int16_t bFEN_Initialise(win::HINSTANCE task, std::uint16_t) {
+  return bMTF_InitFichiers(pszINS_NomDll(DLL_EXE)) && bIMG_Init(task);
 }
 
 std::int16_t bFEN_Termine(std::int16_t) {
   bFEN_LibereCouche();
+  vIMG_Fin();
   vMTF_FinFichiers();
   return 1;
 }
@@ -73,6 +76,16 @@ void vRUN_ArreteTimerGestion() {}
 void vMNU_Init() {}
 void vEVE_InitExecution() {}
 void vFEN_RazTitreBoite() {}
+
+namespace {
+struct ArretGlobals {
+  std::int16_t nCodeArret;  // the stop code of the client's step machine
+};
+win::PerClient<ArretGlobals> arret(KvSegment());
+}  // namespace
+
+void vFEN_FixeCodeArret(std::int16_t code) { arret->nCodeArret = code; }
+std::int16_t nFEN_CodeArret() { return arret->nCodeArret; }
 
 std::int16_t bFEN_OuiNon(const char* text, std::int16_t secondDefault) {
   win::UINT style = win::MB_YESNO | win::MB_ICONEXCLAMATION |

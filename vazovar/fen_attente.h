@@ -59,6 +59,10 @@ void vRUN_ArreteTimerGestion();
 void vMNU_Init();
 void vEVE_InitExecution();
 void vFEN_RazTitreBoite();
+// The stop code of the client's step machine (9: an abrupt stop asked by
+// the client program); kept until the step machine reads it.
+void vFEN_FixeCodeArret(std::int16_t code);
+std::int16_t nFEN_CodeArret();
 std::int16_t bFEN_OuiNon(const char* text, std::int16_t secondDefault);
 std::int16_t nFEN_Info(const char* text);
 

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,19 @@ void* Own(void* dl, void* entry) {
   return std::strcmp(info.dli_fname, lm->l_name) == 0 ? entry : nullptr;
 }
 
+// The ordinal tables the loaded libraries entered, by their file's path.
+std::map<std::string, const OrdinalEntry*>& OrdinalTables() {
+  static std::map<std::string, const OrdinalEntry*> tables;
+  return tables;
+}
+
+const OrdinalEntry* OrdinalsOf(void* dl) {
+  link_map* lm = nullptr;
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm || !lm->l_name) return nullptr;
+  auto it = OrdinalTables().find(lm->l_name);
+  return it == OrdinalTables().end() ? nullptr : it->second;
+}
+
 FARPROC Entry(Module* m, LPCSTR name) {
   void* dl = m->platform ? PlatformModule().dl : m->dl;
   if (!dl) dl = m->dl = dlopen(m->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -254,13 +268,8 @@ FARPROC Entry(Module* m, LPCSTR name) {
     return known ? Own(dl, dlsym(dl, known)) : nullptr;
   }
   if (ordinal < 0x10000) {
-    struct Ordinal {
-      WORD number;
-      const char* name;
-    };
-    auto* table = static_cast<const Ordinal*>(Own(dl, dlsym(dl, "KV_ORDINALS")));
-    for (; table && table->name; ++table)
-      if (table->number == ordinal) return Own(dl, dlsym(dl, table->name));
+    for (const OrdinalEntry* row = OrdinalsOf(dl); row && row->name; ++row)
+      if (row->number == ordinal) return Own(dl, dlsym(dl, row->name));
     return nullptr;
   }
   if (void* p = Own(dl, dlsym(dl, name))) return p;
@@ -274,6 +283,11 @@ bool Holds(const Module& m, const void* entry) {
 }
 
 }  // namespace
+
+void RegisterOrdinals(const void* anchor, const OrdinalEntry* table) {
+  Dl_info info{};
+  if (dladdr(anchor, &info) && info.dli_fname) OrdinalTables()[info.dli_fname] = table;
+}
 
 FARPROC GetProcAddress(HINSTANCE h, LPCSTR name) {
   Module* m = ByHandle(h);

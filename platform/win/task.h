@@ -83,8 +83,18 @@ TaskDos& CurrentTaskDos();
 // error code below 32 (2 file not found, 11 not a library).
 HINSTANCE LoadLibrary(LPCSTR name);
 void FreeLibrary(HINSTANCE h);
+// A library's exports by ordinal: rows of number and exported name, ended
+// by a null name. A library enters its table when it loads (a constructor
+// of its own), naming itself by any address inside it; the table must live
+// as long as the library.
+struct OrdinalEntry {
+  WORD number;       // the export's number in the library
+  const char* name;  // its exported name
+};
+void RegisterOrdinals(const void* anchor, const OrdinalEntry* table);
+
 // Entry by name (exact case first, then without case) or, for a value below
-// 0x10000 cast to a pointer, by ordinal when the library exports an ordinal
+// 0x10000 cast to a pointer, by ordinal when the library entered an ordinal
 // table. Null when absent: only the library's own entries count, never
 // those of the libraries it links. The platform's own modules (KERNEL, USER, ...)
 // give only their Windows entries for programs (platform/src/api16.cpp) and

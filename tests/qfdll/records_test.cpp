@@ -398,14 +398,15 @@ TEST(QfRecords, RandomInsertsAndDeletesAgreeWithAModel) {
   Marche m;
   m.Lance(Linux(dir + "RND.NDX"));
   for (int k = 0; k < 2; ++k) {
-    std::multiset<std::pair<Bytes, std::uint32_t>> modele, index;
+    // Keys as strings: the same order, and comparisons GCC 12 can see through.
+    std::multiset<std::pair<std::string, std::uint32_t>> modele, index;
     for (auto& [rec, v] : vivants) {
       Bytes c = Cles(v.first, v.second);
       Bytes sk(c.begin() + (k ? 6 : 1), c.begin() + (k ? 16 : 5));
       sk.push_back(std::uint8_t(rec & 0xFF));
-      modele.insert({sk, std::uint32_t(rec)});
+      modele.insert({std::string(sk.begin(), sk.end()), std::uint32_t(rec)});
     }
-    for (auto& e : m.feuilles[k]) index.insert({e.cle, e.rec});
+    for (auto& e : m.feuilles[k]) index.insert({std::string(e.cle.begin(), e.cle.end()), e.rec});
     EXPECT_EQ(index, modele) << "key " << k + 1;
   }
   EXPECT_GT(+m.h.awProfondeur[1], 1);
@@ -503,7 +504,11 @@ TEST(QfRecords, SplitsAtEachLevelGrowTheRootAndTheDepthIsLimited) {
   m.Lance(Linux(dir + "DEEP.NDX"));
   EXPECT_GE(+m.h.awProfondeur[0], 4);
   ASSERT_EQ(m.feuilles[0].size(), 900u);
-  for (std::size_t i = 1; i < 900; ++i) EXPECT_LT(m.feuilles[0][i - 1].cle, m.feuilles[0][i].cle);
+  for (std::size_t i = 1; i < 900; ++i) {
+    const Bytes& a = m.feuilles[0][i - 1].cle;
+    const Bytes& b = m.feuilles[0][i].cle;
+    EXPECT_TRUE(std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end())) << "leaf " << i;
+  }
 
   // A tree of 7 full levels on one path: the next split at level 6 fails.
   std::string path = Linux(dir + "DEEP.NDX");

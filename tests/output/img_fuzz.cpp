@@ -1,0 +1,124 @@
+// Fuzz target of the image readers: any bytes, taken as every kind the
+// runtime reads itself (BMP, OS/2 array, ZAD, icon, metafile, PCX), whole
+// and header only, then dithered, masked and saved when read, and decoded
+// as TIFF, GIF, JPEG and PNG by the outside library's decoders, must be
+// refused or read, never crash or read outside their blocks.
+//
+// Built with -fsanitize=fuzzer (KV_FUZZ_LIBFUZZER, with clang) it is a
+// libFuzzer target; otherwise main() replays the image fixtures and random
+// edits of them for a bounded time: img_fuzz [--seconds N] [--seed S].
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/fic.h"
+#include "core/mem.h"
+#include "core/msg.h"
+#include "output/img.h"
+#include "output/img_cache.h"
+#include "output/img_tramage.h"
+#include "output/kvimg/kvimg.h"
+#include "tests/support/fuzz.h"
+#include "win/msgbox.h"
+#include "win/session.h"
+
+namespace {
+
+std::string& Root() {
+  static std::string root;
+  return root;
+}
+
+void StartSession() {
+  if (!Root().empty()) return;
+  char tmpl[] = "/tmp/kvimgfuzz-XXXXXX";
+  Root() = mkdtemp(tmpl) ? tmpl : "/tmp";
+  setenv("KV_SESSION", Root().c_str(), 1);
+  win::session::Open(Root().c_str());
+  kv::bMTF_InitFichiers("KVEXE416");
+  kv::bMSG_FixeAffichage(0);
+  kv::bIMG_Init(1);
+  kv::vIMG_FixeTramage(1);
+}
+
+void Exerce(kv::IMG_Cache* c) {
+  if (!c) return;
+  if (kv::pIMG_Bits(c) && c->entete.biSize == 40) {
+    if (std::uint8_t* m = kv::pIMG_MasqueCouleur(c, kv::IMG_MAGENTA)) kv::bMEM_Libere(m);
+    if (std::uint8_t* m = kv::pIMG_MasqueGrise(c)) kv::bMEM_Libere(m);
+    kv::bIMG_SauveCache(c, "C:\\OUT.BMP", -1, 16, 0);
+    c = kv::pstIMG_Tramage(c);
+  }
+  kv::vIMG_LibereCache(c);
+}
+
+void RunOne(const std::uint8_t* data, std::size_t size) {
+  StartSession();
+  {
+    std::ofstream out(Root() + "/drive_c/FUZZ.IMG", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const char* name = "C:\\FUZZ.IMG";
+  char copy[] = "C:\\FUZZ.IMG";
+  kv::nIMG_TypeFichier(copy, -1);
+  for (std::uint16_t flags : {0, 1}) {
+    Exerce(kv::pstIMG_LitBmp(name, -1, flags));
+    Exerce(kv::pstIMG_LitOs2(name, -1, flags));
+    Exerce(kv::pstIMG_LitZad(name, -1, flags));
+    Exerce(kv::pstIMG_LitIcone(name, -1, flags));
+    Exerce(kv::pstIMG_LitPcx(name, -1, flags));
+  }
+  Exerce(kv::pstIMG_LitWmf(name, -1));
+  char info[64];
+  kv::pszIMG_InfoImage(name, info, sizeof info - 1);
+  const std::vector<std::uint8_t> file(data, data + size);
+  for (std::int16_t kind : {kvimg::TIF, kvimg::GIF, kvimg::JPG, kvimg::PNG}) {
+    kvimg::Image d;
+    kvimg::Decode(kind, file, false, d);
+  }
+  win::MsgBoxClearJournal();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  RunOne(data, size);
+  return 0;
+}
+
+#ifndef KV_LIBFUZZER
+
+int main(int argc, char** argv) {
+  double seconds = 5;
+  unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+  }
+  std::printf("img_fuzz: seed %u, %.1f s\n", seed, seconds);
+  std::fflush(stdout);
+  std::vector<std::string> seeds;
+  for (const auto& e : std::filesystem::directory_iterator(KV_IMG_FIXTURES)) {
+    if (e.path().extension() == ".ppm" || e.path().extension() == ".pgm") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::mt19937 rng(seed);
+  long runs = kvtest::fuzz::Run(seconds, rng, seeds, kvtest::fuzz::Mutate, RunOne);
+  kv::vIMG_Fin();
+  kv::vMTF_FinFichiers();
+  std::error_code ec;
+  std::filesystem::remove_all(Root(), ec);
+  std::printf("img_fuzz: %ld inputs, no crash\n", runs);
+  return 0;
+}
+
+#endif
