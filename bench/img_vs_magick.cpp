@@ -12,6 +12,10 @@
 
 #include <jpeglib.h>
 #include <wand/MagickWand.h>
+// The picture library's headers define TRUE and FALSE as macros, which
+// would stand in for the platform's constants of those names.
+#undef TRUE
+#undef FALSE
 
 #include <algorithm>
 #include <chrono>
