@@ -12,8 +12,10 @@
 
 #include <jpeglib.h>
 #include <wand/MagickWand.h>
-// The picture library's headers define TRUE and FALSE as macros, which
-// would stand in for the platform's constants of those names.
+// The picture libraries define TRUE and FALSE as macros, which would stand
+// in for the platform's constants of those names: their own "true" is kept
+// as a constant of the JPEG library's type.
+constexpr boolean kJpegTrue = TRUE;
 #undef TRUE
 #undef FALSE
 
@@ -87,8 +89,8 @@ void WriteJpeg(const std::string& path, int w, int h, const std::vector<std::uin
   c.image_width = static_cast<JDIMENSION>(w), c.image_height = static_cast<JDIMENSION>(h);
   c.input_components = 3, c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
+  jpeg_set_quality(&c, 90, kJpegTrue);
+  jpeg_start_compress(&c, kJpegTrue);
   while (c.next_scanline < c.image_height) {
     JSAMPROW r = const_cast<std::uint8_t*>(&rgb[static_cast<std::size_t>(c.next_scanline) * w * 3]);
     jpeg_write_scanlines(&c, &r, 1);
@@ -107,7 +109,7 @@ void DecodeJpeg(const std::string& path, std::vector<std::uint8_t>& out) {
   c.err = jpeg_std_error(&err);
   jpeg_create_decompress(&c);
   jpeg_mem_src(&c, file.data(), file.size());
-  jpeg_read_header(&c, TRUE);
+  jpeg_read_header(&c, kJpegTrue);
   c.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&c);
   out.resize(static_cast<std::size_t>(c.output_width) * c.output_height * 3);
