@@ -84,6 +84,7 @@ void WritePixel(BYTE* row, std::int32_t x, int bits, std::uint32_t p, const std:
 }
 
 HBITMAP NewBitmap(std::int32_t width, std::int32_t height, int bits) {
+  if (static_cast<std::int64_t>(width) * height > kMaxBitmapPixels) return 0;
   auto* b = new Bitmap;
   b->surface = gfx::MakeSurface(width, height, static_cast<std::uint16_t>(bits), 0);
   return AddObject(handles::Kind::bitmap, b);

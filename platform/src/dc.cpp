@@ -36,7 +36,7 @@ void FollowScreen(DC& dc) {
   gfx::Surface* screen = &gfx::Screen();
   if (dc.surface == screen) return;
   dc.surface = screen;
-  if (dc.type != DCType::window) dc.visible = gfx::Region({0, 0, screen->width, screen->height});
+  if (dc.type == DCType::display) dc.visible = gfx::Region({0, 0, screen->width, screen->height});
   dc.drawDirty = true;
 }
 

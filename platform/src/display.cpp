@@ -1,6 +1,10 @@
 // The display in use, screenshots and the input script (see win/display.h).
 #include "win/display.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +15,10 @@
 #include "display_input.h"
 #include "png.h"
 #include "surface.h"
+#include "win/scheduler.h"
 #include "win/session.h"
 #include "win/task.h"
+#include "win/window.h"
 #include "x11_display.h"
 
 namespace win::display {
@@ -38,13 +44,11 @@ void ScreenshotAtExit() {
   if (const char* path = std::getenv("KV_SCREENSHOT"); path && *path) SaveScreen(path);
 }
 
-void LoadScript() {
-  const char* path = std::getenv("KV_INPUT_SCRIPT");
-  if (!path || !*path) return;
+bool ReadScript(const char* path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "input script %s: cannot be read\n", path);
-    return;
+    return false;
   }
   std::stringstream text;
   text << f.rdbuf();
@@ -52,6 +56,12 @@ void LoadScript() {
   std::vector<Step> steps = ParseScript(text.str(), &error);
   if (!error.empty()) std::fprintf(stderr, "input script %s: %s\n", path, error.c_str());
   S().script.Load(std::move(steps));
+  return error.empty();
+}
+
+void LoadScript() {
+  const char* path = std::getenv("KV_INPUT_SCRIPT");
+  if (path && *path) ReadScript(path);
 }
 
 void Open() {
@@ -80,6 +90,35 @@ void Open() {
   if (!told) std::fprintf(stderr, "display: no X server reachable, the screen stays headless\n");
   told = true;
 }
+
+// Every task waits: show, run the script, wait for input or the next timer.
+void IdleWait(long ms) {
+  Open();
+  State& s = S();
+  PumpEvents();
+  gfx::Surface& screen = gfx::Screen();
+  if (s.mode == Mode::x11 && !screen.dirty.Empty()) {
+    x11::Show(screen, screen.dirty);
+    screen.dirty = {0, 0, 0, 0};
+  }
+  if (s.script.Run(GetTickCount())) return;
+  long wait = ms;
+  const int due = s.script.Due(GetTickCount());
+  if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+  if (s.mode == Mode::headless) {
+    if (wait < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");
+    usleep(static_cast<useconds_t>(wait) * 1000);
+    return;
+  }
+  pollfd p{x11::Fd(), POLLIN, 0};
+  poll(&p, 1, wait < 0 ? -1 : static_cast<int>(std::min<long>(wait, 1 << 30)));
+  PumpEvents();
+}
+
+const bool kIdleWaitSet = [] {
+  SetIdleWait(IdleWait);
+  return true;
+}();
 
 }  // namespace
 
@@ -117,6 +156,18 @@ int IdleTimeout() {
 int ConnectionFd() {
   Open();
   return x11::Fd();
+}
+
+bool SaveWindow(HWND window, const char* path) {
+  if (!IsWindow(window)) return false;
+  RECT r;
+  GetWindowRect(window, &r);
+  return SaveScreen(path, &r);
+}
+
+bool LoadInputScript(const char* path) {
+  Open();
+  return path && ReadScript(path);
 }
 
 bool SaveScreen(const char* path, const RECT* area) {

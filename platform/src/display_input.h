@@ -55,7 +55,8 @@ class ScriptRunner {
  public:
   void Load(std::vector<Step> steps);
   int Due(std::uint32_t now) const;
-  void Run(std::uint32_t now);
+  // False when no step was due.
+  bool Run(std::uint32_t now);
   bool Done() const { return next_ >= steps_.size(); }
 
  private:

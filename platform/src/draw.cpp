@@ -136,8 +136,11 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DC* dc = Drawing(hdc);
   if (!dc || !rect) return 0;
+  if (rect->right < rect->left || rect->bottom < rect->top) return 0;  // not drawn, as documented
   Rect32 r = DeviceRect(*dc, *rect);
-  Region frame = Region::Combine(Region(r), Region({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}),
+  // One logical unit wide, at least a pixel.
+  std::int32_t w = std::max(1, gdi::DeviceLengthX(*dc, 1)), h = std::max(1, gdi::DeviceLengthY(*dc, 1));
+  Region frame = Region::Combine(Region(r), Region({r.left + w, r.top + h, r.right - w, r.bottom - h}),
                                  Region::Op::Diff);
   return Patterned(hdc, frame, brush, PATCOPY);
 }
@@ -208,9 +211,20 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
   auto code = static_cast<std::uint8_t>(rop >> 16);
   if (!gdi::UsesSource(code)) return PatBlt(dst, x, y, width, height, rop);
   DC* s = gdi::DCOf(src);
-  if (!s || !s->surface || !d->procs->blit) return FALSE;
-  Point32 da = gdi::ToDevice(*d, x, y), db = gdi::ToDevice(*d, x + width, y + height);
+  if (!s || !s->surface) return FALSE;
   Point32 sa = gdi::ToDevice(*s, xSrc, ySrc), sb = gdi::ToDevice(*s, xSrc + srcWidth, ySrc + srcHeight);
+  sa = {sa.x + s->origin.x, sa.y + s->origin.y};
+  sb = {sb.x + s->origin.x, sb.y + s->origin.y};
+  std::uint32_t bk = gdi::NearestPixel(gdi::DepthOf(*s), gdi::ResolveColor(*s, s->s.bkColor));
+  return gdi::StretchSurface(*d, gdi::ToDevice(*d, x, y), gdi::ToDevice(*d, x + width, y + height), *s->surface, sa,
+                             sb, bk, rop);
+}
+
+namespace gdi {
+
+BOOL StretchSurface(DC& d, Point32 da, Point32 db, const gfx::Surface& src, Point32 sa, Point32 sb,
+                    std::uint32_t bkPixel, DWORD rop) {
+  if (!d.procs->blit) return FALSE;
   // A negative extent covers the pixels from its start back: (x + width, x].
   auto back = [](Point32& a, Point32& b) {
     if (b.x < a.x) {
@@ -228,21 +242,20 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
   bool flipX = (db.x < da.x) != (sb.x < sa.x);
   bool flipY = (db.y < da.y) != (sb.y < sa.y);
   Rect32 dr{std::min(da.x, db.x), std::min(da.y, db.y), std::max(da.x, db.x), std::max(da.y, db.y)};
-  if (flipX) std::swap(dr.left, dr.right);
-  if (flipY) std::swap(dr.top, dr.bottom);
-  Rect32 sr{std::min(sa.x, sb.x) + s->origin.x, std::min(sa.y, sb.y) + s->origin.y,
-            std::max(sa.x, sb.x) + s->origin.x, std::max(sa.y, sb.y) + s->origin.y};
+  Rect32 sr{std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::max(sa.x, sb.x), std::max(sa.y, sb.y)};
   if (!flipX && !flipY && dr.right - dr.left == sr.right - sr.left && dr.bottom - dr.top == sr.bottom - sr.top) {
     // A 1:1 transfer reads only the source's pixels: the destination shrinks with the source.
-    Rect32 in = gfx::Intersect(sr, {0, 0, s->surface->width, s->surface->height});
+    Rect32 in = gfx::Intersect(sr, {0, 0, src.width, src.height});
     if (in.Empty()) return TRUE;
     dr = {dr.left + in.left - sr.left, dr.top + in.top - sr.top, dr.right + in.right - sr.right,
           dr.bottom + in.bottom - sr.bottom};
     sr = in;
   }
-  gdi::BlitSource source{s->surface, sr, gdi::NearestPixel(gdi::DepthOf(*s), gdi::ResolveColor(*s, s->s.bkColor))};
-  d->procs->blit(*d, dr, source, rop);
+  if (flipX) std::swap(dr.left, dr.right);
+  if (flipY) std::swap(dr.top, dr.bottom);
+  d.procs->blit(d, dr, BlitSource{&src, sr, bkPixel}, rop);
   return TRUE;
 }
 
+}  // namespace gdi
 }  // namespace win

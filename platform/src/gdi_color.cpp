@@ -50,21 +50,16 @@ bool Luminous(std::uint32_t p) {
   return lum >= 128 * 100;
 }
 
-// One channel dithered between the levels 0, 128 and 255.
-std::uint32_t DitherChannel(std::uint32_t v, int t) {
-  if (v <= 128) return (static_cast<int>(v) * 64 / 128 > t) ? 128 : 0;
-  return (static_cast<int>(v - 128) * 64 / 127 > t) ? 255 : 128;
-}
-
-SystemPaletteState StaticPalette() {
-  SystemPaletteState s{};
-  for (int i = 0; i < 20; ++i) {
-    int at = i < 10 ? i : 236 + i;
-    std::uint32_t c = kStatic[i];
-    s.entries[at] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c), 0};
-    s.used[at] = true;
+// A grey dithered between the device's greys (black, dark grey, light grey, white).
+std::uint32_t DitherGrey(int v, int t) {
+  static constexpr int kLevels[] = {0, 128, 192, 255};
+  for (int i = 0; i < 3; ++i) {
+    int lo = kLevels[i], hi = kLevels[i + 1];
+    if (v > hi) continue;
+    auto level = static_cast<std::uint32_t>((v - lo) * 64 / (hi - lo) > t ? hi : lo);
+    return (level << 16) | (level << 8) | level;
   }
-  return s;
+  return 0xFFFFFF;
 }
 
 }  // namespace
@@ -77,12 +72,23 @@ const std::array<std::uint32_t, 16>& Vga16() {
   return v;
 }
 
-SystemPaletteState& SystemPalette() {
-  static SystemPaletteState s = StaticPalette();
+SystemPaletteState StaticSystemPalette() {
+  SystemPaletteState s{};
+  for (int i = 0; i < 20; ++i) {
+    int at = i < 10 ? i : 236 + i;
+    std::uint32_t c = kStatic[i];
+    s.entries[at] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c), 0};
+    s.used[at] = true;
+  }
   return s;
 }
 
-void ResetSystemPalette() { SystemPalette() = StaticPalette(); }
+SystemPaletteState& SystemPalette() {
+  static SystemPaletteState s = StaticSystemPalette();
+  return s;
+}
+
+void ResetSystemPalette() { SystemPalette() = StaticSystemPalette(); }
 
 std::uint32_t NearestPixel(int depth, std::uint32_t pixel) {
   pixel &= 0xFFFFFF;
@@ -117,9 +123,12 @@ std::uint32_t DitherPixel(int depth, std::uint32_t pixel, int x, int y) {
                11 * static_cast<int>(pixel & 0xFF)) / 100;
     return lum * 64 / 256 > t ? 0xFFFFFF : 0x000000;
   }
-  std::uint32_t c = (DitherChannel((pixel >> 16) & 0xFF, t) << 16) | (DitherChannel((pixel >> 8) & 0xFF, t) << 8) |
-                    DitherChannel(pixel & 0xFF, t);
-  return NearestVga(c);
+  int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+      b = static_cast<int>(pixel & 0xFF);
+  if (r == g && g == b) return DitherGrey(r, t);
+  // Colours mix the eight pure ones: each channel fully on or off.
+  auto on = [t](int v) { return static_cast<std::uint32_t>(v * 64 / 255 > t ? 0xFF : 0); };
+  return (on(r) << 16) | (on(g) << 8) | on(b);
 }
 
 bool IsPaletteForm(COLORREF color) { return (color >> 24) == 1; }

@@ -6,8 +6,11 @@
 // palette's colours on an 8-bit screen (20 static colours and what
 // palettes realized), anything on 24 bits. Pens, text and pixels take the
 // nearest such colour; solid brushes that the device cannot show exactly
-// are dithered with an 8x8 ordered (Bayer) matrix over the pure colours,
-// aligned to the brush origin.
+// are dithered with an 8x8 ordered (Bayer) matrix, aligned to the brush
+// origin: a grey between the neighbouring greys of the device (black, dark
+// grey, light grey, white), any other colour channel by channel between
+// fully off and fully on (the eight pure colours); on monochrome, the
+// brightness between black and white.
 #pragma once
 
 #include <array>
@@ -35,6 +38,8 @@ struct SystemPaletteState {
   int next = 10;               // where the next free entry is looked for
 };
 SystemPaletteState& SystemPalette();
+// The system palette with only its static colours.
+SystemPaletteState StaticSystemPalette();
 // Empties the system palette back to its static colours.
 void ResetSystemPalette();
 

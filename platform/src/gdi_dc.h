@@ -27,6 +27,7 @@ struct DCState {
   HFONT font = 0;
   HBITMAP bitmap = 0;    // memory DCs
   HPALETTE palette = 0;
+  bool paletteBackground = false; // SelectPalette's `background`
   COLORREF textColor = 0x000000;
   COLORREF bkColor = 0xFFFFFF;
   std::int16_t bkMode = 2;        // OPAQUE
@@ -85,7 +86,14 @@ bool Recorded(DC& dc, StateCall call, std::initializer_list<std::int32_t> args);
 using OpenDevice = DC* (*)(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData, bool infoOnly);
 void RegisterDevice(OpenDevice open);
 
-// Mapping (gdi_mapping.cpp).
+// Transfers the pixels between corners `sa` and `sb` of `src` to those
+// between the device corners `da` and `db` of `dc`, stretching and
+// mirroring as the corners' order says (StretchBlt and the DIB calls).
+// `bkPixel` is the source's background colour for monochrome conversion.
+BOOL StretchSurface(DC& dc, Point32 da, Point32 db, const gfx::Surface& src, Point32 sa, Point32 sb,
+                    std::uint32_t bkPixel, DWORD rop);
+
+// Mapping (mapping.cpp).
 Point32 ToDevice(const DC& dc, std::int32_t x, std::int32_t y);
 Point32 ToLogical(const DC& dc, std::int32_t x, std::int32_t y);
 // A logical length along x (y) in device units, never negative.

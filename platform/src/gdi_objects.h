@@ -34,6 +34,10 @@ struct Brush {
   std::array<std::uint32_t, 64> pattern{};  // 8x8 pixels 0x00RRGGBB (mono: 0 or 0xFFFFFF)
 };
 
+// The most pixels a bitmap (or a DIB being drawn) may hold: 32 Mi pixels,
+// 128 MiB; larger ones are refused, as a display driver out of memory would.
+constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 25;
+
 struct Bitmap {
   gfx::Surface surface;       // its pixels; surface.bitsPixel is the reported depth
   std::uint16_t planes = 1;

@@ -88,6 +88,22 @@ Ink BrushInk(const DC& dc, HBRUSH h) {
   return ink;
 }
 
+// NearestPixel remembering its last answer: runs of one colour are the rule.
+struct DeviceColour {
+  int depth;
+  std::uint32_t in = 0xFFFFFFFF;
+  std::uint32_t out = 0;
+
+  std::uint32_t operator()(std::uint32_t v) {
+    if (depth >= 24) return v;
+    if (v != in) {
+      in = v;
+      out = NearestPixel(depth, v);
+    }
+    return out;
+  }
+};
+
 // `area` in device coordinates held to what the DC may draw, on the surface.
 Region Clipped(DC& dc, Region area) {
   area.Offset(dc.origin.x, dc.origin.y);
@@ -98,7 +114,7 @@ Region Clipped(DC& dc, Region area) {
 void Paint(DC& dc, const Region& area, const Ink& ink, std::uint8_t code) {
   if (ink.none || area.Empty()) return;
   gfx::Surface& s = *dc.surface;
-  int depth = s.bitsPixel;
+  DeviceColour device{s.bitsPixel};
   for (const Rect32& r : area.Rects()) {
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
       std::uint32_t* row = s.Row(y);
@@ -109,8 +125,7 @@ void Paint(DC& dc, const Region& area, const Ink& ink, std::uint8_t code) {
           if (ink.skip[c]) continue;
           p = ink.pattern[c];
         }
-        std::uint32_t v = Rop3(code, p, 0, row[x]);
-        row[x] = depth < 24 ? NearestPixel(depth, v) : v;
+        row[x] = device(Rop3(code, p, 0, row[x]));
       }
     }
   }
@@ -119,6 +134,13 @@ void Paint(DC& dc, const Region& area, const Ink& ink, std::uint8_t code) {
 
 void PaintDevice(DC& dc, const Region& deviceArea, const Ink& ink, std::uint8_t code) {
   Paint(dc, Clipped(dc, deviceArea), ink, code);
+}
+
+// The surface in device coordinates, grown by `margin`: shapes are scanned
+// only there (the same for every clip region, so styles keep their phase).
+Rect32 Limit(const DC& dc, std::int32_t margin) {
+  std::int32_t w = dc.surface ? dc.surface->width : 0, h = dc.surface ? dc.surface->height : 0;
+  return {-dc.origin.x - margin, -dc.origin.y - margin, w - dc.origin.x + margin, h - dc.origin.y + margin};
 }
 
 // --- pens ---
@@ -168,9 +190,9 @@ bool StyleStep(int style, StyleState& st) {
 }
 
 // The pixels a pen of `width` covers drawn along a..b (ends included).
-Region WideLine(Point32 a, Point32 b, std::int32_t width) {
+Region WideLine(Point32 a, Point32 b, std::int32_t width, const Rect32& within) {
   std::vector<Point32> centre;
-  LinePixels(a, b, true, centre);
+  LinePixels(a, b, true, centre, Grow(within, width));
   double c = (width % 2) ? 0.5 : 1.0;
   double r2 = width * width / 4.0 + 1e-9;
   std::int32_t lo = -width / 2 - 1;
@@ -198,17 +220,23 @@ Region WideLine(Point32 a, Point32 b, std::int32_t width) {
 // One segment of a pen, in device coordinates; the style runs on in `st`.
 void PenSegment(DC& dc, const PenInk& pen, Point32 a, Point32 b, StyleState& st, std::uint8_t code) {
   if (pen.width > 1) {
-    PaintDevice(dc, WideLine(a, b, pen.width), pen.ink, code);
+    PaintDevice(dc, WideLine(a, b, pen.width, Limit(dc, 1)), pen.ink, code);
     return;
   }
   std::vector<Point32> pixels;
-  LinePixels(a, b, false, pixels);
+  Rect32 lim = Limit(dc, 1);
   if (!Styled(pen)) {
+    LinePixels(a, b, false, pixels, lim);
     PaintDevice(dc, PixelRegion(pixels), pen.ink, code);
     return;
   }
+  // The style runs over every pixel of the line, kept or not.
+  LinePixels(a, b, false, pixels);
   std::vector<Point32> on, off;
-  for (const Point32& p : pixels) (StyleStep(pen.style, st) ? on : off).push_back(p);
+  for (const Point32& p : pixels) {
+    bool ink = StyleStep(pen.style, st);
+    if (p.x >= lim.left && p.x < lim.right && p.y >= lim.top && p.y < lim.bottom) (ink ? on : off).push_back(p);
+  }
   if (dc.s.bkMode == OPAQUE) PaintDevice(dc, PixelRegion(off), SolidInk(PenPixel(dc, dc.s.bkColor)), code);
   PaintDevice(dc, PixelRegion(on), pen.ink, code);
 }
@@ -249,10 +277,48 @@ void Shape(DC& dc, const Rect32& box, Make make, Region* ring, Region* inside) {
   *ring = Region::Combine(all, *inside, Region::Op::Diff);
 }
 
-void FillAndFrame(DC& dc, const Region& inside, const Region& ring) {
+// A curved outline of a styled pen: its pixels taken counter-clockwise
+// around (cx, cy) from the angle `start`, the style running along them.
+void StyledCurve(DC& dc, const PenInk& pen, const Region& ring, double cx, double cy, double start,
+                 StyleState& st) {
+  struct Pixel {
+    double angle;
+    Point32 p;
+  };
+  std::vector<Pixel> pixels;
+  for (const Rect32& r : ring.Rects()) {
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+      for (std::int32_t x = r.left; x < r.right; ++x) {
+        double a = std::atan2(cy - (y + 0.5), (x + 0.5) - cx) - start;
+        pixels.push_back({std::fmod(a + 4 * std::numbers::pi, 2 * std::numbers::pi), {x, y}});
+      }
+    }
+  }
+  std::sort(pixels.begin(), pixels.end(), [](const Pixel& a, const Pixel& b) { return a.angle < b.angle; });
+  std::vector<Point32> on, off;
+  for (const Pixel& px : pixels) (StyleStep(pen.style, st) ? on : off).push_back(px.p);
+  std::sort(on.begin(), on.end(), [](Point32 a, Point32 b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::sort(off.begin(), off.end(), [](Point32 a, Point32 b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::uint8_t code = Rop2Code(dc.s.rop2);
+  if (dc.s.bkMode == OPAQUE) PaintDevice(dc, PixelRegion(off), SolidInk(PenPixel(dc, dc.s.bkColor)), code);
+  PaintDevice(dc, PixelRegion(on), pen.ink, code);
+}
+
+double CentreX(const Rect32& box) { return (box.left + box.right) / 2.0; }
+double CentreY(const Rect32& box) { return (box.top + box.bottom) / 2.0; }
+
+// The interior, then the outline: a styled pen's runs along the curve from 3 o'clock.
+void FillAndFrame(DC& dc, const Region& inside, const Region& ring, const Rect32& box) {
   std::uint8_t code = Rop2Code(dc.s.rop2);
   PaintDevice(dc, inside, BrushInk(dc, dc.s.brush), code);
-  PaintDevice(dc, ring, PenInfo(dc).ink, code);
+  PenInk pen = PenInfo(dc);
+  if (pen.none) return;
+  if (!Styled(pen)) {
+    PaintDevice(dc, ring, pen.ink, code);
+    return;
+  }
+  StyleState st;
+  StyledCurve(dc, pen, ring, CentreX(box), CentreY(box), 0, st);
 }
 
 void DoRectangle(DC& dc, const Rect32& box) {
@@ -266,22 +332,25 @@ void DoRectangle(DC& dc, const Rect32& box) {
     PenPath(dc, pen, path, 4, true);
     return;
   }
-  FillAndFrame(dc, inside, ring);
+  FillAndFrame(dc, inside, ring, box);
 }
 
 void DoEllipse(DC& dc, const Rect32& box) {
   Region ring, inside;
-  Shape(dc, box, [](const Rect32& b, std::int32_t) { return EllipseRegion(b); }, &ring, &inside);
-  FillAndFrame(dc, inside, ring);
+  Rect32 lim = Limit(dc, PenInfo(dc).width + 2);
+  Shape(dc, box, [&](const Rect32& b, std::int32_t) { return EllipseRegion(b, lim); }, &ring, &inside);
+  FillAndFrame(dc, inside, ring, box);
 }
 
 void DoRoundRect(DC& dc, const Rect32& box, std::int32_t ew, std::int32_t eh) {
   Region ring, inside;
   Shape(
       dc, box,
-      [&](const Rect32& b, std::int32_t shrink) { return RoundRectRegion(b, ew - 2 * shrink, eh - 2 * shrink); },
+      [&](const Rect32& b, std::int32_t shrink) {
+        return RoundRectRegion(b, ew - 2 * shrink, eh - 2 * shrink, Limit(dc, PenInfo(dc).width + 2));
+      },
       &ring, &inside);
-  FillAndFrame(dc, inside, ring);
+  FillAndFrame(dc, inside, ring, box);
 }
 
 // Arcs run counter-clockwise on the device from the start radial to the end one.
@@ -317,40 +386,54 @@ void DoArc(DC& dc, ArcKind kind, const Rect32& box, Point32 start, Point32 end) 
   PenInk pen = PenInfo(dc);
   Sweep sw = MakeSweep(box, start, end);
   Region ring, inside;
-  Shape(dc, box, [](const Rect32& b, std::int32_t) { return EllipseRegion(b); }, &ring, &inside);
+  Rect32 lim = Limit(dc, pen.width + 2);
+  Shape(dc, box, [&](const Rect32& b, std::int32_t) { return EllipseRegion(b, lim); }, &ring, &inside);
   auto inSweep = [&](double x, double y) { return sw.In(x, y); };
-  Region outline = pen.none ? Region() : FilterRegion(ring, inSweep);
+  Region arc = pen.none ? Region() : FilterRegion(ring, inSweep);
   Point32 ps = OnEllipse(box, sw.start), pe = OnEllipse(box, sw.start + sw.span);
   Point32 centre{(box.left + box.right - 1) / 2, (box.top + box.bottom - 1) / 2};
-  auto penLine = [&](Point32 a, Point32 b) {
-    if (pen.width > 1) return WideLine(a, b, pen.width);
-    std::vector<Point32> px;
-    LinePixels(a, b, true, px);
-    return PixelRegion(px);
-  };
-  if (kind == ArcKind::arc) {
-    PaintDevice(dc, outline, pen.ink, Rop2Code(dc.s.rop2));
-    return;
-  }
+  std::uint8_t code = Rop2Code(dc.s.rop2);
   Region fill;
   if (kind == ArcKind::pie) {
     fill = FilterRegion(inside, inSweep);
-    if (!pen.none) outline |= Region::Combine(penLine(centre, ps), penLine(centre, pe), Region::Op::Or);
-  } else {
+  } else if (kind == ArcKind::chord) {
+    // The side of the chord's line where the arc's middle lies.
     double mid = sw.start + sw.span / 2;
     double mx = sw.cx + std::cos(mid) * (box.right - box.left), my = sw.cy - std::sin(mid) * (box.bottom - box.top);
     auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y - 0.5) - (pe.y - ps.y) * (x - ps.x - 0.5); };
     double arcSide = side(mx, my);
     fill = FilterRegion(inside, [&](double x, double y) { return side(x, y) * arcSide >= 0; });
-    if (!pen.none) outline |= penLine(ps, pe);
   }
+  if (!pen.none && Styled(pen)) {
+    // The interior, then the arc and its lines with the style running on.
+    PaintDevice(dc, fill, BrushInk(dc, dc.s.brush), code);
+    StyleState st;
+    StyledCurve(dc, pen, arc, sw.cx, sw.cy, sw.start, st);
+    if (kind == ArcKind::pie) {
+      PenSegment(dc, pen, pe, centre, st, code);
+      PenSegment(dc, pen, centre, ps, st, code);
+    } else if (kind == ArcKind::chord) {
+      PenSegment(dc, pen, pe, ps, st, code);
+    }
+    return;
+  }
+  auto penLine = [&](Point32 a, Point32 b) {
+    if (pen.width > 1) return WideLine(a, b, pen.width, lim);
+    std::vector<Point32> px;
+    LinePixels(a, b, true, px, lim);
+    return PixelRegion(px);
+  };
+  Region outline = arc;
+  if (!pen.none && kind == ArcKind::pie) outline |= Region::Combine(penLine(centre, ps), penLine(centre, pe), Region::Op::Or);
+  if (!pen.none && kind == ArcKind::chord) outline |= penLine(ps, pe);
   fill -= outline;
-  FillAndFrame(dc, fill, outline);
+  PaintDevice(dc, fill, BrushInk(dc, dc.s.brush), code);
+  PaintDevice(dc, outline, pen.ink, code);
 }
 
 void DoPolygon(DC& dc, const Point32* pts, const int* counts, int polys) {
   PenInk pen = PenInfo(dc);
-  PaintDevice(dc, PolygonRegion(pts, counts, polys, dc.s.polyFillMode), BrushInk(dc, dc.s.brush),
+  PaintDevice(dc, PolygonRegion(pts, counts, polys, dc.s.polyFillMode, Limit(dc, 1)), BrushInk(dc, dc.s.brush),
               Rop2Code(dc.s.rop2));
   const Point32* p = pts;
   for (int k = 0; k < polys; ++k) {
@@ -388,6 +471,7 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
   int depth = DepthOf(dc);
   bool srcMono = ss.bitsPixel == 1, dstMono = depth == 1;
   std::uint32_t text = PenPixel(dc, dc.s.textColor), back = PenPixel(dc, dc.s.bkColor);
+  DeviceColour srcColour{depth};
   for (std::int32_t y = 0; y < sh; ++y) {
     std::int32_t sy = std::clamp(src.rect.top + y, 0, ss.height - 1);
     for (std::int32_t x = 0; x < sw; ++x) {
@@ -397,8 +481,8 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
         p = p ? back : text;
       } else if (!srcMono && dstMono) {
         p = p == src.bkColor ? 0xFFFFFF : 0;
-      } else if (depth < 24) {
-        p = NearestPixel(depth, p);
+      } else {
+        p = srcColour(p);
       }
       buf[static_cast<std::size_t>(y) * sw + x] = p;
     }
@@ -429,6 +513,7 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
     return acc;
   };
   gfx::Surface& s = *dc.surface;
+  DeviceColour device{depth};
   for (const Rect32& r : area.Rects()) {
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
       std::uint32_t* row = s.Row(y);
@@ -439,8 +524,7 @@ void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
         if (mirrorX) u = dw - 1 - u;
         std::uint32_t p = ink.color;
         if (!ink.solid) p = ink.pattern[ink.Cell(x, y)];
-        std::uint32_t out = Rop3(code, p, sample(u, v), row[x]);
-        row[x] = depth < 24 ? NearestPixel(depth, out) : out;
+        row[x] = device(Rop3(code, p, sample(u, v), row[x]));
       }
     }
   }
@@ -516,8 +600,8 @@ void DoMask(DC& dc, std::int32_t x, std::int32_t y, const std::uint8_t* mask, st
   PaintDevice(dc, Region::FromRects(runs), SolidInk(PenPixel(dc, color)), 0xF0);
 }
 
-int DoCaps(const DC& dc, int index) {
-  (void)dc;
+// Memory DCs answer for the screen they are compatible with, as on Windows.
+int DoCaps(const DC&, int index) {
   const gfx::Surface& screen = gfx::Screen();
   return RasterCaps(screen.width, screen.height, screen.bitsPixel, DT_RASDISPLAY, index);
 }

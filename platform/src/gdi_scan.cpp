@@ -11,7 +11,8 @@ namespace {
 // The region of the pixels of `box` for which inside(x + 0.5, y + 0.5) holds,
 // found row by row.
 template <typename Inside>
-gfx::Region ScanBox(const gfx::Rect32& box, Inside inside) {
+gfx::Region ScanBox(const gfx::Rect32& whole, Inside inside, const gfx::Rect32& within = kEverywhere) {
+  gfx::Rect32 box = gfx::Intersect(whole, within);
   std::vector<gfx::Rect32> rects;
   for (std::int32_t y = box.top; y < box.bottom; ++y) {
     std::int32_t runStart = 0;
@@ -28,7 +29,10 @@ gfx::Region ScanBox(const gfx::Rect32& box, Inside inside) {
 
 }  // namespace
 
-void LinePixels(Point32 a, Point32 b, bool last, std::vector<Point32>& out) {
+void LinePixels(Point32 a, Point32 b, bool last, std::vector<Point32>& out, const gfx::Rect32& within) {
+  auto keep = [&](Point32 p) {
+    if (p.x >= within.left && p.x < within.right && p.y >= within.top && p.y < within.bottom) out.push_back(p);
+  };
   std::int32_t dx = std::abs(b.x - a.x);
   std::int32_t dy = -std::abs(b.y - a.y);
   std::int32_t sx = a.x < b.x ? 1 : -1;
@@ -37,10 +41,10 @@ void LinePixels(Point32 a, Point32 b, bool last, std::vector<Point32>& out) {
   Point32 p = a;
   for (;;) {
     if (p == b) {
-      if (last) out.push_back(p);
+      if (last) keep(p);
       return;
     }
-    out.push_back(p);
+    keep(p);
     std::int32_t e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
@@ -66,7 +70,7 @@ gfx::Region PixelRegion(const std::vector<Point32>& pixels) {
   return gfx::Region::FromRects(rects);
 }
 
-gfx::Region EllipseRegion(const gfx::Rect32& box) {
+gfx::Region EllipseRegion(const gfx::Rect32& box, const gfx::Rect32& within) {
   if (box.Empty()) return {};
   double cx = (box.left + box.right) / 2.0;
   double cy = (box.top + box.bottom) / 2.0;
@@ -76,14 +80,14 @@ gfx::Region EllipseRegion(const gfx::Rect32& box) {
     double u = (x - cx) / rx;
     double v = (y - cy) / ry;
     return u * u + v * v <= 1.0 + 1e-9;
-  });
+  }, within);
 }
 
-gfx::Region RoundRectRegion(const gfx::Rect32& box, std::int32_t ew, std::int32_t eh) {
+gfx::Region RoundRectRegion(const gfx::Rect32& box, std::int32_t ew, std::int32_t eh, const gfx::Rect32& within) {
   if (box.Empty()) return {};
   double rx = std::min<double>(std::abs(ew), box.right - box.left) / 2.0;
   double ry = std::min<double>(std::abs(eh), box.bottom - box.top) / 2.0;
-  if (rx < 0.5 || ry < 0.5) return gfx::Region(box);
+  if (rx < 0.5 || ry < 0.5) return gfx::Region(gfx::Intersect(box, within));
   double left = box.left + rx, right = box.right - rx, top = box.top + ry, bottom = box.bottom - ry;
   return ScanBox(box, [&](double x, double y) {
     double cx = x < left ? left : x > right ? right : x;
@@ -91,10 +95,11 @@ gfx::Region RoundRectRegion(const gfx::Rect32& box, std::int32_t ew, std::int32_
     double u = (x - cx) / rx;
     double v = (y - cy) / ry;
     return u * u + v * v <= 1.0 + 1e-9;
-  });
+  }, within);
 }
 
-gfx::Region PolygonRegion(const Point32* points, const int* counts, int polygons, int fillMode) {
+gfx::Region PolygonRegion(const Point32* points, const int* counts, int polygons, int fillMode,
+                          const gfx::Rect32& within) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -115,7 +120,7 @@ gfx::Region PolygonRegion(const Point32* points, const int* counts, int polygons
   if (edges.empty()) return {};
   std::vector<gfx::Rect32> rects;
   std::vector<std::pair<double, int>> xs;
-  for (std::int32_t y = top; y < bottom; ++y) {
+  for (std::int32_t y = std::max(top, within.top); y < std::min(bottom, within.bottom); ++y) {
     double sy = y + 0.5;
     xs.clear();
     for (const Edge& e : edges) {
@@ -130,8 +135,8 @@ gfx::Region PolygonRegion(const Point32* points, const int* counts, int polygons
       bool in = fillMode == 2 ? wind != 0 : (wind & 1) != 0;
       if (!in) continue;
       // Pixels whose centres lie in [xa, xb).
-      auto x0 = static_cast<std::int32_t>(std::ceil(xs[i].first - 0.5));
-      auto x1 = static_cast<std::int32_t>(std::ceil(xs[i + 1].first - 0.5));
+      auto x0 = std::max(within.left, static_cast<std::int32_t>(std::ceil(xs[i].first - 0.5)));
+      auto x1 = std::min(within.right, static_cast<std::int32_t>(std::ceil(xs[i + 1].first - 0.5)));
       if (x1 > x0) rects.push_back({x0, y, x1, y + 1});
     }
   }

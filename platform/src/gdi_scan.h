@@ -14,14 +14,24 @@
 
 namespace win::gdi {
 
+// The whole plane: scanning within it leaves nothing out. Drawing scans
+// within the surface (and a margin) instead, so that a shape far larger
+// than the surface costs only what lies on it.
+constexpr gfx::Rect32 kEverywhere{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
+
 // The pixels of the line from a to b, in order; b itself only when `last`.
-void LinePixels(Point32 a, Point32 b, bool last, std::vector<Point32>& out);
+// Pixels outside `within` are stepped over but not kept.
+void LinePixels(Point32 a, Point32 b, bool last, std::vector<Point32>& out,
+                const gfx::Rect32& within = kEverywhere);
 // The union of single pixels.
 gfx::Region PixelRegion(const std::vector<Point32>& pixels);
-gfx::Region EllipseRegion(const gfx::Rect32& box);
-gfx::Region RoundRectRegion(const gfx::Rect32& box, std::int32_t ellipseWidth, std::int32_t ellipseHeight);
+// Each shape only within `within`.
+gfx::Region EllipseRegion(const gfx::Rect32& box, const gfx::Rect32& within = kEverywhere);
+gfx::Region RoundRectRegion(const gfx::Rect32& box, std::int32_t ellipseWidth, std::int32_t ellipseHeight,
+                            const gfx::Rect32& within = kEverywhere);
 // fillMode 1 ALTERNATE (even-odd), 2 WINDING (non-zero).
-gfx::Region PolygonRegion(const Point32* points, const int* counts, int polygons, int fillMode);
+gfx::Region PolygonRegion(const Point32* points, const int* counts, int polygons, int fillMode,
+                          const gfx::Rect32& within = kEverywhere);
 // The pixels of `region` for which inside(x + 0.5, y + 0.5) holds.
 gfx::Region FilterRegion(const gfx::Region& region, const std::function<bool(double, double)>& inside);
 // The pixels of `shape` with a 4-neighbour outside it: its one-pixel outline.

@@ -7,6 +7,9 @@
 
 #include "gdi_dc.h"
 #include "gdi_objects.h"
+#include "win/bitmap.h"
+#include "win/dc.h"
+#include "win/memory.h"
 #include "win/rgn.h"
 
 namespace win {
@@ -145,6 +148,32 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   return gdi::AddObject(handles::Kind::brush, b);
 }
 
+HBRUSH CreateDIBPatternBrush(HGLOBAL dib, UINT usage) {
+  const auto* p = static_cast<const BYTE*>(GlobalLock(dib));
+  if (!p) return 0;
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(p);
+  DWORD header = info->bmiHeader.biSize;
+  bool core = header == sizeof(BITMAPCOREHEADER);
+  int bits = core ? reinterpret_cast<const BITMAPCOREHEADER*>(p)->bcBitCount : info->bmiHeader.biBitCount;
+  DWORD colors = bits > 8 ? 0 : !core && info->bmiHeader.biClrUsed ? info->bmiHeader.biClrUsed : 1u << bits;
+  DWORD table = colors * (usage == DIB_PAL_COLORS ? 2 : core ? 3 : 4);
+  HBRUSH brush = 0;
+  if ((core || header >= sizeof(BITMAPINFOHEADER)) && header + table <= GlobalSize(dib)) {
+    // The pattern is read as a colour bitmap of the screen's, then copied into the brush.
+    HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    HBITMAP bmp = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, p + header + table, info, usage);
+    if (bmp) brush = CreatePatternBrush(bmp);
+    if (gdi::Brush* b = gdi::BrushOf(brush)) {
+      b->style = BS_DIBPATTERN;
+      b->bitmap = dib;  // as GetObject tells it
+    }
+    DeleteObject(bmp);
+    DeleteDC(screen);
+  }
+  GlobalUnlock(dib);
+  return brush;
+}
+
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (!brush) return 0;
   switch (brush->lbStyle) {
@@ -152,6 +181,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     case BS_NULL: return gdi::NewBrush(BS_NULL, 0, 0);
     case BS_HATCHED: return CreateHatchBrush(brush->lbHatch, brush->lbColor);
     case BS_PATTERN: return CreatePatternBrush(static_cast<HBITMAP>(brush->lbHatch));
+    case BS_DIBPATTERN:
+      return CreateDIBPatternBrush(static_cast<HGLOBAL>(brush->lbHatch), static_cast<UINT>(brush->lbColor));
     default: return 0;
   }
 }
@@ -205,7 +236,7 @@ int GetObject(HGDIOBJ object, int size, void* out) {
     case handles::Kind::brush: {
       const gdi::Brush* b = BrushOf(object);
       LOGBRUSH lb{b->style, b->color,
-                  static_cast<std::int16_t>(b->style == BS_PATTERN ? b->bitmap : b->hatch)};
+                  static_cast<std::int16_t>(b->style == BS_PATTERN || b->style == BS_DIBPATTERN ? b->bitmap : b->hatch)};
       return gdi::CopyOut(lb, size, out);
     }
     case handles::Kind::bitmap: return gdi::CopyOut(gdi::BitmapRecord(object), size, out);

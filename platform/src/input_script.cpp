@@ -156,24 +156,23 @@ int ScriptRunner::Due(std::uint32_t now) const {
   return left > 0 ? left : 0;
 }
 
-void ScriptRunner::Run(std::uint32_t now) {
-  if (Done() || Due(now) > 0) return;
+bool ScriptRunner::Run(std::uint32_t now) {
+  if (Done() || Due(now) > 0) return false;
   const Step& s = steps_[next_++];
   const InputProcs* p = CurrentInputProcs();
   switch (s.kind) {
     case Step::Kind::wait:
       notBefore_ = now + static_cast<std::uint32_t>(s.ms);
-      return;
+      return true;
     case Step::Kind::shot: {
       RECT r{static_cast<std::int16_t>(s.x), static_cast<std::int16_t>(s.y), static_cast<std::int16_t>(s.x + s.w),
              static_cast<std::int16_t>(s.y + s.h)};
       SaveScreen(s.text.c_str(), s.w > 0 ? &r : nullptr);
-      return;
+      return true;
     }
     default:
       break;
   }
-  if (!p) return;
   switch (s.kind) {
     case Step::Kind::move: p->mouseMove(s.x, s.y); break;
     case Step::Kind::down: p->mouseButton(s.button, true); break;
@@ -198,6 +197,7 @@ void ScriptRunner::Run(std::uint32_t now) {
     default:
       break;
   }
+  return true;
 }
 
 }  // namespace win::display

@@ -55,14 +55,21 @@ int ChangeClip(gdi::DC& dc, const Region& r, Region::Op op) {
   return gdi::DrawRegion(dc).Complexity();
 }
 
+// The curved regions leave out the box's right and bottom lines, as Windows'
+// do: they are the shape a null pen draws, a pixel smaller than the outlined one.
+Rect32 CurveBox(int l, int t, int r, int b) {
+  Rect32 box = Ordered(l, t, r, b);
+  return {box.left, box.top, box.right - 1, box.bottom - 1};
+}
+
 }  // namespace
 
 HRGN CreateRectRgn(int l, int t, int r, int b) { return NewRegion(Region(Ordered(l, t, r, b))); }
 HRGN CreateRectRgnIndirect(const RECT* r) { return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : 0; }
 HRGN CreateRoundRectRgn(int l, int t, int r, int b, int ew, int eh) {
-  return NewRegion(gdi::RoundRectRegion(Ordered(l, t, r, b), ew, eh));
+  return NewRegion(gdi::RoundRectRegion(CurveBox(l, t, r, b), ew, eh));
 }
-HRGN CreateEllipticRgn(int l, int t, int r, int b) { return NewRegion(gdi::EllipseRegion(Ordered(l, t, r, b))); }
+HRGN CreateEllipticRgn(int l, int t, int r, int b) { return NewRegion(gdi::EllipseRegion(CurveBox(l, t, r, b))); }
 HRGN CreateEllipticRgnIndirect(const RECT* r) {
   return r ? CreateEllipticRgn(r->left, r->top, r->right, r->bottom) : 0;
 }

@@ -1,7 +1,9 @@
 // The clipboard, kept in memory for the process.
 //
 // Data handed to SetClipboardData becomes the clipboard's: it frees the
-// block when it is emptied or replaced. Every call but OpenClipboard and
+// block (a bitmap or palette object for CF_BITMAP and CF_PALETTE) when it
+// is emptied or replaced. CF_DIB (a packed DIB block) is made from
+// CF_BITMAP when asked for, and CF_BITMAP from CF_DIB. Every call but OpenClipboard and
 // IsClipboardFormatAvailable needs the clipboard open.
 #pragma once
 
@@ -14,6 +16,7 @@ constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_METAFILEPICT = 3;
 constexpr UINT CF_OEMTEXT = 7;
 constexpr UINT CF_DIB = 8;
+constexpr UINT CF_PALETTE = 9;
 
 BOOL OpenClipboard(HWND owner);  // FALSE when another window has it open
 BOOL CloseClipboard();

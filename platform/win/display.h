@@ -24,9 +24,11 @@
 // VK_MENU+VK_F4" holds Alt while F4 is struck. TEXT is the rest of the line
 // (UTF-8, typed as ANSI). Lines starting with '#' are comments.
 //
-// The message loop calls PumpEvents before it looks at its queue and Flush
-// when the queue is empty, before it waits; it waits no longer than
-// IdleTimeout and wakes when ConnectionFd becomes readable.
+// When every task waits for a message, the display's idle wait (installed
+// with win::SetIdleWait when the library loads) shows what changed, runs the
+// script's due step and waits for X input, the script's next step or the
+// next timer. A program that never waits (a PeekMessage loop) calls
+// PumpEvents before it looks at its queue and Flush when it is empty.
 #pragma once
 
 #include "win/types.h"
@@ -53,5 +55,10 @@ int ConnectionFd();
 
 // Saves the screen, or a rectangle of it, as a PNG file (Linux path).
 bool SaveScreen(const char* path, const RECT* area = nullptr);
+// Saves what of the screen a window covers (its frame included).
+bool SaveWindow(HWND window, const char* path);
+// Replaces the input script (KV_INPUT_SCRIPT's, read at the first use) by a
+// file's; false when it cannot be read or has an error (told on stderr).
+bool LoadInputScript(const char* path);
 
 }  // namespace win::display

@@ -50,7 +50,7 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons);
 
 // Fills with a brush (no pen, no ROP2: the brush is copied, FillRect) ...
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);  // one device pixel wide
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);  // one logical unit wide, at least a pixel
 void InvertRect(HDC dc, const RECT* rect);
 // ... the focus rectangle: every other pixel of the frame inverted, so a
 // second call takes it away.
@@ -78,5 +78,9 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
 // (COLORONCOLOR), or ANDs (BLACKONWHITE) or ORs (WHITEONBLACK) them.
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, DWORD rop);
+
+// An icon or cursor at (x, y), its own size in device pixels: the screen
+// is ANDed with its mask, then XORed with its colours.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 }  // namespace win

@@ -81,6 +81,10 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 // deleted afterwards. A monochrome bitmap draws in the DC's text (0) and
 // background (1) colours.
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
+// The pattern of a packed DIB (header, colour table, rows) in a global
+// block, `usage` DIB_RGB_COLORS or DIB_PAL_COLORS; the block stays the caller's.
+HBRUSH CreateDIBPatternBrush(HGLOBAL dib, UINT usage);
+// BS_DIBPATTERN takes the block in lbHatch and the usage in lbColor.
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 
 HGDIOBJ GetStockObject(int index);  // 0 for an unknown index

@@ -11,7 +11,11 @@
 #include "../../platform/src/surface.h"
 #include "support.h"
 #include "win/display.h"
+#include "win/input.h"
 #include "win/keyboard.h"
+#include "win/message.h"
+#include "win/task.h"
+#include "win/window.h"
 
 using namespace win;
 using namespace win::display;
@@ -133,6 +137,56 @@ TEST_F(Display, XKeysBecomeKeysOfTheLayout) {
     EXPECT_EQ(a.kind == K::character ? a.ansi : a.vk, c.vkOrChar) << std::hex << c.sym;
     EXPECT_EQ(a.scan, c.scan) << std::hex << c.sym;
   }
+}
+
+std::vector<std::string> g_got;
+LRESULT Scripted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) g_got.push_back("click " + std::to_string(lParam & 0xFFFF) + " " + std::to_string(lParam >> 16));
+  if (msg == WM_KEYDOWN) g_got.push_back("key " + std::to_string(wParam));
+  if (msg == WM_CHAR) {
+    g_got.push_back("char " + std::to_string(wParam));
+    if (wParam == 0xE9) PostQuitMessage(0);
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The script runs while the program waits in GetMessage, step by step.
+TEST_F(Display, AScriptDrivesAProgramThroughItsMessageLoop) {
+  kvtest::FreshSession();
+  SetInputProcs(nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Scripted;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "SCRIPTED";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND hwnd = CreateWindow("SCRIPTED", "", WS_POPUP | WS_VISIBLE, 10, 10, 100, 50, 0, 0, wc.hInstance, nullptr);
+  ASSERT_NE(hwnd, 0);
+  SetFocus(hwnd);
+  kvtest::TempDir dir;
+  const std::string script = dir.path() + "/input.txt";
+  kvtest::WriteFile(script, "click 30 40\nwait 30\nkey VK_F2\ntype \xC3\xA9\nshot " + dir.path() + "/w.png 10 10 100 50\n");
+  ASSERT_TRUE(LoadInputScript(script.c_str()));
+  g_got.clear();
+  const DWORD start = GetTickCount();
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+  EXPECT_GE(GetTickCount() - start, 30u) << "the wait was kept";
+  EXPECT_EQ(g_got, (std::vector<std::string>{"click 20 30", "key 113", "char 233"}));
+  // The last step runs when the loop waits again.
+  while (kvtest::ReadFile(dir.path() + "/w.png").empty() && GetTickCount() - start < 2000) {
+    PostMessage(hwnd, WM_USER, 0, 0);
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    Flush();
+  }
+  gfx::Surface shot;
+  ASSERT_TRUE(gfx::png::Load(dir.path() + "/w.png", &shot));
+  EXPECT_EQ(shot.width, 100);
+  ASSERT_TRUE(SaveWindow(hwnd, (dir.path() + "/win.png").c_str()));
+  ASSERT_TRUE(gfx::png::Load(dir.path() + "/win.png", &shot));
+  EXPECT_EQ(shot.height, 50);
+  DestroyWindow(hwnd);
+  EXPECT_FALSE(SaveWindow(hwnd, (dir.path() + "/gone.png").c_str()));
+  UnregisterClass("SCRIPTED", wc.hInstance);
 }
 
 TEST_F(Display, HeadlessScreenshots) {

@@ -2,6 +2,10 @@
 // device capabilities, mapping modes, window DCs on the screen.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "../../platform/src/gdi_dc.h"
 #include "../../platform/src/handles.h"
 #include "../../platform/src/surface.h"
 #include "../../platform/src/window_dc.h"
@@ -68,7 +72,8 @@ TEST(GdiObjects, GetObjectGivesTheByteRecords) {
   EXPECT_EQ(GetObject(pen, sizeof back, &back), 10);
   EXPECT_EQ(back.lopnStyle, PS_INSIDEFRAME);
   EXPECT_EQ(back.lopnWidth.x, 5);
-  EXPECT_EQ(back.lopnColor, RGB(10, 20, 30));
+  COLORREF color = back.lopnColor;  // a packed field, copied before use
+  EXPECT_EQ(color, RGB(10, 20, 30));
   EXPECT_EQ(GetObject(pen, 4, &back), 4);  // a short buffer takes what fits
 
   LOGBRUSH lb{BS_HATCHED, RGB(1, 1, 1), HS_CROSS};
@@ -249,6 +254,71 @@ TEST(GdiWindowDC, DrawsAtTheOriginWithinTheVisibleRegionAndTheClipRegion) {
   EXPECT_FALSE(DeleteDC(dc));  // window DCs go back through USER
   gdi::DeleteWindowDC(dc);
   EXPECT_EQ(handles::KindOf(dc), handles::Kind::none);
+}
+
+}  // namespace
+
+namespace {
+
+// A recording device as printers and metafiles plug in: it keeps what it is given.
+struct Recorder {
+  std::vector<std::string> calls;
+};
+Recorder& Rec() {
+  static Recorder r;
+  return r;
+}
+
+const win::gdi::DeviceProcs& RecordingDevice() {
+  using namespace win;
+  static win::gdi::DeviceProcs procs = [] {
+    win::gdi::DeviceProcs p{};
+    p.name = "recorder";
+    p.caps = [](const gdi::DC&, int index) { return index == TECHNOLOGY ? DT_METAFILE : 0; };
+    p.rectangle = [](gdi::DC&, const gfx::Rect32& b) {
+      Rec().calls.push_back("rect " + std::to_string(b.left) + "," + std::to_string(b.top) + "," +
+                            std::to_string(b.right) + "," + std::to_string(b.bottom));
+    };
+    p.stateCall = [](gdi::DC&, gdi::StateCall call, const std::int32_t* args, int n) {
+      Rec().calls.push_back("state " + std::to_string(static_cast<int>(call)) + " " +
+                            (n > 0 ? std::to_string(args[0]) : std::string("-")));
+      return true;
+    };
+    p.destroy = [](gdi::DC&) { Rec().calls.push_back("destroy"); };
+    return p;
+  }();
+  return procs;
+}
+
+TEST(GdiDevice, ARecordingDeviceTakesTheCallsAndTheDCKeepsItsState) {
+  using namespace win;
+  gdi::RegisterDevice([](LPCSTR driver, LPCSTR, LPCSTR, const void*, bool) -> gdi::DC* {
+    if (!driver || std::string(driver) != "KVTEST") return nullptr;
+    gdi::DC* dc = gdi::NewDC(gdi::DCType::metafile, &RecordingDevice());
+    if (dc) gdi::SelectDefaults(*dc);
+    return dc;
+  });
+  HDC dc = CreateDC("KVTEST", nullptr, nullptr, nullptr);
+  ASSERT_NE(dc, 0);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_METAFILE);
+  Rec().calls.clear();
+  SetBkColor(dc, RGB(1, 2, 3));
+  SetMapMode(dc, MM_LOMETRIC);
+  SetWindowOrg(dc, 10, 20);
+  Rectangle(dc, 1, 2, 30, 40);  // mapping untouched: device units are the logical ones
+  EXPECT_EQ(Rec().calls, (std::vector<std::string>{
+                             "state " + std::to_string(static_cast<int>(gdi::StateCall::setBkColor)) + " " +
+                                 std::to_string(RGB(1, 2, 3)),
+                             "state " + std::to_string(static_cast<int>(gdi::StateCall::setMapMode)) + " 2",
+                             "state " + std::to_string(static_cast<int>(gdi::StateCall::setWindowOrg)) + " 10",
+                             "rect 1,2,30,40",
+                         }));
+  EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+  EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+  EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY));  // no blit procedure: refused
+  EXPECT_EQ(CreateDC("KVTEST2", nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(Rec().calls.back(), "destroy");
 }
 
 }  // namespace

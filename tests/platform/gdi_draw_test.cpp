@@ -2,6 +2,7 @@
 // interior rules of shapes, fills, pixels, flood fill, the 16 ROP2 modes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "../../platform/src/gdi_color.h"
@@ -165,6 +166,58 @@ TEST(GdiDraw, EveryBinaryRasterOperationCombinesPenAndDestination) {
       }
     }
   }
+}
+
+}  // namespace
+
+#include "win/cursor.h"
+
+namespace {
+
+TEST(GdiDraw, IconsAndTheScreenThroughTheirMask) {
+  using namespace win;
+  // Row 0: transparent, inverting, red, blue; row 1: all opaque black.
+  const std::uint8_t andBits[] = {0xC0, 0x00, 0x00, 0x00};
+  std::uint8_t xorBits[24] = {};
+  const std::uint8_t row0[12] = {0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0};
+  std::memcpy(xorBits, row0, sizeof row0);
+  HICON icon = CreateIcon(0, 4, 2, 1, 24, andBits, xorBits);
+  ASSERT_NE(icon, 0);
+  gditest::Canvas c(6, 3);
+  c.Surface().pixels.assign(c.Surface().pixels.size(), 0x336699);
+  SetTextColor(c.dc, RGB(0, 255, 0));  // the DC's colours play no part
+  ASSERT_TRUE(DrawIcon(c.dc, 1, 1, icon));
+  EXPECT_EQ(c.At(0, 0), 0x336699u);
+  EXPECT_EQ(c.At(1, 1), 0x336699u);
+  EXPECT_EQ(c.At(2, 1), 0xCC9966u);
+  EXPECT_EQ(c.At(3, 1), 0xFF0000u);
+  EXPECT_EQ(c.At(4, 1), 0x0000FFu);
+  EXPECT_EQ(c.At(1, 2), 0u);
+  EXPECT_EQ(c.At(5, 2), 0x336699u);
+  EXPECT_FALSE(DrawIcon(c.dc, 0, 0, 0x1234));
+  DestroyIcon(icon);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiDraw, ShapesFarLargerThanTheSurfaceCostOnlyWhatLiesOnIt) {
+  using namespace win;
+  gditest::Canvas c(6, 4);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(c.dc, -30000, -30000, 30000, 30000);  // the canvas lies deep inside
+  POINT star[] = {{-32000, -32000}, {32000, 0}, {-32000, 32000}};
+  Polygon(c.dc, star, 3);
+  EXPECT_EQ(c.Text(), gditest::Picture({"######", "######", "######", "######"}));
+  gditest::Canvas d(4, 4);
+  HPEN dash = CreatePen(PS_DOT, 1, 0);
+  SelectObject(d.dc, dash);
+  MoveTo(d.dc, -30000, -30000);
+  LineTo(d.dc, 30000, 30000);  // dots of three: the phase is that of the whole line
+  EXPECT_EQ(d.Text(), gditest::Picture({"#...", ".#..", "..#.", "...."}));
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(dash);
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ TEST(GdiGolden, PenStylesAndWidths) {
   ExpectGolden(c.Surface(), "pens");
 }
 
+TEST(GdiGolden, StyledPensAlongCurves) {
+  Canvas c(200, 150);
+  SetBkColor(c.dc, RGB(255, 255, 0));
+  SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+  for (int style = PS_DASH; style <= PS_DASHDOTDOT; ++style) {
+    Using pen(c.dc, CreatePen(style, 1, RGB(0, 0, 160)));
+    int y = 4 + (style - 1) * 36;
+    SetBkMode(c.dc, style % 2 ? OPAQUE : TRANSPARENT);
+    Ellipse(c.dc, 4, y, 64, y + 32);
+    RoundRect(c.dc, 70, y, 130, y + 32, 16, 16);
+    Pie(c.dc, 136, y, 196, y + 32, 196, y + 32, 166, y);
+  }
+  ExpectGolden(c.Surface(), "styled_curves");
+}
+
 TEST(GdiGolden, BrushesHatchesPatternsAndOrigin) {
   Canvas c(200, 90);
   SelectObject(c.dc, GetStockObject(NULL_PEN));

@@ -112,3 +112,26 @@ TEST(GdiRegion, RegionDrawingMapsTheRegionAsLogical) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiRegion, CurvedRegionsAreTheShapesANullPenDraws) {
+  using namespace win;
+  for (int shape = 0; shape < 2; ++shape) {
+    Canvas a(20, 14), b(20, 14);
+    HRGN r = shape ? CreateRoundRectRgn(2, 1, 18, 13, 8, 6) : CreateEllipticRgn(2, 1, 18, 13);
+    FillRgn(a.dc, r, GetStockObject(BLACK_BRUSH));
+    SelectObject(b.dc, GetStockObject(NULL_PEN));
+    SelectObject(b.dc, GetStockObject(BLACK_BRUSH));
+    if (shape) {
+      RoundRect(b.dc, 2, 1, 18, 13, 8, 6);
+    } else {
+      Ellipse(b.dc, 2, 1, 18, 13);
+    }
+    EXPECT_EQ(a.Text(), b.Text()) << shape;
+    EXPECT_EQ(a.At(17, 7), 0xFFFFFFu) << "the right line is left out";
+    DeleteObject(r);
+  }
+}
+
+}  // namespace
