@@ -7,10 +7,14 @@
 // system commands (close, minimise, maximise, restore, move and size) and
 // the non-client mouse and keys that lead to them.
 #include <cstring>
+#include <vector>
 
 #include "msgform.h"
 #include "nonclient.h"
+#include "win/cursor.h"
+#include "win/dc.h"
 #include "win/input.h"
+#include "win/resource.h"
 #include "win/msgbox.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
@@ -37,6 +41,36 @@ LRESULT EraseBackground(Wnd* w, HDC dc, bool icon) {
     FillRect(dc, &r, brush);
   }
   return 1;
+}
+
+LPCSTR SizingCursor(int hit) {
+  switch (hit) {
+    case HTLEFT: case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP: case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return nullptr;
+  }
+}
+
+// The brush DefWindowProc gives a control for its colours: the window
+// colour, the scroll-bar colour for a scroll bar. Brushes are made once
+// per colour and kept.
+HBRUSH ColourBrush(int sysColor) {
+  static std::vector<std::pair<COLORREF, HBRUSH>> made;
+  COLORREF c = GetSysColor(sysColor);
+  for (auto& [colour, brush] : made)
+    if (colour == c) return brush;
+  HBRUSH b = CreateSolidBrush(c);
+  made.push_back({c, b});
+  return b;
+}
+
+LRESULT CtlColor(w32::UINT msg, HDC dc) {
+  bool scroll = msg == WM_CTLCOLORMSGBOX + CTLCOLOR_SCROLLBAR;
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return ColourBrush(scroll ? COLOR_SCROLLBAR : COLOR_WINDOW);
 }
 
 LPARAM Pack(int lo, int hi) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))); }
@@ -117,12 +151,14 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
                          static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
     case WM_NCACTIVATE:
       w->active = wParam != 0;
+      DrawNonClient(w, w->active);
       return 1;
     case WM_NCPAINT:
+      DrawNonClient(w, w->active);
       return 0;
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-      if (!(w->style & WS_CHILD)) w->ncPaint = Visible(w);
+      DrawNonClient(w, w->active);
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;
@@ -156,6 +192,19 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
       }
       std::int16_t hit = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)));
       WORD mouse = HIWORD(static_cast<DWORD>(lParam));
+      if (hit == HTCLIENT) {
+        if (!w->cls || !w->cls->cursor) return 0;
+        SetCursor(w->cls->cursor);
+        return 1;
+      }
+      if (LPCSTR shape = SizingCursor(hit)) {
+        SetCursor(LoadCursor(0, shape));
+        return 1;
+      }
+      if (hit >= HTCAPTION) {
+        SetCursor(LoadCursor(0, IDC_ARROW));
+        return 1;
+      }
       if (hit == HTERROR && (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN)) {
         // A click on a window disabled by a modal popup: a beep, and the popup comes forward.
         MessageBeep(0);
@@ -168,7 +217,8 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (w->style & WS_MINIMIZE) DrawIconOf(w, dc);
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -196,6 +246,9 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       return 1;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLORMSGBOX + 1: case WM_CTLCOLORMSGBOX + 2: case WM_CTLCOLORMSGBOX + 3:
+    case WM_CTLCOLORMSGBOX + 4: case WM_CTLCOLORMSGBOX + 5: case WM_CTLCOLORSTATIC:
+      return CtlColor(msg, static_cast<HDC>(wParam));
     case WM_QUERYDRAGICON:
       return w->cls ? w->cls->icon : 0;
     default:

@@ -27,5 +27,11 @@ NcLayout Layout(const Wnd* w, int width, int height);
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
 // WM_NCHITTEST of DefWindowProc at a screen point.
 int HitTest(const Wnd* w, POINT screen);
+// Draws the frame, caption and bars (WM_NCPAINT of DefWindowProc) with
+// the active or inactive colours.
+void DrawNonClient(Wnd* w, bool active);
+// Draws a minimised window's class icon into a DC of it; false when the
+// class has none (the window paints itself).
+bool DrawIconOf(Wnd* w, HDC dc);
 
 }  // namespace win::user

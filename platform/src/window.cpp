@@ -68,6 +68,8 @@ Wnd* Desktop() {
   d->rcClient = d->rc;
   d->proc = d->cls->proc;
   d->created = true;
+  d->update = gfx::Region(gfx::ToRect32(d->rc));  // the desktop is drawn at the first look at a queue
+  d->erase = true;
   d->hwnd = handles::Add(handles::Kind::window, d);
   g_desktop = d->hwnd;
   AddSettingsHook(Broadcast);

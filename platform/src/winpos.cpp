@@ -270,6 +270,15 @@ void ShowOwnedPopups(HWND owner, BOOL show) {
   }
 }
 
+BOOL FlashWindow(HWND hwnd, BOOL invert) {
+  Wnd* w = W(hwnd);
+  if (!w) return 0;
+  BOOL was = w->active ? 1 : 0;
+  bool drawn = invert ? !w->active : ActiveWindow() == hwnd;
+  Send32(hwnd, WM_NCACTIVATE, drawn, 0);
+  return was;
+}
+
 UINT ArrangeIconicWindows(HWND parent) {
   Wnd* p = W(parent ? parent : GetDesktopWindow());
   if (!p) return 0;

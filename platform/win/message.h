@@ -242,6 +242,10 @@ LRESULT DispatchMessage(const MSG* msg);
 // Queues WM_CHAR, WM_DEADCHAR, WM_SYSCHAR or WM_SYSDEADCHAR for a key-down
 // message that types a character on the keyboard layout; TRUE when it did.
 BOOL TranslateMessage(const MSG* msg);
+// A key message that matches an entry of the accelerator table is sent to
+// `hwnd` as the entry's WM_COMMAND; nonzero when it matched (the caller
+// then neither translates nor dispatches it).
+int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // A message number from 0xC000 to 0xFFFF, the same for the same name
@@ -319,6 +323,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
+int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

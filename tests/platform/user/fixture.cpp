@@ -107,7 +107,10 @@ void Pump() {
   }
 }
 
-void UserTest::SetUp() { Log().clear(); }
+void UserTest::SetUp() {
+  Pump();  // the desktop's first painting, when a test runs alone
+  Log().clear();
+}
 
 void UserTest::TearDown() {
   ReleaseCapture();

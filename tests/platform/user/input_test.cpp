@@ -6,6 +6,8 @@
 #include "fixture.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/menu.h"
+#include "win/resource.h"
 #include "win/task.h"
 
 using namespace win;
@@ -319,4 +321,50 @@ TEST_F(Input, TranslateMessageTypesTheLayoutsCharactersInCodePage1252) {
   Pump();
   EXPECT_EQ(chars(), (V{{WM_SYSCHAR, 'x'}, {WM_CHAR, 0xE9}}));
   keyboard::UseSessionLayout();
+}
+
+TEST_F(Input, AcceleratorsBecomeCommandsUnlessTheirMenuItemIsGreyed) {
+  ClickyClass();
+  HMENU bar = CreateMenu();
+  AppendMenu(bar, MF_STRING, 10, "&Save");
+  AppendMenu(bar, MF_STRING | MF_GRAYED, 11, "&Print");
+  HWND a = CreateWindow("Clicky", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150, 0, bar, kInst, nullptr);
+  const ACCEL table[] = {{FVIRTKEY | FCONTROL, 'S', 10}, {FVIRTKEY | FCONTROL, 'P', 11}, {0, 'x', 12},
+                         {FVIRTKEY, VK_F2, 13}};
+  HACCEL accel = CreateAcceleratorTable(table, 4);
+  auto run = [&] {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD))
+      if (!TranslateAccelerator(a, accel, &m)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+  };
+  auto commands = [&] {
+    std::vector<WPARAM32> ids;
+    for (const auto& s : Log())
+      if (s.hwnd == a && s.msg == WM_COMMAND) {
+        EXPECT_EQ(HIWORD(static_cast<DWORD>(s.lParam)), 1);  // from an accelerator
+        ids.push_back(s.wParam);
+      }
+    return ids;
+  };
+  run();
+  Log().clear();
+  auto press = [](UINT vk, bool ctrl) {
+    if (ctrl) inject::Key(VK_CONTROL, 0, true);
+    inject::Key(vk, 0, true);
+    inject::Key(vk, 0, false);
+    if (ctrl) inject::Key(VK_CONTROL, 0, false);
+  };
+  press('S', true);   // Ctrl+S: 10
+  press('S', false);  // S alone: no accelerator (and 's' is no entry)
+  press('P', true);   // Ctrl+P: greyed, nothing
+  inject::Char('x');  // the character entry
+  press(VK_F2, false);
+  run();
+  EXPECT_EQ(commands(), (std::vector<WPARAM32>{10, 12, 13}));
+  auto got = Got(a);
+  EXPECT_EQ(std::count(got.begin(), got.end(), WM_INITMENU), 2);  // for the two commands of the menu
+  DestroyAcceleratorTable(accel);
 }
