@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "handles.h"
 #include "menu_model.h"
 #include "win/memory.h"
+#include "win/message.h"
+#include "win/window.h"
 #include "win/resource.h"
 
 namespace win {
@@ -160,6 +163,12 @@ bool ReadLevel(Reader& r, HMENU into, int depth) {
   }
 }
 
+// The system menus that windows own.
+std::map<HWND, HMENU>& SystemMenus() {
+  static std::map<HWND, HMENU> m;
+  return m;
+}
+
 }  // namespace
 
 HMENU CreateMenu() { return Create(false); }
@@ -308,6 +317,46 @@ HMENU LoadMenu(HINSTANCE inst, LPCSTR name) {
   HMENU m = menu::FromTemplate({static_cast<const std::uint8_t*>(LockResource(g)), SizeofResource(inst, r)});
   GlobalUnlock(g);
   FreeResource(g);
+  return m;
+}
+
+HMENU GetSystemMenu(HWND window, BOOL revert) {
+  // Copies of windows that are gone are freed first.
+  auto& copies = SystemMenus();
+  for (auto it = copies.begin(); it != copies.end();) {
+    if (!IsWindow(it->first) || !IsMenu(it->second)) {
+      DestroyMenu(it->second);
+      it = copies.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!IsWindow(window)) return 0;
+  auto it = copies.find(window);
+  if (revert) {
+    if (it != copies.end()) {
+      DestroyMenu(it->second);
+      copies.erase(it);
+    }
+    return 0;
+  }
+  if (it != copies.end()) return it->second;
+  const DWORD style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+  const bool iconic = IsIconic(window);
+  const bool zoomed = IsZoomed(window);
+  auto grey = [](bool off) { return off ? MF_GRAYED : MF_ENABLED; };
+  HMENU m = CreatePopupMenu();
+  if (!m) return 0;
+  AppendMenu(m, MF_STRING | grey(!iconic && !zoomed), SC_RESTORE, "&Restore");
+  AppendMenu(m, MF_STRING | grey(zoomed), SC_MOVE, "&Move");
+  AppendMenu(m, MF_STRING | grey(zoomed || iconic || !(style & WS_THICKFRAME)), SC_SIZE, "&Size");
+  AppendMenu(m, MF_STRING | grey(iconic || !(style & WS_MINIMIZEBOX)), SC_MINIMIZE, "Mi&nimize");
+  AppendMenu(m, MF_STRING | grey(zoomed || !(style & WS_MAXIMIZEBOX)), SC_MAXIMIZE, "Ma&ximize");
+  AppendMenu(m, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(m, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+  AppendMenu(m, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(m, MF_STRING, SC_TASKLIST, "S&witch To...\tCtrl+Esc");
+  copies[window] = m;
   return m;
 }
 

@@ -13,10 +13,13 @@
 #include <string>
 #include <tuple>
 
+#include "gdi_color.h"
+#include "gdi_objects.h"
 #include "handles.h"
 #include "icon.h"
 #include "resource_block.h"
 #include "resource_internal.h"
+#include "win/bitmap.h"
 #include "win/dos.h"
 #include "win/memory.h"
 #include "win/sysmetrics.h"
@@ -224,6 +227,20 @@ HICON ExtractIcon(HINSTANCE, LPCSTR dosPath, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= icons.size()) return 0;
   if (!icon::ReadFile(icons[index]->data, true, w, h, &p)) return 0;
   return icon::Add(std::move(p));
+}
+
+HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
+  gfx::Surface s;
+  if (!resource::LoadBitmapSurface(inst, name, &s)) return 0;
+  const bool mono = s.bitsPixel == 1 && std::all_of(s.pixels.begin(), s.pixels.end(), [](std::uint32_t p) {
+                      return p == 0 || p == 0xFFFFFF;
+                    });
+  const int depth = mono ? 1 : gfx::Screen().bitsPixel;
+  HBITMAP h = CreateBitmap(s.width, s.height, 1, static_cast<UINT>(depth), nullptr);
+  gdi::Bitmap* b = gdi::BitmapOf(h);
+  if (!b) return 0;
+  for (std::size_t i = 0; i < s.pixels.size(); ++i) b->surface.pixels[i] = gdi::NearestPixel(depth, s.pixels[i]);
+  return h;
 }
 
 HCURSOR LoadCursorFromFile(LPCSTR dosPath) {

@@ -77,10 +77,26 @@ int GetMenuItemCount(HMENU menu);  // -1 for a bad handle
 UINT GetMenuItemID(HMENU menu, int position);
 HMENU GetSubMenu(HMENU menu, int position);
 
+// The window's own copy of the system menu (made at the first call: Restore,
+// Move, Size, Minimize, Maximize, Close, Switch To, greyed as the window's
+// styles and state say), which the program may change; `revert` destroys the
+// copy and answers 0. The copy goes with its window.
+HMENU GetSystemMenu(HWND window, BOOL revert);
+
 // A menu from a menu template (its layout in platform/src/resource_block.h,
 // RT_MENU); 0 for a damaged template. LoadMenuIndirect reads no further than
 // the global block that holds the template.
 HMENU LoadMenuIndirect(const void* menuTemplate);
 HMENU LoadMenu(HINSTANCE inst, LPCSTR name);
+
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+// Shows a popup menu at a screen point and runs the menu loop until a
+// command is chosen (posted to `owner` as WM_COMMAND) or the menu is left
+// (Esc, a click outside). FALSE for a bad menu or owner.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
 }  // namespace win

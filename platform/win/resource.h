@@ -78,6 +78,9 @@ HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name);
 // resources; index -1 counts them. 0 when there is none, 1 when the file is
 // neither. The caller destroys the icon.
 HICON ExtractIcon(HINSTANCE inst, LPCSTR dosPath, int index);
+// A bitmap resource as a bitmap of the screen's format (monochrome when the
+// picture is black and white only); the caller deletes it. 0 when none.
+HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name);
 // A cursor from a .CUR file (DOS path); the caller destroys it.
 HCURSOR LoadCursorFromFile(LPCSTR dosPath);
 

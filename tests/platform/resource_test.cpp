@@ -12,7 +12,9 @@
 #include "../../platform/src/resource_block.h"
 #include "../../platform/src/resource_internal.h"
 #include "support.h"
+#include "win/bitmap.h"
 #include "win/cursor.h"
+#include "win/gdiobj.h"
 #include "win/dos.h"
 #include "win/memory.h"
 #include "win/resource.h"
@@ -129,6 +131,26 @@ TEST(Resource, BitmapsAndAccelerators) {
   EXPECT_EQ(s.pixels, (std::vector<std::uint32_t>{0x000080, 0xFFFF00, 0x000080, 0xFFFF00, 0xFFFF00, 0x000080,
                                                   0xFFFF00, 0x000080}));
   EXPECT_FALSE(resource::LoadBitmapSurface(h, "BLOB", &s));
+
+  // As GDI bitmaps: the colour one at the screen's depth, its pixels kept.
+  HBITMAP colour = LoadBitmap(h, MAKEINTRESOURCE(42));
+  ASSERT_NE(colour, 0);
+  BITMAP bm{};
+  ASSERT_EQ(GetObject(colour, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 3);
+  EXPECT_EQ(bm.bmBitsPixel, 24);
+  BYTE bits[2 * 10] = {};
+  ASSERT_EQ(GetBitmapBits(colour, sizeof bits, bits), 20);
+  EXPECT_EQ(bits[0], 0x00);  // blue, green, red of the red pixel
+  EXPECT_EQ(bits[2], 0xFF);
+  EXPECT_EQ(bits[3 + 1], 0xFF) << "green";
+  EXPECT_TRUE(DeleteObject(colour));
+  HBITMAP navy = LoadBitmap(h, "MONO");
+  ASSERT_NE(navy, 0);
+  GetObject(navy, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmBitsPixel, 24) << "navy and yellow are no monochrome picture";
+  DeleteObject(navy);
+  EXPECT_EQ(LoadBitmap(h, "NOSUCH"), 0);
 
   HACCEL a = LoadAccelerators(h, "KEYS");
   ASSERT_NE(a, 0);
