@@ -29,7 +29,7 @@ Clipboard& C() {
 }
 
 // Bitmaps and palettes are GDI objects; every other format is a global
-// block, and a picture's metafile goes with its block.
+// block, a picture's metafile going with its block.
 void Free(UINT format, HANDLE h) {
   if (!h) return;
   if (format == CF_BITMAP || format == CF_PALETTE) {

@@ -55,14 +55,15 @@ bool HasFamily(FcPattern* m, const std::string& family) {
 // The file of a family in a style, from fontconfig; false when the machine
 // has no font of that family.
 bool FindFile(const std::string& family, bool bold, bool italic, FontFile* out) {
-  static FcConfig* config = FcInitLoadConfigAndFonts();
+  static const bool ready = FcInit() == FcTrue;
+  FcConfig* config = nullptr;  // the current configuration, cairo's too
   static std::map<std::string, FontFile> found;
   const std::string key = family + (bold ? "|b" : "|") + (italic ? "i" : "");
   if (auto it = found.find(key); it != found.end()) {
     *out = it->second;
     return true;
   }
-  if (!config) return false;
+  if (!ready) return false;
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -124,6 +125,10 @@ PhysicalFont::~PhysicalFont() {
 std::uint32_t PhysicalFont::GlyphIndex(std::uint8_t code) const {
   const char32_t u = UnicodeOf(face_.codePage, code);
   return u ? FT_Get_Char_Index(F(ft_), u) : 0;
+}
+
+std::uint32_t PhysicalFont::GlyphIndexOf(std::uint8_t code) const {
+  return code < tm_.tmFirstChar ? 0 : GlyphIndex(code);
 }
 
 bool PhysicalFont::Load(std::uint32_t index) {
@@ -267,6 +272,8 @@ std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf) {
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::shared_ptr<PhysicalFont> font(new PhysicalFont);
   if (!font->Open(k)) return nullptr;
+  // Kept within bounds: fonts in use live on in their holders.
+  if (cache.size() >= 256) cache.clear();
   cache[key] = font;
   return font;
 }

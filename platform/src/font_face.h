@@ -59,6 +59,10 @@ class PhysicalFont {
   const std::string& File() const { return file_; }
   int FileIndex() const { return index_; }
   int PixelsEm() const { return ppemY_; }
+  int PixelsEmX() const { return ppemX_; }
+  // The font file's glyph of a code (its missing-glyph box for a code
+  // without a character).
+  std::uint32_t GlyphIndexOf(std::uint8_t code) const;
   bool SimulatedBold() const { return fakeBold_; }
   bool SimulatedItalic() const { return fakeItalic_; }
 

@@ -207,9 +207,25 @@ void DoDestroy(DC& dc) {
 }
 
 const DeviceProcs kMetaDevice = {
-    "METAFILE", DoCaps,  DoRectangle, DoRoundRect, DoEllipse, DoArc,   DoPolygon, DoPolyline,
-    DoPatBlt,   nullptr, DoSetPixel,  nullptr,     DoFloodFill, nullptr, nullptr,  nullptr,
-    nullptr,    DoStateCall, DoDestroy,
+    .name = "METAFILE",
+    .caps = DoCaps,
+    .rectangle = DoRectangle,
+    .roundRect = DoRoundRect,
+    .ellipse = DoEllipse,
+    .arc = DoArc,
+    .polygon = DoPolygon,
+    .polyline = DoPolyline,
+    .patBlt = DoPatBlt,
+    .blit = nullptr,  // bitmaps are not recorded
+    .setPixel = DoSetPixel,
+    .getPixel = nullptr,
+    .floodFill = DoFloodFill,
+    .mask = nullptr,
+    .textRun = nullptr,  // text is recorded as it is called (RecordedText)
+    .startPage = nullptr,
+    .endPage = nullptr,
+    .stateCall = DoStateCall,
+    .destroy = DoDestroy,
 };
 
 }  // namespace

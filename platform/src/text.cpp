@@ -227,10 +227,17 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
   auto font = gdi::FontOfDC(*dc);
   if (!font) return FALSE;
   *tm = font->Metrics();
-  auto y = [&](std::int16_t& v) { v = gdi::Clamp16(gdi::LogicalY(*dc, v)); };
-  auto x = [&](std::int16_t& v) { v = gdi::Clamp16(gdi::LogicalX(*dc, v)); };
-  y(tm->tmHeight), y(tm->tmAscent), y(tm->tmDescent), y(tm->tmInternalLeading), y(tm->tmExternalLeading);
-  x(tm->tmAveCharWidth), x(tm->tmMaxCharWidth), x(tm->tmOverhang);
+  // The record is packed: its fields are read and written by value.
+  const auto y = [&](std::int16_t v) { return gdi::Clamp16(gdi::LogicalY(*dc, v)); };
+  const auto x = [&](std::int16_t v) { return gdi::Clamp16(gdi::LogicalX(*dc, v)); };
+  tm->tmHeight = y(tm->tmHeight);
+  tm->tmAscent = y(tm->tmAscent);
+  tm->tmDescent = y(tm->tmDescent);
+  tm->tmInternalLeading = y(tm->tmInternalLeading);
+  tm->tmExternalLeading = y(tm->tmExternalLeading);
+  tm->tmAveCharWidth = x(tm->tmAveCharWidth);
+  tm->tmMaxCharWidth = x(tm->tmMaxCharWidth);
+  tm->tmOverhang = x(tm->tmOverhang);
   return TRUE;
 }
 

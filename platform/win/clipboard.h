@@ -1,9 +1,10 @@
 // The clipboard, kept in memory for the process.
 //
 // Data handed to SetClipboardData becomes the clipboard's: it frees the
-// block (a bitmap or palette object for CF_BITMAP and CF_PALETTE) when it
-// is emptied or replaced. CF_DIB (a packed DIB block) is made from
-// CF_BITMAP when asked for, and CF_BITMAP from CF_DIB. Every call but OpenClipboard and
+// block (a bitmap or palette object for CF_BITMAP and CF_PALETTE, and a
+// CF_METAFILEPICT's metafile with its block) when it is emptied or
+// replaced. CF_DIB (a packed DIB block) is made from CF_BITMAP when asked
+// for, and CF_BITMAP from CF_DIB. Every call but OpenClipboard and
 // IsClipboardFormatAvailable needs the clipboard open.
 #pragma once
 

@@ -68,3 +68,10 @@ int main(int argc, char** argv) {
   kvtest::EndSessions();
   return rc;
 }
+
+// The leak checker of the sanitizer build skips what fontconfig leaks itself
+// while it parses its configuration (blocks no pointer reaches any more,
+// inside the library, once per process).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -225,6 +225,25 @@ TEST(TextOutPixels, ExtTextOutOptionsAndWidths) {
   EXPECT_FALSE(win::ExtTextOut(c.dc, 0, 0, 0, nullptr, nullptr, 3, nullptr));
 }
 
+TEST(TextOutPixels, TabbedTextOutPlacesPiecesAtTheStops) {
+  Canvas c(120, 20);
+  Selected f(c.dc, "Arial", -13);
+  win::SetBkMode(c.dc, win::TRANSPARENT);
+  const int b = Extent(c.dc, "I");
+  const std::int16_t stops[] = {40};
+  // Stops are measured from the tab origin.
+  win::LONG ext = win::TabbedTextOut(c.dc, 10, 0, "I\tI", 3, 1, stops, 10);
+  EXPECT_EQ(win::LOWORD(ext), 40 + b);
+  EXPECT_EQ(win::HIWORD(ext), 15);
+  EXPECT_GE(c.Ink().right, 50);
+  EXPECT_LE(c.Ink().right, 50 + b);
+  win::PatBlt(c.dc, 0, 0, 120, 20, 0x00FF0062);
+  ext = win::TabbedTextOut(c.dc, 10, 0, "I\tI", 3, 1, stops, 0);
+  EXPECT_EQ(win::LOWORD(ext), 30 + b);
+  EXPECT_LE(c.Ink().right, 40 + b);
+  EXPECT_EQ(win::TabbedTextOut(c.dc, 0, 0, nullptr, 2, 0, nullptr, 0), 0);
+}
+
 TEST(TextOutPixels, QuarterTurnsStandTheRunUp) {
   Canvas c(100, 100);
   Selected up(c.dc, "Arial", -16, win::FW_NORMAL, 900);
