@@ -195,6 +195,7 @@ const char* pszWrVerifieModule(const void* module, std::uint32_t size, WR_InfoMo
     if (!nul) return "name without terminator";
     tete = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nul) - m) + 1;
   } else {
+    if (size < 32) return "image too small";
     if (!std::memchr(m + 1, 0, 31)) return "name without terminator";
     tete = 32;
   }

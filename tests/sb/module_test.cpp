@@ -119,6 +119,12 @@ TEST_F(ModuleTest, DamagedModulesAreRefused) {
   auto size = static_cast<std::uint32_t>(m.image.size());
   ASSERT_EQ(pszWrVerifieModule(m.image.data(), size, nullptr), nullptr);
   for (std::uint32_t cut : {45u, 60u, size - 6}) EXPECT_NE(pszWrVerifieModule(m.image.data(), cut, nullptr), nullptr);
+  // Images shorter than the name area, each in a block of exactly its size
+  // (the check must not read past it looking for the name's end).
+  for (std::uint32_t cut : {2u, 9u, 31u}) {
+    std::vector<std::uint8_t> shortImage(m.image.begin(), m.image.begin() + cut);
+    EXPECT_NE(pszWrVerifieModule(shortImage.data(), cut, nullptr), nullptr) << cut;
+  }
   auto bent = m.image;
   bent[36] = 0xF0;  // code offset far outside
   bent[37] = 0xFF;
