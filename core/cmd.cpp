@@ -8,7 +8,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "core/pump.h"
-#include "data/qf_attente.h"
+#include "data/qf.h"
 #include "kv/segment.h"
 #include "vazovar/fen_attente.h"
 #include "win/format.h"

@@ -13,7 +13,7 @@
 #include "core/names.h"
 #include "core/prj.h"
 #include "core/zon.h"
-#include "data/qf_attente.h"
+#include "data/qf.h"
 #include "kv/segment.h"
 #include "output/imp_attente.h"
 #include "sb/sb.h"

@@ -547,7 +547,8 @@ std::uint16_t wQFF_Ouvre(const QFF_Ouverture& a, std::int16_t* slotOut) {
         if (!r) r = wMMO_Cree(path.c_str(), param.wFacteurMemo);
       }
     }
-    if (!r && a.wType != 0) {
+    // An existing file kept by a creation "if absent" keeps its index too.
+    if (!r && creation && a.wType != 0) {
       std::uint16_t c = 0;
       std::int16_t lg[NDX_MAX_CLES] = {};
       char scr[2];

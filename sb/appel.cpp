@@ -133,8 +133,14 @@ std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::ui
         std::uint8_t code = TypeCode(a->t);
         void* dst = Adr(a->v.dw, 1);
         if (code >= TYP_DYN && code <= TYP_CHZ) {
-          const char* txt = reinterpret_cast<const char*>(e.pArg + off[i]);
-          WrCvtCh(dst, code, a->t.wLng, txt, TYP_CHF, static_cast<std::uint16_t>(strnlen(txt, call.wTaille[i] - 1u)));
+          // A built-in may have pointed the argument at a place of its own,
+          // whose bytes (a key image may hold zeros) are its size less one.
+          const char* own = static_cast<const char*>(win::PtrFromFar(call.pValeur[i], call.wTaille[i]));
+          bool moved = own && call.pValeur[i] != fpArg + off[i];
+          const char* txt = own ? own : reinterpret_cast<const char*>(e.pArg + off[i]);
+          std::uint16_t n = moved && call.wTaille[i] ? static_cast<std::uint16_t>(call.wTaille[i] - 1u)
+                                                     : static_cast<std::uint16_t>(strnlen(txt, call.wTaille[i] - 1u));
+          WrCvtCh(dst, code, a->t.wLng, txt, TYP_CHF, n);
         } else {
           std::memcpy(Adr(a->v.dw, call.wTaille[i]), e.pArg + off[i], call.wTaille[i]);
         }

@@ -388,8 +388,8 @@ void LieExterne(WR_Etat& e, WR_Identificateur& id) {
   }
   // Data variables and window objects belong to data access and the window
   // engine; names of the form "x.y..." stay unbound for them.
-  std::size_t n = std::strlen(id.szNom);
-  if (n >= 4 && id.szNom[2] == '.') return;
+  const char* point = std::strchr(id.szNom, '.');
+  if (point && point > id.szNom && point[1]) return;
   nWrErreurLigne(2710, id.szNom, id.stTyp.wLng);
   throw WR_Trap{5};
 }

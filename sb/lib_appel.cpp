@@ -9,7 +9,7 @@
 
 #include "core/mem.h"
 #include "core/msg.h"
-#include "data/qf_attente.h"
+#include "data/qf.h"
 #include "data/qf_noms.h"
 #include "data/sql_noms.h"
 #include "sb/etat.h"

@@ -100,6 +100,31 @@ uint16_t EXE_SETMESSAGE(uint16_t key, const char* text, uint16_t id);
 /* The fault callback: ends the faulting task's client. */
 int16_t ERREURGENERALE(uint16_t interrupt);
 
+/* --- records and descriptions, for programs outside Sarbo (the caller's
+ * block carries the arguments and receives every answer; nothing is shown).
+ * Record exports: the block holds at 3688 the record size, 3690 the record
+ * (far pointer), and receives h.NbEnr (3698), h.EnDehors (3706), h.NumEnr
+ * (3712), h.Erreur (3716), h.Doublon (3722), h.Bloque (3747); 3777 is the
+ * lock mode letter. --- */
+
+/* Mode 0: a file's description (item count at 11, record size at 15,
+ * exchange size at 27, current key at 33) for the file named at 0 (9
+ * bytes); mode 1: the item whose index is at 9 (element size 17, text
+ * length 19, value type 21, element count 25, key kind 29, component 31,
+ * name 33). */
+int16_t WGETINFOSKVD(int16_t mode, uint8_t* block);
+/* Reads record `rec` of the file into the block's record. */
+void WLIREENREG(const char* file, int32_t rec, uint8_t* block);
+/* Writes the block's record as record `rec` of the file. */
+void WECRIREENREG(const char* file, int32_t rec, uint8_t* block);
+/* A file's counts into the block. */
+int16_t WINFOGENE(const char* file, uint8_t* block);
+/* Describes a file, an item or a key of a file to be created (kind `type`):
+ * file name at 0 (9), text 9 (3), name 12 (11), key components 23 (254),
+ * kind letter 277, length 278, key kind 280; answers a status at 282 and an
+ * error text at 284 (512 bytes). */
+void WDECRITFICHIER(int16_t type, uint8_t* block);
+
 /* --- image files, for the outside image library: files and members of
  * the open libraries, by name --- */
 

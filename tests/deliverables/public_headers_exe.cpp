@@ -6,6 +6,7 @@
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "core/msg.h"
+#include "data/qf_exports.h"
 #include "exchange/kvde.h"
 
 using kv::INS_TableVersions;

@@ -1,0 +1,211 @@
+// The data-access layer against the QF engine's exports called directly, on
+// the same work: inserts, look-ups by key and a key-order scan of one file.
+// Prints the time per statement of each and the layer's overhead. Run with
+// a record count (default 100,000).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/dyn.h"
+#include "data/qf_glue.h"
+#include "lib/kvd.h"
+#include "sb/sb.h"
+#include "win/dos.h"
+#include "win/memory.h"
+#include "win/session.h"
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); }
+
+[[noreturn]] void Echec(const char* what, int code) {
+  std::fprintf(stderr, "%s failed: %d (%s)\n", what, code, kv::pszQF_TexteErreur());
+  std::exit(2);
+}
+
+// A statement's call block, in a global block so that its values have far
+// addresses, as the interpreter's have.
+struct Appel {
+  std::uint8_t* base;
+  win::FARPTR values[51] = {};
+  std::uint8_t types[51] = {};
+  std::uint16_t sizes[51] = {};
+  char flags[51];
+  std::int16_t n = 0;
+  explicit Appel(std::uint8_t* block) : base(block) {
+    std::memset(flags, 'N', sizeof flags);
+    values[0] = win::FarFromPtr(base);
+    sizes[0] = 16;
+  }
+  void* Arg(std::uint8_t type, const void* bytes, std::uint16_t size) {
+    std::size_t at = 16 + 64 * static_cast<std::size_t>(n);
+    std::memcpy(base + at, bytes, size);
+    ++n;
+    values[n] = win::FarFromPtr(base + at);
+    types[n] = type;
+    sizes[n] = size;
+    return base + at;
+  }
+  void Texte(const char* t) { Arg(kv::TYP_CHZ, t, static_cast<std::uint16_t>(std::strlen(t) + 1)); }
+  void Run(std::uint8_t index) {
+    std::uint16_t status = 0;
+    std::int16_t k = kv::nQF_AppelFonction(n, values, types, sizes, flags, index, &status);
+    if (k || status) Echec("statement", index);
+  }
+};
+
+std::int32_t Id(int i, int n) { return static_cast<std::int32_t>((static_cast<long long>(i) * 7919) % n + 1); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  std::string root = (std::filesystem::temp_directory_path() / ("data_bench_" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(root);
+  win::session::Open(root.c_str());
+  kv::vDynInit();
+  if (!kv::bWrDemarre() || !kv::pstWrCreeContexte(nullptr, false)) return 1;
+  kvfix::KvdAnalysis a;
+  kvfix::ParseKvd("analysis BENCH\nfile BENCH prefix BE\nitem ID type 5 size 4 unique\nitem NOM type 2 size 31 dup\n", &a);
+  win::dos::MakeDir("C:\\QSF");
+  std::string linux;
+  win::dos::LinuxPath("C:\\QSF\\BENCH.KVD", &linux);
+  kvfix::WriteKvd(linux, a);
+  kv::vQF_InitGlue();
+  if (std::int16_t r = kv::nQF_OuvreAnalyse("BENCH", "")) Echec("analysis", r);
+  win::HGLOBAL hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 4096);
+  auto* block = static_cast<std::uint8_t*>(win::GlobalLock(hb));
+
+  Appel cree(block);
+  cree.Texte("BENCH");
+  cree.Run(3);
+  kv::WR_RefVariable rid{}, rnom{};
+  kv::nQF_ResoutRubrique("BE", "ID", &rid);
+  kv::nQF_ResoutRubrique("BE", "NOM", &rnom);
+  // The items lie at any offset of the record: read and written by copy.
+  void* id = win::PtrFromFar(rid.pAdresse, 4);
+  auto lit = [](const void* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  auto pose = [](void* p, std::int32_t v) { std::memcpy(p, &v, 4); };
+  auto* nom = static_cast<char*>(win::PtrFromFar(rnom.pAdresse, 31));
+  kv::QF_Fichier f = *kv::Ctx()->pCourant;  // the description, for the direct side
+
+  double glue[3], direct[3];
+  // Through the statements.
+  Appel ajoute(block + 1024);
+  ajoute.Texte("BENCH");
+  auto t = Horloge::now();
+  for (int i = 0; i < n; ++i) {
+    pose(id, Id(i, n));
+    std::snprintf(nom, 31, "NOM%09d", Id(i, n));
+    ajoute.Run(1);
+  }
+  glue[0] = Depuis(t);
+  Appel cherche(block + 2048);
+  cherche.Texte("BENCH");
+  cherche.Texte("ID");
+  void* valeur = cherche.Arg(kv::TYP_LONG, id, 4);
+  t = Horloge::now();
+  for (int i = 0; i < n; ++i) {
+    pose(valeur, Id(i, n));
+    cherche.Run(17);
+    if (!kv::H().Trouve || lit(id) != Id(i, n)) Echec("look-up", Id(i, n));
+  }
+  glue[1] = Depuis(t);
+  Appel premier(block + 3072);
+  premier.Texte("BENCH");
+  premier.Texte("ID");
+  t = Horloge::now();
+  int vus = 0;
+  for (premier.Run(15); kv::H().Trouve; premier.Run(19)) ++vus;
+  glue[2] = Depuis(t);
+  if (vus != n) Echec("scan", vus);
+
+  // The same through the exports, on a file of its own.
+  const kv::QF_Moteur& m = kv::G().m;
+  std::uint16_t inst = 0, st = 0;
+  m.WDLLGUSI(&inst, &st);
+  m.WDLLINIT(inst);
+  m.WSIPINIT(inst, 2, &st);
+  m.WSIPPASSE(inst, "", "BENCH", 0, "", 0, f.szModeleCles, 0);
+  std::vector<std::uint8_t> rec(f.wTailleEnreg);
+  char desc[17] = {};
+  std::memcpy(desc, f.szDescription, 16);
+  std::int16_t file = -1;
+  m.WSIPCREE(inst, f.wNumero, rec.data(), "DIRECT", "C:\\", f.szExtension, desc, f.szCreation, f.wTailleEnreg,
+             f.wType, f.wGeneration, f.wEchange, 0, &file, &st);
+  if (st) Echec("WSIPCREE", st);
+  // Inserts as they are, and with the file's lock taken and released around
+  // each as the statements' frame does (on a second file).
+  auto inserts = [&](std::int16_t fh, bool locked) {
+    std::uint8_t cles[64];
+    auto t0 = Horloge::now();
+    for (int i = 0; i < n; ++i) {
+      std::int32_t v = Id(i, n), no = 0;
+      std::memset(rec.data(), 0, rec.size());
+      rec[0] = ' ';
+      std::memcpy(rec.data() + 1, &v, 4);
+      std::snprintf(reinterpret_cast<char*>(rec.data() + 5), 31, "NOM%09d", v);
+      cles[0] = '\\';
+      m.WSIPCONVG(cles + 1, &v);
+      cles[5] = '\\';
+      std::memset(cles + 6, ' ', 30);
+      std::memcpy(cles + 6, rec.data() + 5, 12);
+      cles[36] = '\\';
+      cles[37] = 0;
+      if (locked) m.WSIPLOCK2(inst, fh, 0, &st);
+      m.WSIPINS(inst, cles, fh, &st, &no, 0);
+      if (st) Echec("WSIPINS", st);
+      if (locked) m.WSIPUNLOCK(inst, fh);
+    }
+    return Depuis(t0);
+  };
+  std::int16_t verrou = -1;
+  m.WSIPCREE(inst, f.wNumero, rec.data(), "VERROU", "C:\\", f.szExtension, desc, f.szCreation, f.wTailleEnreg,
+             f.wType, f.wGeneration, f.wEchange, 0, &verrou, &st);
+  if (st) Echec("WSIPCREE", st);
+  double directLocked = inserts(verrou, true);
+  m.WSIPCLOSE(inst, verrou, &st);
+  direct[0] = inserts(file, false);
+  t = Horloge::now();
+  for (int i = 0; i < n; ++i) {
+    std::int32_t v = Id(i, n), no = 0;
+    std::uint8_t image[8];
+    m.WSIPCONVG(image, &v);
+    m.WSIPRECH(inst, image, 1, file, &st, &no, 0, 1);
+    if (st) Echec("WSIPRECH", st);
+    m.WSIPUNLOCK(inst, file);
+  }
+  direct[1] = Depuis(t);
+  t = Horloge::now();
+  vus = 0;
+  std::int32_t no = 0;
+  for (m.WSIPSUITE(inst, 16, 1, file, &st, &no, 0, 1); st == 0; m.WSIPSUITE(inst, 14, 1, file, &st, &no, 0, 1)) ++vus;
+  direct[2] = Depuis(t);
+  if (vus != n) Echec("direct scan", vus);
+  m.WSIPCLOSE(inst, file, &st);
+  m.WDLLQUIT(inst);
+
+  const char* what[3] = {"insert", "look-up by key", "key-order scan"};
+  std::printf("%d records; microseconds per statement\n", n);
+  std::printf("%-16s %12s %12s %12s\n", "", "statements", "exports", "overhead");
+  for (int k = 0; k < 3; ++k) {
+    double g = glue[k] * 1e6 / n, d = direct[k] * 1e6 / n;
+    std::printf("%-16s %12.3f %12.3f %12.3f\n", what[k], g, d, g - d);
+  }
+  std::printf("insert through the exports with the statement's lock and unlock: %.3f\n", directLocked * 1e6 / n);
+  kv::vQF_Termine();
+  win::GlobalFree(hb);
+  std::filesystem::remove_all(root);
+  return 0;
+}
