@@ -409,7 +409,9 @@ std::int16_t bIMG_AfficheImage(std::uint32_t dc, std::uint32_t window, IMG_Image
     if (remplit) RemplitAutour(h, fond, cover, p.dest);
   } else {
     if (remplit) RemplitAutour(h, fond, cover, p.cible);
-    if (cover.x == zArea.x && cover.y == zArea.y && cover.w == zArea.w && cover.h == zArea.h) {
+    // A printer scales images in its own way: it gets the stretched pixels.
+    const bool entier = cover.x == zArea.x && cover.y == zArea.y && cover.w == zArea.w && cover.h == zArea.h;
+    if (entier && win::GetDeviceCaps(h, win::TECHNOLOGY) != win::DT_RASPRINTER) {
       if (!CopieMasquee(h, p.cible, cell, image, pm, pg)) {
         ok = nMSG_Erreur(MSG_DRIVER);
         const win::RECT r = Rect(p.cible);
