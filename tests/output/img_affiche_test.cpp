@@ -16,7 +16,10 @@
 #include "output/img_gdi.h"
 #include "output/img_tramage.h"
 #include "platform/src/surface.h"
+#include "win/message.h"
 #include "win/metafile.h"
+#include "win/paint.h"
+#include "win/window.h"
 #include "win/palette.h"
 #include "win/printer.h"
 
@@ -381,6 +384,71 @@ TEST(Palettes, PicturesShowTheirOwnColoursOnAn8BitScreen) {
   ASSERT_TRUE(bIMG_Init(1));
   EXPECT_EQ(pstIMG_Palettes()->hIdentite, 0);
   EXPECT_EQ(stIMG_Ecran().nCouleurs, 0);
+  vIMG_Fin();
+  vMTF_FinFichiers();
+}
+
+// The palette messages on an 8-bit screen, and a device bitmap of that
+// screen saved with the system palette's real colours.
+TEST(Palettes, TheMessagesRealiseAWindowsPaletteAndBitmapsSaveWithTheSystemColours) {
+  kvtest::FreshSession("[Display]\nBits=8\n");
+  win::gfx::ResetScreen();
+  bMTF_InitFichiers("KVEXE416");
+  ASSERT_TRUE(bIMG_Init(1));
+  win::WNDCLASS wc{};
+  wc.lpfnWndProc = win::DefWindowProc;
+  wc.hInstance = 1;
+  wc.lpszClassName = "ImgPal";
+  win::RegisterClass(&wc);
+  const win::HWND a = win::CreateWindow("ImgPal", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 40, 40, 0, 0, 1, nullptr);
+  const win::HWND b = win::CreateWindow("ImgPal", "", win::WS_POPUP | win::WS_VISIBLE, 50, 0, 40, 40, 0, 0, 1, nullptr);
+  ASSERT_NE(a, 0);
+  win::ValidateRect(a, nullptr);
+  IMG_Palette entries;
+  for (int i = 0; i < 256; ++i)
+    entries.entrees[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2 + 3), 77, 0};
+  entries.wVersion = 0x300, entries.wEntrees = 100;
+  const win::HPALETTE pal = win::CreatePalette(reinterpret_cast<const win::LOGPALETTE*>(&entries));
+  EXPECT_GT(nIMG_RealisePalette(a, pal, a), 0);
+  win::RECT update{};
+  EXPECT_TRUE(win::GetUpdateRect(a, &update, 0));  // changed entries: the window is repainted
+  EXPECT_EQ(nIMG_RealisePalette(a, 0, a), 0);      // no palette, nothing realised
+  win::ValidateRect(a, nullptr);
+  vIMG_PaletteChangee(a, pal, a, a);               // its own change: nothing
+  EXPECT_FALSE(win::GetUpdateRect(a, &update, 0));
+
+  // A bitmap of the screen's depth, saved and read back.
+  const win::HDC screen = win::GetDC(b);
+  const win::HBITMAP bm = win::CreateCompatibleBitmap(screen, 16, 2);
+  const win::HDC mem = win::CreateCompatibleDC(screen);
+  const win::HGDIOBJ old = win::SelectObject(mem, bm);
+  for (int x = 0; x < 16; ++x) {
+    win::SetPixel(mem, x, 0, win::RGB(static_cast<win::BYTE>(x * 16), 0, 0));
+    win::SetPixel(mem, x, 1, win::RGB(0, 0, 255));
+  }
+  win::COLORREF shown[16];
+  for (int x = 0; x < 16; ++x) shown[x] = win::GetPixel(mem, x, 0);
+  win::SelectObject(mem, old);
+  win::DeleteDC(mem);
+  win::ReleaseDC(b, screen);
+  ASSERT_TRUE(bIMG_SauveBitmap(b, bm, "C:\\SCREEN8.BMP", 0, 1, 0xFFFF, -1));
+  const std::string bytes = kvtest::ReadFile(win::session::Root() + "/drive_c/SCREEN8.BMP");
+  EXPECT_EQ(bytes[28], 8);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[10]) | static_cast<std::uint8_t>(bytes[11]) << 8, 54 + 1024);
+  {
+    Image back("BACK8.BMP", bytes);
+    imgtest::Rgb px = imgtest::Pixels(back.Cache());
+    for (int x = 0; x < 16; ++x) {
+      const std::uint8_t* p = &px.px[static_cast<std::size_t>(3 * x)];
+      EXPECT_EQ(win::RGB(p[0], p[1], p[2]), shown[x]) << x;
+    }
+    const std::uint8_t* p = &px.px[3 * 16];
+    EXPECT_EQ(win::RGB(p[0], p[1], p[2]), win::RGB(0, 0, 255));
+  }
+  win::DeleteObject(bm);
+  win::DestroyWindow(a);
+  win::DestroyWindow(b);
+  win::DeleteObject(pal);
   vIMG_Fin();
   vMTF_FinFichiers();
 }
