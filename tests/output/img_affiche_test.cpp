@@ -93,7 +93,7 @@ TEST_F(Dessin, TransparencyMasksShowWhatLiesBeneath) {
   Image natural("FIG.BMP", Bmp24(12, 8, Figure));
   ASSERT_TRUE(nIMG_FixeTransparence(&natural.d, IMG_MAGENTA));
   ASSERT_TRUE(Dessine(cv, natural, R(0, 0, 20, 20), R(0, 0, 96, 48)));
-  EXPECT_NE(natural.d.hMasque, 0);  // made once, kept by the descriptor
+  EXPECT_NE(+natural.d.hMasque, 0);  // made once, kept by the descriptor
   EXPECT_EQ(cv.At(0, 0), fond);
   EXPECT_EQ(cv.At(2, 0), fond2);
   EXPECT_EQ(cv.At(1, 1), 0xFF0000u);
@@ -220,8 +220,8 @@ TEST_F(Dessin, SmallOneBitPicturesStretchThroughTheDeviceBitmapLargeOnesFromTheB
   Image petit("P.BMP", mono(64, 64), 3), grand("G.BMP", mono(200, 50), 3);
   ASSERT_TRUE(Dessine(cv, petit, R(0, 0, 32, 32), R(0, 0, 40, 40)));
   ASSERT_TRUE(Dessine(cv, grand, R(0, 0, 40, 10), R(0, 0, 40, 40)));
-  EXPECT_NE(petit.Cache()->hBitmap, 0);
-  EXPECT_EQ(grand.Cache()->hBitmap, 0);
+  EXPECT_NE(+petit.Cache()->hBitmap, 0);
+  EXPECT_EQ(+grand.Cache()->hBitmap, 0);
   // Colour on colour: columns are kept, never blended into grey.
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_TRUE(cv.At(x, y) == 0 || cv.At(x, y) == BLANC) << x << "," << y;
@@ -247,7 +247,7 @@ TEST_F(Dessin, MetafilesPlayScaledToTheArea) {
   for (std::uint16_t mode : {3, 6}) {
     gditest::Canvas cv(60, 40);
     Image im("HALF.WMF", bytes, mode);
-    ASSERT_EQ(im.d.nType, IMG_WMF);
+    ASSERT_EQ(+im.d.nType, IMG_WMF);
     ASSERT_TRUE(Dessine(cv, im, R(10, 10, 50, 30), R(0, 0, 60, 40))) << mode;
     // Anisotropic: the left half of the area; isotropic: the left half of
     // a centred square.
@@ -268,7 +268,7 @@ TEST_F(Dessin, MetafilesPlayScaledToTheArea) {
   nMSG_FixeMessage("", 0);
   EXPECT_FALSE(Dessine(cv, broken, R(0, 0, 10, 10), R(0, 0, 10, 10)));
   EXPECT_EQ(wMSG_DerniereErreur(), 1743);
-  EXPECT_EQ(c->hBitmap, static_cast<decltype(c->hBitmap)>(IMG_HANDLE_ECHEC));
+  EXPECT_EQ(+c->hBitmap, IMG_HANDLE_ECHEC);
 }
 
 TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {
@@ -363,8 +363,8 @@ TEST(Palettes, PicturesShowTheirOwnColoursOnAn8BitScreen) {
     const IMG_Rect a = R(0, 0, 16, 16);
     const IMG_Fond none{};
     ASSERT_TRUE(bIMG_AfficheImage(screen, 0, &im.d, &a, &a, &none, 0, 0));
-    ASSERT_NE(im.Cache()->hPalette, 0);
-    EXPECT_EQ(pstIMG_Palettes()->hDerniere, im.Cache()->hPalette);
+    ASSERT_NE(+im.Cache()->hPalette, 0);
+    EXPECT_EQ(pstIMG_Palettes()->hDerniere, +im.Cache()->hPalette);
     int exact = 0;
     for (int i = 0; i < 256; ++i) {
       const auto c = colour(i);
