@@ -17,6 +17,7 @@
 #include "win/gdiobj.h"
 #include "win/mapping.h"
 #include "win/metafile.h"
+#include "win/rgn.h"
 #include "win/syscolor.h"
 
 namespace kv {
@@ -212,6 +213,36 @@ bool CopieGrisee(win::HDC dst, const IMG_Zone& d, const IMG_Zone& s, const Sourc
   return ok;
 }
 
+bool Imprimante(win::HDC dc) { return win::GetDeviceCaps(dc, win::TECHNOLOGY) == win::DT_RASPRINTER; }
+
+// A printer draws every raster operation as a copy: the picture is copied
+// through a clip region of its opaque pixels instead (the mask is white or
+// 1 where the destination shows through).
+bool CopieDecoupee(win::HDC dst, const IMG_Zone& d, const IMG_Zone& s, const Source& image, const Source& masque) {
+  const win::HRGN opaque = win::CreateRectRgn(0, 0, 0, 0), ligne = win::CreateRectRgn(0, 0, 0, 0);
+  const win::HRGN avant = win::CreateRectRgn(0, 0, 0, 0);
+  for (std::int32_t y = 0; y < d.h; ++y) {
+    for (std::int32_t x = 0; x < d.w;) {
+      while (x < d.w && win::GetPixel(masque.dc, s.x + x, s.y + y) == BLANC) ++x;
+      const std::int32_t debut = x;
+      while (x < d.w && win::GetPixel(masque.dc, s.x + x, s.y + y) != BLANC) ++x;
+      if (x > debut) {
+        win::SetRectRgn(ligne, d.x + debut, d.y + y, d.x + x, d.y + y + 1);
+        win::CombineRgn(opaque, opaque, ligne, win::RGN_OR);
+      }
+    }
+  }
+  const bool clip = win::GetClipRgn(dst, avant) == 1;
+  if (clip) win::CombineRgn(opaque, opaque, avant, win::RGN_AND);
+  win::SelectClipRgn(dst, opaque);
+  const bool ok = image.Copie(dst, d, s, win::SRCCOPY);
+  win::SelectClipRgn(dst, clip ? avant : 0);
+  win::DeleteObject(opaque);
+  win::DeleteObject(ligne);
+  win::DeleteObject(avant);
+  return ok;
+}
+
 // The picture through its mask (1 where the destination shows through):
 // the picture less the mask in a bitmap, the destination ANDed with the
 // mask, then the bitmap ORed on.
@@ -220,6 +251,7 @@ bool CopieMasquee(win::HDC dst, const IMG_Zone& d, const IMG_Zone& s, const Sour
   if (d.w <= 0 || d.h <= 0) return false;
   if (grise) return CopieGrisee(dst, d, s, *grise);
   if (!masque) return image.Copie(dst, d, s, win::SRCCOPY);
+  if (Imprimante(dst)) return CopieDecoupee(dst, d, s, image, *masque);
   Memoire tmp(dst, win::CreateCompatibleBitmap(dst, d.w, d.h), true);
   if (!tmp.dc) return false;
   const IMG_Zone t{0, 0, d.w, d.h};
@@ -411,7 +443,7 @@ std::int16_t bIMG_AfficheImage(std::uint32_t dc, std::uint32_t window, IMG_Image
     if (remplit) RemplitAutour(h, fond, cover, p.cible);
     // A printer scales images in its own way: it gets the stretched pixels.
     const bool entier = cover.x == zArea.x && cover.y == zArea.y && cover.w == zArea.w && cover.h == zArea.h;
-    if (entier && win::GetDeviceCaps(h, win::TECHNOLOGY) != win::DT_RASPRINTER) {
+    if (entier && !Imprimante(h)) {
       if (!CopieMasquee(h, p.cible, cell, image, pm, pg)) {
         ok = nMSG_Erreur(MSG_DRIVER);
         const win::RECT r = Rect(p.cible);

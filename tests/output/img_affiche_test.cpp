@@ -278,12 +278,19 @@ TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {
   const IMG_Rect r = R(10, 10, 100, 70);
   gditest::Canvas cv(kW, kH);
   ASSERT_TRUE(nDES_AfficheImage(cv.dc, &im.d, &r, 3, 0));
+  // A picture with a magenta hole, at its natural size beside it.
+  auto trou = [](int x, int y) -> std::uint32_t { return x >= 4 && x < 8 && y >= 2 && y < 6 ? MAGENTA : 0xFF0000; };
+  Image fig("TROU.BMP", Bmp24(12, 8, trou));
+  nIMG_FixeTransparence(&fig.d, IMG_MAGENTA);
+  const IMG_Rect rf = R(104, 2, 116, 10);
+  ASSERT_TRUE(nDES_AfficheImage(cv.dc, &fig.d, &rf, 0, 0));
 
   const win::HDC printer = win::CreateDC("PDF", "PDF", "FILE:", nullptr);
   ASSERT_NE(printer, 0);
   const win::DOCINFO doc{sizeof(win::DOCINFO), "Picture", nullptr};
   ASSERT_EQ(win::StartDoc(printer, &doc), 1);
   ASSERT_TRUE(nDES_AfficheImage(printer, &im.d, &r, 3, 0));
+  ASSERT_TRUE(nDES_AfficheImage(printer, &fig.d, &rf, 0, 0));
   win::EndPage(printer);
   win::EndDoc(printer);
   const std::string pdf = win::LastPrintedFile(printer);
@@ -299,7 +306,7 @@ TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {
   auto bounds = [](const win::gfx::Surface& s) {
     int l = s.width, t = s.height, r = 0, b = 0;
     for (int y = 0; y < s.height; ++y)
-      for (int x = 0; x < s.width; ++x)
+      for (int x = 0; x < 102; ++x)
         if (s.Row(y)[x] != BLANC) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
     return std::array<int, 4>{l, t, r, b};
   };
@@ -311,6 +318,19 @@ TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {
     for (int x = 0; x < kW; ++x)
       for (int sh : {0, 8, 16}) total += std::abs(int(cv.At(x, y) >> sh & 255) - int(page.Row(y)[x] >> sh & 255));
   EXPECT_LT(total / (kW * kH * 3), 2.0);
+  // The printer draws the masked picture through a clip region: white in
+  // the hole, on the bitmap and on the page alike (the reader may move the
+  // clip's edges by a pixel: those are left out on the page).
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const std::uint32_t e = trou(x, y) == MAGENTA ? BLANC : trou(x, y);
+      EXPECT_EQ(cv.At(104 + x, 2 + y), e) << x << "," << y;
+      const bool bord = x == 0 || y == 0 || x == 11 || y == 7 || x == 3 || x == 4 || x == 7 || x == 8 || y == 1 ||
+                        y == 2 || y == 5 || y == 6;
+      if (!bord) {
+        EXPECT_EQ(page.Row(2 + y)[104 + x], e) << x << "," << y;
+      }
+    }
 }
 
 TEST_F(Dessin, SavingADeviceBitmapReadsBackAsItsPixels) {
