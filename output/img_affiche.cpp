@@ -195,51 +195,68 @@ win::HBITMAP MonochromeDe(const IMG_Cache* c, std::uint8_t* block) {
   return b;
 }
 
-// The greyed look: the highlight one pixel right and down, then the shadow,
-// where the black-and-white bitmap is 1.
-bool CopieGrisee(win::HDC dst, const IMG_Zone& d, const IMG_Zone& s, const Source& grise) {
-  const win::COLORREF bk = win::SetBkColor(dst, BLANC), text = win::SetTextColor(dst, 0);
-  const win::HBRUSH clair = win::CreateSolidBrush(win::GetSysColor(win::COLOR_BTNHIGHLIGHT));
-  const win::HBRUSH ombre = win::CreateSolidBrush(win::GetSysColor(win::COLOR_BTNSHADOW));
-  const win::HGDIOBJ avant = win::SelectObject(dst, clair);
-  bool ok = grise.Copie(dst, {d.x + 1, d.y + 1, d.w, d.h}, s, ROP_DSPDXAX);
-  win::SelectObject(dst, ombre);
-  ok = grise.Copie(dst, d, s, ROP_DSPDXAX) && ok;
-  win::SelectObject(dst, avant);
-  win::DeleteObject(clair);
-  win::DeleteObject(ombre);
-  win::SetBkColor(dst, bk);
-  win::SetTextColor(dst, text);
-  return ok;
-}
-
 bool Imprimante(win::HDC dc) { return win::GetDeviceCaps(dc, win::TECHNOLOGY) == win::DT_RASPRINTER; }
 
-// A printer draws every raster operation as a copy: the picture is copied
-// through a clip region of its opaque pixels instead (the mask is white or
-// 1 where the destination shows through).
-bool CopieDecoupee(win::HDC dst, const IMG_Zone& d, const IMG_Zone& s, const Source& image, const Source& masque) {
-  const win::HRGN opaque = win::CreateRectRgn(0, 0, 0, 0), ligne = win::CreateRectRgn(0, 0, 0, 0);
-  const win::HRGN avant = win::CreateRectRgn(0, 0, 0, 0);
+// A region of the pixels of a source rectangle that are white (or not),
+// placed at d. A printer draws every raster operation as a copy: masks and
+// the greyed look go through such regions there.
+win::HRGN RegionDe(const Source& src, const IMG_Zone& d, const IMG_Zone& s, bool blanc) {
+  const win::HRGN out = win::CreateRectRgn(0, 0, 0, 0), ligne = win::CreateRectRgn(0, 0, 0, 0);
+  auto pris = [&](std::int32_t x, std::int32_t y) { return (win::GetPixel(src.dc, s.x + x, s.y + y) == BLANC) == blanc; };
   for (std::int32_t y = 0; y < d.h; ++y) {
     for (std::int32_t x = 0; x < d.w;) {
-      while (x < d.w && win::GetPixel(masque.dc, s.x + x, s.y + y) == BLANC) ++x;
+      while (x < d.w && !pris(x, y)) ++x;
       const std::int32_t debut = x;
-      while (x < d.w && win::GetPixel(masque.dc, s.x + x, s.y + y) != BLANC) ++x;
+      while (x < d.w && pris(x, y)) ++x;
       if (x > debut) {
         win::SetRectRgn(ligne, d.x + debut, d.y + y, d.x + x, d.y + y + 1);
-        win::CombineRgn(opaque, opaque, ligne, win::RGN_OR);
+        win::CombineRgn(out, out, ligne, win::RGN_OR);
       }
     }
   }
+  win::DeleteObject(ligne);
+  return out;
+}
+
+// The picture copied through the region of its opaque pixels (the mask is
+// white where the destination shows through).
+bool CopieDecoupee(win::HDC dst, const IMG_Zone& d, const IMG_Zone& s, const Source& image, const Source& masque) {
+  const win::HRGN opaque = RegionDe(masque, d, s, false), avant = win::CreateRectRgn(0, 0, 0, 0);
   const bool clip = win::GetClipRgn(dst, avant) == 1;
   if (clip) win::CombineRgn(opaque, opaque, avant, win::RGN_AND);
   win::SelectClipRgn(dst, opaque);
   const bool ok = image.Copie(dst, d, s, win::SRCCOPY);
   win::SelectClipRgn(dst, clip ? avant : 0);
   win::DeleteObject(opaque);
-  win::DeleteObject(ligne);
   win::DeleteObject(avant);
+  return ok;
+}
+
+// The greyed look: the highlight one pixel right and down, then the shadow,
+// where the black-and-white bitmap is 1.
+bool CopieGrisee(win::HDC dst, const IMG_Zone& d, const IMG_Zone& s, const Source& grise) {
+  const win::COLORREF bk = win::SetBkColor(dst, BLANC), text = win::SetTextColor(dst, 0);
+  const win::HBRUSH clair = win::CreateSolidBrush(win::GetSysColor(win::COLOR_BTNHIGHLIGHT));
+  const win::HBRUSH ombre = win::CreateSolidBrush(win::GetSysColor(win::COLOR_BTNSHADOW));
+  bool ok = true;
+  if (Imprimante(dst)) {
+    const win::HRGN r = RegionDe(grise, d, s, true);
+    win::OffsetRgn(r, 1, 1);
+    win::FillRgn(dst, r, clair);
+    win::OffsetRgn(r, -1, -1);
+    win::FillRgn(dst, r, ombre);
+    win::DeleteObject(r);
+  } else {
+    const win::HGDIOBJ avant = win::SelectObject(dst, clair);
+    ok = grise.Copie(dst, {d.x + 1, d.y + 1, d.w, d.h}, s, ROP_DSPDXAX);
+    win::SelectObject(dst, ombre);
+    ok = grise.Copie(dst, d, s, ROP_DSPDXAX) && ok;
+    win::SelectObject(dst, avant);
+  }
+  win::DeleteObject(clair);
+  win::DeleteObject(ombre);
+  win::SetBkColor(dst, bk);
+  win::SetTextColor(dst, text);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "../platform/gdi_testing.h"
 #include "img_support.h"
@@ -284,6 +285,12 @@ TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {
   nIMG_FixeTransparence(&fig.d, IMG_MAGENTA);
   const IMG_Rect rf = R(104, 2, 116, 10);
   ASSERT_TRUE(nDES_AfficheImage(cv.dc, &fig.d, &rf, 0, 0));
+  // And a greyed one: a black block on mid-grey.
+  auto bloc = [](int x, int y) -> std::uint32_t { return x >= 2 && x < 6 && y >= 1 && y < 4 ? 0 : 0x808080; };
+  Image grey("BLOC.BMP", Bmp24(8, 5, bloc));
+  bIMG_FixeGrise(&grey.d, 1);
+  const IMG_Rect rg = R(104, 40, 112, 45);
+  ASSERT_TRUE(nDES_AfficheImage(cv.dc, &grey.d, &rg, 0, 0));
 
   const win::HDC printer = win::CreateDC("PDF", "PDF", "FILE:", nullptr);
   ASSERT_NE(printer, 0);
@@ -291,6 +298,7 @@ TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {
   ASSERT_EQ(win::StartDoc(printer, &doc), 1);
   ASSERT_TRUE(nDES_AfficheImage(printer, &im.d, &r, 3, 0));
   ASSERT_TRUE(nDES_AfficheImage(printer, &fig.d, &rf, 0, 0));
+  ASSERT_TRUE(nDES_AfficheImage(printer, &grey.d, &rg, 0, 0));
   win::EndPage(printer);
   win::EndDoc(printer);
   const std::string pdf = win::LastPrintedFile(printer);
@@ -331,6 +339,12 @@ TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {
         EXPECT_EQ(page.Row(2 + y)[104 + x], e) << x << "," << y;
       }
     }
+  // The greyed look: the block in the shadow colour, the grey left as the
+  // page was.
+  for (const auto& [x, y, e] : {std::tuple{3, 2, 0x808080u}, {4, 2, 0x808080u}, {0, 0, BLANC}, {7, 4, BLANC}}) {
+    EXPECT_EQ(cv.At(104 + x, 40 + y), e) << x << "," << y;
+    EXPECT_EQ(page.Row(40 + y)[104 + x], e) << x << "," << y;
+  }
 }
 
 TEST_F(Dessin, SavingADeviceBitmapReadsBackAsItsPixels) {
