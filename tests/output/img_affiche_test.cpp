@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "../platform/gdi_testing.h"
@@ -483,6 +484,42 @@ TEST(Palettes, TheMessagesRealiseAWindowsPaletteAndBitmapsSaveWithTheSystemColou
   win::DestroyWindow(a);
   win::DestroyWindow(b);
   win::DeleteObject(pal);
+  vIMG_Fin();
+  vMTF_FinFichiers();
+}
+
+// A 16-colour screen: a picture loaded with dithering allowed becomes 4
+// bits of the display's own patterns, and is drawn in them.
+TEST(Palettes, PicturesAreDitheredWithTheDisplaysPatternsOnA16ColourScreen) {
+  kvtest::FreshSession("[Display]\nBits=4\n");
+  win::gfx::ResetScreen();
+  bMTF_InitFichiers("KVEXE416");
+  ASSERT_TRUE(bIMG_Init(1));
+  EXPECT_EQ(stIMG_Ecran().nCouleurs, 16);
+  EXPECT_EQ(stIMG_Ecran().bPalette, 0);
+  vIMG_FixeTramage(1);
+  const std::uint32_t orange = 0xFF8000;
+  {
+    IMG_Image d{};
+    vIMG_InitDescripteur(&d, Place("ORANGE.BMP", Bmp24(16, 16, [&](int, int) { return orange; })).c_str(), -1);
+    ASSERT_TRUE(bIMG_LitImage(&d, -1, 0x2C));
+    const IMG_Cache* c = pstIMG_Image(&d);
+    ASSERT_EQ(+c->entete.biBitCount, 4);
+    std::uint8_t m[64];
+    vIMG_MotifBrosse(0xF8, 0x80, 0x00, m);  // the colour as dithering reduces it
+    EXPECT_GT(std::set<std::uint8_t>(m, m + 64).size(), 1u);  // a true dither, not one colour
+    const win::HDC screen = win::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const IMG_Rect a = R(0, 0, 16, 16);
+    const IMG_Fond none{};
+    ASSERT_TRUE(bIMG_AfficheImage(screen, 0, &d, &a, &a, &none, 0, 0));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const std::uint8_t* t = kIMG_CouleursWindows[m[((15 - y) & 7) * 8 + (x & 7)]];  // rows stored bottom first
+        ASSERT_EQ(win::GetPixel(screen, x, y), win::RGB(t[0], t[1], t[2])) << x << "," << y;
+      }
+    win::DeleteDC(screen);
+    nIMG_LibereImage(&d);
+  }
   vIMG_Fin();
   vMTF_FinFichiers();
 }
