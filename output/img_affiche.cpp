@@ -16,6 +16,7 @@
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/mapping.h"
+#include "win/memory.h"
 #include "win/metafile.h"
 #include "win/rgn.h"
 #include "win/syscolor.h"
@@ -309,6 +310,25 @@ win::HBITMAP MasqueDe(win::HDC dc, const IMG_Image* d, const IMG_Cache* c, bool*
   return static_cast<win::HBITMAP>(d->hMasque);
 }
 
+// The bytes a far pointer of a global block may reach.
+std::uint32_t Disponible(win::FARPTR fp) {
+  const std::uint32_t size = win::GlobalSize(static_cast<win::HGLOBAL>(fp >> 16)), offset = fp & 0xFFFF;
+  return size > offset ? size - offset : 0;
+}
+
+// A metafile handle made from a copy of the bytes (a global block, which
+// the metafile takes); 0 when they make no metafile.
+win::HMETAFILE Metafile(const std::uint8_t* bytes, std::uint32_t size) {
+  const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, size);
+  void* p = block ? win::GlobalLock(block) : nullptr;
+  if (!p) return block ? (win::GlobalFree(block), 0) : 0;
+  std::memcpy(p, bytes, size);
+  win::GlobalUnlock(block);
+  const win::HMETAFILE mf = win::SetMetaFileBits(block);
+  if (!mf) win::GlobalFree(block);
+  return mf;
+}
+
 // Restores a DC's stretch and mapping modes at scope exit.
 struct Modes {
   win::HDC dc;
@@ -343,7 +363,7 @@ std::int16_t bIMG_AfficheWmf(std::uint32_t dc, const IMG_Image* d, const IMG_Rec
   if (!c->hBitmap) {
     const std::uint8_t* bits = pIMG_Bits(c);
     const std::uint32_t size = bits ? 2u * (bits[6] | bits[7] << 8 | bits[8] << 16 | static_cast<std::uint32_t>(bits[9]) << 24) : 0;
-    const win::HMETAFILE mf = size >= 18 && size <= 0xFFFFu * 0x10000u ? win::SetMetaFileBitsEx(size, bits) : 0;
+    const win::HMETAFILE mf = size >= 18 && size <= Disponible(c->lpBits) ? Metafile(bits, size) : 0;
     if (!mf) {
       c->hBitmap = IMG_HANDLE_ECHEC;
       return nMSG_Erreur(MSG_WMF_FORMAT, {d->szNom});

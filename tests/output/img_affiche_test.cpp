@@ -258,6 +258,27 @@ TEST_F(Dessin, MetafilesPlayScaledToTheArea) {
       EXPECT_EQ(cv.At(x, 20), x >= x0 && x < x1 ? 0x0000FFu : BLANC) << "mode " << mode << " x " << x;
     EXPECT_EQ(cv.At(15, 9), BLANC);
   }
+  // A metafile above 64 KiB plays whole: the last of its records shows.
+  {
+    const win::HDC big = win::CreateMetaFile(nullptr);
+    for (int i = 0; i < 6000; ++i) win::SetPixel(big, i % 100, (i / 100) % 100, win::RGB(255, 0, 0));
+    win::SetPixel(big, 99, 99, win::RGB(0, 255, 0));
+    const win::HMETAFILE m = win::CloseMetaFile(big);
+    std::string b(static_cast<std::size_t>(win::GetMetaFileBitsEx(m, 0, nullptr)), '\0');
+    ASSERT_EQ(b.size(), 0xFFFFu);  // the size call tops out at 64 KiB: the bytes come from a saved copy
+    win::DeleteMetaFile(win::CopyMetaFile(m, "C:\\IMG\\BIG.WMF"));
+    win::DeleteMetaFile(m);
+    gditest::Canvas cv(100, 100);
+    IMG_Image d{};
+    ASSERT_TRUE(bIMG_InitEtCharge(&d, "C:\\IMG\\BIG.WMF", -1));
+    d.nMode = 3;
+    const IMG_Rect all = R(0, 0, 100, 100);
+    const IMG_Fond none{};
+    ASSERT_TRUE(bIMG_AfficheImage(cv.dc, 0, &d, &all, &all, &none, 0, 0));
+    EXPECT_EQ(cv.At(99, 99), 0x00FF00u);
+    EXPECT_EQ(cv.At(5, 5), 0xFF0000u);
+    nIMG_LibereImage(&d);
+  }
   // Bytes that make no metafile: message 1743, and no second try.
   std::string bad = bytes;
   bad[6] = bad[7] = bad[8] = bad[9] = '\0';
