@@ -185,7 +185,7 @@ void vIMG_PaletteChangee(std::uint16_t window, std::uint32_t palette, std::uint1
   Realise(window, palette, found, true);
 }
 
-std::uint8_t* pIMG_DibDeBitmap(std::uint16_t window, std::uint16_t bitmap, std::uint8_t** bits,
+std::uint8_t* hIMG_DibDeBitmap(std::uint16_t window, std::uint16_t bitmap, std::uint8_t** bits,
                                std::uint16_t* headerSize) {
   win::BITMAP bm{};
   if (!bitmap || win::GetObject(bitmap, sizeof bm, &bm) != sizeof bm) return nullptr;
@@ -241,7 +241,7 @@ std::int16_t bIMG_SauveBitmap(std::uint16_t window, std::uint16_t bitmap, const 
                               std::int16_t garde, std::uint16_t colours, std::int16_t conteneur) {
   std::uint8_t* bits = nullptr;
   std::uint16_t headerSize = 0;
-  std::uint8_t* block = pIMG_DibDeBitmap(window, bitmap, &bits, &headerSize);
+  std::uint8_t* block = hIMG_DibDeBitmap(window, bitmap, &bits, &headerSize);
   if (!block) return 0;
   // A record around the DIB, for the saving of records.
   IMG_Cache* c = pstIMG_NouveauCache(8);

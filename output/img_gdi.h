@@ -56,7 +56,7 @@ void vIMG_PaletteChangee(std::uint16_t window, std::uint32_t palette, std::uint1
 // them: 16 or 256 colours get their palette (the system palette's real
 // colours through the identity palette for 256), more become 24 bits.
 // Null when the bitmap is none or a block cannot be made.
-std::uint8_t* pIMG_DibDeBitmap(std::uint16_t window, std::uint16_t bitmap, std::uint8_t** bits,
+std::uint8_t* hIMG_DibDeBitmap(std::uint16_t window, std::uint16_t bitmap, std::uint8_t** bits,
                                std::uint16_t* headerSize);
 // Saves a device bitmap as a BMP file; with 16 colours and without `garde`,
 // an 8- or 24-bit result is written in 4 bits of the nearest standard
