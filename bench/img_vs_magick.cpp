@@ -2,7 +2,11 @@
 // runtime's exported image call (the runtime's own BMP reader; the outside
 // image library for the JPEG), against ImageMagick's library reading the
 // same files into a buffer of blue-green-red pixels, and libjpeg-turbo
-// decoding the JPEG straight. Each figure is the best of a few runs.
+// decoding the JPEG straight. Drawing: the loaded BMP drawn at its natural
+// size through the runtime's exported drawing call onto a memory bitmap of
+// the same size (the first drawing makes the picture's device bitmap, a
+// repaint reuses it), against ImageMagick compositing the loaded picture
+// onto a canvas of that size. Each figure is the best of a few runs.
 //
 // img_vs_magick [width height] (default 4000 x 3000).
 #include <unistd.h>
@@ -30,8 +34,14 @@ constexpr boolean kJpegTrue = TRUE;
 #include <string>
 #include <vector>
 
+#include "output/img_affiche.h"
 #include "output/img_cache.h"
+#include "win/bitmap.h"
+#include "win/dc.h"
+#include "win/gdiobj.h"
 #include "win/memory.h"
+#include "win/message.h"
+#include "win/window.h"
 #include "win/session.h"
 #include "win/task.h"
 
@@ -156,6 +166,9 @@ int main(int argc, char** argv) {
   auto charge = reinterpret_cast<std::int16_t (*)(std::uint16_t, const char*, void*, std::uint16_t)>(
       win::GetProcAddress(lib, "BEXE_CHARGEIMAGE"));
   auto libere = reinterpret_cast<std::int16_t (*)(std::uint16_t, void*)>(win::GetProcAddress(lib, "BEXE_FINIMAGE"));
+  auto affiche = reinterpret_cast<std::int16_t (*)(std::uint16_t, std::uint16_t, std::uint16_t, void*,
+                                                   const kv::IMG_Rect*, std::int16_t, std::int16_t)>(
+      win::GetProcAddress(lib, "BEXE_AFFICHEIMAGE"));
   win::HTASK task = win::TaskStart("BENCH", 1024);
   char* data = static_cast<char*>(win::TaskData(task));
   std::uint16_t key = win::SelectorOf(data);
@@ -187,6 +200,42 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> buf;
     DecodeJpeg(jpg, buf);
   });
+  // Drawing: a window gives the area, a memory bitmap is the device.
+  win::WNDCLASS wc{};
+  wc.lpfnWndProc = win::DefWindowProc;
+  wc.hInstance = lib;
+  wc.lpszClassName = "KvBench";
+  win::RegisterClass(&wc);
+  const win::HWND window = win::CreateWindow("KvBench", "", win::WS_POPUP, 0, 0, w, h, 0, 0, lib, nullptr);
+  const win::HDC mem = win::CreateCompatibleDC(0);
+  const win::HBITMAP target = win::CreateBitmap(w, h, 1, 24, nullptr);
+  const win::HGDIOBJ old = win::SelectObject(mem, target);
+  const kv::IMG_Rect all{0, 0, static_cast<kv::IMG_Coord>(w), static_cast<kv::IMG_Coord>(h)};
+  double sysFirst = 1e30, sysRepaint = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    kv::IMG_Image d{};
+    ok = ok && charge(key, "C:\\BIG.BMP", &d, 0x28);
+    sysFirst = std::min(sysFirst, Best(1, [&] { ok = ok && affiche(key, window, mem, &d, &all, 0, 0); }));
+    sysRepaint = std::min(sysRepaint, Best(1, [&] { ok = ok && affiche(key, window, mem, &d, &all, 0, 0); }));
+    libere(key, &d);
+  }
+  win::SelectObject(mem, old);
+  win::DeleteObject(target);
+  win::DeleteDC(mem);
+  win::DestroyWindow(window);
+  double magDraw = 0;
+  {
+    MagickWand* image = NewMagickWand();
+    MagickWand* canvas = NewMagickWand();
+    PixelWand* white = NewPixelWand();
+    PixelSetColor(white, "white");
+    ok = ok && MagickReadImage(image, bmp.c_str()) == MagickTrue &&
+         MagickNewImage(canvas, static_cast<size_t>(w), static_cast<size_t>(h), white) == MagickTrue;
+    magDraw = Best(runs, [&] { ok = ok && MagickCompositeImage(canvas, image, CopyCompositeOp, 0, 0) == MagickTrue; });
+    DestroyPixelWand(white);
+    DestroyMagickWand(canvas);
+    DestroyMagickWand(image);
+  }
   MagickWandTerminus();
   fin(data);
   win::TaskEnd(task);
@@ -198,6 +247,9 @@ int main(int argc, char** argv) {
   std::printf("  BMP 24-bit   runtime %8.1f   ImageMagick %8.1f   ratio %.2f\n", sysBmp, magBmp, sysBmp / magBmp);
   std::printf("  JPEG q90     runtime %8.1f   ImageMagick %8.1f   ratio %.2f\n", sysJpg, magJpg, sysJpg / magJpg);
   std::printf("  JPEG q90     runtime %8.1f   libjpeg-turbo %6.1f   ratio %.2f\n", sysJpg, turbo, sysJpg / turbo);
-  std::printf("  (drawing waits for the device layer: loading only)\n");
+  std::printf("  draw BMP     runtime %8.1f   ImageMagick %8.1f   ratio %.2f  (first drawing, device bitmap made)\n",
+              sysFirst, magDraw, sysFirst / magDraw);
+  std::printf("  repaint BMP  runtime %8.1f   ImageMagick %8.1f   ratio %.2f  (device bitmap kept)\n", sysRepaint,
+              magDraw, sysRepaint / magDraw);
   return 0;
 }

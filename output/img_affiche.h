@@ -60,8 +60,24 @@ std::int16_t bIMG_Place(std::uint16_t mode, const IMG_Zone& cell, const IMG_Zone
 std::int16_t nDES_TailleImage(const char* name, IMG_Image* d, std::int32_t* width, std::int32_t* height);
 
 // Draws a descriptor on a device context (area null: the window's client
-// rectangle); TRUE when drawn.
+// rectangle): the device bitmap made once per record (or the bits for
+// stretched modes), its palette realised in the background, the mask or
+// the greyed look, the background beneath; TRUE when drawn.
 std::int16_t bIMG_AfficheImage(std::uint32_t dc, std::uint32_t window, IMG_Image* d, const IMG_Rect* area,
                                const IMG_Rect* paint, const IMG_Fond* fond, std::int32_t dx, std::int32_t dy);
+// Plays a metafile picture scaled to the area (modes 5 and 6 keep its
+// proportions); TRUE when played.
+std::int16_t bIMG_AfficheWmf(std::uint32_t dc, const IMG_Image* d, const IMG_Rect* area, IMG_Cache* c);
+// Makes the descriptor's transparency mask from a colour (1 where the
+// pixel is exactly that colour; nothing for -1).
+std::int16_t bIMG_CreeMasque(std::uint32_t dc, IMG_Image* d, std::uint32_t colour);
+// TRUE when the picture carries its own mask (icon, ZAD) or a transparency
+// mask was made.
+std::int16_t bIMG_AMasque(const IMG_Image* d);
+// Printing's drawing: the mode stored (mode 0 takes the cell's size from
+// the rectangle's corner), drawn with no window on a transparent
+// background, the picture released when asked.
+std::int16_t nDES_AfficheImage(std::uint32_t dc, IMG_Image* d, const IMG_Rect* rect, std::uint16_t mode,
+                               std::int16_t release);
 
 }  // namespace kv

@@ -80,7 +80,7 @@ static_assert(sizeof(IMG_Image) == 310 && offsetof(IMG_Image, nType) == 23 && of
 static_assert(sizeof(IMG_Infos) == 1064);
 
 // What the image layer knows of the display (read from a screen device
-// context by the drawing layer; a true-colour display until then).
+// context at the layer's start).
 struct IMG_Ecran {
   std::int16_t bPalette;        // a palette device with more entries than reserved ones
   std::int16_t nEntreesLibres;  // palette size - reserved entries, at least 0
@@ -89,6 +89,13 @@ struct IMG_Ecran {
 };
 void vIMG_FixeEcran(const IMG_Ecran& ecran);
 IMG_Ecran stIMG_Ecran();
+// The client's palettes: the identity palette (0 when the display has no
+// 256-colour palette) and the palette of the picture drawn last (-1 none).
+struct IMG_EtatPalettes {
+  std::uint16_t hIdentite;
+  std::uint32_t hDerniere;
+};
+IMG_EtatPalettes* pstIMG_Palettes();
 
 // Descriptors and loads.
 void vIMG_InitDescripteur(IMG_Image* d, const char* name, std::int16_t conteneur);

@@ -8,7 +8,7 @@
 #include "core/msg.h"
 #include "core/names.h"
 #include "kv/segment.h"
-#include "output/img_attente.h"
+#include "output/img_gdi.h"
 #include "output/img_cache.h"
 #include "output/img_tramage.h"
 #include "win/memory.h"
@@ -31,7 +31,7 @@ struct ImgGlobals {
   std::uint16_t hInstance;     // the value given to the start
   IMG_Ecran ecran;
   std::int16_t bTramage;
-  std::uint32_t hDernierePalette;
+  IMG_EtatPalettes palettes;
   win::HINSTANCE hDll;
   std::int16_t nEtatDll;
   IMG_LectureImage_t lecture;
@@ -128,7 +128,9 @@ void Detruit(IMG_Cache* c, std::int16_t kind) {
   constexpr std::uint32_t AUCUN = static_cast<decltype(c->hPalette)>(-1);
   if (c->hPalette != 0 && c->hPalette != AUCUN && !bIMG_SupprimeObjet(c->hPalette))
     nMSG_Erreur(MSG_PALETTE, {c->hPalette});
-  if (kind != IMG_WMF && c->hBitmap != 0 && c->hBitmap != AUCUN && !bIMG_SupprimeObjet(c->hBitmap)) {
+  if (kind == IMG_WMF) {
+    if (c->hBitmap != 0 && c->hBitmap != AUCUN) bIMG_SupprimeMetafile(c->hBitmap);
+  } else if (c->hBitmap != 0 && c->hBitmap != AUCUN && !bIMG_SupprimeObjet(c->hBitmap)) {
     nMSG_Erreur(MSG_BITMAP, {c->szNom, c->hBitmap});
     win::MessageBeep(0);
   }
@@ -138,6 +140,7 @@ void Detruit(IMG_Cache* c, std::int16_t kind) {
 }  // namespace
 
 void vIMG_FixeEcran(const IMG_Ecran& ecran) { g->ecran = ecran; }
+IMG_EtatPalettes* pstIMG_Palettes() { return &g->palettes; }
 IMG_Ecran stIMG_Ecran() { return g->ecran; }
 void vIMG_FixeTramage(std::int16_t on) { g->bTramage = on ? 1 : 0; }
 std::int16_t bIMG_Tramage() { return g->bTramage; }
@@ -327,11 +330,12 @@ void vIMG_LibereImagesFenetre(IMG_ImagesFenetre* w) {
 
 std::int16_t bIMG_Init(std::uint16_t instance) {
   g->hInstance = instance;
-  g->hDernierePalette = 0xFFFFFFFFu;
+  g->palettes.hDerniere = 0xFFFFFFFFu;
   g->nEtatDll = DLL_NON_ESSAYEE;
   vIMG_LieDllImages();
   g->bTramage = 0;
   g->ecran = stIMG_EcranCourant();
+  g->palettes.hIdentite = hIMG_PaletteIdentite();
   auto* tete = static_cast<IMG_Cache*>(pMEM_Alloue(IMG_TAILLE_CACHE));
   if (!tete) return 0;
   g->lpTete = win::FarFromPtr(tete);
@@ -352,6 +356,7 @@ void vIMG_Fin() {
   }
   g->lpTete = 0;
   vIMG_DechargeDllImages();
+  vIMG_FinPaletteIdentite();
 }
 
 void vIMG_LieDllImages() {

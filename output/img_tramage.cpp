@@ -7,7 +7,7 @@
 
 #include "core/fic.h"
 #include "core/mem.h"
-#include "output/img_attente.h"
+#include "output/img_gdi.h"
 #include "output/img_cache.h"
 #include "win/memory.h"
 

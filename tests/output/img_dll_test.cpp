@@ -5,8 +5,14 @@
 
 #include "img_support.h"
 #include "output/img_cache.h"
+#include "win/bitmap.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
 #include "win/memory.h"
+#include "win/message.h"
 #include "win/task.h"
+#include "win/window.h"
 
 namespace {
 
@@ -118,12 +124,38 @@ TEST_F(Client, InformationFiltersAndTheOtherCalls) {
   auto arret = Entry<std::int16_t (*)(std::uint16_t)>("EXE_ARRETBRUTAL");
   EXPECT_TRUE(arret(key));
   EXPECT_FALSE(arret(key + 8));
-  // No device context exists yet: nothing is drawn.
+  // Drawn in a window's client area on its DC (here a memory bitmap):
+  // the picture's pixels at the corner; no window, no area: FALSE.
   kv::IMG_Image d{};
   ASSERT_TRUE(Entry<Charge>("BEXE_CHARGEIMAGE")(key, PlaceFixture("bmp1.bmp").c_str(), &d, 0x28));
-  std::int16_t rect[4] = {0, 0, 10, 10};
-  EXPECT_FALSE(Entry<std::int16_t (*)(std::uint16_t, std::uint16_t, std::uint16_t, void*, void*, std::int16_t,
-                                      std::int16_t)>("BEXE_AFFICHEIMAGE")(key, 0, 0, &d, rect, 0, 0));
+  win::WNDCLASS wc{};
+  wc.lpfnWndProc = win::DefWindowProc;
+  wc.hInstance = 1;
+  wc.lpszClassName = "ImgExport";
+  win::RegisterClass(&wc);
+  const win::HWND window = win::CreateWindow("ImgExport", "", win::WS_POPUP, 0, 0, 20, 12, 0, 0, 1, nullptr);
+  const win::HDC mem = win::CreateCompatibleDC(0);
+  const win::HBITMAP bm = win::CreateBitmap(20, 12, 1, 24, nullptr);
+  const win::HGDIOBJ old = win::SelectObject(mem, bm);
+  win::PatBlt(mem, 0, 0, 20, 12, win::WHITENESS);
+  auto affiche = Entry<std::int16_t (*)(std::uint16_t, std::uint16_t, std::uint16_t, void*, void*, std::int16_t,
+                                        std::int16_t)>("BEXE_AFFICHEIMAGE");
+  std::int16_t rect[4] = {0, 0, 20, 12};
+  EXPECT_FALSE(affiche(key, 0, mem, &d, rect, 0, 0));
+  ASSERT_TRUE(affiche(key, window, mem, &d, rect, 0, 0));
+  const imgtest::Rgb ref = imgtest::Ppm(imgtest::Fixture("bmp1.bmp.ppm"));
+  ASSERT_EQ(ref.w, 13);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const std::uint8_t* p = &ref.px[static_cast<std::size_t>(3 * (y * 13 + x))];
+      const win::COLORREF expected = x < 13 && y < 9 ? win::RGB(p[0], p[1], p[2]) : win::RGB(255, 255, 255);
+      ASSERT_EQ(win::GetPixel(mem, x, y), expected) << x << "," << y;
+    }
+  EXPECT_FALSE(affiche(key + 8, window, mem, &d, rect, 0, 0));
+  win::SelectObject(mem, old);
+  win::DeleteObject(bm);
+  win::DeleteDC(mem);
+  win::DestroyWindow(window);
   Entry<Fin>("BEXE_FINIMAGE")(key, &d);
 }
 

@@ -5,7 +5,7 @@
 #include "core/mem.h"
 #include "img_support.h"
 #include "output/img_affiche.h"
-#include "output/img_attente.h"
+#include "output/img_gdi.h"
 #include "output/img_tramage.h"
 
 namespace {
