@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/qf.h"
+#include "data/sql.h"
 #include "sb/decimal.h"
 #include "sb/ops.h"
 #include "sb/ops_rapides.h"
@@ -14,14 +15,16 @@
 namespace kv {
 
 void vWrResoutIdentificateur(WR_Identificateur* id) {
-  // Data variables "file.item" are resolved by data access; window objects
-  // wait for the window engine, until then such a name is unknown.
+  // Data variables "file.item" and the SQL variables are resolved by data
+  // access; window objects wait for the window engine, until then such a
+  // name is unknown.
   char nom[sizeof id->szNom + 1] = {};
   std::memcpy(nom, id->szNom, sizeof id->szNom);
   if (char* point = std::strchr(nom, '.')) {
     *point = 0;
     WR_RefVariable ref{};
-    if (nQF_ResoutRubrique(nom, point + 1, &ref) == 0 && ref.pAdresse) {
+    if ((nSQL_ResoutVariable(nom, point + 1, &ref) || nQF_ResoutRubrique(nom, point + 1, &ref) == 0) &&
+        ref.pAdresse) {
       id->stTyp = WR_Type{ref.bType, 0, ref.wLongueur, {}};
       if (ref.wNombre > 1) {
         id->stTyp.cType = static_cast<std::uint8_t>(id->stTyp.cType | (1 << 6));
