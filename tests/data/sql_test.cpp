@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "win/codepage.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
+#include "win/session.h"
 
 namespace qfdt {
 namespace {
@@ -350,6 +352,63 @@ end
   ASSERT_EQ(err, 0);
   WR_EntreePile r = *pWrResultat();
   EXPECT_EQ(r.v.l, 2);
+}
+
+// Against a PostgreSQL server that tests/data/pg_serveur.sh starts (its port
+// in KV_PG_PORT); skipped otherwise.
+class SqlServeur : public Sql {
+ public:
+  void SetUp() override {
+    const char* port = std::getenv("KV_PG_PORT");
+    if (!port) GTEST_SKIP() << "no PostgreSQL server (run through pg_serveur.sh)";
+    Sql::SetUp();
+    std::ofstream(win::session::WindowsDirLinux() + "/odbc.ini")
+        << "[KVPG]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" << port << "\nDatabase=postgres\n";
+  }
+};
+
+TEST_F(SqlServeur, StatementsAgainstTheServer) {
+  ASSERT_EQ(N(CONNECTE, {T("KVPG"), T("kv"), T("")}), 1) << S(18);
+  Exec("DROP TABLE IF EXISTS client");
+  Exec("CREATE TABLE client(id INTEGER NOT NULL, nom VARCHAR(30))");
+  Exec("INSERT INTO client VALUES (1, 'D\xE9sir\xE9'), (2, 'Martin')");
+  // Transactions: what is rolled back is gone, what is committed stays.
+  Exec("BEGIN");
+  Exec("INSERT INTO client VALUES (3, 'Annul\xE9')");
+  Exec("ROLLBACK");
+  Exec("BEGIN");
+  Exec("INSERT INTO client VALUES (4, 'Gard\xE9')");
+  Exec("COMMIT");
+  Exec("SELECT id, nom FROM client ORDER BY id", "R");
+  ASSERT_EQ(N(DERNIER, {T("R")}), 1);
+  EXPECT_EQ(VarLong("NbLig"), 3);
+  EXPECT_EQ(S(COL, {T("R"), I16(2)}), "Gard\xE9");
+  ASSERT_EQ(N(PREMIER, {T("R")}), 1);
+  EXPECT_EQ(S(COL, {T("R"), I16(2)}), "D\xE9sir\xE9");
+  ASSERT_EQ(N(INFO, {T("R")}), 1);
+  EXPECT_EQ(VarTexte("TitreCol", 1), "nom");
+  // Fetching and column information on the handle statements, through the
+  // connection string.
+  std::int32_t h = N(12, {T("KVPG"), T("kv"), T(""), I16(1)});
+  ASSERT_NE(h, 0) << S(18);
+  std::int32_t st = N(13, {I32(h), T("SELECT nom, id FROM client WHERE id = 2")});
+  ASSERT_NE(st, 0) << S(18);
+  EXPECT_EQ(N(21, {I32(st)}), 2);
+  EXPECT_EQ(S(25, {I32(st), I16(2)}), "id");
+  ASSERT_EQ(N(14, {I32(st)}), 0);
+  EXPECT_EQ(S(20, {I32(st)}), "Martin\t2");
+  EXPECT_EQ(N(14, {I32(st)}), 1);
+  std::string cols = S(64, {I32(h), T("client"), I16(1)});
+  EXPECT_EQ(cols.substr(0, 33), "id                            \tN\t") << cols;
+  EXPECT_NE(cols.find("\r\nnom                           \tT\t20"), std::string::npos) << cols;
+  EXPECT_NE(("\r\n" + S(23, {I32(h), I16(0), I16(1)}) + "\r\n").find("\r\nclient\r\n"), std::string::npos);
+  // An error of the server: its state and message.
+  EXPECT_EQ(N(EXEC, {T("SELECT * FROM absente"), T("E")}), 0);
+  ASSERT_EQ(N(INFO), 1);
+  EXPECT_STREQ(VarTexte("Erreur").c_str(), "42P01");
+  EXPECT_NE(VarTexte("MesErreur").find("absente"), std::string::npos) << VarTexte("MesErreur");
+  Exec("DROP TABLE client");
+  EXPECT_TRUE(Boites().empty());
 }
 
 }  // namespace
