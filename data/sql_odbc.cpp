@@ -16,7 +16,6 @@ namespace {
 
 struct Chargement {
   std::string nom;  // the library tried
-  void* lib = nullptr;
   bool bOk = false;
   const char* pszManquante = nullptr;
   SQL_Odbc odbc{};
@@ -53,8 +52,10 @@ void vSQL_PrepareConfiguration() {
   if (access(inst.c_str(), F_OK) != 0) {
     std::ofstream f(inst);
     std::string sqlite = Pilote("libsqlite3odbc.so"), pg = Pilote("psqlodbca.so");
-    if (!sqlite.empty()) f << "[SQLite3]\nDriver=" << sqlite << "\n";
-    if (!pg.empty()) f << "[PostgreSQL]\nDriver=" << pg << "\n";
+    // Drivers stay loaded once used (DontDLClose): a connection made again
+    // does not load them anew.
+    if (!sqlite.empty()) f << "[SQLite3]\nDriver=" << sqlite << "\nDontDLClose=1\n";
+    if (!pg.empty()) f << "[PostgreSQL]\nDriver=" << pg << "\nDontDLClose=1\n";
   }
   if (access(ini.c_str(), F_OK) != 0) {
     std::ofstream f(ini);
@@ -72,12 +73,11 @@ const char* pszSQL_NomOdbc() {
 const SQL_Odbc* pstSQL_ChargeOdbc(const char** manquante) {
   Chargement& c = C();
   if (c.nom != pszSQL_NomOdbc()) {
-    // Another name (a test's setting): the earlier library is let go.
-    if (c.lib) dlclose(c.lib);
+    // Another name (a test's setting): the earlier library stays loaded, as
+    // what it allocated may still be in use.
     c = Chargement{};
     c.nom = pszSQL_NomOdbc();
     if (void* lib = dlopen(c.nom.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      c.lib = lib;
       SQL_Odbc& o = c.odbc;
       const char** m = &c.pszManquante;
       bool ok = true;
