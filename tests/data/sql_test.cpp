@@ -2,6 +2,7 @@
 // assembled programs, against the SQLite driver behind the real driver
 // manager: the session's default data source KVLOCAL, a database file of the
 // session, read back with the sqlite3 library.
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -360,6 +361,48 @@ end
   ASSERT_EQ(err, 0);
   WR_EntreePile r = *pWrResultat();
   EXPECT_EQ(r.v.l, 2);
+}
+
+// Through a stand-in driver manager whose driver does not take connection
+// strings and answers "still executing" first.
+TEST_F(Sql, AStandInDriverManagerShowsTheFallbacks) {
+  setenv("KV_ODBC", FAUX_ODBC, 1);
+  void* lib = dlopen(FAUX_ODBC, RTLD_NOW | RTLD_NOLOAD);
+  // The statements load it themselves on first use.
+  EXPECT_EQ(lib, nullptr);
+  ASSERT_EQ(N(CONNECTE, {T("SRC"), T("moi"), T("secret"), T("base")}), 1);
+  ASSERT_EQ(N(CONNECTE, {T("SRC"), T("moi"), T("secret"), T("")}), 1);
+  ASSERT_EQ(N(CONNECTE, {T("SRC"), T("moi"), T("secret")}), 1);
+  Exec("SELECT C", "R");
+  ASSERT_EQ(N(DERNIER, {T("R")}), 1);
+  EXPECT_EQ(VarLong("NbLig"), 2);
+  EXPECT_EQ(S(COL, {T("R"), I16(1)}), "deux");
+  lib = dlopen(FAUX_ODBC, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr);
+  auto journal = reinterpret_cast<const char* (*)()>(dlsym(lib, "FauxJournal"));
+  ASSERT_NE(journal, nullptr);
+  EXPECT_EQ(std::string(journal()),
+            "SQLDriverConnect DSN=SRC;UID=moi;PWD=secret;DATABASE=base\n"
+            "SQLConnect SRC moi\n"
+            "SQLDriverConnect DSN=SRC;UID=moi;PWD=secret\n"
+            "SQLConnect SRC moi\n"
+            "SQLConnect SRC moi\n"
+            "SQLExecDirect 2\n"
+            "SQLExecDirect SELECT C\n"
+            "SQLFetch 2\n"
+            "SQLFetch 2\n");
+  dlclose(lib);
+  EXPECT_TRUE(Boites().empty());
+  // A library that lacks an entry is no driver manager: said once, naming
+  // the entry.
+  nSQL_Fin();
+  vSQL_Init();
+  setenv("KV_ODBC", FAUX_ODBC_INCOMPLET, 1);
+  EXPECT_EQ(N(CONNECTE, {T("SRC"), T("moi"), T("secret")}), 0);
+  EXPECT_EQ(N(CONNECTE, {T("SRC"), T("moi"), T("secret")}), 0);
+  ASSERT_EQ(Boites().size(), 1u);
+  EXPECT_NE(Boites()[0].find("ODBC.DLL non trouv\xE9" "e ou mauvaise version (SQLProcedures)"), std::string::npos)
+      << Boites()[0];
 }
 
 // Against a PostgreSQL server that tests/data/pg_serveur.sh starts (its port
