@@ -60,6 +60,14 @@ static_assert(sizeof(SQL_Variables) == 6 + 512 + 4 + 4 + 2 + 1 + 12 + 90 * 256);
 
 enum Genre : std::uint8_t { G_OD = 1, G_SQL = 3 };
 
+// A variable bound to a column of a named request (no place: the argument
+// was a value, which has no storage to receive the column).
+struct SQL_Lien {
+  win::FARPTR pAdresse;
+  std::uint8_t bType;
+  std::uint16_t wTaille;
+};
+
 // A connection or a request.
 struct SQL_Requete {
   std::int32_t hOdbc = 0;       // statement or connection handle number
@@ -72,6 +80,7 @@ struct SQL_Requete {
   std::vector<std::string> titres;   // column names
   std::vector<std::string> lignes;   // retrieved rows, TAB-joined
   std::vector<std::string> courante; // columns of the row fetched by odFetchNext
+  std::vector<SQL_Lien> liens;       // bound variables, for columns 1..n
   SQL_Requete* pSuivant = nullptr;
 };
 
@@ -512,6 +521,25 @@ SQL_Requete* Courante() {
   return S().pCourante;
 }
 
+// Stores a column's text into a bound variable, converted to its type.
+void Remplit(const SQL_Lien& l, const std::string& v) {
+  static const std::uint8_t kTaille[11] = {0, 0, 1, 2, 2, 4, 4, 4, 6, 8, 10};
+  if (!l.pAdresse) return;
+  if (l.bType >= TYP_NUMTEXTE && l.bType <= TYP_CHZ) {
+    std::uint16_t place = l.bType == TYP_NUMTEXTE ? static_cast<std::uint16_t>(l.wTaille >> 8) : l.wTaille;
+    if (l.bType == TYP_DYN) place = 2;
+    if (void* d = win::PtrFromFar(l.pAdresse, place ? place : 1))
+      WrCvtCh(d, l.bType, l.wTaille, v.data(), TYP_CHF, static_cast<std::uint16_t>(v.size()));
+    return;
+  }
+  if (l.bType < 2 || l.bType > 10) return;
+  WR_Valeur x{};
+  x.r8 = std::strtod(v.c_str(), nullptr);
+  WR_Type t{TYP_REEL8, 0, 0, {}};
+  bWrTransformeType(&x, &t, l.bType);
+  if (void* d = win::PtrFromFar(l.pAdresse, kTaille[l.bType])) std::memcpy(d, &x, kTaille[l.bType]);
+}
+
 void Montre(const SQL_Requete* r) {
   if (SQL_Variables* v = V()) {
     v->lNbLig = r->lNbLig;
@@ -762,7 +790,11 @@ void SqlDeplace(int mode) {
     case 3: if (cur >= 2) cible = cur - 1; break;
     default: if (ligne >= 1 && ligne <= n) cible = ligne;
   }
-  if (cible > 0) r->lEncours = cible;
+  if (cible > 0) {
+    r->lEncours = cible;
+    auto f = Coupe(r->lignes[cible - 1]);
+    for (std::size_t k = 0; k < r->liens.size() && k < f.size(); ++k) Remplit(r->liens[k], f[k]);
+  }
   Montre(r);
   if (SQL_Variables* v = V()) v->bEndehors = cible > 0 ? 0 : 1;
   Resultat(cible > 0 ? 1 : 0);
@@ -927,6 +959,36 @@ std::int16_t nSQL_AppelFonction(LIB_Appel* call) {
   }
   A = outer;
   return fait ? 0 : 1;
+}
+
+std::int16_t nSQL_ExecuteRequete(std::int16_t count, const win::FARPTR* values, const std::uint8_t* types,
+                                 const std::uint16_t* sizes) {
+  if (!S().bDemarre) vSQL_Init();
+  Appel a{nullptr, "SQL"};
+  Appel* outer = A;
+  A = &a;
+  struct Retour {
+    Appel* o;
+    ~Retour() { A = o; }
+  } retour{outer};
+  if (count < 1 || (types[1] & 0x1F) != TYP_DYN) ErreurArgument(2719, 1);
+  if (count < 2) ErreurArgument(2715);
+  const void* p = win::PtrFromFar(values[1], 2);
+  if (!p) ErreurArgument(2719, 1);
+  std::uint16_t h;
+  std::memcpy(&h, p, 2);
+  std::string nom(pWrTexteChaine(h), wWrLongueurChaine(h));
+  SQL_Requete* r = Requete(nom);
+  if (!r) {
+    Signale(3920, NomRequete(nom));
+    return 0;
+  }
+  r->liens.clear();
+  for (int i = 2; i <= count; ++i) {
+    bool ref = types[i] & TYP_ADR;
+    r->liens.push_back({ref ? values[i] : 0, static_cast<std::uint8_t>(types[i] & 0x1F), sizes[i]});
+  }
+  return 0;
 }
 
 std::int16_t nSQL_ResoutVariable(const char* file, const char* name, WR_RefVariable* out) {

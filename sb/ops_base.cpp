@@ -316,10 +316,24 @@ std::uint16_t OpSql(WR_Etat& e) {
   ExPop(e);
   e.r.wResultat = static_cast<std::uint16_t>(ExPop32(e));
   if (count > 50) Echec(2714, 0, 2601);
+  if (e.r.pSP - e.r.pPile < count) Echec(2705);
   for (std::uint8_t i = 0; i < count; ++i)
     if (NbDims(e.r.pSP[-1 - i].t)) Echec(2707);
-  // No SQL layer is linked: the request fails.
-  Echec(1, 2609, 2629);
+  // From the deepest argument (index 1): the address of its data (a
+  // reference's own), its type code (with the reference bit) and length.
+  win::FARPTR values[51] = {};
+  std::uint8_t types[51] = {};
+  std::uint16_t sizes[51] = {};
+  WR_EntreePile* args = e.r.pSP - count;
+  for (int i = 1; i <= count; ++i) {
+    WR_EntreePile& a = args[i - 1];
+    values[i] = (a.t.cType & TYP_ADR) ? a.v.dw : win::FarFromPtr(&a.v);
+    types[i] = a.t.cType;
+    sizes[i] = a.t.wLng;
+  }
+  if (nSQL_ExecuteRequete(count, values, types, sizes)) Echec(1, 2609, 2629);
+  for (int i = 0; i < count; ++i) vWrJette(--e.r.pSP);
+  return 0;
 }
 
 // ---- end blocks, exception blocks, default values ----

@@ -363,6 +363,86 @@ end
   EXPECT_EQ(r.v.l, 2);
 }
 
+TEST_F(Sql, VariablesBoundToARequestReceiveItsRows) {
+  // The request opcode binds ID, NOM and PRIX to the columns; a value in
+  // place of a variable takes its column but receives nothing.
+  std::uint16_t err = Programme(R"P(
+module PROG
+var ID long
+var NOM dyn
+var PRIX real8
+var CODE chz len=4
+var TOTAL real8
+code
+ PUSHSTR "KVLOCAL"
+ PUSHSTR ""
+ PUSHSTR ""
+ CALLBI 0x431 3
+ PUSHSTR "CREATE TABLE p(id INTEGER, nom TEXT, prix REAL, code TEXT)"
+ CALLBI 0x42F 1
+ PUSHSTR "INSERT INTO p VALUES (1, 'Vis', 0.25, 'ABCDEF'), (2, 'Boulon', 1.5, 'XY')"
+ CALLBI 0x42F 1
+ PUSHSTR "SELECT id, nom, prix, id, code FROM p ORDER BY id"
+ PUSHSTR "r"
+ CALLBI 0x42F 2
+ MARKNONE
+ PUSHSTR "R"
+ PUSHREF ID
+ PUSHREF NOM
+ PUSHREF PRIX
+ PUSHI16 9
+ PUSHREF CODE
+ SQL 6
+ PUSHSTR "R"
+ CALLBI 0x434 1
+ PUSHREF TOTAL
+ PUSHVAL PRIX
+ ASSIGN
+ PUSHSTR "R"
+ CALLBI 0x436 1
+ PUSHREF TOTAL
+ PUSHVAL TOTAL
+ PUSHVAL PRIX
+ ADD
+ ASSIGN
+ PUSHVAL NOM
+ PUSHVAL CODE
+ ADD
+ PUSHVAL ID
+ ADD
+ PUSHVAL TOTAL
+ ADD
+ SETRES
+ RET
+end
+)P");
+  ASSERT_EQ(err, 0) << (Boites().empty() ? "" : Boites()[0]);
+  WR_EntreePile r = *pWrResultat();
+  ASSERT_EQ(TypeCode(r.t), TYP_DYN);
+  EXPECT_EQ(std::string(pWrTexteChaine(r.v.w), wWrLongueurChaine(r.v.w)), "BoulonXY21.75");
+}
+
+TEST_F(Sql, TheRequestOpcodeChecksItsName) {
+  ASSERT_EQ(N(CONNECTE, {T("KVLOCAL"), T(""), T("")}), 1);
+  // A reported error ends the program.
+  struct Cas {
+    const char* nom;
+    std::uint16_t err;
+    const char* texte;
+  } cas[] = {
+      {"PUSHSTR \"INCONNUE\"", 3920, "Requ\xEAte SQL inconnue. (INCONNUE)"},
+      {"PUSHI16 1", 2719, "SQL, param\xE8tre 1"},
+  };
+  for (const Cas& c : cas) {
+    win::MsgBoxClearJournal();
+    std::uint16_t err = Programme(std::string("module P") + std::to_string(c.err) +
+                                  "\nvar X long\ncode\n MARKNONE\n " + c.nom + "\n PUSHREF X\n SQL 2\n RET\nend\n");
+    EXPECT_EQ(err, c.err);
+    ASSERT_EQ(Boites().size(), 1u);
+    EXPECT_NE(Boites()[0].find(c.texte), std::string::npos) << Boites()[0];
+  }
+}
+
 // Through a stand-in driver manager whose driver does not take connection
 // strings and answers "still executing" first.
 TEST_F(Sql, AStandInDriverManagerShowsTheFallbacks) {
