@@ -174,8 +174,13 @@ std::int32_t EntOpt(int i, std::int32_t dflt) { return N() >= i ? Ent(i) : dflt;
 
 void Resultat(std::int16_t v) { vLIB_PoseResultat(A->c, TYP_ENTIER, &v, 2); }
 void ResultatLong(std::int32_t v) { vLIB_PoseResultat(A->c, TYP_LONG, &v, 4); }
+void FixeErreur(const char* etat, const std::string& message);
+
+// A text past what a result holds is cut, and said so (state 01004).
 void ResultatTexte(const std::string& s) {
-  std::string t = s.size() > 65000 ? s.substr(0, 65000) : s;
+  constexpr std::size_t MAX = 65000;
+  if (s.size() > MAX) FixeErreur("01004", "Texte tronqu\xE9 \xE0 65000 caract\xE8res");
+  std::string t = s.size() > MAX ? s.substr(0, MAX) : s;
   vLIB_PoseResultat(A->c, TYP_CHZ, t.c_str(), static_cast<std::uint16_t>(t.size() + 1));
 }
 
@@ -187,6 +192,8 @@ std::int32_t Numero(void* h) {
       S().apHandle[i] = h;
       return i + 1;
     }
+  FixeErreur("HY014", "Trop de connexions et de requ\xEAtes ouvertes");
+  S().nCode = SQL_ERROR;
   return 0;
 }
 
@@ -207,9 +214,11 @@ void FixeErreur(const char* etat, const std::string& message) {
   std::snprintf(S().szMessage, sizeof S().szMessage, "%s", message.c_str());
 }
 
-// Keeps the first error record of the handles and the code.
+// Keeps the code and, for an error, the first error record of the handles;
+// a call that did not fail clears the error, as ODBC clears its records.
 SQLRETURN Code(SQLRETURN rc, std::int32_t env, std::int32_t dbc, std::int32_t stmt) {
   S().nCode = rc;
+  if (rc != SQL_ERROR) FixeErreur("", "");
   if (rc != SQL_ERROR || !O()) return rc;
   SQLCHAR etat[6] = {}, msg[TAILLE_MESSAGE] = {};
   SQLINTEGER natif = 0;

@@ -175,6 +175,11 @@ TEST_F(Sql, ErrorsAreReportedAndKeptForTheProgram) {
   EXPECT_NE(VarTexte("MesErreur").find("absente"), std::string::npos) << VarTexte("MesErreur");
   EXPECT_EQ(S(17).size(), 5u);
   EXPECT_TRUE(Boites().empty());
+  // The next call that does not fail clears it.
+  Exec("SELECT 1");
+  ASSERT_EQ(N(INFO), 1);
+  EXPECT_EQ(VarTexte("Erreur"), "");
+  EXPECT_EQ(VarTexte("MesErreur"), "");
   // Requests the program names wrongly, rows that do not exist.
   Exec("SELECT 1", "R");
   EXPECT_EQ(N(PREMIER, {T("AUTRE")}), 0);
@@ -317,6 +322,12 @@ TEST_F(Sql, LargeResultsKeepTheirCountsAndValues) {
   std::string v = S(COL, {T("L"), I16(1)});
   EXPECT_EQ(v.size(), 40003u);
   EXPECT_EQ(v.substr(v.size() - 3), "FIN");
+  EXPECT_EQ(S(17), "");
+  // Past what a result can hold, the value is cut and that is said.
+  Exec("SELECT hex(zeroblob(35000))", "T");
+  ASSERT_EQ(N(PREMIER, {T("T")}), 1);
+  EXPECT_EQ(S(COL, {T("T"), I16(1)}).size(), 65000u);
+  EXPECT_EQ(S(17), "01004");
   // Titles stop at the variable's 90 entries.
   std::string q = "SELECT 1 AS c1";
   for (int i = 2; i <= 95; ++i) q += ", " + std::to_string(i) + " AS c" + std::to_string(i);
