@@ -221,8 +221,8 @@ TEST_F(Sql, TransactionsCommitAndRollBack) {
 
 TEST_F(Sql, TheHandleStatements) {
   ASSERT_EQ(N(CONNECTE, {T("KVLOCAL"), T(""), T("")}), 1);
-  Exec("CREATE TABLE produit(code INTEGER NOT NULL, libelle VARCHAR(40), prix DOUBLE)");
-  Exec("INSERT INTO produit VALUES (7, 'Vis', 0.5), (8, NULL, 2)");
+  Exec("CREATE TABLE produit(code INTEGER NOT NULL, libelle VARCHAR(40), prix DOUBLE, jour DATE)");
+  Exec("INSERT INTO produit VALUES (7, 'Vis', 0.5, '2024-01-31'), (8, NULL, 2, NULL)");
   std::int32_t h = N(12, {T("KVLOCAL"), T(""), T(""), I16(1)});  // through the connection string
   ASSERT_NE(h, 0) << S(18);
   std::int32_t st = N(13, {I32(h), T("SELECT code, libelle FROM produit ORDER BY code")});
@@ -243,7 +243,7 @@ TEST_F(Sql, TheHandleStatements) {
   EXPECT_NE(("\r\n" + S(LISTESOURCE) + "\r\n").find("\r\nKVLOCAL\r\n"), std::string::npos);
   EXPECT_EQ(S(23, {I32(h), I16(0)}), "produit");
   EXPECT_EQ(S(LISTETABLE, {I16(1), I16(1)}).substr(0, 8), "produit\t");
-  EXPECT_EQ(S(24, {I32(h), T("produit"), I16(0)}), "code\r\nlibelle\r\nprix");
+  EXPECT_EQ(S(24, {I32(h), T("produit"), I16(0)}), "code\r\nlibelle\r\nprix\r\njour");
   std::string cols = S(64, {I32(h), T("produit"), I16(1), I16(1)});
   std::vector<std::string> lignes;
   for (std::size_t at = 0, e; at <= cols.size(); at = e + 2) {
@@ -251,7 +251,7 @@ TEST_F(Sql, TheHandleStatements) {
     if (e == std::string::npos) e = cols.size();
     lignes.push_back(cols.substr(at, e - at));
   }
-  ASSERT_EQ(lignes.size(), 3u) << cols;
+  ASSERT_EQ(lignes.size(), 4u) << cols;
   // name padded to 30, kind, type + 8 padded to 15, length padded to 15,
   // type name, radix, precision, scale (numbers only), 1 when not null.
   EXPECT_EQ(lignes[0].substr(0, 49), "code                          \tN\t12             \t");
@@ -260,6 +260,8 @@ TEST_F(Sql, TheHandleStatements) {
   EXPECT_NE(lignes[1].find("\tVARCHAR(40)\t"), std::string::npos) << lignes[1];
   EXPECT_EQ(lignes[1].substr(lignes[1].size() - 3), "\t\t2");
   EXPECT_EQ(lignes[2].substr(0, 33), "prix                          \tN\t");
+  // ODBC 2 behaviour: a date is type 9, not 91.
+  EXPECT_EQ(lignes[3].substr(0, 49), "jour                          \tT\t17             \t");
   // odDisconnect drops that connection alone.
   EXPECT_EQ(N(19, {I32(h)}), 1);
   EXPECT_EQ(N(13, {I32(h), T("SELECT 1")}), 0);
