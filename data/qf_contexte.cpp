@@ -9,6 +9,7 @@
 #include "core/mtf.h"
 #include "core/names.h"
 #include "data/qf_glue.h"
+#include "data/sql.h"
 #include "kv/segment.h"
 #include "sb/sb.h"
 #include "win/dos.h"
@@ -102,7 +103,10 @@ QF_Glue& G() { return *g; }
 QF_VariablesH& H() { return g->h; }
 QF_Contexte* Ctx() { return g->pCtx; }
 
-void vQF_InitGlue() { *g = QF_Glue{}; }
+void vQF_InitGlue() {
+  *g = QF_Glue{};
+  vSQL_Init();
+}
 
 void vQF_DelieFichier(QF_Fichier* f) { DelieIdentificateurs(f); }
 
@@ -139,6 +143,7 @@ void vQF_FermeAnalyse() {
 
 std::int16_t nQF_Termine() {
   vQF_Termine();
+  nSQL_Fin();
   return 1;
 }
 

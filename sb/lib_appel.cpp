@@ -11,6 +11,7 @@
 #include "core/msg.h"
 #include "data/qf.h"
 #include "data/qf_noms.h"
+#include "data/sql.h"
 #include "data/sql_noms.h"
 #include "sb/etat.h"
 #include "sb/lib_etat.h"
@@ -696,8 +697,9 @@ std::int16_t nSQL_AppelFamille4(LIB_Appel* call) {
     nWrErreurTexte(2605, "", loc.c_str());
     Fin();
   }
-  // The statements come with the SQL functions; until then each is refused,
-  // named.
+  if (nSQL_AppelFonction(call) == 0) return 0;
+  // What this system does not run (the analysis queries, the memory-table
+  // load) is refused, named.
   std::string nom = pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex));
   nWrErreurTexte(2609, nom.c_str(), loc.c_str());
   Fin();

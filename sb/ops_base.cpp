@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/qf.h"
+#include "data/sql.h"
 #include "sb/decimal.h"
 #include "sb/ops.h"
 #include "sb/ops_rapides.h"
@@ -14,14 +15,16 @@
 namespace kv {
 
 void vWrResoutIdentificateur(WR_Identificateur* id) {
-  // Data variables "file.item" are resolved by data access; window objects
-  // wait for the window engine, until then such a name is unknown.
+  // Data variables "file.item" and the SQL variables are resolved by data
+  // access; window objects wait for the window engine, until then such a
+  // name is unknown.
   char nom[sizeof id->szNom + 1] = {};
   std::memcpy(nom, id->szNom, sizeof id->szNom);
   if (char* point = std::strchr(nom, '.')) {
     *point = 0;
     WR_RefVariable ref{};
-    if (nQF_ResoutRubrique(nom, point + 1, &ref) == 0 && ref.pAdresse) {
+    if ((nSQL_ResoutVariable(nom, point + 1, &ref) || nQF_ResoutRubrique(nom, point + 1, &ref) == 0) &&
+        ref.pAdresse) {
       id->stTyp = WR_Type{ref.bType, 0, ref.wLongueur, {}};
       if (ref.wNombre > 1) {
         id->stTyp.cType = static_cast<std::uint8_t>(id->stTyp.cType | (1 << 6));
@@ -313,10 +316,24 @@ std::uint16_t OpSql(WR_Etat& e) {
   ExPop(e);
   e.r.wResultat = static_cast<std::uint16_t>(ExPop32(e));
   if (count > 50) Echec(2714, 0, 2601);
+  if (e.r.pSP - e.r.pPile < count) Echec(2705);
   for (std::uint8_t i = 0; i < count; ++i)
     if (NbDims(e.r.pSP[-1 - i].t)) Echec(2707);
-  // No SQL layer is linked: the request fails.
-  Echec(1, 2609, 2629);
+  // From the deepest argument (index 1): the address of its data (a
+  // reference's own), its type code (with the reference bit) and length.
+  win::FARPTR values[51] = {};
+  std::uint8_t types[51] = {};
+  std::uint16_t sizes[51] = {};
+  WR_EntreePile* args = e.r.pSP - count;
+  for (int i = 1; i <= count; ++i) {
+    WR_EntreePile& a = args[i - 1];
+    values[i] = (a.t.cType & TYP_ADR) ? a.v.dw : win::FarFromPtr(&a.v);
+    types[i] = a.t.cType;
+    sizes[i] = a.t.wLng;
+  }
+  if (nSQL_ExecuteRequete(count, values, types, sizes)) Echec(1, 2609, 2629);
+  for (int i = 0; i < count; ++i) vWrJette(--e.r.pSP);
+  return 0;
 }
 
 // ---- end blocks, exception blocks, default values ----

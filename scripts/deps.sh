@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev liblua5.4-dev libffi-dev unixodbc-dev
   clang libclang-rt-14-dev
+  unixodbc libsqliteodbc odbc-postgresql postgresql
   libtiff-dev libgif-dev libjpeg62-turbo-dev libpng-dev libmagickwand-6.q16-dev
   libpng-dev libx11-dev libxtst-dev xvfb  # user-shell
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # gdi-text
