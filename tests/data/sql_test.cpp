@@ -21,12 +21,9 @@
 #include "win/session.h"
 
 // What the driver manager and the drivers keep until the process ends is
-// theirs, not a leak of the statements; the full stacks of allocations let
-// the leak check tell them apart.
+// theirs, not a leak of the statements (suppressed in tests/support); the
+// full stacks of allocations let the leak check tell them apart.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\nleak:psqlodbc\nleak:libltdl\n";
-}
 
 namespace qfdt {
 namespace {

@@ -69,9 +69,11 @@ int main(int argc, char** argv) {
   return rc;
 }
 
-// The leak checker of the sanitizer build skips what fontconfig leaks itself
-// while it parses its configuration (blocks no pointer reaches any more,
-// inside the library, once per process).
+// The leak checker of the sanitizer build skips what libraries of the
+// system keep or lose themselves, once per process: fontconfig while it
+// parses its configuration, the ODBC driver manager and its drivers until
+// the process ends.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\nleak:psqlodbc\n"
+         "leak:libltdl\n";
 }
