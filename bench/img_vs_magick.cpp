@@ -35,6 +35,7 @@ constexpr boolean kJpegTrue = TRUE;
 #include <vector>
 
 #include "output/img_affiche.h"
+#include "bench_args.h"
 #include "output/img_cache.h"
 #include "win/bitmap.h"
 #include "win/dc.h"
@@ -145,10 +146,18 @@ bool Magick(const std::string& path, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
+constexpr bench::Usage kUsage{
+    "img_vs_magick", "[WIDTH HEIGHT]",
+    "Loading and drawing a WIDTH x HEIGHT picture (default 4,000 x 3,000) from a\n"
+    "24-bit BMP and a JPEG through the runtime, against the same work through\n"
+    "ImageMagick's library and libjpeg-turbo; best of several runs, in ms, with the\n"
+    "ratio runtime / other. Files go under TMPDIR."};
+
 int main(int argc, char** argv) {
-  const int w = argc > 2 ? std::atoi(argv[1]) : 4000, h = argc > 2 ? std::atoi(argv[2]) : 3000;
-  char tmpl[] = "/tmp/kvimgbench-XXXXXX";
-  std::string root = mkdtemp(tmpl) ? tmpl : "/tmp";
+  if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
+  const int w = static_cast<int>(bench::Number(argc, argv, 1, 4000, 16, 20000, kUsage));
+  const int h = static_cast<int>(bench::Number(argc, argv, 2, 3000, 16, 20000, kUsage));
+  std::string root = bench::WorkFolder(kUsage);
   setenv("KV_SESSION", root.c_str(), 1);
   win::session::Open(root.c_str());
   std::filesystem::create_directories(root + "/drive_c");
@@ -160,7 +169,7 @@ int main(int argc, char** argv) {
   }
 
   win::HINSTANCE lib = win::LoadLibrary("KVEXE416");
-  if (lib < 32) return std::fprintf(stderr, "KVEXE416 not found\n"), 1;
+  if (lib < 32) return std::fprintf(stderr, "img_vs_magick: KVEXE416 not found beside the program (code %u)\n", lib), 1;
   auto init = reinterpret_cast<std::int16_t (*)(void*)>(win::GetProcAddress(lib, "KVINITINSTANCE"));
   auto fin = reinterpret_cast<std::int16_t (*)(void*)>(win::GetProcAddress(lib, "FININSTANCE"));
   auto charge = reinterpret_cast<std::int16_t (*)(std::uint16_t, const char*, void*, std::uint16_t)>(
@@ -173,7 +182,7 @@ int main(int argc, char** argv) {
   char* data = static_cast<char*>(win::TaskData(task));
   std::uint16_t key = win::SelectorOf(data);
   win::TaskSwitch(task);
-  if (!init(data)) return std::fprintf(stderr, "no client\n"), 1;
+  if (!init(data)) return std::fprintf(stderr, "img_vs_magick: the runtime refused the client\n"), 1;
 
   MagickWandGenesis();
   SetMagickResourceLimit(ThreadResource, 1);  // one thread, as the runtime
@@ -241,7 +250,7 @@ int main(int argc, char** argv) {
   win::TaskEnd(task);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  if (!ok) return std::fprintf(stderr, "a load failed\n"), 1;
+  if (!ok) return std::fprintf(stderr, "img_vs_magick: a load or a drawing failed\n"), 1;
 
   std::printf("images %d x %d, best of %d, milliseconds (system / other = ratio)\n", w, h, runs);
   std::printf("  BMP 24-bit   runtime %8.1f   ImageMagick %8.1f   ratio %.2f\n", sysBmp, magBmp, sysBmp / magBmp);
@@ -251,5 +260,6 @@ int main(int argc, char** argv) {
               sysFirst, magDraw, sysFirst / magDraw);
   std::printf("  repaint BMP  runtime %8.1f   ImageMagick %8.1f   ratio %.2f  (device bitmap kept)\n", sysRepaint,
               magDraw, sysRepaint / magDraw);
+  std::filesystem::remove_all(root);
   return 0;
 }
