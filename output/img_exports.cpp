@@ -9,6 +9,7 @@
 #include "kv/segment.h"
 #include "output/img_affiche.h"
 #include "output/img_cache.h"
+#include "output/img_exports.h"
 #include "vazovar/fen_attente.h"
 #include "win/task.h"
 

@@ -8,10 +8,17 @@
 #include "core/msg.h"
 #include "data/qf_exports.h"
 #include "exchange/kvde.h"
+#include "output/img_exports.h"
 
+using kv::IMG_Handle;
+using kv::IMG_Image;
+using kv::IMG_Infos;
+using kv::IMG_Rect;
 using kv::INS_TableVersions;
+struct IMG_Cache;
 #define KORVAN_INTERNAL_TYPES 1
 
 #include "korvan/kvde.h"
 #include "korvan/kvexe.h"
+#include "korvan/kvimage.h"
 #include "korvan/kvwin.h"

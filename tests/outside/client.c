@@ -6,11 +6,13 @@
 #include <string.h>
 
 #include <korvan/kvexe.h>
+#include <korvan/kvimage.h>
 #include <korvan/kvqf.h>
 #include <korvan/kvwin.h>
 
 _Static_assert(sizeof(ANA_Reference) == 87, "ANA_Reference is 87 bytes");
 _Static_assert(sizeof(ANA_InfoRubrique) == 54, "ANA_InfoRubrique is 54 bytes");
+_Static_assert(sizeof(IMG_Image) == 310 && sizeof(IMG_Infos) == 1064, "picture records");
 
 #define RECORD 40
 
