@@ -26,11 +26,11 @@ endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/korvan DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # pkg-config: korvan (the runtime), korvan-qf (the engine), korvan-de (the
-# message exchange); each brings the platform layer and an rpath. The files
+# message exchange), korvan-fic (the 32-bit file service); each brings the platform layer and an rpath. The files
 # find their prefix from where they lie, so that an installed tree can move.
 file(RELATIVE_PATH KV_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" KV_PC_TO_PREFIX "${KV_PC_TO_PREFIX}")
-foreach(pc korvan korvan-qf korvan-de)
+foreach(pc korvan korvan-qf korvan-de korvan-fic)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/pkg/${pc}.pc.in ${CMAKE_BINARY_DIR}/pkg/${pc}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/pkg/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <korvan/kvexe.h>
+#include <korvan/kvfic.h>
 #include <korvan/kvimage.h>
 #include <korvan/kvqf.h>
 #include <korvan/kvwin.h>
@@ -13,6 +14,7 @@
 _Static_assert(sizeof(ANA_Reference) == 87, "ANA_Reference is 87 bytes");
 _Static_assert(sizeof(ANA_InfoRubrique) == 54, "ANA_InfoRubrique is 54 bytes");
 _Static_assert(sizeof(IMG_Image) == 310 && sizeof(IMG_Infos) == 1064, "picture records");
+_Static_assert(sizeof(DOS_DateHeure) == 12 && sizeof(DOS_Recherche) == 296, "file service records");
 
 #define RECORD 40
 
