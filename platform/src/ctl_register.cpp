@@ -1,0 +1,16 @@
+// Registers the platform's standard control classes when the library loads,
+// so that every instance finds them by name.
+#include "ctl_register.h"
+
+namespace win::ctl {
+namespace {
+
+const bool g_registered = [] {
+  RegisterButton();
+  RegisterStatic();
+  RegisterEdit();
+  return true;
+}();
+
+}  // namespace
+}  // namespace win::ctl

@@ -1,0 +1,11 @@
+// The registration of each standard control class (one file each).
+#pragma once
+
+namespace win::ctl {
+
+void RegisterButton();
+void RegisterStatic();
+void RegisterEdit();
+void RegisterListBox();
+
+}  // namespace win::ctl

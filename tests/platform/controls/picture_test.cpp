@@ -1,0 +1,77 @@
+// Pictures of the controls in their states, on the headless screen, against
+// golden images.
+#include "ctl_fixture.h"
+#include "win/input.h"
+#include "win/paint.h"
+#include "win/resource.h"
+#include "win/window.h"
+#include "../../../platform/src/png.h"
+#include "../../../platform/src/surface.h"
+
+using namespace win;
+using namespace ctltest;
+
+namespace {
+
+class Pictures : public Controls {};
+
+gfx::Surface Crop(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  const gfx::Surface& s = gfx::Screen();
+  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
+  return out;
+}
+
+void ExpectGolden(HWND hwnd, const char* name) {
+  UpdateWindow(hwnd);
+  std::string why = gfx::png::CheckGolden(Crop(hwnd), std::string(KV_CTL_GOLDEN_DIR) + "/" + name + ".png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+}  // namespace
+
+TEST_F(Pictures, ButtonsInTheirStates) {
+  Make("BUTTON", "Push", BS_PUSHBUTTON, 10, 10, 70, 24, 1);
+  Make("BUTTON", "Default", BS_DEFPUSHBUTTON, 90, 10, 70, 24, 2);
+  HWND pushed = Make("BUTTON", "Pushed", BS_PUSHBUTTON, 170, 10, 70, 24, 3);
+  HWND disabled = Make("BUTTON", "Off", BS_PUSHBUTTON, 250, 10, 70, 24, 4);
+  HWND box = Make("BUTTON", "Checked", BS_AUTOCHECKBOX, 10, 50, 90, 20, 5);
+  HWND grey = Make("BUTTON", "Both", BS_AUTO3STATE, 110, 50, 90, 20, 6);
+  Make("BUTTON", "Left", BS_CHECKBOX | BS_LEFTTEXT, 210, 50, 90, 20, 7);
+  Make("BUTTON", "Group", BS_GROUPBOX, 10, 80, 200, 70, 8);
+  HWND on = Make("BUTTON", "On", BS_AUTORADIOBUTTON | WS_GROUP, 20, 100, 80, 20, 9);
+  Make("BUTTON", "&Off", BS_AUTORADIOBUTTON, 20, 122, 80, 20, 10);
+  HWND focused = Make("BUTTON", "Focus", BS_PUSHBUTTON, 230, 100, 70, 24, 11);
+  SendMessage(pushed, BM_SETSTATE, 1, 0);
+  EnableWindow(disabled, FALSE);
+  SendMessage(box, BM_SETCHECK, 1, 0);
+  SendMessage(grey, BM_SETCHECK, 2, 0);
+  SendMessage(on, BM_SETCHECK, 1, 0);
+  SetFocus(focused);
+  usertest::Pump();
+  ExpectGolden(parent, "buttons");
+}
+
+TEST_F(Pictures, StaticsTextRectanglesFramesAndAnIcon) {
+  Make("STATIC", "Left &text", SS_LEFT, 10, 10, 120, 16, 1);
+  Make("STATIC", "Centred", SS_CENTER, 10, 30, 120, 16, 2);
+  Make("STATIC", "Right", SS_RIGHT, 10, 50, 120, 16, 3);
+  Make("STATIC", "No &prefix", SS_LEFT | SS_NOPREFIX, 10, 70, 120, 16, 4);
+  Make("STATIC", "A longer text that wraps at words", SS_LEFT, 140, 10, 110, 40, 5);
+  Make("STATIC", "", SS_BLACKRECT, 10, 100, 30, 20, 6);
+  Make("STATIC", "", SS_GRAYRECT, 50, 100, 30, 20, 7);
+  Make("STATIC", "", SS_WHITERECT, 90, 100, 30, 20, 8);
+  Make("STATIC", "", SS_BLACKFRAME, 10, 130, 30, 20, 9);
+  Make("STATIC", "", SS_GRAYFRAME, 50, 130, 30, 20, 10);
+  Make("STATIC", "", SS_WHITEFRAME, 90, 130, 30, 20, 11);
+  HWND icon = Make("STATIC", "", SS_ICON, 140, 100, 10, 10, 12);
+  SendMessage(icon, WM_USER + 0, LoadIcon(0, IDI_APPLICATION), 0);  // STM_SETICON
+  RECT r;
+  GetWindowRect(icon, &r);
+  EXPECT_EQ(r.right - r.left, 32);  // an icon static takes the icon's size
+  usertest::Pump();
+  ExpectGolden(parent, "statics");
+}
