@@ -75,3 +75,20 @@ TEST_F(Pictures, StaticsTextRectanglesFramesAndAnIcon) {
   usertest::Pump();
   ExpectGolden(parent, "statics");
 }
+
+TEST_F(Pictures, EditsSelectedPasswordAlignedMultiLineAndDisabled) {
+  HWND sel = Make("EDIT", "Selected text", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 20, 1);
+  Make("EDIT", "secret", WS_BORDER | ES_PASSWORD, 10, 40, 150, 20, 2);
+  Make("EDIT", "Right", WS_BORDER | ES_MULTILINE | ES_RIGHT, 10, 70, 150, 20, 3);
+  Make("EDIT", "Centre", WS_BORDER | ES_MULTILINE | ES_CENTER, 10, 100, 150, 20, 4);
+  HWND off = Make("EDIT", "Disabled", WS_BORDER, 10, 130, 150, 20, 5);
+  Make("EDIT", "A multi-line edit wraps its words\r\nand keeps\tits tabs", WS_BORDER | ES_MULTILINE, 180, 10, 150,
+       80, 6);
+  HWND keep = Make("EDIT", "Kept selection", WS_BORDER | ES_NOHIDESEL, 180, 100, 150, 20, 7);
+  EnableWindow(off, FALSE);
+  SendMessage(keep, EM_SETSEL, 0, MAKELONG(0, 4));
+  SetFocus(sel);
+  SendMessage(sel, EM_SETSEL, 0, MAKELONG(0, 8));
+  usertest::Pump();
+  ExpectGolden(parent, "edits");
+}
