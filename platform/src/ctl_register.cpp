@@ -9,6 +9,7 @@ const bool g_registered = [] {
   RegisterButton();
   RegisterStatic();
   RegisterEdit();
+  RegisterListBox();
   return true;
 }();
 

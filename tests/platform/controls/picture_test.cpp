@@ -92,3 +92,21 @@ TEST_F(Pictures, EditsSelectedPasswordAlignedMultiLineAndDisabled) {
   usertest::Pump();
   ExpectGolden(parent, "edits");
 }
+
+TEST_F(Pictures, ListsWithSelectionFocusAndColumns) {
+  HWND one = Make("LISTBOX", "", WS_BORDER | LBS_SORT, 10, 10, 110, 100, 1);
+  for (const char* s : {"Paris", "Lyon", "Nantes", "Brest", "Dijon", "Lille", "Metz"})
+    SendMessage(one, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessage(one, LB_SETCURSEL, 2, 0);
+  HWND many = Make("LISTBOX", "", WS_BORDER | LBS_EXTENDEDSEL, 130, 10, 110, 100, 2);
+  for (const char* s : {"one", "two", "three", "four", "five"}) SendMessage(many, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessage(many, LB_SELITEMRANGE, TRUE, MAKELONG(1, 2));
+  SendMessage(many, LB_SETSEL, TRUE, 4);
+  HWND cols = Make("LISTBOX", "", WS_BORDER | LBS_MULTICOLUMN, 10, 130, 230, 60, 3);
+  SendMessage(cols, LB_SETCOLUMNWIDTH, 55, 0);
+  for (const char* s : {"A1", "A2", "A3", "B1", "B2", "B3", "C1", "C2"}) SendMessage(cols, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessage(cols, LB_SETCURSEL, 4, 0);
+  SetFocus(many);
+  usertest::Pump();
+  ExpectGolden(parent, "lists");
+}
