@@ -10,6 +10,7 @@ const bool g_registered = [] {
   RegisterStatic();
   RegisterEdit();
   RegisterListBox();
+  RegisterDialog();
   return true;
 }();
 

@@ -7,5 +7,6 @@ void RegisterButton();
 void RegisterStatic();
 void RegisterEdit();
 void RegisterListBox();
+void RegisterDialog();
 
 }  // namespace win::ctl
