@@ -8,6 +8,7 @@
 // the focus is kept on the control that had it when the dialog comes back.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -169,6 +170,12 @@ HWND Create(HINSTANCE inst, const void* tmpl, HWND owner, DLGPROC p16, w32::DLGP
   else if (!menu.empty()) hmenu = LoadMenu(inst, menu.c_str());
   AdjustWindowRectEx(&rc, style & ~WS_VISIBLE, hmenu != 0, ex);
   int wx = origin.x + ToX(d, x) + rc.left, wy = origin.y + ToY(d, y) + rc.top;
+  if (!(style & WS_CHILD)) {  // a top-level dialog is kept on the screen
+    RECT screen;
+    GetWindowRect(GetDesktopWindow(), &screen);
+    wx = std::max<int>(0, std::min<int>(wx, screen.right - (rc.right - rc.left)));
+    wy = std::max<int>(0, std::min<int>(wy, screen.bottom - (rc.bottom - rc.top)));
+  }
   auto* made = new Dialog(d);
   g_making = made;
   HWND dlg = CreateWindowEx(ex, cls.empty() ? "#32770" : cls.c_str(), caption.c_str(),

@@ -259,10 +259,13 @@ TEST_F(Dialogs, ADialogOnTheScreen) {
   HWND dlg = CreateDialogIndirect(usertest::kInst, t.Data(), parent, FormProc);
   SetDlgItemText(dlg, kName, "Dupont");
   CheckRadioButton(dlg, kRadioA, kRadioC, kRadioB);
+  SetActiveWindow(dlg);
   DlgPump(dlg);
   RECT r;
   GetWindowRect(dlg, &r);
   const gfx::Surface& s = gfx::Screen();
+  ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= s.width && r.bottom <= s.height)
+      << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
