@@ -24,8 +24,25 @@ void RegisterControl(const char* name, w32::WNDPROC proc, user::ControlKind kind
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 WORD Id(HWND hwnd) { return GetWindowWord(hwnd, GWW_ID); }
 
+namespace {
+std::unordered_map<HWND, HWND>& Targets() {
+  static std::unordered_map<HWND, HWND> t;
+  return t;
+}
+}  // namespace
+
+HWND NotifyTarget(HWND hwnd) {
+  auto it = Targets().find(hwnd);
+  return it != Targets().end() ? it->second : GetParent(hwnd);
+}
+
+void SetNotifyTarget(HWND hwnd, HWND target) {
+  if (target) Targets()[hwnd] = target;
+  else Targets().erase(hwnd);
+}
+
 void Notify(HWND hwnd, UINT code) {
-  HWND parent = GetParent(hwnd);
+  HWND parent = NotifyTarget(hwnd);
   if (!parent) return;
   user::Send32(parent, WM_COMMAND, MAKELONG(Id(hwnd), code), hwnd);
 }
@@ -47,7 +64,7 @@ HBRUSH SysBrush(int colorIndex) {
 }
 
 HBRUSH CtlColor(HWND hwnd, HDC dc, UINT kind) {
-  HWND parent = GetParent(hwnd);
+  HWND parent = NotifyTarget(hwnd);
   LRESULT r = parent ? user::Send32(parent, WM_CTLCOLORMSGBOX + kind, dc, hwnd) : 0;
   if (r) return static_cast<HBRUSH>(r);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));

@@ -34,6 +34,10 @@ class Instances {
 };
 
 DWORD Style(HWND hwnd);
+// Where a control's notifications and questions go: its parent, unless set
+// (a combo box's dropped list, a popup, answers to its combo). 0 drops it.
+HWND NotifyTarget(HWND hwnd);
+void SetNotifyTarget(HWND hwnd, HWND target);
 WORD Id(HWND hwnd);
 // WM_COMMAND to the parent: the control's id, the notification code and the control.
 void Notify(HWND hwnd, UINT code);

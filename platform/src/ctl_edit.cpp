@@ -11,6 +11,8 @@
 // is cut to what fits and sends EN_MAXTEXT. A password edit shows its
 // character in place of each one and gives nothing to the clipboard.
 // Tab stops (EM_SETTABSTOPS) are in dialog units, as 16-bit integers.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -535,6 +537,17 @@ void Char(HWND hwnd, Edit& e, unsigned char c) {
 
 // --- the messages ---
 
+// The edit of a combo box leaves to it the keys of its list.
+bool ForCombo(HWND hwnd, w32::UINT msg, UINT vk) {
+  HWND parent = GetParent(hwnd);
+  char cls[16];
+  if (Id(hwnd) != kComboEditId || !parent || !GetClassName(parent, cls, sizeof cls) || strcasecmp(cls, "COMBOBOX"))
+    return false;
+  if (msg == WM_SYSKEYDOWN) return vk == VK_UP || vk == VK_DOWN;
+  if (vk == VK_F4 || vk == VK_UP || vk == VK_DOWN) return true;
+  return (vk == VK_RETURN || vk == VK_ESCAPE) && user::Send32(parent, w32::CB_GETDROPPEDSTATE, 0, 0);
+}
+
 LRESULT GetLine(const Edit& e, WPARAM32 line, LPARAM l) {
   if (!l || line >= e.lines.size()) return 0;
   auto* buf = reinterpret_cast<char*>(l);
@@ -691,7 +704,9 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       }
       return 0;
     case WM_KEYDOWN:
-      if (KeyDown(hwnd, *e, static_cast<UINT>(w))) return 0;
+    case WM_SYSKEYDOWN:
+      if (ForCombo(hwnd, msg, static_cast<UINT>(w))) return user::Send32(GetParent(hwnd), msg, w, l);
+      if (msg == WM_KEYDOWN && KeyDown(hwnd, *e, static_cast<UINT>(w))) return 0;
       break;
     case WM_CHAR:
       Char(hwnd, *e, static_cast<unsigned char>(w));

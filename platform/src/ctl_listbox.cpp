@@ -142,7 +142,7 @@ void DrawItem(HWND hwnd, HDC dc, List& l, int i, UINT action) {
     d.hDC = dc;
     d.rcItem = r;
     d.itemData = i >= 0 && i < Count(l) ? l.items[static_cast<std::size_t>(i)].data : 0;
-    user::Send32(GetParent(hwnd), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+    user::Send32(NotifyTarget(hwnd), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
     return;
   }
   if (i < 0 || i >= Count(l)) return;
@@ -215,7 +215,7 @@ LRESULT Insert(HWND hwnd, List& l, int at, LPARAM value, bool sortedAdd) {
       } else {
         COMPAREITEMSTRUCT c{ODT_LISTBOX, Id(hwnd), hwnd, static_cast<UINT>(-1), item.data, static_cast<UINT>(at),
                             o.data};
-        cmp = static_cast<int>(user::Send32(GetParent(hwnd), WM_COMPAREITEM, Id(hwnd), reinterpret_cast<LPARAM>(&c)));
+        cmp = static_cast<int>(user::Send32(NotifyTarget(hwnd), WM_COMPAREITEM, Id(hwnd), reinterpret_cast<LPARAM>(&c)));
       }
       if (cmp < 0) break;
       ++at;
@@ -226,7 +226,7 @@ LRESULT Insert(HWND hwnd, List& l, int at, LPARAM value, bool sortedAdd) {
     MEASUREITEMSTRUCT m{ODT_LISTBOX, Id(hwnd), static_cast<UINT>(at), static_cast<UINT>(Client(hwnd).right),
                         static_cast<UINT>(l.itemHeight), HasStrings(style) ? 0 : item.data};
     if (HasStrings(style)) m.itemData = static_cast<DWORD>(value);
-    user::Send32(GetParent(hwnd), WM_MEASUREITEM, Id(hwnd), reinterpret_cast<LPARAM>(&m));
+    user::Send32(NotifyTarget(hwnd), WM_MEASUREITEM, Id(hwnd), reinterpret_cast<LPARAM>(&m));
     item.height = std::max<int>(1, m.itemHeight);
   }
   l.items.insert(l.items.begin() + at, std::move(item));
@@ -241,7 +241,7 @@ void DeleteNotice(HWND hwnd, const List& l, int i) {
   const Item& it = l.items[static_cast<std::size_t>(i)];
   if (!OwnerDraw(style) && !it.data) return;
   DELETEITEMSTRUCT d{ODT_LISTBOX, Id(hwnd), static_cast<UINT>(i), hwnd, it.data};
-  if (HWND p = GetParent(hwnd)) user::Send32(p, WM_DELETEITEM, Id(hwnd), reinterpret_cast<LPARAM>(&d));
+  if (HWND p = NotifyTarget(hwnd)) user::Send32(p, WM_DELETEITEM, Id(hwnd), reinterpret_cast<LPARAM>(&d));
 }
 
 LRESULT Delete(HWND hwnd, List& l, int i) {
@@ -328,7 +328,7 @@ void Key(HWND hwnd, List& l, UINT vk) {
   DWORD style = Style(hwnd);
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   if (style & LBS_WANTKEYBOARDINPUT) {
-    LRESULT r = user::Send32(GetParent(hwnd), WM_VKEYTOITEM, MAKELONG(vk, l.caret), hwnd);
+    LRESULT r = user::Send32(NotifyTarget(hwnd), WM_VKEYTOITEM, MAKELONG(vk, l.caret), hwnd);
     if (r == -2) return;
     if (r >= 0) {
       UserMove(hwnd, l, static_cast<int>(r), false, false, false);
@@ -371,7 +371,7 @@ void Char(HWND hwnd, List& l, unsigned char c) {
   DWORD style = Style(hwnd);
   if (!HasStrings(style)) {
     if (!(style & LBS_WANTKEYBOARDINPUT)) return;
-    LRESULT r = user::Send32(GetParent(hwnd), WM_CHARTOITEM, MAKELONG(c, l.caret), hwnd);
+    LRESULT r = user::Send32(NotifyTarget(hwnd), WM_CHARTOITEM, MAKELONG(c, l.caret), hwnd);
     if (r >= 0) UserMove(hwnd, l, static_cast<int>(r), false, false, false);
     return;
   }
@@ -423,7 +423,7 @@ LRESULT ListProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM lp) {
       if (style & LBS_OWNERDRAWFIXED) {
         MEASUREITEMSTRUCT m{ODT_LISTBOX, Id(hwnd), 0, static_cast<UINT>(Client(hwnd).right),
                             static_cast<UINT>(l.itemHeight), 0};
-        user::Send32(GetParent(hwnd), WM_MEASUREITEM, Id(hwnd), reinterpret_cast<LPARAM>(&m));
+        user::Send32(NotifyTarget(hwnd), WM_MEASUREITEM, Id(hwnd), reinterpret_cast<LPARAM>(&m));
         l.itemHeight = std::max<int>(1, m.itemHeight);
       }
       if (!(style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE))) {
@@ -677,5 +677,7 @@ LRESULT ListProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM lp) {
 }  // namespace
 
 void RegisterListBox() { RegisterControl("LISTBOX", ListProc, user::ControlKind::list, CS_DBLCLKS); }
+
+LRESULT CallListBox(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) { return ListProc(hwnd, msg, w, l); }
 
 }  // namespace win::ctl

@@ -11,6 +11,7 @@ const bool g_registered = [] {
   RegisterEdit();
   RegisterListBox();
   RegisterDialog();
+  RegisterComboBox();
   return true;
 }();
 

@@ -1,5 +1,5 @@
-// The standard controls (USER): the classes "BUTTON", "STATIC", "EDIT" and
-// "LISTBOX", their styles, messages and notifications.
+// The standard controls (USER): the classes "BUTTON", "STATIC", "EDIT",
+// "LISTBOX" and "COMBOBOX", their styles, messages and notifications.
 //
 // The controls are written in the Win32 form (win/message.h): their messages
 // arrive as the Win32 numbers of namespace `w32`; a 16-bit caller sends the
@@ -108,6 +108,35 @@ constexpr UINT LBN_DBLCLK = 2;
 constexpr UINT LBN_SELCANCEL = 3;
 constexpr UINT LBN_SETFOCUS = 4;
 constexpr UINT LBN_KILLFOCUS = 5;
+
+// --- COMBOBOX styles ---
+constexpr DWORD CBS_SIMPLE = 0x0001;
+constexpr DWORD CBS_DROPDOWN = 0x0002;
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x0020;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+constexpr DWORD CBS_OEMCONVERT = 0x0080;
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr DWORD CBS_HASSTRINGS = 0x0200;
+constexpr DWORD CBS_NOINTEGRALHEIGHT = 0x0400;
+
+// Combo box answers and notifications; the ids of its edit and list.
+constexpr LRESULT CB_OKAY = 0;
+constexpr LRESULT CB_ERR = -1;
+constexpr LRESULT CB_ERRSPACE = -2;
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT CBN_DBLCLK = 2;
+constexpr UINT CBN_SETFOCUS = 3;
+constexpr UINT CBN_KILLFOCUS = 4;
+constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT CBN_EDITUPDATE = 6;
+constexpr UINT CBN_DROPDOWN = 7;
+constexpr UINT CBN_CLOSEUP = 8;
+constexpr UINT CBN_SELENDOK = 9;
+constexpr UINT CBN_SELENDCANCEL = 10;
+constexpr WORD kComboListId = 1000;
+constexpr WORD kComboEditId = 1001;
 
 // --- WM_GETDLGCODE answers ---
 constexpr UINT DLGC_WANTARROWS = 0x0001;
@@ -239,6 +268,31 @@ constexpr UINT LB_SETITEMHEIGHT = WM_USER + 33;
 constexpr UINT LB_GETITEMHEIGHT = WM_USER + 34;
 constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;
 
+constexpr UINT CB_GETEDITSEL = WM_USER + 0;
+constexpr UINT CB_LIMITTEXT = WM_USER + 1;
+constexpr UINT CB_SETEDITSEL = WM_USER + 2;  // lParam: MAKELONG(start, end)
+constexpr UINT CB_ADDSTRING = WM_USER + 3;
+constexpr UINT CB_DELETESTRING = WM_USER + 4;
+constexpr UINT CB_GETCOUNT = WM_USER + 6;
+constexpr UINT CB_GETCURSEL = WM_USER + 7;
+constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+constexpr UINT CB_INSERTSTRING = WM_USER + 10;
+constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+constexpr UINT CB_FINDSTRING = WM_USER + 12;
+constexpr UINT CB_SELECTSTRING = WM_USER + 13;
+constexpr UINT CB_SETCURSEL = WM_USER + 14;
+constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
+constexpr UINT CB_GETITEMDATA = WM_USER + 16;
+constexpr UINT CB_SETITEMDATA = WM_USER + 17;
+constexpr UINT CB_GETDROPPEDCONTROLRECT = WM_USER + 18;
+constexpr UINT CB_SETITEMHEIGHT = WM_USER + 19;
+constexpr UINT CB_GETITEMHEIGHT = WM_USER + 20;
+constexpr UINT CB_SETEXTENDEDUI = WM_USER + 21;
+constexpr UINT CB_GETEXTENDEDUI = WM_USER + 22;
+constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
+constexpr UINT CB_FINDSTRINGEXACT = WM_USER + 24;
+
 namespace w32 {
 
 // --- the Win32 numbers (the controls' own) ---
@@ -263,6 +317,27 @@ constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETPASSWORDCHAR = 0x00D2;
 constexpr UINT BM_CLICK = 0x00F5;
+
+constexpr UINT CB_LIMITTEXT = 0x0141;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_DELETESTRING = 0x0144;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_INSERTSTRING = 0x014A;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_FINDSTRING = 0x014C;
+constexpr UINT CB_SELECTSTRING = 0x014D;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
+constexpr UINT CB_SETITEMHEIGHT = 0x0153;
+constexpr UINT CB_GETITEMHEIGHT = 0x0154;
+constexpr UINT CB_SETEXTENDEDUI = 0x0155;
+constexpr UINT CB_GETEXTENDEDUI = 0x0156;
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 
 constexpr UINT LB_INSERTSTRING = 0x0181;
 constexpr UINT LB_DELETESTRING = 0x0182;

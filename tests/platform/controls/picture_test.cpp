@@ -110,3 +110,19 @@ TEST_F(Pictures, ListsWithSelectionFocusAndColumns) {
   usertest::Pump();
   ExpectGolden(parent, "lists");
 }
+
+TEST_F(Pictures, CombosClosedAndDropped) {
+  const char* colours[] = {"Rouge", "Vert", "Bleu", "Jaune"};
+  HWND list = Make("COMBOBOX", "", CBS_DROPDOWNLIST, 10, 10, 110, 100, 1);
+  HWND drop = Make("COMBOBOX", "", CBS_DROPDOWN, 130, 10, 110, 100, 2);
+  HWND simple = Make("COMBOBOX", "", CBS_SIMPLE, 250, 10, 110, 100, 3);
+  for (HWND c : {list, drop, simple})
+    for (const char* s : colours) SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessage(list, CB_SETCURSEL, 1, 0);
+  SendMessage(simple, CB_SETCURSEL, 2, 0);
+  SetWindowText(drop, "Typed");
+  SendMessage(drop, CB_SHOWDROPDOWN, TRUE, 0);
+  usertest::Pump();
+  ExpectGolden(parent, "combos");
+  SendMessage(drop, CB_SHOWDROPDOWN, FALSE, 0);
+}
