@@ -61,10 +61,6 @@ bool Parse(const void* info, DibFormat* f) {
   return true;
 }
 
-std::uint32_t EntryPixel(const PaletteEntry& e) {
-  return (std::uint32_t{e.red} << 16) | (std::uint32_t{e.green} << 8) | e.blue;
-}
-
 // The colours of a DIB's table.
 std::vector<std::uint32_t> TableColors(const DibFormat& f, const void* info, UINT usage, const DC* dc) {
   std::vector<std::uint32_t> out;
@@ -74,7 +70,7 @@ std::vector<std::uint32_t> TableColors(const DibFormat& f, const void* info, UIN
       WORD index = 0;
       std::memcpy(&index, table + i * 2, 2);
       const Palette* pal = dc ? PaletteOf(dc->s.palette) : nullptr;
-      out.push_back(pal && index < pal->entries.size() ? EntryPixel(pal->entries[index]) : 0);
+      out.push_back(pal && index < pal->entries.size() ? ColorOfEntry(pal->entries[index]) : 0);
     } else {
       const BYTE* e = table + i * (f.core ? 3 : 4);
       out.push_back((std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0]);
@@ -214,14 +210,14 @@ std::vector<std::uint32_t> OutputTable(int bits, UINT usage, const DC* dc) {
   if (usage == DIB_PAL_COLORS) {
     const Palette* pal = dc ? PaletteOf(dc->s.palette) : nullptr;
     for (int i = 0; i < n; ++i) {
-      t.push_back(pal && static_cast<std::size_t>(i) < pal->entries.size() ? EntryPixel(pal->entries[static_cast<std::size_t>(i)]) : 0);
+      t.push_back(pal && static_cast<std::size_t>(i) < pal->entries.size() ? ColorOfEntry(pal->entries[static_cast<std::size_t>(i)]) : 0);
     }
   } else if (bits == 1) {
     t = {0x000000, 0xFFFFFF};
   } else if (bits == 4) {
     t.assign(Vga16().begin(), Vga16().end());
   } else if (bits == 8) {
-    for (const PaletteEntry& e : SystemPalette().entries) t.push_back(EntryPixel(e));
+    for (const PaletteEntry& e : SystemPalette().entries) t.push_back(PixelOfEntry(e));
   }
   return t;
 }

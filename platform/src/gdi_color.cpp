@@ -27,10 +27,6 @@ int Distance(std::uint32_t a, std::uint32_t b) {
   return dr * dr + dg * dg + db * db;
 }
 
-std::uint32_t PixelOfEntry(const PaletteEntry& e) {
-  return (std::uint32_t{e.red} << 16) | (std::uint32_t{e.green} << 8) | e.blue;
-}
-
 std::uint32_t NearestVga(std::uint32_t pixel) {
   std::uint32_t best = 0;
   int bestD = INT_MAX;
@@ -70,6 +66,15 @@ const std::array<std::uint32_t, 16>& Vga16() {
       0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
   };
   return v;
+}
+
+std::uint32_t PixelOfEntry(const PaletteEntry& e) {
+  return (std::uint32_t{e.red} << 16) | (std::uint32_t{e.green} << 8) | e.blue;
+}
+
+std::uint32_t ColorOfEntry(const PaletteEntry& e) {
+  if (!(e.flags & 0x02)) return PixelOfEntry(e);  // PC_EXPLICIT
+  return PixelOfEntry(SystemPalette().entries[e.red]);
 }
 
 SystemPaletteState StaticSystemPalette() {
@@ -139,7 +144,7 @@ std::uint32_t ResolveColor(const DC& dc, COLORREF color) {
     case 1: {  // PALETTEINDEX
       if (!pal || pal->entries.empty()) return 0;
       std::size_t i = color & 0xFFFF;
-      return PixelOfEntry(pal->entries[i < pal->entries.size() ? i : 0]);
+      return ColorOfEntry(pal->entries[i < pal->entries.size() ? i : 0]);
     }
     case 2: {  // PALETTERGB: the nearest entry on a palette device
       std::uint32_t p = PixelOf(color & 0xFFFFFF);
@@ -147,10 +152,10 @@ std::uint32_t ResolveColor(const DC& dc, COLORREF color) {
       std::uint32_t best = 0;
       int bestD = INT_MAX;
       for (const PaletteEntry& e : pal->entries) {
-        int d = Distance(PixelOfEntry(e), p);
+        int d = Distance(ColorOfEntry(e), p);
         if (d < bestD) {
           bestD = d;
-          best = PixelOfEntry(e);
+          best = ColorOfEntry(e);
         }
       }
       return best;

@@ -43,6 +43,11 @@ SystemPaletteState StaticSystemPalette();
 // Empties the system palette back to its static colours.
 void ResetSystemPalette();
 
+// A palette entry's RGB as stored, and the colour it stands for: a
+// PC_EXPLICIT entry names a system palette entry by its low word.
+std::uint32_t PixelOfEntry(const PaletteEntry& e);
+std::uint32_t ColorOfEntry(const PaletteEntry& e);
+
 // The nearest colour a surface of `depth` shows.
 std::uint32_t NearestPixel(int depth, std::uint32_t pixel);
 // The dithered colour of `pixel` at pattern cell (x & 7, y & 7).

@@ -16,10 +16,6 @@ namespace {
 
 static_assert(sizeof(PaletteEntry) == sizeof(PALETTEENTRY));
 
-std::uint32_t PixelOfEntry(const PaletteEntry& e) {
-  return (std::uint32_t{e.red} << 16) | (std::uint32_t{e.green} << 8) | e.blue;
-}
-
 bool PaletteScreen() { return gfx::Screen().bitsPixel == 8; }
 
 // A free system entry between the static ones, -1 when none is left.

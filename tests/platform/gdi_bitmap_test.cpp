@@ -334,6 +334,22 @@ TEST(GdiPalette, PaletteColoursInDibsAndTheSixteenColourDither) {
   SelectPalette(c.dc, GetStockObject(DEFAULT_PALETTE), FALSE);
   DeleteObject(pal);
 
+  // An identity palette: PC_EXPLICIT entries name system palette entries.
+  std::vector<std::uint8_t> idBuf(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+  auto* id = reinterpret_cast<LOGPALETTE*>(idBuf.data());
+  id->palVersion = 0x300;
+  id->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) {
+    PALETTEENTRY e{static_cast<BYTE>(i), 0, 0, PC_EXPLICIT};
+    std::memcpy(reinterpret_cast<PALETTEENTRY*>(idBuf.data() + 4) + i, &e, sizeof e);
+  }
+  HPALETTE identity = CreatePalette(id);
+  SelectPalette(c.dc, identity, FALSE);
+  EXPECT_EQ(SetPixel(c.dc, 0, 0, PALETTEINDEX(249)), RGB(255, 0, 0));
+  EXPECT_EQ(SetPixel(c.dc, 1, 0, PALETTEINDEX(7)), RGB(192, 192, 192));
+  SelectPalette(c.dc, GetStockObject(DEFAULT_PALETTE), FALSE);
+  DeleteObject(identity);
+
   // Solid brushes on a 16-colour bitmap: pure colours stay solid, others are dithered.
   Canvas vga(96, 24, 4);
   const COLORREF colors[] = {RGB(255, 0, 0), RGB(192, 192, 192), RGB(255, 128, 0), RGB(64, 64, 64),

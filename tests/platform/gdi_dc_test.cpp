@@ -65,6 +65,26 @@ TEST(GdiObjects, ABitmapIsSelectedIntoOneMemoryDCAtATime) {
   EXPECT_NE(SelectObject(a.dc, a.bitmap), 0);
 }
 
+TEST(GdiObjects, RestoringAStatePutsItsBitmapBack) {
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP a = CreateBitmap(2, 2, 1, 24, nullptr);
+  HBITMAP b = CreateBitmap(3, 3, 1, 24, nullptr);
+  SelectObject(dc, a);
+  SaveDC(dc);
+  SelectObject(dc, b);
+  SetPixel(dc, 2, 2, RGB(255, 0, 0));
+  EXPECT_TRUE(RestoreDC(dc, -1));
+  EXPECT_EQ(GetPixel(dc, 2, 2), CLR_INVALID);  // a is 2x2 again
+  HDC other = CreateCompatibleDC(0);
+  EXPECT_NE(SelectObject(other, b), 0);          // b is free for another DC
+  EXPECT_EQ(SelectObject(other, a), 0);          // a is not
+  EXPECT_EQ(GetPixel(other, 2, 2), RGB(255, 0, 0));
+  DeleteDC(other);
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_TRUE(DeleteObject(b));
+}
+
 TEST(GdiObjects, GetObjectGivesTheByteRecords) {
   LOGPEN lp{PS_INSIDEFRAME, {5, 0}, RGB(10, 20, 30)};
   HPEN pen = CreatePenIndirect(&lp);
