@@ -8,7 +8,14 @@
 #include "handles.h"
 #include "icon.h"
 #include "surface.h"
+#include "win/bitmap.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
 #include "win/input.h"
+#include "win/paint.h"
+#include "win/timer.h"
+#include "win/window.h"
 #include "win/profile.h"
 #include "win/sysmetrics.h"
 
@@ -189,6 +196,51 @@ BOOL Destroy(HICON h, bool wantIcon) {
   return 1;
 }
 
+// The caret is drawn by inverting its rectangle in its window (grey: with
+// the grey brush; a bitmap: with the bitmap), and blinks by a timer of the
+// task that shows it.
+void InvertCaret() {
+  cursor::CaretState& c = S().caret;
+  HDC dc = IsWindow(c.owner) ? GetDC(c.owner) : 0;
+  if (!dc) return;
+  if (c.bitmap > 1) {
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, c.bitmap);
+    BitBlt(dc, c.pos.x, c.pos.y, c.width, c.height, mem, 0, 0, SRCINVERT);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+  } else if (c.bitmap == 1) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    PatBlt(dc, c.pos.x, c.pos.y, c.width, c.height, PATINVERT);
+    SelectObject(dc, old);
+  } else {
+    PatBlt(dc, c.pos.x, c.pos.y, c.width, c.height, DSTINVERT);
+  }
+  ReleaseDC(c.owner, dc);
+  c.drawn = !c.drawn;
+}
+
+void EraseCaret() {
+  if (S().caret.drawn) InvertCaret();
+}
+
+void Blink(HWND, UINT, UINT, DWORD) {
+  cursor::CaretState& c = S().caret;
+  if (!IsWindow(c.owner)) {
+    DestroyCaret();  // its window is gone
+    return;
+  }
+  if (c.hideCount == 0 || c.drawn) InvertCaret();
+}
+
+// Shows the caret at once and starts the blink anew.
+void DrawCaretNow() {
+  cursor::CaretState& c = S().caret;
+  if (!c.drawn) InvertCaret();
+  if (c.timer) KillTimer(0, c.timer);
+  c.timer = SetTimer(0, 0, GetCaretBlinkTime(), Blink);
+}
+
 RECT ScreenRect() {
   const gfx::Surface& s = gfx::Screen();
   return {0, 0, static_cast<std::int16_t>(s.width), static_cast<std::int16_t>(s.height)};
@@ -260,24 +312,33 @@ void GetClipCursor(RECT* rect) {
 
 BOOL CreateCaret(HWND owner, HBITMAP bitmap, int width, int height) {
   if (!owner) return 0;
+  DestroyCaret();
   cursor::CaretState& c = S().caret;
-  c = {};
   c.owner = owner;
   c.bitmap = bitmap;
+  BITMAP bm{};
+  if (bitmap > 1 && GetObject(bitmap, sizeof bm, &bm) == static_cast<int>(sizeof bm)) {
+    width = bm.bmWidth;
+    height = bm.bmHeight;
+  }
   c.width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
   c.height = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
   return 1;
 }
 
 BOOL DestroyCaret() {
-  if (!S().caret.owner) return 0;
-  S().caret = {};
+  cursor::CaretState& c = S().caret;
+  if (!c.owner) return 0;
+  EraseCaret();
+  if (c.timer) KillTimer(0, c.timer);
+  c = {};
   return 1;
 }
 
 BOOL HideCaret(HWND owner) {
   cursor::CaretState& c = S().caret;
   if (!c.owner || (owner && owner != c.owner)) return 0;
+  EraseCaret();
   ++c.hideCount;
   return 1;
 }
@@ -285,14 +346,16 @@ BOOL HideCaret(HWND owner) {
 BOOL ShowCaret(HWND owner) {
   cursor::CaretState& c = S().caret;
   if (!c.owner || (owner && owner != c.owner) || c.hideCount == 0) return 0;
-  --c.hideCount;
+  if (--c.hideCount == 0) DrawCaretNow();
   return 1;
 }
 
 BOOL SetCaretPos(int x, int y) {
   cursor::CaretState& c = S().caret;
   if (!c.owner) return 0;
+  EraseCaret();
   c.pos = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+  if (c.hideCount == 0) DrawCaretNow();
   return 1;
 }
 
@@ -318,6 +381,8 @@ POINT ClipPoint(int x, int y) {
 }
 
 const CaretState& Caret() { return S().caret; }
+
+int ShowCount() { return S().showCount; }
 
 }  // namespace cursor
 }  // namespace win

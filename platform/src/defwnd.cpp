@@ -11,6 +11,7 @@
 
 #include "msgform.h"
 #include "nonclient.h"
+#include "paint_internal.h"
 #include "win/cursor.h"
 #include "win/dc.h"
 #include "win/input.h"
@@ -21,7 +22,10 @@
 #include "win/paint.h"
 #include "win/syscolor.h"
 #include "wnd.h"
+#include "menuloop.h"
 #include "movesize.h"
+#include "winscroll.h"
+#include "win/keyboard.h"
 
 namespace win::user {
 namespace {
@@ -42,6 +46,8 @@ LRESULT EraseBackground(Wnd* w, HDC dc, bool icon) {
   }
   return 1;
 }
+
+bool g_altAlone = false;  // Alt is down and no other key came since
 
 LPCSTR SizingCursor(int hit) {
   switch (hit) {
@@ -94,6 +100,21 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_MOUSEMENU:
+      if ((wParam & 0x0F) == HTSYSMENU) SystemMenuLoop(hwnd);
+      else
+        MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                                 static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
+      return 0;
+    case SC_KEYMENU: {
+      // Alt+Space, or Alt alone without a menu bar: the system menu; else the bar.
+      HWND top = TopLevelOf(hwnd);
+      if (!top) return 0;
+      BYTE key = static_cast<BYTE>(lParam & 0xFF);
+      if (key == ' ' || (key == 0 && !GetMenu(top))) SystemMenuLoop(top);
+      else MenuBarLoop(top, false, {0, 0}, key);
+      return 0;
+    }
     case SC_MOVE:
     case SC_SIZE:
       if (w) MoveSizeLoop(hwnd, static_cast<UINT>(wParam), lParam);
@@ -115,6 +136,17 @@ LRESULT OnNcLButtonDown(HWND hwnd, WPARAM32 hit, LPARAM lParam) {
     case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOM: case HTBOTTOMLEFT:
     case HTBOTTOMRIGHT:
       Send32(hwnd, WM_SYSCOMMAND, SC_SIZE + (hit - HTLEFT + 1), lParam);
+      return 0;
+    case HTMENU:
+      Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
+      return 0;
+    case HTSYSMENU:
+      Send32(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
+      return 0;
+    case HTVSCROLL:
+    case HTHSCROLL:
+      TrackScrollBar(hwnd, static_cast<int>(hit), {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                                                   static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))});
       return 0;
     case HTMINBUTTON:
       if (TrackButton(hwnd, static_cast<int>(hit))) Send32(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
@@ -159,6 +191,7 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       DrawNonClient(w, w->active);
+      InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));  // an icon's title
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;
@@ -236,9 +269,24 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         Send32(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       return 0;
     case WM_SYSKEYDOWN:
-      if (wParam == 0x73 && (static_cast<DWORD>(lParam) & (1u << 29))) {  // Alt+F4
+      g_altAlone = wParam == VK_MENU;
+      if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & (1u << 29))) {  // Alt+F4
         if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt pressed and released alone, or F10: the menu bar from the keyboard.
+      if ((wParam == VK_MENU && g_altAlone) || wParam == VK_F10)
+        if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      g_altAlone = false;
+      return 0;
+    case WM_SYSCHAR:
+      g_altAlone = false;
+      if (static_cast<DWORD>(lParam) & (1u << 29))
+        if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      g_altAlone = false;
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "display_input.h"
+#include "icon.h"
 #include "png.h"
 #include "surface.h"
+#include "win/cursor.h"
 #include "win/scheduler.h"
 #include "win/session.h"
 #include "win/task.h"
@@ -27,6 +29,8 @@ namespace {
 struct State {
   bool open = false;
   Mode mode = Mode::headless;
+  HCURSOR shownCursor = 0;  // the shape the X window shows
+  bool cursorHidden = false;
   ScriptRunner script;
 };
 
@@ -91,16 +95,34 @@ void Open() {
   told = true;
 }
 
+// The X window's cursor follows SetCursor and ShowCursor.
+void ShowCursorShape() {
+  State& s = S();
+  const HCURSOR now = GetCursor();
+  const bool hidden = cursor::ShowCount() < 0 || !now;
+  if (now == s.shownCursor && hidden == s.cursorHidden) return;
+  s.shownCursor = now;
+  s.cursorHidden = hidden;
+  x11::SetCursorShape(hidden ? nullptr : icon::Of(now));
+}
+
+// Sends what changed on the screen to the X window.
+void ShowChanges() {
+  if (S().mode != Mode::x11) return;
+  gfx::Surface& screen = gfx::Screen();
+  if (!screen.dirty.Empty()) {
+    x11::Show(screen, screen.dirty);
+    screen.dirty = {0, 0, 0, 0};
+  }
+  ShowCursorShape();
+}
+
 // Every task waits: show, run the script, wait for input or the next timer.
 void IdleWait(long ms) {
   Open();
   State& s = S();
   PumpEvents();
-  gfx::Surface& screen = gfx::Screen();
-  if (s.mode == Mode::x11 && !screen.dirty.Empty()) {
-    x11::Show(screen, screen.dirty);
-    screen.dirty = {0, 0, 0, 0};
-  }
+  ShowChanges();
   if (s.script.Run(GetTickCount())) return;
   long wait = ms;
   const int due = s.script.Due(GetTickCount());
@@ -131,15 +153,13 @@ void Close() {
   x11::Close();
   S().open = false;
   S().mode = Mode::headless;
+  S().shownCursor = 0;
+  S().cursorHidden = false;
 }
 
 void Flush() {
   Open();
-  gfx::Surface& screen = gfx::Screen();
-  if (S().mode == Mode::x11 && !screen.dirty.Empty()) {
-    x11::Show(screen, screen.dirty);
-    screen.dirty = {0, 0, 0, 0};
-  }
+  ShowChanges();
   S().script.Run(GetTickCount());
 }
 

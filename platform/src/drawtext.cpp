@@ -32,19 +32,21 @@ struct Layout {
   DC& dc;
   PhysicalFont& font;
   UINT flags;
-  std::int32_t tab;  // device units; 0: tabs are characters
+  std::int32_t tab;    // device units; 0: tabs are characters
+  std::int32_t extra;  // the DC's character extra, device units
 
+  // Where the pen goes from `x` past character `c`.
+  std::int32_t Next(std::int32_t x, char c) const {
+    if (c == '\t' && tab > 0) return (x / tab + 1) * tab;
+    return x + font.Width(static_cast<std::uint8_t>(c)) + extra;
+  }
   // The device positions of each character of `s` (x before it) and the
   // width, tabs expanded.
   std::int32_t Width(const std::string& s, std::vector<std::int32_t>* xs = nullptr) const {
     std::int32_t x = 0;
     for (char c : s) {
       if (xs) xs->push_back(x);
-      if (c == '\t' && tab > 0) {
-        x = (x / tab + 1) * tab;
-      } else {
-        x += TextWidth(dc, font, &c, 1);
-      }
+      x = Next(x, c);
     }
     return x;
   }
@@ -57,6 +59,7 @@ std::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std
   const bool prefix = !(lay.flags & DT_NOPREFIX);
   const bool wrap = (lay.flags & DT_WORDBREAK) && !single;
   std::size_t wordStart = 0;  // in the current line's text
+  std::int32_t width = 0;     // of the current line, kept as it grows
   for (int i = 0; i < count; ++i) {
     char c = text[i];
     Line* line = &lines.back();
@@ -64,6 +67,7 @@ std::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std
       if (c == '\r' && i + 1 < count && text[i + 1] == '\n') ++i;
       lines.emplace_back();
       wordStart = 0;
+      width = 0;
       continue;
     }
     if (prefix && c == '&') {
@@ -75,12 +79,13 @@ std::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std
       }
     }
     line->text += c;
+    width = lay.Next(width, c);
     if (!wrap) continue;
     if (c == ' ' || c == '\t') {
       wordStart = line->text.size();
       continue;
     }
-    if (lay.Width(line->text) <= maxWidth || wordStart == 0) continue;
+    if (width <= maxWidth || wordStart == 0) continue;
     // The word that passes the edge goes to a new line; the blanks before
     // it are dropped.
     Line next;
@@ -92,6 +97,7 @@ std::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std
     std::size_t keep = wordStart;
     while (keep > 0 && (line->text[keep - 1] == ' ' || line->text[keep - 1] == '\t')) --keep;
     line->text.resize(keep);
+    width = lay.Width(next.text);
     lines.push_back(std::move(next));
     wordStart = 0;
   }
@@ -162,7 +168,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   const UINT flags = format & DT_TABSTOP ? format & 0xFF : format;
   const int tabChars = format & DT_TABSTOP ? (format >> 8) & 0xFF : 8;
   const TEXTMETRIC& tm = font->Metrics();
-  gdi::Layout lay{*dc, *font, flags, flags & DT_EXPANDTABS ? tabChars * tm.tmAveCharWidth : 0};
+  gdi::Layout lay{*dc, *font, flags, flags & DT_EXPANDTABS ? tabChars * tm.tmAveCharWidth : 0,
+                  dc->s.charExtra ? gdi::DeviceLengthX(*dc, dc->s.charExtra) : 0};
 
   const gfx::Rect32 box = gdi::ToDeviceRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
   const std::vector<gdi::Line> lines = gdi::BreakLines(lay, text, count, box.right - box.left);

@@ -57,7 +57,7 @@ bool Minimized(HWND h) { return W(h) && (W(h)->style & WS_MINIMIZE); }
 
 HWND ActiveWindow() { return Live(S().active) ? S().active : 0; }
 
-void ActivateWindow(HWND hwnd, UINT state, bool) {
+void ActivateWindow(HWND hwnd, UINT state) {
   State& s = S();
   if (hwnd == s.active && Live(hwnd)) return;
   HWND old = ActiveWindow();
@@ -100,7 +100,7 @@ void ActivateNext(HWND hwnd) {
         break;
       }
   if (next) {
-    ActivateWindow(next, WA_ACTIVE, false);
+    ActivateWindow(next, WA_ACTIVE);
     return;
   }
   // Nothing to activate: the window only loses its activation.
@@ -151,7 +151,7 @@ HWND SetFocus(HWND hwnd) {
   if (hwnd) {
     HWND top = TopLevelOf(hwnd);
     if (top && top != ActiveWindow()) {
-      ActivateWindow(top, WA_ACTIVE, false);
+      ActivateWindow(top, WA_ACTIVE);
       if (!Live(hwnd)) return 0;
       old = Live(s.focus) ? s.focus : 0;
       if (old == hwnd) return old;
@@ -169,7 +169,7 @@ HWND SetActiveWindow(HWND hwnd) {
   HWND old = ActiveWindow();
   Wnd* w = W(hwnd);
   if (!w || !IsTopLevel(w)) return 0;
-  ActivateWindow(hwnd, WA_ACTIVE, false);
+  ActivateWindow(hwnd, WA_ACTIVE);
   return old;
 }
 

@@ -8,7 +8,7 @@ namespace win::user {
 HWND ActiveWindow();  // also while it is being destroyed
 // Activates a top-level window (`state` WA_ACTIVE or WA_CLICKACTIVE) with
 // WM_NCACTIVATE, WM_ACTIVATE and, across tasks, WM_ACTIVATEAPP.
-void ActivateWindow(HWND hwnd, UINT state, bool mouse);
+void ActivateWindow(HWND hwnd, UINT state);
 // The active window goes (hidden, minimised, destroyed): its owner or the
 // next top-level window that can be active takes its place.
 void ActivateNext(HWND hwnd);

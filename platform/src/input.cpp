@@ -199,8 +199,29 @@ bool ClickActivate(const w32::MSG& m, int hit) {
   LRESULT r = Send32(m.hwnd, WM_MOUSEACTIVATE, top, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(m.message)));
   if (r == MA_NOACTIVATEANDEAT) return false;
   if (r == MA_NOACTIVATE) return true;
-  if (W(top)) ActivateWindow(top, WA_CLICKACTIVE, true);
+  if (W(top)) ActivateWindow(top, WA_CLICKACTIVE);
   return r != MA_ACTIVATEANDEAT;
+}
+
+bool IsDown(w32::UINT msg);
+
+// A press in a child's client area tells its parents (WM_PARENTNOTIFY with
+// the point in each parent's client coordinates), up to the first that
+// does not want to hear (WS_EX_NOPARENTNOTIFY) or a top-level window.
+void NotifyParents(const w32::MSG& m) {
+  HWND h = m.hwnd;
+  while (Wnd* w = W(h)) {
+    if (!(w->style & WS_CHILD) || (w->exStyle & WS_EX_NOPARENTNOTIFY)) return;
+    HWND parent = w->parent;
+    POINT p = m.pt;
+    ScreenToClient(parent, &p);
+    w32::UINT down = m.message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN
+                     : m.message == WM_RBUTTONDBLCLK ? WM_RBUTTONDOWN
+                     : m.message == WM_MBUTTONDBLCLK ? WM_MBUTTONDOWN
+                                                     : m.message;
+    Send32(parent, WM_PARENTNOTIFY, down, MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    h = parent;
+  }
 }
 
 bool IsDown(w32::UINT msg) {
@@ -241,6 +262,7 @@ bool TakeInput(w32::MSG& m) {
     Press(in.sync, vk, down);
   }
   if (IsDown(mouse) && !GetCapture() && !ClickActivate(m, hit)) return false;
+  if (IsDown(mouse) && !nc) NotifyParents(m);
   if (!W(m.hwnd)) return false;
   if (!GetCapture()) Send32(m.hwnd, WM_SETCURSOR, m.hwnd, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(mouse)));
   return W(m.hwnd) != nullptr;

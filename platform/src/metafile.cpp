@@ -7,6 +7,7 @@
 // the playing with an error. Functions the player does not know are
 // skipped, as Windows skips them. The DC's attributes are saved around a
 // playing and the objects it made are deleted after it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "handles.h"
 #include "metafile_format.h"
 #include "metafile_internal.h"
+#include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/dos.h"
 #include "win/draw.h"
@@ -110,8 +112,51 @@ struct Player {
     return k < objects ? &table->objectHandle[k] : nullptr;
   }
 
+  // The bytes of the record from parameter `i` to its end.
+  const std::uint8_t* From(std::size_t i, std::size_t* size) const {
+    *size = (rec.Params() - std::min(i, rec.Params())) * 2;
+    return bytes.data() + rec.offset + 6 + i * 2;
+  }
+  // A DIB (header, colour table, rows) from parameter `i`, when all of it
+  // lies inside the record: its header and its rows.
+  bool Dib(std::size_t i, UINT usage, const BITMAPINFO** info, const void** bits) const;
+
   bool Play() const;
 };
+
+bool Player::Dib(std::size_t i, UINT usage, const BITMAPINFO** info, const void** bits) const {
+  std::size_t size = 0;
+  const std::uint8_t* p = From(i, &size);
+  if (size < sizeof(BITMAPCOREHEADER)) return false;
+  DWORD headerSize = 0;
+  std::memcpy(&headerSize, p, sizeof headerSize);
+  std::int64_t width = 0, height = 0;
+  int bitCount = 0;
+  DWORD colors = 0, compression = BI_RGB, image = 0;
+  if (headerSize == sizeof(BITMAPCOREHEADER)) {
+    BITMAPCOREHEADER h;
+    std::memcpy(&h, p, sizeof h);
+    width = h.bcWidth, height = h.bcHeight, bitCount = h.bcBitCount;
+  } else if (headerSize >= sizeof(BITMAPINFOHEADER) && headerSize <= size) {
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, p, sizeof h);
+    width = h.biWidth, height = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+    bitCount = h.biBitCount, colors = h.biClrUsed, compression = h.biCompression, image = h.biSizeImage;
+  } else {
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || bitCount <= 0 || bitCount > 32) return false;
+  if (bitCount <= 8 && (colors == 0 || colors > (1u << bitCount))) colors = 1u << bitCount;
+  if (bitCount > 8) colors = 0;
+  const std::size_t entry = usage == DIB_PAL_COLORS ? 2 : headerSize == sizeof(BITMAPCOREHEADER) ? 3 : 4;
+  const std::size_t stride = static_cast<std::size_t>((width * bitCount + 31) / 32) * 4;
+  const std::size_t rows = compression == BI_RGB ? stride * static_cast<std::size_t>(height) : image;
+  const std::size_t need = headerSize + colors * entry + rows;
+  if (rows == 0 || need > size) return false;
+  *info = reinterpret_cast<const BITMAPINFO*>(p);
+  *bits = p + headerSize + colors * entry;
+  return true;
+}
 
 bool Player::Play() const {
   const int need = mf::MinParams(rec.function);
@@ -209,6 +254,42 @@ bool Player::Play() const {
       }
       ExtTextOut(dc, S(1), S(0), options, hasRect ? &r : nullptr, text.data(), static_cast<UINT>(n),
                  dx.empty() ? nullptr : dx.data());
+      return true;
+    }
+    case META_STRETCHDIB: {
+      const BITMAPINFO* info = nullptr;
+      const void* bits = nullptr;
+      if (!Dib(11, U(2), &info, &bits)) return false;
+      StretchDIBits(dc, S(10), S(9), S(8), S(7), S(6), S(5), S(4), S(3), bits, info, U(2), D(0));
+      return true;
+    }
+    case META_DIBSTRETCHBLT: {
+      if (rec.Params() == 11) {  // no bitmap: the pattern only
+        PatBlt(dc, S(10), S(9), S(8), S(7), D(0));
+        return true;
+      }
+      const BITMAPINFO* info = nullptr;
+      const void* bits = nullptr;
+      if (!Dib(10, DIB_RGB_COLORS, &info, &bits)) return false;
+      StretchDIBits(dc, S(9), S(8), S(7), S(6), S(5), S(4), S(3), S(2), bits, info, DIB_RGB_COLORS, D(0));
+      return true;
+    }
+    case META_DIBBITBLT: {
+      if (rec.Params() == 9) {
+        PatBlt(dc, S(8), S(7), S(6), S(5), D(0));
+        return true;
+      }
+      const BITMAPINFO* info = nullptr;
+      const void* bits = nullptr;
+      if (!Dib(8, DIB_RGB_COLORS, &info, &bits)) return false;
+      StretchDIBits(dc, S(7), S(6), S(5), S(4), S(3), S(2), S(5), S(4), bits, info, DIB_RGB_COLORS, D(0));
+      return true;
+    }
+    case META_SETDIBTODEV: {
+      const BITMAPINFO* info = nullptr;
+      const void* bits = nullptr;
+      if (!Dib(9, U(0), &info, &bits)) return false;
+      SetDIBitsToDevice(dc, S(8), S(7), S(6), S(5), S(4), S(3), U(2), U(1), bits, info, U(0));
       return true;
     }
     case META_SELECTOBJECT: {

@@ -119,6 +119,14 @@ int MinParams(WORD function) {
     case META_PIE:
     case META_CHORD:
       return 8;
+    case META_DIBBITBLT:
+      return 9;  // without a bitmap: the rop, six words and a reserved one
+    case META_SETDIBTODEV:
+      return 9;
+    case META_DIBSTRETCHBLT:
+      return 11;
+    case META_STRETCHDIB:
+      return 11;
     case META_CREATEFONTINDIRECT:
       return 9;  // the LOGFONT's numbers; the face name may be cut short
     default:

@@ -8,6 +8,7 @@
 // they are. An object is written as its creation the first time it is
 // selected, in the first free slot; DeleteObject of a recorded object is
 // not seen by the metafile, so its slot stays taken, as a player expects.
+#include <cstring>
 #include <map>
 
 #include "font_object.h"
@@ -15,6 +16,7 @@
 #include "metafile_format.h"
 #include "metafile_internal.h"
 #include "text_internal.h"
+#include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/gdiobj.h"
 #include "win/text.h"
@@ -183,6 +185,35 @@ void DoPatBlt(DC& dc, const gfx::Region& area, HBRUSH brush, DWORD rop) {
   if (brush != selected) Select(dc, selected);
 }
 
+// A block transfer: the source's pixels as a 24-bit DIB in the record
+// (META_DIBSTRETCHBLT); without a source, the pattern alone (META_PATBLT).
+void DoBlit(DC& dc, const gfx::Rect32& dst, const BlitSource& src, DWORD rop) {
+  const std::int32_t w = src.rect.right - src.rect.left, h = src.rect.bottom - src.rect.top;
+  std::vector<WORD> p;
+  mf::PutDword(p, rop);
+  if (!src.surface || w <= 0 || h <= 0) {
+    p.insert(p.end(), {W(dst.bottom - dst.top), W(dst.right - dst.left), W(dst.top), W(dst.left)});
+    Add(dc, META_PATBLT, p);
+    return;
+  }
+  p.insert(p.end(), {W(h), W(w), 0, 0, W(dst.bottom - dst.top), W(dst.right - dst.left), W(dst.top), W(dst.left)});
+  const std::int32_t stride = ((w * 24 + 31) / 32) * 4;
+  std::vector<std::uint8_t> dib(sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>(stride) * h, 0);
+  BITMAPINFOHEADER bih{sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, static_cast<DWORD>(stride * h), 0, 0, 0, 0};
+  std::memcpy(dib.data(), &bih, sizeof bih);
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint32_t* row = src.surface->Row(src.rect.top + y) + src.rect.left;
+    std::uint8_t* out = dib.data() + sizeof bih + static_cast<std::size_t>(h - 1 - y) * stride;  // bottom-up
+    for (std::int32_t x = 0; x < w; ++x) {
+      out[3 * x] = static_cast<std::uint8_t>(row[x] & 0xFF);
+      out[3 * x + 1] = static_cast<std::uint8_t>((row[x] >> 8) & 0xFF);
+      out[3 * x + 2] = static_cast<std::uint8_t>((row[x] >> 16) & 0xFF);
+    }
+  }
+  for (std::size_t i = 0; i < dib.size(); i += 2) p.push_back(static_cast<WORD>(dib[i] | (dib[i + 1] << 8)));
+  Add(dc, META_DIBSTRETCHBLT, p);
+}
+
 COLORREF DoSetPixel(DC& dc, std::int32_t x, std::int32_t y, COLORREF color) {
   std::vector<WORD> p;
   mf::PutDword(p, color);
@@ -216,7 +247,7 @@ const DeviceProcs kMetaDevice = {
     .polygon = DoPolygon,
     .polyline = DoPolyline,
     .patBlt = DoPatBlt,
-    .blit = nullptr,  // bitmaps are not recorded
+    .blit = DoBlit,
     .setPixel = DoSetPixel,
     .getPixel = nullptr,
     .floodFill = DoFloodFill,

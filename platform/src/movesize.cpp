@@ -7,7 +7,6 @@
 #include "movesize.h"
 #include "nonclient.h"
 #include "win/input.h"
-#include "win/sysmetrics.h"
 
 namespace win::user {
 namespace {
@@ -48,10 +47,8 @@ void MoveSizeLoop(HWND hwnd, UINT command, LPARAM lParam) {
   if ((w->style & WS_MAXIMIZE) || (!move && (w->style & WS_MINIMIZE))) return;
   Edges edges = EdgesOf(move ? 0 : command & 0x0F);
   if (!move && (command & 0x0F) == 0) edges = {false, true, false, true};  // from the keyboard
-  MINMAXINFO mmi{};
-  mmi.ptMinTrackSize = {S(GetSystemMetrics(SM_CXMINTRACK)), S(GetSystemMetrics(SM_CYMINTRACK))};
-  mmi.ptMaxTrackSize = {S(GetSystemMetrics(SM_CXMAXTRACK)), S(GetSystemMetrics(SM_CYMAXTRACK))};
-  Send32(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  MINMAXINFO mmi = GetMinMaxInfo(w);
+  if (!(w = W(hwnd))) return;
   const RECT start = w->rc;
   POINT origin = lParam ? POINT{S(LOWORD(static_cast<DWORD>(lParam))), S(HIWORD(static_cast<DWORD>(lParam)))}
                         : POINT{0, 0};

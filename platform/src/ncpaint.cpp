@@ -9,7 +9,8 @@
 //             text colour, a black line under it; at its left the grey
 //             system-menu box with its bar, at its right the minimise and
 //             maximise buttons, raised grey boxes with black arrows
-//   menu bar  the menu colour with the items' texts, a black line under it
+//   menu bar  the menu colour with the items' texts (the selected one
+//             highlighted while the menu loop runs), a black line under it
 //   scroll    black-edged bars of the scroll-bar colour with raised arrow
 //             boxes at both ends and the thumb at the start; the corner
 //             between two bars is grey
@@ -18,7 +19,9 @@
 
 #include "icon.h"
 #include "menu_model.h"
+#include "menuloop.h"
 #include "nonclient.h"
+#include "winscroll.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
@@ -107,25 +110,16 @@ void SysMenuBox(HDC dc, const RECT& r) {
   Fill(dc, l, cy - 1, right, cy, GetSysColor(COLOR_WINDOWFRAME));
 }
 
-void ScrollBar(HDC dc, const RECT& r, bool vertical) {
+void ScrollBar(HDC dc, const Wnd* w, const RECT& r, bool vertical) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   COLORREF black = GetSysColor(COLOR_WINDOWFRAME);
   Fill(dc, r, COLOR_SCROLLBAR);
-  int len = vertical ? r.bottom - r.top : r.right - r.left;
-  int box = std::min(vertical ? r.right - r.left : r.bottom - r.top, len / 2);
-  RECT a = r, b = r, thumb = r;
-  if (vertical) {
-    a.bottom = static_cast<std::int16_t>(r.top + box);
-    b.top = static_cast<std::int16_t>(r.bottom - box);
-    thumb.top = a.bottom;
-    thumb.bottom = static_cast<std::int16_t>(std::min<int>(a.bottom + box, b.top));
-  } else {
-    a.right = static_cast<std::int16_t>(r.left + box);
-    b.left = static_cast<std::int16_t>(r.right - box);
-    thumb.left = a.right;
-    thumb.right = static_cast<std::int16_t>(std::min<int>(a.right + box, b.left));
-  }
-  for (const RECT* part : {&a, &b, &thumb}) {
+  BarParts parts = PartsOf(w, vertical, r);
+  const RECT &a = parts.up, &b = parts.down;
+  int box = vertical ? a.bottom - a.top : a.right - a.left;
+  const RECT* boxes[] = {&a, &b, &parts.thumb};
+  for (const RECT* part : boxes) {
+    if (part->right <= part->left) continue;
     RaisedBox(dc, Inset(*part, 1));
     Ring(dc, *part, 1, black);
   }
@@ -141,18 +135,18 @@ void MenuBar(HDC dc, const Wnd* w, const RECT& r) {
   const menu::Menu* m = menu::Of(w->menu);
   if (!m) return;
   SetBkMode(dc, TRANSPARENT);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  int x = r.left + tm.tmAveCharWidth;
-  for (const menu::Item& item : m->items) {
+  std::vector<RECT> cells = BarItemRects(dc, w->menu, r);
+  int sel = BarSelection(w->hwnd);
+  for (std::size_t i = 0; i < m->items.size(); ++i) {
+    const menu::Item& item = m->items[i];
     if (item.flags & MF_SEPARATOR) continue;
-    SIZE size{};
-    GetTextExtentPoint(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
-    RECT cell{static_cast<std::int16_t>(x), r.top, static_cast<std::int16_t>(x + size.cx + 2 * tm.tmAveCharWidth),
-              static_cast<std::int16_t>(r.bottom - 1)};
-    SetTextColor(dc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    RECT cell = cells[i];
+    bool hilite = static_cast<int>(i) == sel;
+    if (hilite) Fill(dc, cell, COLOR_HIGHLIGHT);
+    SetTextColor(dc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT
+                                 : hilite                  ? COLOR_HIGHLIGHTTEXT
+                                                           : COLOR_MENUTEXT));
     DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &cell, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-    x = cell.right;
   }
 }
 
@@ -213,10 +207,31 @@ void DrawNonClient(Wnd* w, bool active) {
     Title(dc, w, n, active);
   }
   if (n.menuBar.right > n.menuBar.left) MenuBar(dc, w, n.menuBar);
-  ScrollBar(dc, n.vScroll, true);
-  ScrollBar(dc, n.hScroll, false);
+  ScrollBar(dc, w, n.vScroll, true);
+  ScrollBar(dc, w, n.hScroll, false);
   if (n.grow.right > n.grow.left) Fill(dc, n.grow, COLOR_BTNFACE);
   ReleaseDC(w->hwnd, dc);
+}
+
+RECT IconTitleRect(const Wnd* w) {
+  if (!w || !IsTopLevel(w) || !(w->style & WS_MINIMIZE) || !(w->style & WS_VISIBLE)) return {0, 0, 0, 0};
+  RECT r = ScreenRect(w);
+  int cx = (r.left + r.right) / 2, half = GetSystemMetrics(SM_CXICONSPACING) / 2;
+  int height = GetSystemMetrics(SM_CYMENU) - 2;  // one line of the system font
+  return {static_cast<std::int16_t>(cx - half), static_cast<std::int16_t>(r.bottom + 2),
+          static_cast<std::int16_t>(cx + half), static_cast<std::int16_t>(r.bottom + 2 + height)};
+}
+
+void DrawIconTitles(HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  for (HWND h : Desktop()->children) {
+    Wnd* w = W(h);
+    RECT r = IconTitleRect(w);
+    if (r.right <= r.left) continue;
+    DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &r,
+             DT_SINGLELINE | DT_CENTER | DT_TOP | DT_NOPREFIX);
+  }
 }
 
 bool DrawIconOf(Wnd* w, HDC dc) {

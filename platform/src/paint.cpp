@@ -11,6 +11,7 @@
 #include "dcache.h"
 #include "paint_internal.h"
 #include "queue.h"
+#include "win/cursor.h"
 #include "win/paint.h"
 #include "gdi_objects.h"
 #include "win/task.h"
@@ -165,7 +166,6 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Wnd* w = W(hwnd);
   if (!w || !ps) return 0;
   std::memset(ps, 0, sizeof *ps);
-  w->inPaint = true;
   if (w->ncPaint) {
     w->ncPaint = false;
     Send32(hwnd, WM_NCPAINT, 1, 0);
@@ -180,6 +180,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   POINT o = ClientOrigin(w);
   update.Offset(o.x, o.y);
   ps->hdc = WindowDC(w, false, &update);
+  HideCaret(hwnd);  // the caret is not painted over
   if (erase) ps->fErase = Send32(hwnd, WM_ERASEBKGND, ps->hdc, 0) ? 0 : 1;
   return ps->hdc;
 }
@@ -187,7 +188,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   Wnd* w = W(hwnd);
   if (!w) return 0;
-  w->inPaint = false;
+  ShowCaret(hwnd);
   if (ps && ps->hdc) {
     ReleaseDC(hwnd, ps->hdc);
     if (ps->hdc == w->ownDC || (w->cls && ps->hdc == w->cls->classDC)) WindowDC(w, false, nullptr);

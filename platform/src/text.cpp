@@ -169,12 +169,10 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
   PaintRun(dc, run);
   if (updateCP) {
     const std::int32_t moved = LogicalX(dc, width);
-    if ((align & TA_CENTER) == TA_CENTER) {
-    } else if (align & TA_RIGHT) {
-      dc.s.pos.x -= moved;
-    } else {
-      dc.s.pos.x += moved;
-    }
+    // Left-aligned runs move the position past them, right-aligned ones
+    // before them; a centred run leaves it.
+    const bool centred = (align & TA_CENTER) == TA_CENTER;
+    if (!centred) dc.s.pos.x += align & TA_RIGHT ? -moved : moved;
   }
   if (advanced) *advanced = width;
   return TRUE;

@@ -19,8 +19,10 @@
 
 #include "handles.h"
 #include "msgform.h"
+#include "nonclient.h"
 #include "paint_internal.h"
 #include "surface.h"
+#include "win/paint.h"
 #include "win/syscolor.h"
 #include "win/task.h"
 #include "wnd.h"
@@ -28,7 +30,15 @@
 namespace win::user {
 namespace {
 
+// The desktop's background, and the titles of the icons on it.
 LRESULT DesktopProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    DrawIconTitles(dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
   return w32::DefWindowProc(hwnd, msg, w, l);
 }
 
@@ -244,16 +254,12 @@ HWND Create(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, i
     par->children.insert(pos, h);
   }
 
-  if (!(style & WS_CHILD) && (style & (WS_THICKFRAME | WS_CAPTION) || !(style & WS_POPUP))) {
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = {scr.right, scr.bottom};
-    mmi.ptMaxTrackSize = {scr.right, scr.bottom};
-    Send32(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  // A sizable or overlapped window is held to its tracking sizes.
+  if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
+    MINMAXINFO mmi = GetMinMaxInfo(w);
     if (!W(h)) return 0;
-    if (mmi.ptMaxTrackSize.x > 0 && cx > mmi.ptMaxTrackSize.x) cx = mmi.ptMaxTrackSize.x;
-    if (mmi.ptMaxTrackSize.y > 0 && cy > mmi.ptMaxTrackSize.y) cy = mmi.ptMaxTrackSize.y;
-    if (cx < mmi.ptMinTrackSize.x) cx = mmi.ptMinTrackSize.x;
-    if (cy < mmi.ptMinTrackSize.y) cy = mmi.ptMinTrackSize.y;
+    cx = std::clamp<int>(cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+    cy = std::clamp<int>(cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
   }
   if (cx < 0) cx = 0;
   if (cy < 0) cy = 0;

@@ -51,6 +51,19 @@ void ZPlace(Wnd* w, HWND after) {
   sib.insert(pos, w->hwnd);
 }
 
+// Owned windows stay above their owner: those below it come up to just
+// above it, in their order, and theirs above them.
+void RaiseOwned(const Wnd* w) {
+  auto& sib = W(w->parent)->children;
+  auto at = std::find(sib.begin(), sib.end(), w->hwnd);
+  std::vector<HWND> below;
+  for (auto it = at + 1; it != sib.end(); ++it)
+    if (W(*it)->owner == w->hwnd && Topmost(*it) == Topmost(w->hwnd)) below.push_back(*it);
+  for (HWND h : below) std::erase(sib, h);
+  sib.insert(std::find(sib.begin(), sib.end(), w->hwnd), below.begin(), below.end());
+  for (HWND h : below) RaiseOwned(W(h));
+}
+
 gfx::Region ScreenArea(const Wnd* w) {
   if (!Visible(w)) return {};
   return gfx::Region(gfx::ToRect32(ScreenRect(w)));
@@ -70,6 +83,18 @@ void CalcClient(Wnd* w, bool send) {
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   w->rcClient = r;
+}
+
+MINMAXINFO GetMinMaxInfo(Wnd* w) {
+  RECT scr = Desktop()->rc;
+  RECT in = FrameInsets(w->style, w->exStyle, false);
+  MINMAXINFO mmi{};
+  mmi.ptMaxSize = {S(scr.right + 2 * in.left), S(scr.bottom + 2 * in.left)};
+  mmi.ptMaxPosition = {S(-in.left), S(-in.left)};
+  mmi.ptMinTrackSize = {S(GetSystemMetrics(SM_CXMINTRACK)), S(GetSystemMetrics(SM_CYMINTRACK))};
+  mmi.ptMaxTrackSize = {S(GetSystemMetrics(SM_CXMAXTRACK)), S(GetSystemMetrics(SM_CYMAXTRACK))};
+  Send32(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return mmi;
 }
 
 void ShowNoActivate(HWND hwnd, bool show) {
@@ -96,6 +121,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (wp.cy < 0) wp.cy = 0;
 
   gfx::Region before = ScreenArea(w);
+  before |= gfx::Region(gfx::ToRect32(IconTitleRect(w)));
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   RECT old = w->rc;
   RECT rc = {wp.x, wp.y, S(wp.x + wp.cx), S(wp.y + wp.cy)};
@@ -108,6 +134,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     Wnd* p = W(w->parent);
     auto before_z = p->children;
     ZPlace(w, wp.hwndInsertAfter);
+    if (IsTopLevel(w) && !(flags & SWP_NOOWNERZORDER)) RaiseOwned(w);
     zChanged = before_z != p->children;
   }
   w->rc = rc;
@@ -128,12 +155,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
   if (!(flags & SWP_NOREDRAW)) {
     gfx::Region after = ScreenArea(w);
+    InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));
     gfx::Region uncovered = gfx::Region::Combine(before, after, gfx::Region::Op::Diff);
     if (!uncovered.Empty()) InvalidateScreen(uncovered);
     if (Visible(w) && (sized || moved || zChanged || (flags & SWP_FRAMECHANGED) || nowVisible != wasVisible))
       InvalidateWhole(w);
   }
-  if (!(flags & SWP_NOACTIVATE) && nowVisible && IsTopLevel(w)) ActivateWindow(hwnd, WA_ACTIVE, false);
+  if (!(flags & SWP_NOACTIVATE) && nowVisible && IsTopLevel(w)) ActivateWindow(hwnd, WA_ACTIVE);
   if (!(w = W(hwnd))) return 0;
   if (!(flags & SWP_NOREDRAW) && Visible(w)) EraseNow(hwnd);
   if (!(w = W(hwnd))) return 0;
@@ -162,7 +190,9 @@ POINT IconSlot(Wnd* w) {
   RECT scr = Desktop()->rc;
   for (int row = 0;; ++row)
     for (int col = 0; col < std::max(1, scr.right / cx); ++col) {
-      POINT p{S(col * cx + (cx - icon) / 2), S(scr.bottom - (row + 1) * cy + (cy - icon) / 2)};
+      // The icon and its title (a line of the system font) centred in the slot.
+      int title = GetSystemMetrics(SM_CYMENU) - 2;
+      POINT p{S(col * cx + (cx - icon) / 2), S(scr.bottom - (row + 1) * cy + (cy - icon - title) / 2)};
       bool used = false;
       for (HWND h : W(w->parent)->children) {
         Wnd* o = W(h);
@@ -172,16 +202,21 @@ POINT IconSlot(Wnd* w) {
     }
 }
 
-MINMAXINFO MinMax(Wnd* w) {
-  RECT scr = Desktop()->rc;
-  RECT in = FrameInsets(w->style, w->exStyle, false);
-  MINMAXINFO mmi{};
-  mmi.ptMaxSize = {S(scr.right + 2 * in.left), S(scr.bottom + 2 * in.left)};
-  mmi.ptMaxPosition = {S(-in.left), S(-in.left)};
-  mmi.ptMinTrackSize = {S(GetSystemMetrics(SM_CXMINTRACK)), S(GetSystemMetrics(SM_CYMINTRACK))};
-  mmi.ptMaxTrackSize = mmi.ptMaxSize;
-  Send32(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-  return mmi;
+void ShowOwned(HWND owner, bool show) {
+  std::vector<HWND> list = Desktop()->children;
+  for (HWND h : list) {
+    Wnd* o = W(h);
+    if (!o || o->owner != owner || !(o->style & WS_POPUP)) continue;
+    if (!show && (o->style & WS_VISIBLE)) {
+      Send32(h, WM_SHOWWINDOW, 0, SW_PARENTCLOSING);
+      if (W(h)) ShowNoActivate(h, false);
+      if ((o = W(h))) o->hiddenWithOwner = true;
+    } else if (show && o->hiddenWithOwner && !(o->style & WS_VISIBLE)) {
+      o->hiddenWithOwner = false;
+      Send32(h, WM_SHOWWINDOW, 1, SW_PARENTOPENING);
+      if (W(h)) ShowNoActivate(h, true);
+    }
+  }
 }
 
 // Changes a window's state (WS_MINIMIZE, WS_MAXIMIZE, neither) with its new
@@ -199,7 +234,7 @@ void SetState(HWND hwnd, DWORD state, UINT swp) {
     POINT p = IconSlot(w);
     r = {p.x, p.y, S(p.x + GetSystemMetrics(SM_CXICON)), S(p.y + GetSystemMetrics(SM_CYICON))};
   } else if (state == WS_MAXIMIZE) {
-    MINMAXINFO mmi = MinMax(w);
+    MINMAXINFO mmi = GetMinMaxInfo(w);
     if (!(w = W(hwnd))) return;
     r = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, S(mmi.ptMaxPosition.x + mmi.ptMaxSize.x),
          S(mmi.ptMaxPosition.y + mmi.ptMaxSize.y)};
@@ -243,6 +278,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   } else {
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOZORDER) | swp);
   }
+  // The popups a window owns hide while it is an icon and come back with it.
+  if (W(hwnd) && IsTopLevel(W(hwnd)) && want != state && (want == WS_MINIMIZE || state == WS_MINIMIZE))
+    ShowOwned(hwnd, want != WS_MINIMIZE);
   // Minimising the active window without activating it hands activation on.
   if (W(hwnd) && cmd == SW_MINIMIZE && wasActive) ActivateNext(hwnd);
   return wasVisible;

@@ -43,6 +43,12 @@ struct Class {
   int windows = 0;      // live windows of the class
 };
 
+struct ScrollState {  // a window scroll bar
+  int min = 0;
+  int max = 100;
+  int pos = 0;
+};
+
 struct Wnd {
   HWND hwnd = 0;
   Class* cls = nullptr;
@@ -67,13 +73,13 @@ struct Wnd {
   bool erase = false;     // WM_ERASEBKGND owed with the next BeginPaint
   bool ncPaint = false;   // WM_NCPAINT owed
   bool internalPaint = false;
-  bool inPaint = false;
   HDC ownDC = 0;
   // state
   bool destroying = false;
   bool created = false;       // WM_NCCREATE answered; WM_NCDESTROY is owed
   bool active = false;        // caption drawn active (WM_NCACTIVATE)
-  bool flashed = false;
+  bool hiddenWithOwner = false;
+  ScrollState hbar, vbar;  // an owned popup hidden while its owner is an icon
 };
 
 Wnd* W(HWND hwnd);  // the record of a live window, else null
@@ -112,6 +118,8 @@ void ReleaseWindowDCs(Wnd* w);
 
 // Frame and position machinery (winpos.cpp).
 void CalcClient(Wnd* w, bool send);  // rcClient from rc, through WM_NCCALCSIZE when `send`
+// WM_GETMINMAXINFO with the defaults of the window's frame and the screen.
+MINMAXINFO GetMinMaxInfo(Wnd* w);
 // Shows or hides a window without activating (creation, destruction).
 void ShowNoActivate(HWND hwnd, bool show);
 

@@ -100,6 +100,7 @@ struct X {
   int height = 0;
   int shift[3] = {16, 8, 0};
   std::map<unsigned, KeyAction> held;  // X key code -> what its press gave
+  Cursor cursor = 0;                   // the X cursor shown, ours to free
   int buttons = 0;                     // bits of the buttons down
 };
 
@@ -136,7 +137,63 @@ void ReleaseAll() {
   x.buttons = 0;
 }
 
+void FreeCursor(X& x) {
+  if (x.cursor) XFreeCursor(x.display, x.cursor);
+  x.cursor = 0;
+}
+
 }  // namespace
+
+CursorBits CursorBitsOf(const icon::Picture& p) {
+  CursorBits c;
+  c.width = p.width;
+  c.height = p.height;
+  const int stride = (p.width + 7) / 8;
+  c.source.assign(static_cast<std::size_t>(stride) * p.height, 0);
+  c.mask.assign(c.source.size(), 0);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * p.width + x;
+      const bool keep = p.andMask[i];
+      const std::uint32_t colour = p.xorColor[i] & 0xFFFFFF;
+      if (keep && !colour) continue;  // the screen shows through
+      const std::size_t at = static_cast<std::size_t>(y) * stride + x / 8;
+      const auto bit = static_cast<std::uint8_t>(1u << (x % 8));
+      c.mask[at] |= bit;
+      // White where the picture is light and not an inversion.
+      if (!keep && colour) {
+        const int light = ((colour >> 16) & 0xFF) + ((colour >> 8) & 0xFF) + (colour & 0xFF);
+        if (light >= 3 * 128) c.source[at] |= bit;
+      }
+    }
+  }
+  return c;
+}
+
+void SetCursorShape(const icon::Picture* picture) {
+  X& x = S();
+  if (!x.display) return;
+  CursorBits bits;
+  if (picture) bits = CursorBitsOf(*picture);
+  else bits = {1, 1, {0}, {0}};
+  Pixmap source = XCreateBitmapFromData(x.display, x.window, reinterpret_cast<const char*>(bits.source.data()),
+                                        static_cast<unsigned>(bits.width), static_cast<unsigned>(bits.height));
+  Pixmap mask = XCreateBitmapFromData(x.display, x.window, reinterpret_cast<const char*>(bits.mask.data()),
+                                      static_cast<unsigned>(bits.width), static_cast<unsigned>(bits.height));
+  XColor white{};
+  XColor black{};
+  white.red = white.green = white.blue = 0xFFFF;
+  white.flags = black.flags = DoRed | DoGreen | DoBlue;
+  const unsigned hx = picture ? static_cast<unsigned>(picture->hotSpot.x) : 0;
+  const unsigned hy = picture ? static_cast<unsigned>(picture->hotSpot.y) : 0;
+  Cursor c = XCreatePixmapCursor(x.display, source, mask, &white, &black, hx, hy);
+  XFreePixmap(x.display, source);
+  XFreePixmap(x.display, mask);
+  XDefineCursor(x.display, x.window, c);
+  FreeCursor(x);
+  x.cursor = c;
+  XFlush(x.display);
+}
 
 bool Open(int width, int height) {
   X& x = S();
@@ -187,6 +244,7 @@ void Close() {
     x.image->data = nullptr;  // the pixels are ours
     XDestroyImage(x.image);
   }
+  FreeCursor(x);
   XFreeGC(x.display, x.gc);
   XDestroyWindow(x.display, x.window);
   XCloseDisplay(x.display);

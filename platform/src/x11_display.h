@@ -8,15 +8,32 @@
 // coordinates without translation.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "icon.h"
 #include "surface.h"
 
 namespace win::display::x11 {
+
+// A cursor picture as X's two bitmaps (rows of whole bytes, least
+// significant bit leftmost): `mask` says where the cursor shows, `source`
+// where it is white (else black). The screen inverted shows black.
+struct CursorBits {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> source;
+  std::vector<std::uint8_t> mask;
+};
+CursorBits CursorBitsOf(const icon::Picture& picture);
 
 // Opens the window at the screen's size; false when there is no server or
 // it cannot show 24-bit true colour.
 bool Open(int width, int height);
 void Close();
 bool IsOpen();
+// Shows a cursor in the window (null: none, as ShowCursor below 0).
+void SetCursorShape(const icon::Picture* picture);
 // Copies a rectangle of the screen to the window.
 void Show(const gfx::Surface& screen, const gfx::Rect32& area);
 // Handles waiting events: expose repaints from the screen, input goes to

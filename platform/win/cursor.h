@@ -17,7 +17,8 @@
 // solid or grey block of a size; 0 sizes take the border width and height), a
 // place in its window's client coordinates, a hide count (shown while 0 and
 // ShowCaret was called after CreateCaret) and the session's blink time. The
-// caret is state here; drawing it is the window painting's.
+// caret is drawn by inverting its rectangle in its window's client area and
+// blinks by a timer of the task that shows it; it goes when its window does.
 #pragma once
 
 #include "win/types.h"
@@ -69,6 +70,8 @@ UINT GetCaretBlinkTime();
 
 namespace cursor {
 
+// The show count of ShowCursor (the cursor shows while it is >= 0).
+int ShowCount();
 // A point of the screen brought inside the clip rectangle.
 POINT ClipPoint(int x, int y);
 
@@ -79,6 +82,8 @@ struct CaretState {
   int height = 0;
   POINT pos{0, 0};
   int hideCount = 1;  // shown when 0
+  bool drawn = false;  // inverted on the screen now
+  UINT timer = 0;      // the blink's task timer
 };
 // The caret now (owner 0: none), for the painting that draws it.
 const CaretState& Caret();

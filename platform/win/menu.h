@@ -9,7 +9,7 @@
 // item out without destroying its popup, DeleteMenu destroys it.
 //
 // The flags are the 16-bit system's values. Drawing the menu bar and popup
-// menus and the menu loop are USER's, on top of this model.
+// menus and the menu loop are USER's, on top of this model (win/menuloop.h).
 #pragma once
 
 #include "win/types.h"
@@ -89,14 +89,5 @@ HMENU GetSystemMenu(HWND window, BOOL revert);
 HMENU LoadMenuIndirect(const void* menuTemplate);
 HMENU LoadMenu(HINSTANCE inst, LPCSTR name);
 
-constexpr UINT TPM_LEFTBUTTON = 0x0000;
-constexpr UINT TPM_RIGHTBUTTON = 0x0002;
-constexpr UINT TPM_LEFTALIGN = 0x0000;
-constexpr UINT TPM_CENTERALIGN = 0x0004;
-constexpr UINT TPM_RIGHTALIGN = 0x0008;
-// Shows a popup menu at a screen point and runs the menu loop until a
-// command is chosen (posted to `owner` as WM_COMMAND) or the menu is left
-// (Esc, a click outside). FALSE for a bad menu or owner.
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
 }  // namespace win

@@ -24,7 +24,7 @@ namespace win {
 constexpr int CCHDEVICENAME = 32;
 
 #pragma pack(push, 1)
-// The 68-byte DEVMODE of the 3.1 drivers (specification version 0x030A).
+// The 68-byte DEVMODE of the 3.1 drivers (dmSpecVersion 0x030A).
 struct DEVMODE {
   char dmDeviceName[CCHDEVICENAME];
   UINT dmSpecVersion;

@@ -4,7 +4,17 @@
 #include "../../platform/src/icon.h"
 #include "../../platform/src/surface.h"
 #include "support.h"
+#include <unistd.h>
+
+#include <vector>
+
 #include "win/cursor.h"
+#include "win/gdiobj.h"
+#include "win/draw.h"
+#include "win/message.h"
+#include "win/paint.h"
+#include "win/task.h"
+#include "win/window.h"
 #include "win/input.h"
 #include "win/menu.h"
 #include "win/resource.h"
@@ -129,6 +139,76 @@ TEST(Cursor, Caret) {
   EXPECT_EQ(GetCaretBlinkTime(), 1u);
   SetCaretBlinkTime(250);
   EXPECT_EQ(GetCaretBlinkTime(), 250u);
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(hwnd, msg, wParam, lParam); }
+
+std::uint32_t At(int x, int y) { return gfx::Screen().Row(y)[x]; }
+
+// The caret inverts its rectangle, blinks, and leaves nothing behind.
+TEST(Cursor, TheCaretOnTheScreen) {
+  kvtest::FreshSession();
+  gfx::ResetScreen();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Plain;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "CARETTEST";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND w = CreateWindow("CARETTEST", "", WS_POPUP | WS_VISIBLE, 20, 20, 100, 60, 0, 0, wc.hInstance, nullptr);
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  HDC dc = GetDC(w);
+  RECT all{0, 0, 100, 60};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(w, dc);
+  ASSERT_EQ(At(25, 25), 0xFFFFFFu);
+
+  SetCaretBlinkTime(15);
+  ASSERT_TRUE(CreateCaret(w, 0, 2, 10));
+  ASSERT_TRUE(SetCaretPos(5, 5));
+  EXPECT_EQ(At(25, 25), 0xFFFFFFu) << "hidden until shown";
+  ASSERT_TRUE(ShowCaret(w));
+  EXPECT_EQ(At(25, 25), 0u);
+  EXPECT_EQ(At(26, 34), 0u);
+  EXPECT_EQ(At(27, 25), 0xFFFFFFu) << "two pixels wide";
+  EXPECT_EQ(At(25, 35), 0xFFFFFFu) << "ten high";
+
+  // It blinks off and on again.
+  std::vector<std::uint32_t> seen;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 2000 && seen.size() < 3) {
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    if (seen.empty() || seen.back() != At(25, 25)) seen.push_back(At(25, 25));
+    usleep(2000);
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 0xFFFFFF, 0}));
+
+  ASSERT_TRUE(SetCaretPos(40, 30));
+  EXPECT_EQ(At(25, 25), 0xFFFFFFu) << "moved away, the old place is clean";
+  EXPECT_EQ(At(60, 50), 0u) << "drawn at once at the new place";
+  ASSERT_TRUE(HideCaret(w));
+  EXPECT_EQ(At(60, 50), 0xFFFFFFu);
+  ASSERT_TRUE(ShowCaret(w));
+  EXPECT_EQ(At(60, 50), 0u);
+  ASSERT_TRUE(DestroyCaret());
+  EXPECT_EQ(At(60, 50), 0xFFFFFFu) << "nothing left behind";
+
+  // A caret whose window goes away goes with it.
+  ASSERT_TRUE(CreateCaret(w, 1, 4, 4));
+  ShowCaret(w);
+  DestroyWindow(w);
+  const DWORD again = GetTickCount();
+  while (cursor::Caret().owner && GetTickCount() - again < 2000) {
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    usleep(2000);
+  }
+  EXPECT_EQ(cursor::Caret().owner, 0);
+  UnregisterClass("CARETTEST", wc.hInstance);
+  SetCaretBlinkTime(530);
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../../platform/src/display_input.h"
+#include "../../platform/src/icon.h"
 #include "../../platform/src/png.h"
+#include "../../platform/src/x11_display.h"
 #include "../../platform/src/surface.h"
 #include "support.h"
 #include "win/display.h"
@@ -189,6 +194,31 @@ TEST_F(Display, AScriptDrivesAProgramThroughItsMessageLoop) {
   UnregisterClass("SCRIPTED", wc.hInstance);
 }
 
+TEST_F(Display, CursorPicturesBecomeXBitmaps) {
+  icon::Picture p;
+  p.width = 10;
+  p.height = 2;
+  p.andMask.assign(20, 1);
+  p.xorColor.assign(20, 0);
+  // Row 0: clear, black, white, inverted, light grey, dark grey ... (x = 0..5)
+  p.andMask[1] = 0;
+  p.andMask[2] = 0;
+  p.xorColor[2] = 0xFFFFFF;
+  p.xorColor[3] = 0xFFFFFF;
+  p.andMask[4] = 0;
+  p.xorColor[4] = 0xC0C0C0;
+  p.andMask[5] = 0;
+  p.xorColor[5] = 0x404040;
+  p.andMask[19] = 0;  // the last pixel of row 1, in its second byte
+  x11::CursorBits b = x11::CursorBitsOf(p);
+  ASSERT_EQ(b.mask.size(), 4u) << "two bytes a row";
+  EXPECT_EQ(b.mask[0], 0b00111110);
+  EXPECT_EQ(b.source[0], 0b00010100);
+  EXPECT_EQ(b.mask[1], 0);
+  EXPECT_EQ(b.mask[3], 0b00000010);
+  EXPECT_EQ(b.source[3], 0);
+}
+
 TEST_F(Display, HeadlessScreenshots) {
   kvtest::FreshSession("[Display]\nSize=320x200\nMode=x11\n");
   gfx::ResetScreen();
@@ -213,6 +243,22 @@ TEST_F(Display, HeadlessScreenshots) {
   EXPECT_EQ(back.width, 10);
   EXPECT_EQ(back.Row(0)[0], 0x123456u);
   EXPECT_FALSE(SaveScreen(""));
+
+  // KV_SCREENSHOT saves the screen when the process ends.
+  const std::string atExit = dir.path() + "/exit.png";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("KV_SCREENSHOT", atExit.c_str(), 1);
+    gfx::Screen().Row(0)[0] = 0xABCDEF;
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(gfx::png::Load(atExit, &back));
+  EXPECT_EQ(back.Row(0)[0], 0xABCDEFu);
+  EXPECT_EQ(back.Row(10)[20], 0x123456u);
+
   Flush();  // headless: nothing to show, no script
   EXPECT_EQ(IdleTimeout(), -1);
   EXPECT_EQ(ConnectionFd(), -1);

@@ -10,7 +10,9 @@
 #include "win/memory.h"
 #include "win/menu.h"
 #include "win/resource.h"
+#include "win/message.h"
 #include "win/task.h"
+#include "win/window.h"
 
 using namespace win;
 
@@ -176,6 +178,43 @@ TEST(Menu, FromResourceAndTemplate) {
   const std::uint8_t badVersion[] = {1, 0, 0, 0, 0x80, 0, 1, 0, 'a', 0};
   EXPECT_EQ(menu::FromTemplate(badVersion), 0);
   FreeLibrary(lib);
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(hwnd, msg, wParam, lParam); }
+
+TEST(Menu, TheSystemMenuOfAWindow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Plain;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "SYSMENUTEST";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND framed = CreateWindow("SYSMENUTEST", "", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, 0, 0, wc.hInstance, nullptr);
+  HWND plain = CreateWindow("SYSMENUTEST", "", WS_POPUP | WS_CAPTION, 0, 0, 50, 50, 0, 0, wc.hInstance, nullptr);
+  HMENU sys = GetSystemMenu(framed, 0);
+  ASSERT_NE(sys, 0);
+  EXPECT_EQ(GetSystemMenu(framed, 0), sys) << "one copy a window";
+  EXPECT_EQ(Show(sys),
+            "&Restore#61728g &Move#61456 &Size#61440 Mi&nimize#61472 Ma&ximize#61488 - &Close\tAlt+F4#61536 - "
+            "S&witch To...\tCtrl+Esc#61744");
+  EXPECT_EQ(EnableMenuItem(sys, SC_SIZE, MF_GRAYED), 0);
+  EXPECT_EQ(GetMenuState(GetSystemMenu(framed, 0), SC_SIZE, 0) & MF_GRAYED, MF_GRAYED) << "the change stays";
+  EXPECT_EQ(GetSystemMenu(framed, 1), 0);
+  EXPECT_FALSE(IsMenu(sys)) << "reverting destroys the copy";
+  EXPECT_EQ(GetMenuState(GetSystemMenu(framed, 0), SC_SIZE, 0) & MF_GRAYED, 0);
+
+  HMENU plainSys = GetSystemMenu(plain, 0);
+  EXPECT_EQ(GetMenuState(plainSys, SC_MAXIMIZE, 0) & MF_GRAYED, MF_GRAYED) << "no maximize box";
+  EXPECT_EQ(GetMenuState(plainSys, SC_SIZE, 0) & MF_GRAYED, MF_GRAYED) << "no sizing frame";
+  DestroyWindow(plain);
+  GetSystemMenu(framed, 0);
+  EXPECT_FALSE(IsMenu(plainSys)) << "a gone window's copy is freed";
+  EXPECT_EQ(GetSystemMenu(plain, 0), 0);
+  DestroyWindow(framed);
+  UnregisterClass("SYSMENUTEST", wc.hInstance);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include "../../platform/src/surface.h"
 #include "support.h"
+#include "win/message.h"
 #include "win/profile.h"
 #include "win/session.h"
 #include "win/syscolor.h"
 #include "win/sysmetrics.h"
+#include "win/task.h"
+#include "win/window.h"
 
 using namespace win;
 
@@ -91,6 +94,33 @@ TEST(SysColor, DefaultsWinIniAndSetSysColors) {
   ReloadSysColors();
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(1, 2, 3));
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+}
+
+int g_colorChanges = 0;
+LRESULT Listener(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SYSCOLORCHANGE) ++g_colorChanges;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// USER hears of a change through its hook and tells every top-level window.
+TEST(SysColor, AChangeReachesTheTopLevelWindows) {
+  kvtest::FreshSession();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Listener;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "COLORLISTENER";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND a = CreateWindow("COLORLISTENER", "", WS_POPUP, 0, 0, 10, 10, 0, 0, wc.hInstance, nullptr);
+  HWND b = CreateWindow("COLORLISTENER", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, wc.hInstance, nullptr);
+  g_colorChanges = 0;
+  int idx[] = {COLOR_WINDOW};
+  COLORREF col[] = {RGB(1, 1, 1)};
+  SetSysColors(1, idx, col);
+  EXPECT_EQ(g_colorChanges, 2);
+  DestroyWindow(a);
+  DestroyWindow(b);
+  UnregisterClass("COLORLISTENER", wc.hInstance);
+  ReloadSysColors();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "../../platform/src/surface.h"
 #include "win/display.h"
 #include "win/input.h"
+#include "win/keyboard.h"
 #include "win/message.h"
 #include "win/task.h"
 #include "win/session.h"
@@ -90,6 +91,8 @@ LRESULT Probe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     s.Touch({pt.x - 3, pt.y - 3, pt.x + 4, pt.y + 4});
   } else if (msg == WM_KEYDOWN) {
     g_messages.push_back("keydown " + std::to_string(wParam));
+  } else if (msg == WM_CHAR) {
+    g_messages.push_back("char " + std::to_string(wParam));
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -100,7 +103,10 @@ bool LoopUntil(Pred pred) {
   for (int i = 0; i < 200; ++i) {
     display::PumpEvents();
     MSG m;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
     display::Flush();
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -217,6 +223,32 @@ int main() {
   if (g_messages[0] != "lbuttondown 60 50" || g_messages[1] != "keydown 67") {
     return Fail("the window received " + g_messages[0] + ", " + g_messages[1]);
   }
+
+  // A key of the X keyboard that types e acute: on the US layout, which has
+  // no key for it, a character; on the French one, its key (2) and the
+  // character from TranslateMessage.
+  int minCode = 0;
+  int maxCode = 0;
+  XDisplayKeycodes(d, &minCode, &maxCode);
+  KeySym eacute = XK_eacute;
+  const KeyCode spare = static_cast<KeyCode>(maxCode - 1);
+  XChangeKeyboardMapping(d, spare, 1, &eacute, 1);
+  XSync(d, False);
+  for (auto layout : {keyboard::Layout::us, keyboard::Layout::french}) {
+    keyboard::SetLayout(layout);
+    g_messages.clear();
+    XTestFakeKeyEvent(d, spare, True, 0);
+    XTestFakeKeyEvent(d, spare, False, 0);
+    XSync(d, False);
+    if (!LoopUntil([] { return !g_messages.empty() && g_messages.back() == "char 233"; })) {
+      std::string got;
+      for (const std::string& m : g_messages) got += m + "; ";
+      return Fail("e acute did not arrive: " + got);
+    }
+    const bool sawKey = g_messages.size() >= 2 && g_messages[0] == "keydown 50";
+    if (sawKey != (layout == keyboard::Layout::french)) return Fail("e acute came the wrong way: " + g_messages[0]);
+  }
+  keyboard::UseSessionLayout();
   bool red = LoopUntil([&] {
     XImage* img = XGetImage(d, w, 97, 77, 7, 7, AllPlanes, ZPixmap);
     if (!img) return false;

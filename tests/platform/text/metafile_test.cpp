@@ -126,6 +126,17 @@ void Picture(win::HDC dc) {
   win::SetBkMode(dc, win::TRANSPARENT);
   win::DrawText(dc, "Drawn &text in lines", -1, &box, win::DT_WORDBREAK | win::DT_NOPREFIX);
   win::SetPixel(dc, 195, 195, win::RGB(1, 2, 3));
+  // Bitmaps go in as DIBs, copied and stretched.
+  const win::HDC mem = win::CreateCompatibleDC(0);
+  const win::HBITMAP bits = win::CreateBitmap(8, 8, 1, 24, nullptr);
+  const win::HGDIOBJ oldBits = win::SelectObject(mem, bits);
+  win::PatBlt(mem, 0, 0, 8, 8, 0x00000042);
+  for (int i = 0; i < 8; ++i) win::SetPixel(mem, i, i, win::RGB(255, 128, 0));
+  win::BitBlt(dc, 120, 100, 8, 8, mem, 0, 0, 0x00CC0020);        // SRCCOPY
+  win::StretchBlt(dc, 140, 95, 24, 16, mem, 0, 0, 8, 8, 0x00CC0020);
+  win::SelectObject(mem, oldBits);
+  win::DeleteDC(mem);
+  win::DeleteObject(bits);
   const win::RECT fill{150, 170, 180, 190};
   win::FillRect(dc, &fill, static_cast<win::HBRUSH>(win::GetStockObject(win::GRAY_BRUSH)));
   win::SelectObject(dc, oldFont);
@@ -257,6 +268,13 @@ Bytes Sample(bool pen = true) {
   const win::RECT r{0, 0, 10, 10};
   const std::int16_t dx[] = {3, 3, 3};
   win::ExtTextOut(rec, 2, 2, win::ETO_CLIPPED, &r, "abc", 3, dx);
+  const win::HDC mem = win::CreateCompatibleDC(0);
+  const win::HBITMAP bits = win::CreateBitmap(4, 4, 1, 24, nullptr);
+  const win::HGDIOBJ oldBits = win::SelectObject(mem, bits);
+  win::BitBlt(rec, 5, 5, 4, 4, mem, 0, 0, 0x00CC0020);
+  win::SelectObject(mem, oldBits);
+  win::DeleteDC(mem);
+  win::DeleteObject(bits);
   const win::HMETAFILE mf = win::CloseMetaFile(rec);
   if (pen) win::DeleteObject(thin);
   Bytes b = BitsOf(mf);
@@ -297,6 +315,9 @@ TEST(MetafileDamage, RefusedNeverOverRead) {
       {"negative text count", [](Bytes& b) { PutWord(b, 68, 0x8000); }, false},
       {"object slot", [](Bytes& b) { PutWord(b, 40, 7); }, false},
       {"pen record too short", [](Bytes& b) { PutWord(b, 18, 4); }, true},
+      // The last record before the end record carries a 4x4 24-bit DIB (a
+      // 40-byte header, 48 bytes of rows); its height made 40.
+      {"bitmap taller than its rows", [](Bytes& b) { PutWord(b, b.size() - 6 - 88 + 8, 40); }, false},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);

@@ -193,6 +193,12 @@ TEST(PrintJob, TwoPagesMakeAPdfWithTheirText) {
   win::Rectangle(dc, 300, 400, 1200, 800);
   ASSERT_GT(win::Escape(dc, win::NEWFRAME, 0, nullptr, nullptr), 0);
   win::TextOut(dc, 300, 300, "Second page total 1,234", 23);
+  // Turned, bold and italic text goes in as text too.
+  const win::HFONT turned = win::CreateFont(-40, 0, 900, 900, win::FW_BOLD, 1, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  const win::HGDIOBJ flat = win::SelectObject(dc, turned);
+  win::TextOut(dc, 200, 1500, "Turned", 6);
+  win::SelectObject(dc, flat);
+  win::DeleteObject(turned);
   const win::PRECT_STRUCT bar{{300, 500}, {600, 40}, 0, 0};
   EXPECT_EQ(win::Escape(dc, win::DRAWPATTERNRECT, sizeof bar, &bar, nullptr), 1);
   ASSERT_GT(win::EndPage(dc), 0);
@@ -212,10 +218,12 @@ TEST(PrintJob, TwoPagesMakeAPdfWithTheirText) {
   const std::string page2 = Output("pdftotext -f 2 -l 2 '" + pdf + "' - 2>&1");
   EXPECT_NE(page1.find("First page: r\xC3\xA9sum\xC3\xA9"), std::string::npos) << page1;
   EXPECT_NE(page2.find("Second page total 1,234"), std::string::npos) << page2;
+  EXPECT_NE(page2.find("Turned"), std::string::npos) << page2;
   EXPECT_EQ(page1.find("Second"), std::string::npos);
   // The faces are in the document.
   const std::string fonts = Output("pdffonts '" + pdf + "' 2>&1");
   EXPECT_NE(fonts.find("LiberationSerif"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("LiberationSans-BoldItalic"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no  "), std::string::npos) << fonts;  // every font embedded
 
   // A second document of the same name does not overwrite the first.

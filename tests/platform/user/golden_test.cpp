@@ -15,9 +15,10 @@ class Pictures : public UserTest {};
 
 gfx::Surface Crop(const gfx::Rect32& r) {
   const gfx::Surface& s = gfx::Screen();
-  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
+  gfx::Rect32 in = gfx::Intersect(r, {0, 0, s.width, s.height});
+  gfx::Surface out = gfx::MakeSurface(in.right - in.left, in.bottom - in.top, 24, 0);
+  for (int y = in.top; y < in.bottom; ++y)
+    for (int x = in.left; x < in.right; ++x) out.Row(y - in.top)[x - in.left] = s.Row(y)[x];
   return out;
 }
 
@@ -52,7 +53,7 @@ TEST_F(Pictures, FramesCaptionsMenuBarScrollBarsAndAnIcon) {
   ExpectGolden(Crop({0, 0, 440, 190}), "frames");
   RECT r;
   GetWindowRect(icon, &r);
-  ExpectGolden(Crop({r.left - 4, r.top - 4, r.right + 4, r.bottom + 4}), "icon");
+  ExpectGolden(Crop({r.left - 20, r.top - 4, r.right + 20, r.bottom + 20}), "icon");  // with its title
   DestroyWindow(main);
   DestroyWindow(dialog);
   DestroyWindow(icon);

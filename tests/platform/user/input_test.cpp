@@ -8,6 +8,7 @@
 #include "win/keyboard.h"
 #include "win/menu.h"
 #include "win/resource.h"
+#include "win/sysmetrics.h"
 #include "win/task.h"
 
 using namespace win;
@@ -71,7 +72,12 @@ TEST_F(Input, ClickingBetweenTwoWindowsAndTheirChildrenMovesActivationAndFocus) 
   EXPECT_MSGS(Got(b), WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS);
   EXPECT_MSGS(Quiet(a1), WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_SETFOCUS, WM_LBUTTONUP);
   EXPECT_MSGS(Quiet(a, {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}), WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE,
-              WM_SETFOCUS, WM_KILLFOCUS);
+              WM_SETFOCUS, WM_PARENTNOTIFY, WM_KILLFOCUS);
+  for (const auto& s : Log())
+    if (s.hwnd == a && s.msg == WM_PARENTNOTIFY) {  // the press, at its place in the parent
+      EXPECT_EQ(s.wParam, WM_LBUTTONDOWN);
+      EXPECT_EQ(s.lParam, MAKELONG(15, 15));
+    }
   // The activation carried the click state and the other window.
   for (const auto& s : Log())
     if (s.hwnd == a && s.msg == WM_ACTIVATE) {
@@ -367,4 +373,70 @@ TEST_F(Input, AcceleratorsBecomeCommandsUnlessTheirMenuItemIsGreyed) {
   auto got = Got(a);
   EXPECT_EQ(std::count(got.begin(), got.end(), WM_INITMENU), 2);  // for the two commands of the menu
   DestroyAcceleratorTable(accel);
+}
+
+namespace {
+// A modal box run by its owner's procedure: the owner is disabled while the
+// box's own loop runs, and the loop ends when the box's button is clicked.
+struct Modal {
+  HWND owner = 0, box = 0, ok = 0;
+  bool done = false, ended = false;
+  std::vector<UINT> seenInLoop;  // what the owner's procedure got while the box was up
+};
+Modal* g_modal = nullptr;
+
+LRESULT ModalProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  Modal& md = *g_modal;
+  if (h == md.ok && m == WM_LBUTTONUP) PostMessage(md.box, WM_USER + 2, 0, 0);
+  if (h == md.box && m == WM_USER + 2) md.done = true;
+  if (h == md.owner && md.box && !md.ended) md.seenInLoop.push_back(m);
+  if (h == md.owner && m == WM_USER + 1) {
+    md.box = CreateWindow("ModalWin", "Box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 300, 120, 80, h, 0, kInst,
+                          nullptr);
+    md.ok = CreateWindow("ModalWin", "OK", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, md.box, static_cast<HMENU>(1),
+                         kInst, nullptr);
+    EnableWindow(h, 0);
+    MSG msg;
+    while (!md.done && GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    EnableWindow(h, 1);
+    DestroyWindow(md.box);
+    md.ended = true;
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(Input, ANestedModalLoopEndsOnPostedInput) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ModalProc;
+  wc.hInstance = kInst;
+  wc.lpszClassName = "ModalWin";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  Modal md;
+  g_modal = &md;
+  md.owner = CreateWindow("ModalWin", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 250, 200, 0, 0, kInst,
+                          nullptr);
+  Pump();
+  // All of it is queued before any loop runs: the box opens on WM_USER+1,
+  // a click on the disabled owner, a message for the owner, then the click on OK.
+  PostMessage(md.owner, WM_USER + 1, 0, 0);
+  inject::Click(100, 100);
+  PostMessage(md.owner, WM_USER + 7, 0, 0);
+  POINT okAt{0, 0};
+  // The box's client starts below its one-pixel border and its caption.
+  okAt.x = static_cast<std::int16_t>(300 + 1 + 15);
+  okAt.y = static_cast<std::int16_t>(300 + GetSystemMetrics(SM_CYCAPTION) + 15);
+  inject::Click(okAt.x, okAt.y);
+  Pump();
+  EXPECT_TRUE(md.ended);
+  EXPECT_TRUE(IsWindowEnabled(md.owner));
+  EXPECT_FALSE(IsWindow(md.box));
+  // The nested loop dispatched the owner's posted message; the click on the
+  // disabled owner never reached it.
+  EXPECT_EQ(std::count(md.seenInLoop.begin(), md.seenInLoop.end(), WM_USER + 7), 1);
+  EXPECT_EQ(std::count(md.seenInLoop.begin(), md.seenInLoop.end(), WM_LBUTTONDOWN), 0);
+  DestroyWindow(md.owner);
+  UnregisterClass("ModalWin", kInst);
+  g_modal = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "win/draw.h"
+#include "win/inject.h"
 #include "win/gdiobj.h"
 #include "win/syscolor.h"
 #include "win/timer.h"
@@ -74,6 +75,13 @@ TEST_F(Messages, PeekFiltersByWindowAndRangeAndNoRemoveLeavesTheMessage) {
   EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 3);
+  // Where the cursor was and when, for the last message taken.
+  inject::MouseMove(321, 123);
+  PostMessage(a, WM_USER + 10, 0, 0);
+  inject::MouseMove(5, 5);
+  ASSERT_TRUE(PeekMessage(&m, 0, WM_USER + 10, WM_USER + 10, PM_REMOVE | PM_NOYIELD));
+  EXPECT_EQ(GetMessagePos(), MAKELONG(321, 123));
+  EXPECT_EQ(static_cast<DWORD>(GetMessageTime()), m.time);
 }
 
 TEST_F(Messages, PaintComesOnlyWhenTheQueueIsEmptyAndOnlyForTheInvalidPart) {

@@ -421,3 +421,29 @@ TEST_F(Windows, WalksAndLookUps) {
     EXPECT_EQ(h % 2, 0);
   }
 }
+
+TEST_F(Windows, OwnedPopupsStayAboveTheirOwnerAndHideWhileItIsAnIcon) {
+  Class16("RecTop");
+  HWND owner = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND popup = Top("RecTop", WS_POPUP | WS_VISIBLE, 20, 20, 50, 50, owner);
+  HWND other = Top("RecTop", WS_POPUP | WS_VISIBLE, 300, 300, 50, 50);
+  auto order = [] {
+    std::vector<HWND> v;
+    for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT)) v.push_back(h);
+    return v;
+  };
+  EXPECT_EQ(order(), (std::vector<HWND>{other, popup, owner}));
+  BringWindowToTop(owner);  // the owner comes up with its popup above it
+  EXPECT_EQ(order(), (std::vector<HWND>{popup, owner, other}));
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  EXPECT_EQ(order(), (std::vector<HWND>{owner, popup, other}));
+  Log().clear();
+  ShowWindow(owner, SW_MINIMIZE);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  std::vector<LPARAM> reasons;
+  for (const auto& s : Log())
+    if (s.hwnd == popup && s.msg == WM_SHOWWINDOW) reasons.push_back(s.lParam);
+  EXPECT_EQ(reasons, (std::vector<LPARAM>{SW_PARENTCLOSING, SW_PARENTOPENING}));
+}

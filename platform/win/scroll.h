@@ -1,0 +1,67 @@
+// Window scroll bars and scrolling (USER).
+//
+// A window with WS_HSCROLL or WS_VSCROLL has scroll bars of its own in its
+// frame, each with a range (0 to 100 at first) and a position; a range
+// whose ends are equal hides the bar. A press on one tells the window with
+// WM_HSCROLL or WM_VSCROLL (no control window in lParam): SB_LINEUP/DOWN on
+// the arrows, SB_PAGEUP/DOWN beside the thumb, SB_THUMBTRACK while the
+// thumb is dragged and SB_THUMBPOSITION where it is let go, then
+// SB_ENDSCROLL. The calls with SB_CTL go to a scroll-bar control as its
+// SBM_ messages. Scrolling moves what a window shows on the screen and
+// gives the part that comes into view to its update region.
+#pragma once
+
+#include "win/types.h"
+
+namespace win {
+
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+
+constexpr UINT SB_LINEUP = 0;
+constexpr UINT SB_LINELEFT = 0;
+constexpr UINT SB_LINEDOWN = 1;
+constexpr UINT SB_LINERIGHT = 1;
+constexpr UINT SB_PAGEUP = 2;
+constexpr UINT SB_PAGELEFT = 2;
+constexpr UINT SB_PAGEDOWN = 3;
+constexpr UINT SB_PAGERIGHT = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
+constexpr UINT SB_ENDSCROLL = 8;
+
+namespace w32 {
+// A scroll-bar control's messages (Win32 numbers).
+constexpr std::uint32_t SBM_SETPOS = 0x00E0;
+constexpr std::uint32_t SBM_GETPOS = 0x00E1;
+constexpr std::uint32_t SBM_SETRANGE = 0x00E2;
+constexpr std::uint32_t SBM_GETRANGE = 0x00E3;
+}  // namespace w32
+
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);  // the former position
+int GetScrollPos(HWND hwnd, int bar);
+void SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+void GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+void ShowScrollBar(HWND hwnd, int bar, BOOL show);
+
+constexpr UINT SW_SCROLLCHILDREN = 0x0001;
+constexpr UINT SW_INVALIDATE = 0x0002;
+constexpr UINT SW_ERASE = 0x0004;
+
+// Moves the client area's pixels (or those of `scroll`, kept inside `clip`;
+// client coordinates, null for the whole) by dx, dy. What comes into view is
+// given back as `update` (a region handle) and `updateRect`, and, with
+// SW_INVALIDATE, added to the update region (SW_ERASE: to be erased);
+// SW_SCROLLCHILDREN moves the children too. The update region already there
+// moves with the pixels. Answers the complexity of what came into view.
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                   RECT* updateRect, UINT flags);
+// ScrollWindowEx with SW_INVALIDATE | SW_ERASE, and the children along when
+// the whole client area scrolls.
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+
+}  // namespace win
