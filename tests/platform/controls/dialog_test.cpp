@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ctl_fixture.h"
+#include "win/cursor.h"
 #include "win/dialog.h"
 #include "win/input.h"
 #include "win/window.h"
@@ -261,6 +262,7 @@ TEST_F(Dialogs, ADialogOnTheScreen) {
   CheckRadioButton(dlg, kRadioA, kRadioC, kRadioB);
   SetActiveWindow(dlg);
   DlgPump(dlg);
+  HideCaret(0);  // it blinks
   RECT r;
   GetWindowRect(dlg, &r);
   const gfx::Surface& s = gfx::Screen();

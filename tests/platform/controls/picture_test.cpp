@@ -1,6 +1,7 @@
 // Pictures of the controls in their states, on the headless screen, against
 // golden images.
 #include "ctl_fixture.h"
+#include "win/cursor.h"
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/resource.h"
@@ -25,8 +26,10 @@ gfx::Surface Crop(HWND hwnd) {
   return out;
 }
 
+// The caret blinks: pictures are taken without it.
 void ExpectGolden(HWND hwnd, const char* name) {
   UpdateWindow(hwnd);
+  HideCaret(0);
   std::string why = gfx::png::CheckGolden(Crop(hwnd), std::string(KV_CTL_GOLDEN_DIR) + "/" + name + ".png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 }
