@@ -12,6 +12,7 @@ const bool g_registered = [] {
   RegisterListBox();
   RegisterDialog();
   RegisterComboBox();
+  RegisterScrollBar();
   return true;
 }();
 

@@ -11,6 +11,7 @@ void RegisterEdit();
 void RegisterListBox();
 void RegisterDialog();
 void RegisterComboBox();
+void RegisterScrollBar();
 
 // The list box's procedure, for the combo box's list (class "ComboLBox").
 LRESULT CallListBox(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l);

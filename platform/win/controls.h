@@ -138,6 +138,10 @@ constexpr UINT CBN_SELENDCANCEL = 10;
 constexpr WORD kComboListId = 1000;
 constexpr WORD kComboEditId = 1001;
 
+// --- SCROLLBAR styles (messages and SB_ codes: win/scroll.h) ---
+constexpr DWORD SBS_HORZ = 0x0000;
+constexpr DWORD SBS_VERT = 0x0001;
+
 // --- WM_GETDLGCODE answers ---
 constexpr UINT DLGC_WANTARROWS = 0x0001;
 constexpr UINT DLGC_WANTTAB = 0x0002;

@@ -5,6 +5,7 @@
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/resource.h"
+#include "win/scroll.h"
 #include "win/window.h"
 #include "../../../platform/src/png.h"
 #include "../../../platform/src/surface.h"
@@ -128,4 +129,16 @@ TEST_F(Pictures, CombosClosedAndDropped) {
   usertest::Pump();
   ExpectGolden(parent, "combos");
   SendMessage(drop, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+TEST_F(Pictures, ScrollBarsVerticalHorizontalAndDisabled) {
+  HWND v = Make("SCROLLBAR", "", SBS_VERT, 10, 10, 17, 120, 1);
+  HWND h = Make("SCROLLBAR", "", SBS_HORZ, 40, 10, 200, 17, 2);
+  HWND off = Make("SCROLLBAR", "", SBS_HORZ, 40, 40, 200, 17, 3);
+  SetScrollRange(v, SB_CTL, 0, 4, FALSE);
+  SetScrollPos(v, SB_CTL, 1, TRUE);
+  SetScrollPos(h, SB_CTL, 100, TRUE);
+  EnableWindow(off, FALSE);
+  usertest::Pump();
+  ExpectGolden(parent, "scrollbars");
 }
