@@ -32,6 +32,7 @@
 #include "win/memory.h"
 #include "win/paint.h"
 #include "win/rgn.h"
+#include "win/scroll.h"
 #include "win/syscolor.h"
 #include "win/text.h"
 
@@ -74,6 +75,7 @@ struct Edit {
   std::vector<LineSpan> lines;
   int firstLine = 0;
   int xOffset = 0;
+  bool vbar = false, hbar = false;  // made with its scroll bars
 };
 
 Instances<Edit>& All() {
@@ -279,10 +281,26 @@ void ScrollToCaret(HWND hwnd, Edit& e) {
   if (e.xOffset != oldX) Notify(hwnd, EN_HSCROLL);
 }
 
+// The window's own scroll bars show where the text is.
+void SetBars(HWND hwnd, const Edit& e) {
+  if (e.vbar) {
+    SetScrollRange(hwnd, SB_VERT, 0, std::max(0, static_cast<int>(e.lines.size()) - 1), FALSE);
+    SetScrollPos(hwnd, SB_VERT, e.firstLine, TRUE);
+  }
+  if (e.hbar) {
+    int w = 0;
+    for (const LineSpan& ln : e.lines) w = std::max(w, Width(e, ln));
+    int unit = std::max<int>(1, e.widths[static_cast<int>('x')]);
+    SetScrollRange(hwnd, SB_HORZ, 0, w / unit, FALSE);
+    SetScrollPos(hwnd, SB_HORZ, e.xOffset / unit, TRUE);
+  }
+}
+
 void Refresh(HWND hwnd, Edit& e) {
   Layout(hwnd, e);
   e.firstLine = std::clamp(e.firstLine, 0, std::max(0, static_cast<int>(e.lines.size()) - 1));
   ScrollToCaret(hwnd, e);
+  SetBars(hwnd, e);
   if (IsWindowVisible(hwnd)) {
     bool caret = e.focus;
     if (caret) HideCaret(hwnd);
@@ -580,6 +598,7 @@ void Scroll(HWND hwnd, Edit& e, int lines, int pixels) {
   if (first == e.firstLine && x == e.xOffset) return;
   e.firstLine = first;
   e.xOffset = x;
+  SetBars(hwnd, e);
   InvalidateRect(hwnd, nullptr, TRUE);
   PlaceCaret(hwnd, e);
 }
@@ -589,6 +608,8 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     Edit* e = All().Make(hwnd);
     auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
     if (cs->style & ES_PASSWORD) e->password = '*';
+    e->vbar = (cs->style & WS_VSCROLL) != 0;
+    e->hbar = (cs->style & WS_HSCROLL) != 0;
     Measure(hwnd, *e);
     SetText(hwnd, *e, cs->lpszName);
     return 1;
@@ -740,6 +761,7 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
         case 2: step = -page; break;  // SB_PAGEUP
         case 3: step = page; break;   // SB_PAGEDOWN
         case 4:                       // SB_THUMBPOSITION
+        case 5:                       // SB_THUMBTRACK
           step = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(w))) -
                  (msg == WM_VSCROLL ? e->firstLine : e->xOffset / std::max<int>(1, e->widths[static_cast<int>('x')]));
           break;
@@ -747,9 +769,10 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
         case 7: step = static_cast<int>(e->lines.size()); break;   // SB_BOTTOM
         default: break;
       }
+      if (LOWORD(static_cast<DWORD>(w)) > 7) return 0;  // SB_ENDSCROLL
+      Notify(hwnd, msg == WM_VSCROLL ? EN_VSCROLL : EN_HSCROLL);
       if (msg == WM_VSCROLL) Scroll(hwnd, *e, step, 0);
       else Scroll(hwnd, *e, 0, step * std::max(1, static_cast<int>(e->widths[static_cast<int>('x')])));
-      Notify(hwnd, msg == WM_VSCROLL ? EN_VSCROLL : EN_HSCROLL);
       return 0;
     }
     case w32::EM_GETSEL: {

@@ -28,6 +28,7 @@
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/paint.h"
+#include "win/scroll.h"
 #include "win/syscolor.h"
 #include "win/text.h"
 
@@ -52,6 +53,7 @@ struct List {
   int extent = 0;
   bool focus = false;
   bool tracking = false;
+  bool bar = false;  // made with its scroll bar (it hides while all items show)
   HFONT font = 0;
 };
 
@@ -174,7 +176,19 @@ void Paint(HWND hwnd, HDC dc, List& l) {
   SelectObject(dc, old);
 }
 
+// The window's scroll bar shows the top item (or column).
+void SetBar(HWND hwnd, const List& l) {
+  DWORD style = Style(hwnd);
+  int bar = (style & LBS_MULTICOLUMN) ? SB_HORZ : SB_VERT;
+  if (!l.bar) return;
+  int step = (style & LBS_MULTICOLUMN) ? Rows(hwnd, l) : 1;
+  int last = std::max(0, (Count(l) - PageItems(hwnd, l) + step - 1) / step);
+  SetScrollRange(hwnd, bar, 0, last, FALSE);
+  SetScrollPos(hwnd, bar, l.top / step, TRUE);
+}
+
 void Redraw(HWND hwnd) {
+  if (List* l = All().Get(hwnd)) SetBar(hwnd, *l);
   if (!IsWindowVisible(hwnd) || (Style(hwnd) & LBS_NOREDRAW)) return;
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateWindow(hwnd);
@@ -412,7 +426,10 @@ void Measure(HWND hwnd, List& l) {
 }
 
 LRESULT ListProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM lp) {
-  if (msg == WM_NCCREATE) All().Make(hwnd);
+  if (msg == WM_NCCREATE) {
+    DWORD s = reinterpret_cast<const CREATESTRUCT*>(lp)->style;
+    All().Make(hwnd)->bar = (s & ((s & LBS_MULTICOLUMN) ? WS_HSCROLL : WS_VSCROLL)) != 0;
+  }
   List* lst = All().Get(hwnd);
   if (!lst) return w32::DefWindowProc(hwnd, msg, w, lp);
   List& l = *lst;

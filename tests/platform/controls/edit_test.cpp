@@ -7,6 +7,7 @@
 #include "win/clipboard.h"
 #include "win/input.h"
 #include "win/memory.h"
+#include "win/scroll.h"
 #include "win/window.h"
 
 using namespace win;
@@ -255,4 +256,21 @@ TEST_F(Edits, FocusNotificationsAndTheDialogCodes) {
   ClickOn(single);
   Press(VK_RETURN);
   EXPECT_EQ(Text(single), "x");
+}
+
+TEST_F(Edits, AMultiLineEditScrollsByItsScrollBarAndShowsWhereItIs) {
+  HWND e = Edit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9", 120, 60);
+  int lo, hi;
+  GetScrollRange(e, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, 8);
+  RECT w;
+  GetWindowRect(e, &w);
+  inject::Click(w.right - 6, w.bottom - 6);  // the bar's down arrow
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 1);
+  EXPECT_EQ(Count(EN_VSCROLL), 1);
+  Press(VK_END, {VK_CONTROL});  // the caret to the end: scrolled to show it
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), static_cast<int>(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0)));
+  EXPECT_GT(GetScrollPos(e, SB_VERT), 4);
 }

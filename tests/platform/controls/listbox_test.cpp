@@ -5,6 +5,7 @@
 
 #include "ctl_fixture.h"
 #include "win/input.h"
+#include "win/scroll.h"
 #include "win/window.h"
 
 using namespace win;
@@ -78,7 +79,7 @@ TEST_F(Lists, SortedAndUnsortedFillingFindingAndDeleting) {
 }
 
 TEST_F(Lists, SingleSelectionByMouseAndKeysWithTheKeySearch) {
-  HWND l = List(0, {"red", "green", "blue", "grey", "black", "brown", "gold", "pink", "teal", "navy"}, 60);
+  HWND l = List(WS_VSCROLL, {"red", "green", "blue", "grey", "black", "brown", "gold", "pink", "teal", "navy"}, 60);
   ClickItem(l, 1);
   EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Count(LBN_SELCHANGE), 1);
@@ -89,6 +90,10 @@ TEST_F(Lists, SingleSelectionByMouseAndKeysWithTheKeySearch) {
   Press(VK_END);
   EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 9);
   EXPECT_GT(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0);  // scrolled to show it
+  int lo, hi;
+  GetScrollRange(l, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, static_cast<int>(SendMessage(l, LB_GETTOPINDEX, 0, 0)));  // the last top there is
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), hi);
   Press(VK_HOME);
   EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0);
   // A typed letter goes to the next item starting with it, round again.
