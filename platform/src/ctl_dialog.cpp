@@ -288,8 +288,10 @@ HWND Mnemonic(HWND dlg, HWND from, unsigned char c) {
   return 0;
 }
 
+HWND DirectChild(HWND dlg, HWND h);
+
 bool DoMnemonic(HWND dlg, HWND focus, unsigned char c) {
-  HWND h = Mnemonic(dlg, focus, c);
+  HWND h = Mnemonic(dlg, DirectChild(dlg, focus), c);
   if (!h) return false;
   LRESULT code = user::Send32(h, WM_GETDLGCODE, 0, 0);
   if (code & DLGC_STATIC) {  // a label: the control after it
@@ -550,6 +552,15 @@ namespace {
 
 bool Reachable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
 
+// The dialog's own child holding `h` (a combo box for its edit), 0 for none.
+HWND DirectChild(HWND dlg, HWND h) {
+  while (h && GetParent(h) != dlg) {
+    if (!(ctl::Style(h) & WS_CHILD)) return 0;
+    h = GetParent(h);
+  }
+  return h;
+}
+
 HWND Next(HWND dlg, HWND h) {
   HWND n = h ? GetWindow(h, GW_HWNDNEXT) : 0;
   return n ? n : GetWindow(dlg, GW_CHILD);
@@ -564,7 +575,7 @@ HWND Prev(HWND dlg, HWND h) {
 }  // namespace
 
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
-  HWND start = ctl && IsChild(dlg, ctl) ? ctl : 0;
+  HWND start = DirectChild(dlg, ctl);
   HWND h = start;
   for (int guard = 0; guard < 1000; ++guard) {
     h = previous ? Prev(dlg, h) : Next(dlg, h);
@@ -576,7 +587,8 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
-  if (!ctl || !IsChild(dlg, ctl)) return GetNextDlgTabItem(dlg, 0, FALSE);
+  ctl = DirectChild(dlg, ctl);
+  if (!ctl) return GetNextDlgTabItem(dlg, 0, FALSE);
   // The group: from the nearest WS_GROUP at or before `ctl` to the next one.
   HWND first = ctl;
   while (!(ctl::Style(first) & WS_GROUP) && GetWindow(first, GW_HWNDPREV)) first = GetWindow(first, GW_HWNDPREV);

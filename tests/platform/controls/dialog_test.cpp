@@ -205,6 +205,25 @@ TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGr
   DestroyWindow(dlg);
 }
 
+TEST_F(Dialogs, TabLeavesAComboFromItsEdit) {
+  Template t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 120, 60, "Combo", 8, "MS Sans Serif");
+  t.Item(0x85, "", 40, CBS_DROPDOWN | WS_TABSTOP | WS_GROUP, 6, 6, 80, 50)
+      .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 6, 40, 40, 14);
+  HWND dlg = CreateDialogIndirect(usertest::kInst, t.Data(), parent, FormProc);
+  ASSERT_NE(dlg, 0);
+  DlgPump(dlg);
+  HWND combo = GetDlgItem(dlg, 40);
+  EXPECT_EQ(GetFocus(), GetDlgItem(combo, kComboEditId));  // the combo gives its focus to its edit
+  Key(dlg, VK_TAB);
+  EXPECT_EQ(FocusId(), IDOK);
+  Key(dlg, VK_TAB, {VK_SHIFT});
+  EXPECT_EQ(GetFocus(), GetDlgItem(combo, kComboEditId));
+  inject::Type("x");
+  DlgPump(dlg);
+  EXPECT_EQ(Text(combo), "x");
+  DestroyWindow(dlg);
+}
+
 TEST_F(Dialogs, TheItemHelpers) {
   Template t = Form();
   HWND dlg = CreateDialogIndirect(usertest::kInst, t.Data(), parent, FormProc);
