@@ -2,6 +2,8 @@
 // golden images.
 #include "ctl_fixture.h"
 #include "win/cursor.h"
+#include "win/dc.h"
+#include "win/gdiobj.h"
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/resource.h"
@@ -141,4 +143,39 @@ TEST_F(Pictures, ScrollBarsVerticalHorizontalAndDisabled) {
   EnableWindow(off, FALSE);
   usertest::Pump();
   ExpectGolden(parent, "scrollbars");
+}
+
+namespace {
+
+HBRUSH g_blue = 0;
+
+LRESULT ColourProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_CTLCOLOR && HIWORD(static_cast<DWORD>(l)) == CTLCOLOR_STATIC) {
+    SetTextColor(static_cast<HDC>(w), RGB(255, 255, 0));
+    return g_blue;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+}  // namespace
+
+TEST_F(Pictures, AParentColoursItsControlsThroughWmCtlColor) {
+  g_blue = CreateSolidBrush(RGB(0, 0, 255));
+  SetWindowLongPtr(parent, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ColourProc));
+  HWND s = Make("STATIC", "Coloured", SS_LEFT, 10, 10, 100, 20, 1);
+  HWND e = Make("EDIT", "Plain", WS_BORDER, 10, 40, 100, 20, 2);  // asked as CTLCOLOR_EDIT: the default
+  usertest::Pump();
+  POINT ps = OnScreen(s, 95, 15), pe = OnScreen(e, 90, 10);
+  const gfx::Surface& scr = gfx::Screen();
+  EXPECT_EQ(scr.Row(ps.y)[ps.x], 0x0000FFu);  // the parent's brush
+  EXPECT_EQ(scr.Row(pe.y)[pe.x], 0xFFFFFFu);  // the window colour
+  bool yellow = false;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) {
+      POINT p = OnScreen(s, x, y);
+      yellow |= scr.Row(p.y)[p.x] == 0xFFFF00u;
+    }
+  EXPECT_TRUE(yellow);  // and its text colour
+  DestroyWindow(s);
+  DeleteObject(g_blue);
 }
