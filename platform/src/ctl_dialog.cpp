@@ -128,9 +128,25 @@ LRESULT CallDlgProc(HWND hwnd, Dialog& d, w32::UINT msg, WPARAM32 w, LPARAM l) {
 
 HWND FirstTabStop(HWND dlg) { return GetNextDlgTabItem(dlg, 0, FALSE); }
 
+// A push button with the focus looks the default one; elsewhere the default
+// id's button does.
+void ShowDefault(HWND dlg, HWND focus) {
+  Dialog* d = All().Get(dlg);
+  if (!d) return;
+  LRESULT code = focus ? user::Send32(focus, WM_GETDLGCODE, 0, 0) : 0;
+  bool onPush = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+  HWND want = onPush ? focus : GetDlgItem(dlg, d->defId);
+  for (HWND h = GetWindow(dlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    LRESULT c = user::Send32(h, WM_GETDLGCODE, 0, 0);
+    if (h == want && (c & DLGC_UNDEFPUSHBUTTON)) user::Send32(h, w32::BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    else if (h != want && (c & DLGC_DEFPUSHBUTTON)) user::Send32(h, w32::BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  }
+}
+
 void FocusControl(HWND dlg, HWND ctl) {
   if (!ctl) return;
   SetFocus(ctl);
+  ShowDefault(dlg, ctl);
   if (user::Send32(ctl, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) user::Send32(ctl, w32::EM_SETSEL, 0, -1);
   if (Dialog* d = All().Get(dlg)) d->lastFocus = ctl;
 }
@@ -363,6 +379,7 @@ LRESULT DialogClassProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
   if (msg == WM_USER) return MAKELONG(d->defId, DC_HASDEFID);  // DM_GETDEFID
   if (msg == WM_USER + 1) {                                    // DM_SETDEFID
     d->defId = static_cast<WORD>(w);
+    ShowDefault(hwnd, GetFocus());
     return 1;
   }
   if (ctlColor) return 0;

@@ -2,7 +2,8 @@
 // five eighths of the screen), the icon of its kind, the buttons of its kind
 // centred below with the default one asked for, laid out in the system font
 // and centred on the screen. Escape answers IDCANCEL only when the box has a
-// Cancel button; the owner is disabled while the box is up.
+// Cancel button; the owner (with MB_TASKMODAL and no owner: every window of
+// the task) is disabled while the box is up.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -18,6 +19,8 @@
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/resource.h"
+#include "win/task.h"
+#include "win/window.h"
 #include "win/text.h"
 
 namespace win::ctl {
@@ -152,8 +155,23 @@ int MessageBoxDialog(HWND owner, LPCSTR text, LPCSTR caption, UINT style, const 
   t.insert(t.end(), cap.begin(), cap.end());
   t.push_back(0);
   Box box{text ? text : "", style, buttons};
+  // Task-modal without an owner: every window of the task waits for the box.
+  std::vector<HWND> held;
+  if (!owner && (style & MB_TASKMODAL)) {
+    EnumTaskWindows(
+        GetCurrentTask(),
+        [](HWND h, LPARAM l) -> BOOL {
+          if (IsWindowEnabled(h)) reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&held));
+    for (HWND h : held) EnableWindow(h, FALSE);
+  }
   MessageBeep(style & MB_ICONMASK);
-  return w32::DialogBoxIndirectParam(0, t.data(), owner, BoxProc, reinterpret_cast<LPARAM>(&box));
+  int answer = w32::DialogBoxIndirectParam(0, t.data(), owner, BoxProc, reinterpret_cast<LPARAM>(&box));
+  for (HWND h : held)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  return answer;
 }
 
 }  // namespace win::ctl

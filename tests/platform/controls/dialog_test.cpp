@@ -176,8 +176,14 @@ TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGr
   EXPECT_EQ(FocusId(), IDOK);
   Key(dlg, VK_TAB);
   EXPECT_EQ(FocusId(), IDCANCEL);
+  // The push button with the focus looks the default one.
+  auto kind = [&](int id) { return GetWindowLong(GetDlgItem(dlg, id), GWL_STYLE) & 0x0F; };
+  EXPECT_EQ(kind(IDCANCEL), static_cast<LONG>(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(kind(IDOK), static_cast<LONG>(BS_PUSHBUTTON));
   Key(dlg, VK_TAB);
   EXPECT_EQ(FocusId(), kName);  // round again
+  EXPECT_EQ(kind(IDOK), static_cast<LONG>(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(kind(IDCANCEL), static_cast<LONG>(BS_PUSHBUTTON));
   Key(dlg, VK_TAB, {VK_SHIFT});
   EXPECT_EQ(FocusId(), IDCANCEL);
   // Mnemonics: Alt+C clicks the check box; a label's goes to the control after it.

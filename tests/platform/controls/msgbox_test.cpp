@@ -22,7 +22,9 @@ struct Seen {
   int focused = 0;
   std::string text;
   std::string why;  // the picture's comparison
+  bool parentEnabled = true;
 };
+HWND g_parent = 0;
 Seen g_seen;
 int g_clickOn = 0;       // the button to click
 UINT g_key = 0;          // or the key to press
@@ -39,6 +41,7 @@ void Answer(HWND, UINT, UINT id, DWORD) {
     else if (!(GetWindowLong(h, GWL_STYLE) & 0x3)) g_seen.text = Text(h);
   }
   g_seen.focused = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
+  g_seen.parentEnabled = IsWindowEnabled(g_parent) != 0;
   if (g_picture) {
     UpdateWindow(box);
     RECT r;
@@ -70,6 +73,7 @@ class Boxes : public Controls {
     g_clickOn = 0;
     g_key = 0;
     g_picture = false;
+    g_parent = parent;
   }
   void TearDown() override {
     MsgBoxOnScreen(false);
@@ -119,6 +123,19 @@ TEST_F(Boxes, EachKindHasItsButtonsAndEnterOrEscapeAnswer) {
     EXPECT_EQ(Show(c.style), c.answer);
     EXPECT_EQ(g_seen.buttons, c.buttons);
   }
+}
+
+TEST_F(Boxes, ATaskModalBoxWithoutOwnerHoldsEveryWindowOfTheTask) {
+  g_key = VK_RETURN;
+  timer = SetTimer(0, 0, 1, Answer);
+  EXPECT_EQ(MessageBox(0, "Erreur de blocage", "Question", MB_OK | MB_TASKMODAL), IDOK);
+  EXPECT_FALSE(g_seen.parentEnabled);
+  EXPECT_TRUE(IsWindowEnabled(parent));
+  // An owner only holds its owner.
+  g_seen = {};
+  EXPECT_EQ(Show(MB_OK), IDOK);
+  EXPECT_FALSE(g_seen.parentEnabled);
+  EXPECT_TRUE(IsWindowEnabled(parent));
 }
 
 TEST_F(Boxes, AScriptedAnswerComesFirstAndShowsNoBox) {
