@@ -286,6 +286,9 @@ LRESULT ButtonProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       if (kind == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
       if (IsRadio(kind)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
       return DLGC_BUTTON;
+    case WM_NCHITTEST:  // a group box lets the mouse through to what it holds
+      if (kind == BS_GROUPBOX) return HTTRANSPARENT;
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

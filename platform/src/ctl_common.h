@@ -53,5 +53,7 @@ HFONT FontOr(HFONT font);
 // left, shadow on the bottom and right, `depth` pixels.
 void Edge3D(HDC dc, const RECT& r, bool sunken, int depth);
 void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color);
+// The common dialogs' error that CommDlgExtendedError answers.
+void SetCommDlgError(DWORD error);
 
 }  // namespace win::ctl

@@ -327,4 +327,6 @@ BOOL GetOpenFileName(OPENFILENAME* ofn) { return Run(ofn, false); }
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return Run(ofn, true); }
 DWORD CommDlgExtendedError() { return g_error; }
 
+void ctl::SetCommDlgError(DWORD error) { g_error = error; }
+
 }  // namespace win

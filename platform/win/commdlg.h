@@ -1,5 +1,5 @@
-// Common dialogs (the file-open and file-save dialogs) over the session's
-// drives: DOS paths in and out.
+// Common dialogs: the file-open and file-save dialogs over the session's
+// drives (DOS paths in and out), and the print dialog.
 //
 // The dialog lists the files of the current folder matching the chosen
 // filter's pattern (or one typed), the folder's subfolders ("[..]" to go
@@ -54,6 +54,67 @@ struct OPENFILENAME {
   void* lpfnHook;
   LPCSTR lpTemplateName;
 };
+
+// --- printing: the printer of WIN.INI [windows] device=, the range, copies ---
+
+constexpr DWORD PD_ALLPAGES = 0x00000000;
+constexpr DWORD PD_SELECTION = 0x00000001;
+constexpr DWORD PD_PAGENUMS = 0x00000002;
+constexpr DWORD PD_NOSELECTION = 0x00000004;
+constexpr DWORD PD_NOPAGENUMS = 0x00000008;
+constexpr DWORD PD_COLLATE = 0x00000010;
+constexpr DWORD PD_PRINTTOFILE = 0x00000020;
+constexpr DWORD PD_PRINTSETUP = 0x00000040;
+constexpr DWORD PD_NOWARNING = 0x00000080;
+constexpr DWORD PD_RETURNDC = 0x00000100;
+constexpr DWORD PD_RETURNIC = 0x00000200;
+constexpr DWORD PD_RETURNDEFAULT = 0x00000400;
+constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
+constexpr DWORD PD_DISABLEPRINTTOFILE = 0x00080000;
+constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
+
+constexpr DWORD PDERR_RETDEFFAILURE = 0x1003;
+constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
+
+// The ids of the print dialog's controls.
+constexpr int kPdAll = 1056, kPdPages = 1058, kPdFrom = 1152, kPdTo = 1153, kPdCopies = 1154, kPdToFile = 1040,
+              kPdPortrait = 1056, kPdLandscape = 1057;
+
+struct PRINTDLG {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;   // a DEVMODE (win/printer.h)
+  HGLOBAL hDevNames;  // a DEVNAMES
+  HDC hDC;
+  DWORD Flags;
+  UINT nFromPage;
+  UINT nToPage;
+  UINT nMinPage;
+  UINT nMaxPage;
+  UINT nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  void* lpfnPrintHook;
+  void* lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+};
+
+// Offsets from the block's start of the driver, device and port names.
+struct DEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;  // DN_DEFAULTPRN: the default printer
+};
+static_assert(sizeof(DEVNAMES) == 8);
+constexpr WORD DN_DEFAULTPRN = 0x0001;
+
+// PD_RETURNDEFAULT answers the default printer without a dialog; else the
+// print dialog (PD_PRINTSETUP: the set-up dialog) asks.
+BOOL PrintDlg(PRINTDLG* pd);
 
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
