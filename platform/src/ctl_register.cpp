@@ -13,6 +13,7 @@ const bool g_registered = [] {
   RegisterDialog();
   RegisterComboBox();
   RegisterScrollBar();
+  RegisterMdiClient();
   return true;
 }();
 

@@ -12,6 +12,7 @@ void RegisterListBox();
 void RegisterDialog();
 void RegisterComboBox();
 void RegisterScrollBar();
+void RegisterMdiClient();
 
 // The list box's procedure, for the combo box's list (class "ComboLBox").
 LRESULT CallListBox(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l);
