@@ -1,4 +1,5 @@
-// Message boxes without a display: a journal and scripted answers.
+// Message boxes: a journal and scripted answers, and the box on the screen
+// when there is one to see it (an X display, or a program that asks).
 #include "win/msgbox.h"
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "win/codepage.h"
+#include "win/display.h"
+#include "ctl_msgbox.h"
 
 namespace win {
 namespace {
@@ -19,6 +22,7 @@ struct Boxes {
   std::deque<int> envScript;  // from KV_MSGBOX_ANSWERS
   bool envRead = false;
   DWORD beeps = 0;
+  bool onScreen = false;
 };
 
 Boxes& B() {
@@ -84,6 +88,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     queue.pop_front();
     for (int id : buttons)
       if (id == scripted) answer = id;
+  } else if (b.onScreen || display::CurrentMode() == display::Mode::x11) {
+    int shown = ctl::MessageBoxDialog(owner, text, caption, style, buttons);
+    if (shown > 0) answer = shown;
   }
   b.journal.push_back(MsgBoxEntry{owner, caption ? caption : "", text ? text : "", style, answer});
   Echo(b.journal.back());
@@ -107,5 +114,7 @@ void MsgBoxClearScript() {
 }
 
 DWORD MessageBeepCount() { return B().beeps; }
+
+void MsgBoxOnScreen(bool on) { B().onScreen = on; }
 
 }  // namespace win

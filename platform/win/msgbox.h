@@ -1,10 +1,12 @@
-// Message boxes of a session without a display.
+// Message boxes.
 //
 // MessageBox records caption, text, style and answer in a journal and
 // answers from a script: the answers queued by the tests, then those of the
 // environment variable KV_MSGBOX_ANSWERS (comma-separated numbers or the
-// words OK, CANCEL, ABORT, RETRY, IGNORE, YES, NO), then the box's default
-// button. With KV_MSGBOX_ECHO set, each box is also printed (UTF-8) on the
+// words OK, CANCEL, ABORT, RETRY, IGNORE, YES, NO). With no scripted answer
+// the box is a dialog on the screen when an X display shows it (or
+// MsgBoxOnScreen asked for it), answered by the user; else the box's
+// default button answers. With KV_MSGBOX_ECHO set, each box is also printed (UTF-8) on the
 // standard error.
 #pragma once
 
@@ -64,6 +66,9 @@ void MsgBoxClearJournal();
 // Queues answers for the next boxes, first given first used.
 void MsgBoxScript(std::initializer_list<int> answers);
 void MsgBoxClearScript();
+// Shows the boxes without a scripted answer on the screen even headless
+// (answered then by input, e.g. an input script).
+void MsgBoxOnScreen(bool on);
 // Count of MessageBeep calls (tests check the beep of failed operations).
 DWORD MessageBeepCount();
 

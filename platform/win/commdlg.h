@@ -1,0 +1,123 @@
+// Common dialogs: the file-open and file-save dialogs over the session's
+// drives (DOS paths in and out), and the print dialog.
+//
+// The dialog lists the files of the current folder matching the chosen
+// filter's pattern (or one typed), the folder's subfolders ("[..]" to go
+// up, a double click enters) and the session's drives; OK with a name
+// answers its full DOS path (upper case, with the default extension when it
+// has none), Cancel or Escape answers FALSE with CommDlgExtendedError 0.
+#pragma once
+
+#include "win/types.h"
+
+namespace win {
+
+constexpr DWORD OFN_READONLY = 0x00000001;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_SHOWHELP = 0x00000010;
+constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
+constexpr DWORD OFN_NOVALIDATE = 0x00000100;
+constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x00000400;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
+constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
+
+constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+
+// The ids of the dialog's controls.
+constexpr int kOfnEdit = 1152, kOfnFiles = 1120, kOfnDirs = 1121, kOfnFolder = 1088, kOfnTypes = 1136,
+              kOfnDrives = 1137, kOfnReadOnly = 1040;
+
+struct OPENFILENAME {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  LPCSTR lpstrFilter;  // description NUL pattern NUL ... NUL
+  LPSTR lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;  // 1-based
+  LPSTR lpstrFile;     // in: the initial name; out: the full path
+  DWORD nMaxFile;
+  LPSTR lpstrFileTitle;  // out: the name without its folder
+  DWORD nMaxFileTitle;
+  LPCSTR lpstrInitialDir;
+  LPCSTR lpstrTitle;
+  DWORD Flags;
+  UINT nFileOffset;     // out: where the name starts in lpstrFile
+  UINT nFileExtension;  // out: where its extension starts
+  LPCSTR lpstrDefExt;
+  LPARAM lCustData;
+  void* lpfnHook;
+  LPCSTR lpTemplateName;
+};
+
+// --- printing: the printer of WIN.INI [windows] device=, the range, copies ---
+
+constexpr DWORD PD_ALLPAGES = 0x00000000;
+constexpr DWORD PD_SELECTION = 0x00000001;
+constexpr DWORD PD_PAGENUMS = 0x00000002;
+constexpr DWORD PD_NOSELECTION = 0x00000004;
+constexpr DWORD PD_NOPAGENUMS = 0x00000008;
+constexpr DWORD PD_COLLATE = 0x00000010;
+constexpr DWORD PD_PRINTTOFILE = 0x00000020;
+constexpr DWORD PD_PRINTSETUP = 0x00000040;
+constexpr DWORD PD_NOWARNING = 0x00000080;
+constexpr DWORD PD_RETURNDC = 0x00000100;
+constexpr DWORD PD_RETURNIC = 0x00000200;
+constexpr DWORD PD_RETURNDEFAULT = 0x00000400;
+constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
+constexpr DWORD PD_DISABLEPRINTTOFILE = 0x00080000;
+constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
+
+constexpr DWORD PDERR_RETDEFFAILURE = 0x1003;
+constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
+
+// The ids of the print dialog's controls.
+constexpr int kPdAll = 1056, kPdPages = 1058, kPdFrom = 1152, kPdTo = 1153, kPdCopies = 1154, kPdToFile = 1040,
+              kPdPortrait = 1056, kPdLandscape = 1057;
+
+struct PRINTDLG {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;   // a DEVMODE (win/printer.h)
+  HGLOBAL hDevNames;  // a DEVNAMES
+  HDC hDC;
+  DWORD Flags;
+  UINT nFromPage;
+  UINT nToPage;
+  UINT nMinPage;
+  UINT nMaxPage;
+  UINT nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  void* lpfnPrintHook;
+  void* lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+};
+
+// Offsets from the block's start of the driver, device and port names.
+struct DEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;  // DN_DEFAULTPRN: the default printer
+};
+static_assert(sizeof(DEVNAMES) == 8);
+constexpr WORD DN_DEFAULTPRN = 0x0001;
+
+// PD_RETURNDEFAULT answers the default printer without a dialog; else the
+// print dialog (PD_PRINTSETUP: the set-up dialog) asks.
+BOOL PrintDlg(PRINTDLG* pd);
+
+BOOL GetOpenFileName(OPENFILENAME* ofn);
+BOOL GetSaveFileName(OPENFILENAME* ofn);
+DWORD CommDlgExtendedError();
+
+}  // namespace win

@@ -1,0 +1,255 @@
+// LISTBOX: filling, sorting and finding; single, multiple and extended
+// selection by mouse and keys with their notifications; the key search and
+// the parent's say over keys; owner-drawn lists without texts; heights.
+#include <cstring>
+
+#include "ctl_fixture.h"
+#include "win/input.h"
+#include "win/scroll.h"
+#include "win/window.h"
+
+using namespace win;
+using namespace ctltest;
+
+namespace {
+
+class Lists : public Controls {
+ protected:
+  HWND List(DWORD style, std::initializer_list<const char*> items, int cy = 100) {
+    HWND l = Make("LISTBOX", "", WS_BORDER | LBS_NOTIFY | style, 10, 10, 120, cy, 60);
+    for (const char* s : items) SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    Notes().clear();
+    return l;
+  }
+};
+
+std::string Item(HWND l, int i) {
+  char buf[64] = {};
+  SendMessage(l, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+int ItemHeight(HWND l) { return static_cast<int>(SendMessage(l, LB_GETITEMHEIGHT, 0, 0)); }
+
+void ClickItem(HWND l, int i, std::vector<UINT> held = {}) {
+  for (UINT h : held) inject::Key(h, 0, true);
+  ClickOn(l, 20, i * ItemHeight(l) + ItemHeight(l) / 2);
+  for (UINT h : held) inject::Key(h, 0, false);
+  usertest::Pump();
+}
+
+std::vector<int> SelItems(HWND l) {
+  std::int16_t out[32];
+  int n = static_cast<int>(SendMessage(l, LB_GETSELITEMS, 32, reinterpret_cast<LPARAM>(out)));
+  return std::vector<int>(out, out + std::max(0, n));
+}
+
+}  // namespace
+
+TEST_F(Lists, SortedAndUnsortedFillingFindingAndDeleting) {
+  HWND s = List(LBS_SORT, {"pear", "Apple", "banana", "apricot"});
+  EXPECT_EQ(SendMessage(s, LB_GETCOUNT, 0, 0), 4);
+  EXPECT_EQ(Item(s, 0) + "," + Item(s, 1) + "," + Item(s, 2) + "," + Item(s, 3), "Apple,apricot,banana,pear");
+  EXPECT_EQ(SendMessage(s, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("cherry")), 3);
+  // INSERTSTRING puts an item where it is told, even in a sorted list.
+  EXPECT_EQ(SendMessage(s, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("zz")), 0);
+  EXPECT_EQ(SendMessage(s, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("end")), 6);
+  EXPECT_EQ(SendMessage(s, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("AP")), 1);
+  EXPECT_EQ(SendMessage(s, LB_FINDSTRING, 1, reinterpret_cast<LPARAM>("ap")), 2);      // after 1
+  EXPECT_EQ(SendMessage(s, LB_FINDSTRING, 2, reinterpret_cast<LPARAM>("ap")), 1);      // wraps
+  EXPECT_EQ(SendMessage(s, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("APPLE")), 1);
+  EXPECT_EQ(SendMessage(s, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("kiwi")), LB_ERR);
+  EXPECT_EQ(SendMessage(s, LB_GETTEXTLEN, 5, 0), 4);
+  EXPECT_EQ(SendMessage(s, LB_GETTEXTLEN, 40, 0), LB_ERR);
+  // The selection follows the items around it.
+  EXPECT_EQ(SendMessage(s, LB_SETCURSEL, 3, 0), 3);
+  SendMessage(s, LB_DELETESTRING, 0, 0);
+  EXPECT_EQ(SendMessage(s, LB_GETCURSEL, 0, 0), 2);
+  SendMessage(s, LB_DELETESTRING, 2, 0);
+  EXPECT_EQ(SendMessage(s, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessage(s, LB_SETCURSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+  SendMessage(s, LB_SETITEMDATA, 1, 0x12345678);
+  EXPECT_EQ(SendMessage(s, LB_GETITEMDATA, 1, 0), 0x12345678);
+  EXPECT_EQ(SendMessage(s, LB_GETITEMDATA, 99, 0), LB_ERR);
+  EXPECT_EQ(SendMessage(s, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("pe")), 3);
+  EXPECT_EQ(SendMessage(s, LB_GETCURSEL, 0, 0), 3);
+  SendMessage(s, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessage(s, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_TRUE(Notes().empty());  // nothing the user did
+}
+
+TEST_F(Lists, SingleSelectionByMouseAndKeysWithTheKeySearch) {
+  HWND l = List(WS_VSCROLL, {"red", "green", "blue", "grey", "black", "brown", "gold", "pink", "teal", "navy"}, 60);
+  ClickItem(l, 1);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Count(LBN_SELCHANGE), 1);
+  ClickItem(l, 1);  // the same item again: no change
+  EXPECT_EQ(Count(LBN_SELCHANGE), 1);
+  Press(VK_DOWN);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 2);
+  Press(VK_END);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 9);
+  EXPECT_GT(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0);  // scrolled to show it
+  int lo, hi;
+  GetScrollRange(l, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, static_cast<int>(SendMessage(l, LB_GETTOPINDEX, 0, 0)));  // the last top there is
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), hi);
+  Press(VK_HOME);
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0);
+  // A typed letter goes to the next item starting with it, round again.
+  inject::Type("g");
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 1);
+  inject::Type("g");
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 3);
+  inject::Type("gg");
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 1);
+  // A double click selects and says so.
+  // "gold" was shown on the way: the list scrolled, "green" is on top now.
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 1);
+  POINT p = OnScreen(l, 20, ItemHeight(l) + ItemHeight(l) / 2);
+  Notes().clear();
+  inject::DoubleClick(p.x, p.y);
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Count(LBN_DBLCLK), 1);
+  EXPECT_EQ(Count(LBN_SELCHANGE), 1);
+  EXPECT_EQ(SendMessage(l, LB_GETSELCOUNT, 0, 0), LB_ERR);
+}
+
+TEST_F(Lists, MultipleSelectionTogglesAndExtendedSelectionTakesRanges) {
+  HWND m = List(LBS_MULTIPLESEL, {"a", "b", "c", "d", "e"});
+  ClickItem(m, 1);
+  ClickItem(m, 3);
+  ClickItem(m, 1);
+  EXPECT_EQ(SelItems(m), std::vector<int>{3});
+  Press(VK_DOWN);  // moves the focus only
+  EXPECT_EQ(SelItems(m), std::vector<int>{3});
+  Press(VK_SPACE);
+  EXPECT_EQ(SelItems(m), (std::vector<int>{2, 3}));
+  EXPECT_EQ(SendMessage(m, LB_GETSELCOUNT, 0, 0), 2);
+  SendMessage(m, LB_SETSEL, TRUE, -1);
+  EXPECT_EQ(SendMessage(m, LB_GETSELCOUNT, 0, 0), 5);
+  EXPECT_EQ(SendMessage(m, LB_SETCURSEL, 1, 0), LB_ERR);
+  DestroyWindow(m);
+
+  HWND x = List(LBS_EXTENDEDSEL, {"a", "b", "c", "d", "e", "f"});
+  ClickItem(x, 1);
+  ClickItem(x, 3, {VK_SHIFT});
+  EXPECT_EQ(SelItems(x), (std::vector<int>{1, 2, 3}));
+  ClickItem(x, 5, {VK_CONTROL});
+  EXPECT_EQ(SelItems(x), (std::vector<int>{1, 2, 3, 5}));
+  ClickItem(x, 2, {VK_CONTROL});
+  EXPECT_EQ(SelItems(x), (std::vector<int>{1, 3, 5}));
+  ClickItem(x, 0);
+  EXPECT_EQ(SelItems(x), std::vector<int>{0});
+  Press(VK_DOWN, {VK_SHIFT});
+  Press(VK_DOWN, {VK_SHIFT});
+  EXPECT_EQ(SelItems(x), (std::vector<int>{0, 1, 2}));
+  // A drag extends from where it started.
+  POINT a = OnScreen(x, 20, ItemHeight(x) * 4 + 2), b = OnScreen(x, 20, ItemHeight(x) * 5 + 2);
+  inject::MouseMove(a.x, a.y);
+  inject::MouseButton(inject::Button::left, true);
+  inject::MouseMove(b.x, b.y);
+  inject::MouseButton(inject::Button::left, false);
+  usertest::Pump();
+  EXPECT_EQ(SelItems(x), (std::vector<int>{4, 5}));
+  SendMessage(x, LB_SELITEMRANGE, TRUE, MAKELONG(0, 1));
+  EXPECT_EQ(SelItems(x), (std::vector<int>{0, 1, 4, 5}));
+}
+
+namespace {
+
+struct OwnerLog {
+  std::vector<DWORD> drawn, deleted;
+  int compares = 0, measured = 0;
+  LRESULT vkey = -1;
+};
+OwnerLog g_owner;
+
+LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemHeight = 20;
+      ++g_owner.measured;
+      return 1;
+    case WM_DRAWITEM:
+      g_owner.drawn.push_back(reinterpret_cast<const DRAWITEMSTRUCT*>(l)->itemData);
+      return 1;
+    case WM_DELETEITEM:
+      g_owner.deleted.push_back(reinterpret_cast<const DELETEITEMSTRUCT*>(l)->itemData);
+      return 1;
+    case WM_COMPAREITEM: {
+      ++g_owner.compares;
+      auto* c = reinterpret_cast<const COMPAREITEMSTRUCT*>(l);
+      return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
+    }
+    case WM_VKEYTOITEM:
+      return g_owner.vkey;
+    default:
+      return DefWindowProc(h, m, w, l);
+  }
+}
+
+}  // namespace
+
+TEST_F(Lists, OwnerDrawnItemsWithoutTextsAreMeasuredSortedDrawnAndDeleted) {
+  SetWindowLongPtr(parent, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&OwnerProc));
+  g_owner = {};
+  HWND l = Make("LISTBOX", "", LBS_OWNERDRAWFIXED | LBS_SORT | LBS_WANTKEYBOARDINPUT | LBS_NOTIFY, 10, 10, 100, 90,
+                61);
+  EXPECT_EQ(g_owner.measured, 1);
+  EXPECT_EQ(ItemHeight(l), 20);
+  RECT r;
+  GetClientRect(l, &r);
+  EXPECT_EQ(r.bottom, 80);  // cut to whole items
+  for (DWORD d : {30u, 10u, 20u}) SendMessage(l, LB_ADDSTRING, 0, static_cast<LPARAM>(d));
+  EXPECT_GT(g_owner.compares, 0);
+  EXPECT_EQ(SendMessage(l, LB_GETITEMDATA, 0, 0), 10);
+  EXPECT_EQ(SendMessage(l, LB_GETITEMDATA, 2, 0), 30);
+  DWORD data = 0;
+  EXPECT_EQ(SendMessage(l, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(&data)), 4);
+  EXPECT_EQ(data, 20u);
+  EXPECT_EQ(SendMessage(l, LB_FINDSTRING, static_cast<WPARAM>(-1), 30), 2);  // finds the data
+  g_owner.drawn.clear();
+  usertest::Pump();
+  InvalidateRect(l, nullptr, TRUE);
+  UpdateWindow(l);
+  EXPECT_EQ(g_owner.drawn, (std::vector<DWORD>{10, 20, 30}));
+  // The parent takes a key (-2), or sends the list to an item.
+  ClickOn(l, 5, 5);
+  g_owner.vkey = -2;
+  Press(VK_DOWN);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 0);
+  g_owner.vkey = 2;
+  Press(VK_DOWN);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 2);
+  g_owner.vkey = -1;
+  Press(VK_UP);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 1);
+  SendMessage(l, LB_DELETESTRING, 0, 0);
+  EXPECT_EQ(g_owner.deleted, std::vector<DWORD>{10});
+  DestroyWindow(l);
+  EXPECT_EQ(g_owner.deleted, (std::vector<DWORD>{10, 20, 30}));
+}
+
+TEST_F(Lists, NoIntegralHeightKeepsTheHeightAndColumnsGoSideways) {
+  HWND keep = Make("LISTBOX", "", LBS_NOINTEGRALHEIGHT, 10, 10, 100, 50, 62);
+  RECT r;
+  GetClientRect(keep, &r);
+  EXPECT_EQ(r.bottom, 50);
+  HWND cols = Make("LISTBOX", "", LBS_MULTICOLUMN | LBS_NOINTEGRALHEIGHT, 10, 100, 200, 3 * 16, 63);
+  SendMessage(cols, LB_SETCOLUMNWIDTH, 50, 0);
+  int h = ItemHeight(cols);
+  for (const char* s : {"1", "2", "3", "4", "5", "6", "7"}) SendMessage(cols, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  RECT item;
+  SendMessage(cols, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&item));
+  int rows = 48 / h;
+  EXPECT_EQ(item.left, (4 / rows) * 50);
+  EXPECT_EQ(item.top, (4 % rows) * h);
+  ClickOn(cols, 5, 5);
+  Press(VK_RIGHT);
+  EXPECT_EQ(SendMessage(cols, LB_GETCURSEL, 0, 0), rows);
+}

@@ -1,0 +1,171 @@
+// MDI: a frame with three documents made, cascaded, tiled, maximised and
+// switched by Ctrl+F6, one closed by Ctrl+F4, with the window menu and the
+// 16-bit form of WM_MDIACTIVATE.
+#include <string>
+#include <vector>
+
+#include "ctl_fixture.h"
+#include "win/input.h"
+#include "win/mdi.h"
+#include "win/menu.h"
+#include "win/window.h"
+#include "../../../platform/src/png.h"
+#include "../../../platform/src/surface.h"
+
+using namespace win;
+using namespace ctltest;
+
+namespace {
+
+HWND g_client = 0;
+HMENU g_windowMenu = 0;
+std::vector<std::pair<HWND, std::pair<WPARAM, LPARAM>>> g_activations;
+
+LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_CREATE) {
+    CLIENTCREATESTRUCT ccs{g_windowMenu, 100};
+    g_client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, h, 1,
+                            usertest::kInst, &ccs);
+    return 0;
+  }
+  return DefFrameProc(h, g_client, m, w, l);
+}
+
+LRESULT DocProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_MDIACTIVATE) g_activations.push_back({h, {w, l}});
+  return DefMDIChildProc(h, m, w, l);
+}
+
+class Mdi : public Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = FrameProc;
+      wc.hInstance = usertest::kInst;
+      wc.lpszClassName = "MdiFrame";
+      ASSERT_NE(RegisterClass(&wc), 0);
+      wc.lpfnWndProc = DocProc;
+      wc.hbrBackground = COLOR_WINDOW + 1;
+      wc.lpszClassName = "MdiDoc";
+      ASSERT_NE(RegisterClass(&wc), 0);
+      registered = true;
+    }
+    g_activations.clear();
+    HMENU bar = CreateMenu();
+    g_windowMenu = CreatePopupMenu();
+    AppendMenu(g_windowMenu, MF_STRING, 50, "&Cascade");
+    AppendMenu(bar, MF_POPUP, g_windowMenu, "&Window");
+    frame = CreateWindow("MdiFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 450, 0, bar,
+                         usertest::kInst, nullptr);
+    ASSERT_NE(g_client, 0);
+    for (const char* t : {"One", "Two", "Three"}) {
+      MDICREATESTRUCT m{"MdiDoc", t, usertest::kInst, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+      docs.push_back(static_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m))));
+    }
+    usertest::Pump();
+  }
+  HWND Active() { return LOWORD(static_cast<DWORD>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0))); }
+  // A frame's message loop: the MDI keys first.
+  void Loop() {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD))
+      if (!TranslateMDISysAccel(g_client, &m)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+  }
+  RECT Where(HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(g_client, &p);
+    return {p.x, p.y, static_cast<std::int16_t>(p.x + r.right - r.left), static_cast<std::int16_t>(p.y + r.bottom - r.top)};
+  }
+  HWND frame = 0;
+  std::vector<HWND> docs;
+};
+
+std::string MenuText(HMENU menu, int pos) {
+  char buf[64] = {};
+  GetMenuString(menu, static_cast<UINT>(pos), buf, sizeof buf, MF_BYPOSITION);
+  return buf;
+}
+
+}  // namespace
+
+TEST_F(Mdi, ThreeDocumentsAreMadeListedAndActivatedInTheirForm) {
+  ASSERT_EQ(docs.size(), 3u);
+  EXPECT_EQ(Active(), docs[2]);
+  EXPECT_EQ(GetParent(docs[0]), g_client);
+  EXPECT_EQ(GetMenuItemCount(g_windowMenu), 4);
+  EXPECT_EQ(MenuText(g_windowMenu, 3), "&3 Three");
+  EXPECT_TRUE(GetMenuState(g_windowMenu, 102, MF_BYCOMMAND) & MF_CHECKED);
+  // The 16-bit form: wParam TRUE for the one activated, lParam (activated, deactivated).
+  ASSERT_FALSE(g_activations.empty());
+  auto last = g_activations.back();
+  EXPECT_EQ(last.first, docs[2]);
+  EXPECT_EQ(last.second.first, 1);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(last.second.second)), docs[2]);
+  EXPECT_EQ(HIWORD(static_cast<DWORD>(last.second.second)), docs[1]);
+  // The window menu's item activates its document.
+  SendMessage(frame, WM_COMMAND, 100, 0);
+  EXPECT_EQ(Active(), docs[0]);
+}
+
+TEST_F(Mdi, CascadeTileMaximiseAndTheKeys) {
+  SendMessage(g_client, WM_MDICASCADE, 0, 0);
+  RECT a = Where(docs[0]), b = Where(docs[1]), c = Where(docs[2]);
+  EXPECT_EQ(a.left, 0);
+  EXPECT_GT(b.left, a.left);
+  EXPECT_GT(c.top, b.top);
+  EXPECT_EQ(b.right - b.left, c.right - c.left);
+  SendMessage(g_client, WM_MDITILE, MDITILE_VERTICAL, 0);
+  RECT client;
+  GetClientRect(g_client, &client);
+  a = Where(docs[0]);
+  b = Where(docs[1]);
+  c = Where(docs[2]);
+  EXPECT_EQ(a.left, 0);
+  EXPECT_EQ(a.top, 0);
+  EXPECT_EQ(b.left, client.right / 2);
+  EXPECT_EQ(c.top, client.bottom / 2);
+  EXPECT_EQ(b.right, client.right);
+  // Maximised, and Ctrl+F6 keeps the next one maximised.
+  SendMessage(g_client, WM_MDIMAXIMIZE, docs[2], 0);
+  EXPECT_TRUE(IsZoomed(docs[2]));
+  inject::Key(VK_CONTROL, 0, true);
+  inject::Key(VK_F6, 0, true);
+  inject::Key(VK_F6, 0, false);
+  inject::Key(VK_CONTROL, 0, false);
+  Loop();
+  HWND now = Active();
+  EXPECT_NE(now, docs[2]);
+  EXPECT_TRUE(IsZoomed(now));
+  EXPECT_FALSE(IsZoomed(docs[2]));
+  SendMessage(g_client, WM_MDIRESTORE, now, 0);
+  EXPECT_FALSE(IsZoomed(now));
+  // Ctrl+F4 closes the active one; the menu follows.
+  inject::Key(VK_CONTROL, 0, true);
+  inject::Key(VK_F4, 0, true);
+  inject::Key(VK_F4, 0, false);
+  inject::Key(VK_CONTROL, 0, false);
+  Loop();
+  EXPECT_FALSE(IsWindow(now));
+  EXPECT_NE(Active(), 0);
+  EXPECT_EQ(GetMenuItemCount(g_windowMenu), 3);
+}
+
+TEST_F(Mdi, AFrameWithCascadedDocumentsOnTheScreen) {
+  SendMessage(g_client, WM_MDICASCADE, 0, 0);
+  usertest::Pump();
+  RECT r;
+  GetWindowRect(frame, &r);
+  const gfx::Surface& s = gfx::Screen();
+  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
+  EXPECT_EQ(gfx::png::CheckGolden(out, std::string(KV_CTL_GOLDEN_DIR) + "/mdi.png", 0, 0), "");
+}

@@ -1,0 +1,152 @@
+// The print dialogs: the default printer answered without a dialog, the
+// page range and copies chosen by input, a wrong range refused, and the
+// set-up dialog's orientation written into the DEVMODE.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "ctl_fixture.h"
+#include "win/commdlg.h"
+#include "win/dc.h"
+#include "win/dialog.h"
+#include "win/input.h"
+#include "win/memory.h"
+#include "win/msgbox.h"
+#include "win/printer.h"
+#include "win/profile.h"
+#include "win/timer.h"
+#include "win/window.h"
+
+using namespace win;
+using namespace ctltest;
+
+namespace {
+
+std::function<void(HWND)> g_act;
+
+void Act(HWND, UINT, UINT id, DWORD) {
+  KillTimer(0, id);
+  if (g_act) g_act(GetActiveWindow());
+}
+
+void ClickItem(HWND dlg, int id) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dlg, id), &r);
+  inject::Click(r.left + 4, (r.top + r.bottom) / 2);
+}
+
+void Keys(const char* text) { inject::Type(text); }
+
+class PrintDialogs : public Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    WriteProfileString("devices", "Office PDF", "PDF,FILE:");
+    WriteProfileString("windows", "device", "Office PDF,PDF,FILE:");
+    MsgBoxClearScript();
+    MsgBoxClearJournal();
+    pd = {};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = parent;
+    pd.nMinPage = 1;
+    pd.nMaxPage = 9;
+    pd.nFromPage = 1;
+    pd.nToPage = 9;
+    pd.nCopies = 1;
+  }
+  void TearDown() override {
+    g_act = nullptr;
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    Controls::TearDown();
+  }
+  void When(std::function<void(HWND)> act) {
+    g_act = std::move(act);
+    SetTimer(0, 0, 1, Act);
+  }
+  PRINTDLG pd;
+};
+
+std::string Name(HGLOBAL names, int which) {
+  const char* base = static_cast<const char*>(GlobalLock(names));
+  DEVNAMES dn;
+  std::memcpy(&dn, base, sizeof dn);
+  std::string s = base + (which == 0 ? dn.wDriverOffset : which == 1 ? dn.wDeviceOffset : dn.wOutputOffset);
+  GlobalUnlock(names);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(PrintDialogs, TheDefaultPrinterComesWithoutADialog) {
+  pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_EQ(Name(pd.hDevNames, 0), "PDF");
+  EXPECT_EQ(Name(pd.hDevNames, 1), "Office PDF");
+  EXPECT_EQ(Name(pd.hDevNames, 2), "FILE:");
+  const auto* dm = static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode));
+  EXPECT_STREQ(dm->dmDeviceName, "Office PDF");
+  GlobalUnlock(pd.hDevMode);
+  EXPECT_NE(pd.hDC, 0);
+  DeleteDC(pd.hDC);
+  // Handles given with PD_RETURNDEFAULT are an error; so is no default printer.
+  EXPECT_FALSE(PrintDlg(&pd));
+  EXPECT_EQ(CommDlgExtendedError(), PDERR_RETDEFFAILURE);
+  WriteProfileString("windows", "device", "");
+  PRINTDLG none{};
+  none.lStructSize = sizeof none;
+  none.Flags = PD_RETURNDEFAULT;
+  EXPECT_FALSE(PrintDlg(&none));
+  EXPECT_EQ(CommDlgExtendedError(), PDERR_NODEFAULTPRN);
+}
+
+TEST_F(PrintDialogs, ThePageRangeAndCopiesAreChosenByInput) {
+  When([](HWND dlg) {
+    ClickItem(dlg, kPdPages);
+    inject::Key(VK_TAB, 0, true);  // to From, its text selected
+    inject::Key(VK_TAB, 0, false);
+    Keys("2");
+    inject::Key(VK_TAB, 0, true);
+    inject::Key(VK_TAB, 0, false);
+    Keys("3");
+    inject::Key(VK_TAB, 0, true);
+    inject::Key(VK_TAB, 0, false);
+    Keys("2\r");
+  });
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_TRUE(pd.Flags & PD_PAGENUMS);
+  EXPECT_EQ(pd.nFromPage, 2u);
+  EXPECT_EQ(pd.nToPage, 3u);
+  EXPECT_EQ(pd.nCopies, 2u);
+  EXPECT_TRUE(IsWindowEnabled(parent));
+}
+
+TEST_F(PrintDialogs, AWrongRangeIsRefusedAndCancelAnswersFalse) {
+  MsgBoxScript({IDOK});
+  When([](HWND dlg) {
+    ClickItem(dlg, kPdPages);
+    SetDlgItemInt(dlg, kPdFrom, 5, FALSE);
+    SetDlgItemInt(dlg, kPdTo, 12, FALSE);  // past nMaxPage
+    inject::Key(VK_RETURN, 0, true);
+    inject::Key(VK_RETURN, 0, false);
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(PrintDlg(&pd));
+  EXPECT_EQ(MsgBoxJournal().size(), 1u);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(pd.hDevMode, 0);
+}
+
+TEST_F(PrintDialogs, TheSetupDialogWritesTheOrientation) {
+  pd.Flags = PD_PRINTSETUP;
+  When([](HWND dlg) {
+    ClickItem(dlg, kPdLandscape);
+    inject::Key(VK_RETURN, 0, true);
+    inject::Key(VK_RETURN, 0, false);
+  });
+  ASSERT_TRUE(PrintDlg(&pd));
+  const auto* dm = static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode));
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(pd.hDevMode);
+}
