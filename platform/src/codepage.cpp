@@ -106,18 +106,6 @@ void ConvertText(LPCSTR src, LPSTR dst) {
   dst[i] = '\0';
 }
 
-void Put(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
 
 // The code point of a well-formed UTF-8 sequence at `s` (its length in
 // `*len`), or -1 when the bytes there do not start one.
@@ -199,12 +187,25 @@ BOOL IsCharAlphaNumeric(char c) { return (kCase.cls[U(c)] & (kAlpha | kDigit)) !
 BOOL IsCharUpper(char c) { return (kCase.cls[U(c)] & kUpper) != 0; }
 BOOL IsCharLower(char c) { return (kCase.cls[U(c)] & kLower) != 0; }
 
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 4);
   for (char ch : ansi) {
     BYTE c = U(ch);
-    Put(out, c < 0x80 || c >= 0xA0 ? char32_t{c} : kAnsiC1[c - 0x80]);
+    AppendUtf8(out, c < 0x80 || c >= 0xA0 ? char32_t{c} : kAnsiC1[c - 0x80]);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ctl_common.h"
+#include "dlg_template.h"
 #include "win/commdlg.h"
 #include "win/dialog.h"
 #include "win/dos.h"
@@ -18,45 +19,6 @@ namespace {
 
 DWORD g_error = 0;
 
-// Writes a dialog template in the 16-bit resource layout.
-class Template {
- public:
-  Template(DWORD style, int cx, int cy, const char* caption) {
-    Dword(style | DS_SETFONT);
-    count_ = bytes_.size();
-    bytes_.push_back(0);
-    for (int v : {20, 20, cx, cy}) Word(static_cast<WORD>(v));
-    Text("");
-    Text("");
-    Text(caption);
-    Word(8);
-    Text("MS Sans Serif");
-  }
-  Template& Item(BYTE cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy, bool shown = true) {
-    for (int v : {x, y, cx, cy}) Word(static_cast<WORD>(v));
-    Word(static_cast<WORD>(id));
-    Dword(style | (shown ? WS_VISIBLE : 0) | WS_CHILD);
-    bytes_.push_back(cls);
-    Text(text);
-    bytes_.push_back(0);
-    ++bytes_[count_];
-    return *this;
-  }
-  const void* Data() const { return bytes_.data(); }
-
- private:
-  void Word(WORD v) {
-    bytes_.push_back(static_cast<BYTE>(v));
-    bytes_.push_back(static_cast<BYTE>(v >> 8));
-  }
-  void Dword(DWORD v) {
-    Word(static_cast<WORD>(v));
-    Word(static_cast<WORD>(v >> 16));
-  }
-  void Text(const char* s) { bytes_.insert(bytes_.end(), s, s + std::strlen(s) + 1); }
-  std::vector<BYTE> bytes_;
-  std::size_t count_ = 0;
-};
 
 constexpr BYTE kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kList = 0x83, kCombo = 0x85;
 
@@ -300,7 +262,8 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
     g_error = CDERR_STRUCTSIZE;
     return FALSE;
   }
-  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 264, 134, save ? "Save As" : "Open");
+  DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 264, 134, save ? "Save As" : "Open", 8,
+                   "MS Sans Serif");
   t.Item(kStatic, "File &Name:", 1090, SS_LEFT, 6, 6, 76, 9)
       .Item(kEdit, "", kOfnEdit, WS_BORDER | WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, 6, 16, 90, 12)
       .Item(kList, "", kOfnFiles, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 6, 32, 90, 68)

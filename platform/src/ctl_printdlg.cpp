@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ctl_common.h"
+#include "dlg_template.h"
 #include "win/commdlg.h"
 #include "win/dc.h"
 #include "win/dialog.h"
@@ -68,41 +69,6 @@ HGLOBAL MakeDevMode(const Printer& p, HGLOBAL in) {
   return h;
 }
 
-// Writes a dialog template in the 16-bit resource layout (as the file dialog does).
-struct Template {
-  std::vector<BYTE> b;
-  std::size_t count = 0;
-  void Word(WORD v) {
-    b.push_back(static_cast<BYTE>(v));
-    b.push_back(static_cast<BYTE>(v >> 8));
-  }
-  void Dword(DWORD v) {
-    Word(static_cast<WORD>(v));
-    Word(static_cast<WORD>(v >> 16));
-  }
-  void Text(const char* s) { b.insert(b.end(), s, s + std::strlen(s) + 1); }
-  Template(int cx, int cy, const char* caption) {
-    Dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    count = b.size();
-    b.push_back(0);
-    for (int v : {20, 20, cx, cy}) Word(static_cast<WORD>(v));
-    Text("");
-    Text("");
-    Text(caption);
-    Word(8);
-    Text("MS Sans Serif");
-  }
-  Template& Item(BYTE cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy, bool shown = true) {
-    for (int v : {x, y, cx, cy}) Word(static_cast<WORD>(v));
-    Word(static_cast<WORD>(id));
-    Dword(style | WS_CHILD | (shown ? WS_VISIBLE : 0));
-    b.push_back(cls);
-    Text(text);
-    b.push_back(0);
-    ++b[count];
-    return *this;
-  }
-};
 
 struct Asked {
   PRINTDLG* pd;
@@ -173,7 +139,8 @@ LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
 int Ask(Asked& a) {
   bool setup = (a.pd->Flags & PD_PRINTSETUP) != 0;
   constexpr BYTE kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
-  Template t(setup ? 200 : 220, setup ? 80 : 110, setup ? "Print Setup" : "Print");
+  DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, setup ? 200 : 220, setup ? 80 : 110,
+                   setup ? "Print Setup" : "Print", 8, "MS Sans Serif");
   t.Item(kStatic, "Printer:", 1089, SS_LEFT, 6, 6, 40, 9).Item(kStatic, "", 1088, SS_LEFT | SS_NOPREFIX, 46, 6, 110, 9);
   if (setup) {
     // Group boxes after what they hold: the mouse reaches the buttons.
@@ -197,7 +164,7 @@ int Ask(Asked& a) {
   int x = setup ? 140 : 164;
   t.Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 6, 50, 14)
       .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 24, 50, 14);
-  return w32::DialogBoxIndirectParam(a.pd->hInstance, t.b.data(), a.pd->hwndOwner, PrintProc,
+  return w32::DialogBoxIndirectParam(a.pd->hInstance, t.Data(), a.pd->hwndOwner, PrintProc,
                                      reinterpret_cast<LPARAM>(&a));
 }
 

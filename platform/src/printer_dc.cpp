@@ -27,6 +27,7 @@
 #include "glyph_map.h"
 #include "printer_driver.h"
 #include "text_internal.h"
+#include "win/codepage.h"
 #include "win/dc.h"
 #include "win/dos.h"
 #include "win/gdiobj.h"
@@ -379,19 +380,6 @@ cairo_font_face_t* FaceFor(const PhysicalFont& font) {
   return face;
 }
 
-void PutUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 BOOL DoTextRun(DC& dc, const TextRun& run) {
   cairo_t* cr = Begin(dc);
   if (!cr) return FALSE;
@@ -426,7 +414,7 @@ BOOL DoTextRun(DC& dc, const TextRun& run) {
   for (std::size_t i = 0; i < run.codes.size(); ++i) {
     const char32_t u = UnicodeOf(font.FaceOf().codePage, run.codes[i]);
     const std::size_t before = utf8.size();
-    PutUtf8(utf8, u ? u : U'?');
+    AppendUtf8(utf8, u ? u : U'?');
     glyphs.push_back({font.GlyphIndexOf(run.codes[i]), static_cast<double>(run.pens[i].x),
                       static_cast<double>(run.pens[i].y)});
     clusters.push_back({static_cast<int>(utf8.size() - before), 1});

@@ -33,5 +33,7 @@ BOOL IsCharLower(char c);
 // '?').
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
+// Appends the UTF-8 form of a character of the basic plane.
+void AppendUtf8(std::string& out, char32_t u);
 
 }  // namespace win

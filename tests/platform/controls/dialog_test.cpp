@@ -10,6 +10,7 @@
 #include "win/dialog.h"
 #include "win/input.h"
 #include "win/window.h"
+#include "../../../platform/src/dlg_template.h"
 #include "../../../platform/src/png.h"
 #include "../../../platform/src/surface.h"
 
@@ -18,53 +19,12 @@ using namespace ctltest;
 
 namespace {
 
-// Writes a dialog template in the 16-bit resource layout.
-class Template {
- public:
-  Template(DWORD style, int x, int y, int cx, int cy, const char* caption, int points = 0, const char* face = "") {
-    Dword(style | (points ? DS_SETFONT : 0));
-    count_ = bytes_.size();
-    bytes_.push_back(0);
-    for (int v : {x, y, cx, cy}) Word(static_cast<WORD>(v));
-    Text("");  // no menu
-    Text("");  // the dialog class
-    Text(caption);
-    if (points) {
-      Word(static_cast<WORD>(points));
-      Text(face);
-    }
-  }
-  Template& Item(BYTE cls, const char* text, WORD id, DWORD style, int x, int y, int cx, int cy) {
-    for (int v : {x, y, cx, cy}) Word(static_cast<WORD>(v));
-    Word(id);
-    Dword(style | WS_VISIBLE);
-    bytes_.push_back(cls);
-    Text(text);
-    bytes_.push_back(0);
-    ++bytes_[count_];
-    return *this;
-  }
-  const void* Data() const { return bytes_.data(); }
-
- private:
-  void Word(WORD v) {
-    bytes_.push_back(static_cast<BYTE>(v));
-    bytes_.push_back(static_cast<BYTE>(v >> 8));
-  }
-  void Dword(DWORD v) {
-    Word(static_cast<WORD>(v));
-    Word(static_cast<WORD>(v >> 16));
-  }
-  void Text(const char* s) { bytes_.insert(bytes_.end(), s, s + std::strlen(s) + 1); }
-  std::vector<BYTE> bytes_;
-  std::size_t count_ = 0;
-};
 
 constexpr BYTE kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
 enum : WORD { kLabel = 10, kName = 11, kGroup = 12, kRadioA = 20, kRadioB = 21, kRadioC = 22, kCheck = 30 };
 
-Template Form() {
-  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE, 10, 10, 160, 110, "Form", 8,
+win::DialogTemplate Form() {
+  win::DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE, 10, 10, 160, 110, "Form", 8,
              "MS Sans Serif");
   t.Item(kStatic, "&Name:", kLabel, SS_LEFT, 6, 8, 30, 10)
       .Item(kEdit, "", kName, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 6, 110, 12)
@@ -141,7 +101,7 @@ int FocusId() { return GetFocus() ? GetDlgCtrlID(GetFocus()) : -1; }
 }  // namespace
 
 TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGroups) {
-  Template t = Form();
+  win::DialogTemplate t = Form();
   HWND dlg = CreateDialogIndirectParam(usertest::kInst, t.Data(), parent, FormProc, 1234);
   ASSERT_NE(dlg, 0);
   DlgPump(dlg);
@@ -212,7 +172,7 @@ TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGr
 }
 
 TEST_F(Dialogs, TabLeavesAComboFromItsEdit) {
-  Template t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 120, 60, "Combo", 8, "MS Sans Serif");
+  win::DialogTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 120, 60, "Combo", 8, "MS Sans Serif");
   t.Item(0x85, "", 40, CBS_DROPDOWN | WS_TABSTOP | WS_GROUP, 6, 6, 80, 50)
       .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 6, 40, 40, 14);
   HWND dlg = CreateDialogIndirect(usertest::kInst, t.Data(), parent, FormProc);
@@ -231,7 +191,7 @@ TEST_F(Dialogs, TabLeavesAComboFromItsEdit) {
 }
 
 TEST_F(Dialogs, TheItemHelpers) {
-  Template t = Form();
+  win::DialogTemplate t = Form();
   HWND dlg = CreateDialogIndirect(usertest::kInst, t.Data(), parent, FormProc);
   ASSERT_NE(dlg, 0);
   SetDlgItemInt(dlg, kName, static_cast<UINT>(-42), TRUE);
@@ -261,7 +221,7 @@ TEST_F(Dialogs, TheItemHelpers) {
 }
 
 TEST_F(Dialogs, AModalDialogRunsItsLoopUntilEndDialogAndGivesBackTheOwner) {
-  Template t = Form();
+  win::DialogTemplate t = Form();
   g_dlg.endOnCommand = true;
   g_dlg.keys = "hello\r";
   EXPECT_EQ(DialogBoxIndirectParam(usertest::kInst, t.Data(), parent, FormProc, 5), 77);
@@ -281,7 +241,7 @@ TEST_F(Dialogs, AModalDialogRunsItsLoopUntilEndDialogAndGivesBackTheOwner) {
 }
 
 TEST_F(Dialogs, ADialogOnTheScreen) {
-  Template t = Form();
+  win::DialogTemplate t = Form();
   HWND dlg = CreateDialogIndirect(usertest::kInst, t.Data(), parent, FormProc);
   SetDlgItemText(dlg, kName, "Dupont");
   CheckRadioButton(dlg, kRadioA, kRadioC, kRadioB);
