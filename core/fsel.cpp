@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "win/codepage.h"
+#include "win/commdlg.h"
 #include "win/dos.h"
 #include "win/format.h"
+#include "win/input.h"
 #include "win/msgbox.h"
 
 namespace kv::fsel {
@@ -116,6 +118,32 @@ void LogError(std::uint32_t code) {
   win::dos::Close(h);
 }
 
+// With no scripted answer and dialogs shown on the screen, the common
+// dialog asks the person (hooks are the caller's own: not taken).
+bool FromDialog(const Request& rq, Answer* a) {
+  if (!win::DialogsOnScreen()) return false;
+  char path[kPath] = {};
+  rq.file.copy(path, kPath - 1);
+  std::string filter = rq.filter + '\0';  // the list ends with an empty pair
+  win::OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = win::GetActiveWindow();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = rq.filterIndex;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = kPath;
+  ofn.lpstrInitialDir = rq.folder.empty() ? nullptr : rq.folder.c_str();
+  ofn.lpstrTitle = rq.title.empty() ? nullptr : rq.title.c_str();
+  ofn.Flags = rq.flags & ~OFN_ENABLEHOOK;
+  ofn.lpstrDefExt = rq.defExt.empty() ? nullptr : rq.defExt.c_str();
+  win::BOOL ok = rq.save ? win::GetSaveFileName(&ofn) : win::GetOpenFileName(&ofn);
+  if (ok)
+    a->path = path;
+  else
+    a->error = win::CommDlgExtendedError();
+  return true;
+}
+
 }  // namespace
 
 void Script(std::initializer_list<Answer> answers) { S().script.insert(S().script.end(), answers); }
@@ -136,6 +164,8 @@ std::int16_t SelectFile(char* folder, const char* filter, char* file, const char
   if (!S().script.empty()) {
     a = S().script.front();
     S().script.erase(S().script.begin());
+  } else {
+    FromDialog(rq, &a);
   }
   if (a.path.empty() || a.path.size() >= kPath) {
     for (char* p : {out, folder, file, ext}) Put(p, "");

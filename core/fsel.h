@@ -1,4 +1,4 @@
-// The open/save file selector of the common dialogs, without a display.
+// The open/save file selector of the common dialogs.
 //
 // The selector builds the dialog's request as the common dialogs take it
 // (filter with NUL separators and the index of the pair that holds the
@@ -6,7 +6,9 @@
 // extension and flags) and answers from a script, as message boxes do: the
 // answers queued by the tests, then those of the environment variable
 // KV_FSEL_ANSWERS (entries separated by '|': a path, "#n" for a dialog
-// error n, or nothing for cancel), then cancel.
+// error n, or nothing for cancel); with no scripted answer, the platform's
+// open or save dialog when dialogs are shown on the screen (an X display,
+// win::MsgBoxOnScreen), else cancel.
 #pragma once
 
 #include <cstdint>

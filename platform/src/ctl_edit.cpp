@@ -801,7 +801,7 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     }
     case w32::EM_LINESCROLL:
       if (!Multi(hwnd)) return 0;
-      Scroll(hwnd, *e, static_cast<int>(l), static_cast<int>(static_cast<std::intptr_t>(w)) * e->widths['x']);
+      Scroll(hwnd, *e, static_cast<int>(l), static_cast<int>(static_cast<std::intptr_t>(w)) * e->widths[static_cast<unsigned char>('x')]);
       return 1;
     case w32::EM_SCROLLCARET:
       ScrollToCaret(hwnd, *e);
@@ -856,7 +856,7 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return e->fmtLines ? 1 : 0;
     case w32::EM_SETTABSTOPS: {
       e->tabs.clear();
-      int unit = std::max(1, e->widths['x'] > 0 ? e->tabWidth / 8 : 1);  // average character width
+      int unit = std::max(1, e->widths[static_cast<unsigned char>('x')] > 0 ? e->tabWidth / 8 : 1);  // average character width
       auto* stops = reinterpret_cast<const std::int16_t*>(l);
       if (w == 1 && stops) e->tabWidth = std::max(1, stops[0] * unit / 4);
       else if (w == 0) e->tabWidth = unit * 8;

@@ -88,7 +88,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     queue.pop_front();
     for (int id : buttons)
       if (id == scripted) answer = id;
-  } else if (b.onScreen || display::CurrentMode() == display::Mode::x11) {
+  } else if (DialogsOnScreen()) {
     int shown = ctl::MessageBoxDialog(owner, text, caption, style, buttons);
     if (shown > 0) answer = shown;
   }
@@ -116,5 +116,7 @@ void MsgBoxClearScript() {
 DWORD MessageBeepCount() { return B().beeps; }
 
 void MsgBoxOnScreen(bool on) { B().onScreen = on; }
+
+bool DialogsOnScreen() { return B().onScreen || display::CurrentMode() == display::Mode::x11; }
 
 }  // namespace win

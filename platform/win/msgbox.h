@@ -69,6 +69,10 @@ void MsgBoxClearScript();
 // Shows the boxes without a scripted answer on the screen even headless
 // (answered then by input, e.g. an input script).
 void MsgBoxOnScreen(bool on);
+// True when boxes and dialogs without a scripted answer are shown on the
+// screen for a person to answer: an X display shows it, or MsgBoxOnScreen
+// asked for it.
+bool DialogsOnScreen();
 // Count of MessageBeep calls (tests check the beep of failed operations).
 DWORD MessageBeepCount();
 

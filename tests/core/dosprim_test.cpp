@@ -11,6 +11,8 @@
 #include "core/fsel.h"
 #include "core/names.h"
 #include "support.h"
+#include "win/inject.h"
+#include "win/keyboard.h"
 #include "win/dos.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
@@ -237,6 +239,28 @@ TEST_F(DosPrim, SelectorAnswersFromTheEnvironmentAfterTheScript) {
   unsetenv("KV_FSEL_ANSWERS");
   EXPECT_EQ(got, (std::vector<std::string>{"C:\\FIRST.TXT", "C:\\A.TXT", "", "", ""}));
   EXPECT_EQ(kvtest::ReadFile(C("RESFILE.ERR")), "Erreur s\xE9lecteur de fichier 5\n");
+}
+
+TEST_F(DosPrim, SelectorShowsTheOpenDialogWhenDialogsAreOnTheScreen) {
+  ASSERT_TRUE(bDOS_CreateDir("C:\\PICK"));
+  std::int16_t h = -1;
+  ASSERT_TRUE(bDOS_CreateFile("C:\\PICK\\REPORT.TXT", 15, &h));
+  bDOS_CloseFile(h);
+  fsel::ClearJournal();
+  win::MsgBoxOnScreen(true);
+  // A person types the name and presses Enter in the dialog.
+  win::inject::Type("report.txt\r");
+  char folder[261] = "C:\\PICK", file[261] = "", ext[261] = "", out[261];
+  EXPECT_TRUE(bDOS_SelectFile("APP", folder, "Textes\n*.txt\n", file, "Choisir", ext, 2 | 4, out));
+  EXPECT_STREQ(out, "C:\\PICK\\REPORT.TXT");
+  EXPECT_STREQ(file, "REPORT");
+  // Escape cancels.
+  win::inject::Key(win::VK_ESCAPE, 0, true);
+  win::inject::Key(win::VK_ESCAPE, 0, false);
+  EXPECT_FALSE(bDOS_SelectFile("APP", folder, "Textes\n*.txt\n", file, "Choisir", ext, 2 | 4, out));
+  EXPECT_STREQ(out, "");
+  win::MsgBoxOnScreen(false);
+  EXPECT_EQ(fsel::Journal().size(), 2u);
 }
 
 // --- the 32-bit service ---
