@@ -10,6 +10,7 @@
 #include "lib/project.h"
 #include "engine.h"
 #include "sarbo.h"
+#include "windows.h"
 #include "toolkit.h"
 #include "win/codepage.h"
 #include "win/dos.h"
@@ -156,6 +157,7 @@ const Step kSteps[] = {
     {"Message boxes", "a box answered without a display (KV_MSGBOX_ANSWERS, else its default button)", Boxes},
     {"A project and its code", "a project built by kvfix, opened by a registered client, its Sarbo code run", Project},
     {"The QF engine", "the database engine bound by name: a data file created, filled, searched", DemoEngine},
+    {"The window system", "a window and its controls, typed into and clicked as a person would", DemoWindows},
 };
 
 int Help() {
@@ -200,6 +202,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\nTry next:\n"
       "  KV_MSGBOX_ANSWERS=CANCEL KV_MSGBOX_ECHO=1 build/bin/kvdemo   boxes answered and printed\n"
+      "  KV_DISPLAY=x11 build/bin/kvdemo                             the screen in an X window (DISPLAY set)\n"
       "  build/bin/kvfix help                                        the fixture toolkit's commands\n"
       "  build/bin/kvfix dyn FILE, kvfix sbdis MODULE                look inside the system's files\n"
       "  bash scripts/test.sh                                        every test\n"
