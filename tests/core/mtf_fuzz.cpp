@@ -23,21 +23,16 @@
 #include "core/fic.h"
 #include "core/mtf.h"
 #include "tests/support/fuzz.h"
-#include "win/session.h"
 
 namespace {
 
-std::string& Root() {
-  static std::string root;
-  return root;
-}
+const std::string& Root() { return kvtest::fuzz::Session("kvfuzz"); }
 
 void StartSession() {
-  if (!Root().empty()) return;
-  char tmpl[] = "/tmp/kvfuzz-XXXXXX";
-  Root() = mkdtemp(tmpl) ? tmpl : "/tmp";
-  setenv("KV_SESSION", Root().c_str(), 1);
-  win::session::Open(Root().c_str());
+  static bool started = false;
+  if (started) return;
+  started = true;
+  Root();
   kv::bMTF_InitFichiers("KVEXE416");
 }
 

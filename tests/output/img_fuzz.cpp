@@ -28,21 +28,16 @@
 #include "output/kvimg/kvimg.h"
 #include "tests/support/fuzz.h"
 #include "win/msgbox.h"
-#include "win/session.h"
 
 namespace {
 
-std::string& Root() {
-  static std::string root;
-  return root;
-}
+const std::string& Root() { return kvtest::fuzz::Session("kvimgfuzz"); }
 
 void StartSession() {
-  if (!Root().empty()) return;
-  char tmpl[] = "/tmp/kvimgfuzz-XXXXXX";
-  Root() = mkdtemp(tmpl) ? tmpl : "/tmp";
-  setenv("KV_SESSION", Root().c_str(), 1);
-  win::session::Open(Root().c_str());
+  static bool started = false;
+  if (started) return;
+  started = true;
+  Root();
   kv::bMTF_InitFichiers("KVEXE416");
   kv::bMSG_FixeAffichage(0);
   kv::bIMG_Init(1);

@@ -1,7 +1,10 @@
 // Bounded random-mutation fuzzing for the fuzz drivers built without
-// libFuzzer: random edits of seed files and the timed loop over them.
-// Header only, so that a driver needs no library beyond the code it tests.
+// libFuzzer: random edits of seed files and the timed loop over them, and a
+// session of the driver's own. Header only, so that a driver needs no
+// library beyond the code it tests.
 #pragma once
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstddef>
@@ -11,7 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "win/session.h"
+
 namespace kvtest::fuzz {
+
+// The root of a session of the driver's own in a new temporary folder
+// (/tmp/PREFIX-XXXXXX), made and opened at the first call; the driver
+// removes it when it ends.
+inline const std::string& Session(const char* prefix) {
+  static std::string root;
+  if (root.empty()) {
+    std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+    root = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    setenv("KV_SESSION", root.c_str(), 1);
+    win::session::Open(root.c_str());
+  }
+  return root;
+}
 
 // One to eight random edits of `b`: a byte, a bit, a cut, a run of inserted
 // bytes, an extreme byte (0 or 0xFF), or a little-endian 32-bit size field
