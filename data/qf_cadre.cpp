@@ -170,15 +170,7 @@ void vQF_SelectionneFichier(const char* name, int kind, int lockKind) {
       vQF_TraiteEtat(22);
       return;
     }
-    if (st == 100) {
-      h.Niveau = 2;
-      h.Bloque = -1;
-      if (cQF_PolitiqueBlocage() == 'A') {
-        h.AFaire = 'B';
-        vQF_DialogueBlocage();
-        vQF_Abandon();
-      }
-    }
+    if (st == 100) vQF_OuvertureBloquee();
     vQF_TraiteEtat(st);
     if (st) return;
   }
@@ -329,6 +321,17 @@ bool bQF_ReessaieBlocage() {
     if (s) vQF_BoucleBlocage(1);
   }
   return h.Erreur != 100;
+}
+
+void vQF_OuvertureBloquee() {
+  QF_VariablesH& h = H();
+  h.Niveau = 2;
+  h.Bloque = -1;
+  if (cQF_PolitiqueBlocage() == 'A') {
+    h.AFaire = 'B';
+    vQF_DialogueBlocage();
+    vQF_Abandon();
+  }
 }
 
 void vQF_DialogueBlocage() {

@@ -253,10 +253,10 @@ void Ferme(const char* file) {
   vQF_TraiteEtat(st);
 }
 
-void Creation(const char* file, std::uint16_t ifAbsent) {
+// Closes the file of that logical name when the engine holds it open, and
+// leaves its 8-character name in the operation's name.
+void FermeSiOuvert(const char* file) {
   QF_Glue& g = G();
-  QF_VariablesH& h = H();
-  vQF_DebutOperation();
   std::uint16_t number = 0;
   std::int16_t slot = -1;
   g.m.WSIPTSTF(g.wInstance, file, g.szFichierOp, &number, &slot);
@@ -264,6 +264,13 @@ void Creation(const char* file, std::uint16_t ifAbsent) {
     std::uint16_t st = 0;
     g.m.WSIPCLOSE(g.wInstance, slot, &st);
   }
+}
+
+void Creation(const char* file, std::uint16_t ifAbsent) {
+  QF_Glue& g = G();
+  QF_VariablesH& h = H();
+  vQF_DebutOperation();
+  FermeSiOuvert(file);
   vQF_Echange(7);
   QF_Contexte* c = Ctx();
   QF_Fichier* f = c->pCourant;
@@ -283,15 +290,7 @@ void Creation(const char* file, std::uint16_t ifAbsent) {
                  static_cast<std::uint16_t>(h.Gen), static_cast<std::uint16_t>(h.Echange), 0, &g.nNumMoteur, &st);
     h.Erreur = static_cast<std::int16_t>(st);
   } while (st == 100 && bQF_DecideReessai(0));
-  if (st == 100) {
-    h.Niveau = 2;
-    h.Bloque = -1;
-    if (cQF_PolitiqueBlocage() == 'A') {
-      h.AFaire = 'B';
-      vQF_DialogueBlocage();
-      vQF_Abandon();
-    }
-  }
+  if (st == 100) vQF_OuvertureBloquee();
   vQF_TraiteEtat(st);
 }
 
@@ -299,13 +298,7 @@ void Assigne(const char* file, const char* dir) {
   QF_Glue& g = G();
   QF_VariablesH& h = H();
   vQF_DebutOperation();
-  std::uint16_t number = 0;
-  std::int16_t slot = -1;
-  g.m.WSIPTSTF(g.wInstance, file, g.szFichierOp, &number, &slot);
-  if (number) {
-    std::uint16_t st = 0;
-    g.m.WSIPCLOSE(g.wInstance, slot, &st);
-  }
+  FermeSiOuvert(file);
   if (!bQF_Fichier(g.szFichierOp)) {
     h.Erreur = 18;
     vQF_TraiteEtat(18);

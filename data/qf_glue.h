@@ -168,6 +168,9 @@ void vQF_RazIndicateurs();
 void vQF_Cede();
 void vQF_HInit();
 void vQF_DialogueBlocage();
+// An opening or creation the file's lock still refuses after the retries:
+// the lock state, and under policy 'A' the box and the abandon.
+void vQF_OuvertureBloquee();
 void vQF_Deverrouille();
 // The engine call in a lock-retry loop: `op` fills the status word.
 template <class Op>
