@@ -10,19 +10,6 @@
 namespace kv {
 namespace {
 
-QF_Fichier* Courant() { return Ctx() ? Ctx()->pCourant : nullptr; }
-
-template <class Op>
-void AvecDeverrouillage(Op op) {
-  try {
-    op();
-  } catch (...) {
-    vQF_Deverrouille();
-    throw;
-  }
-  vQF_Deverrouille();
-}
-
 std::uint8_t* RefMemo(QF_Fichier* f, const QF_Rubrique& r) {
   return static_cast<std::uint8_t*>(f->pEnreg) + r.wPosition - 1;
 }
@@ -33,7 +20,7 @@ std::uint8_t* RefMemo(QF_Fichier* f, const QF_Rubrique& r) {
 template <class Text>
 std::uint16_t Memos(std::int32_t rec, Text text) {
   QF_Glue& g = G();
-  QF_Fichier* f = Courant();
+  QF_Fichier* f = pstQF_Courant();
   if (!f || !f->bMemo) return 0;
   std::uint16_t last = 0;
   for (int i = 0; i < f->wNbRubriques; ++i) {
@@ -73,7 +60,7 @@ std::uint16_t ModifieMemos() {
     *n = r.hChaine ? wWrLongueurChaine(r.hChaine) : 0;
     return true;
   });
-  if (QF_Fichier* f = Courant()) f->lEnregMemo = H().NumEnr;
+  if (QF_Fichier* f = pstQF_Courant()) f->lEnregMemo = H().NumEnr;
   return st;
 }
 
@@ -85,7 +72,7 @@ std::uint16_t SupprimeMemos(std::int32_t rec, bool texts = true) {
     if (texts) r.hChaine = 0;
     return true;
   });
-  if (QF_Fichier* f = Courant()) f->lEnregMemo = 0;
+  if (QF_Fichier* f = pstQF_Courant()) f->lEnregMemo = 0;
   return st;
 }
 
@@ -94,7 +81,7 @@ std::uint16_t SupprimeMemos(std::int32_t rec, bool texts = true) {
 // place (and freed when empty) instead of being left behind.
 void PrendMemosStockes(std::int32_t n) {
   QF_Glue& g = G();
-  QF_Fichier* f = Courant();
+  QF_Fichier* f = pstQF_Courant();
   std::string copie(static_cast<const char*>(f->pEnreg), f->wTailleEnreg);
   std::int16_t sup = 0, actif = 0;
   std::uint16_t st = 0;
@@ -140,7 +127,7 @@ void Insere(int mode) {
   std::uint16_t st = static_cast<std::uint16_t>(h.Erreur);
   if (mode == 0 && st) SupprimeMemos(-1, false);
   Termine(memo);
-  if (mode == 0 && !h.Doublon && !st) Courant()->lEnregMemo = h.NumEnr;
+  if (mode == 0 && !h.Doublon && !st) pstQF_Courant()->lEnregMemo = h.NumEnr;
 }
 
 void Ecrit(std::int32_t n) {
@@ -150,7 +137,7 @@ void Ecrit(std::int32_t n) {
   vQF_Echange(3);
   std::uint16_t memo = 0;
   if (n) {
-    QF_Fichier* f = Courant();
+    QF_Fichier* f = pstQF_Courant();
     if (f->bMemo && f->lEnregMemo != n) PrendMemosStockes(n);
     memo = f->bMemo && f->lEnregMemo != n ? EcritMemos() : ModifieMemos();
     if (memo == 100) {
@@ -222,7 +209,7 @@ void Replace(const char* key, std::int32_t n) {
   std::uint16_t st = 0;
   g.m.WSIPREPL(g.wInstance, c->stRecherche2.ab, search, g.wNumCle, g.nNumMoteur, &st, &h.NumEnr);
   h.EnDehors = st == 2;
-  if (Courant()) Courant()->bEnDehors = st == 2;
+  if (pstQF_Courant()) pstQF_Courant()->bEnDehors = st == 2;
   h.Erreur = static_cast<std::int16_t>(st);
   vQF_TraiteEtat(st);
 }
@@ -246,8 +233,8 @@ void Ferme(const char* file) {
   std::uint16_t st = 0;
   g.m.WSIPCLOSE(g.wInstance, g.nNumMoteur, &st);
   if (bQF_FichierParNumero(g.wNumFichier)) {
-    Courant()->szCleCourante[0] = 0;
-    Courant()->lEnregMemo = 0;
+    pstQF_Courant()->szCleCourante[0] = 0;
+    pstQF_Courant()->lEnregMemo = 0;
   }
   h.Erreur = static_cast<std::int16_t>(st);
   vQF_TraiteEtat(st);
@@ -322,7 +309,7 @@ void Fonction(std::uint16_t code, std::int32_t* out) {
 void SurFichier(const char* file, int lockKind, void (*op)()) {
   vQF_SelectionneFichier(file, 0, lockKind);
   if (H().Erreur) return;
-  AvecDeverrouillage(op);
+  vQF_AvecDeverrouillage(op);
 }
 
 void Statut(std::uint16_t st) {
@@ -346,12 +333,12 @@ void Filtre(const char* file, const char* key, int index) {
   QF_VariablesH& h = H();
   vQF_SelectionneFichier(file, 0, 0);
   if (h.Erreur) return;
-  AvecDeverrouillage([&] {
+  vQF_AvecDeverrouillage([&] {
     std::uint16_t st = 0;
     if (index == 105) {
       vQF_SelectionneCle(key);
       if (h.Erreur) return;
-      nQF_Plie(key, Courant()->szCleCourante, 10);
+      nQF_Plie(key, pstQF_Courant()->szCleCourante, 10);
       const std::uint8_t *low = nullptr, *high = nullptr;
       if (!bQF_ValeurCle(Ctx()->stRecherche1, &low, g.abImage) ||
           !bQF_ValeurCle(Ctx()->stRecherche2, &high, g.abCles)) {
@@ -381,7 +368,7 @@ void vQF_Ecriture(int index, QF_Args& a) {
       vQF_SelectionneFichier(file, 0, 0);
       if (h.Erreur) return;
       std::int32_t n = a.numero;
-      return AvecDeverrouillage([n] { Ecrit(n); });
+      return vQF_AvecDeverrouillage([n] { Ecrit(n); });
     }
     case 22: return SurFichier(file, 0, [] { Modifie(); });
     case 25: return SurFichier(file, 0, [] { Supprime(0); });
@@ -391,15 +378,15 @@ void vQF_Ecriture(int index, QF_Args& a) {
       if (h.Erreur) return;
       const char* key = a.t[1];
       std::int32_t n = a.numero;
-      return AvecDeverrouillage([key, n] { Replace(key, n); });
+      return vQF_AvecDeverrouillage([key, n] { Replace(key, n); });
     }
     case 111: {
       vQF_SelectionneFichier(file, 0, 1);
       if (h.Erreur) return;
-      return AvecDeverrouillage([&] {
+      return vQF_AvecDeverrouillage([&] {
         vQF_SelectionneCle(a.t[1]);
         if (h.Erreur) return;
-        QF_Fichier* f = Courant();
+        QF_Fichier* f = pstQF_Courant();
         nQF_Plie(a.t[1], f->szCleCourante, 10);
         vQF_Echange(5);
         if (!h.NumEnr || !h.Actif) return Statut(11);

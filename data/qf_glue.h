@@ -115,6 +115,8 @@ struct QF_Glue {
 QF_Glue& G();
 QF_VariablesH& H();
 QF_Contexte* Ctx();
+// The current file of the context, null when none.
+inline QF_Fichier* pstQF_Courant() { return Ctx() ? Ctx()->pCourant : nullptr; }
 
 // ---- error capture ----
 
@@ -181,6 +183,18 @@ void vQF_AvecReessai(Op op) {
     op(&st);
     H().Erreur = static_cast<std::int16_t>(st);
   } while (st == 100 && bQF_ReessaieBlocage());
+}
+// Runs a statement's work, then unlocks whatever it left, also when it
+// throws (the throw goes on).
+template <class Op>
+void vQF_AvecDeverrouillage(Op op) {
+  try {
+    op();
+  } catch (...) {
+    vQF_Deverrouille();
+    throw;
+  }
+  vQF_Deverrouille();
 }
 // A message without its severity digit.
 const char* pszQF_Message(std::uint16_t id);

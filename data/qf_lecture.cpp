@@ -23,11 +23,9 @@ constexpr Parcours kParcours[] = {
     {47, 14, 2, 1},  {48, 14, 2, 1},  {79, 17, -1, 1}, {80, 15, -1, 1}, {81, 16, -1, 1}, {83, 14, -1, 1},
 };
 
-QF_Fichier* Courant() { return Ctx() ? Ctx()->pCourant : nullptr; }
-
 void FixeEnDehors(std::uint16_t st) {
   H().EnDehors = st == 2;
-  if (QF_Fichier* f = Courant()) f->bEnDehors = st == 2;
+  if (QF_Fichier* f = pstQF_Courant()) f->bEnDehors = st == 2;
 }
 
 // The common end of a search or a browse.
@@ -43,24 +41,12 @@ void Fin(std::uint16_t st, bool read) {
   }
 }
 
-// Unlocks whatever the statement left, then lets a throw go on.
-template <class Op>
-void AvecDeverrouillage(Op op) {
-  try {
-    op();
-  } catch (...) {
-    vQF_Deverrouille();
-    throw;
-  }
-  vQF_Deverrouille();
-}
-
 void LitEnregistrement(const char* file, std::int32_t n, std::int16_t lock) {
   QF_Glue& g = G();
   QF_VariablesH& h = H();
   vQF_SelectionneFichier(file, 0, 1);
   if (h.Erreur) return;
-  AvecDeverrouillage([&] {
+  vQF_AvecDeverrouillage([&] {
     h.NumEnr = n;
     vQF_AvecReessai([&](std::uint16_t* st) { g.m.WSIPGET(g.wInstance, &h.Sup, &h.Actif, g.nNumMoteur, st, n, lock); });
     std::uint16_t st = static_cast<std::uint16_t>(h.Erreur);
@@ -79,10 +65,10 @@ void Parcourt(const Parcours& p, const char* file, const char* key) {
   QF_VariablesH& h = H();
   vQF_SelectionneFichier(file, 0, 1);
   if (h.Erreur) return;
-  AvecDeverrouillage([&] {
+  vQF_AvecDeverrouillage([&] {
     vQF_SelectionneCle(key);
     if (h.Erreur) return;
-    nQF_Plie(key, Courant()->szCleCourante, 10);
+    nQF_Plie(key, pstQF_Courant()->szCleCourante, 10);
     h.NumEnr = 0;
     vQF_AvecReessai([&](std::uint16_t* st) {
       g.m.WSIPSUITE(g.wInstance, p.op, g.wNumCle, g.nNumMoteur, st, &h.NumEnr, p.lock, p.read);
@@ -96,7 +82,7 @@ void Recherche(const char* file, const char* key, std::int16_t lock, std::int16_
   QF_VariablesH& h = H();
   vQF_SelectionneFichier(file, 0, 1);
   if (h.Erreur) return;
-  AvecDeverrouillage([&] {
+  vQF_AvecDeverrouillage([&] {
     vQF_SelectionneCle(key);
     if (h.Erreur) return;
     const std::uint8_t* value = nullptr;
@@ -105,7 +91,7 @@ void Recherche(const char* file, const char* key, std::int16_t lock, std::int16_
       vQF_TraiteEtat(11);
       return;
     }
-    nQF_Plie(key, Courant()->szCleCourante, 10);
+    nQF_Plie(key, pstQF_Courant()->szCleCourante, 10);
     h.NumEnr = g.bRechIntegrite ? -1 : 0;
     vQF_AvecReessai([&](std::uint16_t* st) {
       g.m.WSIPRECH(g.wInstance, value, g.wNumCle, g.nNumMoteur, st, &h.NumEnr, lock, read);
@@ -118,7 +104,7 @@ void ValCle(const char* file, char* out) {
   QF_Glue& g = G();
   vQF_SelectionneFichier(file, 0, 1);
   if (H().Erreur) return;
-  AvecDeverrouillage([&] {
+  vQF_AvecDeverrouillage([&] {
     std::uint16_t st = 0;
     g.m.WSIPCLE(g.wInstance, 100, out, g.nNumMoteur, &st);
     H().Erreur = static_cast<std::int16_t>(st);
@@ -131,9 +117,9 @@ void SauvePosition(const char* file) {
   g.nResultat = -1;
   vQF_SelectionneFichier(file, 0, 0);
   if (H().Erreur) return;
-  AvecDeverrouillage([&] {
+  vQF_AvecDeverrouillage([&] {
     std::uint16_t st = 0;
-    g.m.WSIPSAVEPOSITION(g.wInstance, g.szFichierOp, Courant()->szCleCourante, g.nNumMoteur, &g.nResultat, &st);
+    g.m.WSIPSAVEPOSITION(g.wInstance, g.szFichierOp, pstQF_Courant()->szCleCourante, g.nNumMoteur, &g.nResultat, &st);
     H().Erreur = static_cast<std::int16_t>(st);
     vQF_TraiteEtat(st);
   });
@@ -154,12 +140,12 @@ void RetourPosition(const char* file, bool byHandle, std::int16_t handle) {
   }
   vQF_SelectionneFichier(file, 0, 0);
   if (h.Erreur) return;
-  AvecDeverrouillage([&] {
+  vQF_AvecDeverrouillage([&] {
     char key[12] = {};
     std::uint16_t st = 0;
     g.m.WSIPRESTOREPOSITION(g.wInstance, byHandle ? handle : -1, g.szFichierOp, g.nNumMoteur, key, &h.NumEnr, &st);
     if (st) key[0] = 0;
-    nQF_Plie(key, Courant()->szCleCourante, 10);
+    nQF_Plie(key, pstQF_Courant()->szCleCourante, 10);
     h.Trouve = st == 0;
     FixeEnDehors(st);
     if (st <= 2 && h.NumEnr > 0) {
@@ -196,7 +182,7 @@ void Convertit(int index, std::uint8_t* out, const WR_Valeur* v) {
 // an OEM file in the OEM set).
 bool bQF_ValeurCle(const QF_Valeur& v, const std::uint8_t** out, std::uint8_t* image) {
   *out = v.ab;
-  QF_Fichier* f = Courant();
+  QF_Fichier* f = pstQF_Courant();
   if (!f || !f->ppCles) return true;
   int keys = f->szCreation[0] >= '0' ? f->szCreation[0] - '0' : 0;
   int k = G().wNumCle - 1;
@@ -236,7 +222,7 @@ bool bQF_ValeurCle(const QF_Valeur& v, const std::uint8_t** out, std::uint8_t* i
 
 void vQF_LitMemos() {
   QF_Glue& g = G();
-  QF_Fichier* f = Courant();
+  QF_Fichier* f = pstQF_Courant();
   if (!f || !f->bMemo) return;
   std::uint16_t last = 0;
   for (int i = 0; i < f->wNbRubriques; ++i) {
