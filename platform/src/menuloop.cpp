@@ -341,11 +341,7 @@ void Run(Loop& loop, bool track) {
   SetCapture(owner);
   while (!loop.done) {
     w32::MSG m;
-    if (!w32::GetMessage(&m, 0, 0, 0)) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (!W(owner) || GetCapture() != owner) break;
+    if (!NextCaptured(owner, &m)) break;
     POINT p{S(LOWORD(static_cast<DWORD>(m.lParam))), S(HIWORD(static_cast<DWORD>(m.lParam)))};
     loop.now = m.time;
     if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ClientToScreen(m.hwnd, &p);

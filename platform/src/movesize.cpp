@@ -71,11 +71,7 @@ void MoveSizeLoop(HWND hwnd, UINT command, LPARAM lParam) {
   bool keep = false;
   for (;;) {
     w32::MSG m;
-    if (!w32::GetMessage(&m, 0, 0, 0)) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (!W(hwnd) || GetCapture() != hwnd) break;
+    if (!NextCaptured(hwnd, &m)) break;
     if (m.message == WM_MOUSEMOVE) {
       at = ScreenPoint(m);
       follow(at);
@@ -106,11 +102,7 @@ bool TrackButton(HWND hwnd, int hit) {
   bool over = false;
   for (;;) {
     w32::MSG m;
-    if (!w32::GetMessage(&m, 0, 0, 0)) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (!W(hwnd) || GetCapture() != hwnd) break;
+    if (!NextCaptured(hwnd, &m)) break;
     if (m.message == WM_LBUTTONUP) {
       over = HitTest(W(hwnd), ScreenPoint(m)) == hit;
       break;

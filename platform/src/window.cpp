@@ -22,6 +22,7 @@
 #include "nonclient.h"
 #include "paint_internal.h"
 #include "surface.h"
+#include "win/input.h"
 #include "win/paint.h"
 #include "win/syscolor.h"
 #include "win/task.h"
@@ -61,6 +62,14 @@ int g_cascade = 0;
 }  // namespace
 
 Wnd* W(HWND hwnd) { return handles::As<Wnd>(hwnd, handles::Kind::window); }
+
+bool NextCaptured(HWND owner, w32::MSG* m) {
+  if (!w32::GetMessage(m, 0, 0, 0)) {
+    PostQuitMessage(static_cast<int>(m->wParam));
+    return false;
+  }
+  return W(owner) && GetCapture() == owner;
+}
 
 Wnd* Desktop() {
   if (Wnd* d = W(g_desktop)) return d;

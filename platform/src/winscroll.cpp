@@ -100,11 +100,7 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
   int last = vertical ? w->vbar.pos : w->hbar.pos;
   for (;;) {
     w32::MSG m;
-    if (!w32::GetMessage(&m, 0, 0, 0)) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (!W(hwnd) || GetCapture() != hwnd) break;
+    if (!NextCaptured(hwnd, &m)) break;
     if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == kRepeatTimer) {
       // Repeats while the pointer stays on the part it pressed.
       RECT now = ScreenRect(W(hwnd));

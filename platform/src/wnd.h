@@ -83,6 +83,10 @@ struct Wnd {
 };
 
 Wnd* W(HWND hwnd);  // the record of a live window, else null
+// The next message of a modal loop that holds the mouse capture on
+// `owner`; false when the loop must end: WM_QUIT (posted again for the loop
+// outside), the window gone, or the capture lost.
+bool NextCaptured(HWND owner, w32::MSG* m);
 Wnd* Desktop();
 Class* FindClass(HINSTANCE inst, const char* name);
 // Registers one of the platform's own classes (the desktop, the controls):
