@@ -17,22 +17,6 @@ bool KnownDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits =
 
 LONG RowBytes(std::int32_t width, int bits) { return ((static_cast<LONG>(width) * bits + 15) / 16) * 2; }
 
-int NearestIndex(const std::uint32_t* colors, int n, std::uint32_t p) {
-  int best = 0;
-  long bestD = LONG_MAX;
-  for (int i = 0; i < n; ++i) {
-    long dr = static_cast<long>((colors[i] >> 16) & 0xFF) - static_cast<long>((p >> 16) & 0xFF);
-    long dg = static_cast<long>((colors[i] >> 8) & 0xFF) - static_cast<long>((p >> 8) & 0xFF);
-    long db = static_cast<long>(colors[i] & 0xFF) - static_cast<long>(p & 0xFF);
-    long d = dr * dr + dg * dg + db * db;
-    if (d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  }
-  return best;
-}
-
 std::array<std::uint32_t, 256> SystemColors() {
   std::array<std::uint32_t, 256> c{};
   const SystemPaletteState& s = SystemPalette();
@@ -64,11 +48,11 @@ void WritePixel(BYTE* row, std::int32_t x, int bits, std::uint32_t p, const std:
       }
       break;
     case 4: {
-      auto i = static_cast<BYTE>(NearestIndex(Vga16().data(), 16, p));
+      auto i = static_cast<BYTE>(NearestIndexOf(Vga16().data(), 16, p));
       row[x / 2] = x % 2 ? static_cast<BYTE>((row[x / 2] & 0xF0) | i) : static_cast<BYTE>((row[x / 2] & 0x0F) | (i << 4));
       break;
     }
-    case 8: row[x] = static_cast<BYTE>(NearestIndex(sys.data(), 256, p)); break;
+    case 8: row[x] = static_cast<BYTE>(NearestIndexOf(sys.data(), 256, p)); break;
     case 24:
       row[x * 3] = static_cast<BYTE>(p);
       row[x * 3 + 1] = static_cast<BYTE>(p >> 8);

@@ -96,23 +96,6 @@ std::uint32_t ReadDib(const BYTE* row, std::int32_t x, int bits, const std::vect
   return i < table.size() ? table[i] : 0;
 }
 
-int Nearest(const std::vector<std::uint32_t>& table, std::uint32_t p) {
-  int best = 0;
-  long bestD = LONG_MAX;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    long dr = static_cast<long>((table[i] >> 16) & 0xFF) - static_cast<long>((p >> 16) & 0xFF);
-    long dg = static_cast<long>((table[i] >> 8) & 0xFF) - static_cast<long>((p >> 8) & 0xFF);
-    long db = static_cast<long>(table[i] & 0xFF) - static_cast<long>(p & 0xFF);
-    long d = dr * dr + dg * dg + db * db;
-    if (d < bestD) {
-      bestD = d;
-      best = static_cast<int>(i);
-      if (d == 0) break;
-    }
-  }
-  return best;
-}
-
 void WriteDib(BYTE* row, std::int32_t x, int bits, std::uint32_t p, const std::vector<std::uint32_t>& table) {
   if (bits == 24 || bits == 32) {
     BYTE* px = row + x * (bits / 8);
@@ -128,7 +111,7 @@ void WriteDib(BYTE* row, std::int32_t x, int bits, std::uint32_t p, const std::v
     row[x * 2 + 1] = static_cast<BYTE>(v >> 8);
     return;
   }
-  auto i = static_cast<BYTE>(Nearest(table, p));
+  auto i = static_cast<BYTE>(NearestIndexOf(table.data(), table.size(), p));
   switch (bits) {
     case 1: row[x / 8] = static_cast<BYTE>(row[x / 8] | (i << (7 - x % 8))); break;
     case 4: row[x / 2] = static_cast<BYTE>(row[x / 2] | (x % 2 ? i : i << 4)); break;

@@ -20,18 +20,11 @@ constexpr std::uint32_t kStatic[20] = {
     0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 
-int Distance(std::uint32_t a, std::uint32_t b) {
-  int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
-  int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
-  int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-  return dr * dr + dg * dg + db * db;
-}
-
 std::uint32_t NearestVga(std::uint32_t pixel) {
   std::uint32_t best = 0;
   int bestD = INT_MAX;
   for (std::uint32_t c : Vga16()) {
-    int d = Distance(c, pixel);
+    int d = PixelDistance(c, pixel);
     if (d < bestD) {
       bestD = d;
       best = c;
@@ -59,6 +52,26 @@ std::uint32_t DitherGrey(int v, int t) {
 }
 
 }  // namespace
+
+int PixelDistance(std::uint32_t a, std::uint32_t b) {
+  int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+int NearestIndexOf(const std::uint32_t* colors, std::size_t n, std::uint32_t p) {
+  int best = 0;
+  int bestD = INT_MAX;
+  for (std::size_t i = 0; i < n && bestD > 0; ++i) {
+    int d = PixelDistance(colors[i], p);
+    if (d < bestD) {
+      bestD = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
 
 const std::array<std::uint32_t, 16>& Vga16() {
   static const std::array<std::uint32_t, 16> v = {
@@ -107,7 +120,7 @@ std::uint32_t NearestPixel(int depth, std::uint32_t pixel) {
       for (int i = 0; i < 256; ++i) {
         if (!s.used[i]) continue;
         std::uint32_t c = PixelOfEntry(s.entries[i]);
-        int d = Distance(c, pixel);
+        int d = PixelDistance(c, pixel);
         if (d < bestD) {
           bestD = d;
           best = c;
@@ -152,7 +165,7 @@ std::uint32_t ResolveColor(const DC& dc, COLORREF color) {
       std::uint32_t best = 0;
       int bestD = INT_MAX;
       for (const PaletteEntry& e : pal->entries) {
-        int d = Distance(ColorOfEntry(e), p);
+        int d = PixelDistance(ColorOfEntry(e), p);
         if (d < bestD) {
           bestD = d;
           best = ColorOfEntry(e);

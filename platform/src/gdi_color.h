@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "gdi_objects.h"
@@ -47,6 +48,12 @@ void ResetSystemPalette();
 // PC_EXPLICIT entry names a system palette entry by its low word.
 std::uint32_t PixelOfEntry(const PaletteEntry& e);
 std::uint32_t ColorOfEntry(const PaletteEntry& e);
+
+// The squared distance of two 0x00RRGGBB pixels.
+int PixelDistance(std::uint32_t a, std::uint32_t b);
+// The index of the colour of `colors` (n of them) nearest to `p`, the first
+// of equals.
+int NearestIndexOf(const std::uint32_t* colors, std::size_t n, std::uint32_t p);
 
 // The nearest colour a surface of `depth` shows.
 std::uint32_t NearestPixel(int depth, std::uint32_t pixel);

@@ -35,11 +35,7 @@ int NearestSystem(const SystemPaletteState& s, std::uint32_t p) {
   long bestD = -1;
   for (int i = 0; i < 256; ++i) {
     if (!s.used[static_cast<std::size_t>(i)]) continue;
-    std::uint32_t c = PixelOfEntry(s.entries[static_cast<std::size_t>(i)]);
-    long dr = static_cast<long>((c >> 16) & 0xFF) - static_cast<long>((p >> 16) & 0xFF);
-    long dg = static_cast<long>((c >> 8) & 0xFF) - static_cast<long>((p >> 8) & 0xFF);
-    long db = static_cast<long>(c & 0xFF) - static_cast<long>(p & 0xFF);
-    long d = dr * dr + dg * dg + db * db;
+    long d = PixelDistance(PixelOfEntry(s.entries[static_cast<std::size_t>(i)]), p);
     if (bestD < 0 || d < bestD) {
       bestD = d;
       best = i;
@@ -131,11 +127,7 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
   UINT best = 0;
   long bestD = -1;
   for (std::size_t i = 0; i < pal->entries.size(); ++i) {
-    std::uint32_t c = gdi::PixelOfEntry(pal->entries[i]);
-    long dr = static_cast<long>((c >> 16) & 0xFF) - static_cast<long>((p >> 16) & 0xFF);
-    long dg = static_cast<long>((c >> 8) & 0xFF) - static_cast<long>((p >> 8) & 0xFF);
-    long db = static_cast<long>(c & 0xFF) - static_cast<long>(p & 0xFF);
-    long d = dr * dr + dg * dg + db * db;
+    long d = gdi::PixelDistance(gdi::PixelOfEntry(pal->entries[i]), p);
     if (bestD < 0 || d < bestD) {
       bestD = d;
       best = static_cast<UINT>(i);
