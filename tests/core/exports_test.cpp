@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "support.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
 #include "win/task.h"
@@ -30,9 +31,7 @@ class Runtime : public ::testing::Test {
   void TearDown() override { win::FreeLibrary(lib); }
   template <class F>
   F Entry(const char* name) {
-    auto f = reinterpret_cast<F>(win::GetProcAddress(lib, name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
+    return kvtest::Entry<F>(lib, name);
   }
 
   win::HINSTANCE lib = 0;

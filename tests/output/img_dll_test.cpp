@@ -39,9 +39,7 @@ class Client : public ::testing::Test {
   virtual const char* Exe() { return "KVEXE416"; }
   template <class F>
   F Entry(const char* name) {
-    auto f = reinterpret_cast<F>(win::GetProcAddress(lib, name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
+    return kvtest::Entry<F>(lib, name);
   }
 
   win::HINSTANCE lib = 0;

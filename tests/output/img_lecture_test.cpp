@@ -11,11 +11,6 @@ namespace {
 using namespace kv;
 using namespace imgtest;
 
-struct Lu {
-  IMG_Cache* c = nullptr;
-  ~Lu() { vIMG_LibereCache(c); }
-};
-
 IMG_Cache* Lit(std::int16_t kind, const std::string& name, std::uint16_t flags = 0) {
   switch (kind) {
     case IMG_BMP: return pstIMG_LitBmp(name.c_str(), -1, flags);

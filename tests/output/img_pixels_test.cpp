@@ -13,11 +13,6 @@ namespace {
 using namespace kv;
 using namespace imgtest;
 
-struct Lu {
-  IMG_Cache* c = nullptr;
-  ~Lu() { vIMG_LibereCache(c); }
-};
-
 TEST(Couleurs, TheNearestStandardColourWithTiesToTheLowerIndex) {
   struct Cas {
     std::uint8_t r, g, b;

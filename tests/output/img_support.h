@@ -28,6 +28,12 @@ inline std::string Place(const std::string& name, const std::string& bytes) {
 }
 inline std::string PlaceFixture(const std::string& name) { return Place(name, Fixture(name)); }
 
+// A picture record freed when it goes.
+struct Lu {
+  kv::IMG_Cache* c = nullptr;
+  ~Lu() { kv::vIMG_LibereCache(c); }
+};
+
 struct Rgb {
   int w = 0, h = 0;
   std::vector<std::uint8_t> px;  // red, green, blue, top row first

@@ -1,7 +1,11 @@
 // Test support shared by every test executable.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+
+#include "win/task.h"
 
 namespace kvtest {
 
@@ -30,5 +34,14 @@ void EndSessions();
 bool WriteFile(const std::string& path, const std::string& bytes);
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& path);
+
+// The entry `name` of a loaded library as a function of type F; a failure
+// of the test when the library does not give it.
+template <class F>
+F Entry(win::HINSTANCE lib, const char* name) {
+  auto f = reinterpret_cast<F>(win::GetProcAddress(lib, name));
+  EXPECT_NE(f, nullptr) << name;
+  return f;
+}
 
 }  // namespace kvtest
