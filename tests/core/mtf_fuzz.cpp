@@ -26,15 +26,11 @@
 
 namespace {
 
-const std::string& Root() { return kvtest::fuzz::Session("kvfuzz"); }
-
-void StartSession() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  Root();
-  kv::bMTF_InitFichiers("KVEXE416");
+const std::string& Root() {
+  return kvtest::fuzz::Session("kvfuzz", [] { kv::bMTF_InitFichiers("KVEXE416"); });
 }
+
+void StartSession() { Root(); }
 
 void Write(const std::string& rel, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(Root() + "/drive_c/" + rel, std::ios::binary | std::ios::trunc);

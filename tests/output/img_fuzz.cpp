@@ -31,18 +31,16 @@
 
 namespace {
 
-const std::string& Root() { return kvtest::fuzz::Session("kvimgfuzz"); }
-
-void StartSession() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  Root();
-  kv::bMTF_InitFichiers("KVEXE416");
-  kv::bMSG_FixeAffichage(0);
-  kv::bIMG_Init(1);
-  kv::vIMG_FixeTramage(1);
+const std::string& Root() {
+  return kvtest::fuzz::Session("kvimgfuzz", [] {
+    kv::bMTF_InitFichiers("KVEXE416");
+    kv::bMSG_FixeAffichage(0);
+    kv::bIMG_Init(1);
+    kv::vIMG_FixeTramage(1);
+  });
 }
+
+void StartSession() { Root(); }
 
 void Exerce(kv::IMG_Cache* c) {
   if (!c) return;

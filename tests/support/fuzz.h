@@ -19,15 +19,17 @@
 namespace kvtest::fuzz {
 
 // The root of a session of the driver's own in a new temporary folder
-// (/tmp/PREFIX-XXXXXX), made and opened at the first call; the driver
-// removes it when it ends.
-inline const std::string& Session(const char* prefix) {
+// (/tmp/PREFIX-XXXXXX), made and opened at the first call, which then runs
+// `start` (the services the driver needs); the driver removes the folder
+// when it ends.
+inline const std::string& Session(const char* prefix, void (*start)() = nullptr) {
   static std::string root;
   if (root.empty()) {
     std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
     root = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
     setenv("KV_SESSION", root.c_str(), 1);
     win::session::Open(root.c_str());
+    if (start) start();
   }
   return root;
 }
