@@ -7,7 +7,7 @@
 #include "controls/chp_attente.h"
 #include "core/cmd.h"
 #include "core/dosprim.h"
-#include "core/dyn.h"
+#include "core/dynapi.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "core/names.h"
@@ -72,7 +72,7 @@ struct InsGlobals {
   std::int16_t bGardeTermine;   // re-entry guard of the fatal end
   char* pTampon;                // 32,768-byte work buffer
   char* pTamponCourt;           // 4,097-byte work buffer
-  DYN_Espace* pEspaceHote;      // host string space "DFP1"
+  dyn::Espace pEspaceHote;      // host string space "DFP1"
 };
 
 Partage& P() {
@@ -125,8 +125,8 @@ void vINS_LibereTampons() {
 }
 
 void vINS_LibereEspaceHote() {
-  if (g->pEspaceHote) vDynLibereEspace(g->pEspaceHote);
-  g->pEspaceHote = nullptr;
+  if (g->pEspaceHote) dyn::vDynLibereEspace(g->pEspaceHote);
+  g->pEspaceHote = {};
 }
 
 // The client's end, in its own data, for the parts its start reached.
@@ -148,7 +148,7 @@ void vINS_FinSequence() {
   if (n >= N_PRJ) vPRJ_FinContexte();
   if (n >= N_IMP) nIMP_Fin();
   if (n >= N_ZON) bZON_Fin();
-  if (n >= N_DYN) vDynTermine();
+  if (n >= N_DYN) dyn::vDynTermine();
   vINS_LibereEnvironnement();
   if (n >= N_FEN) bFEN_Termine(0);
   if (n >= N_DOS) vDOS_FinModule();
@@ -205,7 +205,7 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   c.bGardeTermine = 0;
   c.pszEnv = nullptr;
   c.pTampon = c.pTamponCourt = nullptr;
-  c.pEspaceHote = nullptr;
+  c.pEspaceHote = {};
   vFEN_FixeResolution(800, 800);
   std::int16_t dosOk = bDOS_InitModule(NB_HANDLES_DOS);
   c.wNiveau = N_DOS;
@@ -220,7 +220,7 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   c.bArret = 0;
   nFEN_Sablier(1);
   vCMD_InitMotsCles();
-  vDynInit();
+  dyn::vDynInit();
   c.wNiveau = N_DYN;
   char mode[8];
   win::GetProfileString("Korvan", "DllModeTest", "NON", mode, sizeof mode);
@@ -228,8 +228,8 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   c.nImbrication = 0;
   c.bFenetreOuverte = 0;
   vINS_InitHote();
-  c.pEspaceHote = pstDynCreeEspace(4096);
-  if (c.pEspaceHote) vDynNommeEspace(c.pEspaceHote, "DFP1");
+  c.pEspaceHote = dyn::pstDynCreeEspace(4096);
+  if (c.pEspaceHote) dyn::vDynNommeEspace(c.pEspaceHote, "DFP1");
   c.wNiveau = N_HOTE;
   vINS_RazCommande();
   vFEN_FixeTableHandles(P().pstHandles);
@@ -471,7 +471,7 @@ std::int32_t lINS_TailleCreation() {
 
 char* pszINS_Tampon() { return g->pTampon; }
 char* pszINS_TamponCourt() { return g->pTamponCourt; }
-void* pstINS_EspaceHote() { return g->pEspaceHote; }
+dyn::Espace pstINS_EspaceHote() { return g->pEspaceHote; }
 
 }  // namespace kv
 

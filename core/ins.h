@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/dynapi.h"
 #include "kv/export.h"
 #include "win/types.h"
 
@@ -70,7 +71,7 @@ std::int32_t lINS_TailleCreation();
 char* pszINS_Tampon();
 char* pszINS_TamponCourt();
 // The host string space ("DFP1").
-void* pstINS_EspaceHote();
+dyn::Espace pstINS_EspaceHote();
 
 }  // namespace kv
 

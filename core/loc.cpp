@@ -41,7 +41,7 @@ std::uint16_t MotRacine(std::uint32_t off) {
 // SOURPRG (it comes from the file), else 0.
 std::uint16_t SourceInit() {
   DYN_HandleObjet l = 0;
-  DYN_Espace* s = pstPRJ_EspaceSources(&l);
+  dyn::Espace s = pstPRJ_EspaceSources(&l);
   std::uint16_t h = MotRacine(PRJ::SOURCE_INIT);
   return bCHG_HandleValide(s, h) ? h : 0;
 }
@@ -54,7 +54,7 @@ std::string Base(const char* name) {
 }
 
 // The source handle of an element in a source list, 0 when none.
-std::uint16_t Source(DYN_Espace* space, DYN_HandleObjet list, const char* element) {
+std::uint16_t Source(dyn::Espace space, DYN_HandleObjet list, const char* element) {
   DYN_HandleObjet h = 0;
   if (nCHG_ChercheNomTrie(Base(element).c_str(), space, list, &h) < 0 || !bCHG_HandleValide(space, h)) return 0;
   return h;
@@ -116,40 +116,40 @@ const char* pszPRJ_TexteLangue(const char* text) {
   return c.pLangue;
 }
 
-const char* pszPRJ_TexteLangueObjet(DYN_Espace* space, DYN_HandleObjet h) {
+const char* pszPRJ_TexteLangueObjet(dyn::Espace space, DYN_HandleObjet h) {
   if (!h || !bCHG_HandleValide(space, h)) return pszPRJ_TexteLangue("");
-  std::uint16_t n = nDynTaille(space, h);
-  std::string t(static_cast<const char*>(pDynObjet(space, h)), n);
+  std::uint16_t n = dyn::nDynTaille(space, h);
+  std::string t(static_cast<const char*>(dyn::pDynObjet(space, h)), n);
   return pszPRJ_TexteLangue(t.c_str());
 }
 
 // --- procedures ---
 
-void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size, DYN_Espace** space, DYN_HandleObjet* handle) {
+void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size, dyn::Espace* space, DYN_HandleObjet* handle) {
   if (size) *size = 0;
-  if (space) *space = nullptr;
+  if (space) *space = {};
   if (handle) *handle = 0;
   if (!name || !Racine()) return nullptr;
   char nom[32];
   std::snprintf(nom, 24, "%s", name);
   pszCHN_SupprimeBlancsFin(nom);
   if (!std::strchr(nom, '.')) std::strcat(nom, ".PRO");
-  auto dans = [&](DYN_Espace* e, DYN_HandleObjet liste) -> void* {
+  auto dans = [&](dyn::Espace e, DYN_HandleObjet liste) -> void* {
     DYN_HandleObjet h = 0;
     if (!e || nCHG_ChercheNomTrie(nom, e, liste, &h) < 0 || !bCHG_HandleValide(e, h)) return nullptr;
-    if (size) *size = nDynTaille(e, h);
+    if (size) *size = dyn::nDynTaille(e, h);
     if (space) *space = e;
     if (handle) *handle = h;
-    return pDynObjet(e, h);
+    return dyn::pDynObjet(e, h);
   };
   if (MotRacine(PRJ::NB_MODULES))
     for (std::uint16_t i = 0; i < PRJ::NB_SLOTS; ++i) {
       DYN_HandleObjet liste = 0;
-      DYN_Espace* e = pstPRJ_EspaceModule(i, &liste);
+      dyn::Espace e = pstPRJ_EspaceModule(i, &liste);
       if (void* p = dans(e, liste)) return p;
     }
   DYN_HandleObjet liste = 0;
-  DYN_Espace* e = pstPRJ_EspaceProcedures(&liste);
+  dyn::Espace e = pstPRJ_EspaceProcedures(&liste);
   return dans(e, liste);
 }
 
@@ -157,13 +157,13 @@ void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size, DYN_Espace*
 
 const LOC_Localisation* pstLOC_Localisation() { return &g->stLoc; }
 
-std::int16_t bLOC_NomParCode(DYN_HandleObjet list, DYN_Espace* space, char* name, const void* code) {
+std::int16_t bLOC_NomParCode(DYN_HandleObjet list, dyn::Espace space, char* name, const void* code) {
   if (!space || !list || !bCHG_HandleValide(space, list) || !code) return 0;
-  std::uint16_t n = nDynTaille(space, list) / sizeof(CHG_LigneNom);
+  std::uint16_t n = dyn::nDynTaille(space, list) / sizeof(CHG_LigneNom);
   for (std::uint16_t i = 0; i < n; ++i) {
     // Rows are read again each time: nothing here allocates in the space.
-    const CHG_LigneNom& r = static_cast<const CHG_LigneNom*>(pDynObjet(space, list))[i];
-    if (!bCHG_HandleValide(space, r.hObjet) || pDynObjet(space, r.hObjet) != code) continue;
+    const CHG_LigneNom& r = static_cast<const CHG_LigneNom*>(dyn::pDynObjet(space, list))[i];
+    if (!bCHG_HandleValide(space, r.hObjet) || dyn::pDynObjet(space, r.hObjet) != code) continue;
     LOC_Localisation& l = g->stLoc;
     l.stLigne = r;
     l.stLigne.szNom[25] = 0;
@@ -183,26 +183,26 @@ const char* pszLOC_NomElementCode(const void* code) {
   if (MotRacine(PRJ::NB_MODULES))
     for (std::uint16_t i = 0; i < PRJ::NB_SLOTS; ++i) {
       DYN_HandleObjet liste = 0;
-      DYN_Espace* e = pstPRJ_EspaceModule(i, &liste);
+      dyn::Espace e = pstPRJ_EspaceModule(i, &liste);
       if (!e || !bLOC_NomParCode(liste, e, nullptr, code)) continue;
       if (test) {
         Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(Racine() + PRJ::MOD_CHEMIN + 261u * i));
         Copie(l.szMembre, sizeof l.szMembre, "SOURCEIN");
         win::FARPTR fp;
         std::memcpy(&fp, Racine() + PRJ::MOD_SOURCE + 4u * i, 4);
-        auto* src = fp ? static_cast<DYN_Espace*>(win::PtrFromFar(fp, 1)) : nullptr;
+        dyn::Espace src = dyn::espDynReference(fp);
         l.hSource = Source(src, MotRacine(PRJ::MOD_H_SOURCE + 2u * i), l.szElement);
       }
       return l.szElement;
     }
   DYN_HandleObjet liste = 0;
-  DYN_Espace* e = pstPRJ_EspaceProcedures(&liste);
+  dyn::Espace e = pstPRJ_EspaceProcedures(&liste);
   if (e && bLOC_NomParCode(liste, e, nullptr, code)) {
     if (test) {
       Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(Racine() + PRJ::CHEMIN));
       Copie(l.szMembre, sizeof l.szMembre, "SOURPRG");
       DYN_HandleObjet sl = 0;
-      DYN_Espace* s = pstPRJ_EspaceSources(&sl);
+      dyn::Espace s = pstPRJ_EspaceSources(&sl);
       l.hSource = Source(s, sl, l.szElement);
       if (!l.hSource && l.szElement[0] == '<') l.hSource = SourceInit();
     }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/dyn.h"
+#include "core/dynapi.h"
 #include "core/prj.h"
 
 namespace kv {
@@ -27,7 +27,7 @@ void vLOC_FixeLangue(std::int16_t language);
 // The variant of the current language, in the language buffer (a longer
 // variant is cut to 4,096 bytes).
 const char* pszPRJ_TexteLangue(const char* text);
-const char* pszPRJ_TexteLangueObjet(DYN_Espace* space, DYN_HandleObjet h);
+const char* pszPRJ_TexteLangueObjet(dyn::Espace space, DYN_HandleObjet h);
 
 // The code object of a procedure ("CALCUL" is looked up as "CALCUL.PRO"):
 // first the modules, then the project's global procedures. Null when
@@ -35,7 +35,7 @@ const char* pszPRJ_TexteLangueObjet(DYN_Espace* space, DYN_HandleObjet h);
 // (for the interpreter's check of a module before it runs it), `space` and
 // `handle` the object (for a holder that must outlive moves of the space);
 // the address stays valid until the next allocation in the module's space.
-void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size = nullptr, DYN_Espace** space = nullptr,
+void* pstLOC_ChercheProcedure(const char* name, std::uint32_t* size = nullptr, dyn::Espace* space = nullptr,
                               DYN_HandleObjet* handle = nullptr);
 
 // Location record, filled by pszLOC_NomElementCode.
@@ -57,7 +57,7 @@ const char* pszLOC_NomElementCode(const void* code);
 // hold 261 bytes.
 std::int16_t bLOC_TexteLocalisation(const void* code, char* description, char* source);
 // The first row of a procedure list whose code object holds `code`.
-std::int16_t bLOC_NomParCode(DYN_HandleObjet list, DYN_Espace* space, char* name, const void* code);
+std::int16_t bLOC_NomParCode(DYN_HandleObjet list, dyn::Espace space, char* name, const void* code);
 // 1-based position of a three-letter code in entries of four characters.
 std::int16_t nLOC_CodeDansListe(const char* list, const char* code);
 

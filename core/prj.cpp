@@ -26,7 +26,7 @@
 
 #include "controls/msq_format.h"
 #include "core/dosprim.h"
-#include "core/dynfile.h"
+#include "core/dynapi.h"
 #include "core/ins.h"
 #include "core/loc.h"
 #include "core/mem.h"
@@ -67,15 +67,15 @@ struct PrjGlobals {
   std::uint8_t* pContexte;         // PRJ_Contexte, one block
   std::uint16_t wTravail[16];      // offset of each work record in it
   std::int16_t bProjet;            // a project is loaded
-  DYN_Espace* espProg;             // PROG member and its root
+  dyn::Espace espProg;             // PROG member and its root
   DYN_HandleObjet hProg;
-  DYN_Espace* espSourPrg;          // SOURPRG
+  dyn::Espace espSourPrg;          // SOURPRG
   DYN_HandleObjet hSourPrg;
-  DYN_Espace* espPcodePrg;         // PCODEPRG: the global procedures
+  dyn::Espace espPcodePrg;         // PCODEPRG: the global procedures
   DYN_HandleObjet hPcodePrg;
-  DYN_Espace* espMessage;          // MESSAGE, or null
+  dyn::Espace espMessage;          // MESSAGE, or null
   DYN_HandleObjet hMessage;
-  DYN_Espace* espFenetres;         // the table of loaded window descriptions
+  dyn::Espace espFenetres;         // the table of loaded window descriptions
   DYN_HandleObjet hFenetres;
   std::int16_t bStyle;             // a style file was loaded
   char szRepertoire[261];          // the saved current folder
@@ -129,10 +129,8 @@ void Convertit(std::uint8_t* p, std::uint32_t from, std::size_t width, std::uint
 }
 const char* Texte(const std::uint8_t* p, std::uint32_t off) { return reinterpret_cast<const char*>(p + off); }
 
-win::FARPTR FarEspace(DYN_Espace* e) { return e ? win::FarFromPtr(e) : 0; }
-DYN_Espace* EspaceDe(win::FARPTR fp) {
-  return fp ? static_cast<DYN_Espace*>(win::PtrFromFar(fp, 1)) : nullptr;
-}
+win::FARPTR FarEspace(dyn::Espace e) { return dyn::dwDynReference(e); }
+dyn::Espace EspaceDe(win::FARPTR fp) { return dyn::espDynReference(fp); }
 
 // --- the current folder ---
 
@@ -190,14 +188,14 @@ std::int16_t TypeConteneur(const char* name) {
 }
 
 // A member read in the objects' quiet mode: a damaged member is null.
-DYN_Espace* ChargeMembre(const char* member, FIC_Handle h, DYN_HandleObjet* root) {
-  std::int16_t old = bDynSilencieux();
-  vDynFixeSilencieux(1);
-  DYN_Espace* e = pstDynChargeFichier(member, h, root, TAILLES_PROJET);
-  vDynFixeSilencieux(old);
+dyn::Espace ChargeMembre(const char* member, FIC_Handle h, DYN_HandleObjet* root) {
+  std::int16_t old = dyn::bDynSilencieux();
+  dyn::vDynFixeSilencieux(1);
+  dyn::Espace e = dyn::pstDynChargeFichier(member, h, root, TAILLES_PROJET);
+  dyn::vDynFixeSilencieux(old);
   if (e && !bCHG_HandleValide(e, *root)) {
-    vDynLibereEspace(e);
-    return nullptr;
+    dyn::vDynLibereEspace(e);
+    return {};
   }
   return e;
 }
@@ -211,9 +209,9 @@ bool MembreExiste(const char* member) {
   return ok;
 }
 
-void Libere(DYN_Espace*& e) {
-  if (e) vDynLibereEspace(e);
-  e = nullptr;
+void Libere(dyn::Espace& e) {
+  if (e) dyn::vDynLibereEspace(e);
+  e = {};
 }
 
 // The spaces of the project's members, whichever of them were read: an open
@@ -329,12 +327,12 @@ std::int16_t bPRJ_InitContexte() {
   if (!bPRJ_AlloueContexte()) return 0;
   std::memcpy(pPRJ_Travail(PRJ_TAILLES_PROJET), TAILLES_PROJET, sizeof TAILLES_PROJET);
   std::memcpy(pPRJ_Travail(PRJ_TAILLES_FENETRE), TAILLES_FENETRE, sizeof TAILLES_FENETRE);
-  c.espFenetres = pstDynCreeEspace(TAILLE_TABLE_FENETRES);
+  c.espFenetres = dyn::pstDynCreeEspace(TAILLE_TABLE_FENETRES);
   if (c.espFenetres) {
-    vDynNommeEspace(c.espFenetres, "FENS");
-    DYN_HandleObjet a = hDynAjoute(c.espFenetres, 0), b = hDynAjoute(c.espFenetres, 0);
-    c.hFenetres = hDynAjoute(c.espFenetres, 6);
-    auto* w = static_cast<std::uint16_t*>(pDynObjet(c.espFenetres, c.hFenetres));
+    dyn::vDynNommeEspace(c.espFenetres, "FENS");
+    DYN_HandleObjet a = dyn::hDynAjoute(c.espFenetres, 0), b = dyn::hDynAjoute(c.espFenetres, 0);
+    c.hFenetres = dyn::hDynAjoute(c.espFenetres, 6);
+    auto* w = static_cast<std::uint16_t*>(dyn::pDynObjet(c.espFenetres, c.hFenetres));
     w[0] = 0;
     w[1] = a;
     w[2] = b;
@@ -358,30 +356,30 @@ std::uint32_t dwPRJ_Generation() { return g->dwGeneration; }
 
 std::uint8_t* pstPRJ_Projet() {
   PrjGlobals& c = *g;
-  return c.espProg ? static_cast<std::uint8_t*>(pDynObjet(c.espProg, c.hProg)) : nullptr;
+  return c.espProg ? static_cast<std::uint8_t*>(dyn::pDynObjet(c.espProg, c.hProg)) : nullptr;
 }
-DYN_Espace* pstPRJ_EspaceProg() { return g->espProg; }
-DYN_Espace* pstPRJ_EspaceMessages(DYN_HandleObjet* root) {
+dyn::Espace pstPRJ_EspaceProg() { return g->espProg; }
+dyn::Espace pstPRJ_EspaceMessages(DYN_HandleObjet* root) {
   if (root) *root = g->hMessage;
   return g->espMessage;
 }
-DYN_Espace* pstPRJ_EspaceProcedures(DYN_HandleObjet* list) {
+dyn::Espace pstPRJ_EspaceProcedures(DYN_HandleObjet* list) {
   if (list) *list = g->hPcodePrg;
   return g->espPcodePrg;
 }
-DYN_Espace* pstPRJ_EspaceSources(DYN_HandleObjet* list) {
+dyn::Espace pstPRJ_EspaceSources(DYN_HandleObjet* list) {
   if (list) *list = g->hSourPrg;
   return g->espSourPrg;
 }
 
-DYN_Espace* pstPRJ_TableFenetres(DYN_HandleObjet* root) {
+dyn::Espace pstPRJ_TableFenetres(DYN_HandleObjet* root) {
   if (root) *root = g->hFenetres;
   return g->espFenetres;
 }
 
-DYN_Espace* pstPRJ_EspaceModule(std::uint16_t slot, DYN_HandleObjet* list) {
+dyn::Espace pstPRJ_EspaceModule(std::uint16_t slot, DYN_HandleObjet* list) {
   std::uint8_t* p = pstPRJ_Projet();
-  if (!p || slot >= PRJ::NB_SLOTS) return nullptr;
+  if (!p || slot >= PRJ::NB_SLOTS) return {};
   if (list) *list = Mot(p, PRJ::MOD_LISTE + 2u * slot);
   return EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * slot));
 }
@@ -393,8 +391,8 @@ std::int16_t bPRJ_DechargeProjet() {
   if (!c.espProg) return 1;
   if (std::uint8_t* p = pstPRJ_Projet()) {
     for (int i = 0; i < PRJ::NB_SLOTS; ++i) {
-      DYN_Espace* e = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * i));
-      DYN_Espace* s = EspaceDe(Long(p, PRJ::MOD_SOURCE + 4u * i));
+      dyn::Espace e = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * i));
+      dyn::Espace s = EspaceDe(Long(p, PRJ::MOD_SOURCE + 4u * i));
       Libere(e);
       Libere(s);
     }
@@ -430,7 +428,7 @@ std::int16_t nPRJ_OuvreProjet(const char* name, std::int16_t quiet, PRJ_Analyse*
   if (MembreExiste("MESSAGE")) c.espMessage = ChargeMembre("MESSAGE", h, &c.hMessage);
   bMTF_Ferme(h);
   std::uint8_t* p = pstPRJ_Projet();
-  if (!p || !c.espSourPrg || !c.espPcodePrg || nDynTaille(c.espProg, c.hProg) < PRJ::TAILLE) {
+  if (!p || !c.espSourPrg || !c.espPcodePrg || dyn::nDynTaille(c.espProg, c.hProg) < PRJ::TAILLE) {
     LibereMembres(c);
     return Echec(2, quiet, "ERRORP2", fichier);
   }
@@ -511,11 +509,11 @@ std::int16_t nPRJ_ChargeModule(const char* name) {
   if (!bMTF_OuvreExistant(fichier, &h, -1)) return 3;
   bMTF_RendCourant(h);
   DYN_HandleObjet liste = 0, source = 0;
-  DYN_Espace* code = ChargeMembre("PCODEINT", h, &liste);
-  DYN_Espace* sources = bINS_ModeTest() && MembreExiste("SOURCEIN") ? ChargeMembre("SOURCEIN", h, &source) : nullptr;
+  dyn::Espace code = ChargeMembre("PCODEINT", h, &liste);
+  dyn::Espace sources = bINS_ModeTest() && MembreExiste("SOURCEIN") ? ChargeMembre("SOURCEIN", h, &source) : dyn::Espace{};
   bMTF_Ferme(h);
   std::string chemin = AvecBarre(RepertoireCourant()) + fichier;
-  if (!code || nDynTaille(code, liste) == 0) {
+  if (!code || dyn::nDynTaille(code, liste) == 0) {
     Libere(code);
     Libere(sources);
     return 5;
@@ -545,8 +543,8 @@ std::int16_t nPRJ_DechargeModule(const char* name) {
   if (Mot(p, PRJ::NB_MODULES) == 0) return 2;
   int slot = SlotDe(p, NomModule(name ? name : ""));
   if (slot < 0) return 3;
-  DYN_Espace* e = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * slot));
-  DYN_Espace* s = EspaceDe(Long(p, PRJ::MOD_SOURCE + 4u * slot));
+  dyn::Espace e = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * slot));
+  dyn::Espace s = EspaceDe(Long(p, PRJ::MOD_SOURCE + 4u * slot));
   Libere(e);
   Libere(s);
   FixeLong(p, PRJ::MOD_ESPACE + 4u * slot, 0);
@@ -568,7 +566,7 @@ std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint
   for (int i = 0; i < PRJ::NB_SLOTS && slot < 0; ++i)
     if (Long(p, PRJ::MOD_ESPACE + 4u * i) && SansCasse(Texte(p, PRJ::MOD_CHEMIN + 261u * i), nom) == 0) slot = i;
   if (slot >= 0) {
-    DYN_Espace* old = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * slot));
+    dyn::Espace old = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * slot));
     Libere(old);
   } else {
     slot = 0;
@@ -576,10 +574,10 @@ std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint
     if (slot == PRJ::NB_SLOTS) return 0;
     FixeMot(p, PRJ::NB_MODULES, static_cast<std::uint16_t>(Mot(p, PRJ::NB_MODULES) + 1));
   }
-  DYN_Espace* e = pstDynCreeEspace(100);
-  vDynNommeEspace(e, "PROC");
-  DYN_HandleObjet liste = hDynAjoute(e, 0);
-  DYN_HandleObjet objet = hDynAjouteCopie(e, length, code);
+  dyn::Espace e = dyn::pstDynCreeEspace(100);
+  dyn::vDynNommeEspace(e, "PROC");
+  DYN_HandleObjet liste = dyn::hDynAjoute(e, 0);
+  DYN_HandleObjet objet = dyn::hDynAjouteCopie(e, length, code);
   nCHG_InsereNomTrie(e, liste, nom, objet, 0);
   p = pstPRJ_Projet();
   FixeLong(p, PRJ::MOD_ESPACE + 4u * slot, FarEspace(e));
@@ -593,8 +591,8 @@ std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint
 
 // --- sorted name lists ---
 
-std::int16_t bCHG_HandleValide(DYN_Espace* space, DYN_HandleObjet h) {
-  return space && h >= 2 && h < nDynNbHandles(space) && fpDynSlot(space, h) != 0;
+std::int16_t bCHG_HandleValide(dyn::Espace space, DYN_HandleObjet h) {
+  return dyn::bDynObjetValide(space, h);
 }
 
 const CHG_LigneNom* pstCHG_DerniereLigne() { return &g->stLigne; }
@@ -619,11 +617,11 @@ int CompareNoms(const char* a, const char* b) {
 
 }  // namespace
 
-std::int16_t nCHG_ChercheNomTrie(const char* name, DYN_Espace* space, DYN_HandleObjet list, DYN_HandleObjet* out) {
+std::int16_t nCHG_ChercheNomTrie(const char* name, dyn::Espace space, DYN_HandleObjet list, DYN_HandleObjet* out) {
   if (!name || !bCHG_HandleValide(space, list)) return -1;
-  std::uint16_t count = nDynTaille(space, list) / sizeof(CHG_LigneNom);
+  std::uint16_t count = dyn::nDynTaille(space, list) / sizeof(CHG_LigneNom);
   if (!count) return -1;
-  auto* rows = static_cast<const CHG_LigneNom*>(pDynObjet(space, list));
+  auto* rows = static_cast<const CHG_LigneNom*>(dyn::pDynObjet(space, list));
   char cle[26], nom[26];
   Majuscules(name, cle);
   std::uint16_t bas = 0, haut = static_cast<std::uint16_t>(count - 1);
@@ -641,10 +639,10 @@ std::int16_t nCHG_ChercheNomTrie(const char* name, DYN_Espace* space, DYN_Handle
   return static_cast<std::int16_t>(bas + 1);
 }
 
-std::int16_t nCHG_InsereNomTrie(DYN_Espace* space, DYN_HandleObjet list, const char* name, DYN_HandleObjet handle,
+std::int16_t nCHG_InsereNomTrie(dyn::Espace space, DYN_HandleObjet list, const char* name, DYN_HandleObjet handle,
                                 std::uint16_t word) {
   if (!space || !name || !bCHG_HandleValide(space, list)) return 0;
-  std::uint16_t count = nDynTaille(space, list) / sizeof(CHG_LigneNom);
+  std::uint16_t count = dyn::nDynTaille(space, list) / sizeof(CHG_LigneNom);
   if (count >= DYN_TAILLE_MAX / sizeof(CHG_LigneNom)) return 0;
   CHG_LigneNom row{};
   char t[261];
@@ -655,9 +653,9 @@ std::int16_t nCHG_InsereNomTrie(DYN_Espace* space, DYN_HandleObjet list, const c
   std::memcpy(row.szNom, t, strnlen(t, sizeof row.szNom - 1));
   row.hObjet = handle;
   row.wMot = word;
-  vDynRedimensionne(space, list, (count + 1u) * sizeof(CHG_LigneNom));
-  if (bDynEchec()) return 0;  // quiet mode: the list could not grow
-  auto* rows = static_cast<CHG_LigneNom*>(pDynObjet(space, list));
+  dyn::vDynRedimensionne(space, list, (count + 1u) * sizeof(CHG_LigneNom));
+  if (dyn::bDynEchec()) return 0;  // quiet mode: the list could not grow
+  auto* rows = static_cast<CHG_LigneNom*>(dyn::pDynObjet(space, list));
   char cle[26], nom[26];
   Majuscules(row.szNom, cle);
   std::uint16_t at = 0;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/dyn.h"
+#include "core/dynapi.h"
 #include "core/fic.h"
 
 namespace kv {
@@ -119,16 +119,16 @@ std::int16_t bPRJ_ProjetCharge();
 // The root of the open project (valid until the next allocation in PROG);
 // null when none.
 std::uint8_t* pstPRJ_Projet();
-DYN_Espace* pstPRJ_EspaceProg();
-DYN_Espace* pstPRJ_EspaceMessages(DYN_HandleObjet* root);
+dyn::Espace pstPRJ_EspaceProg();
+dyn::Espace pstPRJ_EspaceMessages(DYN_HandleObjet* root);
 // A module slot's code space and list handle (null for a free slot).
-DYN_Espace* pstPRJ_EspaceModule(std::uint16_t slot, DYN_HandleObjet* list);
-DYN_Espace* pstPRJ_EspaceProcedures(DYN_HandleObjet* list);
-DYN_Espace* pstPRJ_EspaceSources(DYN_HandleObjet* list);
+dyn::Espace pstPRJ_EspaceModule(std::uint16_t slot, DYN_HandleObjet* list);
+dyn::Espace pstPRJ_EspaceProcedures(DYN_HandleObjet* list);
+dyn::Espace pstPRJ_EspaceSources(DYN_HandleObjet* list);
 // The table of loaded window descriptions (a space of 1,000 bytes whose
 // root holds three words: a count, then the handles of two empty objects),
 // filled by the window loader; null when the context could not be made.
-DYN_Espace* pstPRJ_TableFenetres(DYN_HandleObjet* root);
+dyn::Espace pstPRJ_TableFenetres(DYN_HandleObjet* root);
 
 // Modules: 0 done, 1 no project, 2 the table is full, 3 no such module
 // file, 4 a drive name, 5 the module is empty (or damaged).
@@ -145,14 +145,14 @@ std::int16_t bPRJ_NomFenetreDepart(char* buffer, std::uint16_t length);
 char* pszPRJ_CheminRuntime(char* buffer, std::uint16_t length);
 
 // Sorted name lists.
-std::int16_t nCHG_ChercheNomTrie(const char* name, DYN_Espace* space, DYN_HandleObjet list,
+std::int16_t nCHG_ChercheNomTrie(const char* name, dyn::Espace space, DYN_HandleObjet list,
                                  DYN_HandleObjet* out);
-std::int16_t nCHG_InsereNomTrie(DYN_Espace* space, DYN_HandleObjet list, const char* name,
+std::int16_t nCHG_InsereNomTrie(dyn::Espace space, DYN_HandleObjet list, const char* name,
                                 DYN_HandleObjet handle, std::uint16_t word);
 // The row last found by nCHG_ChercheNomTrie.
 const CHG_LigneNom* pstCHG_DerniereLigne();
 // TRUE when the handle names a live object of the space.
-std::int16_t bCHG_HandleValide(DYN_Espace* space, DYN_HandleObjet h);
+std::int16_t bCHG_HandleValide(dyn::Espace space, DYN_HandleObjet h);
 
 // Names and folders. `out` holds 261 bytes; `name` is trimmed in place.
 void vPRJ_NomFichierFenetre(char* name, char* out);

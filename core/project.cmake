@@ -5,5 +5,5 @@ kv_module(kvproject
     ${CMAKE_CURRENT_LIST_DIR}/loc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tri.cpp
-  LINKS kvcore kvfiles kvdyn kvcontrols
+  LINKS kvcore kvfiles kvdyn kvwdyn kvcontrols
   INTO KVEXE416 KVEXE432)

@@ -14,7 +14,7 @@ kv_module(kvcore
     ${CMAKE_CURRENT_LIST_DIR}/msgtable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pump.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cell.cpp
-  LINKS kvnames kvdosprim kvdyn kvfiles kvproject kvvazovar kvsb kvoutput kvcontrols kvdata
+  LINKS kvnames kvdosprim kvdyn kvwdyn kvfiles kvproject kvvazovar kvsb kvoutput kvcontrols kvdata
   INTO KVEXE416 KVEXE432)
 
 # The core and the modules around it call each other: repeat the group on

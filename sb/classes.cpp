@@ -37,7 +37,7 @@ constexpr std::uint8_t CELLULE_PRISE = 0x55;  // mark before a handed-out cell
 struct Composant {
   win::FARPTR lpOuverture;    // opening code
   win::FARPTR lpFermeture;    // closing code
-  win::FARPTR lpEspace;       // object space of the component
+  win::FARPTR lpEspace;       // object space of the component (dwDynReference)
   std::uint16_t hRacine;      // its root object
   WR_Collection stProcedures; // far pointers to the procedure sets
 };
@@ -343,7 +343,7 @@ void vWrFinClasses() {
   s.lpCellules = 0;
 }
 
-bool bWrDeclareComposant(void* opening, void* closing, DYN_Espace* space, std::uint16_t root,
+bool bWrDeclareComposant(void* opening, void* closing, dyn::Espace space, std::uint16_t root,
                          void* const* methods, std::uint16_t n) {
   auto far = [](const void* p, bool* ok) {
     win::FARPTR fp = p ? win::FarFromPtr(p) : 0;
@@ -351,7 +351,7 @@ bool bWrDeclareComposant(void* opening, void* closing, DYN_Espace* space, std::u
     return fp;
   };
   bool ok = true;
-  Composant comp{far(opening, &ok), far(closing, &ok), far(space, &ok), root, {}};
+  Composant comp{far(opening, &ok), far(closing, &ok), dyn::dwDynReference(space), root, {}};
   vWrCollInit(&comp.stProcedures, sizeof(win::FARPTR), PROCEDURES_PAS);
   for (std::uint16_t i = 0; ok && i < n; ++i) {
     win::FARPTR fp = far(methods[i], &ok);
@@ -517,9 +517,9 @@ std::uint16_t wWrNbClasses() { return g->stTable.wNombre; }
 const WR_Classe* pstWrClasse(std::uint16_t cls) { return C(cls); }
 const WR_Collection* pstWrTableClasses() { return &g->stTable; }
 
-std::uint16_t nWrComposantClasse(std::uint16_t cls, DYN_Espace** space) {
+std::uint16_t nWrComposantClasse(std::uint16_t cls, dyn::Espace* space) {
   WR_Classe* c = C(cls);
-  *space = c->lpComposant ? static_cast<DYN_Espace*>(win::PtrFromFar(c->lpComposant)) : nullptr;
+  *space = dyn::espDynReference(c->lpComposant);
   return c->hRacine;
 }
 

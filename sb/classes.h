@@ -34,12 +34,11 @@
 
 #include <cstdint>
 
+#include "core/dynapi.h"
 #include "sb/collection.h"
 #include "sb/sbtypes.h"
 
 namespace kv {
-
-struct DYN_Espace;
 
 constexpr std::uint16_t HNOCLASS = 0;
 constexpr std::uint16_t CLF_PENDING = 1, CLF_DRAFT = 2, CLF_UNDEFINED = 4;
@@ -79,7 +78,7 @@ struct WR_Classe {
   std::uint16_t wTaille;          // instance size
   win::FARPTR lpOuverture;        // opening code
   win::FARPTR lpFermeture;        // closing code
-  win::FARPTR lpComposant;        // the component's object space
+  win::FARPTR lpComposant;        // the component's object space (dwDynReference)
   std::uint16_t hRacine;          // the component's root object
   win::FARPTR lpInstances;        // instance cell block, 0 until needed
 };
@@ -92,7 +91,7 @@ void vWrFinClasses();
 // the class image), closing code, object space and root object, and
 // procedure sets (the methods). The modules must lie in memory blocks (far
 // pointers are kept); false when one does not or memory is short.
-bool bWrDeclareComposant(void* opening, void* closing, DYN_Espace* space, std::uint16_t root,
+bool bWrDeclareComposant(void* opening, void* closing, dyn::Espace space, std::uint16_t root,
                          void* const* methods, std::uint16_t n);
 void vWrChargeClasses();
 
@@ -106,7 +105,7 @@ std::int16_t nWrGenreNomClasse(std::uint16_t cls, const char* name);
 std::uint16_t wWrTailleClasse(std::uint16_t cls);
 const char* pszWrNomClasse(std::uint16_t cls);
 // The component's root object handle, its object space in `space`.
-std::uint16_t nWrComposantClasse(std::uint16_t cls, DYN_Espace** space);
+std::uint16_t nWrComposantClasse(std::uint16_t cls, dyn::Espace* space);
 std::uint16_t hWrClasseParNom(const char* name);
 // Reads a class image of at most `avail` bytes; its class handle.
 std::uint16_t hWrChargeImageClasse(const std::uint8_t* image, std::uint32_t avail);

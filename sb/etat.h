@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/dynapi.h"
 #include "core/msg.h"
 #include "sb/sb.h"
 #include "win/memory.h"
@@ -105,7 +106,7 @@ struct WR_Etat {
   std::uint8_t nBip;              // debug beep level
   bool bDemarre;                  // interpreter started
   std::uint16_t nBoucles;         // nested loops running
-  void* pChaines;                 // string space (object space "ECD")
+  dyn::Espace pChaines;           // string space (object space "ECD")
   std::uint8_t* pArg;             // argument scratch area
   std::uint16_t wArgTaille;       // its size
   std::uint16_t wArgHaut;         // bytes in use

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "controls/msq_format.h"
-#include "core/dyn.h"
+#include "core/dynapi.h"
 #include "core/loc.h"
 #include "core/msg.h"
 #include "core/prj.h"
@@ -171,12 +171,12 @@ std::int16_t MessTraduit() {
   // component message lists come with their subsystems.
   if (n < 1 || n > 500) MessageInvalide();
   DYN_HandleObjet root = 0;
-  DYN_Espace* esp = pstPRJ_EspaceMessages(&root);
+  dyn::Espace esp = pstPRJ_EspaceMessages(&root);
   if (!esp || !root) MessageInvalide();
-  std::uint16_t size = nDynTaille(esp, root);
+  std::uint16_t size = dyn::nDynTaille(esp, root);
   if (static_cast<std::uint32_t>(n) * 2 > size) MessageInvalide();
   DYN_HandleObjet h;
-  std::memcpy(&h, static_cast<const std::uint8_t*>(pDynObjet(esp, root)) + 2 * (n - 1), 2);
+  std::memcpy(&h, static_cast<const std::uint8_t*>(dyn::pDynObjet(esp, root)) + 2 * (n - 1), 2);
   if (!h) MessageInvalide();
   const char* text = pszPRJ_TexteLangueObjet(esp, h);
   if (!text || !*text) MessageInvalide();

@@ -256,7 +256,7 @@ const char* pszWrVerifieModule(const void* module, std::uint32_t size, WR_InfoMo
 namespace {
 
 struct Origine {
-  DYN_Espace* pEspace;        // space of the object copied; null: used in place
+  dyn::Espace pEspace;        // space of the object copied; null: used in place
   DYN_HandleObjet h;          // its handle
   std::uint32_t nTaille;      // its size when copied
   std::uint64_t nEmpreinte;   // digest of its bytes when copied
@@ -340,11 +340,11 @@ bool bWrDeclareModule(void* module, std::uint32_t size) {
   return true;
 }
 
-void* pWrDeclareObjet(DYN_Espace* space, DYN_HandleObjet h) {
+void* pWrDeclareObjet(dyn::Espace space, DYN_HandleObjet h) {
   if (!bCHG_HandleValide(space, h)) return nullptr;
   WR_Etat& e = E();
-  const void* objet = pDynObjet(space, h);
-  std::uint32_t size = nDynTaille(space, h);
+  const void* objet = dyn::pDynObjet(space, h);
+  std::uint32_t size = dyn::nDynTaille(space, h);
   std::uint64_t empreinte = Empreinte(objet, size);
   // The row of an earlier copy of this object: the same bytes give that
   // copy; other bytes (the object was replaced) take the row over when the
@@ -414,7 +414,7 @@ void* pWrChercheModule(const char* name) {
   // The procedures of the open project first (copied and checked when first
   // found), then the modules declared in place by their loaders; the copies
   // of procedures are reached only through the project.
-  DYN_Espace* space = nullptr;
+  dyn::Espace space{};
   DYN_HandleObjet h = 0;
   if (pstLOC_ChercheProcedure(name, nullptr, &space, &h)) {
     if (void* m = pWrDeclareObjet(space, h)) return m;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/dyn.h"
+#include "core/dynapi.h"
 #include "sb/sbtypes.h"
 
 namespace kv {
@@ -60,7 +60,7 @@ bool bWrDeclareModule(void* module, std::uint32_t size);
 // there is no room. The same object, bytes unchanged, gives the same copy;
 // an object whose bytes changed gets a new copy, which takes the earlier
 // copy's row (and frees it) when that one is not running.
-void* pWrDeclareObjet(DYN_Espace* space, DYN_HandleObjet h);
+void* pWrDeclareObjet(dyn::Espace space, DYN_HandleObjet h);
 // Removes a declared module (a copy is freed).
 void vWrRetireModule(const void* module);
 void vWrOublieModules();
