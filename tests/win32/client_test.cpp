@@ -1,0 +1,191 @@
+// The Win32 runtime's own object spaces: registered clients of the Win32
+// form keep their host, window-table, string and project spaces in the
+// per-process table, each client its own, freed at its end; projects
+// written by the fixture toolkit (the 16-bit manager) open; misuse across
+// clients is the fatal box.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/dosprim.h"
+#include "core/dynapi.h"
+#include "core/loc.h"
+#include "core/prj.h"
+#include "sb/etat.h"
+#include "sb/sb.h"
+#include "support.h"
+#include "tests/core/client.h"
+#include "win32/dyn.h"
+
+namespace {
+
+using kvtest::Client;
+
+void Echo() { setenv("KV_MSGBOX_ECHO", "1", 1); }
+
+// Tag -> number of live spaces with it, over the whole per-process table.
+std::map<std::string, int> Tags() {
+  std::map<std::string, int> t;
+  for (kv::w32::DYN_Espace e = 1; kv::w32::pDynEntree(e); ++e)
+    if (kv::w32::bDynEspaceValide(e)) ++t[std::string(kv::w32::pDynEntree(e)->szNom, strnlen(kv::w32::pDynEntree(e)->szNom, 4))];
+  return t;
+}
+
+// The spaces a client's start makes: host strings, the window table, the
+// interpreter's strings.
+struct Espaces {
+  kv::dyn::Espace hote, fenetres, chaines;
+};
+Espaces DuClient() {
+  kv::DYN_HandleObjet root = 0;
+  return {kv::pstINS_EspaceHote(), kv::pstPRJ_TableFenetres(&root), kv::E().pChaines};
+}
+
+std::string Nom(kv::dyn::Espace e) { return std::string(kv::w32::pDynEntree(e)->szNom, 4).c_str(); }
+
+std::uint32_t Long(const std::uint8_t* p, std::uint32_t off) {
+  std::uint32_t v;
+  std::memcpy(&v, p + off, 4);
+  return v;
+}
+
+class Clients32 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kvtest::EndAllClients();
+    root_ = kvtest::FreshSession("[Drives]\r\nC=drive_c\r\n[Windows]\r\nDirectory=C:\\WINDOWS\r\n");
+    std::filesystem::create_directories(root_ + "/drive_c/APPS");
+    ASSERT_TRUE(Tags().empty()) << "no space is left from an earlier test";
+  }
+  void TearDown() override { kvtest::EndAllClients(); }
+
+  // Runs the fixture toolkit, a program of the 16-bit form, in the session.
+  void Kvfix(const std::string& args) {
+    std::string cmd = std::string("'") + KVFIX + "' " + args + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // `file` is below drive C:.
+  void Projet(const std::string& description, const std::string& file) {
+    std::string desc = root_ + "/desc.txt";
+    ASSERT_TRUE(kvtest::WriteFile(desc, description));
+    Kvfix("project '" + desc + "' '" + root_ + "/drive_c/" + file + "'");
+  }
+  std::string root_;
+};
+
+TEST_F(Clients32, EachClientKeepsItsOwnSpacesInTheProcessTableUntilItsEnd) {
+  Client c1("APP1"), c2("APP2");
+  ASSERT_EQ(c1.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c1.key));
+  Espaces a = DuClient();
+  EXPECT_EQ(Nom(a.hote), "DFP1");
+  EXPECT_EQ(Nom(a.fenetres), "FENS");
+  EXPECT_EQ(Nom(a.chaines), "ECD");
+  std::uint16_t s1 = kv::hWrNouvelleChaine("bonjour", 7, 0);
+  ASSERT_NE(s1, 0);
+  EXPECT_EQ(kv::pWrTexteChaine(s1), kv::w32::pDynObjet(a.chaines, s1)) << "the string is the object's own block";
+  EXPECT_EQ(kv::w32::nDynTaille(a.chaines, s1), 7u);
+
+  ASSERT_EQ(c2.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c2.key));
+  Espaces b = DuClient();
+  for (kv::dyn::Espace x : {a.hote, a.fenetres, a.chaines})
+    for (kv::dyn::Espace y : {b.hote, b.fenetres, b.chaines}) EXPECT_NE(x, y);
+  EXPECT_EQ(Tags(), (std::map<std::string, int>{{"DFP1", 2}, {"FENS", 2}, {"ECD", 2}}));
+  // Past the 8,192 slots a 16-bit space holds: the Win32 string space takes them.
+  std::uint16_t first = kv::hWrNouvelleChaine("x", 1, 0);
+  for (int i = 1; i < 10000; ++i) ASSERT_NE(kv::hWrNouvelleChaine("x", 1, 0), 0) << i;
+  EXPECT_EQ(kv::wWrNbChaines(), 10000);
+  EXPECT_GE(kv::w32::nDynNbSlots(b.chaines), 10002);
+  for (std::uint16_t h = first; h < first + 10000; ++h) kv::vWrLibereChaine(h);
+  EXPECT_EQ(kv::wWrNbChaines(), 0);
+
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c1.key));
+  EXPECT_STREQ(kv::pWrTexteChaine(s1), "bonjour") << "the other client's strings left it alone";
+  EXPECT_EQ(kv::wWrNbChaines(), 1);
+  kv::vWrLibereChaine(s1);
+
+  ASSERT_EQ(kv::bINS_FinInstance(c1.key, 0), 1);
+  for (kv::dyn::Espace x : {a.hote, a.fenetres, a.chaines}) EXPECT_FALSE(kv::w32::bDynEspaceValide(x));
+  for (kv::dyn::Espace y : {b.hote, b.fenetres, b.chaines}) EXPECT_TRUE(kv::w32::bDynEspaceValide(y));
+  ASSERT_EQ(kv::bINS_FinInstance(c2.key, 0), 1);
+  EXPECT_TRUE(Tags().empty());
+}
+
+TEST_F(Clients32, AProjectWrittenByThe16BitManagerOpensAndItsSpacesGoWithTheClient) {
+  Projet("message Bonjour\nprocedure CALCUL 01 02\nprocedure TOTAL\nmodule MAIN.KVW OUVRIR\n",
+         "APPS/APPLI.KVP");
+  Client c("APP");
+  ASSERT_EQ(c.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+  ASSERT_TRUE(kv::bFIC_ChangeRepertoire("C:\\APPS"));
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\APPLI", 1, nullptr), 0);
+  ASSERT_EQ(kv::nPRJ_ChargeModule("MAIN"), 0);
+  // Loaded spaces are named from their member.
+  EXPECT_EQ(Tags(), (std::map<std::string, int>{
+                        {"DFP1", 1}, {"FENS", 1}, {"ECD", 1}, {"PROG", 1}, {"SOUR", 1}, {"PCOD", 2}, {"MESS", 1}}));
+
+  std::uint32_t size = 0;
+  kv::dyn::Espace where{};
+  kv::DYN_HandleObjet h = 0;
+  auto* calcul = static_cast<const std::uint8_t*>(kv::pstLOC_ChercheProcedure("CALCUL", &size, &where, &h));
+  ASSERT_NE(calcul, nullptr);
+  EXPECT_EQ(size, 48u + 2);
+  EXPECT_EQ(calcul[48], 1);
+  EXPECT_EQ(calcul, kv::w32::pDynObjet(where, h));
+  EXPECT_EQ(Nom(where), "PCOD");
+  EXPECT_NE(kv::pstLOC_ChercheProcedure("OUVRIR"), nullptr);
+  // The module table keeps the space's table index in its 32-bit field.
+  kv::DYN_HandleObjet liste = 0;
+  kv::dyn::Espace module = kv::pstPRJ_EspaceModule(0, &liste);
+  EXPECT_EQ(Long(kv::pstPRJ_Projet(), kv::PRJ::MOD_ESPACE), module);
+  EXPECT_TRUE(kv::dyn::bDynObjetValide(module, liste));
+  EXPECT_FALSE(kv::dyn::bDynObjetValide(module, 900));
+
+  ASSERT_EQ(kv::nPRJ_DechargeModule("MAIN"), 0);
+  EXPECT_FALSE(kv::w32::bDynEspaceValide(module));
+  ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
+  EXPECT_TRUE(Tags().empty());
+}
+
+TEST_F(Clients32, ADamagedProjectMemberFailsTheOpenQuietlyAndLeavesNothing) {
+  std::string dir = root_ + "/membres";
+  std::filesystem::create_directories(dir);
+  for (const char* m : {"PROG", "SOURPRG", "PCODEPRG"})
+    ASSERT_TRUE(kvtest::WriteFile(dir + "/" + m, "DYN V01.00 but not quite"));
+  Kvfix("container pack 14 '" + dir + "' '" + root_ + "/drive_c/APPS/ABIME.KVP'");
+  Client c("APP");
+  ASSERT_EQ(c.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+  std::map<std::string, int> before = Tags();
+  EXPECT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\ABIME", 1, nullptr), 2);
+  EXPECT_EQ(Tags(), before);
+  EXPECT_EQ(kv::dyn::bDynSilencieux(), 0) << "the quiet mode of the load is given back";
+}
+
+TEST_F(Clients32, ASpaceOfAnotherClientOrNoneIsTheFatalBox) {
+  Client c1("APP1"), c2("APP2");
+  ASSERT_EQ(c1.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c1.key));
+  Espaces a = DuClient();
+  ASSERT_EQ(c2.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c2.key));
+  EXPECT_EXIT((Echo(), kv::dyn::hDynAjoute(a.fenetres, 4)), ::testing::ExitedWithCode(3),
+              "ne correspond pas .* un espace connu\n\nNom de l'espace:  FENS");
+  EXPECT_EXIT((Echo(), kv::dyn::nDynTaille(900, 2)), ::testing::ExitedWithCode(3),
+              "ne correspond pas .* un espace connu\n\nNom de l'espace:  num.*ro >900<");
+  // A client's end with a space it still holds.
+  EXPECT_EXIT(
+      {
+        Echo();
+        kv::dyn::vDynNommeEspace(kv::dyn::pstDynCreeEspace(100), "RES");
+        kv::bINS_FinInstance(c2.key, 0);
+      },
+      ::testing::ExitedWithCode(3), "Espace pas lib.*r.*\n\nNom de l'espace:  RES");
+}
+
+}  // namespace
