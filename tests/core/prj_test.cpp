@@ -172,6 +172,35 @@ TEST_F(Projets, ABuiltProjectLoadsAndItsProceduresAreFoundByName) {
   EXPECT_EQ(kv::pstLOC_ChercheProcedure("CALCUL"), nullptr);
 }
 
+// The Win32 runtime's manager writes its records in its own order (here
+// from the highest handle down) with its own header flags: the 16-bit
+// runtime reads the project and its module all the same.
+TEST_F(Projets, AProjectSavedByTheWin32ManagerOpensInThe16BitRuntime) {
+  Projet("C:\\APPS\\APPLI.KVP", std::string("writer win32\n") + APPLI);
+  Demarre();
+  kv::PRJ_Analyse out{};
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\APPLI", 1, &out), 0);
+  EXPECT_STREQ(out.szNom, "GESTION");
+  std::uint32_t taille = 0;
+  auto* calcul = static_cast<const std::uint8_t*>(kv::pstLOC_ChercheProcedure("calcul", &taille));
+  ASSERT_NE(calcul, nullptr);
+  EXPECT_EQ(taille, 48u + 2);
+  EXPECT_EQ(calcul[48], 1);
+  EXPECT_NE(kv::pstLOC_ChercheProcedure("TOTAL"), nullptr);
+  kv::DYN_HandleObjet racine = 0;
+  kv::DYN_Espace* messages = kv::pstPRJ_EspaceMessages(&racine);
+  ASSERT_NE(messages, nullptr);
+  kv::DYN_HandleObjet texte;
+  std::memcpy(&texte, kv::pDynObjet(messages, racine), 2);
+  EXPECT_STREQ(static_cast<const char*>(kv::pDynObjet(messages, texte)), "Bonjour");
+  ASSERT_TRUE(kv::bFIC_ChangeRepertoire("C:\\APPS"));
+  ASSERT_EQ(kv::nPRJ_ChargeModule("MAIN"), 0);
+  taille = 0;
+  ASSERT_NE(kv::pstLOC_ChercheProcedure("CALCUL", &taille), nullptr);
+  EXPECT_EQ(taille, 48u) << "the module's procedure";
+  EXPECT_NE(kv::pstLOC_ChercheProcedure("OUVRIR"), nullptr);
+}
+
 TEST_F(Projets, QuietFailureCodesAndTheKeysTheyWrite) {
   Projet("C:\\APPS\\APPLI.KVP", APPLI);
   Projet("C:\\APPS\\NEUF.KVP", "version 25\n");

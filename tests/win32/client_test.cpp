@@ -30,8 +30,8 @@ void Echo() { setenv("KV_MSGBOX_ECHO", "1", 1); }
 // Tag -> number of live spaces with it, over the whole per-process table.
 std::map<std::string, int> Tags() {
   std::map<std::string, int> t;
-  for (kv::w32::DYN_Espace e = 1; kv::w32::pDynEntree(e); ++e)
-    if (kv::w32::bDynEspaceValide(e)) ++t[std::string(kv::w32::pDynEntree(e)->szNom, strnlen(kv::w32::pDynEntree(e)->szNom, 4))];
+  for (kv::w32::DYN_Espace e = 1; const kv::w32::DYN_Entree* x = kv::w32::pDynEntree(e); ++e)
+    if (kv::w32::bDynEspaceValide(e)) ++t[std::string(x->szNom, strnlen(x->szNom, 4))];
   return t;
 }
 
@@ -45,7 +45,10 @@ Espaces DuClient() {
   return {kv::pstINS_EspaceHote(), kv::pstPRJ_TableFenetres(&root), kv::E().pChaines};
 }
 
-std::string Nom(kv::dyn::Espace e) { return std::string(kv::w32::pDynEntree(e)->szNom, 4).c_str(); }
+std::string Nom(kv::dyn::Espace e) {
+  const char* tag = kv::w32::pDynEntree(e)->szNom;
+  return std::string(tag, strnlen(tag, 4));
+}
 
 std::uint32_t Long(const std::uint8_t* p, std::uint32_t off) {
   std::uint32_t v;
