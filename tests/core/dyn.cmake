@@ -13,6 +13,7 @@ if(KV_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(core_dyn_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(core_dyn_fuzz PRIVATE -fsanitize=fuzzer)
   target_compile_options(kvdyn16 PRIVATE -fsanitize=fuzzer-no-link)  # coverage of the code under test
+  target_compile_options(kvlzw16 PRIVATE -fsanitize=fuzzer-no-link)
   add_test(NAME core_dyn_fuzz COMMAND core_dyn_fuzz -max_total_time=15)
 else()
   add_test(NAME core_dyn_fuzz COMMAND core_dyn_fuzz 15)
