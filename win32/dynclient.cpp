@@ -74,6 +74,16 @@ Espace Adopte(Espace esp) {
   return esp;
 }
 
+// The library's exit routine: the process's table goes with it when no space
+// is left (a client dropped without its end leaves its spaces behind).
+struct Dechargement {
+  ~Dechargement() {
+    for (Espace e = 1; w32::pDynEntree(e); ++e)
+      if (w32::bDynEspaceValide(e)) return;
+    w32::vDynFin();
+  }
+} dechargement;
+
 }  // namespace
 
 void vDynInit() {
