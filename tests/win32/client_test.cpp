@@ -1,8 +1,9 @@
 // The Win32 runtime's own object spaces: registered clients of the Win32
 // form keep their host, window-table, string and project spaces in the
 // per-process table, each client its own, freed at its end; projects
-// written by the fixture toolkit (the 16-bit manager) open; misuse across
-// clients is the fatal box.
+// written by the fixture toolkit (the 16-bit manager) open and their
+// procedures build their strings there; misuse across clients is the
+// fatal box.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "core/loc.h"
 #include "core/prj.h"
 #include "sb/etat.h"
+#include "sb/module.h"
 #include "sb/sb.h"
 #include "support.h"
 #include "tests/core/client.h"
@@ -151,6 +153,40 @@ TEST_F(Clients32, AProjectWrittenByThe16BitManagerOpensAndItsSpacesGoWithTheClie
 
   ASSERT_EQ(kv::nPRJ_DechargeModule("MAIN"), 0);
   EXPECT_FALSE(kv::w32::bDynEspaceValide(module));
+  ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
+  EXPECT_TRUE(Tags().empty());
+}
+
+// A procedure of the project builds a string: the interpreter's strings are
+// objects of the client's space in the process table.
+TEST_F(Clients32, AProjectProcedureBuildsItsStringInTheClientsSpace) {
+  Projet("sarbo\nmodule SALUT\nvar A dyn\ncode\n PUSHREF A\n PUSHSTR \"bonjour\"\n ASSIGN\n"
+         " PUSHVAL A\n PUSHSTR \" monde\"\n ADD\n SETRES\n RET\nend\nendsarbo\n",
+         "APPS/SALUT.KVP");
+  Client c("APP");
+  ASSERT_EQ(c.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+  ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\SALUT", 1, nullptr), 0);
+  void* m = kv::pWrChercheModule("SALUT");
+  ASSERT_NE(m, nullptr);
+  std::int16_t n = 0;
+  kv::PilEmpiler(&n, kv::TYP_ENTIER);
+  std::uint16_t status = 0;
+  ASSERT_EQ(kv::nWrExecuteTraitement(m, 1, 1, false, &status), 0);
+  kv::WR_EntreePile r = *kv::pWrResultat();
+  kv::pWrResultat()->t = {};
+  ASSERT_EQ(r.t.cType, kv::TYP_DYN);
+  kv::dyn::Espace chaines = kv::E().pChaines;
+  EXPECT_EQ(Nom(chaines), "ECD");
+  ASSERT_TRUE(kv::w32::bDynObjetValide(chaines, r.v.w));
+  EXPECT_EQ(std::string(static_cast<const char*>(kv::w32::pDynObjet(chaines, r.v.w)),
+                        kv::w32::nDynTaille(chaines, r.v.w)),
+            "bonjour monde");
+  EXPECT_EQ(kv::wWrNbChaines(), 1) << "the local variable's string went with the call";
+  kv::vWrLibereTemporaire(r.v.w);
+  EXPECT_EQ(kv::wWrNbChaines(), 0);
+  kv::vWrLibereContexte();
   ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
   EXPECT_TRUE(Tags().empty());
 }
