@@ -206,6 +206,34 @@ TEST_F(Clients32, ADamagedProjectMemberFailsTheOpenQuietlyAndLeavesNothing) {
   EXPECT_EQ(kv::dyn::bDynSilencieux(), 0) << "the quiet mode of the load is given back";
 }
 
+// The runtime's calls keep the 16-bit contract on the Win32 spaces: a full
+// space is a shortage (quiet: 0 and the failure flag, cleared by the next
+// call; else the box), an object above 65,520 bytes the box.
+TEST_F(Clients32, AFullSpaceIsAShortageAndABigObjectTheBox) {
+  Client c("APP");
+  ASSERT_EQ(c.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+  kv::dyn::Espace e = kv::dyn::pstDynCreeEspace(100);
+  for (int i = 0; i < kv::w32::DYN_CAPACITE_MAX; ++i) ASSERT_NE(kv::dyn::hDynAjoute(e, 1), 0) << i;
+  EXPECT_EXIT((Echo(), kv::dyn::hDynAjoute(e, 1)), ::testing::ExitedWithCode(3), "Trop d'objets dans cet espace");
+  kv::dyn::vDynFixeSilencieux(1);
+  EXPECT_EQ(kv::dyn::hDynAjoute(e, 1), 0);
+  EXPECT_EQ(kv::dyn::bDynEchec(), 1);
+  EXPECT_EQ(kv::dyn::hDynDuplique(e, 2), 0);
+  EXPECT_EQ(kv::dyn::bDynEchec(), 1);
+  kv::dyn::vDynRedimensionne(e, 2, kv::DYN_TAILLE_MAX);
+  EXPECT_EQ(kv::dyn::bDynEchec(), 0);
+  EXPECT_EQ(kv::dyn::nDynTaille(e, 2), kv::DYN_TAILLE_MAX);
+  kv::dyn::vDynFixeSilencieux(0);
+  kv::dyn::bDynLibere(e, 3);
+  EXPECT_EXIT((Echo(), kv::dyn::hDynAjoute(e, kv::DYN_TAILLE_MAX + 1u)), ::testing::ExitedWithCode(3),
+              "Taille d'objet trop grande");
+  EXPECT_EXIT((Echo(), kv::dyn::vDynRedimensionne(e, 2, 70000)), ::testing::ExitedWithCode(3),
+              "Taille d'objet trop grande");
+  EXPECT_EQ(kv::dyn::hDynAjoute(e, 0), 3) << "the freed slot";
+  kv::dyn::vDynLibereEspace(e);
+}
+
 TEST_F(Clients32, ASpaceOfAnotherClientOrNoneIsTheFatalBox) {
   Client c1("APP1"), c2("APP2");
   ASSERT_EQ(c1.Register(), 1);
