@@ -1,6 +1,8 @@
 // The file-open and file-save dialogs on a session drive: browsing into a
 // folder by a double click and answering a DOS path, the filter, the
-// default extension with the overwrite prompt, a missing file, cancel.
+// default extension with the overwrite prompt, a missing file, cancel; the
+// caller's hook and template, several names, the current folder kept or
+// changed, the error codes.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,9 +13,11 @@
 #include "win/dialog.h"
 #include "win/dos.h"
 #include "win/input.h"
+#include "win/memory.h"
 #include "win/msgbox.h"
 #include "win/timer.h"
 #include "win/window.h"
+#include "../../../platform/src/dlg_template.h"
 #include "../../../platform/src/png.h"
 #include "../../../platform/src/surface.h"
 
@@ -85,12 +89,61 @@ class FileDialogs : public Controls {
   OPENFILENAME ofn;
 };
 
-void DoubleClickItem(HWND list, int i) {
+POINT ItemOnScreen(HWND list, int i) {
   RECT r;
   SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
   POINT p{static_cast<std::int16_t>(r.left + 5), static_cast<std::int16_t>((r.top + r.bottom) / 2)};
   ClientToScreen(list, &p);
+  return p;
+}
+
+void DoubleClickItem(HWND list, int i) {
+  POINT p = ItemOnScreen(list, i);
   inject::DoubleClick(p.x, p.y);
+}
+
+void ClickItem(HWND list, int i, UINT held = 0) {
+  POINT p = ItemOnScreen(list, i);
+  if (held) inject::Key(held, 0, true);
+  inject::Click(p.x, p.y);
+  if (held) inject::Key(held, 0, false);
+  usertest::Pump();
+}
+
+void Enter() {
+  inject::Key(VK_RETURN, 0, true);
+  inject::Key(VK_RETURN, 0, false);
+}
+
+// What a caller's hook saw: each message with its parameters, and what it
+// answers to OK and to Cancel.
+struct HookSeen {
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+std::vector<HookSeen> g_hooked;
+int g_refuseOk = 0;  // how many FILEOKSTRING to refuse
+bool g_keepOpen = false;  // takes IDCANCEL itself
+
+UINT Hook(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  g_hooked.push_back({msg, w, l});
+  if (msg == RegisterWindowMessage(FILEOKSTRING) && g_refuseOk > 0) {
+    --g_refuseOk;
+    return 1;
+  }
+  if (msg == WM_COMMAND && w == IDCANCEL && g_keepOpen) {
+    SetDlgItemText(dlg, kOfnEdit, "b.dat");
+    return TRUE;
+  }
+  return 0;
+}
+
+std::vector<HookSeen> Hooked(const char* registered) {
+  std::vector<HookSeen> out;
+  for (const HookSeen& h : g_hooked)
+    if (h.msg == RegisterWindowMessage(registered)) out.push_back(h);
+  return out;
 }
 
 }  // namespace
@@ -181,4 +234,136 @@ TEST_F(FileDialogs, AMissingFileIsRefusedWhenItMustExist) {
   ofn.lStructSize = 12;
   EXPECT_FALSE(GetOpenFileName(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST_F(FileDialogs, TheHookHasTheFirstSayAndMayRefuseTheName) {
+  g_hooked.clear();
+  g_refuseOk = 1;
+  g_keepOpen = true;
+  ofn.lpstrFilter = "All files\0*.*\0";
+  ofn.Flags |= OFN_ENABLEHOOK;
+  ofn.lpfnHook = Hook;
+  std::string afterRefusal;
+  When([&](HWND dlg) {
+    ClickItem(GetDlgItem(dlg, kOfnFiles), 1);  // b.dat
+    // Escape is taken by the hook, which types the name; the first OK is
+    // refused with the name already in the buffer, the second ends.
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+    Enter();
+    Enter();
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(file, "C:\\FSEL\\B.DAT");
+  ASSERT_FALSE(g_hooked.empty());
+  EXPECT_EQ(g_hooked[0].msg, WM_INITDIALOG);
+  EXPECT_EQ(g_hooked[0].l, reinterpret_cast<LPARAM>(&ofn));
+  std::vector<HookSeen> sel = Hooked(LBSELCHSTRING);
+  ASSERT_EQ(sel.size(), 1u);
+  EXPECT_EQ(sel[0].w, kOfnFiles);
+  EXPECT_EQ(sel[0].l, MAKELONG(1, CD_LBSELCHANGE));
+  std::vector<HookSeen> ok = Hooked(FILEOKSTRING);
+  ASSERT_EQ(ok.size(), 2u);
+  EXPECT_EQ(ok[0].l, reinterpret_cast<LPARAM>(&ofn));
+  g_keepOpen = false;
+}
+
+TEST_F(FileDialogs, TheCallersTemplateReplacesTheStandardOne) {
+  // The caller's own layout: the name, the file list and a note of its own;
+  // no folder list, no drives, no types.
+  DialogTemplate t(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 10, 10, 160, 90, "Pick", 8, "MS Sans Serif");
+  t.Item(0x81, "", kOfnEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 6, 6, 90, 12)
+      .Item(0x83, "", kOfnFiles, WS_BORDER | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 6, 22, 90, 60)
+      .Item(0x82, "Pick one", 300, SS_LEFT, 100, 40, 50, 9)
+      .Item(0x80, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 100, 6, 50, 14)
+      .Item(0x80, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 100, 22, 50, 14);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(t.Size()));
+  std::memcpy(GlobalLock(h), t.Data(), t.Size());
+  GlobalUnlock(h);
+  ofn.Flags |= OFN_ENABLETEMPLATEHANDLE;
+  ofn.hInstance = h;
+  bool own = false, standard = true;
+  When([&](HWND dlg) {
+    own = GetDlgItem(dlg, 300) != 0;
+    standard = GetDlgItem(dlg, kOfnDirs) != 0;
+    DoubleClickItem(GetDlgItem(dlg, kOfnFiles), 0);
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(file, "C:\\FSEL\\A.TXT");
+  EXPECT_EQ(g_files, std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(own);
+  EXPECT_FALSE(standard);
+  GlobalFree(h);
+}
+
+TEST_F(FileDialogs, CallersThatAskForWhatTheyDoNotGiveGetTheirErrorCode) {
+  struct {
+    DWORD flags;
+    HINSTANCE inst;
+    LPCSTR name;
+    DWORD error;
+  } cases[] = {
+      {OFN_ENABLEHOOK, 0, nullptr, CDERR_NOHOOK},
+      {OFN_ENABLETEMPLATE, 0, "PICK", CDERR_NOHINSTANCE},
+      {OFN_ENABLETEMPLATE, usertest::kInst, nullptr, CDERR_NOTEMPLATE},
+      {OFN_ENABLETEMPLATE, usertest::kInst, "NOSUCHDIALOG", CDERR_FINDRESFAILURE},
+      {OFN_ENABLETEMPLATEHANDLE, 0, nullptr, CDERR_NOTEMPLATE},
+  };
+  for (const auto& c : cases) {
+    OPENFILENAME o = ofn;
+    o.Flags |= c.flags;
+    o.hInstance = c.inst;
+    o.lpTemplateName = c.name;
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(CommDlgExtendedError(), c.error) << c.flags;
+  }
+}
+
+TEST_F(FileDialogs, SeveralNamesAnswerTheFolderThenTheNames) {
+  ofn.lpstrFilter = "All files\0*.*\0";
+  ofn.Flags |= OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+  std::string edit;
+  When([&](HWND dlg) {
+    HWND files = GetDlgItem(dlg, kOfnFiles);
+    ClickItem(files, 0);
+    ClickItem(files, 1, VK_CONTROL);
+    edit = Text(GetDlgItem(dlg, kOfnEdit));
+    Enter();
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(edit, "a.txt b.dat");
+  EXPECT_STREQ(file, "C:\\FSEL A.TXT B.DAT");
+  EXPECT_EQ(ofn.nFileOffset, 8u);
+  // One name is a whole path; a missing one among several is refused.
+  MsgBoxScript({IDOK});
+  When([](HWND dlg) {
+    SetDlgItemText(dlg, kOfnEdit, "a.txt nothere.txt");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    SetDlgItemText(dlg, kOfnEdit, "b.dat");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(file, "C:\\FSEL\\B.DAT");
+  EXPECT_EQ(ofn.nFileOffset, 8u);
+  ASSERT_EQ(MsgBoxJournal().size(), 1u);
+  EXPECT_NE(MsgBoxJournal()[0].text.find("nothere.txt"), std::string::npos);
+}
+
+TEST_F(FileDialogs, TheChosenFolderBecomesCurrentUnlessAskedNotTo) {
+  char title[16];
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = sizeof title;
+  for (DWORD keep : {OFN_NOCHANGEDIR, DWORD{0}}) {
+    ASSERT_EQ(dos::ChangeDir("C:\\"), 0);
+    ofn.Flags = OFN_HIDEREADONLY | keep;
+    When([](HWND) { inject::Type("sub\\c.txt\r"); });
+    EXPECT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_STREQ(file, "C:\\FSEL\\SUB\\C.TXT");
+    EXPECT_STREQ(title, "C.TXT");
+    EXPECT_EQ(ofn.nFileExtension, 14u);
+    char cur[64] = {};
+    dos::GetCurrentDir(0, cur);
+    EXPECT_STREQ(cur, keep ? "" : "FSEL\\SUB") << keep;
+  }
+  dos::ChangeDir("C:\\");
 }
