@@ -113,6 +113,25 @@ bool HookRefuses(HWND dlg, const FileDialog& f) {
   return ctl::CallHook(f.Hook(), dlg, RegisterWindowMessage(FILEOKSTRING), 0, reinterpret_cast<LPARAM>(f.ofn)) != 0;
 }
 
+// A file open elsewhere that may not be shared: the hook (else a box) says
+// whether the name is answered all the same.
+bool InUseRefused(HWND dlg, const FileDialog& f, const std::string& full) {
+  if (f.ofn->Flags & OFN_SHAREAWARE) return false;
+  HFILE h = -1;
+  WORD e = dos::Open(full.c_str(), dos::OPEN_ACCESS_READONLY | dos::OPEN_SHARE_DENYNONE, &h);
+  if (e == 0) dos::Close(h);
+  if (e != dos::ERROR_SHARING_VIOLATION) return false;
+  UINT say = f.Hook() ? ctl::CallHook(f.Hook(), dlg, RegisterWindowMessage(SHAREVISTRING), 0,
+                                      reinterpret_cast<LPARAM>(full.c_str()))
+                      : OFN_SHAREWARN;
+  if (say == OFN_SHAREFALLTHROUGH) return false;
+  if (say == OFN_SHAREWARN) {
+    std::string msg = Lower(full) + "\nThis file is in use by another program.\nChoose another name, or close the file there.";
+    MessageBox(dlg, msg.c_str(), "File", MB_OK | MB_ICONEXCLAMATION);
+  }
+  return true;
+}
+
 void Finish(HWND dlg, FileDialog& f) {
   OPENFILENAME& o = *f.ofn;
   if (IsDlgButtonChecked(dlg, kOfnReadOnly)) o.Flags |= OFN_READONLY;
@@ -201,6 +220,7 @@ void Accept(HWND dlg, FileDialog& f) {
     MessageBox(dlg, msg.c_str(), "File", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  if (exists && InUseRefused(dlg, f, full)) return;
   if (exists && f.save && (o.Flags & OFN_OVERWRITEPROMPT)) {
     std::string msg = Lower(full) + " already exists.\nDo you want to replace it?";
     if (MessageBox(dlg, msg.c_str(), "File", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;

@@ -35,6 +35,7 @@ constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x00000400;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
+constexpr DWORD OFN_SHAREAWARE = 0x00004000;  // a file in use is answered all the same
 constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
 
 constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
@@ -57,6 +58,12 @@ using LPOFNHOOKPROC = UINT (*)(HWND, UINT, WPARAM, LPARAM);
 constexpr const char* FILEOKSTRING = "commdlg_FileNameOK";
 constexpr const char* LBSELCHSTRING = "commdlg_LBSelChangedNotify";
 constexpr WORD CD_LBSELCHANGE = 0, CD_LBSELSUB = 1, CD_LBSELADD = 2, CD_LBSELNOITEMS = 0xFFFF;
+// SHAREVISTRING (lParam: the full name) when the file chosen is open
+// elsewhere and may not be shared, without OFN_SHAREAWARE; the hook answers
+// OFN_SHAREWARN (the dialog says so and stays), OFN_SHARENOWARN (it stays)
+// or OFN_SHAREFALLTHROUGH (the name is answered).
+constexpr const char* SHAREVISTRING = "commdlg_ShareViolation";
+constexpr UINT OFN_SHAREWARN = 0, OFN_SHARENOWARN = 1, OFN_SHAREFALLTHROUGH = 2;
 
 // The ids of the dialog's controls.
 constexpr int kOfnEdit = 1152, kOfnFiles = 1120, kOfnDirs = 1121, kOfnFolder = 1088, kOfnTypes = 1136,

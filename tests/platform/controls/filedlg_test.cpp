@@ -124,6 +124,8 @@ struct HookSeen {
 };
 std::vector<HookSeen> g_hooked;
 int g_refuseOk = 0;  // how many FILEOKSTRING to refuse
+std::vector<UINT> g_shareAnswers;  // the answers to SHAREVISTRING, in turn
+std::string g_inUse;               // the name it came with
 bool g_keepOpen = false;  // takes IDCANCEL itself
 
 UINT Hook(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
@@ -131,6 +133,12 @@ UINT Hook(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   if (msg == RegisterWindowMessage(FILEOKSTRING) && g_refuseOk > 0) {
     --g_refuseOk;
     return 1;
+  }
+  if (msg == RegisterWindowMessage(SHAREVISTRING) && !g_shareAnswers.empty()) {
+    g_inUse = reinterpret_cast<const char*>(l);
+    UINT say = g_shareAnswers.front();
+    g_shareAnswers.erase(g_shareAnswers.begin());
+    return say;
   }
   if (msg == WM_COMMAND && w == IDCANCEL && g_keepOpen) {
     SetDlgItemText(dlg, kOfnEdit, "b.dat");
@@ -366,4 +374,43 @@ TEST_F(FileDialogs, TheChosenFolderBecomesCurrentUnlessAskedNotTo) {
     EXPECT_STREQ(cur, keep ? "" : "FSEL\\SUB") << keep;
   }
   dos::ChangeDir("C:\\");
+}
+
+TEST_F(FileDialogs, AFileInUseIsRefusedUnlessTheHookLetsItThrough) {
+  HFILE held = -1;
+  ASSERT_EQ(dos::Open("C:\\FSEL\\A.TXT", dos::OPEN_ACCESS_READWRITE | dos::OPEN_SHARE_DENYREADWRITE, &held), 0);
+  // Without a hook: a box, and the dialog stays.
+  MsgBoxScript({IDOK});
+  When([](HWND) {
+    inject::Type("a.txt\r");
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  ASSERT_EQ(MsgBoxJournal().size(), 1u);
+  EXPECT_NE(MsgBoxJournal()[0].text.find("in use"), std::string::npos);
+  // The hook keeps it quietly the first time, lets it through the second.
+  MsgBoxClearJournal();
+  g_hooked.clear();
+  g_shareAnswers = {OFN_SHARENOWARN, OFN_SHAREFALLTHROUGH};
+  ofn.Flags |= OFN_ENABLEHOOK;
+  ofn.lpfnHook = Hook;
+  When([](HWND dlg) {
+    SetDlgItemText(dlg, kOfnEdit, "a.txt");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(file, "C:\\FSEL\\A.TXT");
+  EXPECT_TRUE(MsgBoxJournal().empty());
+  std::vector<HookSeen> share = Hooked(SHAREVISTRING);
+  ASSERT_EQ(share.size(), 2u);
+  EXPECT_EQ(g_inUse, "C:\\FSEL\\A.TXT");
+  // A caller aware of sharing is not asked.
+  g_hooked.clear();
+  ofn.Flags |= OFN_SHAREAWARE;
+  When([](HWND) { inject::Type("a.txt\r"); });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_TRUE(Hooked(SHAREVISTRING).empty());
+  dos::Close(held);
 }
