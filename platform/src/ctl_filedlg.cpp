@@ -385,6 +385,12 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
     g_error = CDERR_NOHOOK;
     return FALSE;
   }
+  // The initial name may hold a folder, wildcards and (several names) spaces.
+  for (const char* p = ofn->lpstrFile; p && *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || std::strchr("\"+,;<=>[]|", *p)) {
+      g_error = FNERR_INVALIDFILENAME;
+      return FALSE;
+    }
   DWORD multi = (ofn->Flags & OFN_ALLOWMULTISELECT) ? LBS_EXTENDEDSEL : 0;
   DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 264, 134, save ? "Save As" : "Open", 8,
                    "MS Sans Serif");

@@ -45,6 +45,7 @@ constexpr DWORD CDERR_NOHINSTANCE = 0x0004;
 constexpr DWORD CDERR_FINDRESFAILURE = 0x0006;
 constexpr DWORD CDERR_LOADRESFAILURE = 0x0007;
 constexpr DWORD CDERR_NOHOOK = 0x000B;
+constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;  // the initial name holds what no DOS name may
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
 // A caller's hook, in the 16-bit form of messages.

@@ -316,12 +316,17 @@ TEST_F(FileDialogs, CallersThatAskForWhatTheyDoNotGiveGetTheirErrorCode) {
       {OFN_ENABLETEMPLATE, usertest::kInst, nullptr, CDERR_NOTEMPLATE},
       {OFN_ENABLETEMPLATE, usertest::kInst, "NOSUCHDIALOG", CDERR_FINDRESFAILURE},
       {OFN_ENABLETEMPLATEHANDLE, 0, nullptr, CDERR_NOTEMPLATE},
+      {0, 0, "a|b.txt", FNERR_INVALIDFILENAME},
   };
   for (const auto& c : cases) {
     OPENFILENAME o = ofn;
+    char initial[16] = "";
+    if (!c.flags) std::strcpy(initial, c.name);  // the name is the initial file
+    o.lpstrFile = initial;
+    o.nMaxFile = sizeof initial;
     o.Flags |= c.flags;
     o.hInstance = c.inst;
-    o.lpTemplateName = c.name;
+    o.lpTemplateName = c.flags ? c.name : nullptr;
     EXPECT_FALSE(GetOpenFileName(&o));
     EXPECT_EQ(CommDlgExtendedError(), c.error) << c.flags;
   }
