@@ -15,6 +15,7 @@
 #include "win/input.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
+#include "win/task.h"
 #include "win/timer.h"
 #include "win/window.h"
 #include "../../../platform/src/dlg_template.h"
@@ -277,8 +278,9 @@ TEST_F(FileDialogs, TheHookHasTheFirstSayAndMayRefuseTheName) {
 }
 
 TEST_F(FileDialogs, TheCallersTemplateReplacesTheStandardOne) {
-  // The caller's own layout: the name, the file list and a note of its own;
-  // no folder list, no drives, no types.
+  // The caller's own layout: the name, the file list and a note of its own
+  // (id 300 in memory, 301 in the library's resource); no folder list, no
+  // drives, no types.
   DialogTemplate t(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 10, 10, 160, 90, "Pick", 8, "MS Sans Serif");
   t.Item(0x81, "", kOfnEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 6, 6, 90, 12)
       .Item(0x83, "", kOfnFiles, WS_BORDER | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 6, 22, 90, 60)
@@ -288,19 +290,33 @@ TEST_F(FileDialogs, TheCallersTemplateReplacesTheStandardOne) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(t.Size()));
   std::memcpy(GlobalLock(h), t.Data(), t.Size());
   GlobalUnlock(h);
-  ofn.Flags |= OFN_ENABLETEMPLATEHANDLE;
-  ofn.hInstance = h;
-  bool own = false, standard = true;
-  When([&](HWND dlg) {
-    own = GetDlgItem(dlg, 300) != 0;
-    standard = GetDlgItem(dlg, kOfnDirs) != 0;
-    DoubleClickItem(GetDlgItem(dlg, kOfnFiles), 0);
-  });
-  EXPECT_TRUE(GetOpenFileName(&ofn));
-  EXPECT_STREQ(file, "C:\\FSEL\\A.TXT");
-  EXPECT_EQ(g_files, std::vector<std::string>{"a.txt"});
-  EXPECT_TRUE(own);
-  EXPECT_FALSE(standard);
+  HINSTANCE lib = LoadLibrary("KVTESTRS");
+  ASSERT_NE(lib, 0);
+  struct {
+    DWORD flag;
+    HINSTANCE inst;
+    int own;
+  } forms[] = {{OFN_ENABLETEMPLATEHANDLE, h, 300}, {OFN_ENABLETEMPLATE, lib, 301}};
+  for (const auto& form : forms) {
+    OPENFILENAME o = ofn;
+    o.Flags |= form.flag;
+    o.hInstance = form.inst;
+    o.lpTemplateName = "PICK";
+    int own = form.own;
+    bool mine = false, standard = true;
+    When([&](HWND dlg) {
+      mine = GetDlgItem(dlg, own) != 0;
+      standard = GetDlgItem(dlg, kOfnDirs) != 0;
+      DoubleClickItem(GetDlgItem(dlg, kOfnFiles), 0);
+    });
+    EXPECT_TRUE(GetOpenFileName(&o)) << form.flag;
+    EXPECT_STREQ(file, "C:\\FSEL\\A.TXT");
+    EXPECT_EQ(g_files, std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(mine) << form.flag;
+    EXPECT_FALSE(standard) << form.flag;
+    std::memset(file, 0, sizeof file);
+  }
+  FreeLibrary(lib);
   GlobalFree(h);
 }
 
