@@ -8,6 +8,7 @@
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/inject.h"
+#include "win/mapping.h"
 #include "win/rgn.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
@@ -253,4 +254,17 @@ TEST_F(Scrolling, ScrollDCUncoversWhatCameFromBitsItCouldNotRead) {
   EXPECT_FALSE(RectInRegion(rgn, &moved));
   DeleteObject(rgn);
   DestroyWindow(over);
+}
+
+TEST_F(Scrolling, ScrollDCTakesLogicalRectanglesAndAnswersDeviceOnes) {
+  HWND h = Banded(100, 100);
+  HDC dc = GetDC(h);
+  SetViewportOrg(dc, 0, 50);  // logical row 0 is the window's row 50
+  RECT scroll{0, 0, 100, 40}, uncovered;
+  EXPECT_TRUE(ScrollDC(dc, 0, 10, &scroll, nullptr, 0, &uncovered));
+  ReleaseDC(h, dc);
+  EXPECT_EQ(Px(150, 100 + 65), Grey(50));  // row 55 went to row 65
+  EXPECT_EQ(Px(150, 100 + 95), Grey(90));  // below the rectangle: kept
+  EXPECT_EQ(Sides(uncovered), (std::vector<int>{0, 50, 100, 60}));
+  EXPECT_FALSE(ScrollDC(0, 0, 10, nullptr, nullptr, 0, nullptr));
 }
