@@ -335,6 +335,9 @@ LRESULT FileProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case IDCANCEL:
       EndDialog(dlg, 0);
       return TRUE;
+    case kPshHelp:
+      SendMessage(f.ofn->hwndOwner, RegisterWindowMessage(HELPMSGSTRING), dlg, reinterpret_cast<LPARAM>(f.ofn));
+      return TRUE;
     case kOfnFiles:
       if (code == LBN_SELCHANGE) SelectionChanged(dlg, f);
       if (code == LBN_DBLCLK) Accept(dlg, f);
@@ -406,6 +409,8 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
       .Item(kCombo, "", kOfnDrives, CBS_DROPDOWNLIST | CBS_SORT | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 110, 114, 92, 68)
       .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 208, 6, 50, 14)
       .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 208, 24, 50, 14)
+      .Item(kButton, "&Help", kPshHelp, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 208, 46, 50, 14,
+            (ofn->Flags & OFN_SHOWHELP) != 0)
       .Item(kButton, "&Read Only", kOfnReadOnly, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 208, 68, 50, 12,
             !(ofn->Flags & OFN_HIDEREADONLY));
   bool byHandle = (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) != 0;

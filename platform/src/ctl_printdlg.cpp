@@ -135,6 +135,10 @@ LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
     EndDialog(dlg, 0);
     return TRUE;
   }
+  if (id == kPshHelp) {
+    SendMessage(asked->pd->hwndOwner, RegisterWindowMessage(HELPMSGSTRING), dlg, reinterpret_cast<LPARAM>(asked->pd));
+    return TRUE;
+  }
   if (id != IDOK) return FALSE;
   PRINTDLG& pd = *asked->pd;
   if (pd.Flags & PD_PRINTSETUP) {
@@ -198,7 +202,9 @@ int Ask(Asked& a) {
   }
   int x = setup ? 140 : 164;
   t.Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 6, 50, 14)
-      .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 24, 50, 14);
+      .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 24, 50, 14)
+      .Item(kButton, "&Help", kPshHelp, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 42, 50, 14,
+            (a.pd->Flags & PD_SHOWHELP) != 0);
   const PRINTDLG& pd = *a.pd;
   DWORD own = setup ? PD_ENABLESETUPTEMPLATE : PD_ENABLEPRINTTEMPLATE;
   DWORD handle = setup ? PD_ENABLESETUPTEMPLATEHANDLE : PD_ENABLEPRINTTEMPLATEHANDLE;

@@ -64,6 +64,11 @@ constexpr WORD CD_LBSELCHANGE = 0, CD_LBSELSUB = 1, CD_LBSELADD = 2, CD_LBSELNOI
 // OFN_SHAREWARN (the dialog says so and stays), OFN_SHARENOWARN (it stays)
 // or OFN_SHAREFALLTHROUGH (the name is answered).
 constexpr const char* SHAREVISTRING = "commdlg_ShareViolation";
+// With OFN_SHOWHELP (PD_SHOWHELP) the dialog shows its Help button (id
+// kPshHelp), whose press sends HELPMSGSTRING to the owner (wParam: the
+// dialog, lParam: the caller's structure).
+constexpr const char* HELPMSGSTRING = "commdlg_help";
+constexpr int kPshHelp = 1038;
 constexpr UINT OFN_SHAREWARN = 0, OFN_SHARENOWARN = 1, OFN_SHAREFALLTHROUGH = 2;
 
 // The ids of the dialog's controls.
@@ -107,6 +112,7 @@ constexpr DWORD PD_NOWARNING = 0x00000080;
 constexpr DWORD PD_RETURNDC = 0x00000100;
 constexpr DWORD PD_RETURNIC = 0x00000200;
 constexpr DWORD PD_RETURNDEFAULT = 0x00000400;
+constexpr DWORD PD_SHOWHELP = 0x00000800;
 constexpr DWORD PD_ENABLEPRINTHOOK = 0x00001000;
 constexpr DWORD PD_ENABLESETUPHOOK = 0x00002000;
 constexpr DWORD PD_ENABLEPRINTTEMPLATE = 0x00004000;

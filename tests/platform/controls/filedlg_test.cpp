@@ -435,3 +435,29 @@ TEST_F(FileDialogs, AFileInUseIsRefusedUnlessTheHookLetsItThrough) {
   EXPECT_TRUE(Hooked(SHAREVISTRING).empty());
   dos::Close(held);
 }
+
+TEST_F(FileDialogs, TheHelpButtonTellsTheOwner) {
+  bool shown = true;
+  When([&](HWND dlg) {
+    shown = IsWindowVisible(GetDlgItem(dlg, kPshHelp));
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_FALSE(shown);  // only when asked for
+  ofn.Flags |= OFN_SHOWHELP;
+  usertest::Log().clear();
+  When([](HWND dlg) {
+    ClickOn(GetDlgItem(dlg, kPshHelp));
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  int told = 0;
+  for (const auto& s : usertest::Log())
+    if (s.hwnd == parent && s.msg == RegisterWindowMessage(HELPMSGSTRING)) {
+      ++told;
+      EXPECT_EQ(s.lParam, reinterpret_cast<LPARAM>(&ofn));
+    }
+  EXPECT_EQ(told, 1);
+}

@@ -223,3 +223,19 @@ TEST_F(PrintDialogs, TheSetupDialogInTheCallersTemplateWithItsHook) {
     EXPECT_EQ(CommDlgExtendedError(), error) << flags;
   }
 }
+
+TEST_F(PrintDialogs, TheHelpButtonTellsTheOwner) {
+  pd.Flags = PD_SHOWHELP;
+  usertest::Log().clear();
+  When([](HWND dlg) {
+    ClickItem(dlg, kPshHelp);
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(PrintDlg(&pd));
+  int told = 0;
+  for (const auto& s : usertest::Log())
+    told += s.hwnd == parent && s.msg == RegisterWindowMessage(HELPMSGSTRING) &&
+            s.lParam == reinterpret_cast<LPARAM>(&pd);
+  EXPECT_EQ(told, 1);
+}
