@@ -7,16 +7,19 @@
 
 #include "win/codepage.h"
 #include "win/commdlg.h"
+#include "win/controls.h"
+#include "win/dialog.h"
 #include "win/dos.h"
 #include "win/format.h"
+#include "win/window.h"
 #include "win/input.h"
 #include "win/msgbox.h"
 
 namespace kv::fsel {
 
-namespace {
-
 constexpr std::size_t kPath = 260;
+
+namespace {
 
 struct State {
   std::vector<Answer> script;
@@ -119,7 +122,7 @@ void LogError(std::uint32_t code) {
 }
 
 // With no scripted answer and dialogs shown on the screen, the common
-// dialog asks the person (hooks are the caller's own: not taken).
+// dialog asks the person.
 bool FromDialog(const Request& rq, Answer* a) {
   if (!win::DialogsOnScreen()) return false;
   char path[kPath] = {};
@@ -134,7 +137,8 @@ bool FromDialog(const Request& rq, Answer* a) {
   ofn.nMaxFile = kPath;
   ofn.lpstrInitialDir = rq.folder.empty() ? nullptr : rq.folder.c_str();
   ofn.lpstrTitle = rq.title.empty() ? nullptr : rq.title.c_str();
-  ofn.Flags = rq.flags & ~OFN_ENABLEHOOK;
+  ofn.Flags = rq.flags;
+  if (rq.flags & OFN_ENABLEHOOK) ofn.lpfnHook = WNDSELECT;
   ofn.lpstrDefExt = rq.defExt.empty() ? nullptr : rq.defExt.c_str();
   win::BOOL ok = rq.save ? win::GetSaveFileName(&ofn) : win::GetOpenFileName(&ofn);
   if (ok)
@@ -195,3 +199,32 @@ std::int16_t SelectFile(char* folder, const char* filter, char* file, const char
 }
 
 }  // namespace kv::fsel
+
+KV_EXPORT win::UINT WNDSELECT(win::HWND dlg, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+  using namespace win;
+  constexpr int kEdit = 1152, kFiles = 1120, kFolder = 1088;
+  char text[kv::fsel::kPath] = {};
+  if (msg == WM_INITDIALOG) {
+    GetDlgItemText(dlg, kEdit, text, sizeof text);
+    LRESULT i = *text ? SendDlgItemMessage(dlg, kFiles, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(text))
+                      : LB_ERR;
+    if (i != LB_ERR) {
+      SendDlgItemMessage(dlg, kFiles, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      SendDlgItemMessage(dlg, kFiles, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      SetDlgItemText(dlg, kEdit, text);
+    }
+  } else if (msg == WM_COMMAND && w == kFiles && HIWORD(static_cast<DWORD>(l)) == LBN_SELCHANGE) {
+    char entry[kv::fsel::kPath] = {};
+    LRESULT i = SendDlgItemMessage(dlg, kFiles, LB_GETCURSEL, 0, 0);
+    if (i == LB_ERR ||
+        SendDlgItemMessage(dlg, kFiles, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry)) <= 0)
+      return 0;
+    int n = GetDlgItemText(dlg, kFolder, text, sizeof text);
+    std::string path = text;
+    if (n == 0 || path.back() != '\\') path += '\\';  // the root's folder text ends with one
+    path += entry;
+    SendMessage(GetParent(dlg), kv::fsel::kPathChosen, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  }
+  return 0;
+}

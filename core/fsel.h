@@ -8,7 +8,8 @@
 // KV_FSEL_ANSWERS (entries separated by '|': a path, "#n" for a dialog
 // error n, or nothing for cancel); with no scripted answer, the platform's
 // open or save dialog when dialogs are shown on the screen (an X display,
-// win::MsgBoxOnScreen), else cancel.
+// win::MsgBoxOnScreen), else cancel. Flag bit 3 gives the dialog the hook
+// WNDSELECT.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "kv/export.h"
+#include "win/types.h"
+
+// The hook of the selector's dialog (16-bit form): at its start the file
+// list's entry that the file-name edit names is selected and written back;
+// each change of the list's selection sends the full path to the dialog's
+// owner as kv::fsel::kPathChosen (lParam: the path). Answers 0: the
+// dialog's own handling goes on.
+KV_EXPORT win::UINT WNDSELECT(win::HWND dlg, win::UINT msg, win::WPARAM w, win::LPARAM l);
+
 namespace kv::fsel {
+
+constexpr win::UINT kPathChosen = 0x0400 + 600;  // WM_USER + 600
+
 
 constexpr std::uint32_t OFN_OVERWRITEPROMPT = 0x0002;
 constexpr std::uint32_t OFN_HIDEREADONLY = 0x0004;

@@ -426,7 +426,8 @@ std::int32_t bWF_SetDrive(std::uint32_t letter) {
 
 std::int32_t bWF_SelectFile(const char*, char* folder, const char* filter, char* file, const char* title, char* ext,
                             std::uint32_t flags, char* out) {
-  return kv::fsel::SelectFile(folder, filter, file, title, ext, static_cast<std::uint16_t>(flags), out);
+  // The service's own dialog takes no hook.
+  return kv::fsel::SelectFile(folder, filter, file, title, ext, static_cast<std::uint16_t>(flags & ~8u), out);
 }
 
 std::int32_t lWF_DiskFree(std::uint32_t letter) {

@@ -1,10 +1,14 @@
 // The print and print set-up dialogs (PrintDlg, see win/commdlg.h) over the
-// printers of WIN.INI and the platform's printer driver.
+// printers of WIN.INI and the platform's printer driver, in the standard
+// layout or the caller's template, the caller's hook first.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ctl_commdlg.h"
 #include "ctl_common.h"
 #include "dlg_template.h"
 #include "win/commdlg.h"
@@ -74,19 +78,23 @@ struct Asked {
   PRINTDLG* pd;
   Printer printer;
   DEVMODE dm;
+  bool started = false;  // the hook had WM_INITDIALOG
+  LPOFNHOOKPROC Hook() const {
+    if (!started) return nullptr;
+    if (pd->Flags & PD_PRINTSETUP) return (pd->Flags & PD_ENABLESETUPHOOK) ? pd->lpfnSetupHook : nullptr;
+    return (pd->Flags & PD_ENABLEPRINTHOOK) ? pd->lpfnPrintHook : nullptr;
+  }
 };
 
-LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
-  static Asked* asked = nullptr;
-  if (msg == WM_INITDIALOG) {
-    asked = reinterpret_cast<Asked*>(l);
+void Init(HWND dlg, Asked* asked) {
+  {
     PRINTDLG& pd = *asked->pd;
     std::string name = asked->printer.device + " on " + asked->printer.port;
     SetDlgItemText(dlg, 1088, name.c_str());
     if (pd.Flags & PD_PRINTSETUP) {
       CheckRadioButton(dlg, kPdPortrait, kPdLandscape,
                        asked->dm.dmOrientation == DMORIENT_LANDSCAPE ? kPdLandscape : kPdPortrait);
-      return TRUE;
+      return;
     }
     CheckRadioButton(dlg, kPdAll, kPdPages, (pd.Flags & PD_PAGENUMS) ? kPdPages : kPdAll);
     SetDlgItemInt(dlg, kPdFrom, pd.nFromPage, FALSE);
@@ -95,12 +103,40 @@ LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
     SetDlgItemInt(dlg, kPdCopies, copies ? copies : 1, FALSE);
     CheckDlgButton(dlg, kPdToFile, (pd.Flags & PD_PRINTTOFILE) ? 1 : 0);
     if (pd.Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(dlg, kPdToFile), FALSE);
-    return TRUE;
   }
-  if (msg != WM_COMMAND || !asked) return FALSE;
+}
+
+// The dialogs shown, by window (a hook may show another).
+std::vector<std::pair<HWND, Asked*>>& Shown() {
+  static std::vector<std::pair<HWND, Asked*>> shown;
+  return shown;
+}
+
+LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
+  if (msg == WM_INITDIALOG) {
+    auto* asked = reinterpret_cast<Asked*>(l);
+    Shown().push_back({dlg, asked});
+    Init(dlg, asked);
+    asked->started = true;
+    if (!asked->Hook()) return TRUE;
+    return ctl::CallHook(asked->Hook(), dlg, msg, w, reinterpret_cast<LPARAM>(asked->pd));
+  }
+  auto at = std::find_if(Shown().begin(), Shown().end(), [&](const auto& e) { return e.first == dlg; });
+  if (at == Shown().end()) return FALSE;
+  Asked* asked = at->second;
+  if (msg == WM_NCDESTROY) {
+    Shown().erase(at);
+    return FALSE;
+  }
+  if (asked->Hook() && ctl::CallHook(asked->Hook(), dlg, msg, w, l)) return TRUE;
+  if (msg != WM_COMMAND) return FALSE;
   int id = LOWORD(static_cast<DWORD>(w));
   if (id == IDCANCEL) {
     EndDialog(dlg, 0);
+    return TRUE;
+  }
+  if (id == kPshHelp) {
+    SendMessage(asked->pd->hwndOwner, RegisterWindowMessage(HELPMSGSTRING), dlg, reinterpret_cast<LPARAM>(asked->pd));
     return TRUE;
   }
   if (id != IDOK) return FALSE;
@@ -111,7 +147,10 @@ LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
     return TRUE;
   }
   BOOL ok = TRUE, ok2 = TRUE, ok3 = TRUE;
-  UINT copies = GetDlgItemInt(dlg, kPdCopies, &ok, FALSE);
+  // A caller's template may leave the copies out: the caller's number stays.
+  UINT copies = GetDlgItem(dlg, kPdCopies) ? GetDlgItemInt(dlg, kPdCopies, &ok, FALSE)
+                : (pd.Flags & PD_USEDEVMODECOPIES) ? static_cast<UINT>(asked->dm.dmCopies) : pd.nCopies;
+  if (!GetDlgItem(dlg, kPdCopies) && copies < 1) copies = 1;
   bool pages = IsDlgButtonChecked(dlg, kPdPages) != 0;
   UINT from = pages ? GetDlgItemInt(dlg, kPdFrom, &ok2, FALSE) : pd.nFromPage;
   UINT to = pages ? GetDlgItemInt(dlg, kPdTo, &ok3, FALSE) : pd.nToPage;
@@ -163,9 +202,24 @@ int Ask(Asked& a) {
   }
   int x = setup ? 140 : 164;
   t.Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 6, 50, 14)
-      .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 24, 50, 14);
-  return w32::DialogBoxIndirectParam(a.pd->hInstance, t.Data(), a.pd->hwndOwner, PrintProc,
-                                     reinterpret_cast<LPARAM>(&a));
+      .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 24, 50, 14)
+      .Item(kButton, "&Help", kPshHelp, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, x, 42, 50, 14,
+            (a.pd->Flags & PD_SHOWHELP) != 0);
+  const PRINTDLG& pd = *a.pd;
+  DWORD own = setup ? PD_ENABLESETUPTEMPLATE : PD_ENABLEPRINTTEMPLATE;
+  DWORD handle = setup ? PD_ENABLESETUPTEMPLATEHANDLE : PD_ENABLEPRINTTEMPLATEHANDLE;
+  ctl::ShownTemplate shown =
+      ctl::TemplateFor((pd.Flags & own) != 0, (pd.Flags & handle) != 0, pd.hInstance,
+                       setup ? pd.lpSetupTemplateName : pd.lpPrintTemplateName,
+                       setup ? pd.hSetupTemplate : pd.hPrintTemplate, t.Data());
+  if (!shown.data) {
+    ctl::SetCommDlgError(shown.error);
+    return 0;
+  }
+  int r = w32::DialogBoxIndirectParam(pd.hInstance, shown.data, pd.hwndOwner, PrintProc, reinterpret_cast<LPARAM>(&a));
+  ctl::Release(shown);
+  if (r == -1) ctl::SetCommDlgError(CDERR_DIALOGFAILURE);
+  return r;
 }
 
 // The printer the caller's DEVNAMES names, else the default one.
@@ -191,6 +245,12 @@ BOOL PrintDlg(PRINTDLG* pd) {
     ctl::SetCommDlgError(CDERR_STRUCTSIZE);
     return FALSE;
   }
+  bool setup = (pd->Flags & PD_PRINTSETUP) != 0;
+  if ((pd->Flags & (setup ? PD_ENABLESETUPHOOK : PD_ENABLEPRINTHOOK)) && !(setup ? pd->lpfnSetupHook : pd->lpfnPrintHook) &&
+      !(pd->Flags & PD_RETURNDEFAULT)) {
+    ctl::SetCommDlgError(CDERR_NOHOOK);
+    return FALSE;
+  }
   Printer p;
   if ((pd->Flags & PD_RETURNDEFAULT) && (pd->hDevMode || pd->hDevNames)) {
     ctl::SetCommDlgError(PDERR_RETDEFFAILURE);
@@ -200,7 +260,7 @@ BOOL PrintDlg(PRINTDLG* pd) {
     ctl::SetCommDlgError(PDERR_NODEFAULTPRN);
     return FALSE;
   }
-  Asked a{pd, p, {}};
+  Asked a{pd, p, {}, false};
   HGLOBAL dm = MakeDevMode(p, pd->hDevMode);
   if (dm) {
     std::memcpy(&a.dm, GlobalLock(dm), sizeof a.dm);

@@ -7,6 +7,9 @@
 // press. The parent hears them as WM_HSCROLL or WM_VSCROLL with the
 // control's handle; the parent sets the position (SetScrollPos with SB_CTL).
 // With the focus, the arrow keys, Page Up/Down, Home and End do the same.
+// SBM_ENABLE_ARROWS disables arrows: drawn grey, they take no press or key;
+// both disabled (or the window disabled), the bar has no thumb and takes
+// nothing.
 #include <algorithm>
 
 #include "ctl_common.h"
@@ -33,6 +36,7 @@ struct Bar {
   int trackPos = 0;     // while dragging the thumb
   int grab = 0;         // where in the thumb it was taken
   POINT at{0, 0};       // the pointer, client coordinates
+  UINT disabled = 0;    // ESB_DISABLE_ bits
 };
 
 Instances<Bar>& All() {
@@ -62,7 +66,7 @@ Parts PartsOf(HWND hwnd, const Bar& b, int pos) {
     p.up.right = S(box);
     p.down.left = S(len - box);
   }
-  if (p.span < 0 || b.max <= b.min || !IsWindowEnabled(hwnd)) return p;
+  if (p.span < 0 || b.max <= b.min || !IsWindowEnabled(hwnd) || b.disabled == ESB_DISABLE_BOTH) return p;
   int at = box + static_cast<int>(static_cast<long>(pos - b.min) * p.span / (b.max - b.min));
   p.thumb = v ? RECT{0, S(at), r.right, S(at + box)} : RECT{S(at), 0, S(at + box), r.bottom};
   return p;
@@ -70,14 +74,14 @@ Parts PartsOf(HWND hwnd, const Bar& b, int pos) {
 
 bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-void Arrow(HDC dc, const RECT& r, bool vertical, bool first, bool pressed) {
+void Arrow(HDC dc, const RECT& r, bool vertical, bool first, bool pressed, bool grey) {
   FillRect(dc, &r, SysBrush(COLOR_BTNFACE));
   FrameRect(dc, &r, SysBrush(COLOR_WINDOWFRAME));
   RECT in{S(r.left + 1), S(r.top + 1), S(r.right - 1), S(r.bottom - 1)};
   if (!pressed) Edge3D(dc, in, false, 1);
   else Line(dc, in.left, in.top, in.right, in.top, GetSysColor(COLOR_BTNSHADOW));
   int cx = (r.left + r.right) / 2 + pressed, cy = (r.top + r.bottom) / 2 + pressed;
-  COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  COLORREF ink = GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   for (int i = 0; i < 4; ++i) {
     int d = first ? i : 3 - i;  // the tip first for the up or left arrow
     if (vertical) Line(dc, cx - d, cy - 2 + i, cx + d + 1, cy - 2 + i, ink);
@@ -108,8 +112,9 @@ void Paint(HWND hwnd, HDC dc, const Bar& b) {
     }
     InvertRect(dc, &pg);
   }
-  Arrow(dc, p.up, v, true, b.code == SB_LINEUP && In(p.up, b.at));
-  Arrow(dc, p.down, v, false, b.code == SB_LINEDOWN && In(p.down, b.at));
+  bool off = !IsWindowEnabled(hwnd);
+  Arrow(dc, p.up, v, true, b.code == SB_LINEUP && In(p.up, b.at), off || (b.disabled & ESB_DISABLE_LTUP));
+  Arrow(dc, p.down, v, false, b.code == SB_LINEDOWN && In(p.down, b.at), off || (b.disabled & ESB_DISABLE_RTDN));
   if (hasThumb) {
     FillRect(dc, &p.thumb, SysBrush(COLOR_BTNFACE));
     FrameRect(dc, &p.thumb, SysBrush(COLOR_WINDOWFRAME));
@@ -130,11 +135,19 @@ void Tell(HWND hwnd, int code, int pos) {
                  hwnd);
 }
 
-// The part under the pointer, as the code a press there gives.
+// Whether a code may be given: not for a disabled arrow's direction.
+bool Allowed(const Bar& b, int code) {
+  if (b.disabled == ESB_DISABLE_BOTH) return false;
+  if (b.disabled & ESB_DISABLE_LTUP) return code != SB_LINEUP;
+  if (b.disabled & ESB_DISABLE_RTDN) return code != SB_LINEDOWN;
+  return true;
+}
+
+// The part under the pointer, as the code a press there gives (-1: none).
 int CodeAt(HWND hwnd, const Bar& b, POINT pt) {
   Parts p = PartsOf(hwnd, b, b.pos);
-  if (In(p.up, pt)) return SB_LINEUP;
-  if (In(p.down, pt)) return SB_LINEDOWN;
+  if (In(p.up, pt)) return Allowed(b, SB_LINEUP) ? SB_LINEUP : -1;
+  if (In(p.down, pt)) return Allowed(b, SB_LINEDOWN) ? SB_LINEDOWN : -1;
   if (p.thumb.right <= p.thumb.left) return -1;
   if (In(p.thumb, pt)) return SB_THUMBTRACK;
   int along = Vertical(hwnd) ? pt.y : pt.x, t = Vertical(hwnd) ? p.thumb.top : p.thumb.left;
@@ -237,6 +250,7 @@ LRESULT ScrollProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
         case VK_END: code = SB_BOTTOM; break;
         default: return 0;
       }
+      if (!Allowed(b, code)) return 0;
       Tell(hwnd, code, 0);
       Tell(hwnd, SB_ENDSCROLL, 0);
       return 0;
@@ -249,6 +263,13 @@ LRESULT ScrollProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     }
     case w32::SBM_GETPOS:
       return b.pos;
+    case w32::SBM_ENABLE_ARROWS: {
+      UINT want = static_cast<UINT>(w) & ESB_DISABLE_BOTH;
+      if (want == b.disabled) return FALSE;
+      b.disabled = want;
+      Redraw(hwnd);
+      return TRUE;
+    }
     case w32::SBM_SETRANGE: {
       b.min = static_cast<std::int16_t>(w);
       b.max = static_cast<std::int16_t>(l);

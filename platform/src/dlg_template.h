@@ -46,6 +46,7 @@ class DialogTemplate {
     return *this;
   }
   const void* Data() const { return bytes_.data(); }
+  std::size_t Size() const { return bytes_.size(); }
 
  private:
   void Word(WORD v) {

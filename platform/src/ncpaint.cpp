@@ -27,6 +27,7 @@
 #include "win/gdiobj.h"
 #include "win/menu.h"
 #include "win/paint.h"
+#include "win/scroll.h"
 #include "win/syscolor.h"
 #include "win/sysmetrics.h"
 #include "win/text.h"
@@ -70,9 +71,9 @@ void RaisedBox(HDC dc, const RECT& r) {
 
 enum class Dir { up, down, left, right };
 
-// A black arrow head centred at (cx, cy), `size` rows deep.
-void Arrow(HDC dc, int cx, int cy, int size, Dir d) {
-  COLORREF black = GetSysColor(COLOR_BTNTEXT);
+// A black (or disabled: grey) arrow head centred at (cx, cy), `size` rows deep.
+void Arrow(HDC dc, int cx, int cy, int size, Dir d, bool grey = false) {
+  COLORREF black = GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   for (int i = 0; i < size; ++i) {
     int half = i;  // row i of the head is 2i+1 wide
     switch (d) {
@@ -124,8 +125,11 @@ void ScrollBar(HDC dc, const Wnd* w, const RECT& r, bool vertical) {
     Ring(dc, *part, 1, black);
   }
   int s = std::max(2, box / 4);
-  Arrow(dc, (a.left + a.right - 1) / 2, (a.top + a.bottom - 1) / 2, s, vertical ? Dir::up : Dir::left);
-  Arrow(dc, (b.left + b.right - 1) / 2, (b.top + b.bottom - 1) / 2, s, vertical ? Dir::down : Dir::right);
+  UINT off = (vertical ? w->vbar : w->hbar).disabled;
+  Arrow(dc, (a.left + a.right - 1) / 2, (a.top + a.bottom - 1) / 2, s, vertical ? Dir::up : Dir::left,
+        (off & ESB_DISABLE_LTUP) != 0);
+  Arrow(dc, (b.left + b.right - 1) / 2, (b.top + b.bottom - 1) / 2, s, vertical ? Dir::down : Dir::right,
+        (off & ESB_DISABLE_RTDN) != 0);
   Ring(dc, r, 1, black);
 }
 

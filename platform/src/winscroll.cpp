@@ -1,4 +1,5 @@
-// Window scroll bars (their state, parts and tracking) and ScrollWindowEx.
+// Window scroll bars (their state, parts and tracking), ScrollWindowEx and
+// ScrollDC.
 //
 // The thumb is a square box of the bar's width; it stands between the two
 // arrow boxes at the place of the position in the range. Scrolling copies
@@ -7,6 +8,7 @@
 #include <algorithm>
 
 #include "dcache.h"
+#include "gdi_dc.h"
 #include "gdi_objects.h"
 #include "nonclient.h"
 #include "paint_internal.h"
@@ -16,6 +18,7 @@
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/input.h"
+#include "win/mapping.h"
 #include "win/paint.h"
 #include "win/rgn.h"
 #include "win/scroll.h"
@@ -69,7 +72,7 @@ BarParts PartsOf(const Wnd* w, bool vertical, const RECT& r) {
     p.down.left = S(r.right - box);
   }
   int span = len - 3 * box;
-  if (span < 0 || s.max <= s.min) return p;
+  if (span < 0 || s.max <= s.min || s.disabled == ESB_DISABLE_BOTH) return p;
   int at = box + static_cast<int>(static_cast<long>(s.pos - s.min) * span / (s.max - s.min));
   p.thumb = vertical ? RECT{r.left, S(r.top + at), r.right, S(r.top + at + box)}
                      : RECT{S(r.left + at), r.top, S(r.left + at + box), r.bottom};
@@ -91,6 +94,10 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
   bool thumb = In(parts.thumb, p);
   auto tell = [&](UINT code, int pos) { Send32(hwnd, msg, MAKELONG(static_cast<WORD>(code), static_cast<WORD>(pos)), 0); };
   UINT code = In(parts.up, p) ? SB_LINEUP : In(parts.down, p) ? SB_LINEDOWN : along < thumbStart ? SB_PAGEUP : SB_PAGEDOWN;
+  UINT off = (vertical ? w->vbar : w->hbar).disabled;
+  if (off == ESB_DISABLE_BOTH || (code == SB_LINEUP && (off & ESB_DISABLE_LTUP)) ||
+      (code == SB_LINEDOWN && (off & ESB_DISABLE_RTDN)))
+    return;  // a disabled arrow (or bar) takes no press
   if (!thumb) {
     tell(code, 0);
     SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);  // held down, it repeats
@@ -192,6 +199,20 @@ void ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows) {
+  if (bar == SB_CTL) return static_cast<BOOL>(Send32(hwnd, w32::SBM_ENABLE_ARROWS, arrows, 0));
+  BOOL changed = FALSE;
+  for (int one : {SB_HORZ, SB_VERT}) {
+    if (bar != one && bar != SB_BOTH) continue;
+    ScrollState* s = StateOf(hwnd, one);
+    if (!s || s->disabled == (arrows & ESB_DISABLE_BOTH)) continue;
+    s->disabled = arrows & ESB_DISABLE_BOTH;
+    changed = TRUE;
+  }
+  if (changed) RedrawFrame(hwnd);
+  return changed;
+}
+
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
                    UINT flags) {
   Wnd* w = W(hwnd);
@@ -254,6 +275,58 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
 
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
   ScrollWindowEx(hwnd, dx, dy, scroll, clip, 0, nullptr, SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN));
+}
+
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect) {
+  gdi::DC* d = gdi::DCOf(hdc);
+  if (!d || !d->surface) return FALSE;
+  using gfx::Region;
+  // Everything in surface coordinates: the rectangles' corners mapped, the
+  // offset as the mapping scales it.
+  auto toSurface = [&](const RECT& r) {
+    gdi::Point32 a = gdi::ToDevice(*d, r.left, r.top), b = gdi::ToDevice(*d, r.right, r.bottom);
+    return Region(gfx::Rect32{std::min(a.x, b.x) + d->origin.x, std::min(a.y, b.y) + d->origin.y,
+                              std::max(a.x, b.x) + d->origin.x, std::max(a.y, b.y) + d->origin.y});
+  };
+  gdi::Point32 o = gdi::ToDevice(*d, 0, 0), delta = gdi::ToDevice(*d, dx, dy);
+  int ddx = delta.x - o.x, ddy = delta.y - o.y;
+  const Region& drawable = gdi::DrawRegion(*d);
+  Region area = scroll ? toSurface(*scroll) : drawable;
+  if (clip) area &= toSurface(*clip);
+  area &= drawable;
+  Region moved = area;
+  moved.Offset(ddx, ddy);
+  moved &= area;
+  if (!moved.Empty()) {
+    // The bits go through a copy, device coordinates (MM_TEXT) meanwhile.
+    gfx::Rect32 b = area.Bounds();
+    int bx = b.left - d->origin.x, by = b.top - d->origin.y, bw = b.right - b.left, bh = b.bottom - b.top;
+    int saved = SaveDC(hdc);
+    SetMapMode(hdc, MM_TEXT);
+    SetWindowOrg(hdc, 0, 0);
+    SetViewportOrg(hdc, 0, 0);
+    HDC mem = CreateCompatibleDC(hdc);
+    HBITMAP bits = CreateCompatibleBitmap(hdc, bw, bh);
+    HGDIOBJ old = SelectObject(mem, bits);
+    BitBlt(mem, 0, 0, bw, bh, hdc, bx, by, SRCCOPY);
+    HRGN limit = CreateRectRgn(0, 0, 0, 0);
+    if (Region* r = gdi::RegionOf(limit)) {
+      *r = moved;
+      r->Offset(-d->origin.x, -d->origin.y);
+    }
+    SelectClipRgn(hdc, limit);
+    BitBlt(hdc, bx + ddx, by + ddy, bw, bh, mem, 0, 0, SRCCOPY);
+    DeleteObject(limit);
+    SelectObject(mem, old);
+    DeleteObject(bits);
+    DeleteDC(mem);
+    RestoreDC(hdc, saved);
+  }
+  Region exposed = Region::Combine(area, moved, Region::Op::Diff);
+  exposed.Offset(-d->origin.x, -d->origin.y);
+  if (Region* r = gdi::RegionOf(update)) *r = exposed;
+  if (updateRect) *updateRect = exposed.Empty() ? RECT{0, 0, 0, 0} : gfx::ToRECT(exposed.Bounds());
+  return TRUE;
 }
 
 }  // namespace win

@@ -47,6 +47,7 @@ struct ScrollState {  // a window scroll bar
   int min = 0;
   int max = 100;
   int pos = 0;
+  UINT disabled = 0;  // ESB_DISABLE_ bits
 };
 
 struct Wnd {

@@ -9,6 +9,11 @@
 // SB_ENDSCROLL. The calls with SB_CTL go to a scroll-bar control as its
 // SBM_ messages. Scrolling moves what a window shows on the screen and
 // gives the part that comes into view to its update region.
+//
+// EnableScrollBar disables a bar's arrows (ESB_DISABLE_LTUP the left or up
+// one, ESB_DISABLE_RTDN the other): a disabled arrow is drawn grey and a
+// press on it does nothing; with both disabled the bar shows no thumb and
+// answers no press at all.
 #pragma once
 
 #include "win/types.h"
@@ -40,13 +45,25 @@ constexpr std::uint32_t SBM_SETPOS = 0x00E0;
 constexpr std::uint32_t SBM_GETPOS = 0x00E1;
 constexpr std::uint32_t SBM_SETRANGE = 0x00E2;
 constexpr std::uint32_t SBM_GETRANGE = 0x00E3;
+constexpr std::uint32_t SBM_ENABLE_ARROWS = 0x00E4;  // wParam: ESB_; TRUE when changed
 }  // namespace w32
+
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+constexpr UINT ESB_DISABLE_LEFT = 0x0001;
+constexpr UINT ESB_DISABLE_UP = 0x0001;
+constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+constexpr UINT ESB_DISABLE_RIGHT = 0x0002;
+constexpr UINT ESB_DISABLE_DOWN = 0x0002;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);  // the former position
 int GetScrollPos(HWND hwnd, int bar);
 void SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
 void GetScrollRange(HWND hwnd, int bar, int* min, int* max);
 void ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// SB_HORZ, SB_VERT, SB_BOTH or SB_CTL; FALSE when nothing changed.
+BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows);
 
 constexpr UINT SW_SCROLLCHILDREN = 0x0001;
 constexpr UINT SW_INVALIDATE = 0x0002;
@@ -63,5 +80,11 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
 // ScrollWindowEx with SW_INVALIDATE | SW_ERASE, and the children along when
 // the whole client area scrolls.
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+// Moves the DC's bits inside `scroll` (null: all it can draw on) by dx, dy,
+// held to `clip` and to what the DC may draw on; a destination whose source
+// could not be read is uncovered too. What is uncovered is given back as
+// `update` and `updateRect`, in device (client) coordinates. FALSE for a DC
+// without pixels.
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
 
 }  // namespace win

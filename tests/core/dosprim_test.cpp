@@ -12,11 +12,13 @@
 #include "core/names.h"
 #include "support.h"
 #include "win/inject.h"
+#include "win/input.h"
 #include "win/keyboard.h"
 #include "win/dos.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
 #include "win/session.h"
+#include "win/window.h"
 
 namespace {
 
@@ -261,6 +263,67 @@ TEST_F(DosPrim, SelectorShowsTheOpenDialogWhenDialogsAreOnTheScreen) {
   EXPECT_STREQ(out, "");
   win::MsgBoxOnScreen(false);
   EXPECT_EQ(fsel::Journal().size(), 2u);
+}
+
+// The window behind the selector: what the hook sends it.
+std::vector<std::string> g_chosen;
+win::LRESULT Owner(win::HWND h, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+  if (msg == fsel::kPathChosen) g_chosen.push_back(reinterpret_cast<const char*>(l));
+  return win::DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(DosPrim, SelectorHookPicksTheNamedFileAndTellsItsOwnerOfEachChoice) {
+  ASSERT_TRUE(bDOS_CreateDir("C:\\PICK"));
+  for (const char* name : {"C:\\PICK\\REPORT.TXT", "C:\\PICK\\ZED.TXT"}) {
+    std::int16_t h = -1;
+    ASSERT_TRUE(bDOS_CreateFile(name, 15, &h));
+    bDOS_CloseFile(h);
+  }
+  win::WNDCLASS wc{};
+  wc.lpfnWndProc = Owner;
+  wc.lpszClassName = "SelOwner";
+  win::RegisterClass(&wc);
+  win::HWND owner = win::CreateWindow("SelOwner", "", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0, 300, 200, 0,
+                                      0, 0, nullptr);
+  win::SetActiveWindow(owner);
+  g_chosen.clear();
+  win::MsgBoxOnScreen(true);
+  // "REP" alone names no file that must exist: the hook finds "report.txt"
+  // and writes it back, and Enter takes it (else the refusal's box is
+  // answered and Escape cancels). The second time Tab and Down move the
+  // list's selection to the next file, which the owner hears of.
+  win::MsgBoxScript({win::IDOK});
+  for (win::UINT vk : {win::VK_RETURN, win::VK_ESCAPE}) {
+    win::inject::Key(vk, 0, true);
+    win::inject::Key(vk, 0, false);
+  }
+  char folder[261] = "C:\\PICK", file[261] = "C:\\PICK\\REP", ext[261] = "", out[261];
+  EXPECT_TRUE(bDOS_SelectFile("APP", folder, "Textes\n*.txt\n", file, "Choisir", ext, 2 | 4 | 8, out));
+  EXPECT_STREQ(out, "C:\\PICK\\REPORT.TXT");
+  EXPECT_TRUE(g_chosen.empty());
+  win::MSG m;
+  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);  // the Escape left over
+  win::MsgBoxClearScript();
+  for (win::UINT vk : {win::VK_TAB, win::VK_DOWN, win::VK_RETURN}) {
+    win::inject::Key(vk, 0, true);
+    win::inject::Key(vk, 0, false);
+  }
+  std::strcpy(folder, "C:\\PICK");
+  std::strcpy(file, "REPORT");
+  EXPECT_TRUE(bDOS_SelectFile("APP", folder, "Textes\n*.txt\n", file, "Choisir", ext, 2 | 4 | 8, out));
+  EXPECT_STREQ(out, "C:\\PICK\\ZED.TXT");
+  EXPECT_EQ(g_chosen, std::vector<std::string>{"c:\\pick\\zed.txt"});
+  // Without flag 8 there is no hook: the owner hears nothing.
+  g_chosen.clear();
+  for (win::UINT vk : {win::VK_TAB, win::VK_DOWN, win::VK_RETURN}) {
+    win::inject::Key(vk, 0, true);
+    win::inject::Key(vk, 0, false);
+  }
+  std::strcpy(file, "");
+  EXPECT_TRUE(bDOS_SelectFile("APP", folder, "Textes\n*.txt\n", file, "Choisir", ext, 2 | 4, out));
+  EXPECT_TRUE(g_chosen.empty());
+  win::MsgBoxOnScreen(false);
+  win::DestroyWindow(owner);
 }
 
 // --- the 32-bit service ---

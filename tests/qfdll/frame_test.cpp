@@ -192,7 +192,7 @@ TEST(QfFrame, SmallExportsAndOrdinals) {
               {48, "MEMCOPY", true},   {52, "WSIPLGCLE", true},  {56, "FARTOLONG", true},
               {57, "WSIPCONVM", true}, {63, "LIBMAIN", true},    {66, "BQFKVDFICHIER", true},
               {67, "WSIPSETKVD", true}, {74, "NQFINITKVD", true}, {76, "WSIPRESTOREPOSITION", false},
-              {77, "ZO4RIZIDAVAZUVI", true}};
+              {77, "ZO4RIZIDAVAZUVI", true}, {79, "WNDSELECT", true}};
   for (const auto& o : ords) {
     void* byNumber = win::GetProcAddress(e.h, reinterpret_cast<win::LPCSTR>(static_cast<std::uintptr_t>(o.ordinal)));
     EXPECT_EQ(byNumber, e.Proc(o.name)) << o.name;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fsel.h"
 #include "support.h"
 #include "win/dos.h"
 #include "win/session.h"
@@ -255,6 +256,15 @@ TEST_F(Wf, DrivesAndTheSharingTest) {
   EXPECT_EQ(attrib[0], 0x01);
   EXPECT_EQ(attrib[1], 0);
   ASSERT_TRUE(bWF_SetAttrib("C:\\RO.TXT", 0));
+}
+
+TEST_F(Wf, TheServicesSelectorTakesNoHook) {
+  kv::fsel::ClearJournal();
+  kv::fsel::Script({{"C:\\A.TXT"}});
+  char folder[261] = "C:\\", file[261] = "", ext[261] = "", out[261];
+  EXPECT_TRUE(bWF_SelectFile("APP", folder, "Textes\n*.txt\n", file, "", ext, 2 | 8, out));
+  EXPECT_STREQ(out, "C:\\A.TXT");
+  EXPECT_FALSE(kv::fsel::Journal().back().flags & kv::fsel::OFN_ENABLEHOOK);
 }
 
 TEST(WfStart, StartsAndEndsAreCounted) {

@@ -1,6 +1,8 @@
 // The file-open and file-save dialogs on a session drive: browsing into a
 // folder by a double click and answering a DOS path, the filter, the
-// default extension with the overwrite prompt, a missing file, cancel.
+// default extension with the overwrite prompt, a missing file, cancel; the
+// caller's hook and template, several names, the current folder kept or
+// changed, the error codes.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,9 +13,12 @@
 #include "win/dialog.h"
 #include "win/dos.h"
 #include "win/input.h"
+#include "win/memory.h"
 #include "win/msgbox.h"
+#include "win/task.h"
 #include "win/timer.h"
 #include "win/window.h"
+#include "../../../platform/src/dlg_template.h"
 #include "../../../platform/src/png.h"
 #include "../../../platform/src/surface.h"
 
@@ -85,12 +90,69 @@ class FileDialogs : public Controls {
   OPENFILENAME ofn;
 };
 
-void DoubleClickItem(HWND list, int i) {
+POINT ItemOnScreen(HWND list, int i) {
   RECT r;
   SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
   POINT p{static_cast<std::int16_t>(r.left + 5), static_cast<std::int16_t>((r.top + r.bottom) / 2)};
   ClientToScreen(list, &p);
+  return p;
+}
+
+void DoubleClickItem(HWND list, int i) {
+  POINT p = ItemOnScreen(list, i);
   inject::DoubleClick(p.x, p.y);
+}
+
+void ClickItem(HWND list, int i, UINT held = 0) {
+  POINT p = ItemOnScreen(list, i);
+  if (held) inject::Key(held, 0, true);
+  inject::Click(p.x, p.y);
+  if (held) inject::Key(held, 0, false);
+  usertest::Pump();
+}
+
+void Enter() {
+  inject::Key(VK_RETURN, 0, true);
+  inject::Key(VK_RETURN, 0, false);
+}
+
+// What a caller's hook saw: each message with its parameters, and what it
+// answers to OK and to Cancel.
+struct HookSeen {
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+std::vector<HookSeen> g_hooked;
+int g_refuseOk = 0;  // how many FILEOKSTRING to refuse
+std::vector<UINT> g_shareAnswers;  // the answers to SHAREVISTRING, in turn
+std::string g_inUse;               // the name it came with
+bool g_keepOpen = false;  // takes IDCANCEL itself
+
+UINT Hook(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  g_hooked.push_back({msg, w, l});
+  if (msg == RegisterWindowMessage(FILEOKSTRING) && g_refuseOk > 0) {
+    --g_refuseOk;
+    return 1;
+  }
+  if (msg == RegisterWindowMessage(SHAREVISTRING) && !g_shareAnswers.empty()) {
+    g_inUse = reinterpret_cast<const char*>(l);
+    UINT say = g_shareAnswers.front();
+    g_shareAnswers.erase(g_shareAnswers.begin());
+    return say;
+  }
+  if (msg == WM_COMMAND && w == IDCANCEL && g_keepOpen) {
+    SetDlgItemText(dlg, kOfnEdit, "b.dat");
+    return TRUE;
+  }
+  return 0;
+}
+
+std::vector<HookSeen> Hooked(const char* registered) {
+  std::vector<HookSeen> out;
+  for (const HookSeen& h : g_hooked)
+    if (h.msg == RegisterWindowMessage(registered)) out.push_back(h);
+  return out;
 }
 
 }  // namespace
@@ -181,4 +243,221 @@ TEST_F(FileDialogs, AMissingFileIsRefusedWhenItMustExist) {
   ofn.lStructSize = 12;
   EXPECT_FALSE(GetOpenFileName(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST_F(FileDialogs, TheHookHasTheFirstSayAndMayRefuseTheName) {
+  g_hooked.clear();
+  g_refuseOk = 1;
+  g_keepOpen = true;
+  ofn.lpstrFilter = "All files\0*.*\0";
+  ofn.Flags |= OFN_ENABLEHOOK;
+  ofn.lpfnHook = Hook;
+  std::string afterRefusal;
+  When([&](HWND dlg) {
+    ClickItem(GetDlgItem(dlg, kOfnFiles), 1);  // b.dat
+    // Escape is taken by the hook, which types the name; the first OK is
+    // refused with the name already in the buffer, the second ends.
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+    Enter();
+    Enter();
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(file, "C:\\FSEL\\B.DAT");
+  ASSERT_FALSE(g_hooked.empty());
+  EXPECT_EQ(g_hooked[0].msg, WM_INITDIALOG);
+  EXPECT_EQ(g_hooked[0].l, reinterpret_cast<LPARAM>(&ofn));
+  std::vector<HookSeen> sel = Hooked(LBSELCHSTRING);
+  ASSERT_EQ(sel.size(), 1u);
+  EXPECT_EQ(sel[0].w, kOfnFiles);
+  EXPECT_EQ(sel[0].l, MAKELONG(1, CD_LBSELCHANGE));
+  std::vector<HookSeen> ok = Hooked(FILEOKSTRING);
+  ASSERT_EQ(ok.size(), 2u);
+  EXPECT_EQ(ok[0].l, reinterpret_cast<LPARAM>(&ofn));
+  g_keepOpen = false;
+}
+
+TEST_F(FileDialogs, TheCallersTemplateReplacesTheStandardOne) {
+  // The caller's own layout: the name, the file list and a note of its own
+  // (id 300 in memory, 301 in the library's resource); no folder list, no
+  // drives, no types.
+  DialogTemplate t(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 10, 10, 160, 90, "Pick", 8, "MS Sans Serif");
+  t.Item(0x81, "", kOfnEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 6, 6, 90, 12)
+      .Item(0x83, "", kOfnFiles, WS_BORDER | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 6, 22, 90, 60)
+      .Item(0x82, "Pick one", 300, SS_LEFT, 100, 40, 50, 9)
+      .Item(0x80, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 100, 6, 50, 14)
+      .Item(0x80, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 100, 22, 50, 14);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(t.Size()));
+  std::memcpy(GlobalLock(h), t.Data(), t.Size());
+  GlobalUnlock(h);
+  HINSTANCE lib = LoadLibrary("KVTESTRS");
+  ASSERT_NE(lib, 0);
+  struct {
+    DWORD flag;
+    HINSTANCE inst;
+    int own;
+  } forms[] = {{OFN_ENABLETEMPLATEHANDLE, h, 300}, {OFN_ENABLETEMPLATE, lib, 301}};
+  for (const auto& form : forms) {
+    OPENFILENAME o = ofn;
+    o.Flags |= form.flag;
+    o.hInstance = form.inst;
+    o.lpTemplateName = "PICK";
+    int own = form.own;
+    bool mine = false, standard = true;
+    When([&](HWND dlg) {
+      mine = GetDlgItem(dlg, own) != 0;
+      standard = GetDlgItem(dlg, kOfnDirs) != 0;
+      DoubleClickItem(GetDlgItem(dlg, kOfnFiles), 0);
+    });
+    EXPECT_TRUE(GetOpenFileName(&o)) << form.flag;
+    EXPECT_STREQ(file, "C:\\FSEL\\A.TXT");
+    EXPECT_EQ(g_files, std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(mine) << form.flag;
+    EXPECT_FALSE(standard) << form.flag;
+    std::memset(file, 0, sizeof file);
+  }
+  FreeLibrary(lib);
+  GlobalFree(h);
+}
+
+TEST_F(FileDialogs, CallersThatAskForWhatTheyDoNotGiveGetTheirErrorCode) {
+  struct {
+    DWORD flags;
+    HINSTANCE inst;
+    LPCSTR name;
+    DWORD error;
+  } cases[] = {
+      {OFN_ENABLEHOOK, 0, nullptr, CDERR_NOHOOK},
+      {OFN_ENABLETEMPLATE, 0, "PICK", CDERR_NOHINSTANCE},
+      {OFN_ENABLETEMPLATE, usertest::kInst, nullptr, CDERR_NOTEMPLATE},
+      {OFN_ENABLETEMPLATE, usertest::kInst, "NOSUCHDIALOG", CDERR_FINDRESFAILURE},
+      {OFN_ENABLETEMPLATEHANDLE, 0, nullptr, CDERR_NOTEMPLATE},
+      {0, 0, "a|b.txt", FNERR_INVALIDFILENAME},
+  };
+  for (const auto& c : cases) {
+    OPENFILENAME o = ofn;
+    char initial[16] = "";
+    if (!c.flags) std::strcpy(initial, c.name);  // the name is the initial file
+    o.lpstrFile = initial;
+    o.nMaxFile = sizeof initial;
+    o.Flags |= c.flags;
+    o.hInstance = c.inst;
+    o.lpTemplateName = c.flags ? c.name : nullptr;
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(CommDlgExtendedError(), c.error) << c.flags;
+  }
+}
+
+TEST_F(FileDialogs, SeveralNamesAnswerTheFolderThenTheNames) {
+  ofn.lpstrFilter = "All files\0*.*\0";
+  ofn.Flags |= OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+  std::string edit;
+  When([&](HWND dlg) {
+    HWND files = GetDlgItem(dlg, kOfnFiles);
+    ClickItem(files, 0);
+    ClickItem(files, 1, VK_CONTROL);
+    edit = Text(GetDlgItem(dlg, kOfnEdit));
+    Enter();
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(edit, "a.txt b.dat");
+  EXPECT_STREQ(file, "C:\\FSEL A.TXT B.DAT");
+  EXPECT_EQ(ofn.nFileOffset, 8u);
+  // One name is a whole path; a missing one among several is refused.
+  MsgBoxScript({IDOK});
+  When([](HWND dlg) {
+    SetDlgItemText(dlg, kOfnEdit, "a.txt nothere.txt");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    SetDlgItemText(dlg, kOfnEdit, "b.dat");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(file, "C:\\FSEL\\B.DAT");
+  EXPECT_EQ(ofn.nFileOffset, 8u);
+  ASSERT_EQ(MsgBoxJournal().size(), 1u);
+  EXPECT_NE(MsgBoxJournal()[0].text.find("nothere.txt"), std::string::npos);
+}
+
+TEST_F(FileDialogs, TheChosenFolderBecomesCurrentUnlessAskedNotTo) {
+  char title[16];
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = sizeof title;
+  for (DWORD keep : {OFN_NOCHANGEDIR, DWORD{0}}) {
+    ASSERT_EQ(dos::ChangeDir("C:\\"), 0);
+    ofn.Flags = OFN_HIDEREADONLY | keep;
+    When([](HWND) { inject::Type("sub\\c.txt\r"); });
+    EXPECT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_STREQ(file, "C:\\FSEL\\SUB\\C.TXT");
+    EXPECT_STREQ(title, "C.TXT");
+    EXPECT_EQ(ofn.nFileExtension, 14u);
+    char cur[64] = {};
+    dos::GetCurrentDir(0, cur);
+    EXPECT_STREQ(cur, keep ? "" : "FSEL\\SUB") << keep;
+  }
+  dos::ChangeDir("C:\\");
+}
+
+TEST_F(FileDialogs, AFileInUseIsRefusedUnlessTheHookLetsItThrough) {
+  HFILE held = -1;
+  ASSERT_EQ(dos::Open("C:\\FSEL\\A.TXT", dos::OPEN_ACCESS_READWRITE | dos::OPEN_SHARE_DENYREADWRITE, &held), 0);
+  // Without a hook: a box, and the dialog stays.
+  MsgBoxScript({IDOK});
+  When([](HWND) {
+    inject::Type("a.txt\r");
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  ASSERT_EQ(MsgBoxJournal().size(), 1u);
+  EXPECT_NE(MsgBoxJournal()[0].text.find("in use"), std::string::npos);
+  // The hook keeps it quietly the first time, lets it through the second.
+  MsgBoxClearJournal();
+  g_hooked.clear();
+  g_shareAnswers = {OFN_SHARENOWARN, OFN_SHAREFALLTHROUGH};
+  ofn.Flags |= OFN_ENABLEHOOK;
+  ofn.lpfnHook = Hook;
+  When([](HWND dlg) {
+    SetDlgItemText(dlg, kOfnEdit, "a.txt");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(file, "C:\\FSEL\\A.TXT");
+  EXPECT_TRUE(MsgBoxJournal().empty());
+  std::vector<HookSeen> share = Hooked(SHAREVISTRING);
+  ASSERT_EQ(share.size(), 2u);
+  EXPECT_EQ(g_inUse, "C:\\FSEL\\A.TXT");
+  // A caller aware of sharing is not asked.
+  g_hooked.clear();
+  ofn.Flags |= OFN_SHAREAWARE;
+  When([](HWND) { inject::Type("a.txt\r"); });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_TRUE(Hooked(SHAREVISTRING).empty());
+  dos::Close(held);
+}
+
+TEST_F(FileDialogs, TheHelpButtonTellsTheOwner) {
+  bool shown = true;
+  When([&](HWND dlg) {
+    shown = IsWindowVisible(GetDlgItem(dlg, kPshHelp));
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_FALSE(shown);  // only when asked for
+  ofn.Flags |= OFN_SHOWHELP;
+  usertest::Log().clear();
+  When([](HWND dlg) {
+    ClickOn(GetDlgItem(dlg, kPshHelp));
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  int told = 0;
+  for (const auto& s : usertest::Log())
+    if (s.hwnd == parent && s.msg == RegisterWindowMessage(HELPMSGSTRING)) {
+      ++told;
+      EXPECT_EQ(s.lParam, reinterpret_cast<LPARAM>(&ofn));
+    }
+  EXPECT_EQ(told, 1);
 }

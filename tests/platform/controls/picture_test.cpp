@@ -145,6 +145,18 @@ TEST_F(Pictures, ScrollBarsVerticalHorizontalAndDisabled) {
   ExpectGolden(parent, "scrollbars");
 }
 
+TEST_F(Pictures, ScrollBarsWithDisabledArrows) {
+  HWND up = Make("SCROLLBAR", "", SBS_VERT, 10, 10, 17, 120, 1);
+  HWND down = Make("SCROLLBAR", "", SBS_HORZ, 40, 10, 200, 17, 2);
+  HWND both = Make("SCROLLBAR", "", SBS_HORZ, 40, 40, 200, 17, 3);
+  SetScrollPos(down, SB_CTL, 100, TRUE);
+  EnableScrollBar(up, SB_CTL, ESB_DISABLE_UP);
+  EnableScrollBar(down, SB_CTL, ESB_DISABLE_RIGHT);
+  EnableScrollBar(both, SB_CTL, ESB_DISABLE_BOTH);
+  usertest::Pump();
+  ExpectGolden(parent, "scrollarrows");
+}
+
 namespace {
 
 HBRUSH g_blue = 0;

@@ -1,6 +1,7 @@
 // The print dialogs: the default printer answered without a dialog, the
 // page range and copies chosen by input, a wrong range refused, and the
-// set-up dialog's orientation written into the DEVMODE.
+// set-up dialog's orientation written into the DEVMODE; the caller's hooks
+// and templates.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "win/profile.h"
 #include "win/timer.h"
 #include "win/window.h"
+#include "../../../platform/src/dlg_template.h"
 
 using namespace win;
 using namespace ctltest;
@@ -149,4 +151,91 @@ TEST_F(PrintDialogs, TheSetupDialogWritesTheOrientation) {
   const auto* dm = static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode));
   EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
   GlobalUnlock(pd.hDevMode);
+}
+
+namespace {
+
+std::vector<UINT> g_seen;
+LPARAM g_initParam = 0;
+bool g_ownItem = false;
+
+UINT PrintHook(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  g_seen.push_back(msg);
+  if (msg == WM_INITDIALOG) {
+    g_initParam = l;
+    g_ownItem = GetDlgItem(dlg, 400) != 0;
+    SetDlgItemInt(dlg, kPdCopies, 3, FALSE);  // after the dialog filled its own
+  }
+  return msg == WM_COMMAND && w == IDCANCEL;  // keeps the dialog from Escape
+}
+
+}  // namespace
+
+TEST_F(PrintDialogs, ThePrintHookStartsAfterTheDialogAndMayTakeItsMessages) {
+  g_seen.clear();
+  pd.Flags = PD_ENABLEPRINTHOOK;
+  pd.lpfnPrintHook = PrintHook;
+  When([](HWND) {
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+    inject::Key(VK_RETURN, 0, true);
+    inject::Key(VK_RETURN, 0, false);
+  });
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_EQ(pd.nCopies, 3u);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen[0], WM_INITDIALOG);
+  EXPECT_EQ(g_initParam, reinterpret_cast<LPARAM>(&pd));
+}
+
+TEST_F(PrintDialogs, TheSetupDialogInTheCallersTemplateWithItsHook) {
+  DialogTemplate t(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 10, 10, 150, 60, "Page", 8, "MS Sans Serif");
+  t.Item(0x80, "&Portrait", kPdPortrait, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 6, 6, 60, 12)
+      .Item(0x80, "&Landscape", kPdLandscape, BS_AUTORADIOBUTTON, 6, 22, 60, 12)
+      .Item(0x82, "Paper", 400, SS_LEFT, 6, 40, 40, 9)
+      .Item(0x80, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 90, 6, 50, 14)
+      .Item(0x80, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 90, 24, 50, 14);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(t.Size()));
+  std::memcpy(GlobalLock(h), t.Data(), t.Size());
+  GlobalUnlock(h);
+  g_ownItem = false;
+  pd.Flags = PD_PRINTSETUP | PD_ENABLESETUPTEMPLATEHANDLE | PD_ENABLESETUPHOOK;
+  pd.hSetupTemplate = h;
+  pd.lpfnSetupHook = PrintHook;
+  When([](HWND dlg) {
+    ClickItem(dlg, kPdLandscape);
+    inject::Key(VK_RETURN, 0, true);
+    inject::Key(VK_RETURN, 0, false);
+  });
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_TRUE(g_ownItem);
+  const auto* dm = static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode));
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(pd.hDevMode);
+  GlobalFree(h);
+  // What is asked for must be given.
+  for (auto [flags, error] : {std::pair{PD_ENABLEPRINTHOOK, CDERR_NOHOOK}, {PD_ENABLEPRINTTEMPLATEHANDLE, CDERR_NOTEMPLATE},
+                              {PD_ENABLEPRINTTEMPLATE, CDERR_NOHINSTANCE}}) {
+    PRINTDLG bad = pd;
+    bad.hDevMode = bad.hDevNames = 0;
+    bad.Flags = flags;
+    EXPECT_FALSE(PrintDlg(&bad));
+    EXPECT_EQ(CommDlgExtendedError(), error) << flags;
+  }
+}
+
+TEST_F(PrintDialogs, TheHelpButtonTellsTheOwner) {
+  pd.Flags = PD_SHOWHELP;
+  usertest::Log().clear();
+  When([](HWND dlg) {
+    ClickItem(dlg, kPshHelp);
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  });
+  EXPECT_FALSE(PrintDlg(&pd));
+  int told = 0;
+  for (const auto& s : usertest::Log())
+    told += s.hwnd == parent && s.msg == RegisterWindowMessage(HELPMSGSTRING) &&
+            s.lParam == reinterpret_cast<LPARAM>(&pd);
+  EXPECT_EQ(told, 1);
 }

@@ -1,6 +1,7 @@
 // SCROLLBAR controls: range and position through the SB_CTL calls, presses
 // on the arrows and the track, the thumb dragged, a held arrow repeating,
-// and the keys; the parent hears each as WM_VSCROLL with the control.
+// and the keys; the parent hears each as WM_VSCROLL with the control;
+// arrows disabled take neither presses nor keys.
 #include <chrono>
 #include <thread>
 
@@ -96,4 +97,31 @@ TEST_F(ScrollBars, AnArrowHeldDownRepeats) {
   int lines = 0;
   for (auto [code, pos] : Heard()) lines += code == SB_LINEDOWN;
   EXPECT_GE(lines, 3);  // the press, then after 400 ms every 50 ms
+}
+
+TEST_F(ScrollBars, DisabledArrowsTakeNeitherPressesNorKeys) {
+  using V = std::vector<std::pair<UINT, int>>;
+  struct {
+    UINT arrows;
+    V heard;  // after the up arrow, the down arrow, the track below the thumb, Up, Down
+  } cases[] = {
+      {ESB_DISABLE_UP,
+       {{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}},
+      {ESB_DISABLE_DOWN,
+       {{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_LINEUP, 0}, {SB_ENDSCROLL, 0}}},
+      {ESB_DISABLE_BOTH, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(EnableScrollBar(bar, SB_CTL, c.arrows));
+    EXPECT_FALSE(EnableScrollBar(bar, SB_CTL, c.arrows));
+    usertest::Log().clear();
+    ClickOn(bar, 8, 5);
+    ClickOn(bar, 8, 165);
+    ClickOn(bar, 8, 140);
+    SetFocus(bar);
+    Press(VK_UP);
+    Press(VK_DOWN);
+    EXPECT_EQ(Heard(), c.heard) << c.arrows;
+    EnableScrollBar(bar, SB_CTL, ESB_ENABLE_BOTH);
+  }
 }

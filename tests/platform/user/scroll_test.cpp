@@ -1,5 +1,6 @@
-// Window scroll bars (state, and the messages of a press on them) and
-// ScrollWindowEx moving what a window shows.
+// Window scroll bars (state, the messages of a press on them, arrows
+// disabled), ScrollWindowEx moving what a window shows and ScrollDC moving
+// what a DC holds.
 #include <algorithm>
 
 #include "fixture.h"
@@ -7,9 +8,11 @@
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/inject.h"
+#include "win/mapping.h"
 #include "win/rgn.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
+#include "../../../platform/src/png.h"
 #include "../../../platform/src/surface.h"
 
 using namespace win;
@@ -125,4 +128,143 @@ TEST_F(Scrolling, AnArrowHeldDownRepeats) {
   auto n = std::count(got.begin(), got.end(), std::pair<WPARAM32, int>{SB_LINEDOWN, 0});
   EXPECT_GE(n, 3);
   EXPECT_EQ(got.back().first, static_cast<WPARAM32>(SB_ENDSCROLL));
+}
+
+TEST_F(Scrolling, DisabledArrowsTakeNoPressAndABarDisabledWholeTakesNone) {
+  Class16("RecTop");
+  HWND h = CreateWindow("RecTop", "", WS_POPUP | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 100, 100, 200, 200, 0, 0, kInst,
+                        nullptr);
+  SetScrollRange(h, SB_VERT, 0, 20, 1);
+  SetScrollPos(h, SB_VERT, 10, 1);
+  Pump();
+  RECT r;
+  GetWindowRect(h, &r);
+  int x = r.right - 8, cy = GetSystemMetrics(SM_CYHSCROLL);
+  POINT up{static_cast<std::int16_t>(x), static_cast<std::int16_t>(r.top + 5)};
+  POINT down{static_cast<std::int16_t>(x), static_cast<std::int16_t>(r.bottom - cy - 5)};
+  POINT page{static_cast<std::int16_t>(x), static_cast<std::int16_t>(r.top + 40)};
+  using V = std::vector<std::pair<WPARAM32, int>>;
+  struct {
+    int bar;
+    UINT arrows;
+    V heard;  // after presses on the up arrow, the down arrow, the page above the thumb
+  } cases[] = {
+      {SB_VERT, ESB_DISABLE_DOWN, {{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEUP, 0}, {SB_ENDSCROLL, 0}}},
+      {SB_VERT, ESB_DISABLE_UP, {{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEUP, 0}, {SB_ENDSCROLL, 0}}},
+      {SB_BOTH, ESB_DISABLE_BOTH, {}},
+      {SB_BOTH, ESB_ENABLE_BOTH,
+       {{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}, {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEUP, 0}, {SB_ENDSCROLL, 0}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(EnableScrollBar(h, c.bar, c.arrows)) << c.arrows;
+    EXPECT_FALSE(EnableScrollBar(h, c.bar, c.arrows)) << "nothing changes the second time";
+    Log().clear();
+    for (POINT p : {up, down, page}) inject::Click(p.x, p.y);
+    Pump();
+    EXPECT_EQ(VScrolls(h), c.heard) << c.arrows;
+  }
+}
+
+TEST_F(Scrolling, WindowBarsWithDisabledArrowsOnTheScreen) {
+  Class16("RecTop");
+  HWND h = CreateWindow("RecTop", "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 100, 100, 160, 120,
+                        0, 0, kInst, nullptr);
+  SetScrollRange(h, SB_VERT, 0, 10, 1);
+  SetScrollPos(h, SB_VERT, 10, 1);
+  EnableScrollBar(h, SB_VERT, ESB_DISABLE_DOWN);  // at its end
+  EnableScrollBar(h, SB_HORZ, ESB_DISABLE_BOTH);  // nothing to scroll: no thumb
+  Pump();
+  RECT r;
+  GetWindowRect(h, &r);
+  const gfx::Surface& s = gfx::Screen();
+  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
+  std::string why = gfx::png::CheckGolden(out, std::string(KV_USER_GOLDEN_DIR) + "/disabled_bars.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+namespace {
+
+// A window of bands, each ten rows of one grey (row y's grey is y - y % 10).
+HWND Banded(int x, int y) {
+  Class16("RecTop");
+  HWND h = CreateWindow("RecTop", "", WS_POPUP | WS_VISIBLE, x, y, 100, 100, 0, 0, kInst, nullptr);
+  Pump();
+  HDC dc = GetDC(h);
+  for (int row = 0; row < 100; row += 10) {
+    RECT band{0, static_cast<std::int16_t>(row), 100, static_cast<std::int16_t>(row + 10)};
+    HBRUSH b = CreateSolidBrush(RGB(row, row, row));
+    FillRect(dc, &band, b);
+    DeleteObject(b);
+  }
+  ReleaseDC(h, dc);
+  return h;
+}
+
+std::vector<int> Sides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+std::uint32_t Grey(int g) { return static_cast<std::uint32_t>(g * 0x010101); }
+std::uint32_t Px(int x, int y) { return gfx::Screen().Row(y)[x]; }
+
+}  // namespace
+
+TEST_F(Scrolling, ScrollDCMovesTheBitsWithinItsClipAndAnswersWhatIsUncovered) {
+  HWND h = Banded(100, 100);
+  HDC dc = GetDC(h);
+  // The DC's own clip keeps the last ten rows; the clip rectangle the left half.
+  HRGN keep = CreateRectRgn(0, 0, 100, 90);
+  SelectClipRgn(dc, keep);
+  RECT scroll{0, 0, 100, 100}, clip{0, 0, 50, 100}, uncovered;
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_TRUE(ScrollDC(dc, 0, 20, &scroll, &clip, rgn, &uncovered));
+  EXPECT_EQ(Px(100 + 10, 100 + 25), Grey(0));   // row 5 went to row 25
+  EXPECT_EQ(Px(100 + 10, 100 + 85), Grey(60));  // row 65 to row 85
+  EXPECT_EQ(Px(100 + 10, 100 + 95), Grey(90));  // outside the DC's clip: kept
+  EXPECT_EQ(Px(100 + 60, 100 + 25), Grey(20));  // outside the clip rectangle: kept
+  EXPECT_EQ(Sides(uncovered), (std::vector<int>{0, 0, 50, 20}));
+  RECT box;
+  EXPECT_EQ(GetRgnBox(rgn, &box), SIMPLEREGION);
+  EXPECT_EQ(Sides(box), (std::vector<int>{0, 0, 50, 20}));
+  // Without a rectangle the whole of what the DC draws on scrolls.
+  SelectClipRgn(dc, 0);
+  EXPECT_TRUE(ScrollDC(dc, -10, 0, nullptr, nullptr, 0, &uncovered));
+  EXPECT_EQ(Sides(uncovered), (std::vector<int>{90, 0, 100, 100}));
+  ReleaseDC(h, dc);
+  DeleteObject(rgn);
+  DeleteObject(keep);
+}
+
+TEST_F(Scrolling, ScrollDCUncoversWhatCameFromBitsItCouldNotRead) {
+  HWND h = Banded(100, 100);
+  Class16("RecTop");
+  // A window over rows 60 to 79 of the banded one.
+  HWND over = CreateWindow("RecTop", "", WS_POPUP | WS_VISIBLE, 100, 160, 100, 20, 0, 0, kInst, nullptr);
+  Pump();
+  HDC dc = GetDC(h);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  RECT uncovered;
+  EXPECT_TRUE(ScrollDC(dc, 0, -10, nullptr, nullptr, rgn, &uncovered));
+  ReleaseDC(h, dc);
+  EXPECT_EQ(Px(150, 100 + 5), Grey(10));
+  EXPECT_EQ(Px(150, 100 + 85), Grey(90));  // row 95 moved up
+  // Rows 50 to 59 would come from the hidden rows: uncovered, with the last ten.
+  EXPECT_EQ(Sides(uncovered), (std::vector<int>{0, 50, 100, 100}));
+  RECT probe{0, 52, 100, 58}, moved{0, 40, 100, 48};
+  EXPECT_TRUE(RectInRegion(rgn, &probe));
+  EXPECT_FALSE(RectInRegion(rgn, &moved));
+  DeleteObject(rgn);
+  DestroyWindow(over);
+}
+
+TEST_F(Scrolling, ScrollDCTakesLogicalRectanglesAndAnswersDeviceOnes) {
+  HWND h = Banded(100, 100);
+  HDC dc = GetDC(h);
+  SetViewportOrg(dc, 0, 50);  // logical row 0 is the window's row 50
+  RECT scroll{0, 0, 100, 40}, uncovered;
+  EXPECT_TRUE(ScrollDC(dc, 0, 10, &scroll, nullptr, 0, &uncovered));
+  ReleaseDC(h, dc);
+  EXPECT_EQ(Px(150, 100 + 65), Grey(50));  // row 55 went to row 65
+  EXPECT_EQ(Px(150, 100 + 95), Grey(90));  // below the rectangle: kept
+  EXPECT_EQ(Sides(uncovered), (std::vector<int>{0, 50, 100, 60}));
+  EXPECT_FALSE(ScrollDC(0, 0, 10, nullptr, nullptr, 0, nullptr));
 }
