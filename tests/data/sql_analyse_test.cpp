@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "core/names.h"
 #include "data/sql.h"
 #include "qftest.h"
 #include "sb/etat.h"
@@ -297,6 +298,32 @@ TEST_F(SqlAnalyse, ErrorsCarryTheirStateAndText) {
   EXPECT_EQ(S(17), "08001");
   EXPECT_NE(S(18).find("KVD n'a pas \xE9t\xE9 trouv\xE9"), std::string::npos) << S(18);
   EXPECT_EQ(N(OD_CONNECT, {T("C:ABSENTE"), T(""), T("")}), 0);
+}
+
+TEST_F(SqlAnalyse, AMissingSqlLibraryIsReportedOnce) {
+  Stock(1);
+  // The client's module table names a library that is not there.
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, sizeof(INS_TableVersions) + 4 * sizeof(INS_LigneVersion));
+  auto* t = static_cast<INS_TableVersions*>(win::GlobalLock(h));
+  auto* rows = reinterpret_cast<INS_LigneVersion*>(t + 1);
+  const char* noms[4] = {"KVEXE416.DLL", "KVQF416.DLL", "KVDB416.DLL", "KVSQLXX.DLL"};
+  for (int i = 0; i < 4; ++i) std::strcpy(rows[i].szNom, noms[i]);
+  t->lpLignes = win::FarFromPtr(rows);
+  t->nMax = 3;
+  vINS_FixeTableVersions(t);
+  std::size_t boites = Boites().size();
+  // The report is a run-time error, which ends the statement; the next
+  // connection fails without a new report.
+  EXPECT_TRUE(F(CONNECTE, {T("C:STOCK"), T(""), T("")}).trap);
+  Res r = F(OD_CONNECT, {T("C:STOCK"), T(""), T("")});
+  EXPECT_FALSE(r.trap);
+  EXPECT_EQ(r.n, 0);
+  EXPECT_EQ(S(17), "IM003");
+  ASSERT_EQ(Boites().size(), boites + 1);
+  EXPECT_NE(Boites().back().find("Le fichier KVSQL4xx.DLL n'a pas \xE9t\xE9 trouv\xE9"), std::string::npos)
+      << Boites().back();
+  vINS_FixeTableVersions(nullptr);
+  win::GlobalFree(h);
 }
 
 TEST_F(SqlAnalyse, AProgramQueriesAnAnalysis) {
