@@ -494,7 +494,10 @@ int Parcourt(Curseur* c, const Cle& k, const std::string* bas, const std::string
   std::uint16_t st = 0;
   std::int32_t rec = 0;
   if (bas) {
-    std::string v = *bas + std::string(1, '\0');
+    // The engine reads a search value of the key's whole length: the value
+    // lies in a zero-filled buffer of the runtime's search size.
+    std::string v = *bas;
+    v.resize(std::max<std::size_t>(v.size() + 1, 101), '\0');
     m.WSIPRECH(t->s->wInstance, v.data(), k.numero, t->nFichier, &st, &rec, -1, 1);
   } else {
     m.WSIPSUITE(t->s->wInstance, 16, k.numero, t->nFichier, &st, &rec, -1, 1);

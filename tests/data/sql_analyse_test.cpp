@@ -12,6 +12,7 @@
 #include "qftest.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
+#include "sb/sb.h"
 #include "support.h"
 #include "win/dos.h"
 #include "win/memory.h"
@@ -244,6 +245,27 @@ TEST_F(SqlAnalyse, JoinsAndAggregatesAreSqlitesOwn) {
             (std::vector<std::string>{"0.25\t75.0\t10"}));
 }
 
+TEST_F(SqlAnalyse, AMemoItemIsItsText) {
+  Prepare();
+  auto note = [&](const std::string& t) {
+    std::uint16_t old = 0;
+    std::memcpy(&old, Donnee("CL", "NOTE"), 2);
+    if (old) vWrLibereChaine(old);
+    std::uint16_t h = hWrNouvelleChaine(t.data(), static_cast<std::uint16_t>(t.size()), 0);
+    vWrAdopteChaine(h);
+    std::memcpy(Donnee("CL", "NOTE"), &h, 2);
+  };
+  note("bon client");
+  Client(1, "MARTIN");
+  note("");
+  Client(2, "DUPONT");
+  note(std::string(3000, 'x'));
+  Client(3, "DURAND");
+  ASSERT_EQ(N(OD_CONNECT, {T("C:GESTION"), T(""), T("")}), -1) << S(18);
+  EXPECT_EQ(Lignes("SELECT CODE, NOM, NOTE FROM CLIENT ORDER BY CODE"),
+            (std::vector<std::string>{"1\tMARTIN\tbon client", "2\tDUPONT\t", "3\tDURAND\t" + std::string(3000, 'x')}));
+}
+
 TEST_F(SqlAnalyse, RequestsByNameAndTheirColumns) {
   Stock(20);
   ASSERT_EQ(N(CONNECTE, {T("C:STOCK"), T(""), T("")}), 1) << VarTexte("MesErreur");
@@ -255,7 +277,9 @@ TEST_F(SqlAnalyse, RequestsByNameAndTheirColumns) {
   ASSERT_EQ(N(INFO, {T("fam")}), 1);
   WR_RefVariable ref{};
   ASSERT_EQ(nSQL_ResoutVariable("SQL", "NbLig", &ref), 1);
-  EXPECT_EQ(*static_cast<std::int32_t*>(win::PtrFromFar(ref.pAdresse, 4)), 3);
+  std::int32_t nb = 0;
+  std::memcpy(&nb, win::PtrFromFar(ref.pAdresse, 4), 4);
+  EXPECT_EQ(nb, 3);
   ASSERT_EQ(nSQL_ResoutVariable("SQL", "TitreCol", &ref), 1);
   EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(ref.pAdresse + ref.wLongueur, ref.wLongueur)), "LIBELLE");
   std::int32_t stmt = N(OD_EXEC, {I32(-1), T("SELECT LIBELLE, NUM FROM FAMILLE WHERE NUM = 4")});
