@@ -324,6 +324,18 @@ TEST_F(SqlAnalyse, ErrorsCarryTheirStateAndText) {
   EXPECT_EQ(N(OD_CONNECT, {T("C:ABSENTE"), T(""), T("")}), 0);
 }
 
+TEST_F(SqlAnalyse, TheAnalysisPasswordReachesTheLibraryQuoted) {
+  // A quote in the password stays inside the library's literal.
+  Analyse("C:\\QSF\\PRIVEE.KVD",
+          "analysis PRIVEE password \"l'as\"\nfile SECRET prefix SE\nitem NUM type 5 size 4 unique\n");
+  EXPECT_EQ(N(CONNECTE, {T("C:PRIVEE"), T(""), T("faux")}), 0);
+  ASSERT_EQ(N(CONNECTE, {T("C:PRIVEE"), T(""), T("l'as")}), 1) << S(18);
+  // The library read the analysis: its file is a table.
+  ASSERT_EQ(N(EXEC, {T("SELECT name FROM sqlite_temp_master WHERE type = 'table'"), T("r")}), 1) << S(18);
+  ASSERT_EQ(N(PREMIER, {T("r")}), 1);
+  EXPECT_EQ(S(COL, {T("r"), I32(1)}), "SECRET");
+}
+
 TEST_F(SqlAnalyse, AMissingSqlLibraryIsReportedOnce) {
   Stock(1);
   // The client's module table names a library that is not there.
