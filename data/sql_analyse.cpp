@@ -177,7 +177,10 @@ bool Reference(const std::string& arg, qf::ANA_Reference* r) {
   }
   char drive = static_cast<char>('A' + win::dos::GetCurrentDrive());
   std::string nom = a;
-  if (a.size() > 2 && a[1] == ':') drive = static_cast<char>(a[0] & ~0x20), nom = a.substr(2);
+  if (a.size() > 2 && a[1] == ':') {
+    drive = static_cast<char>(a[0] & ~0x20);
+    nom = a.substr(2);
+  }
   std::snprintf(chemin, sizeof chemin, "%c:\\QSF\\%s.KVD", drive, nom.c_str());
   if (std::strlen(chemin) >= sizeof r->szChemin) return false;
   std::strcpy(r->szChemin, chemin);

@@ -428,7 +428,10 @@ int MeilleurIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     if (ordre) cost = std::min(cost, 999999.0) - 1;
     if (cost >= best) continue;
     best = cost;
-    if (e >= 0) b = h = -1, flags = B_EGAL;
+    if (e >= 0) {
+      b = h = -1;
+      flags = B_EGAL;
+    }
     plan = PLAN_CLE | static_cast<int>(k) << 8 | flags;
     eq = e;
     lo = b;
@@ -583,7 +586,9 @@ int Filtre(sqlite3_vtab_cursor* cur, int plan, const char*, int argc, sqlite3_va
       if (!ImageBorne(k, d, b, plan & (b ? B_BAS_STRICT : B_HAUT_STRICT), b ? &bas : &haut)) vide = true;
       (b ? aBas : aHaut) = true;
     }
-    if (plein) aBas = aHaut = prefixe = false, vide = false;
+    if (plein) aBas = aHaut = prefixe = vide = false;
+    // Bounds that cross (CODE = 2.5 on an integer key) hold nothing.
+    if (aBas && aHaut && !prefixe && bas.compare(haut) > 0) vide = true;
     if (!vide) Parcourt(c, k, aBas ? &bas : nullptr, aHaut ? &haut : nullptr, prefixe);
     Ligne(c);
     return SQLITE_OK;

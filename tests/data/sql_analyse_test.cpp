@@ -185,7 +185,7 @@ TEST_F(SqlAnalyse, AConditionOnAKeyIsAnsweredThroughTheKey) {
   };
   const Cas cas[] = {
       {"CODE = 5000", 2},
-      {"CODE = 5000.5", 1},
+      {"CODE = 5000.5", 0},
       {"CODE BETWEEN 100 AND 199", 101},
       {"CODE > 9990", 10},
       {"CODE IN (3, 17, 9999)", 6},
@@ -207,6 +207,7 @@ TEST_F(SqlAnalyse, AConditionOnAKeyIsAnsweredThroughTheKey) {
     EXPECT_EQ(parCle, parTout) << cle;
     EXPECT_LE(lues, c.lectures) << cle;
     EXPECT_GE(lues, static_cast<std::int64_t>(parCle.size())) << cle;
+    EXPECT_EQ(parCle.empty(), std::string(c.where) == "CODE = 5000.5") << cle;
   }
   // The key's order serves an ORDER BY on it: a walk of the key, no sort.
   auto plan = Lignes("EXPLAIN QUERY PLAN SELECT CODE FROM ARTICLE ORDER BY CODE");
