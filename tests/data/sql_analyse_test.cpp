@@ -265,6 +265,12 @@ TEST_F(SqlAnalyse, AMemoItemIsItsText) {
   ASSERT_EQ(N(OD_CONNECT, {T("C:GESTION"), T(""), T("")}), -1) << S(18);
   EXPECT_EQ(Lignes("SELECT CODE, NOM, NOTE FROM CLIENT ORDER BY CODE"),
             (std::vector<std::string>{"1\tMARTIN\tbon client", "2\tDUPONT\t", "3\tDURAND\t" + std::string(3000, 'x')}));
+  // The same item of the current record, as a text and set from one.
+  Ok(10, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(S(35, {T("CLIENT"), I16(3)}), "bon client");
+  EXPECT_EQ(N(45, {T("CLIENT"), I16(3), T("tr\xE8s bon client")}), 1);
+  Ok(4, {T("CLIENT"), I32(1)});
+  EXPECT_EQ(Lignes("SELECT NOTE FROM CLIENT WHERE CODE = 1"), (std::vector<std::string>{"tr\xE8s bon client"}));
 }
 
 TEST_F(SqlAnalyse, RequestsByNameAndTheirColumns) {
