@@ -180,6 +180,10 @@ KV_EXPORT std::int16_t ZO4RiziDavazuvi(std::int16_t, std::int16_t, void*) {
     m.WDLLQUIT(s.wInstance);
     return 0;
   }
+  // Queries reach the analysis's files and nothing else: no database can be
+  // attached, so no query makes or writes a file (VACUUM INTO attaches too).
+  sqlite3_limit(s.db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_db_config(s.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   Session& mine = B().sessions[win::GetCurrentTask()] = std::move(s);
   if (!bEnregistre(mine)) {
     sqlite3_close(mine.db);

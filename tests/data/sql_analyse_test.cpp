@@ -321,6 +321,12 @@ TEST_F(SqlAnalyse, ErrorsCarryTheirStateAndText) {
     EXPECT_NE(VarTexte("MesErreur").find(c.texte), std::string::npos) << VarTexte("MesErreur");
     EXPECT_EQ(S(17), c.etat);
   }
+  // No query makes or writes a file beside the analysis.
+  const std::string fichier = root_ + "/drive_c/copie.db";
+  for (std::string q : {"ATTACH DATABASE '" + fichier + "' AS copie", "VACUUM INTO '" + fichier + "'"}) {
+    EXPECT_EQ(N(EXEC, {T(q)}), 0) << q;
+    EXPECT_FALSE(std::filesystem::exists(fichier)) << q;
+  }
   // A good query clears the error.
   EXPECT_EQ(N(EXEC, {T("SELECT COUNT(*) FROM ARTICLE"), T("r")}), 1);
   EXPECT_EQ(S(17), "");
