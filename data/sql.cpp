@@ -765,6 +765,13 @@ void OdCol(int quoi) {
   Nombre(2, 2);
   SQL_Requete* r = Instruction(1);
   std::int32_t c = Ent(2);
+  if (r && r->bGenre == G_QF) {
+    // The SQL library gives the names alone.
+    bool dans = c >= 1 && c <= r->nNbCol;
+    if (quoi == 0) ResultatTexte(dans ? r->titres[static_cast<std::size_t>(c - 1)] : "");
+    else ResultatLong(0);
+    return;
+  }
   SQLCHAR nom[256] = {};
   SQLSMALLINT n = 0, type = 0, dec = 0, nul = 0;
   SQLULEN taille = 0;
@@ -772,12 +779,6 @@ void OdCol(int quoi) {
             Succes(Code(O()->SQLDescribeCol(Handle(r->hOdbc), static_cast<SQLUSMALLINT>(c), nom, sizeof nom, &n, &type,
                                             &taille, &dec, &nul),
                         S().hEnv, 0, r->hOdbc));
-  if (r && r->bGenre == G_QF && c >= 1 && c <= r->nNbCol) {
-    // The SQL library gives the names alone.
-    if (quoi == 0) ResultatTexte(r->titres[static_cast<std::size_t>(c - 1)]);
-    else ResultatLong(0);
-    return;
-  }
   if (quoi == 0) ResultatTexte(ok ? win::Utf8ToAnsi(reinterpret_cast<char*>(nom)) : "");
   else ResultatLong(!ok ? 0 : quoi == 1 ? type : static_cast<std::int32_t>(taille));
 }
