@@ -496,7 +496,6 @@ SQL_Requete* Connecte(std::uint8_t mode) {
   return c;
 }
 
-// Runs a query on a connection; the request (not yet named) or null.
 // A query through the SQL library on an analysis connection.
 SQL_Requete* ExecuteQF(const std::string& query) {
   std::int32_t h = 0;
@@ -510,7 +509,7 @@ SQL_Requete* ExecuteQF(const std::string& query) {
   FixeErreur("", "");
   S().nCode = SQL_SUCCESS;
   auto* r = new SQL_Requete;
-  r->hOdbc = -2 - h;
+  r->hOdbc = HandleQF(h);
   r->hConnexion = H_ANALYSE;
   r->bGenre = G_QF;
   r->nNbCol = static_cast<std::uint16_t>(titres.size());
@@ -520,6 +519,7 @@ SQL_Requete* ExecuteQF(const std::string& query) {
   return r;
 }
 
+// Runs a query on a connection; the request (not yet named) or null.
 SQL_Requete* Execute(SQL_Requete* cnx, const std::string& query, std::uint8_t genre) {
   if (cnx->bGenre == G_QF) return ExecuteQF(query);
   SQLHSTMT h = nullptr;
