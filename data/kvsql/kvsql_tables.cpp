@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "data/kvsql/kvsql.h"
+#include "qfdll/errtext.h"
 #include "win/codepage.h"
 #include "win/memory.h"
 
@@ -302,9 +303,14 @@ int Ouvre(Table& t) {
   m.WSIPOPEN(t.s->wInstance, f.wNumero, f.pEnreg, f.szNom, f.szRepertoire, f.szExtension, desc, f.szCreation,
              f.wTailleEnreg, f.wType, f.wGeneration, f.wEchange, 0, seed, &n, &st);
   if (st) {
-    char texte[96];
-    sqlite3_snprintf(sizeof texte, texte, "Erreur %d \xE0 l'ouverture du fichier %s", st, t.nom.c_str());
-    return Erreur(&t, texte);
+    // The engine's text of the status (a file another holds locked: 100).
+    char texte[kv::qf::QF_TAILLE_TEXTE_ERREUR + 1] = {};
+    m.WSIPERR(st, f.szNom, "", texte);
+    std::string e = texte;
+    while (!e.empty() && (e[0] == '\n' || e[0] == ' ')) e.erase(0, 1);
+    for (char& ch : e)
+      if (ch == '\n') ch = ' ';
+    return Erreur(&t, e);
   }
   t.nFichier = n;
   return SQLITE_OK;
@@ -317,7 +323,7 @@ const std::uint8_t* Tampon(const Table& t) { return static_cast<const std::uint8
 int Connecte(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
   auto* s = static_cast<Session*>(aux);
   if (argc < 4) return SQLITE_ERROR;
-  auto* t = new (std::nothrow) Table;
+  auto* t = new (std::nothrow) Table();  // value-initialised: the SQLite part zeroed
   if (!t) return SQLITE_NOMEM;
   t->s = s;
   std::string arg = argv[3];
@@ -451,7 +457,7 @@ int MeilleurIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
 }
 
 int OuvreCurseur(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-  auto* c = new (std::nothrow) Curseur;
+  auto* c = new (std::nothrow) Curseur();
   if (!c) return SQLITE_NOMEM;
   *out = c;
   return SQLITE_OK;

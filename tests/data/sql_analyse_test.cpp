@@ -337,6 +337,21 @@ TEST_F(SqlAnalyse, ErrorsCarryTheirStateAndText) {
   EXPECT_EQ(N(OD_CONNECT, {T("C:ABSENTE"), T(""), T("")}), 0);
 }
 
+TEST_F(SqlAnalyse, AFileNotCreatedIsAnErrorOfTheQuery) {
+  Analyse("C:\\QSF\\STOCK.KVD", kStock);
+  ASSERT_EQ(N(CONNECTE, {T("C:STOCK"), T(""), T("")}), 1) << S(18);
+  EXPECT_EQ(N(EXEC, {T("SELECT COUNT(*) FROM ARTICLE")}), 0);
+  EXPECT_EQ(S(17), "HY000");
+  EXPECT_NE(S(18).find("ARTICLE"), std::string::npos) << S(18);
+  // Created, it is held locked by the program until it is closed; then the
+  // same table reads it.
+  Ok(3, {T("ARTICLE")});
+  EXPECT_EQ(N(EXEC, {T("SELECT COUNT(*) FROM ARTICLE")}), 0);
+  std::string bloque = S(18);
+  Ok(5, {T("ARTICLE")});
+  EXPECT_EQ(Lignes("SELECT COUNT(*) FROM ARTICLE"), (std::vector<std::string>{"0"})) << bloque;
+}
+
 TEST_F(SqlAnalyse, TheAnalysisPasswordReachesTheLibraryQuoted) {
   // A quote in the password stays inside the library's literal.
   Analyse("C:\\QSF\\PRIVEE.KVD",
