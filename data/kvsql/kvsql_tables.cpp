@@ -4,8 +4,9 @@
 // its text), the record number as the row id.
 //
 // A cursor scans the file by record number, or, when the query constrains
-// a key's item (equality on any single-item key, ranges on a numeric one)
-// or asks for a numeric key's order, walks that key with the engine's
+// a key's item (equality on any key's item or a composite key's first part,
+// ranges on a numeric one) or asks for a numeric key's order, walks that
+// key with the engine's
 // search and next calls, visiting only the entries in range. SQLite checks
 // every constraint again, so a walk may give more rows than match, never
 // fewer. The rows a walk finds are copied when the cursor starts, so that
@@ -44,12 +45,14 @@ struct Colonne {
   char genre;   // 'I' integer, 'R' real, 'T' text
 };
 
-// A key made of one item, usable for searches.
+// A key usable for searches on an item: a key of that item, or a composite
+// key whose first part it is (its entries sort by that part first).
 struct Cle {
   std::uint16_t numero;  // the engine's key number, from 1
-  int colonne;
+  int colonne;           // the item's, or the first part's
   char lettre;           // image kind: E c G U R D, or T for a text
   bool unique;
+  bool composite;
 };
 
 struct Table : sqlite3_vtab {
@@ -354,7 +357,8 @@ int Connecte(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
     }
   }
   schema += ")";
-  // Keys of one item, in the engine's key order.
+  // Keys usable on an item (its own, or a composite key it begins), in the
+  // engine's key order.
   if (f.wType && f.ppCles) {
     int keys = f.szCreation[0] >= '0' ? f.szCreation[0] - '0' : 0;
     QF_Rubrique** p = f.ppCles;
@@ -363,12 +367,12 @@ int Connecte(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
       int parts = 0;
       for (; *p; ++p) ++parts;
       ++p;
-      if (parts != 1 || !first || first->wNbElements > 1) continue;
+      if (!parts || !first || first->wNbElements > 1) continue;
       int row = static_cast<int>(first - f.pRubriques);
       for (std::size_t c = 0; c < t->colonnes.size(); ++c)
         if (t->colonnes[c].rubrique == row && Lettre(*first))
           t->cles.push_back({static_cast<std::uint16_t>(k + 1), static_cast<int>(c), Lettre(*first),
-                             first->wCle == 1});
+                             parts == 1 && first->wCle == 1, parts > 1});
     }
   }
   int rc = sqlite3_declare_vtab(db, schema.c_str());
@@ -431,6 +435,8 @@ int MeilleurIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     bool ordre = info->nOrderBy == 1 && info->aOrderBy[0].iColumn == key.colonne && !info->aOrderBy[0].desc &&
                  key.lettre != 'T';
     double cost = e >= 0 ? (key.unique ? 10 : 100) : b >= 0 && h >= 0 ? 5000 : b >= 0 || h >= 0 ? 250000 : 2e6;
+    // A key of the item itself before a composite key it begins.
+    if (key.composite) cost += 5;
     if (ordre) cost = std::min(cost, 999999.0) - 1;
     if (cost >= best) continue;
     best = cost;

@@ -217,6 +217,35 @@ TEST_F(SqlAnalyse, AConditionOnAKeyIsAnsweredThroughTheKey) {
   EXPECT_EQ(ordre, (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST_F(SqlAnalyse, ACompositeKeyServesItsFirstPart) {
+  Analyse("C:\\QSF\\CMD.KVD",
+          "analysis CMD\nfile LIGNE prefix LI\nitem CMD type 5 size 4\nitem NUM type 3 size 2\n"
+          "item REF type 2 size 11\nitem LIB type 2 size 11\nkey CMDNUM parts CMD,NUM unique\nkey REFLIB parts REF,LIB dup\n");
+  ASSERT_EQ(Ouvre("CMD"), 0);
+  Ok(3, {T("LIGNE")});
+  for (int i = 0; i < 1000; ++i) {
+    FixeLong("LI", "CMD", (i * 37) % 100);
+    std::int16_t num = static_cast<std::int16_t>(i);
+    std::memcpy(Donnee("LI", "NUM"), &num, 2);
+    FixeTexte("LI", "REF", "R" + std::to_string(i % 50));
+    FixeTexte("LI", "LIB", "L" + std::to_string(i));
+    Ok(1, {T("LIGNE")});
+  }
+  ASSERT_EQ(N(OD_CONNECT, {T("C:CMD"), T(""), T("")}), -1) << S(18);
+  for (const char* where : {"CMD = 7", "CMD BETWEEN 10 AND 12", "REF = 'R7'"}) {
+    std::string plein = std::string("+") + where;
+    std::int64_t avant = Lectures();
+    auto parCle = Lignes(std::string("SELECT NUM FROM LIGNE WHERE ") + where + " ORDER BY NUM");
+    std::int64_t lues = Lectures() - avant;
+    auto parTout = Lignes("SELECT NUM FROM LIGNE WHERE " + plein + " ORDER BY NUM");
+    EXPECT_EQ(parCle, parTout) << where;
+    EXPECT_FALSE(parCle.empty()) << where;
+    // The rows and the entries the walk passes before it stops (at most the
+    // prefixes "R7x" of a text part, and one entry past the range).
+    EXPECT_LE(lues, static_cast<std::int64_t>(parCle.size()) + 21) << where;
+  }
+}
+
 TEST_F(SqlAnalyse, JoinsAndAggregatesAreSqlitesOwn) {
   Stock(300);
   Connecte();
