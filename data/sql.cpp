@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/msg.h"
+#include "data/sql_analyse.h"
 #include "data/sql_noms.h"
 #include "data/sql_odbc.h"
 #include "kv/segment.h"
@@ -58,7 +59,14 @@ struct SQL_Variables {
 #pragma pack(pop)
 static_assert(sizeof(SQL_Variables) == 6 + 512 + 4 + 4 + 2 + 1 + 12 + 90 * 256);
 
-enum Genre : std::uint8_t { G_OD = 1, G_SQL = 3 };
+enum Genre : std::uint8_t { G_OD = 1, G_SQL = 3, G_QF = 4 };
+
+// A connection on an analysis has the handle -1; a request of the SQL
+// library the handle -2 - its library handle, so that no ODBC slot number
+// and no other request has it.
+constexpr std::int32_t H_ANALYSE = -1;
+bool EstQF(std::int32_t h) { return h <= -2; }
+std::int32_t HandleQF(std::int32_t h) { return -2 - h; }
 
 // A variable bound to a column of a named request (no place: the argument
 // was a value, which has no storage to receive the column).
@@ -295,6 +303,7 @@ std::int16_t NbColonnes(std::int32_t stmt) {
 
 // Fetches the next row into its columns; false at the end or on an error.
 bool Ligne(std::int32_t stmt, std::uint16_t nbCol, std::vector<std::string>* cols) {
+  if (EstQF(stmt)) return bSQL_LigneQF(HandleQF(stmt), nbCol, cols);
   if (!Handle(stmt) || !O()) return false;
   SQLRETURN rc = Repete([&] { return O()->SQLFetch(Handle(stmt)); });
   if (!Succes(Code(rc, S().hEnv, 0, stmt))) return false;
@@ -357,6 +366,7 @@ void Retire(SQL_Requete*& liste, SQL_Requete* r) {
 }
 
 void LibereInstruction(std::int32_t stmt) {
+  if (EstQF(stmt)) return vSQL_FinQF(HandleQF(stmt));
   if (Handle(stmt) && O()) O()->SQLFreeStmt(Handle(stmt), SQL_DROP);
   Libere(stmt);
 }
@@ -375,7 +385,9 @@ void DetruitConnexion(SQL_Requete* c) {
   }
   Retire(S().pConnexions, c);
   if (S().pCourante == c) S().pCourante = nullptr;
-  if (Handle(c->hOdbc) && O()) {
+  if (c->bGenre == G_QF) {
+    vSQL_DeconnecteAnalyse();
+  } else if (Handle(c->hOdbc) && O()) {
     O()->SQLDisconnect(Handle(c->hOdbc));
     O()->SQLFreeConnect(Handle(c->hOdbc));
   }
@@ -417,10 +429,23 @@ SQL_Requete* Connecte(std::uint8_t mode) {
       base = Txt(4);
     }
   }
-  if (dsn.find(':') != std::string::npos) {
-    FixeErreur("IM002", "Les requ\xEAtes sur une analyse ne sont pas disponibles.");
-    S().nCode = SQL_ERROR;
-    return nullptr;
+  if (bSQL_EstAnalyse(dsn)) {
+    std::string etat, message;
+    if (nSQL_ConnecteAnalyse(dsn, pwd, &etat, &message)) {
+      FixeErreur(etat.c_str(), message);
+      S().nCode = SQL_ERROR;
+      return nullptr;
+    }
+    S().nCode = SQL_SUCCESS;
+    FixeErreur("", "");
+    // The context has one analysis: its connection is made once.
+    if (SQL_Requete* c = ConnexionDe(H_ANALYSE)) return c;
+    auto* c = new SQL_Requete;
+    c->hOdbc = c->hConnexion = H_ANALYSE;
+    c->bGenre = G_QF;
+    c->pSuivant = S().pConnexions;
+    S().pConnexions = c;
+    return c;
   }
   std::int32_t env = Env();
   if (!env) return nullptr;
@@ -471,8 +496,32 @@ SQL_Requete* Connecte(std::uint8_t mode) {
   return c;
 }
 
+// A query through the SQL library on an analysis connection.
+SQL_Requete* ExecuteQF(const std::string& query) {
+  std::int32_t h = 0;
+  std::vector<std::string> titres;
+  std::string etat, message;
+  if (!bSQL_ExecuteQF(query, &h, &titres, &etat, &message)) {
+    FixeErreur(etat.c_str(), message);
+    S().nCode = SQL_ERROR;
+    return nullptr;
+  }
+  FixeErreur("", "");
+  S().nCode = SQL_SUCCESS;
+  auto* r = new SQL_Requete;
+  r->hOdbc = HandleQF(h);
+  r->hConnexion = H_ANALYSE;
+  r->bGenre = G_QF;
+  r->nNbCol = static_cast<std::uint16_t>(titres.size());
+  r->titres = std::move(titres);
+  r->pSuivant = S().pRequetes;
+  S().pRequetes = r;
+  return r;
+}
+
 // Runs a query on a connection; the request (not yet named) or null.
 SQL_Requete* Execute(SQL_Requete* cnx, const std::string& query, std::uint8_t genre) {
+  if (cnx->bGenre == G_QF) return ExecuteQF(query);
   SQLHSTMT h = nullptr;
   if (!O() || !Handle(cnx->hOdbc)) return nullptr;
   if (!Succes(Code(O()->SQLAllocStmt(Handle(cnx->hOdbc), &h), S().hEnv, cnx->hOdbc, 0))) return nullptr;
@@ -570,6 +619,9 @@ std::string Sources() {
       dir = SQL_FETCH_NEXT;
     }
   }
+  // Then the analyses on the drives.
+  std::string analyses = sSQL_ListeAnalyses();
+  if (!analyses.empty()) noms.push_back(analyses);
   return Joint(noms, "\r\n");
 }
 
@@ -595,6 +647,7 @@ std::vector<std::vector<std::string>> Catalogue(SQL_Requete* cnx, F appel) {
 }
 
 std::string Tables(SQL_Requete* cnx, bool detail, bool filtre) {
+  if (cnx->bGenre == G_QF) return sSQL_TablesAnalyse(detail);
   std::string types = "'TABLE','VIEW'";
   auto rows = Catalogue(cnx, [&](SQLHSTMT h) {
     return O()->SQLTables(h, nullptr, 0, nullptr, 0, nullptr, 0,
@@ -618,6 +671,7 @@ std::string Trim(const std::string& s) {
 }
 
 std::string Colonnes(SQL_Requete* cnx, const std::string& table, bool detail, bool etendu) {
+  if (cnx->bGenre == G_QF) return sSQL_ColonnesAnalyse(table, detail);
   std::string owner, nom = win::AnsiToUtf8(table);
   if (std::size_t p = nom.find('.'); p != std::string::npos) {
     owner = nom.substr(0, p);
@@ -711,6 +765,13 @@ void OdCol(int quoi) {
   Nombre(2, 2);
   SQL_Requete* r = Instruction(1);
   std::int32_t c = Ent(2);
+  if (r && r->bGenre == G_QF) {
+    // The SQL library gives the names alone.
+    bool dans = c >= 1 && c <= r->nNbCol;
+    if (quoi == 0) ResultatTexte(dans ? r->titres[static_cast<std::size_t>(c - 1)] : "");
+    else ResultatLong(0);
+    return;
+  }
   SQLCHAR nom[256] = {};
   SQLSMALLINT n = 0, type = 0, dec = 0, nul = 0;
   SQLULEN taille = 0;
@@ -888,6 +949,15 @@ void OdErr(bool message) {
   ResultatTexte(message ? S().szMessage : S().szEtat);
 }
 
+bool EstTexte(int i) { return i <= N() && (A->c->cType[i] & 0x1F) == TYP_CHZ; }
+
+const SQL_Arguments kArguments = {
+    N, Nombre, EstTexte, Txt, Ent, Resultat, ResultatTexte,
+    [](std::uint16_t id, const std::string& detail) { Signale(id, detail); },
+    [] { return static_cast<const char*>(S().szEtat); },
+    [] { return static_cast<const char*>(S().szMessage); },
+};
+
 bool Lance(std::uint8_t i) {
   switch (i) {
     case 12: OdConnect(); break;
@@ -920,6 +990,7 @@ bool Lance(std::uint8_t i) {
     case 59: SqlCol(); break;
     case 60: SqlListeTable(); break;
     default:
+      if (i >= 31 && i <= 46) return bSQL_Analyse(i, kArguments);
       // The older statements are accepted and do nothing.
       return (i >= 1 && i <= 11) || (i >= 28 && i <= 30) || i == 66;
   }
@@ -948,6 +1019,7 @@ std::int16_t nSQL_Fin() {
   if (s.hEnv && O() && Handle(s.hEnv)) O()->SQLFreeEnv(Handle(s.hEnv));
   Libere(s.hEnv);
   if (s.hBloc) win::GlobalFree(s.hBloc);
+  vSQL_LibereBibliotheque();
   s = SQL_Etat{};
   return 0;
 }
@@ -956,7 +1028,9 @@ void vSQL_FinSurFaute() { nSQL_Fin(); }
 
 std::int16_t nSQL_AppelFonction(LIB_Appel* call) {
   if (!S().bDemarre) vSQL_Init();
-  Appel a{call, pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex))};
+  // The analysis queries are not named in their reports.
+  bool anonyme = call->nIndex >= 31 && call->nIndex <= 46;
+  Appel a{call, anonyme ? "" : pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex))};
   Appel* outer = A;
   A = &a;
   bool fait;

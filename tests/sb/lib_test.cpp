@@ -649,11 +649,11 @@ TEST_F(LibTest, OtherFamiliesRefuseUnknownFunctions) {
       {" PUSHSTR \"CLIENT\"\n PUSHI32 3\n CALLBI 0x20A 2", 'e', 2608, "Fonction Ostra File HLit:\n"},
       {" CALLBI 0x26F 0", 'e', 2608, "Fonction Ostra File HChangeCle:\n"},
       {" CALLBI 0x301 0", 'e', 1, "Interface Sarbo / Korvan"},
-      // the older SQL statements do nothing; the analysis queries are refused
+      // the older SQL statements do nothing; the analysis queries are not named
       {" CALLBI 0x401 0", 'n', 0, ""},
       {" CALLBI 0x442 0", 'n', 0, ""},
       {" PUSHSTR \"DSN\"\n CALLBI 0x431 1", 'e', 2715, "(SQLConnecte/SQLConnect)\npendant l'appel d'une fonction SQL"},
-      {" CALLBI 0x41F 0", 'e', 2609, "Interface Sarbo / Korvan (HOuvreAnalyse/HOpenAnalysis)\n"},
+      {" CALLBI 0x41F 0", 'e', 2715, "\npendant l'appel d'une fonction SQL"},
       {" CALLBI 0x443 0", 'e', 2605, "Fonction inconnue"},
       {" CALLBI 0x400 0", 'e', 2605, "Fonction inconnue"},
   });
