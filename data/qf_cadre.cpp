@@ -10,6 +10,7 @@
 #include "core/msg.h"
 #include "core/names.h"
 #include "data/qf_glue.h"
+#include "data/xb.h"
 #include "qfdll/errtext.h"
 #include "vazovar/fen_attente.h"
 #include "win/codepage.h"
@@ -85,7 +86,7 @@ const char* pszQF_TexteErreur() { return H().Commentaire; }
 void vQF_DebutOperation() {
   QF_Glue& g = G();
   QF_VariablesH& h = H();
-  if (!g.bLie) vQF_ErreurGlue(0, pszQF_Message(2432));
+  if (!g.bLie) vQF_ErreurGlue(0, pszQF_Message(bXB_PiloteCharge() ? 2433 : 2432));
   h.Erreur = 0;
   g.nNumMoteur = -1;
   g.nEssais = h.NbEssais;
@@ -337,7 +338,8 @@ void vQF_OuvertureBloquee() {
 void vQF_DialogueBlocage() {
   QF_VariablesH& h = H();
   QF_Contexte* c = Ctx();
-  const char* name = c && c->pCourant ? c->pCourant->szNom : "???";
+  XB_Fichier* x = pstXB_Courant();
+  const char* name = c && c->pCourant ? c->pCourant->szNom : x ? x->szNom : "???";
   char texte[600];
   if (h.AFaire == 'R') {
     std::snprintf(texte, sizeof texte, pszQF_Message(2403), name);
