@@ -109,11 +109,14 @@ void ParTextes(XB_Fichier* f, Op op) {
     if (c->cType == 'C') op(reinterpret_cast<char*>(f->pEnreg + c->wPosition), c->wLongueur);
 }
 
-// The driver's buffer from the program's, text fields in the OEM set.
-void VersPilote(XB_Fichier* f) {
+// The driver's buffer from the program's, text fields in the OEM set. A
+// rewrite keeps the stored record's deletion mark; a new record is live.
+void VersPilote(XB_Fichier* f, bool rewrite) {
   std::uint8_t* d = pXB_EnregPilote(f->hDonnees);
   if (!d) return;
+  std::uint8_t mark = d[0];
   std::memcpy(d, f->pEnreg, f->wTailleEnreg);
+  d[0] = rewrite ? mark : ' ';
   for (XB_Champ* c = f->pChamps; c; c = c->pSuivant)
     if (c->cType == 'C' && f->bOuvert)
       win::AnsiToOemBuff(reinterpret_cast<char*>(d + c->wPosition), reinterpret_cast<char*>(d + c->wPosition),
@@ -166,11 +169,16 @@ bool TexteMemo(XB_Fichier* f, XB_Champ* c, std::string* out) {
 // Writes the memos into the driver's buffer: new memos, or over the stored
 // record's blocks (`blocks`, one per memo field in order) when given.
 bool EcritMemos(XB_Fichier* f, const std::vector<std::int32_t>* blocks) {
-  if (G().bMemoNon || f->nGenreMemo != 1) return true;
+  bool off = G().bMemoNon || f->nGenreMemo != 1;
   std::size_t i = 0;
   for (XB_Champ* c = f->pChamps; c; c = c->pSuivant) {
     if (c->cType != 'M') continue;
     std::int32_t block = blocks ? (*blocks)[i++] : 0;
+    if (off) {
+      // The stored memos stay as they are (none for a new record).
+      if (XbAppel(P().c.SCDDFPUT, f->hDonnees, static_cast<std::int16_t>(c->wNumero), block)) return false;
+      continue;
+    }
     std::string t;
     bool has = TexteMemo(f, c, &t);
     if (!has && !block) {
@@ -259,8 +267,9 @@ std::string TexteDe(const QF_Valeur& v) {
   return std::string(reinterpret_cast<const char*>(v.ab), strnlen(reinterpret_cast<const char*>(v.ab), v.wTaille));
 }
 
-// The search key of a value for key k, with its length.
-void CleDeValeur(const XB_Cle* k, const QF_Valeur& v, std::uint8_t* out, std::uint16_t* length) {
+// The search key of a value for key k, with its length; `whole` pads a
+// text to the key's length, to find one entry exactly.
+void CleDeValeur(const XB_Cle* k, const QF_Valeur& v, std::uint8_t* out, std::uint16_t* length, bool whole = false) {
   std::memset(out, 0, XB_TAILLE_CLE + 1);
   char* key = reinterpret_cast<char*>(out);
   bool ntx = k->pIndex->nGenre == 5;
@@ -275,7 +284,7 @@ void CleDeValeur(const XB_Cle* k, const QF_Valeur& v, std::uint8_t* out, std::ui
     *length = ntx ? k->wLongueur : k->pIndex->nGenre == 2 ? 12 : 8;
   } else {
     std::string t = TexteDe(v);
-    if (t.size() > k->wLongueur) t.resize(k->wLongueur);
+    if (t.size() > k->wLongueur || whole) t.resize(k->wLongueur, ' ');
     win::AnsiToOemBuff(t.data(), key, static_cast<win::UINT>(t.size()));
     *length = static_cast<std::uint16_t>(t.size());
   }
@@ -410,7 +419,9 @@ void Deplace(Deplacement& d, Mouvement m) {
           }
           r = r ? nXB_OpCle(K_BOT, k, key, &rec) : nXB_OpCle(K_PREV, k, key, &rec);
         } else if (r == KVDB_NOTEQUAL) {
-          r = nXB_OpCle(K_PREV, k, key, &rec);
+          // The first entry above the bound, then the one before it.
+          r = nXB_OpCle(K_NEXT, k, key, &rec);
+          r = r ? nXB_OpCle(K_BOT, k, key, &rec) : nXB_OpCle(K_PREV, k, key, &rec);
         } else if (r == KVDB_END) {
           r = nXB_OpCle(K_BOT, k, key, &rec);
         }
@@ -571,7 +582,7 @@ void DeverrouEnreg(XB_Fichier* f, std::int32_t n) {
 // unique index appends nothing: the record stays out of the file.
 void Ajoute(XB_Fichier* f) {
   QF_VariablesH& h = H();
-  VersPilote(f);
+  VersPilote(f, false);
   std::vector<std::string> keys = FaitCles(f);
   if (Doublon(f, keys, 0)) {
     h.Doublon = 1;
@@ -603,7 +614,7 @@ void Reecrit(XB_Fichier* f, std::int32_t n, std::uint16_t writeError) {
     XbAppel(P().c.SCDDFGET, f->hDonnees, static_cast<std::int16_t>(c->wNumero), &b);
     blocks.push_back(b);
   }
-  VersPilote(f);
+  VersPilote(f, true);
   std::vector<std::string> keys = FaitCles(f);
   if (Doublon(f, keys, n)) {
     h.Doublon = 1;
@@ -863,7 +874,7 @@ void Execute(int index, QF_Args& a, XB_Fichier* f) {
       XB_Cle* k = Cle(f, a.t[1]);
       std::uint8_t key[XB_TAILLE_CLE + 1];
       std::uint16_t len = 0;
-      CleDeValeur(k, c->stRecherche2, key, &len);
+      CleDeValeur(k, c->stRecherche2, key, &len, true);
       return Replace(f, k, key, a.numero, a.n == 5 ? &c->stRecherche1 : nullptr);
     }
     case 111: {
