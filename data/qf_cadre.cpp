@@ -29,9 +29,10 @@ void Copie(char* to, std::size_t size, const char* from) {
 // The error text: a message (without its digit), then the additional text
 // upper-cased with accents folded.
 void ComposeErreur(std::uint16_t id, const char* extra) {
+  // The additional text may be a message too, in the table's one buffer.
+  std::string t = extra ? extra : "";
   std::string s = pszQF_Message(id);
-  if (extra && extra[0]) {
-    std::string t(extra);
+  if (!t.empty()) {
     for (char& c : t) {
       char one[2] = {c, 0};
       char f[2];

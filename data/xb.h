@@ -26,6 +26,11 @@ struct XB_Champ {
   std::uint16_t wNumero;    // 1-based, as the driver counts fields
 };
 
+// Field rows live in global blocks: the program reaches a memo's text
+// handle by its far address.
+XB_Champ* pXB_NouveauChamp();
+void vXB_LibereChamp(XB_Champ* c);
+
 // One index file.
 struct XB_Index {
   XB_Index* pSuivant;

@@ -40,7 +40,7 @@ void LibereChamps(XB_Fichier* f) {
       std::snprintf(nom, sizeof nom, "%s.%s", f->szNom, c->szNom);
       nWrDelieIdentificateur(nom, 0);
     }
-    delete c;
+    vXB_LibereChamp(c);
     c = next;
   }
   f->pChamps = nullptr;
@@ -70,7 +70,7 @@ bool ConstruitChamps(XB_Fichier* f) {
   for (std::uint16_t n = 1; n <= f->wNbChamps; ++n) {
     XB_DescChamp d{};
     if (!bXB_InfoChamp(f->hDonnees, n, &d)) return false;
-    auto* c = new (std::nothrow) XB_Champ{};
+    XB_Champ* c = pXB_NouveauChamp();
     if (!c) return false;
     nQF_Plie(d.szNom, c->szNom, 10);
     c->cType = d.cType;
@@ -90,6 +90,16 @@ bool ConstruitChamps(XB_Fichier* f) {
 }  // namespace
 
 XB_Contexte* XbCtx() { return g->pCtx; }
+
+XB_Champ* pXB_NouveauChamp() {
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, sizeof(XB_Champ));
+  void* p = h ? win::GlobalLock(h) : nullptr;
+  return p ? new (p) XB_Champ{} : nullptr;
+}
+
+void vXB_LibereChamp(XB_Champ* c) {
+  if (win::SEL s = c ? win::SelectorOf(c) : 0) win::GlobalFree(s);
+}
 
 void vXB_InitContexte() {
   vXB_LibereContexte();
@@ -226,8 +236,12 @@ void vXB_VerifieNoms(const char* name, const char* prefix, const char* path) {
   if (Longueur(path) > 80) vQF_ErreurGlue(9, path);
   if (!bXB_PiloteCharge()) vXB_ChargeKVDB();
   QF_Contexte* c = Ctx();
-  if (c && (pQF_ChercheFichier(name, 2))) vQF_ErreurGlue(1, name);
-  if (c && (pQF_ChercheFichier(prefix, 1))) vQF_ErreurGlue(2, prefix);
+  // The look-ups leave the QF current file as it was.
+  QF_Fichier* courant = c ? c->pCourant : nullptr;
+  bool nom = c && pQF_ChercheFichier(name, 2), prefixe = c && pQF_ChercheFichier(prefix, 1);
+  if (c) c->pCourant = courant;
+  if (nom) vQF_ErreurGlue(1, name);
+  if (prefixe) vQF_ErreurGlue(2, prefix);
   // The files of the analysis not used yet would be reached by the same
   // names later: they conflict too.
   QF_Glue& q = G();

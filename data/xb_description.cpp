@@ -87,7 +87,7 @@ void vXB_DecritChamp(const char* text) {
   if (!bXB_Texte(text, 10, name, &type, &length, &decimals) || !type || !Longueur(type, length, decimals, &size))
     Refuse(text);
   if (Champ(f, name) || f->wNbChamps >= 128 || f->wTailleEnreg + size > 4000) Refuse(text);
-  auto* c = new (std::nothrow) XB_Champ{};
+  XB_Champ* c = pXB_NouveauChamp();
   if (!c) vQF_ErreurGlue(5, f->szChemin);
   std::memcpy(c->szNom, name, sizeof c->szNom);
   c->cType = type;

@@ -334,11 +334,24 @@ void Fin(const Deplacement& d, int how, const std::uint8_t* key) {
   f->bEnDehors = h.EnDehors;
 }
 
+// Keys compared in their index's order: numeric and date keys of .NDX and
+// .IDX files are doubles, the others bytes.
+int Compare(const XB_Cle* k, const std::uint8_t* a, const std::uint8_t* b, std::uint16_t n) {
+  std::int16_t kind = k->pIndex->nGenre;
+  if ((kind == 1 || kind == 3) && k->cType != 'C' && n >= 8) {
+    double x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return std::memcmp(a, b, n);
+}
+
 bool Dessus(const XB_Fichier* f, const std::uint8_t* key) {
-  return f->wLgHaut && std::memcmp(key, f->abHaut, f->wLgHaut) > 0;
+  return f->wLgHaut && Compare(f->pFiltre, key, f->abHaut, f->wLgHaut) > 0;
 }
 bool Dessous(const XB_Fichier* f, const std::uint8_t* key) {
-  return f->wLgBas && std::memcmp(key, f->abBas, f->wLgBas) < 0;
+  return f->wLgBas && Compare(f->pFiltre, key, f->abBas, f->wLgBas) < 0;
 }
 
 // One step in a direction from the file's position state: the driver's
