@@ -13,11 +13,11 @@ using xbtest::Field;
 
 class Exchange : public xbtest::Xb {
  protected:
-  std::string Python(const std::string& script) {
+  std::string Python(const std::string& script, const std::string& args = "") {
     std::string path = root_ + "/script.py";
     std::ofstream(path) << script;
     int status = 0;
-    std::string out = Run("/usr/bin/python3 " + path + " 2>&1", &status);
+    std::string out = Run("/usr/bin/python3 " + path + " " + args + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     return out;
   }
@@ -193,6 +193,98 @@ TEST_P(IndexExchange, OurIndexesWalkedByPerlXBase) {
   }
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << got.substr(0, 400);
   EXPECT_EQ(read, qtes);
+}
+
+
+// Trees laid out otherwise than ours, by a small writer of the published
+// layouts: small .NDX blocks on three levels, .NTX items stored in reverse
+// slot order behind the page's offset table. The driver reads every entry,
+// finds keys, and adds to them so that the Perl reader still walks them.
+TEST_P(IndexExchange, IndexesOfAnotherWriterReadByUs) {
+  std::string ext = GetParam();
+  bool ndx = ext == "NDX";
+  Python(R"(
+import struct, sys
+keys = [('K%05d' % (i * 3)).ljust(8).encode() for i in range(60)]   # record i + 1
+entries = [(k, i + 1) for i, k in enumerate(keys)]
+path, kind = sys.argv[1], sys.argv[2]
+if kind == 'NDX':
+    blocks = [b'']
+    def block(data): blocks.append(data.ljust(512, b'\0')); return len(blocks) - 1
+    def leaf(es): return block(struct.pack('<I', len(es)) + b''.join(struct.pack('<II', 0, r) + k for k, r in es))
+    def inner(kids): return block(struct.pack('<I', len(kids) - 1) + b''.join(
+        struct.pack('<II', b, 0) + (last if i + 1 < len(kids) else b'\0' * 8) for i, (b, last) in enumerate(kids)))
+    # 20 leaves of 3 entries, 4 blocks of 5 children, the root of 4.
+    level = [(leaf(entries[i:i + 3]), entries[i + 2][0]) for i in range(0, 60, 3)]
+    while len(level) > 1:
+        level = [(inner(level[i:i + 5]), level[min(i + 5, len(level)) - 1][1]) for i in range(0, len(level), 5)]
+    head = struct.pack('<III HHHH', level[0][0], len(blocks), 0, 8, 4, 0, 16) + b'\0\0\0' + b'\0' + b'CODE\0'
+    blocks[0] = head.ljust(512, b'\0')
+    open(path, 'wb').write(b''.join(blocks))
+else:
+    most, item = 6, 16
+    pages = [b'']
+    def page(items):  # items: (child offset, record, key); the last holds only the child
+        n = len(items) - 1
+        first = 2 + 2 * (most + 1)
+        slots = list(reversed(range(most + 1)))
+        body = bytearray(1024)
+        struct.pack_into('<H', body, 0, n)
+        for i in range(most + 1):
+            struct.pack_into('<H', body, 2 + 2 * i, first + slots[i] * item)
+        for i, (child, rec, key) in enumerate(items):
+            at = first + slots[i] * item
+            struct.pack_into('<II', body, at, child, rec)
+            body[at + 8:at + 16] = key
+        pages.append(bytes(body))
+        return (len(pages) - 1) * 1024
+    def leafpage(part): return page([(0, r, k) for k, r in part] + [(0, 0, b'\0' * 8)])
+    # 12 leaves (4 entries each, 5 in the last) with the 11 entries between
+    # them as separators, under 3 middle pages; the root holds 2 separators.
+    kids = [leafpage(entries[i:i + 4]) for i in range(0, 55, 5)] + [leafpage(entries[55:60])]
+    seps = [entries[i + 4] for i in range(0, 55, 5)]
+    mids = [page([(kids[g + j], seps[g + j][1], seps[g + j][0]) for j in range(3)] + [(kids[g + 3], 0, b'\0' * 8)])
+            for g in (0, 4, 8)]
+    root = page([(mids[0], seps[3][1], seps[3][0]), (mids[1], seps[7][1], seps[7][0]), (mids[2], 0, b'\0' * 8)])
+    head = struct.pack('<HHIIHHHHH', 6, 1, root, 0, item, 8, 0, most, most // 2) + b'CODE'.ljust(256, b'\0') + b'\0'
+    pages[0] = head.ljust(1024, b'\0')
+    open(path, 'wb').write(b''.join(pages))
+)" + std::string("\n"), Linux("THEIRS." + ext) + " " + ext);
+  KVDB_FIELD f = Field("CODE", 'C', 8);
+  ASSERT_EQ(SCDDCREATE(Dos("THEIRS.DBF").c_str(), 1, &f, 1), 0);
+  std::int16_t h = Open("THEIRS.DBF");
+  for (int i = 0; i < 60; ++i) Append(h, {{"CODE", "K" + std::string(5 - std::to_string(i * 3).size(), '0') + std::to_string(i * 3)}});
+  std::int16_t x = 0;
+  ASSERT_EQ((ndx ? SCDNOPENX : SCDCOPENX)(&x, Dos("THEIRS." + ext).c_str(), 2), 0);
+  KVDB_INFO info{};
+  ASSERT_EQ((ndx ? SCDNINFO : SCDCINFO)(x, &info), 0);
+  EXPECT_EQ(info.length, 8);
+  EXPECT_STREQ(info.expr, "CODE");
+  auto top = ndx ? SCDNKTOP : SCDCKTOP;
+  auto next = ndx ? SCDNKNEXT : SCDCKNEXT;
+  char key[KVDB_KEYMAX + 1];
+  std::int32_t rec = 0;
+  std::vector<std::int32_t> recs;
+  for (std::int16_t r = top(x, key, &rec); r == 0; r = next(x, key, &rec)) recs.push_back(rec);
+  std::vector<std::int32_t> want(60);
+  for (int i = 0; i < 60; ++i) want[static_cast<std::size_t>(i)] = i + 1;
+  EXPECT_EQ(recs, want);
+  std::memcpy(key, "K0009", 5);
+  ASSERT_EQ((ndx ? SCDNKFIND : SCDCKFIND)(x, key, 5, &rec, 1), 0);
+  EXPECT_EQ(rec, 31);  // K00090
+  // Our additions go into their tree; the whole reads back in order.
+  Append(h, {{"CODE", "K00001"}});
+  char* made = nullptr;
+  ASSERT_EQ((ndx ? SCDNKMAKEH : SCDCKMAKEH)(h, x, &made), 0);
+  ASSERT_EQ((ndx ? SCDNKADD : SCDCKADD)(x, made, 61), 0);
+  _SCMFREE(made);
+  std::ofstream(root_ + "/walk.pl") << "use XBase::Index;\n"
+                                       "my $i = XBase::Index->new($ARGV[0], type => 'C') or die XBase::Index->errstr;\n"
+                                       "$i->prepare_select;\n"
+                                       "my @r; while (my @d = $i->fetch) { push @r, $d[1] } print join(',', @r[0..3]), ' ', scalar(@r), \"\\n\";\n";
+  int status = 0;
+  EXPECT_EQ(Run("perl " + root_ + "/walk.pl " + Linux("THEIRS." + ext), &status), "1,61,2,3 61\n");
+  EXPECT_EQ(status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexExchange, ::testing::Values("NDX", "NTX"));
