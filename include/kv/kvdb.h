@@ -186,6 +186,19 @@ std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16_t type, s
 // 8-byte double; NTX: the key text of the index's length and decimals, so
 // it takes the index handle), KDATE from the 8-character text "YYYYMMDD"
 // with form 4 (NDX: the day number as a double; NTX: the text itself).
+// Positions, precisely: KTOP and KBOT stand on the first / last entry and
+// give it (after KTOP, KNEXT gives the second entry). A KNEXT past the last
+// entry answers KVDB_END and leaves the index after the end, where KPREV
+// gives the last entry again; a KPREV before the first leaves it before the
+// beginning, where KNEXT gives the first. KADD and KDEL keep the position on
+// its entry (a removed current entry leaves the index just before the next).
+// Changes another program made to the index are read in before each call.
+// Field numbers of SCDDFINFO, SCDDFGET and SCDDFPUT count every field from 1.
+// An .NTX numeric index created by SCDNCREATE takes the width and decimals
+// of its field when first used with the data file (its keys are the STR()
+// text of that width).
+// The result codes are enumerators of an unnamed enum: in a conditional
+// expression mixed with int16_t values, cast them to std::int16_t.
 std::int16_t SCDNOPENX(std::int16_t* handle, const char* name, std::int16_t mode);
 std::int16_t SCDNCLOSE(std::int16_t handle);
 std::int16_t SCDNINFO(std::int16_t handle, KVDB_INFO* info);

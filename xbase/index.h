@@ -1,0 +1,72 @@
+// An open index, .NDX or .NTX: the entries in key order, as read from the
+// file's B-tree, and a position among them. A change rewrites the file's
+// tree whole (ndx.cpp, ntx.cpp), under the index file's lock; an index that
+// another program changed is read again before use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+#include "xbase/keyexpr.h"
+#include "xbase/xb_io.h"
+
+namespace kv::xb {
+
+struct Dbf;
+
+enum class IndexKind : std::uint8_t { Ndx, Ntx };
+
+struct IndexEntry {
+  std::string key;  // keyLen bytes
+  std::int32_t rec;
+};
+
+struct Index {
+  IndexKind kind = IndexKind::Ndx;
+  win::HFILE h = -1;
+  bool readOnly = false;
+  char type = 'C';  // 'C', 'N' or 'D'
+  bool numericHeader = false;  // .NDX: the header says numeric (a number or a date)
+  std::uint16_t keyLen = 0, decimals = 0;
+  bool unique = false;
+  std::string expr;
+  std::uint16_t version = 0;  // .NTX: raised by every change
+  std::vector<IndexEntry> entries;
+  std::int64_t pos = -1;  // -1 before the first entry, entries.size() after the last
+  Stamp stamp;
+  KeyNode node;  // the expression, once bound to a data file
+  bool bound = false;
+  const Dbf* boundTo = nullptr;
+};
+
+// The kind of an index file by its extension; false for another.
+bool IndexKindOf(const std::string& name, IndexKind* kind);
+
+std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, std::int16_t length,
+                         std::int16_t unique);
+std::int16_t IndexOpen(IndexKind kind, const char* name, std::int16_t mode, Index& x);
+void IndexClose(Index& x);
+// Binds the key expression to a data file's fields (sets the key type).
+bool IndexBind(Index& x, const Dbf& d);
+
+std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec);
+std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec);
+std::int16_t IndexFind(Index& x, char* key, std::int16_t len, std::int32_t* rec, std::int16_t mode);
+// op: 0 top, 1 bottom, 2 next, 3 previous, 4 current.
+std::int16_t IndexMove(Index& x, int op, char* key, std::int32_t* rec);
+// The key of the data file's record buffer.
+std::int16_t IndexMakeKey(Index& x, const Dbf& d, std::string* key);
+// Search keys from values.
+void NdxNumberKey(double v, char* key);
+std::string NtxNumberKey(double v, int length, int decimals);
+
+// The format's own parts (ndx.cpp, ntx.cpp): read the header and the tree
+// into x, and write x whole.
+std::int16_t NdxLoad(Index& x);
+std::int16_t NdxSave(Index& x);
+std::int16_t NtxLoad(Index& x);
+std::int16_t NtxSave(Index& x);
+
+}  // namespace kv::xb
