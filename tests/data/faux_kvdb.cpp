@@ -338,7 +338,11 @@ FAUX std::int16_t SCDTERM(void) {
   g_verrous.clear();
   return 0;
 }
+#ifdef FAUX_REFUS
+FAUX std::int16_t SCDVERSION(std::int16_t) { return 1; }  // a driver of another interface
+#else
 FAUX std::int16_t SCDVERSION(std::int16_t level) { return level == 3 ? 0 : 1; }
+#endif
 FAUX std::int16_t SCESCODE(std::int16_t code) {
   std::int16_t old = g_erreur;
   g_erreur = code;

@@ -473,5 +473,60 @@ end
   EXPECT_EQ(Valeur("NOM"), "DURAND");
 }
 
+TEST_F(XbTest, LoadingTheDriverTwiceLoadsItOnce) {
+  Prepare();
+  Ok(CHARGEKVDB);
+  Ok(CHARGEKVDB);
+  win::HINSTANCE h = win::LoadLibrary("KVDB416.DLL");
+  EXPECT_EQ(win::GetModuleUsage(h), 2);  // the glue's load and this one
+  win::FreeLibrary(h);
+}
+
+#ifndef KV_PILOTE_FAUX
+std::string Lance(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+  return out;
+}
+
+// The files the statements wrote, read by independent tools: the data and
+// memos by python3-dbf, the name index walked by the Perl XBase reader.
+TEST_F(XbTest, FilesWrittenByTheStatementsAreReadByOtherTools) {
+  ASSERT_EQ(Ouvre(""), 0);
+  Trois();
+  Ok(LIT, {T("CLIENTS"), I32(2)});
+  Ok(RAYE, {T("CLIENTS")});
+  Ok(LIT, {T("CLIENTS"), I32(1)});
+  Champ("NOM", "DUBOIS");
+  Ok(MODIFIE, {T("CLIENTS")});
+  Ok(FERME, {T("")});
+  std::string dbf, ndx;
+  ASSERT_EQ(win::dos::LinuxPath("C:\\XB\\CLIENTS.DBF", &dbf), 0);
+  ASSERT_EQ(win::dos::LinuxPath("C:\\XB\\NOM.NDX", &ndx), 0);
+  std::string py = root_ + "/lit.py";
+  std::ofstream(py) << "import dbf\n"
+                       "t = dbf.Table('" << dbf << "')\n"
+                       "t.open(dbf.READ_ONLY)\n"
+                       "for r in t:\n"
+                       "    print(int(r.code), r.nom.strip(), r.ne, r.actif, repr(r.note), dbf.is_deleted(r))\n";
+  EXPECT_EQ(Lance("/usr/bin/python3 " + py + " 2>&1"),
+            "3 DUBOIS 1970-01-01 True 'premier client' False\n"
+            "1 MARTIN 1970-01-01 True '' True\n"
+            "2 DUPONT 1970-01-01 True 'note de Dupont' False\n");
+  std::string pl = root_ + "/parcours.pl";
+  std::ofstream(pl) << "use XBase::Index;\n"
+                       "my $i = XBase::Index->new($ARGV[0], type => 'C') or die XBase::Index->errstr;\n"
+                       "$i->prepare_select;\n"
+                       "while (my @d = $i->fetch) { $d[0] =~ s/\\s+$//; print \"$d[0] $d[1]\\n\" }\n";
+  // The crossed-out record keeps its entry; the modified one moved.
+  EXPECT_EQ(Lance("perl " + pl + " " + ndx + " 2>&1"), "DUBOIS 1\nDUPONT 3\nMARTIN 2\n");
+}
+#endif
+
 }  // namespace
 }  // namespace qfdt
