@@ -43,9 +43,10 @@ bool Longueur(char type, int length, int decimals, std::uint16_t* out) {
       if (length < 1 || length >= 20 || decimals > 15) return false;
       *out = static_cast<std::uint16_t>(length);
       return true;
-    case 'D': *out = 8; return length < 0;
-    case 'L': *out = 1; return length < 0;
-    case 'M': *out = 10; return length < 0;
+    // Their own lengths, whatever the text gives.
+    case 'D': *out = 8; return true;
+    case 'L': *out = 1; return true;
+    case 'M': *out = 10; return true;
     default: return false;
   }
 }

@@ -38,9 +38,6 @@ enum : std::uint8_t {
 class XbTest : public QfTest {
  public:
   void SetUp() override {
-#ifndef KV_PILOTE_XBASE
-    GTEST_SKIP() << "the driver library KVDB416 is not part of this build";
-#endif
     QfTest::SetUp();
     win::dos::MakeDir("C:\\XB");
   }
@@ -52,9 +49,6 @@ class XbTest : public QfTest {
     return reinterpret_cast<F>(win::GetProcAddress(pilote_, name));
   }
   void TearDown() override {
-#ifndef KV_PILOTE_XBASE
-    return;
-#endif
     QfTest::TearDown();
     if (pilote_ >= 32) win::FreeLibrary(pilote_);
   }
@@ -473,6 +467,60 @@ end
   EXPECT_EQ(Valeur("NOM"), "DURAND");
 }
 
+TEST_F(XbTest, DescriptionsAreCheckedPartByPart) {
+  ASSERT_EQ(Ouvre(""), 0);
+  Reponse r = Appel(DBCREATION);
+  EXPECT_EQ(H().Erreur, 1009);
+  Ok(DBDECRIT, {T("ARTICLES"), T("AR"), T("C:\\XB\\ARTICLES.DBF")});
+  r = Appel(DBDECRITINDEX, {T("C:\\XB\\REF.NDX"), T("REF"), T("")});
+  EXPECT_EQ(H().Erreur, 1009) << "an index before any field";
+  struct Cas {
+    const char* texte;
+    bool ok;
+  } champs[] = {
+      {"REF,C,20", true}, {"X,C,255", false},   {"X,C,0", false},      {"PRIX,N,12,2", true},
+      {"X,N,20", false},   {"X,N,5,16", false},  {"REF,C,5", false},    {"NOMBEAUCOUPTROPLONG,C,5", false},
+      {"X,Z", false},      {"X", false},         {"VU,D", true},        {"NOTE,M", true},
+  };
+  for (const Cas& c : champs) {
+    r = Appel(DBRUBRIQUE, {T(c.texte)});
+    EXPECT_EQ(r.kind, c.ok ? 0 : 7) << c.texte;
+    if (!c.ok) {
+      EXPECT_EQ(H().Erreur, 1009) << c.texte;
+    }
+  }
+  // 1 + 20 + 12 + 8 + 10 = 51 bytes so far: fields up to 4000 bytes.
+  for (int i = 0; i < 15; ++i) Ok(DBRUBRIQUE, {T("C" + std::to_string(i) + ",C,254")});
+  r = Appel(DBRUBRIQUE, {T("TROP,C,140")});
+  EXPECT_EQ(H().Erreur, 1009) << "past 4000 bytes";
+  Ok(DBRUBRIQUE, {T("DERNIER,C,139")});
+  struct Idx {
+    const char *cle, *expr;
+    bool ok;
+  } index[] = {
+      {"REF", "", true},         {"NOTE", "", false},         {"INCONNU", "", false},
+      {"P,N", "PRIX", true},     {"CLETROPLONGUE", "", false}, {"K,C,10", "UPPER(REF)", true},
+  };
+  int n = 0;
+  for (const Idx& x : index) {
+    std::string path = "C:\\XB\\I" + std::to_string(n++) + ".NDX";
+    r = Appel(DBDECRITINDEX, {T(path), T(x.cle), T(x.expr)});
+    EXPECT_EQ(r.kind, x.ok ? 0 : 7) << x.cle;
+  }
+  Ok(DBCREATION);
+  Ok(INFOGENE, {T("ARTICLES")});
+  EXPECT_EQ(H().Lenr, 4000);
+  EXPECT_EQ(H().Typ, 2);
+  // The typed key with its expression indexes the upper-cased reference.
+  kv::WR_RefVariable ref{};
+  ASSERT_EQ(kv::nQF_ResoutRubrique("AR", "REF", &ref), 0);
+  std::memcpy(win::PtrFromFar(ref.pAdresse, 20), std::string(20, ' ').replace(0, 3, "abc").data(), 20);
+  Ok(AJOUTE, {T("ARTICLES")});
+  Ok(LITRECHERCHE, {T("ARTICLES"), T("K"), T("ABC")});
+  EXPECT_EQ(H().Trouve, 1);
+  EXPECT_EQ(H().NumEnr, 1);
+}
+
 TEST_F(XbTest, LoadingTheDriverTwiceLoadsItOnce) {
   Prepare();
   Ok(CHARGEKVDB);
@@ -482,7 +530,6 @@ TEST_F(XbTest, LoadingTheDriverTwiceLoadsItOnce) {
   win::FreeLibrary(h);
 }
 
-#ifndef KV_PILOTE_FAUX
 std::string Lance(const std::string& cmd) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
@@ -526,7 +573,6 @@ TEST_F(XbTest, FilesWrittenByTheStatementsAreReadByOtherTools) {
   // The crossed-out record keeps its entry; the modified one moved.
   EXPECT_EQ(Lance("perl " + pl + " " + ndx + " 2>&1"), "DUBOIS 1\nDUPONT 3\nMARTIN 2\n");
 }
-#endif
 
 }  // namespace
 }  // namespace qfdt
