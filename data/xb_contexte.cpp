@@ -230,6 +230,9 @@ bool bXB_Texte(const char* text, std::size_t maxName, char* name, char* type, in
 void vXB_VerifieNoms(const char* name, const char* prefix, const char* path) {
   std::size_t n = Longueur(name);
   if (n < 1 || n > 8) vQF_ErreurGlue(9, pszQF_Message(2408));
+  // The file in operation, as the lock box names it.
+  std::memcpy(G().szFichierOp, "        ", 9);
+  nQF_Plie(name, G().szFichierOp, 8);
   if (Longueur(prefix) != 2) vQF_ErreurGlue(9, pszQF_Message(2409));
   if (!Longueur(path)) vQF_ErreurGlue(9, pszQF_Message(2410));
   // The file record holds 80 characters of path.

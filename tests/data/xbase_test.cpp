@@ -307,6 +307,9 @@ TEST_F(XbTest, PositionsKeysAndFilters) {
   Reponse r = Appel(RETOUR, {I16(s.resultat)});
   EXPECT_EQ(r.kind, 7);
   EXPECT_EQ(H().Erreur, 1023);
+  // A next move on another key than the file is positioned on.
+  r = Appel(LITSUIVANT, {T("CLIENTS"), T("NOM")});
+  EXPECT_EQ(H().Erreur, 1013);
   // HReplace puts the file on an entry; a filter bounds the browse.
   Ok(REPLACE, {T("CLIENTS"), T("NOM"), T("DUPONT"), I32(3)});
   Ok(LITSUIVANT, {T("CLIENTS"), T("NOM")});
@@ -403,6 +406,63 @@ TEST_F(XbTest, ARecordLockedByAnotherProgramEndsTheMoveAsLocked) {
   EXPECT_EQ(lock(other, 3), KVDB_LOCKED);
   Ok(DEBLOQUEFICHIER, {T("CLIENTS")});
   EXPECT_EQ(lock(other, 3), 0);
+  close(other);
+}
+
+TEST_F(XbTest, FileLocksTheLockPeriodAndTheAutomaticMode) {
+  ASSERT_EQ(Ouvre(""), 0);
+  Ok(MODEPERSO, {I16(1)});
+  Trois();
+  H().NbEssais = 1;
+  auto open = Entree<decltype(&SCDDOPENX)>("SCDDOPENX");
+  auto rlock = Entree<decltype(&SCDDRLOCK)>("SCDDRLOCK");
+  auto lock = Entree<decltype(&SCDDLOCK)>("SCDDLOCK");
+  auto unlock = Entree<decltype(&SCDDUNLOCK)>("SCDDUNLOCK");
+  auto close = Entree<decltype(&SCDDCLOSE)>("SCDDCLOSE");
+  std::int16_t other = 0;
+  ASSERT_EQ(open(&other, "C:\\XB\\CLIENTS.DBF", 1), 0);
+  // Each file lock of this program, and what it refuses the other.
+  struct Cas {
+    std::uint8_t lock, unlock;
+    std::int16_t theirs;  // a file lock mode of the other program
+  } cas[] = {{51, 52, 4}, {49, 50, 3}, {54, 55, 5}};
+  for (const Cas& c : cas) {
+    Ok(c.lock, {T("CLIENTS")});
+    EXPECT_EQ(lock(other, c.theirs), KVDB_LOCKED) << int(c.lock);
+    Ok(c.unlock, {T("CLIENTS")});
+    EXPECT_EQ(lock(other, c.theirs), 0) << int(c.lock);
+    unlock(other, c.theirs);
+  }
+  // Under its own no-modification lock this program cannot add either.
+  Ok(54, {T("CLIENTS")});
+  Client(9, "REFUSE");
+  EXPECT_EQ(H().Erreur, 100);
+  Ok(59);
+  Ok(55, {T("CLIENTS")});
+  EXPECT_EQ(Nombre(), 3);
+  // A lock period keeps the records read locked until it ends.
+  Ok(76);
+  Ok(LIT, {T("CLIENTS"), I32(1)});
+  EXPECT_EQ(rlock(other, 1, 5), KVDB_LOCKED);
+  Ok(77);
+  EXPECT_EQ(rlock(other, 1, 5), 0);
+  rlock(other, 1, 6);
+  // In the automatic mode an opening locks the whole file, unless it is
+  // the opening without locking; a file locked whole by another program
+  // cannot be opened: the box, and the program is abandoned.
+  Ok(FERME, {T("")});
+  Ok(MODEAUTO, {I16(1)});
+  Ok(DBOUVRE, {T("CLIENTS"), T("CL"), T("C:\\XB\\CLIENTS.DBF")});
+  EXPECT_EQ(lock(other, 3), KVDB_LOCKED);
+  Ok(FERME, {T("CLIENTS")});
+  Ok(87, {T("CLIENTS"), T("CL"), T("C:\\XB\\CLIENTS.DBF")});
+  EXPECT_EQ(lock(other, 2), 0);
+  Ok(FERME, {T("CLIENTS")});
+  Reponse r = Appel(DBOUVRE, {T("CLIENTS"), T("CL"), T("C:\\XB\\CLIENTS.DBF")});
+  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(r.status, 32);
+  ASSERT_FALSE(Boites().empty());
+  EXPECT_NE(Boites().back().find("CLIENTS"), std::string::npos) << Boites().back();
   close(other);
 }
 
