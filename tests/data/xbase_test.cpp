@@ -527,6 +527,25 @@ end
   EXPECT_EQ(Valeur("NOM"), "DURAND");
 }
 
+TEST_F(XbTest, OpeningAgainUnderTheSamePrefix) {
+  ASSERT_EQ(Ouvre(""), 0);
+  Trois();
+  // The same path: nothing happens, the indexes stay open.
+  Ok(DBOUVRE, {T("CLIENTS"), T("CL"), T("C:\\XB\\CLIENTS.DBF")});
+  Ok(LITPREMIER, {T("CLIENTS"), T("NOM")});
+  EXPECT_EQ(Valeur("NOM"), "DUPONT");
+  // Another path: the first file is closed, the other one opened.
+  auto create = Entree<decltype(&SCDDCREATE)>("SCDDCREATE");
+  KVDB_FIELD f{"NOM", 'C', 20, 0};
+  ASSERT_EQ(create("C:\\XB\\VIDE.DBF", 1, &f, 1), 0);
+  Ok(DBOUVRE, {T("CLIENTS"), T("CL"), T("C:\\XB\\VIDE.DBF")});
+  EXPECT_EQ(Nombre(), 0);
+  Reponse r = Appel(LITPREMIER, {T("CLIENTS"), T("NOM")});
+  EXPECT_EQ(H().Erreur, 1010);
+  kv::WR_RefVariable ref{};
+  EXPECT_EQ(kv::nQF_ResoutRubrique("CL", "CODE", &ref), 5);
+}
+
 TEST_F(XbTest, DescriptionsAreCheckedPartByPart) {
   ASSERT_EQ(Ouvre(""), 0);
   Reponse r = Appel(DBCREATION);
