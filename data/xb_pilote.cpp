@@ -68,7 +68,9 @@ std::int16_t nXB_ChargePilote() {
 bool bXB_LiberePilote() {
   XB_Pilote& p = *g;
   if (p.hModule < 32) return false;
-  if (p.bCharge) {
+  // The driver's table of files serves every client of the process: it is
+  // ended only by the last client that holds the library.
+  if (p.bCharge && win::GetModuleUsage(p.hModule) <= 1) {
     p.c.SCESCODE(0);
     p.c.SCDTERM();
   }

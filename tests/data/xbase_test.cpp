@@ -355,6 +355,7 @@ TEST_F(XbTest, GlueErrorsCarryTheirNumbersAndMessages) {
       {DBOUVRE, {T("ABSENT"), T("AB"), T("C:\\XB\\ABSENT.DBF")}, 1005, "ABSENT.DBF"},
       {DBINDEX, {T("INCONNU"), T("C:\\XB\\NOM.NDX"), T("NOM")}, 1006, "INCONNU"},
       {DBINDEX, {T("CLIENTS"), T("C:\\XB\\NOM.CDX"), T("NOM")}, 1007, "NOM.CDX"},
+      {DBINDEX, {T("CLIENTS"), T("C:\\XB\\NOM.MDX"), T("")}, 1007, "NOM.MDX"},
       {DBINDEX, {T("CLIENTS"), T("C:\\XB\\CODE.NTX"), T("")}, 1007, "CODE.NTX"},
       {LIT, {T("CLIENTS"), I32(0)}, 1011, "NUL"},
       {LITSUIVANT, {T("CLIENTS"), T("NOM")}, 1013, "NOM"},
@@ -519,12 +520,17 @@ code
  PUSHSTR "NOM"
  PUSHSTR "DUR"
  CALLBI 0x211 3
+ PUSHREF CL.NOM
+ PUSHSTR "BLANC"
+ ASSIGN
+ PUSHSTR "CLIENTS"
+ CALLBI 0x201 1
  RET
 end
 )");
   EXPECT_EQ(err, 0) << (Boites().empty() ? "" : Boites().back());
-  EXPECT_EQ(H().Trouve, 1);
-  EXPECT_EQ(Valeur("NOM"), "DURAND");
+  EXPECT_EQ(H().NumEnr, 4);
+  EXPECT_EQ(Parcours("NOM"), (std::vector<std::string>{"BLANC", "DUPONT", "DURAND", "MARTIN"}));
 }
 
 TEST_F(XbTest, OpeningAgainUnderTheSamePrefix) {
