@@ -43,10 +43,21 @@ std::int16_t Save(Index& x) {
   return r;
 }
 
+// The change counter in the file's header: file times are too coarse to
+// tell two quick changes apart.
+std::uint32_t VersionOf(const Index& x) {
+  std::uint32_t v = 0;
+  if (x.kind == IndexKind::Ndx)
+    ReadAt(x.h, 508, &v, 4);
+  else
+    ReadAt(x.h, 2, &v, 2);
+  return v;
+}
+
 // Reads the file again when another program changed it, keeping the
 // position on the same entry (or just before where it was).
 std::int16_t Refresh(Index& x) {
-  if (StampOf(x.h) == x.stamp) return KVDB_OK;
+  if (StampOf(x.h) == x.stamp && VersionOf(x) == x.version) return KVDB_OK;
   bool onEntry = x.pos >= 0 && x.pos < static_cast<std::int64_t>(x.entries.size());
   IndexEntry at = onEntry ? x.entries[static_cast<std::size_t>(x.pos)] : IndexEntry{};
   bool after = x.pos >= static_cast<std::int64_t>(x.entries.size());

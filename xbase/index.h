@@ -32,7 +32,7 @@ struct Index {
   std::uint16_t keyLen = 0, decimals = 0;
   bool unique = false;
   std::string expr;
-  std::uint16_t version = 0;  // .NTX: raised by every change
+  std::uint32_t version = 0;  // the file's change counter (.NTX at 2, .NDX at 508)
   std::vector<IndexEntry> entries;
   std::int64_t pos = -1;  // -1 before the first entry, entries.size() after the last
   Stamp stamp;

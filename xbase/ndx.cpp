@@ -5,6 +5,7 @@
 //   16 u16 key type (0 text, 1 numeric: a number or a date's day number, as
 //      an 8-byte double)   18 u16 entry size (key length rounded up to 4, + 8)
 //   23 u8 unique flag   24 the key expression, zero-ended
+//   508 u32 a change counter of this driver's (zero from other writers)
 // Other blocks: u32 entry count, then the entries: u32 child block, u32
 // record number, the key. A leaf's entries (child 0) hold every key with its
 // record; an interior block of n keys has n + 1 children, each of its keys
@@ -83,7 +84,8 @@ std::int16_t NdxLoad(Index& x) {
   x.numericHeader = type == 1;
   if (!x.bound) x.type = type == 1 ? 'N' : 'C';
   x.unique = head[23] != 0;
-  x.expr.assign(reinterpret_cast<const char*>(head + 24), strnlen(reinterpret_cast<const char*>(head + 24), kBlock - 24));
+  x.version = U32(head + 508);
+  x.expr.assign(reinterpret_cast<const char*>(head + 24), strnlen(reinterpret_cast<const char*>(head + 24), 508 - 24));
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
   x.entries.clear();
   Walker w{x, blocks, entry, most, {}};
@@ -148,7 +150,8 @@ std::int16_t NdxSave(Index& x) {
   Put16(h + 16, x.numericHeader ? 1 : 0);
   Put16(h + 18, entry);
   h[23] = x.unique ? 1 : 0;
-  std::memcpy(h + 24, x.expr.data(), std::min<std::size_t>(x.expr.size(), kBlock - 25));
+  std::memcpy(h + 24, x.expr.data(), std::min<std::size_t>(x.expr.size(), 508 - 25));
+  Put32(h + 508, ++x.version);
   if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
   return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
 }

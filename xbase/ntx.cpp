@@ -161,10 +161,10 @@ std::int16_t NtxSave(Index& x) {
   int height = 1;
   while (Capacity(most, height) < x.entries.size()) ++height;
   std::uint32_t root = b.Build(0, x.entries.size(), height);
-  ++x.version;
+  x.version = (x.version + 1) & 0xFFFF;
   std::uint8_t* h = image.data();
   Put16(h, 6);
-  Put16(h + 2, x.version);
+  Put16(h + 2, static_cast<std::uint16_t>(x.version));
   Put32(h + 4, root);
   Put16(h + 12, item);
   Put16(h + 14, x.keyLen);

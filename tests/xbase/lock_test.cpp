@@ -145,3 +145,53 @@ TEST_F(Locks, ChangesOfAnotherProcessAreSeen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two processes adding to one index at once: no entry of either is lost.
+TEST_F(Locks, ConcurrentAddsKeepEveryEntry) {
+  struct Kind {
+    const char* name;
+    decltype(&SCDNOPENX) open;
+    decltype(&SCDNKADD) add;
+    decltype(&SCDNKTOP) top;
+    decltype(&SCDNKNEXT) next;
+  } kinds[] = {{"C:\\RACE.NDX", SCDNOPENX, SCDNKADD, SCDNKTOP, SCDNKNEXT},
+               {"C:\\RACE.NTX", SCDCOPENX, SCDCKADD, SCDCKTOP, SCDCKNEXT}};
+  for (const Kind& k : kinds) {
+    ASSERT_EQ(SCDNCREATE(k.name, "NOM", 'C', 10, 0), 0);
+    // Both open the index, then add at once once both are ready.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    auto fill = [&k](int from, int tell, int wait) -> std::int16_t {
+      std::int16_t x = 0;
+      if (std::int16_t r = k.open(&x, k.name, 2)) return r;
+      char c = 1;
+      if (write(tell, &c, 1) != 1 || read(wait, &c, 1) != 1) return KVDB_ERR_FAIL;
+      for (int i = 0; i < 200; ++i) {
+        char key[KVDB_KEYMAX + 1];
+        std::snprintf(key, sizeof key, "K%09d", from + i);
+        if (std::int16_t r = k.add(x, key, from + i)) return r;
+      }
+      return 0;
+    };
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(fill(1000, ready[1], go[0]) + 64);
+    EXPECT_EQ(fill(2000, go[1], ready[0]), 0) << k.name;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 64) << k.name;
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    std::int16_t x = 0;
+    ASSERT_EQ(k.open(&x, k.name, 2), 0);
+    char key[KVDB_KEYMAX + 1];
+    std::int32_t rec = 0;
+    int n = 0;
+    for (std::int16_t r = k.top(x, key, &rec); r == 0; r = k.next(x, key, &rec)) ++n;
+    EXPECT_EQ(n, 400) << k.name;
+  }
+}
+
+}  // namespace
