@@ -37,10 +37,40 @@ bool Before(const Index& x, const IndexEntry& e, const std::string& key, std::in
 
 std::int16_t Load(Index& x) { return x.kind == IndexKind::Ndx ? NdxLoad(x) : NtxLoad(x); }
 
+// Writes the tree whole, then reads it back for its pages.
 std::int16_t Save(Index& x) {
   std::int16_t r = x.kind == IndexKind::Ndx ? NdxSave(x) : NtxSave(x);
+  if (r == KVDB_OK) r = Load(x);
   x.stamp = StampOf(x.h);
   return r;
+}
+
+// Rewrites the one leaf page of entry at; the header's counter tells others.
+std::int16_t SaveLeaf(Index& x, std::size_t at) {
+  std::int32_t pg = x.pageOf[at];
+  std::size_t first = at;
+  while (first > 0 && x.pageOf[first - 1] == pg) --first;
+  const IndexPage& p = x.pages[static_cast<std::size_t>(pg)];
+  std::int16_t r = x.kind == IndexKind::Ndx ? NdxWriteLeaf(x, first, p.count, p.at) : NtxWriteLeaf(x, first, p.count, p.at);
+  if (r == KVDB_OK) r = WriteVersion(x);
+  x.stamp = StampOf(x.h);
+  return r;
+}
+
+// The leaf page where an entry inserted at position at belongs, -1 when
+// none holds it without changing an inner page.
+std::int32_t LeafFor(const Index& x, std::size_t at) {
+  std::size_t n = x.entries.size();
+  auto leaf = [&x](std::size_t i) {
+    std::int32_t pg = x.pageOf[i];
+    return pg >= 0 && x.pages[static_cast<std::size_t>(pg)].leaf ? pg : -1;
+  };
+  if (n == 0) return x.pages.size() == 1 && x.pages[0].leaf ? 0 : -1;
+  if (at < n && leaf(at) >= 0) return leaf(at);  // before that entry, in its leaf
+  // After the last entry, in the last leaf (no inner key above it), or, in
+  // an .NTX tree, after the leaf entry that precedes an inner one.
+  if (at > 0 && (at == n || x.kind == IndexKind::Ntx)) return leaf(at - 1);
+  return -1;
 }
 
 // The change counter in the file's header: file times are too coarse to
@@ -220,9 +250,13 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
   if (it != x.entries.end() && it->rec == rec && Compare(x, it->key.data(), k.data(), x.keyLen) == 0)
     return KVDB_OK;
   std::int64_t at = it - x.entries.begin();
+  std::int32_t leaf = LeafFor(x, static_cast<std::size_t>(at));
   x.entries.insert(it, IndexEntry{k, rec});
   if (x.pos >= at) ++x.pos;
-  return Save(x);
+  if (leaf < 0 || x.pages[static_cast<std::size_t>(leaf)].count >= x.most) return Save(x);
+  x.pageOf.insert(x.pageOf.begin() + at, leaf);
+  ++x.pages[static_cast<std::size_t>(leaf)].count;
+  return SaveLeaf(x, static_cast<std::size_t>(at));
 }
 
 std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
@@ -237,10 +271,26 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   });
   if (it == x.entries.end() || it->rec != rec || Compare(x, it->key.data(), k.data(), x.keyLen) != 0)
     return KVDB_ERR_NOTFOUND;
-  std::int64_t at = it - x.entries.begin();
+  std::size_t at = static_cast<std::size_t>(it - x.entries.begin());
+  std::int32_t pg = x.pageOf[at];
+  // In place when the leaf keeps an entry and, in an .NDX tree, its
+  // greatest key (the key of its parent) stays, unless it is the last leaf.
+  bool last = at + 1 == x.entries.size();
+  bool inPlace = pg >= 0 && x.pages[static_cast<std::size_t>(pg)].count > 1 &&
+                 (x.kind == IndexKind::Ntx || last || x.pageOf[at + 1] == pg);
   x.entries.erase(it);
-  if (x.pos >= at) --x.pos;
-  return Save(x);
+  if (x.pos >= static_cast<std::int64_t>(at)) --x.pos;
+  if (!inPlace) return Save(x);
+  x.pageOf.erase(x.pageOf.begin() + static_cast<std::ptrdiff_t>(at));
+  --x.pages[static_cast<std::size_t>(pg)].count;
+  return SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
+}
+
+std::int16_t WriteVersion(Index& x) {
+  ++x.version;
+  if (x.kind == IndexKind::Ndx) return WriteAt(x.h, 508, &x.version, 4);
+  x.version &= 0xFFFF;
+  return WriteAt(x.h, 2, &x.version, 2);
 }
 
 std::int16_t IndexFind(Index& x, char* key, std::int16_t len, std::int32_t* rec, std::int16_t mode) {

@@ -23,6 +23,14 @@ struct IndexEntry {
   std::int32_t rec;
 };
 
+// A page of the file's tree as read: where it lies and how many entries it
+// holds.
+struct IndexPage {
+  std::uint32_t at;
+  std::uint16_t count;
+  bool leaf;
+};
+
 struct Index {
   IndexKind kind = IndexKind::Ndx;
   win::HFILE h = -1;
@@ -33,7 +41,13 @@ struct Index {
   bool unique = false;
   std::string expr;
   std::uint32_t version = 0;  // the file's change counter (.NTX at 2, .NDX at 508)
+  std::uint16_t most = 0;  // entries a page holds, from the header
   std::vector<IndexEntry> entries;
+  // The tree as read: its pages, and per entry its page (-1 for an .NTX
+  // entry of an inner page). A change that fits in one leaf rewrites that
+  // page alone; any other rewrites the tree.
+  std::vector<IndexPage> pages;
+  std::vector<std::int32_t> pageOf;
   std::int64_t pos = -1;  // -1 before the first entry, entries.size() after the last
   Stamp stamp;
   KeyNode node;  // the expression, once bound to a data file
@@ -63,10 +77,14 @@ void NdxNumberKey(double v, char* key);
 std::string NtxNumberKey(double v, int length, int decimals);
 
 // The format's own parts (ndx.cpp, ntx.cpp): read the header and the tree
-// into x, and write x whole.
+// into x, write x whole, write one leaf page of entries [first, first +
+// count), and store the change counter.
 std::int16_t NdxLoad(Index& x);
 std::int16_t NdxSave(Index& x);
+std::int16_t NdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at);
 std::int16_t NtxLoad(Index& x);
 std::int16_t NtxSave(Index& x);
+std::int16_t NtxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at);
+std::int16_t WriteVersion(Index& x);
 
 }  // namespace kv::xb
