@@ -1,4 +1,4 @@
-// Index operations common to .NDX and .NTX: ordering, finding, moving,
+// Index operations common to .NDX, .NTX and .IDX: ordering, finding, moving,
 // keeping the entries in step with the file.
 #include "xbase/index.h"
 
@@ -35,11 +35,18 @@ bool Before(const Index& x, const IndexEntry& e, const std::string& key, std::in
   return c < 0 || (c == 0 && e.rec < rec);
 }
 
-std::int16_t Load(Index& x) { return x.kind == IndexKind::Ndx ? NdxLoad(x) : NtxLoad(x); }
+std::int16_t Load(Index& x) {
+  switch (x.kind) {
+    case IndexKind::Ndx: return NdxLoad(x);
+    case IndexKind::Ntx: return NtxLoad(x);
+    case IndexKind::Idx: return IdxLoad(x);
+  }
+  return KVDB_ERR_FAIL;
+}
 
 // Writes the tree whole, then reads it back for its pages.
 std::int16_t Save(Index& x) {
-  std::int16_t r = x.kind == IndexKind::Ndx ? NdxSave(x) : NtxSave(x);
+  std::int16_t r = x.kind == IndexKind::Ndx ? NdxSave(x) : x.kind == IndexKind::Ntx ? NtxSave(x) : IdxSave(x);
   if (r == KVDB_OK) r = Load(x);
   x.stamp = StampOf(x.h);
   return r;
@@ -51,7 +58,9 @@ std::int16_t SaveLeaf(Index& x, std::size_t at) {
   std::size_t first = at;
   while (first > 0 && x.pageOf[first - 1] == pg) --first;
   const IndexPage& p = x.pages[static_cast<std::size_t>(pg)];
-  std::int16_t r = x.kind == IndexKind::Ndx ? NdxWriteLeaf(x, first, p.count, p.at) : NtxWriteLeaf(x, first, p.count, p.at);
+  std::int16_t r = x.kind == IndexKind::Ndx   ? NdxWriteLeaf(x, first, p.count, p.at)
+                   : x.kind == IndexKind::Ntx ? NtxWriteLeaf(x, first, p.count, p.at)
+                                              : IdxRewriteLeaf(x, first, p.count, p.at);
   if (r == KVDB_OK) r = WriteVersion(x);
   x.stamp = StampOf(x.h);
   return r;
@@ -67,9 +76,10 @@ std::int32_t LeafFor(const Index& x, std::size_t at) {
   };
   if (n == 0) return x.pages.size() == 1 && x.pages[0].leaf ? 0 : -1;
   if (at < n && leaf(at) >= 0) return leaf(at);  // before that entry, in its leaf
-  // After the last entry, in the last leaf (no inner key above it), or, in
-  // an .NTX tree, after the leaf entry that precedes an inner one.
-  if (at > 0 && (at == n || x.kind == IndexKind::Ntx)) return leaf(at - 1);
+  // After the last entry, in the last leaf (in an .NDX tree no inner key
+  // lies above it; an .IDX tree keys every child), or, in an .NTX tree,
+  // after the leaf entry that precedes an inner one.
+  if (at > 0 && ((at == n && x.kind == IndexKind::Ndx) || x.kind == IndexKind::Ntx)) return leaf(at - 1);
   return -1;
 }
 
@@ -77,7 +87,7 @@ std::int32_t LeafFor(const Index& x, std::size_t at) {
 // tell two quick changes apart.
 std::uint32_t VersionOf(const Index& x) {
   std::uint32_t v = 0;
-  if (x.kind == IndexKind::Ndx)
+  if (x.kind != IndexKind::Ntx)
     ReadAt(x.h, 508, &v, 4);
   else
     ReadAt(x.h, 2, &v, 2);
@@ -118,6 +128,7 @@ bool IndexKindOf(const std::string& name, IndexKind* kind) {
   std::string e = ExtensionOf(name);
   if (e == "NDX") *kind = IndexKind::Ndx;
   else if (e == "NTX") *kind = IndexKind::Ntx;
+  else if (e == "IDX") *kind = IndexKind::Idx;
   else return false;
   return true;
 }
@@ -127,11 +138,12 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
   if (!name || !expr || !*expr || std::strlen(expr) > 100) return KVDB_ERR_ARG;
   Index x;
   std::string ext = ExtensionOf(name);
-  if (ext == "MDX" || ext == "IDX" || ext == "CDX") return KVDB_ERR_UNSUPPORTED;
+
   if (!IndexKindOf(name, &x.kind)) return KVDB_ERR_UNSUPPORTED;
   x.type = static_cast<char>(std::toupper(type));
   if (x.type != 'N' && x.type != 'D') x.type = 'C';
   x.numericHeader = x.type != 'C';
+  if (x.kind == IndexKind::Idx) x.numericHeader = false;  // known once bound to its field
   if (x.type == 'C' || (x.kind == IndexKind::Ntx && x.type == 'N'))
     x.keyLen = static_cast<std::uint16_t>(length);
   else
@@ -182,6 +194,9 @@ bool IndexBind(Index& x, const Dbf& d) {
   if (x.kind == IndexKind::Ndx) {
     // The header knows only "numeric": a date expression makes it a date key.
     x.type = x.numericHeader ? (t == 'D' ? 'D' : 'N') : 'C';
+  } else if (x.kind == IndexKind::Idx) {
+    x.type = t;
+    x.numericHeader = t != 'C';
   } else {
     x.type = t;
     // An empty numeric index takes the field's width, which its creation
@@ -210,6 +225,9 @@ std::int16_t IndexMakeKey(Index& x, const Dbf& d, std::string* key) {
     double num = v.type == 'D' ? DayNumber(v.text) : v.number;
     k.assign(8, '\0');
     NdxNumberKey(num, k.data());
+  } else if (x.kind == IndexKind::Idx && x.numericHeader) {
+    k.assign(8, '\0');
+    IdxNumberKey(v.type == 'D' ? DayNumber(v.text) : v.number, k.data());
   } else if (x.kind == IndexKind::Ntx && v.type == 'N') {
     k = NtxNumberKey(v.number, x.keyLen, x.decimals);
   } else {
@@ -277,7 +295,8 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   // greatest key (the key of its parent) stays, unless it is the last leaf.
   bool last = at + 1 == x.entries.size();
   bool inPlace = pg >= 0 && x.pages[static_cast<std::size_t>(pg)].count > 1 &&
-                 (x.kind == IndexKind::Ntx || last || x.pageOf[at + 1] == pg);
+                 (x.kind == IndexKind::Ntx || (last && x.kind == IndexKind::Ndx) ||
+                  (!last && x.pageOf[at + 1] == pg));
   x.entries.erase(it);
   if (x.pos >= static_cast<std::int64_t>(at)) --x.pos;
   if (!inPlace) return Save(x);
@@ -288,7 +307,7 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
 
 std::int16_t WriteVersion(Index& x) {
   ++x.version;
-  if (x.kind == IndexKind::Ndx) return WriteAt(x.h, 508, &x.version, 4);
+  if (x.kind != IndexKind::Ntx) return WriteAt(x.h, 508, &x.version, 4);
   x.version &= 0xFFFF;
   return WriteAt(x.h, 2, &x.version, 2);
 }

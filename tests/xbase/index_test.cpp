@@ -1,5 +1,5 @@
-// .NDX and .NTX indexes through the driver's entries, each test run on both
-// kinds: built from records, searched, moved along, kept in step, and
+// .NDX, .NTX and .IDX indexes through the driver's entries, each test run
+// on every kind: built from records, searched, moved along, kept in step, and
 // damaged files refused.
 #include <algorithm>
 #include <map>
@@ -32,6 +32,8 @@ const Kind kNdx{"NDX", SCDNOPENX, SCDNCLOSE, SCDNINFO, SCDNKADD, SCDNKDEL, SCDNK
                 SCDNKBOT, SCDNKNEXT, SCDNKPREV, SCDNKCUR, SCDNKMAKEH, SCDNKDATE};
 const Kind kNtx{"NTX", SCDCOPENX, SCDCCLOSE, SCDCINFO, SCDCKADD, SCDCKDEL, SCDCKFIND, SCDCKTOP,
                 SCDCKBOT, SCDCKNEXT, SCDCKPREV, SCDCKCUR, SCDCKMAKEH, SCDCKDATE};
+const Kind kIdx{"IDX", SCDIOPENX, SCDICLOSE, SCDIINFO, SCDIKADD, SCDIKDEL, SCDIKFIND, SCDIKTOP,
+                SCDIKBOT, SCDIKNEXT, SCDIKPREV, SCDIKCUR, SCDIKMAKEH, SCDIKDATE};
 
 class Index : public xbtest::Xb, public ::testing::WithParamInterface<const Kind*> {
  protected:
@@ -212,6 +214,12 @@ TEST_P(Index, NumericAndDateKeysOrderAndSearch) {
   if (k().ext == std::string("NDX")) {
     ASSERT_EQ(SCDNKNUM(key, -1.5), 0);
     len = 8;
+  } else if (k().ext == std::string("IDX")) {
+    ASSERT_EQ(SCDIKNUM(key, -1.5), 0);
+    len = 8;
+    std::int16_t type = 0;
+    ASSERT_EQ(SCDIKTYPE(dt, &type), 0);
+    EXPECT_EQ(type, 'D');
   } else {
     ASSERT_EQ(SCDCKNUM(n, key, -1.5), 0);
     len = static_cast<std::int16_t>(std::strlen(key));
@@ -311,10 +319,11 @@ TEST_P(Index, DamagedIndexesAreRefused) {
   for (std::int32_t r = 1; r <= 15; ++r) ASSERT_EQ(AddRecord(x, r), 0);
   k().close(x);
   const std::string good = kvtest::ReadFile(Linux(Name("GOOD")));
-  bool ndx = k().ext == std::string("NDX");
-  std::size_t page = ndx ? 512 : 1024;
+  std::string ext = k().ext;
+  bool ndx = ext == "NDX";
+  std::size_t page = ext == "NTX" ? 1024 : 512;
   std::uint32_t root = 0;
-  std::memcpy(&root, good.data() + (ndx ? 0 : 4), 4);
+  std::memcpy(&root, good.data() + (ext == "NTX" ? 4 : 0), 4);
   std::size_t rootAt = ndx ? root * 512 : root;
   struct Case {
     const char* what;
@@ -328,6 +337,16 @@ TEST_P(Index, DamagedIndexesAreRefused) {
              {"root past the end", 0, std::string("\xFF\x00\x00\x00", 4)},
              {"too many keys in a block", rootAt, std::string("\x40\x00\x00\x00", 4)},
              {"a child that is the root", rootAt + 4, std::string(reinterpret_cast<char*>(&root), 4)}};
+  } else if (ext == "IDX") {
+    std::uint32_t half = root + 100;
+    // The first entry's child (a big-endian page offset) is the root itself.
+    std::string self = {static_cast<char>(root >> 24), static_cast<char>(root >> 16), static_cast<char>(root >> 8),
+                        static_cast<char>(root)};
+    cases = {{"key length 0", 12, std::string(2, '\0')},
+             {"root not on a page", 0, std::string(reinterpret_cast<char*>(&half), 4)},
+             {"too many keys in a page", rootAt + 2, std::string("\x40\x00", 2)},
+             {"unknown page attributes", rootAt, std::string("\x09\x00", 2)},
+             {"a child that is the root", rootAt + 12 + 100, self}};
   } else {
     std::uint32_t half = root + 512;
     cases = {{"signature", 0, std::string("\x09\x00", 2)},
@@ -354,21 +373,27 @@ TEST_P(Index, DamagedIndexesAreRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Index, ::testing::Values(&kNdx, &kNtx),
+INSTANTIATE_TEST_SUITE_P(Kinds, Index, ::testing::Values(&kNdx, &kNtx, &kIdx),
                          [](const auto& info) { return std::string(info.param->ext); });
 
 using Kinds = xbtest::Xb;
 
 TEST_F(Kinds, OtherIndexKindsAreRefused) {
-  for (const char* name : {"C:\\A.IDX", "C:\\A.MDX", "C:\\A.CDX", "C:\\A.TXT"})
+  for (const char* name : {"C:\\A.MDX", "C:\\A.CDX", "C:\\A.TXT"})
     EXPECT_EQ(SCDNCREATE(name, "NOM", 'C', 10, 0), KVDB_ERR_UNSUPPORTED) << name;
   std::int16_t h = 5;
-  EXPECT_EQ(SCDIOPENX(&h, "C:\\A.IDX", 2), KVDB_ERR_UNSUPPORTED);
+  EXPECT_EQ(SCDIOPENX(&h, "C:\\NONE.IDX", 2), KVDB_ERR_NOFILE);
   EXPECT_EQ(h, 0);
+  // A compact .IDX (the flag 0x20) is not read.
+  ASSERT_EQ(SCDNCREATE("C:\\A.IDX", "NOM", 'C', 10, 0), 0);
+  std::string idx = kvtest::ReadFile(Linux("A.IDX"));
+  idx[14] = 0x20;
+  ASSERT_TRUE(kvtest::WriteFile(Linux("A.IDX"), idx));
+  EXPECT_EQ(SCDIOPENX(&h, "C:\\A.IDX", 2), KVDB_ERR_UNSUPPORTED);
   std::int32_t m = 5;
   EXPECT_EQ(SCDMOPENX(&m, "C:\\A.MDX", 2), KVDB_ERR_UNSUPPORTED);
   EXPECT_EQ(m, 0);
-  EXPECT_EQ(SCDIKTOP(1, nullptr, nullptr), KVDB_ERR_HANDLE);
+  EXPECT_EQ(SCDIKTOP(99, nullptr, nullptr), KVDB_ERR_HANDLE);
   EXPECT_EQ(SCDMKTOP(1, nullptr, nullptr), KVDB_ERR_HANDLE);
 }
 
