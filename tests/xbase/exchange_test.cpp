@@ -11,7 +11,7 @@ namespace {
 
 using xbtest::Field;
 
-class Exchange : public xbtest::Xb {
+class XbExchange : public xbtest::Xb {
  protected:
   std::string Python(const std::string& script, const std::string& args = "") {
     std::string path = root_ + "/script.py";
@@ -24,7 +24,7 @@ class Exchange : public xbtest::Xb {
 };
 
 // Ours, read by python3-dbf: every field type, memos, a deleted record.
-TEST_F(Exchange, OurDataAndMemosReadByPythonDbf) {
+TEST_F(XbExchange, OurDataAndMemosReadByPythonDbf) {
   KVDB_FIELD f[] = {Field("NOM", 'C', 12), Field("SOLDE", 'N', 9, 2), Field("NE", 'D'), Field("ACTIF", 'L'),
                     Field("NOTE", 'M')};
   ASSERT_EQ(SCDDCREATE(Dos("OURS.DBF").c_str(), 5, f, 1), 0);
@@ -67,7 +67,7 @@ TEST_F(Exchange, OurDataAndMemosReadByPythonDbf) {
 }
 
 // python3-dbf's, read and extended by us, then read back by it.
-TEST_F(Exchange, PythonDbfFilesReadAndExtendedByUs) {
+TEST_F(XbExchange, PythonDbfFilesReadAndExtendedByUs) {
   Python(
       "import dbf\n"
       "t = dbf.Table('" + Linux("THEIRS.DBF") + "', 'nom C(20); qte N(5,0); ne D; note M', dbf_type='db3',"
@@ -133,9 +133,9 @@ TEST_F(Exchange, PythonDbfFilesReadAndExtendedByUs) {
 
 // Our .NDX, .NTX and .IDX trees, walked by an independent reader: every key in
 // order with its record number.
-class IndexExchange : public Exchange, public ::testing::WithParamInterface<const char*> {};
+class XbIndexExchange : public XbExchange, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(IndexExchange, OurIndexesWalkedByPerlXBase) {
+TEST_P(XbIndexExchange, OurIndexesWalkedByPerlXBase) {
   std::string ext = GetParam();
   KVDB_FIELD f[] = {Field("CODE", 'C', 12), Field("QTE", 'N', 6, 1)};
   ASSERT_EQ(SCDDCREATE(Dos("ITEMS.DBF").c_str(), 2, f, 1), 0);
@@ -201,7 +201,7 @@ TEST_P(IndexExchange, OurIndexesWalkedByPerlXBase) {
 // reverse slot order behind the page's offset table; .IDX files by the Perl
 // XBase library. The driver reads every entry,
 // finds keys, and adds to them so that the Perl reader still walks them.
-TEST_P(IndexExchange, IndexesOfAnotherWriterReadByUs) {
+TEST_P(XbIndexExchange, IndexesOfAnotherWriterReadByUs) {
   std::string ext = GetParam();
   KVDB_FIELD f = Field("CODE", 'C', 8);
   ASSERT_EQ(SCDDCREATE(Dos("THEIRS.DBF").c_str(), 1, &f, 1), 0);
@@ -299,6 +299,6 @@ else:
   EXPECT_EQ(status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, IndexExchange, ::testing::Values("NDX", "NTX", "IDX"));
+INSTANTIATE_TEST_SUITE_P(Kinds, XbIndexExchange, ::testing::Values("NDX", "NTX", "IDX"));
 
 }  // namespace

@@ -35,7 +35,7 @@ const Kind kNtx{"NTX", SCDCOPENX, SCDCCLOSE, SCDCINFO, SCDCKADD, SCDCKDEL, SCDCK
 const Kind kIdx{"IDX", SCDIOPENX, SCDICLOSE, SCDIINFO, SCDIKADD, SCDIKDEL, SCDIKFIND, SCDIKTOP,
                 SCDIKBOT, SCDIKNEXT, SCDIKPREV, SCDIKCUR, SCDIKMAKEH, SCDIKDATE};
 
-class Index : public xbtest::Xb, public ::testing::WithParamInterface<const Kind*> {
+class XbIndex : public xbtest::Xb, public ::testing::WithParamInterface<const Kind*> {
  protected:
   const Kind& k() const { return *GetParam(); }
   std::string Name(const char* base) const { return std::string(base) + "." + k().ext; }
@@ -82,7 +82,7 @@ class Index : public xbtest::Xb, public ::testing::WithParamInterface<const Kind
   std::int16_t data_ = 0;
 };
 
-TEST_P(Index, BuiltSearchedAndMovedAlong) {
+TEST_P(XbIndex, BuiltSearchedAndMovedAlong) {
   MakePeople();
   const char* names[] = {"martin", "Dupont", "DURAND", "Bernard", "Petit", "Dubois"};
   for (const char* n : names) Person(n, " 30", "    1.00", "20000101");
@@ -142,7 +142,7 @@ TEST_P(Index, BuiltSearchedAndMovedAlong) {
   EXPECT_EQ(k().close(x), KVDB_ERR_HANDLE);
 }
 
-TEST_P(Index, KeptInStepOnModifyAndDelete) {
+TEST_P(XbIndex, KeptInStepOnModifyAndDelete) {
   MakePeople();
   for (const char* n : {"B", "D", "F"}) Person(n, " 1", "0", "");
   std::int16_t x = MakeIndex("NOMS", "NOM", 'C', 10);
@@ -172,7 +172,7 @@ TEST_P(Index, KeptInStepOnModifyAndDelete) {
   EXPECT_EQ(Walk(x), (std::vector<std::int32_t>{4, 3, 1}));
 }
 
-TEST_P(Index, UniqueIndexAnswersDuplicate) {
+TEST_P(XbIndex, UniqueIndexAnswersDuplicate) {
   MakePeople();
   for (const char* n : {"A", "B", "A"}) Person(n, "1", "0", "");
   std::int16_t u = MakeIndex("UNIQUE", "NOM", 'C', 10, 1);
@@ -188,7 +188,7 @@ TEST_P(Index, UniqueIndexAnswersDuplicate) {
   EXPECT_EQ(info.unique, 1);
 }
 
-TEST_P(Index, NumericAndDateKeysOrderAndSearch) {
+TEST_P(XbIndex, NumericAndDateKeysOrderAndSearch) {
   MakePeople();
   const char* soldes[] = {"   10.00", "   -1.50", "    0.00", "  -20.25", "    2.00"};
   const char* dates[] = {"19991231", "20000101", "19700412", "20240229", "19991230"};
@@ -237,7 +237,7 @@ TEST_P(Index, NumericAndDateKeysOrderAndSearch) {
   EXPECT_EQ(k().date(key, "2000", 4), KVDB_ERR_ARG);
 }
 
-TEST_P(Index, ExpressionKeys) {
+TEST_P(XbIndex, ExpressionKeys) {
   MakePeople();
   Person("dupont", " 42", "   -3.00", "19700412");
   struct Case {
@@ -268,7 +268,7 @@ TEST_P(Index, ExpressionKeys) {
 
 // Enough keys for trees of several levels: every key is found again after
 // reopening, in order, also after half of them are removed.
-TEST_P(Index, ManyKeysSurviveReopening) {
+TEST_P(XbIndex, ManyKeysSurviveReopening) {
   KVDB_FIELD f = Field("CODE", 'C', 40);
   ASSERT_EQ(SCDDCREATE(Dos("MANY.DBF").c_str(), 1, &f, 1), 0);
   data_ = Open("MANY.DBF");
@@ -312,7 +312,7 @@ TEST_P(Index, ManyKeysSurviveReopening) {
   EXPECT_EQ(back, order());
 }
 
-TEST_P(Index, DamagedIndexesAreRefused) {
+TEST_P(XbIndex, DamagedIndexesAreRefused) {
   MakePeople();
   for (const char* n : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O"}) Person(n, "1", "0", "");
   std::int16_t x = MakeIndex("GOOD", "NOM", 'C', 100);  // 100-byte keys: several pages
@@ -373,12 +373,47 @@ TEST_P(Index, DamagedIndexesAreRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Index, ::testing::Values(&kNdx, &kNtx, &kIdx),
+// Random damage: whatever bytes are changed, opening answers a code and an
+// index that still opens is walked, searched and changed without fault.
+TEST_P(XbIndex, RandomDamageIsHandled) {
+  MakePeople();
+  for (int i = 0; i < 40; ++i) Person(("N" + std::to_string(i * 7 % 40)).c_str(), "1", "0", "");
+  std::int16_t x = MakeIndex("GOOD", "NOM", 'C', 10);
+  for (std::int32_t r = 1; r <= 40; ++r) ASSERT_EQ(AddRecord(x, r), 0);
+  k().close(x);
+  const std::string good = kvtest::ReadFile(Linux(Name("GOOD")));
+  std::mt19937 rng(11);
+  int opened = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = good;
+    for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n)
+      bad[rng() % bad.size()] = static_cast<char>(rng());
+    ASSERT_TRUE(kvtest::WriteFile(Linux(Name("BAD")), bad));
+    std::int16_t h = 0;
+    std::int16_t r = k().open(&h, Dos(Name("BAD")).c_str(), 2);
+    if (r != 0) {
+      EXPECT_LT(r, 0);
+      continue;
+    }
+    ++opened;
+    char key[KVDB_KEYMAX + 1] = "N1";
+    std::int32_t rec = 0;
+    int steps = 0;
+    for (std::int16_t m = k().top(h, key, &rec); m == 0 && steps < 1000; m = k().next(h, key, &rec)) ++steps;
+    EXPECT_LT(steps, 1000);
+    k().find(h, key, 2, &rec, 1);
+    k().add(h, "ZZZ       ", 41);
+    k().close(h);
+  }
+  EXPECT_GT(opened, 0);  // changes to key bytes alone leave a readable index
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, XbIndex, ::testing::Values(&kNdx, &kNtx, &kIdx),
                          [](const auto& info) { return std::string(info.param->ext); });
 
-using Kinds = xbtest::Xb;
+using XbKinds = xbtest::Xb;
 
-TEST_F(Kinds, OtherIndexKindsAreRefused) {
+TEST_F(XbKinds, OtherIndexKindsAreRefused) {
   for (const char* name : {"C:\\A.MDX", "C:\\A.CDX", "C:\\A.TXT"})
     EXPECT_EQ(SCDNCREATE(name, "NOM", 'C', 10, 0), KVDB_ERR_UNSUPPORTED) << name;
   std::int16_t h = 5;

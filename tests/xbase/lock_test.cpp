@@ -11,7 +11,7 @@ namespace {
 
 using xbtest::Field;
 
-class Locks : public xbtest::Xb {
+class XbLocks : public xbtest::Xb {
  protected:
   void SetUp() override {
     Xb::SetUp();
@@ -49,7 +49,7 @@ std::int16_t AppendOne(std::int16_t h) {
   return SCDDRPUT(h, &rec, 0);
 }
 
-TEST_F(Locks, HeldLocksAreSeenByAnotherProcess) {
+TEST_F(XbLocks, HeldLocksAreSeenByAnotherProcess) {
   using Op = std::function<std::int16_t(std::int16_t)>;
   struct Case {
     const char* what;
@@ -95,7 +95,7 @@ TEST_F(Locks, HeldLocksAreSeenByAnotherProcess) {
   EXPECT_GE(n, 2);
 }
 
-TEST_F(Locks, OwnLocksNest) {
+TEST_F(XbLocks, OwnLocksNest) {
   ASSERT_EQ(SCDDLOCK(h_, 2), 0);
   // Under the whole-file lock every other lock of this handle is granted.
   EXPECT_EQ(SCDDRLOCK(h_, 1, 5), 0);
@@ -115,7 +115,7 @@ TEST_F(Locks, OwnLocksNest) {
 }
 
 // Records and index entries another process adds are seen here.
-TEST_F(Locks, ChangesOfAnotherProcessAreSeen) {
+TEST_F(XbLocks, ChangesOfAnotherProcessAreSeen) {
   ASSERT_EQ(SCDNCREATE(Dos("PARTAGE.NDX").c_str(), "NOM", 'C', 10, 0), 0);
   std::int16_t x = 0;
   ASSERT_EQ(SCDNOPENX(&x, Dos("PARTAGE.NDX").c_str(), 2), 0);
@@ -149,7 +149,7 @@ TEST_F(Locks, ChangesOfAnotherProcessAreSeen) {
 namespace {
 
 // Two processes adding to one index at once: no entry of either is lost.
-TEST_F(Locks, ConcurrentAddsKeepEveryEntry) {
+TEST_F(XbLocks, ConcurrentAddsKeepEveryEntry) {
   struct Kind {
     const char* name;
     decltype(&SCDNOPENX) open;
