@@ -156,6 +156,8 @@ std::int16_t DateKey(IndexKind kind, char* key, const char* date, std::int16_t f
   if (!key || !date || form != 4 || strnlen(date, 8) != 8) return KVDB_ERR_ARG;
   if (kind == IndexKind::Ndx) {
     NdxNumberKey(DayNumber(std::string(date, 8)), key);
+  } else if (kind == IndexKind::Idx) {
+    IdxNumberKey(DayNumber(std::string(date, 8)), key);
   } else {
     std::memcpy(key, date, 8);
     key[8] = '\0';
@@ -410,7 +412,7 @@ KV_EXPORT std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16
   return Run([&] { return IndexCreate(name, expr, type, length, unique); });
 }
 
-// One set of entries per supported kind: N for .NDX, C for .NTX.
+// One set of entries per supported kind: N for .NDX, C for .NTX, I for .IDX.
 #define KVDB_INDEX_ENTRIES(L, KIND)                                                                   \
   KV_EXPORT std::int16_t SCD##L##OPENX(std::int16_t* handle, const char* name, std::int16_t mode) {   \
     return Run([&] { return OpenIndex(KIND, handle, name, mode); });                                  \
@@ -479,6 +481,7 @@ KV_EXPORT std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16
 
 KVDB_INDEX_ENTRIES(N, IndexKind::Ndx)
 KVDB_INDEX_ENTRIES(C, IndexKind::Ntx)
+KVDB_INDEX_ENTRIES(I, IndexKind::Idx)
 #undef KVDB_INDEX_ENTRIES
 
 KV_EXPORT std::int16_t SCDNKNUM(char* key, double value) {
@@ -501,34 +504,30 @@ KV_EXPORT std::int16_t SCDCKNUM(std::int16_t handle, char* key, double value) {
   });
 }
 
-// --- .IDX and .MDX: not supported; opening says so, and no handle of theirs exists ---
+KV_EXPORT std::int16_t SCDIKNUM(char* key, double value) {
+  return Run([&]() -> std::int16_t {
+    if (!key) return KVDB_ERR_ARG;
+    IdxNumberKey(value, key);
+    return KVDB_OK;
+  });
+}
+
+KV_EXPORT std::int16_t SCDIKTYPE(std::int16_t handle, std::int16_t* type) {
+  return Run([&]() -> std::int16_t {
+    Index* x = IndexOf(handle, IndexKind::Idx);
+    if (!x) return KVDB_ERR_HANDLE;
+    if (!type) return KVDB_ERR_ARG;
+    *type = x->type;
+    return KVDB_OK;
+  });
+}
+
+// --- .MDX: not supported; opening says so, and no handle of its exists ---
 
 namespace {
 std::int16_t Unsupported() { return Run([] { return KVDB_ERR_UNSUPPORTED; }); }
 std::int16_t NoHandle() { return Run([] { return KVDB_ERR_HANDLE; }); }
 }  // namespace
-
-KV_EXPORT std::int16_t SCDIOPENX(std::int16_t* handle, const char*, std::int16_t) {
-  if (handle) *handle = 0;
-  return Unsupported();
-}
-KV_EXPORT std::int16_t SCDICLOSE(std::int16_t) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIINFO(std::int16_t, KVDB_INFO*) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKTYPE(std::int16_t, std::int16_t*) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKADD(std::int16_t, const char*, std::int32_t) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKDEL(std::int16_t, const char*, std::int32_t) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKFIND(std::int16_t, char*, std::int16_t, std::int32_t*, std::int16_t) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKTOP(std::int16_t, char*, std::int32_t*) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKBOT(std::int16_t, char*, std::int32_t*) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKNEXT(std::int16_t, char*, std::int32_t*) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKPREV(std::int16_t, char*, std::int32_t*) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKCUR(std::int16_t, char*, std::int32_t*) { return NoHandle(); }
-KV_EXPORT std::int16_t SCDIKMAKEH(std::int16_t, std::int16_t, char** block) {
-  if (block) *block = nullptr;
-  return NoHandle();
-}
-KV_EXPORT std::int16_t SCDIKNUM(char*, double) { return Unsupported(); }
-KV_EXPORT std::int16_t SCDIKDATE(char*, const char*, std::int16_t) { return Unsupported(); }
 
 KV_EXPORT std::int16_t SCDMOPENX(std::int32_t* handle, const char*, std::int16_t) {
   if (handle) *handle = 0;

@@ -1,4 +1,4 @@
-// Index operations common to .NDX and .NTX: ordering, finding, moving,
+// Index operations common to .NDX, .NTX and .IDX: ordering, finding, moving,
 // keeping the entries in step with the file.
 #include "xbase/index.h"
 
@@ -35,18 +35,69 @@ bool Before(const Index& x, const IndexEntry& e, const std::string& key, std::in
   return c < 0 || (c == 0 && e.rec < rec);
 }
 
-std::int16_t Load(Index& x) { return x.kind == IndexKind::Ndx ? NdxLoad(x) : NtxLoad(x); }
+std::int16_t Load(Index& x) {
+  switch (x.kind) {
+    case IndexKind::Ndx: return NdxLoad(x);
+    case IndexKind::Ntx: return NtxLoad(x);
+    case IndexKind::Idx: return IdxLoad(x);
+  }
+  return KVDB_ERR_FAIL;
+}
 
+// Writes the tree whole, then reads it back for its pages.
 std::int16_t Save(Index& x) {
-  std::int16_t r = x.kind == IndexKind::Ndx ? NdxSave(x) : NtxSave(x);
+  std::int16_t r = x.kind == IndexKind::Ndx ? NdxSave(x) : x.kind == IndexKind::Ntx ? NtxSave(x) : IdxSave(x);
+  if (r == KVDB_OK) r = Load(x);
   x.stamp = StampOf(x.h);
   return r;
+}
+
+// Rewrites the one leaf page of entry at; the header's counter tells others.
+std::int16_t SaveLeaf(Index& x, std::size_t at) {
+  std::int32_t pg = x.pageOf[at];
+  std::size_t first = at;
+  while (first > 0 && x.pageOf[first - 1] == pg) --first;
+  const IndexPage& p = x.pages[static_cast<std::size_t>(pg)];
+  std::int16_t r = x.kind == IndexKind::Ndx   ? NdxWriteLeaf(x, first, p.count, p.at)
+                   : x.kind == IndexKind::Ntx ? NtxWriteLeaf(x, first, p.count, p.at)
+                                              : IdxRewriteLeaf(x, first, p.count, p.at);
+  if (r == KVDB_OK) r = WriteVersion(x);
+  x.stamp = StampOf(x.h);
+  return r;
+}
+
+// The leaf page where an entry inserted at position at belongs, -1 when
+// none holds it without changing an inner page.
+std::int32_t LeafFor(const Index& x, std::size_t at) {
+  std::size_t n = x.entries.size();
+  auto leaf = [&x](std::size_t i) {
+    std::int32_t pg = x.pageOf[i];
+    return pg >= 0 && x.pages[static_cast<std::size_t>(pg)].leaf ? pg : -1;
+  };
+  if (n == 0) return x.pages.size() == 1 && x.pages[0].leaf ? 0 : -1;
+  if (at < n && leaf(at) >= 0) return leaf(at);  // before that entry, in its leaf
+  // After the last entry, in the last leaf (in an .NDX tree no inner key
+  // lies above it; an .IDX tree keys every child), or, in an .NTX tree,
+  // after the leaf entry that precedes an inner one.
+  if (at > 0 && ((at == n && x.kind == IndexKind::Ndx) || x.kind == IndexKind::Ntx)) return leaf(at - 1);
+  return -1;
+}
+
+// The change counter in the file's header: file times are too coarse to
+// tell two quick changes apart.
+std::uint32_t VersionOf(const Index& x) {
+  std::uint32_t v = 0;
+  if (x.kind != IndexKind::Ntx)
+    ReadAt(x.h, 508, &v, 4);
+  else
+    ReadAt(x.h, 2, &v, 2);
+  return v;
 }
 
 // Reads the file again when another program changed it, keeping the
 // position on the same entry (or just before where it was).
 std::int16_t Refresh(Index& x) {
-  if (StampOf(x.h) == x.stamp) return KVDB_OK;
+  if (StampOf(x.h) == x.stamp && VersionOf(x) == x.version) return KVDB_OK;
   bool onEntry = x.pos >= 0 && x.pos < static_cast<std::int64_t>(x.entries.size());
   IndexEntry at = onEntry ? x.entries[static_cast<std::size_t>(x.pos)] : IndexEntry{};
   bool after = x.pos >= static_cast<std::int64_t>(x.entries.size());
@@ -77,6 +128,7 @@ bool IndexKindOf(const std::string& name, IndexKind* kind) {
   std::string e = ExtensionOf(name);
   if (e == "NDX") *kind = IndexKind::Ndx;
   else if (e == "NTX") *kind = IndexKind::Ntx;
+  else if (e == "IDX") *kind = IndexKind::Idx;
   else return false;
   return true;
 }
@@ -86,11 +138,12 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
   if (!name || !expr || !*expr || std::strlen(expr) > 100) return KVDB_ERR_ARG;
   Index x;
   std::string ext = ExtensionOf(name);
-  if (ext == "MDX" || ext == "IDX" || ext == "CDX") return KVDB_ERR_UNSUPPORTED;
+
   if (!IndexKindOf(name, &x.kind)) return KVDB_ERR_UNSUPPORTED;
   x.type = static_cast<char>(std::toupper(type));
   if (x.type != 'N' && x.type != 'D') x.type = 'C';
   x.numericHeader = x.type != 'C';
+  if (x.kind == IndexKind::Idx) x.numericHeader = false;  // known once bound to its field
   if (x.type == 'C' || (x.kind == IndexKind::Ntx && x.type == 'N'))
     x.keyLen = static_cast<std::uint16_t>(length);
   else
@@ -141,6 +194,9 @@ bool IndexBind(Index& x, const Dbf& d) {
   if (x.kind == IndexKind::Ndx) {
     // The header knows only "numeric": a date expression makes it a date key.
     x.type = x.numericHeader ? (t == 'D' ? 'D' : 'N') : 'C';
+  } else if (x.kind == IndexKind::Idx) {
+    x.type = t;
+    x.numericHeader = t != 'C';
   } else {
     x.type = t;
     // An empty numeric index takes the field's width, which its creation
@@ -169,6 +225,9 @@ std::int16_t IndexMakeKey(Index& x, const Dbf& d, std::string* key) {
     double num = v.type == 'D' ? DayNumber(v.text) : v.number;
     k.assign(8, '\0');
     NdxNumberKey(num, k.data());
+  } else if (x.kind == IndexKind::Idx && x.numericHeader) {
+    k.assign(8, '\0');
+    IdxNumberKey(v.type == 'D' ? DayNumber(v.text) : v.number, k.data());
   } else if (x.kind == IndexKind::Ntx && v.type == 'N') {
     k = NtxNumberKey(v.number, x.keyLen, x.decimals);
   } else {
@@ -209,9 +268,13 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
   if (it != x.entries.end() && it->rec == rec && Compare(x, it->key.data(), k.data(), x.keyLen) == 0)
     return KVDB_OK;
   std::int64_t at = it - x.entries.begin();
+  std::int32_t leaf = LeafFor(x, static_cast<std::size_t>(at));
   x.entries.insert(it, IndexEntry{k, rec});
   if (x.pos >= at) ++x.pos;
-  return Save(x);
+  if (leaf < 0 || x.pages[static_cast<std::size_t>(leaf)].count >= x.most) return Save(x);
+  x.pageOf.insert(x.pageOf.begin() + at, leaf);
+  ++x.pages[static_cast<std::size_t>(leaf)].count;
+  return SaveLeaf(x, static_cast<std::size_t>(at));
 }
 
 std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
@@ -226,10 +289,27 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   });
   if (it == x.entries.end() || it->rec != rec || Compare(x, it->key.data(), k.data(), x.keyLen) != 0)
     return KVDB_ERR_NOTFOUND;
-  std::int64_t at = it - x.entries.begin();
+  std::size_t at = static_cast<std::size_t>(it - x.entries.begin());
+  std::int32_t pg = x.pageOf[at];
+  // In place when the leaf keeps an entry and, in an .NDX tree, its
+  // greatest key (the key of its parent) stays, unless it is the last leaf.
+  bool last = at + 1 == x.entries.size();
+  bool inPlace = pg >= 0 && x.pages[static_cast<std::size_t>(pg)].count > 1 &&
+                 (x.kind == IndexKind::Ntx || (last && x.kind == IndexKind::Ndx) ||
+                  (!last && x.pageOf[at + 1] == pg));
   x.entries.erase(it);
-  if (x.pos >= at) --x.pos;
-  return Save(x);
+  if (x.pos >= static_cast<std::int64_t>(at)) --x.pos;
+  if (!inPlace) return Save(x);
+  x.pageOf.erase(x.pageOf.begin() + static_cast<std::ptrdiff_t>(at));
+  --x.pages[static_cast<std::size_t>(pg)].count;
+  return SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
+}
+
+std::int16_t WriteVersion(Index& x) {
+  ++x.version;
+  if (x.kind != IndexKind::Ntx) return WriteAt(x.h, 508, &x.version, 4);
+  x.version &= 0xFFFF;
+  return WriteAt(x.h, 2, &x.version, 2);
 }
 
 std::int16_t IndexFind(Index& x, char* key, std::int16_t len, std::int32_t* rec, std::int16_t mode) {

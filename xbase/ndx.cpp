@@ -5,6 +5,7 @@
 //   16 u16 key type (0 text, 1 numeric: a number or a date's day number, as
 //      an 8-byte double)   18 u16 entry size (key length rounded up to 4, + 8)
 //   23 u8 unique flag   24 the key expression, zero-ended
+//   508 u32 a change counter of this driver's (zero from other writers)
 // Other blocks: u32 entry count, then the entries: u32 child block, u32
 // record number, the key. A leaf's entries (child 0) hold every key with its
 // record; an interior block of n keys has n + 1 children, each of its keys
@@ -52,6 +53,8 @@ struct Walker {
     std::uint32_t n = U32(page);
     if (n > most) return KVDB_ERR_DAMAGED;
     bool leaf = U32(page + 4) == 0;
+    auto index = static_cast<std::int32_t>(x.pages.size());
+    x.pages.push_back(IndexPage{block * kBlock, static_cast<std::uint16_t>(n), leaf});
     for (std::uint32_t i = 0; i <= n; ++i) {
       const std::uint8_t* e = page + 4 + i * entry;
       if (leaf) {
@@ -59,6 +62,7 @@ struct Walker {
         if (U32(e) != 0 || U32(e + 4) == 0 || U32(e + 4) > 0x7FFFFFFF) return KVDB_ERR_DAMAGED;
         x.entries.push_back(IndexEntry{std::string(reinterpret_cast<const char*>(e + 8), x.keyLen),
                                        static_cast<std::int32_t>(U32(e + 4))});
+        x.pageOf.push_back(index);
       } else if (std::int16_t r = Walk(U32(e), depth + 1)) {
         return r;
       }
@@ -83,20 +87,41 @@ std::int16_t NdxLoad(Index& x) {
   x.numericHeader = type == 1;
   if (!x.bound) x.type = type == 1 ? 'N' : 'C';
   x.unique = head[23] != 0;
-  x.expr.assign(reinterpret_cast<const char*>(head + 24), strnlen(reinterpret_cast<const char*>(head + 24), kBlock - 24));
+  x.version = U32(head + 508);
+  x.expr.assign(reinterpret_cast<const char*>(head + 24), strnlen(reinterpret_cast<const char*>(head + 24), 508 - 24));
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
+  x.most = most;
   x.entries.clear();
+  x.pages.clear();
+  x.pageOf.clear();
   Walker w{x, blocks, entry, most, {}};
   if (std::int16_t r = w.Walk(root, 0)) {
     x.entries.clear();
+    x.pages.clear();
+    x.pageOf.clear();
     return r;
   }
   return KVDB_OK;
 }
 
+std::int16_t NdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
+  const std::uint16_t entry = EntrySize(x.keyLen);
+  std::uint8_t page[kBlock] = {};
+  Put32(page, static_cast<std::uint32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const IndexEntry& e = x.entries[first + i];
+    Put32(page + 4 + i * entry + 4, static_cast<std::uint32_t>(e.rec));
+    std::memcpy(page + 4 + i * entry + 8, e.key.data(), x.keyLen);
+  }
+  return WriteAt(x.h, at, page, kBlock);
+}
+
 std::int16_t NdxSave(Index& x) {
   const std::uint16_t entry = EntrySize(x.keyLen);
   const std::uint32_t most = (kBlock - 8) / entry;
+  // Leaves are written three-quarters full, so that most additions rewrite
+  // one block.
+  const std::uint32_t fill = std::max(1u, most * 3 / 4);
   std::vector<std::uint8_t> image(kBlock, 0);
   auto newBlock = [&image]() {
     image.resize(image.size() + kBlock, 0);
@@ -109,9 +134,9 @@ std::int16_t NdxSave(Index& x) {
   };
   std::vector<Node> level;
   const std::size_t n = x.entries.size();
-  for (std::size_t at = 0; at < n || level.empty(); at += most) {
+  for (std::size_t at = 0; at < n || level.empty(); at += fill) {
     std::uint32_t b = newBlock();
-    std::size_t k = std::min<std::size_t>(most, n - at);
+    std::size_t k = std::min<std::size_t>(fill, n - at);
     std::uint8_t* p = &image[b * kBlock];
     Put32(p, static_cast<std::uint32_t>(k));
     for (std::size_t i = 0; i < k; ++i) {
@@ -148,7 +173,8 @@ std::int16_t NdxSave(Index& x) {
   Put16(h + 16, x.numericHeader ? 1 : 0);
   Put16(h + 18, entry);
   h[23] = x.unique ? 1 : 0;
-  std::memcpy(h + 24, x.expr.data(), std::min<std::size_t>(x.expr.size(), kBlock - 25));
+  std::memcpy(h + 24, x.expr.data(), std::min<std::size_t>(x.expr.size(), 508 - 25));
+  Put32(h + 508, ++x.version);
   if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
   return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
 }

@@ -51,30 +51,46 @@ struct Walker {
     if (ReadAt(x.h, off, page, kPage)) return KVDB_ERR_DAMAGED;
     std::uint16_t n = U16(page);
     if (n > most) return KVDB_ERR_DAMAGED;
+    auto index = static_cast<std::int32_t>(x.pages.size());
+    std::size_t start = x.entries.size();
+    x.pages.push_back(IndexPage{off, n, true});
     for (std::uint16_t i = 0; i <= n; ++i) {
       std::uint16_t at = U16(page + 2 + 2 * i);
       if (at < 2 || at + item > kPage) return KVDB_ERR_DAMAGED;
       const std::uint8_t* e = page + at;
-      if (U32(e) != 0)
+      if (U32(e) != 0) {
+        x.pages[static_cast<std::size_t>(index)].leaf = false;
         if (std::int16_t r = Walk(U32(e), depth + 1)) return r;
+      }
       if (i == n) break;
       if (U32(e + 4) == 0 || U32(e + 4) > 0x7FFFFFFF) return KVDB_ERR_DAMAGED;
       x.entries.push_back(IndexEntry{std::string(reinterpret_cast<const char*>(e + 8), x.keyLen),
                                      static_cast<std::int32_t>(U32(e + 4))});
+      x.pageOf.push_back(index);
     }
+    // An inner page's entries are not a leaf's.
+    if (!x.pages[static_cast<std::size_t>(index)].leaf)
+      for (std::size_t i = start; i < x.entries.size(); ++i)
+        if (x.pageOf[i] == index) x.pageOf[i] = -1;
     return KVDB_OK;
   }
 };
 
+// Leaves are written three-quarters full, so that most additions rewrite
+// one page.
+std::uint32_t LeafFill(std::uint32_t most) { return std::max(1u, most * 3 / 4); }
+
+// Entries a tree of that height holds.
 std::uint64_t Capacity(std::uint32_t most, int height) {
-  std::uint64_t c = 1;
-  for (int i = 0; i < height && c < (1ull << 40); ++i) c *= most + 1;
-  return c - 1;
+  std::uint64_t c = LeafFill(most);
+  for (int i = 1; i < height && c < (1ull << 40); ++i) c = (most + 1) * c + most;
+  return c;
 }
 
 // Writes a balanced B-tree of the entries [lo, lo + n) with every leaf at
 // the given height; each interior page gets at least two children, the
-// entries spread evenly between them.
+// entries spread evenly between them (the page size keeps most at 8 or more,
+// where every child gets an entry).
 struct Builder {
   const Index& x;
   std::uint16_t item, most;
@@ -143,13 +159,33 @@ std::int16_t NtxLoad(Index& x) {
   x.expr.assign(reinterpret_cast<const char*>(head + 22), strnlen(reinterpret_cast<const char*>(head + 22), 256));
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
   for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  x.most = most;
   x.entries.clear();
+  x.pages.clear();
+  x.pageOf.clear();
   Walker w{x, size, item, most, {}};
   if (std::int16_t r = w.Walk(U32(head + 4), 0)) {
     x.entries.clear();
+    x.pages.clear();
+    x.pageOf.clear();
     return r;
   }
   return KVDB_OK;
+}
+
+std::int16_t NtxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
+  const std::uint16_t item = static_cast<std::uint16_t>(x.keyLen + 8);
+  std::uint8_t page[kPage] = {};
+  std::uint32_t slots = 2 + 2 * (x.most + 1u);
+  Put16(page, static_cast<std::uint16_t>(count));
+  for (std::uint32_t i = 0; i <= x.most; ++i) Put16(page + 2 + 2 * i, static_cast<std::uint16_t>(slots + i * item));
+  for (std::size_t i = 0; i < count; ++i) {
+    const IndexEntry& e = x.entries[first + i];
+    std::uint8_t* p = page + slots + i * item;
+    Put32(p + 4, static_cast<std::uint32_t>(e.rec));
+    std::memcpy(p + 8, e.key.data(), x.keyLen);
+  }
+  return WriteAt(x.h, at, page, kPage);
 }
 
 std::int16_t NtxSave(Index& x) {
@@ -161,10 +197,10 @@ std::int16_t NtxSave(Index& x) {
   int height = 1;
   while (Capacity(most, height) < x.entries.size()) ++height;
   std::uint32_t root = b.Build(0, x.entries.size(), height);
-  ++x.version;
+  x.version = (x.version + 1) & 0xFFFF;
   std::uint8_t* h = image.data();
   Put16(h, 6);
-  Put16(h + 2, x.version);
+  Put16(h + 2, static_cast<std::uint16_t>(x.version));
   Put32(h + 4, root);
   Put16(h + 12, item);
   Put16(h + 14, x.keyLen);

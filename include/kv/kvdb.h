@@ -197,6 +197,10 @@ std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16_t type, s
 // An .NTX numeric index created by SCDNCREATE takes the width and decimals
 // of its field when first used with the data file (its keys are the STR()
 // text of that width).
+// .IDX indexes (the single-key FoxBase form) are supported as well:
+// SCDNCREATE makes one for a name ending in .IDX, and the SCDI* entries
+// work as the N and C ones (SCDIKNUM and SCDIKDATE give 8-byte keys);
+// only .MDX answers KVDB_ERR_UNSUPPORTED.
 // The result codes are enumerators of an unnamed enum: in a conditional
 // expression mixed with int16_t values, cast them to std::int16_t.
 std::int16_t SCDNOPENX(std::int16_t* handle, const char* name, std::int16_t mode);

@@ -1,12 +1,14 @@
 // Data and memo files through the driver's entries: creation, records,
 // deletion marks, memos, and damaged files refused.
+#include <random>
+
 #include "xbtest.h"
 
 namespace {
 
 using xbtest::Field;
 
-class Dbf : public xbtest::Xb {
+class XbDbf : public xbtest::Xb {
  protected:
   // A file of every field type, with its memo file.
   void MakeClients() {
@@ -17,7 +19,7 @@ class Dbf : public xbtest::Xb {
   }
 };
 
-TEST_F(Dbf, CreatedFileHasTheDbaseLayout) {
+TEST_F(XbDbf, CreatedFileHasTheDbaseLayout) {
   MakeClients();
   std::string b = kvtest::ReadFile(Linux("CLIENTS.DBF"));
   ASSERT_EQ(b.size(), 32u + 5 * 32 + 1 + 1);
@@ -36,7 +38,7 @@ TEST_F(Dbf, CreatedFileHasTheDbaseLayout) {
   EXPECT_EQ(m[0], 1);  // the next free block
 }
 
-TEST_F(Dbf, CreationRefusesBadDescriptions) {
+TEST_F(XbDbf, CreationRefusesBadDescriptions) {
   struct Case {
     const char* what;
     KVDB_FIELD f;
@@ -57,7 +59,7 @@ TEST_F(Dbf, CreationRefusesBadDescriptions) {
   EXPECT_EQ(SCECODE(), 0);
 }
 
-TEST_F(Dbf, RecordsAppendOverwriteDeleteAndCount) {
+TEST_F(XbDbf, RecordsAppendOverwriteDeleteAndCount) {
   MakeClients();
   std::int16_t h = Open("CLIENTS.DBF");
   KVDB_DINFO info{};
@@ -107,7 +109,7 @@ TEST_F(Dbf, RecordsAppendOverwriteDeleteAndCount) {
   EXPECT_EQ(SCDDCLOSE(h), KVDB_ERR_HANDLE);
 }
 
-TEST_F(Dbf, MemosWriteReadAndRewrite) {
+TEST_F(XbDbf, MemosWriteReadAndRewrite) {
   MakeClients();
   std::int16_t h = Open("CLIENTS.DBF"), m = 0;
   ASSERT_EQ(SCDTOPENX(&m, Dos("CLIENTS.DBT").c_str(), 1), 0);
@@ -147,7 +149,7 @@ TEST_F(Dbf, MemosWriteReadAndRewrite) {
 }
 
 // Files that are not data files, or are cut or inconsistent, are refused.
-TEST_F(Dbf, DamagedFilesAreRefused) {
+TEST_F(XbDbf, DamagedFilesAreRefused) {
   KVDB_FIELD f[] = {Field("NOM", 'C', 10), Field("AGE", 'N', 3)};
   ASSERT_EQ(SCDDCREATE(Dos("GOOD.DBF").c_str(), 2, f, 1), 0);
   std::int16_t h = Open("GOOD.DBF");
@@ -192,7 +194,52 @@ TEST_F(Dbf, DamagedFilesAreRefused) {
   EXPECT_EQ(SCDTOPENX(&m, Dos("CUT.DBT").c_str(), 1), KVDB_ERR_DAMAGED);
 }
 
-TEST_F(Dbf, HandlesRunOutAndComeBack) {
+// Random damage to a data file and its memo file: opening answers a code,
+// and what opens is read through, memos included, without fault.
+TEST_F(XbDbf, RandomDamageIsHandled) {
+  MakeClients();
+  std::int16_t h = Open("CLIENTS.DBF"), m = 0;
+  ASSERT_EQ(SCDTOPENX(&m, Dos("CLIENTS.DBT").c_str(), 1), 0);
+  for (int i = 0; i < 5; ++i) {
+    std::int32_t block = 0;
+    ASSERT_EQ(SCDTRPUT(m, &block, std::string(static_cast<std::size_t>(300 * i + 1), 'a' + i).c_str(), 0), 0);
+    Blank(h);
+    Set(h, "NOM", "N" + std::to_string(i));
+    ASSERT_EQ(SCDDFPUT(h, 5, block), 0);
+    std::int32_t rec = 0;
+    ASSERT_EQ(SCDDRPUT(h, &rec, 0), 0);
+  }
+  SCDDCLOSE(h);
+  SCDTCLOSE(m);
+  const std::string dbf = kvtest::ReadFile(Linux("CLIENTS.DBF")), dbt = kvtest::ReadFile(Linux("CLIENTS.DBT"));
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = dbf, badMemo = dbt;
+    for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) {
+      std::string& target = rng() % 2 ? bad : badMemo;
+      target[rng() % target.size()] = static_cast<char>(rng());
+    }
+    ASSERT_TRUE(kvtest::WriteFile(Linux("BAD.DBF"), bad));
+    ASSERT_TRUE(kvtest::WriteFile(Linux("BAD.DBT"), badMemo));
+    std::int16_t hb = 0, mb = 0;
+    if (SCDDOPENX(&hb, Dos("BAD.DBF").c_str(), 1) != 0) continue;
+    bool memo = SCDTOPENX(&mb, Dos("BAD.DBT").c_str(), 1) == 0;
+    KVDB_DINFO info{};
+    ASSERT_EQ(SCDDRINFOH(hb, &info), 0);
+    for (std::int32_t r = 1; r <= info.count; ++r) {
+      if (SCDDRGET(hb, r) < 0) continue;
+      for (std::int16_t f = 1; f <= info.fields; ++f) {
+        std::int32_t block = 0;
+        char* text = nullptr;
+        if (memo && SCDDFGET(hb, f, &block) == 0 && block && SCDTRGETH(mb, block, &text) == 0) _SCMFREE(text);
+      }
+    }
+    SCDDCLOSE(hb);
+    if (memo) SCDTCLOSE(mb);
+  }
+}
+
+TEST_F(XbDbf, HandlesRunOutAndComeBack) {
   KVDB_FIELD f = Field("A", 'C', 1);
   ASSERT_EQ(SCDDCREATE(Dos("T.DBF").c_str(), 1, &f, 1), 0);
   SCDTERM();

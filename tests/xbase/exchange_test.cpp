@@ -11,7 +11,7 @@ namespace {
 
 using xbtest::Field;
 
-class Exchange : public xbtest::Xb {
+class XbExchange : public xbtest::Xb {
  protected:
   std::string Python(const std::string& script, const std::string& args = "") {
     std::string path = root_ + "/script.py";
@@ -24,7 +24,7 @@ class Exchange : public xbtest::Xb {
 };
 
 // Ours, read by python3-dbf: every field type, memos, a deleted record.
-TEST_F(Exchange, OurDataAndMemosReadByPythonDbf) {
+TEST_F(XbExchange, OurDataAndMemosReadByPythonDbf) {
   KVDB_FIELD f[] = {Field("NOM", 'C', 12), Field("SOLDE", 'N', 9, 2), Field("NE", 'D'), Field("ACTIF", 'L'),
                     Field("NOTE", 'M')};
   ASSERT_EQ(SCDDCREATE(Dos("OURS.DBF").c_str(), 5, f, 1), 0);
@@ -67,7 +67,7 @@ TEST_F(Exchange, OurDataAndMemosReadByPythonDbf) {
 }
 
 // python3-dbf's, read and extended by us, then read back by it.
-TEST_F(Exchange, PythonDbfFilesReadAndExtendedByUs) {
+TEST_F(XbExchange, PythonDbfFilesReadAndExtendedByUs) {
   Python(
       "import dbf\n"
       "t = dbf.Table('" + Linux("THEIRS.DBF") + "', 'nom C(20); qte N(5,0); ne D; note M', dbf_type='db3',"
@@ -131,11 +131,11 @@ TEST_F(Exchange, PythonDbfFilesReadAndExtendedByUs) {
   EXPECT_EQ(out, "4 Nouveau 42 2026-12-27 True\n");
 }
 
-// Our .NDX and .NTX trees, walked by an independent reader: every key in
+// Our .NDX, .NTX and .IDX trees, walked by an independent reader: every key in
 // order with its record number.
-class IndexExchange : public Exchange, public ::testing::WithParamInterface<const char*> {};
+class XbIndexExchange : public XbExchange, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(IndexExchange, OurIndexesWalkedByPerlXBase) {
+TEST_P(XbIndexExchange, OurIndexesWalkedByPerlXBase) {
   std::string ext = GetParam();
   KVDB_FIELD f[] = {Field("CODE", 'C', 12), Field("QTE", 'N', 6, 1)};
   ASSERT_EQ(SCDDCREATE(Dos("ITEMS.DBF").c_str(), 2, f, 1), 0);
@@ -143,11 +143,11 @@ TEST_P(IndexExchange, OurIndexesWalkedByPerlXBase) {
   ASSERT_EQ(SCDNCREATE(Dos("CODES." + ext).c_str(), "CODE", 'C', 12, 0), 0);
   ASSERT_EQ(SCDNCREATE(Dos("QTES." + ext).c_str(), "QTE", 'N', 8, 0), 0);
   std::int16_t xc = 0, xq = 0;
-  bool ndx = ext == "NDX";
-  ASSERT_EQ((ndx ? SCDNOPENX : SCDCOPENX)(&xc, Dos("CODES." + ext).c_str(), 2), 0);
-  ASSERT_EQ((ndx ? SCDNOPENX : SCDCOPENX)(&xq, Dos("QTES." + ext).c_str(), 2), 0);
-  auto make = ndx ? SCDNKMAKEH : SCDCKMAKEH;
-  auto add = ndx ? SCDNKADD : SCDCKADD;
+  auto open = ext == "NDX" ? SCDNOPENX : ext == "NTX" ? SCDCOPENX : SCDIOPENX;
+  ASSERT_EQ(open(&xc, Dos("CODES." + ext).c_str(), 2), 0);
+  ASSERT_EQ(open(&xq, Dos("QTES." + ext).c_str(), 2), 0);
+  auto make = ext == "NDX" ? SCDNKMAKEH : ext == "NTX" ? SCDCKMAKEH : SCDIKMAKEH;
+  auto add = ext == "NDX" ? SCDNKADD : ext == "NTX" ? SCDCKADD : SCDIKADD;
   std::multimap<std::string, std::int32_t> codes;
   std::multimap<double, std::int32_t> qtes;
   for (int i = 0; i < 400; ++i) {
@@ -196,19 +196,34 @@ TEST_P(IndexExchange, OurIndexesWalkedByPerlXBase) {
 }
 
 
-// Trees laid out otherwise than ours, by a small writer of the published
-// layouts: small .NDX blocks on three levels, .NTX items stored in reverse
-// slot order behind the page's offset table. The driver reads every entry,
+// Trees laid out otherwise than ours: by a small writer of the published
+// layouts, small .NDX blocks on three levels and .NTX items stored in
+// reverse slot order behind the page's offset table; .IDX files by the Perl
+// XBase library. The driver reads every entry,
 // finds keys, and adds to them so that the Perl reader still walks them.
-TEST_P(IndexExchange, IndexesOfAnotherWriterReadByUs) {
+TEST_P(XbIndexExchange, IndexesOfAnotherWriterReadByUs) {
   std::string ext = GetParam();
-  bool ndx = ext == "NDX";
+  KVDB_FIELD f = Field("CODE", 'C', 8);
+  ASSERT_EQ(SCDDCREATE(Dos("THEIRS.DBF").c_str(), 1, &f, 1), 0);
+  std::int16_t h = Open("THEIRS.DBF");
+  for (int i = 0; i < 60; ++i) Append(h, {{"CODE", "K" + std::string(5 - std::to_string(i * 3).size(), '0') + std::to_string(i * 3)}});
+  if (ext == "IDX") {
+    // The Perl XBase library writes .IDX files itself, from our data file.
+    std::ofstream(root_ + "/make.pl") << "use XBase; use XBase::Index;\n"
+                                         "my $t = XBase->new($ARGV[0]) or die XBase->errstr;\n"
+                                         "XBase::idx->create($t, $ARGV[1], 'CODE');\n";
+    int status = 0;
+    std::string out = Run("perl " + root_ + "/make.pl " + Linux("THEIRS.DBF") + " " + Linux("THEIRS.IDX") + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+  }
   Python(R"(
 import struct, sys
 keys = [('K%05d' % (i * 3)).ljust(8).encode() for i in range(60)]   # record i + 1
 entries = [(k, i + 1) for i, k in enumerate(keys)]
 path, kind = sys.argv[1], sys.argv[2]
-if kind == 'NDX':
+if kind == 'IDX':
+    pass  # written by the Perl library above
+elif kind == 'NDX':
     blocks = [b'']
     def block(data): blocks.append(data.ljust(512, b'\0')); return len(blocks) - 1
     def leaf(es): return block(struct.pack('<I', len(es)) + b''.join(struct.pack('<II', 0, r) + k for k, r in es))
@@ -250,18 +265,15 @@ else:
     pages[0] = head.ljust(1024, b'\0')
     open(path, 'wb').write(b''.join(pages))
 )" + std::string("\n"), Linux("THEIRS." + ext) + " " + ext);
-  KVDB_FIELD f = Field("CODE", 'C', 8);
-  ASSERT_EQ(SCDDCREATE(Dos("THEIRS.DBF").c_str(), 1, &f, 1), 0);
-  std::int16_t h = Open("THEIRS.DBF");
-  for (int i = 0; i < 60; ++i) Append(h, {{"CODE", "K" + std::string(5 - std::to_string(i * 3).size(), '0') + std::to_string(i * 3)}});
+  bool ndx = ext == "NDX", ntx = ext == "NTX";
   std::int16_t x = 0;
-  ASSERT_EQ((ndx ? SCDNOPENX : SCDCOPENX)(&x, Dos("THEIRS." + ext).c_str(), 2), 0);
+  ASSERT_EQ((ndx ? SCDNOPENX : ntx ? SCDCOPENX : SCDIOPENX)(&x, Dos("THEIRS." + ext).c_str(), 2), 0);
   KVDB_INFO info{};
-  ASSERT_EQ((ndx ? SCDNINFO : SCDCINFO)(x, &info), 0);
+  ASSERT_EQ((ndx ? SCDNINFO : ntx ? SCDCINFO : SCDIINFO)(x, &info), 0);
   EXPECT_EQ(info.length, 8);
   EXPECT_STREQ(info.expr, "CODE");
-  auto top = ndx ? SCDNKTOP : SCDCKTOP;
-  auto next = ndx ? SCDNKNEXT : SCDCKNEXT;
+  auto top = ndx ? SCDNKTOP : ntx ? SCDCKTOP : SCDIKTOP;
+  auto next = ndx ? SCDNKNEXT : ntx ? SCDCKNEXT : SCDIKNEXT;
   char key[KVDB_KEYMAX + 1];
   std::int32_t rec = 0;
   std::vector<std::int32_t> recs;
@@ -270,13 +282,13 @@ else:
   for (int i = 0; i < 60; ++i) want[static_cast<std::size_t>(i)] = i + 1;
   EXPECT_EQ(recs, want);
   std::memcpy(key, "K0009", 5);
-  ASSERT_EQ((ndx ? SCDNKFIND : SCDCKFIND)(x, key, 5, &rec, 1), 0);
+  ASSERT_EQ((ndx ? SCDNKFIND : ntx ? SCDCKFIND : SCDIKFIND)(x, key, 5, &rec, 1), 0);
   EXPECT_EQ(rec, 31);  // K00090
   // Our additions go into their tree; the whole reads back in order.
   Append(h, {{"CODE", "K00001"}});
   char* made = nullptr;
-  ASSERT_EQ((ndx ? SCDNKMAKEH : SCDCKMAKEH)(h, x, &made), 0);
-  ASSERT_EQ((ndx ? SCDNKADD : SCDCKADD)(x, made, 61), 0);
+  ASSERT_EQ((ndx ? SCDNKMAKEH : ntx ? SCDCKMAKEH : SCDIKMAKEH)(h, x, &made), 0);
+  ASSERT_EQ((ndx ? SCDNKADD : ntx ? SCDCKADD : SCDIKADD)(x, made, 61), 0);
   _SCMFREE(made);
   std::ofstream(root_ + "/walk.pl") << "use XBase::Index;\n"
                                        "my $i = XBase::Index->new($ARGV[0], type => 'C') or die XBase::Index->errstr;\n"
@@ -287,6 +299,6 @@ else:
   EXPECT_EQ(status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, IndexExchange, ::testing::Values("NDX", "NTX"));
+INSTANTIATE_TEST_SUITE_P(Kinds, XbIndexExchange, ::testing::Values("NDX", "NTX", "IDX"));
 
 }  // namespace

@@ -1,5 +1,5 @@
-// .NDX and .NTX indexes through the driver's entries, each test run on both
-// kinds: built from records, searched, moved along, kept in step, and
+// .NDX, .NTX and .IDX indexes through the driver's entries, each test run
+// on every kind: built from records, searched, moved along, kept in step, and
 // damaged files refused.
 #include <algorithm>
 #include <map>
@@ -32,8 +32,10 @@ const Kind kNdx{"NDX", SCDNOPENX, SCDNCLOSE, SCDNINFO, SCDNKADD, SCDNKDEL, SCDNK
                 SCDNKBOT, SCDNKNEXT, SCDNKPREV, SCDNKCUR, SCDNKMAKEH, SCDNKDATE};
 const Kind kNtx{"NTX", SCDCOPENX, SCDCCLOSE, SCDCINFO, SCDCKADD, SCDCKDEL, SCDCKFIND, SCDCKTOP,
                 SCDCKBOT, SCDCKNEXT, SCDCKPREV, SCDCKCUR, SCDCKMAKEH, SCDCKDATE};
+const Kind kIdx{"IDX", SCDIOPENX, SCDICLOSE, SCDIINFO, SCDIKADD, SCDIKDEL, SCDIKFIND, SCDIKTOP,
+                SCDIKBOT, SCDIKNEXT, SCDIKPREV, SCDIKCUR, SCDIKMAKEH, SCDIKDATE};
 
-class Index : public xbtest::Xb, public ::testing::WithParamInterface<const Kind*> {
+class XbIndex : public xbtest::Xb, public ::testing::WithParamInterface<const Kind*> {
  protected:
   const Kind& k() const { return *GetParam(); }
   std::string Name(const char* base) const { return std::string(base) + "." + k().ext; }
@@ -80,7 +82,7 @@ class Index : public xbtest::Xb, public ::testing::WithParamInterface<const Kind
   std::int16_t data_ = 0;
 };
 
-TEST_P(Index, BuiltSearchedAndMovedAlong) {
+TEST_P(XbIndex, BuiltSearchedAndMovedAlong) {
   MakePeople();
   const char* names[] = {"martin", "Dupont", "DURAND", "Bernard", "Petit", "Dubois"};
   for (const char* n : names) Person(n, " 30", "    1.00", "20000101");
@@ -140,7 +142,7 @@ TEST_P(Index, BuiltSearchedAndMovedAlong) {
   EXPECT_EQ(k().close(x), KVDB_ERR_HANDLE);
 }
 
-TEST_P(Index, KeptInStepOnModifyAndDelete) {
+TEST_P(XbIndex, KeptInStepOnModifyAndDelete) {
   MakePeople();
   for (const char* n : {"B", "D", "F"}) Person(n, " 1", "0", "");
   std::int16_t x = MakeIndex("NOMS", "NOM", 'C', 10);
@@ -170,7 +172,7 @@ TEST_P(Index, KeptInStepOnModifyAndDelete) {
   EXPECT_EQ(Walk(x), (std::vector<std::int32_t>{4, 3, 1}));
 }
 
-TEST_P(Index, UniqueIndexAnswersDuplicate) {
+TEST_P(XbIndex, UniqueIndexAnswersDuplicate) {
   MakePeople();
   for (const char* n : {"A", "B", "A"}) Person(n, "1", "0", "");
   std::int16_t u = MakeIndex("UNIQUE", "NOM", 'C', 10, 1);
@@ -186,7 +188,7 @@ TEST_P(Index, UniqueIndexAnswersDuplicate) {
   EXPECT_EQ(info.unique, 1);
 }
 
-TEST_P(Index, NumericAndDateKeysOrderAndSearch) {
+TEST_P(XbIndex, NumericAndDateKeysOrderAndSearch) {
   MakePeople();
   const char* soldes[] = {"   10.00", "   -1.50", "    0.00", "  -20.25", "    2.00"};
   const char* dates[] = {"19991231", "20000101", "19700412", "20240229", "19991230"};
@@ -212,6 +214,12 @@ TEST_P(Index, NumericAndDateKeysOrderAndSearch) {
   if (k().ext == std::string("NDX")) {
     ASSERT_EQ(SCDNKNUM(key, -1.5), 0);
     len = 8;
+  } else if (k().ext == std::string("IDX")) {
+    ASSERT_EQ(SCDIKNUM(key, -1.5), 0);
+    len = 8;
+    std::int16_t type = 0;
+    ASSERT_EQ(SCDIKTYPE(dt, &type), 0);
+    EXPECT_EQ(type, 'D');
   } else {
     ASSERT_EQ(SCDCKNUM(n, key, -1.5), 0);
     len = static_cast<std::int16_t>(std::strlen(key));
@@ -229,7 +237,7 @@ TEST_P(Index, NumericAndDateKeysOrderAndSearch) {
   EXPECT_EQ(k().date(key, "2000", 4), KVDB_ERR_ARG);
 }
 
-TEST_P(Index, ExpressionKeys) {
+TEST_P(XbIndex, ExpressionKeys) {
   MakePeople();
   Person("dupont", " 42", "   -3.00", "19700412");
   struct Case {
@@ -260,7 +268,7 @@ TEST_P(Index, ExpressionKeys) {
 
 // Enough keys for trees of several levels: every key is found again after
 // reopening, in order, also after half of them are removed.
-TEST_P(Index, ManyKeysSurviveReopening) {
+TEST_P(XbIndex, ManyKeysSurviveReopening) {
   KVDB_FIELD f = Field("CODE", 'C', 40);
   ASSERT_EQ(SCDDCREATE(Dos("MANY.DBF").c_str(), 1, &f, 1), 0);
   data_ = Open("MANY.DBF");
@@ -304,17 +312,18 @@ TEST_P(Index, ManyKeysSurviveReopening) {
   EXPECT_EQ(back, order());
 }
 
-TEST_P(Index, DamagedIndexesAreRefused) {
+TEST_P(XbIndex, DamagedIndexesAreRefused) {
   MakePeople();
   for (const char* n : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O"}) Person(n, "1", "0", "");
   std::int16_t x = MakeIndex("GOOD", "NOM", 'C', 100);  // 100-byte keys: several pages
   for (std::int32_t r = 1; r <= 15; ++r) ASSERT_EQ(AddRecord(x, r), 0);
   k().close(x);
   const std::string good = kvtest::ReadFile(Linux(Name("GOOD")));
-  bool ndx = k().ext == std::string("NDX");
-  std::size_t page = ndx ? 512 : 1024;
+  std::string ext = k().ext;
+  bool ndx = ext == "NDX";
+  std::size_t page = ext == "NTX" ? 1024 : 512;
   std::uint32_t root = 0;
-  std::memcpy(&root, good.data() + (ndx ? 0 : 4), 4);
+  std::memcpy(&root, good.data() + (ext == "NTX" ? 4 : 0), 4);
   std::size_t rootAt = ndx ? root * 512 : root;
   struct Case {
     const char* what;
@@ -328,6 +337,16 @@ TEST_P(Index, DamagedIndexesAreRefused) {
              {"root past the end", 0, std::string("\xFF\x00\x00\x00", 4)},
              {"too many keys in a block", rootAt, std::string("\x40\x00\x00\x00", 4)},
              {"a child that is the root", rootAt + 4, std::string(reinterpret_cast<char*>(&root), 4)}};
+  } else if (ext == "IDX") {
+    std::uint32_t half = root + 100;
+    // The first entry's child (a big-endian page offset) is the root itself.
+    std::string self = {static_cast<char>(root >> 24), static_cast<char>(root >> 16), static_cast<char>(root >> 8),
+                        static_cast<char>(root)};
+    cases = {{"key length 0", 12, std::string(2, '\0')},
+             {"root not on a page", 0, std::string(reinterpret_cast<char*>(&half), 4)},
+             {"too many keys in a page", rootAt + 2, std::string("\x40\x00", 2)},
+             {"unknown page attributes", rootAt, std::string("\x09\x00", 2)},
+             {"a child that is the root", rootAt + 12 + 100, self}};
   } else {
     std::uint32_t half = root + 512;
     cases = {{"signature", 0, std::string("\x09\x00", 2)},
@@ -354,21 +373,62 @@ TEST_P(Index, DamagedIndexesAreRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Index, ::testing::Values(&kNdx, &kNtx),
+// Random damage: whatever bytes are changed, opening answers a code and an
+// index that still opens is walked, searched and changed without fault.
+TEST_P(XbIndex, RandomDamageIsHandled) {
+  MakePeople();
+  for (int i = 0; i < 40; ++i) Person(("N" + std::to_string(i * 7 % 40)).c_str(), "1", "0", "");
+  std::int16_t x = MakeIndex("GOOD", "NOM", 'C', 10);
+  for (std::int32_t r = 1; r <= 40; ++r) ASSERT_EQ(AddRecord(x, r), 0);
+  k().close(x);
+  const std::string good = kvtest::ReadFile(Linux(Name("GOOD")));
+  std::mt19937 rng(11);
+  int opened = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = good;
+    for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n)
+      bad[rng() % bad.size()] = static_cast<char>(rng());
+    ASSERT_TRUE(kvtest::WriteFile(Linux(Name("BAD")), bad));
+    std::int16_t h = 0;
+    std::int16_t r = k().open(&h, Dos(Name("BAD")).c_str(), 2);
+    if (r != 0) {
+      EXPECT_LT(r, 0);
+      continue;
+    }
+    ++opened;
+    char key[KVDB_KEYMAX + 1] = "N1";
+    std::int32_t rec = 0;
+    int steps = 0;
+    for (std::int16_t m = k().top(h, key, &rec); m == 0 && steps < 1000; m = k().next(h, key, &rec)) ++steps;
+    EXPECT_LT(steps, 1000);
+    k().find(h, key, 2, &rec, 1);
+    k().add(h, "ZZZ       ", 41);
+    k().close(h);
+  }
+  EXPECT_GT(opened, 0);  // changes to key bytes alone leave a readable index
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, XbIndex, ::testing::Values(&kNdx, &kNtx, &kIdx),
                          [](const auto& info) { return std::string(info.param->ext); });
 
-using Kinds = xbtest::Xb;
+using XbKinds = xbtest::Xb;
 
-TEST_F(Kinds, OtherIndexKindsAreRefused) {
-  for (const char* name : {"C:\\A.IDX", "C:\\A.MDX", "C:\\A.CDX", "C:\\A.TXT"})
+TEST_F(XbKinds, OtherIndexKindsAreRefused) {
+  for (const char* name : {"C:\\A.MDX", "C:\\A.CDX", "C:\\A.TXT"})
     EXPECT_EQ(SCDNCREATE(name, "NOM", 'C', 10, 0), KVDB_ERR_UNSUPPORTED) << name;
   std::int16_t h = 5;
-  EXPECT_EQ(SCDIOPENX(&h, "C:\\A.IDX", 2), KVDB_ERR_UNSUPPORTED);
+  EXPECT_EQ(SCDIOPENX(&h, "C:\\NONE.IDX", 2), KVDB_ERR_NOFILE);
   EXPECT_EQ(h, 0);
+  // A compact .IDX (the flag 0x20) is not read.
+  ASSERT_EQ(SCDNCREATE("C:\\A.IDX", "NOM", 'C', 10, 0), 0);
+  std::string idx = kvtest::ReadFile(Linux("A.IDX"));
+  idx[14] = 0x20;
+  ASSERT_TRUE(kvtest::WriteFile(Linux("A.IDX"), idx));
+  EXPECT_EQ(SCDIOPENX(&h, "C:\\A.IDX", 2), KVDB_ERR_UNSUPPORTED);
   std::int32_t m = 5;
   EXPECT_EQ(SCDMOPENX(&m, "C:\\A.MDX", 2), KVDB_ERR_UNSUPPORTED);
   EXPECT_EQ(m, 0);
-  EXPECT_EQ(SCDIKTOP(1, nullptr, nullptr), KVDB_ERR_HANDLE);
+  EXPECT_EQ(SCDIKTOP(99, nullptr, nullptr), KVDB_ERR_HANDLE);
   EXPECT_EQ(SCDMKTOP(1, nullptr, nullptr), KVDB_ERR_HANDLE);
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(Library, AllEntriesBindAndStart) {
+TEST(XbLibrary, AllEntriesBindAndStart) {
   win::HINSTANCE lib = win::LoadLibrary("KVDB416.DLL");
   ASSERT_GE(lib, 32);
 #define KVDB_BIND(name) EXPECT_NE(win::GetProcAddress(lib, #name), nullptr) << #name;

@@ -11,7 +11,7 @@ namespace {
 
 using xbtest::Field;
 
-class Locks : public xbtest::Xb {
+class XbLocks : public xbtest::Xb {
  protected:
   void SetUp() override {
     Xb::SetUp();
@@ -49,7 +49,7 @@ std::int16_t AppendOne(std::int16_t h) {
   return SCDDRPUT(h, &rec, 0);
 }
 
-TEST_F(Locks, HeldLocksAreSeenByAnotherProcess) {
+TEST_F(XbLocks, HeldLocksAreSeenByAnotherProcess) {
   using Op = std::function<std::int16_t(std::int16_t)>;
   struct Case {
     const char* what;
@@ -95,7 +95,7 @@ TEST_F(Locks, HeldLocksAreSeenByAnotherProcess) {
   EXPECT_GE(n, 2);
 }
 
-TEST_F(Locks, OwnLocksNest) {
+TEST_F(XbLocks, OwnLocksNest) {
   ASSERT_EQ(SCDDLOCK(h_, 2), 0);
   // Under the whole-file lock every other lock of this handle is granted.
   EXPECT_EQ(SCDDRLOCK(h_, 1, 5), 0);
@@ -115,7 +115,7 @@ TEST_F(Locks, OwnLocksNest) {
 }
 
 // Records and index entries another process adds are seen here.
-TEST_F(Locks, ChangesOfAnotherProcessAreSeen) {
+TEST_F(XbLocks, ChangesOfAnotherProcessAreSeen) {
   ASSERT_EQ(SCDNCREATE(Dos("PARTAGE.NDX").c_str(), "NOM", 'C', 10, 0), 0);
   std::int16_t x = 0;
   ASSERT_EQ(SCDNOPENX(&x, Dos("PARTAGE.NDX").c_str(), 2), 0);
@@ -142,6 +142,56 @@ TEST_F(Locks, ChangesOfAnotherProcessAreSeen) {
   ASSERT_EQ(SCDNKPREV(x, key, &rec), 0);
   EXPECT_EQ(rec, 3);
   EXPECT_EQ(std::string(key, 3), "AAA");
+}
+
+}  // namespace
+
+namespace {
+
+// Two processes adding to one index at once: no entry of either is lost.
+TEST_F(XbLocks, ConcurrentAddsKeepEveryEntry) {
+  struct Kind {
+    const char* name;
+    decltype(&SCDNOPENX) open;
+    decltype(&SCDNKADD) add;
+    decltype(&SCDNKTOP) top;
+    decltype(&SCDNKNEXT) next;
+  } kinds[] = {{"C:\\RACE.NDX", SCDNOPENX, SCDNKADD, SCDNKTOP, SCDNKNEXT},
+               {"C:\\RACE.NTX", SCDCOPENX, SCDCKADD, SCDCKTOP, SCDCKNEXT}};
+  for (const Kind& k : kinds) {
+    ASSERT_EQ(SCDNCREATE(k.name, "NOM", 'C', 10, 0), 0);
+    // Both open the index, then add at once once both are ready.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    auto fill = [&k](int from, int tell, int wait) -> std::int16_t {
+      std::int16_t x = 0;
+      if (std::int16_t r = k.open(&x, k.name, 2)) return r;
+      char c = 1;
+      if (write(tell, &c, 1) != 1 || read(wait, &c, 1) != 1) return KVDB_ERR_FAIL;
+      for (int i = 0; i < 200; ++i) {
+        char key[KVDB_KEYMAX + 1];
+        std::snprintf(key, sizeof key, "K%09d", from + i);
+        if (std::int16_t r = k.add(x, key, from + i)) return r;
+      }
+      return 0;
+    };
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(fill(1000, ready[1], go[0]) + 64);
+    EXPECT_EQ(fill(2000, go[1], ready[0]), 0) << k.name;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 64) << k.name;
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    std::int16_t x = 0;
+    ASSERT_EQ(k.open(&x, k.name, 2), 0);
+    char key[KVDB_KEYMAX + 1];
+    std::int32_t rec = 0;
+    int n = 0;
+    for (std::int16_t r = k.top(x, key, &rec); r == 0; r = k.next(x, key, &rec)) ++n;
+    EXPECT_EQ(n, 400) << k.name;
+  }
 }
 
 }  // namespace
