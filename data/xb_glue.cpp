@@ -334,11 +334,10 @@ void Fin(const Deplacement& d, int how, const std::uint8_t* key) {
   f->bEnDehors = h.EnDehors;
 }
 
-// Keys compared in their index's order: numeric and date keys of .NDX and
-// .IDX files are doubles, the others bytes.
+// Keys compared in their index's order: numeric and date keys of .NDX
+// files are doubles, the others compare as bytes.
 int Compare(const XB_Cle* k, const std::uint8_t* a, const std::uint8_t* b, std::uint16_t n) {
-  std::int16_t kind = k->pIndex->nGenre;
-  if ((kind == 1 || kind == 3) && k->cType != 'C' && n >= 8) {
+  if (k->pIndex->nGenre == 1 && k->cType != 'C' && n >= 8) {
     double x, y;
     std::memcpy(&x, a, 8);
     std::memcpy(&y, b, 8);

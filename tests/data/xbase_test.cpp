@@ -136,7 +136,7 @@ TEST_F(XbTest, AProjectWithoutAnalysisWorksOnXBaseFilesOnly) {
 
 // Each index kind the driver offers browses and searches the same way.
 TEST_F(XbTest, EachIndexKindBrowsesAndSearches) {
-  for (const char* ext : {"NDX", "NTX"}) {
+  for (const char* ext : {"NDX", "NTX", "IDX"}) {
     SCOPED_TRACE(ext);
     ASSERT_EQ(Ouvre(""), 0);
     std::string nom = std::string("C:\\XB\\NOM.") + ext, code = std::string("C:\\XB\\CODE.") + ext;
@@ -172,6 +172,14 @@ TEST_F(XbTest, EachIndexKindBrowsesAndSearches) {
     EXPECT_EQ(Valeur("NOM"), "DUPONT");
     Ok(LITRECHERCHE, {T("CLIENTS"), T("CODE"), T("4")});
     EXPECT_EQ(Valeur("NOM"), "DUPUIS");
+    // A filter on the numeric key bounds it in the numbers' order (not
+    // their bytes').
+    Client(12, "DOUZE");
+    Ok(FILTRE, {T("CLIENTS"), T("CODE"), I32(1), I32(3)});
+    EXPECT_EQ(Parcours("CODE"), (std::vector<std::string>{"MARTIN", "DUPONT", "DURAND"}));
+    Ok(LITDERNIER, {T("CLIENTS"), T("CODE")});
+    EXPECT_EQ(Valeur("NOM"), "DURAND");
+    Ok(107, {T("CLIENTS")});
     // A value above every key: nothing found.
     Ok(LITRECHERCHE, {T("CLIENTS"), T("NOM"), T("ZORRO")});
     EXPECT_EQ(H().Erreur, 2);
