@@ -863,19 +863,23 @@ constexpr Forme kFormes[] = {
     {82, M_RECHERCHE, true, 0},  {83, M_SUIVANT, true, 0},
 };
 
-int GenrePlain() { return G().bPeriode ? 1 : 0; }
+// The plain forms lock during a lock period, and in the mode 'C' on a file
+// opened to lock its records on reading.
+int GenrePlain(const XB_Fichier* f) {
+  return G().bPeriode || (H().ModeBlocage == 'C' && (f->wBlocage & B_LECTURE)) ? 1 : 0;
+}
 
 void Execute(int index, QF_Args& a, XB_Fichier* f) {
   QF_VariablesH& h = H();
   QF_Contexte* c = Ctx();
   for (const Forme& fm : kFormes) {
     if (fm.index != index) continue;
-    Deplacement d{f, Cle(f, a.t[1]), fm.read, fm.lock < 0 ? GenrePlain() : fm.lock};
+    Deplacement d{f, Cle(f, a.t[1]), fm.read, fm.lock < 0 ? GenrePlain(f) : fm.lock};
     if (fm.m == M_RECHERCHE) CleDeValeur(d.k, c->stRecherche1, f->abRecherche, &f->wLgRecherche);
     return Deplace(d, fm.m);
   }
   switch (index) {
-    case 10: return HLit(f, a.numero, GenrePlain());
+    case 10: return HLit(f, a.numero, GenrePlain(f));
     case 40: return HLit(f, a.numero, 1);
     case 78: return HLit(f, a.numero, 0);
     case 1: return HAjoute(f);

@@ -456,6 +456,16 @@ TEST_F(XbTest, FileLocksTheLockPeriodAndTheAutomaticMode) {
   Ok(77);
   EXPECT_EQ(rlock(other, 1, 5), 0);
   rlock(other, 1, 6);
+  // In the mode 'C' a plain read locks the record of a file opened to lock
+  // on reading, until HDebloqueNumenr.
+  Ok(FERME, {T("")});
+  Ok(MODEAUTO, {I16(0)});
+  Ok(DBOUVRE, {T("CLIENTS"), T("CL"), T("C:\\XB\\CLIENTS.DBF")});
+  Ok(LIT, {T("CLIENTS"), I32(2)});
+  EXPECT_EQ(rlock(other, 2, 5), KVDB_LOCKED);
+  Ok(53, {T("CLIENTS"), I32(2)});
+  EXPECT_EQ(rlock(other, 2, 5), 0);
+  rlock(other, 2, 6);
   // In the automatic mode an opening locks the whole file, unless it is
   // the opening without locking; a file locked whole by another program
   // cannot be opened: the box, and the program is abandoned.
