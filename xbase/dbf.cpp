@@ -211,7 +211,6 @@ std::int16_t DbfPut(Dbf& d, std::int32_t* rec, std::int16_t flags) {
   AppendGuard guard(d.h, d.locks);
   if (guard.result) return guard.result;
   if (std::int16_t r = DbfRefreshCount(d)) return r;
-  if (*rec != 0 && *rec != d.count + 1) return KVDB_ERR_ARG;
   if (d.count == 0x7FFFFFFF) return KVDB_ERR_FAIL;
   std::int32_t n = d.count + 1;
   std::vector<std::uint8_t> bytes(d.record);

@@ -197,6 +197,8 @@ std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16_t type, s
 // An .NTX numeric index created by SCDNCREATE takes the width and decimals
 // of its field when first used with the data file (its keys are the STR()
 // text of that width).
+// SCDDRPUT with flags 0 always appends: *rec is only written (whatever it
+// held), so that a caller may pass its current record number's cell.
 // .IDX indexes (the single-key FoxBase form) are supported as well:
 // SCDNCREATE makes one for a name ending in .IDX, and the SCDI* entries
 // work as the N and C ones (SCDIKNUM and SCDIKDATE give 8-byte keys);

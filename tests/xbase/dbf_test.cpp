@@ -72,16 +72,19 @@ TEST_F(XbDbf, RecordsAppendOverwriteDeleteAndCount) {
   std::int32_t n = 0;
   ASSERT_EQ(SCDDSIZE(h, &n), 0);
   EXPECT_EQ(n, 2);
-  // Overwrite record 1, appending at count + 1, refusing count + 2.
+  // Overwrite record 1; an append gives its number whatever the cell held;
+  // no overwrite past the end.
   ASSERT_EQ(SCDDRGET(h, 1), 0);
   Set(h, "NOM", "DURAND");
   std::int32_t rec = 1;
   ASSERT_EQ(SCDDRPUT(h, &rec, KVDB_OVERWRITE), 0);
-  rec = 4;
-  EXPECT_EQ(SCDDRPUT(h, &rec, 0), KVDB_ERR_ARG);
-  rec = 3;
+  ASSERT_EQ(SCDDRGET(h, 2), 0);
+  rec = 2;
   EXPECT_EQ(SCDDRPUT(h, &rec, 0), 0);
+  EXPECT_EQ(rec, 3);
   rec = 9;
+  EXPECT_EQ(SCDDRPUT(h, &rec, KVDB_OVERWRITE), KVDB_ERR_ARG);
+  rec = 0;
   EXPECT_EQ(SCDDRPUT(h, &rec, KVDB_OVERWRITE), KVDB_ERR_ARG);
   // Deleted records read with their mark.
   ASSERT_EQ(SCDDRDEL(h, 2), 0);
