@@ -291,6 +291,16 @@ TEST_F(XbTest, WritingAndModifyingKeepEveryIndexInStep) {
   Ok(MODIFIE, {T("CLIENTS")});
   EXPECT_EQ(Parcours("NOM"), (std::vector<std::string>{"AUBERT", "BERNARD", "DUPONT", "ZOLA"}));
   EXPECT_EQ(Nombre(), 4);
+  // The browse goes on from where the modified record's entry was.
+  Ok(LITRECHERCHE, {T("CLIENTS"), T("NOM"), T("BERNARD")});
+  Champ("NOM", "ALLARD");
+  Ok(MODIFIE, {T("CLIENTS")});
+  Ok(LITSUIVANT, {T("CLIENTS"), T("NOM")});
+  EXPECT_EQ(Valeur("NOM"), "DUPONT");
+  Ok(LITPRECEDENT, {T("CLIENTS"), T("NOM")});
+  EXPECT_EQ(Valeur("NOM"), "AUBERT");
+  Ok(LITPRECEDENT, {T("CLIENTS"), T("NOM")});
+  EXPECT_EQ(Valeur("NOM"), "ALLARD");
 }
 
 TEST_F(XbTest, PositionsKeysAndFilters) {
