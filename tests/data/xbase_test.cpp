@@ -376,6 +376,8 @@ TEST_F(XbTest, GlueErrorsCarryTheirNumbersAndMessages) {
       {DBINDEX, {T("CLIENTS"), T("C:\\XB\\NOM.MDX"), T("")}, 1007, "NOM.MDX"},
       {DBINDEX, {T("CLIENTS"), T("C:\\XB\\CODE.NTX"), T("")}, 1007, "CODE.NTX"},
       {LIT, {T("CLIENTS"), I32(0)}, 1011, "NUL"},
+      {ECRIT, {T("CLIENTS"), I32(0)}, 1012, "NUL"},
+      {RETOUR, {T("CLIENTS")}, 1022, "CLIENTS"},
       {LITSUIVANT, {T("CLIENTS"), T("NOM")}, 1013, "NOM"},
       {LITPREMIER, {T("CLIENTS"), T("PRENOM")}, 1010, "PRENOM"},
       {DBRUBRIQUE, {T("X,C,255")}, 1009, "X,C,255"},
