@@ -194,3 +194,71 @@ std::int16_t IdxSave(Index& x) {
 }
 
 }  // namespace kv::xb
+
+namespace kv::xb {
+
+// A last entry: into the last leaf when it has room, else into a new leaf
+// after it, hooked under the last inner page when that page has room; the
+// inner pages above get its key as their last one. The new entry is
+// x.entries.back(), not yet in x.pageOf.
+bool IdxAppend(Index& x, std::int16_t* r) {
+  const std::uint32_t item = x.keyLen + 4u;
+  std::uint8_t head[kPage];
+  std::uint32_t size = 0;
+  if (SizeOf(x.h, &size) || ReadAt(x.h, 0, head, kPage)) return false;
+  std::vector<std::uint32_t> path;  // the inner pages from the root down
+  std::vector<std::vector<std::uint8_t>> inner;
+  std::uint32_t at = U32(head);
+  std::vector<std::uint8_t> page(kPage);
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth || at == 0 || at % kPage || at + kPage > size || ReadAt(x.h, at, page.data(), kPage))
+      return false;
+    std::uint16_t n = static_cast<std::uint16_t>(page[2] | page[3] << 8);
+    if (n == 0 || n > x.most) return false;
+    if (page[0] & 2) break;
+    path.push_back(at);
+    inner.push_back(page);
+    at = Big32(&page[12 + (n - 1) * item + x.keyLen]);
+  }
+  const std::size_t last = x.entries.size() - 2, added = last + 1;
+  const std::int32_t leaf = x.pageOf[last];
+  IndexPage& lp = x.pages[static_cast<std::size_t>(leaf)];
+  if (lp.at != at) return false;
+  const std::string& key = x.entries[added].key;
+  std::uint32_t fresh = 0;
+  if (lp.count < x.most) {
+    x.pageOf.push_back(leaf);
+    ++lp.count;
+    if ((*r = IdxRewriteLeaf(x, added + 1 - lp.count, lp.count, lp.at))) return true;
+  } else {
+    if (path.empty()) return false;
+    std::vector<std::uint8_t>& parent = inner.back();
+    std::uint16_t n = static_cast<std::uint16_t>(parent[2] | parent[3] << 8);
+    if (n >= x.most) return false;
+    fresh = std::max(U32(head + 8), (size + kPage - 1) / kPage * kPage);
+    std::uint32_t oldLeaf = lp.at;
+    x.pageOf.push_back(static_cast<std::int32_t>(x.pages.size()));
+    x.pages.push_back(IndexPage{fresh, 1, true});
+    if ((*r = IdxWriteLeaf(x, added, 1, fresh, 2, oldLeaf, kNone))) return true;
+    std::uint8_t right[4];
+    Put32(right, fresh);
+    if ((*r = WriteAt(x.h, oldLeaf + 8, right, 4))) return true;
+    std::uint8_t* e = &parent[12 + n * item];
+    std::memcpy(e, key.data(), x.keyLen);
+    PutBig32(e + x.keyLen, fresh);
+    Put16(&parent[2], static_cast<std::uint16_t>(n + 1));
+    Put32(head + 8, fresh + kPage);
+    if ((*r = WriteAt(x.h, 8, head + 8, 4))) return true;
+  }
+  // Every inner page on the way down ends with the new greatest key.
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    std::vector<std::uint8_t>& p = inner[i];
+    std::uint16_t n = static_cast<std::uint16_t>(p[2] | p[3] << 8);
+    std::memcpy(&p[12 + (n - 1) * item], key.data(), x.keyLen);
+    if ((*r = WriteAt(x.h, path[i], p.data(), kPage))) return true;
+  }
+  *r = WriteVersion(x);
+  return true;
+}
+
+}  // namespace kv::xb

@@ -268,10 +268,20 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
   if (it != x.entries.end() && it->rec == rec && Compare(x, it->key.data(), k.data(), x.keyLen) == 0)
     return KVDB_OK;
   std::int64_t at = it - x.entries.begin();
+  bool atEnd = it == x.entries.end() && !x.entries.empty();
   std::int32_t leaf = LeafFor(x, static_cast<std::size_t>(at));
   x.entries.insert(it, IndexEntry{k, rec});
   if (x.pos >= at) ++x.pos;
-  if (leaf < 0 || x.pages[static_cast<std::size_t>(leaf)].count >= x.most) return Save(x);
+  if (leaf < 0 || x.pages[static_cast<std::size_t>(leaf)].count >= x.most) {
+    // Keys that come in order (numbers, dates) grow the tree at its end.
+    std::int16_t r = KVDB_OK;
+    bool done = atEnd && (x.kind == IndexKind::Ndx   ? NdxAppend(x, &r)
+                          : x.kind == IndexKind::Ntx ? NtxAppend(x, &r)
+                                                     : IdxAppend(x, &r));
+    if (!done) return Save(x);
+    x.stamp = StampOf(x.h);
+    return r;
+  }
   x.pageOf.insert(x.pageOf.begin() + at, leaf);
   ++x.pages[static_cast<std::size_t>(leaf)].count;
   return SaveLeaf(x, static_cast<std::size_t>(at));

@@ -90,5 +90,11 @@ std::int16_t IdxSave(Index& x);
 std::int16_t IdxRewriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at);
 void IdxNumberKey(double v, char* key);
 std::int16_t WriteVersion(Index& x);
+// An entry added after the last one (x.entries.back(), not yet in
+// x.pageOf) written without rebuilding the tree: true when done (its
+// result in *r), false when the tree must be rebuilt.
+bool NdxAppend(Index& x, std::int16_t* r);
+bool NtxAppend(Index& x, std::int16_t* r);
+bool IdxAppend(Index& x, std::int16_t* r);
 
 }  // namespace kv::xb

@@ -180,3 +180,49 @@ std::int16_t NdxSave(Index& x) {
 }
 
 }  // namespace kv::xb
+
+namespace kv::xb {
+
+// A last entry whose leaf is full: a new leaf after it, hooked under the
+// last inner block when that block has room. The new entry is
+// x.entries.back(), not yet in x.pageOf.
+bool NdxAppend(Index& x, std::int16_t* r) {
+  const std::uint16_t entry = EntrySize(x.keyLen);
+  std::uint8_t head[kBlock], page[kBlock], parent[kBlock];
+  std::uint32_t size = 0;
+  if (SizeOf(x.h, &size) || ReadAt(x.h, 0, head, kBlock)) return false;
+  std::uint32_t block = U32(head), parentBlock = 0;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth || block == 0 || block >= size / kBlock || ReadAt(x.h, block * kBlock, page, kBlock))
+      return false;
+    if (U32(page + 4) == 0) break;  // a leaf
+    std::uint32_t n = U32(page);
+    if (n > x.most) return false;
+    parentBlock = block;
+    std::memcpy(parent, page, kBlock);
+    block = U32(page + 4 + n * entry);
+  }
+  std::size_t last = x.entries.size() - 2;
+  std::int32_t leaf = x.pageOf[last];
+  if (!parentBlock || x.pages[static_cast<std::size_t>(leaf)].at != block * kBlock || U32(parent) >= x.most)
+    return false;
+  std::uint32_t fresh = std::max(U32(head + 4), size / kBlock);
+  std::uint32_t n = U32(parent);
+  // The old last child gets its greatest key; the new leaf becomes the last child.
+  std::memcpy(parent + 4 + n * entry + 8, x.entries[last].key.data(), x.keyLen);
+  Put32(parent + 4 + (n + 1) * entry, fresh);
+  Put32(parent + 4 + (n + 1) * entry + 4, 0);
+  Put32(parent, n + 1);
+  x.pageOf.push_back(static_cast<std::int32_t>(x.pages.size()));
+  x.pages.push_back(IndexPage{fresh * kBlock, 0, true});
+  x.pages.back().count = 1;
+  if ((*r = NdxWriteLeaf(x, x.entries.size() - 1, 1, fresh * kBlock)) ||
+      (*r = WriteAt(x.h, parentBlock * kBlock, parent, kBlock)))
+    return true;
+  Put32(head + 4, fresh + 1);
+  if ((*r = WriteAt(x.h, 4, head + 4, 4))) return true;
+  *r = WriteVersion(x);
+  return true;
+}
+
+}  // namespace kv::xb

@@ -214,3 +214,61 @@ std::int16_t NtxSave(Index& x) {
 }
 
 }  // namespace kv::xb
+
+namespace kv::xb {
+
+// A last entry whose leaf is full: the leaf's own last entry moves up as
+// the separator before a new last leaf holding the new entry, when the last
+// inner page has room. The new entry is x.entries.back(), not yet in
+// x.pageOf.
+bool NtxAppend(Index& x, std::int16_t* r) {
+  const std::uint32_t item = x.keyLen + 8u;
+  std::uint8_t head[kPage], page[kPage], parent[kPage];
+  std::uint32_t size = 0;
+  if (SizeOf(x.h, &size) || ReadAt(x.h, 0, head, kPage)) return false;
+  std::uint32_t at = U32(head + 4), parentAt = 0;
+  auto slot = [&item](const std::uint8_t* p, std::uint32_t i) -> std::uint32_t {
+    std::uint16_t off = U16(p + 2 + 2 * i);
+    return off >= 2 && off + item <= kPage ? off : 0;
+  };
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth || at == 0 || at % kPage || at + kPage > size || ReadAt(x.h, at, page, kPage))
+      return false;
+    std::uint16_t n = U16(page);
+    std::uint32_t s = n <= x.most ? slot(page, n) : 0;
+    if (!s) return false;
+    if (U32(page + s) == 0) break;  // a leaf
+    parentAt = at;
+    std::memcpy(parent, page, kPage);
+    at = U32(page + s);
+  }
+  const std::size_t last = x.entries.size() - 2, added = last + 1;
+  const std::int32_t leaf = x.pageOf[last];
+  if (!parentAt || leaf < 0) return false;
+  IndexPage& lp = x.pages[static_cast<std::size_t>(leaf)];
+  std::uint16_t pn = U16(parent);
+  if (lp.at != at || lp.count < 2 || pn >= x.most) return false;
+  std::uint32_t s0 = slot(parent, pn), s1 = slot(parent, pn + 1u);
+  if (!s0 || !s1) return false;
+  std::uint32_t fresh = (size + kPage - 1) / kPage * kPage;
+  // The leaf's last entry becomes the separator in the parent.
+  const IndexEntry& sep = x.entries[last];
+  Put32(parent + s0 + 4, static_cast<std::uint32_t>(sep.rec));
+  std::memcpy(parent + s0 + 8, sep.key.data(), x.keyLen);
+  Put32(parent + s1, fresh);
+  Put32(parent + s1 + 4, 0);
+  std::memset(parent + s1 + 8, 0, x.keyLen);
+  Put16(parent, static_cast<std::uint16_t>(pn + 1));
+  x.pageOf[last] = -1;
+  --lp.count;
+  x.pageOf.push_back(static_cast<std::int32_t>(x.pages.size()));
+  x.pages.push_back(IndexPage{fresh, 1, true});
+  const IndexPage& kept = x.pages[static_cast<std::size_t>(leaf)];
+  if ((*r = NtxWriteLeaf(x, last - kept.count, kept.count, kept.at)) || (*r = NtxWriteLeaf(x, added, 1, fresh)) ||
+      (*r = WriteAt(x.h, parentAt, parent, kPage)))
+    return true;
+  *r = WriteVersion(x);
+  return true;
+}
+
+}  // namespace kv::xb

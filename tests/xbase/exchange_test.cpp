@@ -165,6 +165,21 @@ TEST_P(XbIndexExchange, OurIndexesWalkedByPerlXBase) {
     codes.emplace(code, rec);
     qtes.emplace(q / 2.0, rec);
   }
+  // Then codes and numbers in order, after every other: the trees grow at their end.
+  for (int i = 0; i < 600; ++i) {
+    std::string code = "Z" + std::to_string(10000 + i);
+    char qte[16];
+    std::snprintf(qte, sizeof qte, "%6.1f", 100.0 + i);
+    std::int32_t rec = Append(h, {{"CODE", code}, {"QTE", qte}});
+    for (std::int16_t x : {xc, xq}) {
+      char* key = nullptr;
+      ASSERT_EQ(make(h, x, &key), 0);
+      ASSERT_EQ(add(x, key, rec), 0);
+      _SCMFREE(key);
+    }
+    codes.emplace(code, rec);
+    qtes.emplace(100.0 + i, rec);
+  }
   // The packaged Perl XBase::Index reader: one "key<TAB>record" line per entry, in its order.
   std::ofstream(root_ + "/walk.pl") << "use XBase::Index;\n"
                                        "my $i = XBase::Index->new($ARGV[0], type => $ARGV[1]) or die XBase::Index->errstr;\n"

@@ -266,8 +266,9 @@ TEST_P(XbIndex, ExpressionKeys) {
   }
 }
 
-// Enough keys for trees of several levels: every key is found again after
-// reopening, in order, also after half of them are removed.
+// Enough keys for trees of several levels, in random order and then in
+// order: every key is found again after reopening, in order, also after
+// half of them are removed.
 TEST_P(XbIndex, ManyKeysSurviveReopening) {
   KVDB_FIELD f = Field("CODE", 'C', 40);
   ASSERT_EQ(SCDDCREATE(Dos("MANY.DBF").c_str(), 1, &f, 1), 0);
@@ -278,6 +279,14 @@ TEST_P(XbIndex, ManyKeysSurviveReopening) {
   std::multimap<std::string, std::int32_t> expected;
   for (int i = 0; i < 2500; ++i) {
     std::string code = std::to_string(rng() % 100000);
+    code.resize(40, ' ');
+    std::int32_t rec = Append(data_, {{"CODE", code}});
+    ASSERT_EQ(k().add(x, code.c_str(), rec), 0);
+    expected.emplace(code, rec);
+  }
+  // Then keys in order, after every other: the tree grows at its end.
+  for (int i = 0; i < 1500; ++i) {
+    std::string code = "~" + std::to_string(100000 + i);
     code.resize(40, ' ');
     std::int32_t rec = Append(data_, {{"CODE", code}});
     ASSERT_EQ(k().add(x, code.c_str(), rec), 0);
