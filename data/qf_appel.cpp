@@ -7,6 +7,7 @@
 #include "core/names.h"
 #include "data/qf_glue.h"
 #include "data/qf_noms.h"
+#include "data/xb.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
 #include "win/memory.h"
@@ -140,8 +141,11 @@ bool Valeur(const Bloc& b, int i, QF_Valeur* out) {
 
 constexpr char kVide[1] = {0};
 
+// The current file: the xBase one when the last statement was on it.
 const char* FichierCourant() {
   QF_Contexte* c = Ctx();
+  XB_Contexte* x = XbCtx();
+  if (x && x->bDernierXB && x->pCourant) return x->pCourant->szNom;
   return c && c->pCourant ? c->pCourant->szNom : kVide;
 }
 
@@ -163,7 +167,9 @@ bool Cle(const Bloc& b, int i, QF_Args& a) {
   if (!t) return false;
   if (!t[0]) {
     QF_Contexte* c = Ctx();
-    t = c && c->pCourant ? c->pCourant->szCleCourante : kVide;
+    XB_Contexte* x = XbCtx();
+    if (x && x->pCourant && bXB_ChercheFichier(a.t[0], 2)) t = x->pCourant->szCleCourante;
+    else t = c && c->pCourant ? c->pCourant->szCleCourante : kVide;
   }
   a.t[i - 1] = t;
   return true;
@@ -378,17 +384,26 @@ void Dispatch(int index, const Bloc& b, QF_Args& a) {
       vQF_DebutOperation();
       if (!h.Erreur) g.abControle[index == 89 ? CTRL_DOUBLON : CTRL_BLOCAGE] = a.entier ? 1 : 0;
       return;
-    case 86: case 74: case 75: case 87: case 101: case 102: case 103: case 104: {
-      // xBase files need the driver library, which is not part of this system.
-      vQF_ErreurGlue(8, pszINS_NomDll(2));
-    }
+    case 86: return vXB_ChargeKVDB();
+    case 74: case 87: return vXB_Ouvre(a.t[0], a.t[1], a.t[2], index == 87);
+    case 75: return vXB_Index(a.t[0], a.t[1], a.t[2]);
+    case 101: return vXB_DecritFichier(a.t[0], a.t[1], a.t[2]);
+    case 102: return vXB_DecritChamp(a.t[0]);
+    case 103: return vXB_DecritIndex(a.t[0], a.t[1], a.t[2]);
+    case 104: return vXB_Creation();
     case 97: return vQF_DecritFichier(a.t[0], a.t[1], a.t[2]);
     case 98: return vQF_DecritRubrique(a.t[0], a.t[1], a.entier);
     case 99: return vQF_DecritCle(a.t[0], a.t[1], a.t[2], a.entier);
-    case 95:
-      vQF_Lecture(index, a);
-      return Resultat(b, g.nResultat);
     default: break;
+  }
+  // An xBase file's statement is the xBase glue's.
+  if (bXB_Instruction(index, a)) {
+    if (index == 95) Resultat(b, g.nResultat);
+    return;
+  }
+  if (index == 95) {
+    vQF_Lecture(index, a);
+    return Resultat(b, g.nResultat);
   }
   if (index == 5 && a.t[0][0]) bQF_Fichier(a.t[0]);
   switch (index) {

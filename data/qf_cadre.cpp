@@ -10,6 +10,7 @@
 #include "core/msg.h"
 #include "core/names.h"
 #include "data/qf_glue.h"
+#include "data/xb.h"
 #include "qfdll/errtext.h"
 #include "vazovar/fen_attente.h"
 #include "win/codepage.h"
@@ -28,9 +29,10 @@ void Copie(char* to, std::size_t size, const char* from) {
 // The error text: a message (without its digit), then the additional text
 // upper-cased with accents folded.
 void ComposeErreur(std::uint16_t id, const char* extra) {
+  // The additional text may be a message too, in the table's one buffer.
+  std::string t = extra ? extra : "";
   std::string s = pszQF_Message(id);
-  if (extra && extra[0]) {
-    std::string t(extra);
+  if (!t.empty()) {
     for (char& c : t) {
       char one[2] = {c, 0};
       char f[2];
@@ -85,7 +87,7 @@ const char* pszQF_TexteErreur() { return H().Commentaire; }
 void vQF_DebutOperation() {
   QF_Glue& g = G();
   QF_VariablesH& h = H();
-  if (!g.bLie) vQF_ErreurGlue(0, pszQF_Message(2432));
+  if (!g.bLie) vQF_ErreurGlue(0, pszQF_Message(bXB_PiloteCharge() ? 2433 : 2432));
   h.Erreur = 0;
   g.nNumMoteur = -1;
   g.nEssais = h.NbEssais;
@@ -337,7 +339,8 @@ void vQF_OuvertureBloquee() {
 void vQF_DialogueBlocage() {
   QF_VariablesH& h = H();
   QF_Contexte* c = Ctx();
-  const char* name = c && c->pCourant ? c->pCourant->szNom : "???";
+  XB_Fichier* x = pstXB_Courant();
+  const char* name = c && c->pCourant ? c->pCourant->szNom : x ? x->szNom : "???";
   char texte[600];
   if (h.AFaire == 'R') {
     std::snprintf(texte, sizeof texte, pszQF_Message(2403), name);

@@ -10,6 +10,7 @@
 #include "core/names.h"
 #include "data/qf_glue.h"
 #include "data/sql.h"
+#include "data/xb.h"
 #include "kv/segment.h"
 #include "sb/sb.h"
 #include "win/dos.h"
@@ -136,6 +137,7 @@ void vQF_FermeAnalyse() {
     vQF_LibereFichier(f);
   }
   g->pEnum = nullptr;
+  vXB_LibereContexte();
   vQF_LibereMoteur();
   delete c;
   g->pCtx = nullptr;
@@ -197,12 +199,17 @@ std::int16_t nQF_OuvreAnalyse(const char* name, const char* argument) {
   QF_Contexte* c = new (std::nothrow) QF_Contexte{};
   if (!c) return 2;
   g->pCtx = c;
+  vXB_InitContexte();
   if (!n) {
-    // A project of xBase files only: the driver comes with the xBase glue.
-    win::HINSTANCE h = win::LoadLibrary(pszINS_NomDll(2));
-    if (h >= 32) win::FreeLibrary(h);
-    vQF_FermeAnalyse();
-    return h >= 32 ? 7 : 6;
+    // A project of xBase files only.
+    if (std::int16_t r = nXB_ChargePilote()) {
+      vQF_FermeAnalyse();
+      return r == 2 ? 6 : 7;
+    }
+    vQF_InitVariablesH();
+    for (int i = 0; i < 3; ++i) g->abControle[i] = 1, g->abTeste[i] = 0;
+    vQF_FixeModeBlocage(2);
+    return 0;
   }
   std::strcpy(c->szAnalyse, plie);
   if (std::int16_t r = nQF_ChargeMoteur(0)) {
@@ -249,14 +256,22 @@ QF_Fichier* Decrit(const char* name) {
   return bQF_Fichier(name) ? g->pCtx->pCourant : nullptr;
 }
 
+// An open xBase file of that logical name.
+XB_Fichier* FichierXB(const char* name) { return bXB_ChercheFichier(name, 2) ? pstXB_Courant() : nullptr; }
+
 }  // namespace
 
 std::int16_t bQF_EnDehors(const char* name) {
+  if (XB_Fichier* x = FichierXB(name)) return x->bEnDehors;
   QF_Fichier* f = Decrit(name);
   return f ? static_cast<std::int16_t>(f->bEnDehors) : 1;
 }
 
 std::int16_t bQF_FixeEnDehors(const char* name, std::int16_t value) {
+  if (XB_Fichier* x = FichierXB(name)) {
+    x->bEnDehors = value ? 1 : 0;
+    return 1;
+  }
   QF_Fichier* f = Decrit(name);
   if (!f) return 0;
   f->bEnDehors = value ? 1 : 0;
@@ -264,11 +279,17 @@ std::int16_t bQF_FixeEnDehors(const char* name, std::int16_t value) {
 }
 
 std::int32_t lQF_NumEnrCourant(const char* name) {
+  if (XB_Fichier* x = FichierXB(name)) return x->lNumEnreg;
   QF_Fichier* f = Decrit(name);
   return f ? f->lNumEnreg : 0;
 }
 
 std::int16_t bQF_BufferEnregistrement(const char* name, win::FARPTR* buffer, std::uint16_t* size) {
+  if (XB_Fichier* x = FichierXB(name)) {
+    *buffer = win::FarFromPtr(x->pEnreg);
+    *size = x->wTailleEnreg;
+    return 1;
+  }
   QF_Fichier* f = Decrit(name);
   *buffer = f ? win::FarFromPtr(f->pEnreg) : 0;
   *size = f ? f->wTailleEnreg : 0;
@@ -277,8 +298,9 @@ std::int16_t bQF_BufferEnregistrement(const char* name, win::FARPTR* buffer, std
 
 std::int16_t nQF_NomCleCourante(const char* name, char out[11]) {
   out[0] = 0;
-  if (!g->bLie) return 3;
-  if (QF_Fichier* f = Decrit(name)) std::memcpy(out, f->szCleCourante, 11);
+  if (!g->bLie && !bXB_PiloteCharge()) return 3;
+  if (XB_Fichier* x = FichierXB(name)) std::memcpy(out, x->szCleCourante, 11);
+  else if (QF_Fichier* f = Decrit(name)) std::memcpy(out, f->szCleCourante, 11);
   out[10] = 0;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/qf_glue.h"
+#include "data/xb.h"
 #include "sb/sb.h"
 #include "win/codepage.h"
 #include "win/memory.h"
@@ -170,6 +171,12 @@ std::int16_t nQF_ResoutRubrique(const char* file, const char* item, WR_RefVariab
     }
   }
   if (ni > 10 || !Ctx()) return 1;
+  // An open xBase file by its prefix or its logical name: one of its fields.
+  if (bXB_ChercheFichier(file, nf == 2 ? 1 : 2)) {
+    if (!bXB_ChercheChamp(item)) return 5;
+    *out = stXB_RefChamp(pstXB_Courant(), XbCtx()->pChampCourant);
+    return 0;
+  }
   if (nf == 2) {
     QF_Fichier* f = pQF_ChercheFichier(file, 1);
     if (!f && bQF_DecritFichier(file, 1)) f = Ctx()->pCourant;
@@ -205,12 +212,31 @@ std::int16_t Rubrique(WR_RefVariable* out) {
   return 0;
 }
 
+std::int16_t ChampSuivant(WR_RefVariable* out) {
+  XB_Contexte* x = XbCtx();
+  XB_Champ* c = x->pEnumChamp;
+  if (!c) return 5;
+  x->pEnumChamp = c->pSuivant;
+  *out = stXB_RefChamp(x->pEnum, c);
+  return 0;
+}
+
+bool Lie() { return Ctx() && (G().bLie || bXB_PiloteCharge()); }
+
 }  // namespace
 
 std::int16_t nQF_PremiereRubrique(const char* file, WR_RefVariable* out) {
   QF_Glue& g = G();
   g.pEnum = nullptr;
-  if (!Ctx() || !g.bLie) return 3;
+  if (XbCtx()) XbCtx()->pEnum = nullptr;
+  if (!Lie()) return 3;
+  if (bXB_ChercheFichier(file, 2)) {
+    XB_Contexte* x = XbCtx();
+    x->pEnum = x->pCourant;
+    x->pEnumChamp = x->pEnum->pChamps;
+    return ChampSuivant(out);
+  }
+  if (!g.bLie) return 4;
   if (!bQF_Fichier(file)) return 4;
   g.pEnum = Ctx()->pCourant;
   g.nEnum = 0;
@@ -218,7 +244,8 @@ std::int16_t nQF_PremiereRubrique(const char* file, WR_RefVariable* out) {
 }
 
 std::int16_t nQF_RubriqueSuivante(WR_RefVariable* out) {
-  if (!Ctx() || !G().bLie) return 3;
+  if (!Lie()) return 3;
+  if (XbCtx() && XbCtx()->pEnum) return ChampSuivant(out);
   return Rubrique(out);
 }
 

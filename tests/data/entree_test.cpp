@@ -59,18 +59,6 @@ TEST_F(QfTest, ArgumentErrors) {
   }
 }
 
-TEST_F(QfTest, XBaseStatementsNameTheMissingDriver) {
-  Prepare();
-  for (std::uint8_t index : {86, 74}) {
-    std::vector<Arg> args;
-    if (index == 74) args = {T("F"), T("FF"), T("C:\\F.DBF")};
-    Reponse r = Appel(index, args);
-    EXPECT_EQ(r.kind, 7);
-    EXPECT_EQ(H().Erreur, 1008);
-    EXPECT_NE(std::string(kv::pszQF_TexteErreur()).find("KVDB416"), std::string::npos) << kv::pszQF_TexteErreur();
-  }
-}
-
 TEST_F(QfTest, RecordNumbersOfEveryNumericTypeAreConverted) {
   Prepare();
   Client(7, "DUPONT");
