@@ -301,18 +301,22 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
     return KVDB_ERR_NOTFOUND;
   std::size_t at = static_cast<std::size_t>(it - x.entries.begin());
   std::int32_t pg = x.pageOf[at];
-  // In place when the leaf keeps an entry and, in an .NDX tree, its
-  // greatest key (the key of its parent) stays, unless it is the last leaf.
-  bool last = at + 1 == x.entries.size();
-  bool inPlace = pg >= 0 && x.pages[static_cast<std::size_t>(pg)].count > 1 &&
-                 (x.kind == IndexKind::Ntx || (last && x.kind == IndexKind::Ndx) ||
-                  (!last && x.pageOf[at + 1] == pg));
+  // In place when the leaf keeps an entry; when it loses its greatest key,
+  // the inner pages that hold that key get the new greatest.
+  bool greatest = at + 1 == x.entries.size() || x.pageOf[at + 1] != pg;
+  bool inPlace = pg >= 0 && x.pages[static_cast<std::size_t>(pg)].count > 1;
   x.entries.erase(it);
   if (x.pos >= static_cast<std::int64_t>(at)) --x.pos;
   if (!inPlace) return Save(x);
   x.pageOf.erase(x.pageOf.begin() + static_cast<std::ptrdiff_t>(at));
   --x.pages[static_cast<std::size_t>(pg)].count;
-  return SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
+  std::int16_t r = SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
+  if (r == KVDB_OK && greatest && x.kind != IndexKind::Ntx) {
+    const std::string& key = x.entries[at - 1].key;
+    r = x.kind == IndexKind::Ndx ? NdxSetSeparator(x, pg, key) : IdxSetSeparator(x, pg, key);
+    x.stamp = StampOf(x.h);
+  }
+  return r;
 }
 
 std::int16_t WriteVersion(Index& x) {

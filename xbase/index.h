@@ -29,6 +29,8 @@ struct IndexPage {
   std::uint32_t at;
   std::uint16_t count;
   bool leaf;
+  std::int32_t parent = -1;  // .NDX, .IDX: the inner page above, and this page's place in it
+  std::uint16_t slot = 0;
 };
 
 struct Index {
@@ -96,5 +98,9 @@ std::int16_t WriteVersion(Index& x);
 bool NdxAppend(Index& x, std::int16_t* r);
 bool NtxAppend(Index& x, std::int16_t* r);
 bool IdxAppend(Index& x, std::int16_t* r);
+// .NDX, .IDX: a leaf's greatest key changed to key: the inner pages above
+// that hold it get it.
+std::int16_t NdxSetSeparator(Index& x, std::int32_t page, const std::string& key);
+std::int16_t IdxSetSeparator(Index& x, std::int32_t page, const std::string& key);
 
 }  // namespace kv::xb
