@@ -23,7 +23,8 @@ constexpr std::uint32_t kWholeSpan = 0xFFFFFFFFu;
 constexpr std::uint32_t kIndexMutex = kBase;
 
 // A lock the driver takes for itself for an instant: another program's
-// instant lock of the same bytes is waited for, tries x 5 ms at most.
+// instant lock of the same bytes is waited for, tries x 5 ms at most (a
+// second, so that a busy machine's scheduling is no conflict).
 std::int16_t LockBriefly(win::HFILE h, std::uint32_t off, std::uint32_t len, int tries) {
   std::int16_t r = KVDB_LOCKED;
   for (int i = 0; i < tries && r == KVDB_LOCKED; ++i) {
@@ -73,7 +74,7 @@ std::int16_t CheckWritable(win::HFILE h, const DataLocks& l) {
   if (l.noModSlot >= 0) return KVDB_ERR_READONLY;
   // Another writer's check holds the slots for an instant; a holder of the
   // no-modification lock holds one for good.
-  if (std::int16_t r = LockBriefly(h, kSlots, kSlotCount, 20)) return r;
+  if (std::int16_t r = LockBriefly(h, kSlots, kSlotCount, 200)) return r;
   UnlockBytes(h, kSlots, kSlotCount);
   return KVDB_OK;
 }
@@ -178,7 +179,7 @@ void ReleaseAll(win::HFILE h, DataLocks& l) {
 
 AppendGuard::AppendGuard(win::HFILE h, DataLocks& l) : result(KVDB_OK), h_(h) {
   if (l.append || l.file || l.whole) return;
-  result = LockBriefly(h, kAppend, 1, 20);
+  result = LockBriefly(h, kAppend, 1, 200);
   taken_ = result == KVDB_OK;
 }
 
