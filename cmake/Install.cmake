@@ -9,6 +9,8 @@ include(CMakePackageConfigHelpers)
 set(KV_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/korvan)
 set(KV_LIBRARIES kvwin KVEXE416 KVEXE432 KVQF416 KVQF432 KVFIC416 KVDE KVIMG416 DARER432)
 set(KV_PROGRAMS kvfix kvdemo)
+# xbase-driver: the xBase driver library, installed beside the runtime that loads it.
+list(APPEND KV_LIBRARIES KVDB416)
 
 foreach(t ${KV_LIBRARIES})
   if(TARGET ${t})
