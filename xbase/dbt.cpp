@@ -69,6 +69,10 @@ std::int16_t DbtRead(const Dbt& m, std::int32_t block, std::string* text) {
   text->clear();
   std::uint32_t at = static_cast<std::uint32_t>(block) * kBlock;
   std::vector<char> buf(kBlock);
+  // A dBASE IV memo starts with FF FF 08 00 and its length: not this form.
+  char mark[4];
+  if (ReadAt(m.h, at, mark, 4) == KVDB_OK && std::memcmp(mark, "\xFF\xFF\x08\x00", 4) == 0)
+    return KVDB_ERR_UNSUPPORTED;
   while (at < size) {
     std::uint32_t n = std::min(kBlock, size - at);
     if (std::int16_t r = ReadAt(m.h, at, buf.data(), n)) return r;

@@ -51,7 +51,7 @@ struct Walker {
   std::uint32_t most;
   std::set<std::uint32_t> seen;
 
-  std::int16_t Walk(std::uint32_t off, int depth) {
+  std::int16_t Walk(std::uint32_t off, int depth, std::int32_t parent, std::uint16_t slot) {
     if (off == 0 || off % kPage || off + kPage > size || depth > kMaxDepth || !seen.insert(off).second)
       return KVDB_ERR_DAMAGED;
     std::uint8_t page[kPage];
@@ -61,12 +61,12 @@ struct Walker {
     if (n > most || attr > 3) return KVDB_ERR_DAMAGED;
     bool leaf = (attr & 2) != 0;
     auto index = static_cast<std::int32_t>(x.pages.size());
-    x.pages.push_back(IndexPage{off, n, leaf});
+    x.pages.push_back(IndexPage{off, n, leaf, parent, slot});
     for (std::uint16_t i = 0; i < n; ++i) {
       const std::uint8_t* e = page + 12 + i * (x.keyLen + 4u);
       std::uint32_t v = Big32(e + x.keyLen);
       if (!leaf) {
-        if (std::int16_t r = Walk(v, depth + 1)) return r;
+        if (std::int16_t r = Walk(v, depth + 1, index, i)) return r;
         continue;
       }
       if (v == 0 || v > 0x7FFFFFFF) return KVDB_ERR_DAMAGED;
@@ -105,7 +105,7 @@ std::int16_t IdxLoad(Index& x) {
   x.pages.clear();
   x.pageOf.clear();
   Walker w{x, size, x.most, {}};
-  if (std::int16_t r = w.Walk(U32(head), 0)) {
+  if (std::int16_t r = w.Walk(U32(head), 0, -1, 0)) {
     x.entries.clear();
     x.pages.clear();
     x.pageOf.clear();
@@ -237,8 +237,11 @@ bool IdxAppend(Index& x, std::int16_t* r) {
     if (n >= x.most) return false;
     fresh = std::max(U32(head + 8), (size + kPage - 1) / kPage * kPage);
     std::uint32_t oldLeaf = lp.at;
+    std::int32_t above = -1;
+    for (std::size_t i = 0; i < x.pages.size(); ++i)
+      if (x.pages[i].at == path.back()) above = static_cast<std::int32_t>(i);
     x.pageOf.push_back(static_cast<std::int32_t>(x.pages.size()));
-    x.pages.push_back(IndexPage{fresh, 1, true});
+    x.pages.push_back(IndexPage{fresh, 1, true, above, n});
     if ((*r = IdxWriteLeaf(x, added, 1, fresh, 2, oldLeaf, kNone))) return true;
     std::uint8_t right[4];
     Put32(right, fresh);
@@ -259,6 +262,28 @@ bool IdxAppend(Index& x, std::int16_t* r) {
   }
   *r = WriteVersion(x);
   return true;
+}
+
+}  // namespace kv::xb
+
+namespace kv::xb {
+
+std::int16_t IdxSetSeparator(Index& x, std::int32_t page, const std::string& key) {
+  // Every child has its key above it; a last child's key is its parent's
+  // greatest too, so the change goes on up.
+  for (std::int32_t node = page; x.pages[static_cast<std::size_t>(node)].parent >= 0;) {
+    const IndexPage& child = x.pages[static_cast<std::size_t>(node)];
+    const IndexPage& above = x.pages[static_cast<std::size_t>(child.parent)];
+    std::uint8_t p[kPage];
+    if (std::int16_t r = ReadAt(x.h, above.at, p, kPage)) return r;
+    std::uint16_t n = static_cast<std::uint16_t>(p[2] | p[3] << 8);
+    if (child.slot >= n) return KVDB_ERR_DAMAGED;
+    std::memcpy(p + 12 + child.slot * (x.keyLen + 4u), key.data(), x.keyLen);
+    if (std::int16_t r = WriteAt(x.h, above.at, p, kPage)) return r;
+    if (child.slot + 1 < n) return KVDB_OK;
+    node = child.parent;
+  }
+  return KVDB_OK;
 }
 
 }  // namespace kv::xb

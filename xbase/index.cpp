@@ -83,6 +83,30 @@ std::int32_t LeafFor(const Index& x, std::size_t at) {
   return -1;
 }
 
+// An .NTX entry of an inner page: the entry before it, the last of a leaf,
+// takes its place when that leaf keeps an entry; else the tree is written
+// anew.
+std::int16_t DeleteInner(Index& x, std::size_t at) {
+  std::int32_t pg = x.pageOf[at];
+  std::int32_t lf = at > 0 ? x.pageOf[at - 1] : -1;
+  bool inPlace = lf >= 0 && x.pages[static_cast<std::size_t>(lf)].leaf && x.pages[static_cast<std::size_t>(lf)].count > 1;
+  // The entry's slot in its page: its own entries before it, in order.
+  std::size_t slot = 0;
+  for (std::size_t i = 0; i < at; ++i) slot += x.pageOf[i] == pg;
+  x.entries.erase(x.entries.begin() + static_cast<std::ptrdiff_t>(at));
+  x.pageOf.erase(x.pageOf.begin() + static_cast<std::ptrdiff_t>(at));
+  if (x.pos >= static_cast<std::int64_t>(at)) --x.pos;
+  if (!inPlace) return Save(x);
+  x.pageOf[at - 1] = pg;
+  IndexPage& leaf = x.pages[static_cast<std::size_t>(lf)];
+  --leaf.count;
+  std::int16_t r = NtxSetItem(x, x.pages[static_cast<std::size_t>(pg)].at, slot, x.entries[at - 1]);
+  if (r == KVDB_OK) r = NtxWriteLeaf(x, at - 1 - leaf.count, leaf.count, leaf.at);
+  if (r == KVDB_OK) r = WriteVersion(x);
+  x.stamp = StampOf(x.h);
+  return r;
+}
+
 // The change counter in the file's header: file times are too coarse to
 // tell two quick changes apart.
 std::uint32_t VersionOf(const Index& x) {
@@ -301,18 +325,23 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
     return KVDB_ERR_NOTFOUND;
   std::size_t at = static_cast<std::size_t>(it - x.entries.begin());
   std::int32_t pg = x.pageOf[at];
-  // In place when the leaf keeps an entry and, in an .NDX tree, its
-  // greatest key (the key of its parent) stays, unless it is the last leaf.
-  bool last = at + 1 == x.entries.size();
-  bool inPlace = pg >= 0 && x.pages[static_cast<std::size_t>(pg)].count > 1 &&
-                 (x.kind == IndexKind::Ntx || (last && x.kind == IndexKind::Ndx) ||
-                  (!last && x.pageOf[at + 1] == pg));
+  if (pg >= 0 && !x.pages[static_cast<std::size_t>(pg)].leaf) return DeleteInner(x, at);
+  // In place when the leaf keeps an entry; when it loses its greatest key,
+  // the inner pages that hold that key get the new greatest.
+  bool greatest = at + 1 == x.entries.size() || x.pageOf[at + 1] != pg;
+  bool inPlace = pg >= 0 && x.pages[static_cast<std::size_t>(pg)].count > 1;
   x.entries.erase(it);
   if (x.pos >= static_cast<std::int64_t>(at)) --x.pos;
   if (!inPlace) return Save(x);
   x.pageOf.erase(x.pageOf.begin() + static_cast<std::ptrdiff_t>(at));
   --x.pages[static_cast<std::size_t>(pg)].count;
-  return SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
+  std::int16_t r = SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
+  if (r == KVDB_OK && greatest && x.kind != IndexKind::Ntx) {
+    const std::string& key = x.entries[at - 1].key;
+    r = x.kind == IndexKind::Ndx ? NdxSetSeparator(x, pg, key) : IdxSetSeparator(x, pg, key);
+    x.stamp = StampOf(x.h);
+  }
+  return r;
 }
 
 std::int16_t WriteVersion(Index& x) {

@@ -29,6 +29,8 @@ struct IndexPage {
   std::uint32_t at;
   std::uint16_t count;
   bool leaf;
+  std::int32_t parent = -1;  // .NDX, .IDX: the inner page above, and this page's place in it
+  std::uint16_t slot = 0;
 };
 
 struct Index {
@@ -43,9 +45,9 @@ struct Index {
   std::uint32_t version = 0;  // the file's change counter (.NTX at 2, .NDX at 508)
   std::uint16_t most = 0;  // entries a page holds, from the header
   std::vector<IndexEntry> entries;
-  // The tree as read: its pages, and per entry its page (-1 for an .NTX
-  // entry of an inner page). A change that fits in one leaf rewrites that
-  // page alone; any other rewrites the tree.
+  // The tree as read: its pages, and per entry its page (an .NTX entry may
+  // be in an inner page). A change that fits in one leaf rewrites that page
+  // alone; any other rewrites the tree.
   std::vector<IndexPage> pages;
   std::vector<std::int32_t> pageOf;
   std::int64_t pos = -1;  // -1 before the first entry, entries.size() after the last
@@ -96,5 +98,11 @@ std::int16_t WriteVersion(Index& x);
 bool NdxAppend(Index& x, std::int16_t* r);
 bool NtxAppend(Index& x, std::int16_t* r);
 bool IdxAppend(Index& x, std::int16_t* r);
+// .NDX, .IDX: a leaf's greatest key changed to key: the inner pages above
+// that hold it get it.
+std::int16_t NdxSetSeparator(Index& x, std::int32_t page, const std::string& key);
+std::int16_t IdxSetSeparator(Index& x, std::int32_t page, const std::string& key);
+// .NTX: the item at that slot of an inner page takes the entry's key and record.
+std::int16_t NtxSetItem(Index& x, std::uint32_t pageAt, std::size_t slot, const IndexEntry& e);
 
 }  // namespace kv::xb

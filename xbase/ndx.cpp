@@ -46,7 +46,7 @@ struct Walker {
   std::uint16_t entry, most;
   std::set<std::uint32_t> seen;
 
-  std::int16_t Walk(std::uint32_t block, int depth) {
+  std::int16_t Walk(std::uint32_t block, int depth, std::int32_t parent, std::uint16_t slot) {
     if (block == 0 || block >= blocks || depth > kMaxDepth || !seen.insert(block).second) return KVDB_ERR_DAMAGED;
     std::uint8_t page[kBlock];
     if (ReadAt(x.h, block * kBlock, page, kBlock)) return KVDB_ERR_DAMAGED;
@@ -54,7 +54,7 @@ struct Walker {
     if (n > most) return KVDB_ERR_DAMAGED;
     bool leaf = U32(page + 4) == 0;
     auto index = static_cast<std::int32_t>(x.pages.size());
-    x.pages.push_back(IndexPage{block * kBlock, static_cast<std::uint16_t>(n), leaf});
+    x.pages.push_back(IndexPage{block * kBlock, static_cast<std::uint16_t>(n), leaf, parent, slot});
     for (std::uint32_t i = 0; i <= n; ++i) {
       const std::uint8_t* e = page + 4 + i * entry;
       if (leaf) {
@@ -63,7 +63,7 @@ struct Walker {
         x.entries.push_back(IndexEntry{std::string(reinterpret_cast<const char*>(e + 8), x.keyLen),
                                        static_cast<std::int32_t>(U32(e + 4))});
         x.pageOf.push_back(index);
-      } else if (std::int16_t r = Walk(U32(e), depth + 1)) {
+      } else if (std::int16_t r = Walk(U32(e), depth + 1, index, static_cast<std::uint16_t>(i))) {
         return r;
       }
     }
@@ -95,7 +95,7 @@ std::int16_t NdxLoad(Index& x) {
   x.pages.clear();
   x.pageOf.clear();
   Walker w{x, blocks, entry, most, {}};
-  if (std::int16_t r = w.Walk(root, 0)) {
+  if (std::int16_t r = w.Walk(root, 0, -1, 0)) {
     x.entries.clear();
     x.pages.clear();
     x.pageOf.clear();
@@ -213,9 +213,11 @@ bool NdxAppend(Index& x, std::int16_t* r) {
   Put32(parent + 4 + (n + 1) * entry, fresh);
   Put32(parent + 4 + (n + 1) * entry + 4, 0);
   Put32(parent, n + 1);
+  std::int32_t above = -1;
+  for (std::size_t i = 0; i < x.pages.size(); ++i)
+    if (x.pages[i].at == parentBlock * kBlock) above = static_cast<std::int32_t>(i);
   x.pageOf.push_back(static_cast<std::int32_t>(x.pages.size()));
-  x.pages.push_back(IndexPage{fresh * kBlock, 0, true});
-  x.pages.back().count = 1;
+  x.pages.push_back(IndexPage{fresh * kBlock, 1, true, above, static_cast<std::uint16_t>(n + 1)});
   if ((*r = NdxWriteLeaf(x, x.entries.size() - 1, 1, fresh * kBlock)) ||
       (*r = WriteAt(x.h, parentBlock * kBlock, parent, kBlock)))
     return true;
@@ -223,6 +225,28 @@ bool NdxAppend(Index& x, std::int16_t* r) {
   if ((*r = WriteAt(x.h, 4, head + 4, 4))) return true;
   *r = WriteVersion(x);
   return true;
+}
+
+}  // namespace kv::xb
+
+namespace kv::xb {
+
+std::int16_t NdxSetSeparator(Index& x, std::int32_t page, const std::string& key) {
+  const std::uint16_t entry = EntrySize(x.keyLen);
+  // The last child of an inner block has no key: the key to change is in
+  // the first block above where the subtree is not the last child.
+  for (std::int32_t node = page; x.pages[static_cast<std::size_t>(node)].parent >= 0;) {
+    const IndexPage& child = x.pages[static_cast<std::size_t>(node)];
+    const IndexPage& above = x.pages[static_cast<std::size_t>(child.parent)];
+    std::uint8_t p[kBlock];
+    if (std::int16_t r = ReadAt(x.h, above.at, p, kBlock)) return r;
+    if (child.slot < U32(p)) {
+      std::memcpy(p + 4 + child.slot * entry + 8, key.data(), x.keyLen);
+      return WriteAt(x.h, above.at, p, kBlock);
+    }
+    node = child.parent;
+  }
+  return KVDB_OK;
 }
 
 }  // namespace kv::xb

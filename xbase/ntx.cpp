@@ -52,7 +52,6 @@ struct Walker {
     std::uint16_t n = U16(page);
     if (n > most) return KVDB_ERR_DAMAGED;
     auto index = static_cast<std::int32_t>(x.pages.size());
-    std::size_t start = x.entries.size();
     x.pages.push_back(IndexPage{off, n, true});
     for (std::uint16_t i = 0; i <= n; ++i) {
       std::uint16_t at = U16(page + 2 + 2 * i);
@@ -68,10 +67,6 @@ struct Walker {
                                      static_cast<std::int32_t>(U32(e + 4))});
       x.pageOf.push_back(index);
     }
-    // An inner page's entries are not a leaf's.
-    if (!x.pages[static_cast<std::size_t>(index)].leaf)
-      for (std::size_t i = start; i < x.entries.size(); ++i)
-        if (x.pageOf[i] == index) x.pageOf[i] = -1;
     return KVDB_OK;
   }
 };
@@ -244,7 +239,7 @@ bool NtxAppend(Index& x, std::int16_t* r) {
   }
   const std::size_t last = x.entries.size() - 2, added = last + 1;
   const std::int32_t leaf = x.pageOf[last];
-  if (!parentAt || leaf < 0) return false;
+  if (!parentAt || leaf < 0 || !x.pages[static_cast<std::size_t>(leaf)].leaf) return false;
   IndexPage& lp = x.pages[static_cast<std::size_t>(leaf)];
   std::uint16_t pn = U16(parent);
   if (lp.at != at || lp.count < 2 || pn >= x.most) return false;
@@ -259,7 +254,8 @@ bool NtxAppend(Index& x, std::int16_t* r) {
   Put32(parent + s1 + 4, 0);
   std::memset(parent + s1 + 8, 0, x.keyLen);
   Put16(parent, static_cast<std::uint16_t>(pn + 1));
-  x.pageOf[last] = -1;
+  for (std::size_t i = 0; i < x.pages.size(); ++i)
+    if (x.pages[i].at == parentAt) x.pageOf[last] = static_cast<std::int32_t>(i);
   --lp.count;
   x.pageOf.push_back(static_cast<std::int32_t>(x.pages.size()));
   x.pages.push_back(IndexPage{fresh, 1, true});
@@ -269,6 +265,20 @@ bool NtxAppend(Index& x, std::int16_t* r) {
     return true;
   *r = WriteVersion(x);
   return true;
+}
+
+}  // namespace kv::xb
+
+namespace kv::xb {
+
+std::int16_t NtxSetItem(Index& x, std::uint32_t pageAt, std::size_t slot, const IndexEntry& e) {
+  std::uint8_t page[kPage];
+  if (std::int16_t r = ReadAt(x.h, pageAt, page, kPage)) return r;
+  std::uint16_t off = U16(page + 2 + 2 * slot);
+  if (off < 2 || off + x.keyLen + 8u > kPage) return KVDB_ERR_DAMAGED;
+  Put32(page + off + 4, static_cast<std::uint32_t>(e.rec));
+  std::memcpy(page + off + 8, e.key.data(), x.keyLen);
+  return WriteAt(x.h, pageAt, page, kPage);
 }
 
 }  // namespace kv::xb

@@ -22,6 +22,18 @@ constexpr std::uint32_t kWholeSpan = 0xFFFFFFFFu;
 // The lock byte of an index file (its pages lie far below).
 constexpr std::uint32_t kIndexMutex = kBase;
 
+// A lock the driver takes for itself for an instant: another program's
+// instant lock of the same bytes is waited for, tries x 5 ms at most (a
+// second, so that a busy machine's scheduling is no conflict).
+std::int16_t LockBriefly(win::HFILE h, std::uint32_t off, std::uint32_t len, int tries) {
+  std::int16_t r = KVDB_LOCKED;
+  for (int i = 0; i < tries && r == KVDB_LOCKED; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    r = LockBytes(h, off, len);
+  }
+  return r;
+}
+
 std::int16_t TakeNoMod(win::HFILE h, DataLocks& l) {
   for (std::uint32_t s = 0; s < kSlotCount; ++s) {
     if (LockBytes(h, kSlots + s, 1) == KVDB_OK) {
@@ -60,7 +72,9 @@ void DropFile(win::HFILE h, DataLocks& l) {
 std::int16_t CheckWritable(win::HFILE h, const DataLocks& l) {
   if (l.whole) return KVDB_OK;
   if (l.noModSlot >= 0) return KVDB_ERR_READONLY;
-  if (std::int16_t r = LockBytes(h, kSlots, kSlotCount)) return r;
+  // Another writer's check holds the slots for an instant; a holder of the
+  // no-modification lock holds one for good.
+  if (std::int16_t r = LockBriefly(h, kSlots, kSlotCount, 200)) return r;
   UnlockBytes(h, kSlots, kSlotCount);
   return KVDB_OK;
 }
@@ -165,7 +179,7 @@ void ReleaseAll(win::HFILE h, DataLocks& l) {
 
 AppendGuard::AppendGuard(win::HFILE h, DataLocks& l) : result(KVDB_OK), h_(h) {
   if (l.append || l.file || l.whole) return;
-  result = LockBytes(h, kAppend, 1);
+  result = LockBriefly(h, kAppend, 1, 200);
   taken_ = result == KVDB_OK;
 }
 
@@ -173,14 +187,8 @@ AppendGuard::~AppendGuard() {
   if (taken_) UnlockBytes(h_, kAppend, 1);
 }
 
-// Another program rewrites an index within milliseconds: wait up to a second.
-IndexGuard::IndexGuard(win::HFILE h) : result(KVDB_LOCKED), h_(h) {
-  for (int i = 0; i < 200; ++i) {
-    result = LockBytes(h, kIndexMutex, 1);
-    if (result != KVDB_LOCKED) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+// Another program rewrites a large index in some tens of milliseconds.
+IndexGuard::IndexGuard(win::HFILE h) : result(LockBriefly(h, kIndexMutex, 1, 200)), h_(h) {}
 
 IndexGuard::~IndexGuard() {
   if (result == KVDB_OK) UnlockBytes(h_, kIndexMutex, 1);

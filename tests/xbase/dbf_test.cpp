@@ -145,6 +145,14 @@ TEST_F(XbDbf, MemosWriteReadAndRewrite) {
   _SCMFREE(text);
   EXPECT_EQ(SCDTRGETH(m, 99, &text), KVDB_ERR_ARG);
   EXPECT_EQ(text, nullptr);
+  // A memo in the dBASE IV form (a length header) is not taken for text.
+  std::string withIv = kvtest::ReadFile(Linux("CLIENTS.DBT"));
+  std::int32_t iv = static_cast<std::int32_t>(withIv.size() / 512);
+  std::string block("\xFF\xFF\x08\x00\x0D\x00\x00\x00hello", 13);
+  block.resize(512, '\0');
+  ASSERT_TRUE(kvtest::WriteFile(Linux("CLIENTS.DBT"), withIv + block));
+  EXPECT_EQ(SCDTRGETH(m, iv, &text), KVDB_ERR_UNSUPPORTED);
+  ASSERT_TRUE(kvtest::WriteFile(Linux("CLIENTS.DBT"), withIv));
   std::string dbt = kvtest::ReadFile(Linux("CLIENTS.DBT"));
   EXPECT_EQ(dbt.size(), 8u * 512);
   EXPECT_EQ(dbt[0], 8);  // next free block

@@ -192,9 +192,37 @@ TEST_P(XbIndexExchange, OurIndexesWalkedByPerlXBase) {
     EXPECT_EQ(status, 0) << out;
     return out;
   };
+  // Removals, some of a leaf's greatest key, keep the inner keys true: the
+  // reader's own search, which goes down by them, finds every key left.
+  auto del = ext == "NDX" ? SCDNKDEL : ext == "NTX" ? SCDCKDEL : SCDIKDEL;
+  int n = 0;
+  for (auto it = codes.begin(); it != codes.end();) {
+    if (n++ % 3 == 0) {
+      std::string key = it->first;
+      key.resize(12, ' ');
+      ASSERT_EQ(del(xc, key.c_str(), it->second), 0) << it->first;
+      it = codes.erase(it);
+    } else {
+      ++it;
+    }
+  }
   std::string want;
   for (const auto& [k, r] : codes) want += k + "\t" + std::to_string(r) + "\n";
   EXPECT_EQ(dump("CODES." + ext, "C"), want);
+  {
+    std::ofstream keys(root_ + "/keys.txt");
+    for (const auto& [k, r] : codes) keys << k << "\n";
+  }
+  std::ofstream(root_ + "/seek.pl") << "use XBase::Index;\n"
+                                       "my $i = XBase::Index->new($ARGV[0], type => 'C') or die XBase::Index->errstr;\n"
+                                       "open(my $f, '<', $ARGV[1]) or die; my $bad = 0;\n"
+                                       "while (my $k = <$f>) { chomp $k; $i->prepare_select_eq($k);\n"
+                                       "  my ($got) = $i->fetch; $got =~ s/\\s+$// if defined $got;\n"
+                                       "  if (!defined $got or $got ne $k) { print \"missed $k\\n\"; $bad++ } }\n"
+                                       "print \"missed $bad\\n\";\n";
+  int status = 0;
+  std::string seek = Run("perl " + root_ + "/seek.pl " + Linux("CODES." + ext) + " " + root_ + "/keys.txt 2>&1", &status);
+  EXPECT_EQ(seek, "missed 0\n");
   // Records of one number may come in any order: compare as sets per number.
   std::string got = dump("QTES." + ext, "N");
   std::multimap<double, std::int32_t> read;

@@ -165,14 +165,19 @@ TEST_F(XbLocks, ConcurrentAddsKeepEveryEntry) {
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(go), 0);
     auto fill = [&k](int from, int tell, int wait) -> std::int16_t {
-      std::int16_t x = 0;
+      std::int16_t x = 0, h = 0;
       if (std::int16_t r = k.open(&x, k.name, 2)) return r;
+      if (std::int16_t r = SCDDOPENX(&h, "C:\\PARTAGE.DBF", 1)) return r;
       char c = 1;
       if (write(tell, &c, 1) != 1 || read(wait, &c, 1) != 1) return KVDB_ERR_FAIL;
       for (int i = 0; i < 200; ++i) {
         char key[KVDB_KEYMAX + 1];
         std::snprintf(key, sizeof key, "K%09d", from + i);
-        if (std::int16_t r = k.add(x, key, from + i)) return r;
+        Blank(h);
+        Set(h, "NOM", key);
+        std::int32_t rec = 0;
+        if (std::int16_t r = SCDDRPUT(h, &rec, 0)) return r;
+        if (std::int16_t r = k.add(x, key, rec)) return r;
       }
       return 0;
     };
@@ -191,6 +196,19 @@ TEST_F(XbLocks, ConcurrentAddsKeepEveryEntry) {
     int n = 0;
     for (std::int16_t r = k.top(x, key, &rec); r == 0; r = k.next(x, key, &rec)) ++n;
     EXPECT_EQ(n, 400) << k.name;
+  }
+  // Every record appended by either process is there once, under its own
+  // number, as the index says.
+  std::int32_t count = 0;
+  ASSERT_EQ(SCDDSIZE(h_, &count), 0);
+  EXPECT_EQ(count, 2 + 2 * 400);
+  std::int16_t x = 0;
+  ASSERT_EQ(SCDNOPENX(&x, "C:\\RACE.NDX", 2), 0);
+  char key[KVDB_KEYMAX + 1];
+  std::int32_t rec = 0;
+  for (std::int16_t r = SCDNKTOP(x, key, &rec); r == 0; r = SCDNKNEXT(x, key, &rec)) {
+    ASSERT_EQ(SCDDRGET(h_, rec), 0);
+    EXPECT_EQ(Get(h_, "NOM"), std::string(key, 10)) << rec;
   }
 }
 
