@@ -11,7 +11,7 @@ PACKAGES=(
   libtiff-dev libgif-dev libjpeg62-turbo-dev libpng-dev libmagickwand-6.q16-dev
   libpng-dev libx11-dev libxtst-dev xvfb  # user-shell
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # gdi-text
-  python3-dbf libdbd-xbase-perl  # xbase-driver: the independent reader/writers of its tests
+  python3-dbf libdbd-xbase-perl  # The independent reader/writers of its tests
 )
 
 missing=()
