@@ -9,9 +9,9 @@ PACKAGES=(
   clang libclang-rt-14-dev
   unixodbc libsqliteodbc odbc-postgresql postgresql
   libtiff-dev libgif-dev libjpeg62-turbo-dev libpng-dev libmagickwand-6.q16-dev
-  libpng-dev libx11-dev libxtst-dev xvfb  # user-shell
-  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # gdi-text
-  python3-dbf libdbd-xbase-perl  # The independent reader/writers of its tests
+  libx11-dev libxtst-dev xvfb  # the X11 display and its test
+  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # fonts, printing to PDF
+  python3-dbf libdbd-xbase-perl  # independent xBase readers and writers for the tests
 )
 
 missing=()
