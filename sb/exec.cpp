@@ -631,7 +631,10 @@ void RetireEnCours(WR_Etat& e) {
 
 std::int16_t nWrRetourProcedure(bool unwinding) { return RetourProcedure(E(), unwinding); }
 
-std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
+namespace {
+
+// The return, expanded in the loop and out of line for the others.
+[[gnu::always_inline]] inline std::int16_t Retour(WR_Etat& e, bool unwinding) {
   WR_VERIFIE(e.r.gwLngPmo != 0);
   if (!unwinding && !e.r.bResultat && e.r.wResultat != WR_PLACE_AUCUNE && e.r.wResultat != WR_PLACE_RESULTAT &&
       e.r.nMode != 2)
@@ -693,6 +696,10 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
   e.r.pSP = top;
   return mode;
 }
+
+}  // namespace
+
+std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) { return Retour(e, unwinding); }
 
 // ---- unwinding ----
 
@@ -790,13 +797,40 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   } while (0)
   WR_SUIVANT;
 op0:
-  WR_EXECUTE(OpRetRapide(c));
+  // What OpRetRapide does, with the return expanded.
+  if (e.r.EndAdr) {
+    stop = 2;
+    goto arret;
+  }
+  Pose(c);
+  {
+    std::int16_t mode = Retour(e, false);
+    Reprend(c);
+    if (mode == 0) {
+      WR_VERIFIE(e.r.ip != nullptr);
+      WR_SUIVANT;
+    }
+    stop = 2;
+    if (mode != -1) {
+      if (e.pStatut) *e.pStatut |= ST_FINI;
+      stop = 3;
+    }
+  }
+  goto arret;
 op1:
   WR_PUIS(OpAffecteRapide(c), 3, 4);
 op36:
   WR_PUIS(OpMarqueNouvRapide(c), 48, 48);
-op39:
-  WR_EXECUTE(OpAppelRapide(c));
+op39: {
+  // The quick entry expanded here: the loop's registers stay as they are.
+  WR_Identificateur* id = Identificateur(c, LitMot(c));
+  std::uint8_t count = LitOctet(c);
+  Pose(c);
+  const WR_Appel& a = e.appels[WR_AppelDe(id)];
+  if (a.id != id || !EntreeRapide(e, a.nModule, count, false)) EntreeProcedure(e, 0, id, 0, count, false, false);
+  Reprend(c);
+  WR_SUIVANT;
+}
 op40:
   WR_PUIS(OpFixeResRapide(c), 0, 0);
 op3:
@@ -880,7 +914,17 @@ op95:
 op96:
   WR_EXECUTE(OpPrepMethodeRapide(c));
 op97:
-  WR_EXECUTE(OpAppelMethodeRapide(c));
+  // The method prepared: its module from the exe stack.
+  if (e.r.pExSP - e.r.pEx >= 2) {
+    std::uint8_t count = LitOctet(c);
+    std::uint16_t n = e.r.pExSP[-2];
+    e.r.pExSP -= 2;
+    Pose(c);
+    if (!EntreeRapide(e, n, count, true)) EntreeProcedure(e, n, nullptr, 0, count, false, true);
+    Reprend(c);
+    WR_SUIVANT;
+  }
+  WR_EXECUTE(General(c, OpAppelMethode));
 op103:
   WR_PUIS(OpEmpileThisRapide(c), 95, 95);
 general:

@@ -664,20 +664,6 @@ WR_RAPIDE std::uint16_t OpPrepMethodeRapide(S& s) {
   return 0;
 }
 
-// The method prepared: its module from the exe stack.
-template <class S>
-WR_RAPIDE std::uint16_t OpAppelMethodeRapide(S& s) {
-  WR_Etat& e = Et(s);
-  if (e.r.pExSP - e.r.pEx < 2) return General(s, OpAppelMethode);
-  std::uint8_t count = LitOctet(s);
-  std::uint16_t n = e.r.pExSP[-2];
-  e.r.pExSP -= 2;
-  Pose(s);
-  AppelMethode(e, n, count);
-  Reprend(s);
-  return 0;
-}
-
 // ---- calls ----
 
 std::uint16_t OpMarqueNouv(WR_Etat& e);
@@ -715,16 +701,6 @@ WR_RAPIDE std::uint16_t OpFixeResRapide(S& s) {
     }
   }
   return General(s, OpFixeRes);
-}
-
-template <class S>
-WR_RAPIDE std::uint16_t OpAppelRapide(S& s) {
-  WR_Identificateur* id = Identificateur(s, LitMot(s));
-  std::uint8_t count = LitOctet(s);
-  Pose(s);
-  AppelProcedure(Et(s), id, count);
-  Reprend(s);
-  return 0;
 }
 
 template <class S>
