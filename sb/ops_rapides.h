@@ -477,8 +477,9 @@ WR_RAPIDE std::uint16_t OpAjouteRapide(S& s) { return bWrAjouteLong(s, false) ? 
 //
 // A variable compared with a literal and the conditional jump on the
 // verdict (PUSHVAL_I v, PUSHI16 k, NE_I..GT_I, JF t; PUSHVAL v, PUSHI32 k,
-// NE..GT, JF t for a long v), and an integer variable less or plus a
-// literal (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I), done at once from the
+// NE..GT, JF t for a long v), and a variable less or plus a literal
+// (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I; PUSHVAL_I v, PUSHI32 k, SUB or
+// ADD, in 32 bits), done at once from the
 // first instruction: the stack, the instruction pointer and the variables
 // end as the instructions one by one leave them, but for the two entries
 // pushed and popped again above the top, which nothing reads. Taken only
@@ -502,14 +503,33 @@ WR_RAPIDE int VerdictFusion(std::uint8_t op, std::uint8_t ne, std::int32_t a, st
   }
 }
 
+// A variable of value `a` plus or minus the 32-bit literal at ip + 3
+// (opcode ip[7], ADD or SUB): the long result in the variable's push.
+template <class S>
+WR_RAPIDE bool bWrFusionPlusLong(S& s, std::int32_t a) {
+  const std::uint8_t* ip = IP(s);
+  std::uint8_t op = ip[7];
+  std::int32_t k;
+  std::memcpy(&k, ip + 3, 4);
+  auto r = op == 12 ? static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(k)
+                    : static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(k);
+  WR_EntreePile* p = SP(s)++;
+  EcritType(&p->t, TYP_LONG);
+  p->v.l = static_cast<std::int32_t>(r);
+  IP(s) = ip + 8;
+  return true;
+}
+
 template <class S>
 WR_RAPIDE bool bWrFusionValI(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
   // ip: the variable's row (2 bytes), PUSHI16 and its literal, the third
-  // opcode, then JF and its target.
+  // opcode, then JF and its target; or PUSHI32, its literal and ADD or SUB.
   std::ptrdiff_t reste = e.r.pFinCode - ip;
-  if (reste < 6 || ip[2] != 5 || SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE) return false;
+  if (reste < 6 || (ip[2] != 5 && (ip[2] != 6 || reste < 8 || (ip[7] != 11 && ip[7] != 12))) ||
+      SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE)
+    return false;
   std::uint16_t n, k16;
   std::memcpy(&n, ip, 2);
   std::memcpy(&k16, ip + 3, 2);
@@ -518,6 +538,7 @@ WR_RAPIDE bool bWrFusionValI(S& s) {
   if (!v) return false;
   std::int16_t a, k = static_cast<std::int16_t>(k16);
   std::memcpy(&a, v, 2);
+  if (ip[2] == 6) return bWrFusionPlusLong(s, a);
   std::uint8_t op = ip[5];
   if (op == 50 || op == 51) {  // ADD_I, SUB_I
     WR_EntreePile* p = SP(s)++;

@@ -239,6 +239,32 @@ TEST_F(ExecTest, AVariableAgainstALiteralDecidesTheJump) {
   }
 }
 
+// An integer variable plus or minus a 32-bit literal gives a long, sign
+// extended first and wrapping in 32 bits.
+TEST_F(ExecTest, AnIntegerVariableAndALongLiteralGiveALong) {
+  struct Case {
+    std::int16_t v;
+    std::int32_t k;
+    const char* op;
+    std::int32_t want;
+  } cases[] = {
+      {-5, 3, "ADD", -2},
+      {32767, 70000, "ADD", 102767},
+      {-32768, 2147483647, "SUB", 2147450881},
+      {1, -1, "SUB", 2},
+  };
+  for (const Case& c : cases) {
+    std::string src = "module WIDEN\nvar V int\ncode\n PUSHREF_I V\n PUSHI16 " + std::to_string(c.v) +
+                      "\n ASSIGN_I\n PUSHVAL_I V\n PUSHI32 " + std::to_string(c.k) + "\n " + c.op +
+                      "\n SETRES\n RET\nend\n";
+    ASSERT_EQ(Run(src).err, 0) << src;
+    WR_EntreePile r = Result();
+    EXPECT_EQ(MotType(r.t), TYP_LONG) << src;
+    EXPECT_EQ(r.v.l, c.want) << src;
+    EXPECT_EQ(wWrNbEntrees(), 0) << src;
+  }
+}
+
 // A comparison whose literal is pushed onto the entry holding the guard
 // word damages it, as any push there does: the next push is refused.
 TEST_F(ExecTest, AComparisonReachingTheGuardDamagesIt) {
