@@ -119,6 +119,7 @@ std::uint16_t OpEtat(WR_Etat& e) {
     }
     vWrLibereTemporaire(p.v.w);
   }
+  vWrEcritCadres(e);
   char buf[300];
   std::snprintf(buf, sizeof buf,
                 "Param Type:\t%d%s%s%s\n\nModule:\t%s (type %d)\nData stack:\t%u/%u\nExe stack:\t%u/%u\n"

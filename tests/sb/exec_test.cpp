@@ -340,6 +340,56 @@ end
   }
 }
 
+// A call site resolved before enters its procedure by the quick path; a
+// built-in run there finds that frame on the exe stack as the general
+// entry writes it: the same words as the frame of the same call made
+// through the general entry, but for the caller's frame index. The
+// stacks: the run's marker and frame, then a marker and a frame per call
+// (24 words each).
+std::vector<std::uint16_t> gMots;
+TEST_F(ExecTest, ABuiltInFindsTheFramesOfQuickCallsWritten) {
+  vWrEnregistreFamille(5, [](LIB_Appel*) -> std::int16_t {
+    gMots.assign(E().r.pEx, E().r.pExSP);
+    return 0;
+  });
+  Load(R"(
+module OUTER
+var DEEP none flags=ext
+code
+  MARKNONE
+  PUSHI16 2
+  CALL DEEP 1
+  RET
+end
+module DEEP.PRO
+var N int flags=param
+var DEEP none flags=ext
+code
+  PUSHVAL_I N
+  JF bottom
+  MARKNONE
+  PUSHVAL_I N
+  PUSHI16 1
+  SUB_I
+  CALL DEEP 1
+  RET
+bottom:
+  CALLBI 0x501 0
+  RET
+end
+)");
+  gMots.clear();
+  // The run, the call from it, then the site in DEEP used first (the
+  // general entry) and again (the quick entry).
+  ASSERT_EQ(Call().err, 0);
+  ASSERT_EQ(gMots.size(), 96u);
+  const std::uint16_t* general = gMots.data() + 48;
+  const std::uint16_t* rapide = gMots.data() + 72;
+  for (int i = 0; i < 23; ++i) EXPECT_EQ(rapide[i], general[i]) << i;
+  EXPECT_EQ(rapide[22], 0xCCCC);
+  EXPECT_EQ(rapide[23], general[23] + 1);  // one more entry below the caller's frame
+}
+
 // A family whose function 1 asks for a step the first time and then
 // delivers 7; function 2 makes the host wait.
 int gAppels = 0;
