@@ -815,7 +815,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
       &&general, &&op9, &&general, &&op11, &&op12, &&general, &&general, &&op15,
       &&op16, &&op17, &&op18, &&op19, &&op20, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
-      &&general, &&general, &&op34, &&op35, &&op36, &&general, &&general, &&op39,
+      &&general, &&general, &&op34, &&op35, &&op36, &&op37, &&general, &&op39,
       &&op40, &&general, &&general, &&general, &&general, &&general, &&op46, &&op47,
       &&op48, &&general, &&op50, &&op51, &&general, &&op53, &&op54, &&op55,
       &&op56, &&op57, &&op58, &&general, &&general, &&general, &&general, &&general,
@@ -829,12 +829,12 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   };
   // The instruction pointer and the stack top live in the cursor while
   // the loop runs, and in the state whenever a general path runs.
-  WR_Curseur c{e, e.r.ip, e.r.pSP};
+  WR_Curseur c{e, e.r.ip, e.r.pSP, e.r.pFinCode};
   std::uint8_t op;
   std::uint16_t stop;
 #define WR_SUIVANT                                                  \
   do {                                                              \
-    if (c.ip >= e.r.pFinCode) {                                     \
+    if (c.ip >= c.fin) {                                            \
       Pose(c);                                                      \
       Probleme("gpCod<gpFinCode", "SBEXE", __LINE__);               \
     }                                                               \
@@ -854,7 +854,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   do {                            \
     stop = handler;               \
     if (stop > 1) goto arret;     \
-    if (c.ip < e.r.pFinCode) {    \
+    if (c.ip < c.fin) {           \
       op = *c.ip;                 \
       if (op == a) {              \
         ++c.ip;                   \
@@ -893,6 +893,8 @@ op1:
   WR_PUIS(OpAffecteRapide(c), 3, 4);
 op36:
   WR_PUIS(OpMarqueNouvRapide(c), 48, 48);
+op37:
+  WR_PUIS(OpMarqueHautRapide(c), 96, 96);
 op39: {
   // The quick entry expanded here: the loop's registers stay as they are.
   WR_Identificateur* id = Identificateur(c, LitMot(c));

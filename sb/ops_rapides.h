@@ -22,8 +22,9 @@ namespace kv {
 
 struct WR_Curseur {
   WR_Etat& e;
-  const std::uint8_t* ip;  // instruction pointer
-  WR_EntreePile* sp;       // next free value-stack entry
+  const std::uint8_t* ip;   // instruction pointer
+  WR_EntreePile* sp;        // next free value-stack entry
+  const std::uint8_t* fin;  // end of the current module's code
 };
 
 WR_RAPIDE WR_Etat& Et(WR_Etat& e) { return e; }
@@ -42,6 +43,7 @@ WR_RAPIDE void Pose(WR_Curseur& c) {
 WR_RAPIDE void Reprend(WR_Curseur& c) {
   c.ip = c.e.r.ip;
   c.sp = c.e.r.pSP;
+  c.fin = c.e.r.pFinCode;
 }
 
 // A general handler run from a handler.
@@ -252,6 +254,17 @@ WR_RAPIDE std::uint16_t OpEmpileVal(S& s) {
     if (t == TYP_LONG) std::memcpy(&p->v, AdrS(s, id->pStock, 4), 4);
     else if (t == TYP_REEL8) std::memcpy(&p->v, AdrS(s, id->pStock, 8), 8);
     else std::memcpy(&p->v, AdrS(s, id->pStock, 2), 2);
+    return 0;
+  }
+  // An object among the variables or on the stack: its address and class.
+  const void* objet;
+  if (t == TYP_OBJET && !e.cPropriete && id->pStock && !id->stTyp.bPtr &&
+      (objet = AdrProche(e, id->pStock, 2)) != nullptr) {
+    std::uint16_t cls;
+    std::memcpy(&cls, objet, 2);
+    WR_EntreePile* p = NouvelleEntree(s);
+    p->v.dw = id->pStock;
+    EcritType(&p->t, TYP_OBJET | std::uint64_t{cls} << 16, 0);
     return 0;
   }
   Pose(s);
@@ -703,6 +716,32 @@ WR_RAPIDE std::uint16_t OpMarqueNouvRapide(S& s) {
   WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, 0);
   e.r.wResultat = static_cast<std::uint16_t>(p - e.r.pPile + 1);
+  return 0;
+}
+
+std::uint16_t OpMarqueHaut(WR_Etat& e);
+
+// Call marker on the top entry, which becomes the result entry, its copy
+// above it: the caller's result place and the marker word, as
+// OpMarqueHaut leaves them.
+template <class S>
+WR_RAPIDE std::uint16_t OpMarqueHautRapide(S& s) {
+  WR_Etat& e = Et(s);
+  WR_EntreePile* sp = SP(s);
+  if (e.r.pExMax - e.r.pExSP < 3 || NbEntrees(s) == 0 || e.r.pGarde->v.w != WR_GARDE || sp > e.r.pGarde)
+    return General(s, OpMarqueHaut);
+  e.r.pExSP[0] = e.r.wResultat;
+  e.r.pExSP[1] = 0;
+  e.r.pExSP[2] = WR_MARQUE_APPEL;
+  e.r.pExSP += 3;
+  WR_EntreePile* top = sp - 1;
+  WR_EntreePile copie = {};
+  copie.v.dw = top->v.dw;
+  copie.t = top->t;
+  *sp = copie;
+  SP(s) = sp + 1;
+  top->t = {};
+  e.r.wResultat = static_cast<std::uint16_t>(top - e.r.pPile + 1);
   return 0;
 }
 

@@ -390,6 +390,34 @@ end
   EXPECT_EQ(rapide[23], general[23] + 1);  // one more entry below the caller's frame
 }
 
+// A call marker on the top entry (a method's object): the entry becomes the
+// result place, emptied, with its copy above it, and the marker words sit
+// on the exe stack until the call.
+TEST_F(ExecTest, AMarkerOnTheTopEntryLeavesItEmptyBelowItsCopy) {
+  Issue r = Run(R"(module MT
+var P none flags=ext
+code
+  PUSHI32 7
+  MARKTOP
+  DUMP
+  DUMP
+  CALL P 0
+  RET
+end
+module P.PRO
+code
+  PUSHI16 1
+  SETRES
+  RET
+end
+)");
+  ASSERT_EQ(r.err, 0);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].find("Param Type:\t5\n"), 0u) << Boxes()[0];
+  EXPECT_EQ(Boxes()[1].find("Param Type:\t0\n"), 0u) << Boxes()[1];
+  for (const std::string& b : Boxes()) EXPECT_NE(b.find("Exe stack:\t27/3000\n"), std::string::npos) << b;
+}
+
 // A family whose function 1 asks for a step the first time and then
 // delivers 7; function 2 makes the host wait.
 int gAppels = 0;
