@@ -490,9 +490,10 @@ WR_RAPIDE std::uint16_t OpAjouteRapide(S& s) { return bWrAjouteLong(s, false) ? 
 //
 // A variable compared with a literal and the conditional jump on the
 // verdict (PUSHVAL_I v, PUSHI16 k, NE_I..GT_I, JF t; PUSHVAL v, PUSHI32 k,
-// NE..GT, JF t for a long v), and a variable less or plus a literal
+// NE..GT, JF t for a long v), a variable less or plus a literal
 // (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I; PUSHVAL_I v, PUSHI32 k, SUB or
-// ADD, in 32 bits), done at once from the
+// ADD, in 32 bits) and two long variables added or subtracted (PUSHVAL a,
+// PUSHVAL b, ADD or SUB), done at once from the
 // first instruction: the stack, the instruction pointer and the variables
 // end as the instructions one by one leave them, but for the two entries
 // pushed and popped again above the top, which nothing reads. Taken only
@@ -573,13 +574,48 @@ WR_RAPIDE bool bWrFusionValI(S& s) {
   return true;
 }
 
+// The value of long variable row n among the variables or on the stack.
+WR_RAPIDE const void* LongProche(WR_Etat& e, std::uint16_t n) {
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  if (id->stTyp.cType != TYP_LONG || id->stTyp.bPtr || !id->pStock) return nullptr;
+  return AdrProche(e, id->pStock, 4);
+}
+
+// Two long variables added or subtracted (PUSHVAL a, PUSHVAL b, ADD or SUB).
+template <class S>
+WR_RAPIDE bool bWrFusionDeuxLongs(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  // ip: the first row (2 bytes), PUSHVAL and the second row, the operator
+  // (the caller has seen that they lie in the code).
+  if ((ip[5] != 11 && ip[5] != 12) || e.cPropriete || SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE)
+    return false;
+  std::uint16_t n, m;
+  std::memcpy(&n, ip, 2);
+  std::memcpy(&m, ip + 3, 2);
+  const void* va = LongProche(e, n);
+  const void* vb = va ? LongProche(e, m) : nullptr;
+  if (!vb) return false;
+  std::uint32_t a, b;
+  std::memcpy(&a, va, 4);
+  std::memcpy(&b, vb, 4);
+  WR_EntreePile* p = SP(s)++;
+  EcritType(&p->t, TYP_LONG);
+  p->v.l = static_cast<std::int32_t>(ip[5] == 12 ? a - b : a + b);
+  IP(s) = ip + 6;
+  return true;
+}
+
 template <class S>
 WR_RAPIDE bool bWrFusionValL(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
+  std::ptrdiff_t reste = e.r.pFinCode - ip;
+  if (reste < 6) return false;
+  if (ip[2] == 4) return bWrFusionDeuxLongs(s);
   // ip: the variable's row (2 bytes), PUSHI32 and its literal, the
   // comparison, then JF and its target.
-  if (e.r.pFinCode - ip < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
+  if (reste < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
       e.r.pGarde->v.w != WR_GARDE)
     return false;
   std::uint16_t n;

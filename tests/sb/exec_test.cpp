@@ -265,6 +265,33 @@ TEST_F(ExecTest, AnIntegerVariableAndALongLiteralGiveALong) {
   }
 }
 
+// Two variables added or subtracted in 32 bits, wrapping; an integer among
+// them is widened first.
+TEST_F(ExecTest, TwoVariablesAddedGiveALong) {
+  struct Case {
+    const char* typeB;
+    std::int32_t a, b;
+    const char* op;
+    std::int32_t want;
+  } cases[] = {
+      {"long", 2147483647, 1, "ADD", -2147483647 - 1},
+      {"long", 5, 7, "SUB", -2},
+      {"int", 100000, -3, "ADD", 99997},
+  };
+  for (const Case& c : cases) {
+    std::string assignB = std::string(c.typeB) == "int" ? " PUSHREF_I B\n PUSHI16 " + std::to_string(c.b) + "\n ASSIGN_I\n"
+                                                       : " PUSHREF B\n PUSHI32 " + std::to_string(c.b) + "\n ASSIGN\n";
+    std::string src = "module SUM\nvar A long\nvar B " + std::string(c.typeB) + "\ncode\n PUSHREF A\n PUSHI32 " +
+                      std::to_string(c.a) + "\n ASSIGN\n" + assignB + " PUSHVAL A\n PUSHVAL B\n " + c.op +
+                      "\n SETRES\n RET\nend\n";
+    ASSERT_EQ(Run(src).err, 0) << src;
+    WR_EntreePile r = Result();
+    EXPECT_EQ(MotType(r.t), TYP_LONG) << src;
+    EXPECT_EQ(r.v.l, c.want) << src;
+    EXPECT_EQ(wWrNbEntrees(), 0) << src;
+  }
+}
+
 // A comparison whose literal is pushed onto the entry holding the guard
 // word damages it, as any push there does: the next push is refused.
 TEST_F(ExecTest, AComparisonReachingTheGuardDamagesIt) {
