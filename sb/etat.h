@@ -70,6 +70,7 @@ struct WR_CadreNatif {
   std::uint16_t* pos;                  // first word of the frame on the exe stack
 };
 constexpr std::uint16_t WR_AUCUN_NATIF = 0xFFFF;
+constexpr std::uint16_t WR_NOM_COPIE = 20;  // bytes of a kept row written late
 constexpr std::uint16_t WR_MOTS_CADRE = 20;  // words of a frame, the caller's frame index not counted
 
 constexpr std::uint16_t WR_PLACE_AUCUNE = 0;
@@ -140,6 +141,12 @@ struct WR_Etat {
   WR_Resolution resolutions[WR_NB_RESOLUTIONS];  // resolved members and methods
   WR_CadreNatif cadres[WR_MODULES_MAX];  // quick frames, by module-stack level
   std::uint16_t nNatifDe;                // lowest level kept so, or WR_AUCUN_NATIF
+  // Levels whose local frame holds the bindings a re-entered module kept
+  // without their names: each copy's first WR_NOM_COPIE bytes are written
+  // only when something may read the local data unchecked (the names do
+  // not change meanwhile: a binding that would change one writes them
+  // first).
+  std::uint64_t mSansNoms;
   std::uint32_t dwGenResolutions;  // changes with every module or class change
   std::uint32_t dwGenProjet;      // project generation they were resolved in
   // error location
@@ -220,6 +227,15 @@ WR_EntreePile* PlaceResultat(WR_Etat& e, std::uint16_t place);
 void EcritCadresNatifs(WR_Etat& e);
 inline void vWrEcritCadres(WR_Etat& e) {
   if (e.nNatifDe != WR_AUCUN_NATIF) EcritCadresNatifs(e);
+}
+// The names of the kept bindings written into their copies.
+void EcritNomsCopies(WR_Etat& e);
+// Both: whatever may read the frames or the local data unchecked (a
+// built-in, the state dump, an error report, an address turned into a
+// number, a context switch, the end of a loop) calls it first.
+inline void vWrEcritNatifs(WR_Etat& e) {
+  vWrEcritCadres(e);
+  if (e.mSansNoms) EcritNomsCopies(e);
 }
 
 // The first word of the exe stack above every frame in its quick form.

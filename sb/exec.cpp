@@ -28,7 +28,7 @@ namespace {
 // The frames of a context are whole on its exe stack while it is not the
 // current one.
 void Sauve(WR_Etat& e) {
-  vWrEcritCadres(e);
+  vWrEcritNatifs(e);
   if (e.pCtx) e.pCtx->r = e.r;
 }
 
@@ -48,6 +48,7 @@ std::int16_t bWrDemarre() {
   e.r = {};
   e.pCtx = nullptr;
   e.nNatifDe = WR_AUCUN_NATIF;
+  e.mSansNoms = 0;
   e.cPropriete = 0;
   e.wDerniereErreur = 0;
   e.bFermeture = false;
@@ -180,6 +181,7 @@ void vWrLibereContexte() {
     bMEM_Libere(p);
   e.pCtx = nullptr;
   e.nNatifDe = WR_AUCUN_NATIF;
+  e.mSansNoms = 0;
   e.r = {};
 }
 
@@ -368,6 +370,21 @@ std::uint16_t OteCadre(WR_Etat& e, bool entier) {
 
 }  // namespace
 
+void EcritNomsCopies(WR_Etat& e) {
+  // Level n's local frame is the n-th from the first: walked down from the
+  // current one by their headers.
+  std::uint16_t cadre = e.r.wLocalCadre;
+  for (std::uint16_t n = e.r.gwLngPmo; n-- > 0; cadre = MotLocal(e, cadre)) {
+    if (!(e.mSansNoms >> n & 1)) continue;
+    const WR_ModuleDeclare* d = pWrModuleDeclare(e.r.pModules[n]);
+    if (!d || !d->p) continue;
+    std::uint8_t* copie = e.r.pLocal + cadre + WR_ENTETE_LOCAL;
+    for (std::uint16_t i = 0, k = MotLocal(e, cadre + 4); i < k && i < d->ids.nNb; ++i)
+      std::memcpy(copie + i * sizeof(WR_Identificateur), &d->ids.pId[i], WR_NOM_COPIE);
+  }
+  e.mSansNoms = 0;
+}
+
 void EcritCadresNatifs(WR_Etat& e) {
   for (std::uint16_t n = e.nNatifDe; n < e.r.gwLngPmo; ++n) {
     const WR_CadreNatif& k = e.cadres[n];
@@ -419,6 +436,33 @@ void OteMarqueAppel(WR_Etat& e) {
   FixeMotLocal(e, e.r.wLocalCadre + 4, n);
 }
 
+// The same without the names (mSansNoms), when the copies fit 64 KiB;
+// false when they do not.
+constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
+[[gnu::always_inline]] inline bool SauveSansNoms(WR_Etat& e) {
+  std::uint16_t n = e.r.ids.nNb;
+  std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
+  std::uint16_t haut = e.r.wLocalHaut;
+  if (haut + taille > 0xFFFF) return false;
+  ReserveLocal(e, haut + taille);
+  e.r.wLocalHaut = static_cast<std::uint16_t>(haut + taille);
+  std::uint8_t* d = e.r.pLocal + haut + WR_NOM_COPIE;
+  const auto* x = reinterpret_cast<const std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
+  for (std::uint16_t i = 0; i < n; ++i, d += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
+    std::memcpy(d, x, kQueue);
+  FixeMotLocal(e, e.r.wLocalCadre + 4, n);
+  e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
+  return true;
+}
+
+// The rows back from copies kept without their names.
+[[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, std::uint16_t n) {
+  const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
+  auto* x = reinterpret_cast<std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
+  for (std::uint16_t i = 0; i < n; ++i, s += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
+    std::memcpy(x, s, kQueue);
+}
+
 void RendLiaisons(WR_Etat& e, std::uint16_t n) {
   const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL;
   WR_Identificateur* ids = e.r.ids.pId;
@@ -453,6 +497,7 @@ void LieExterne(WR_Etat& e, WR_Identificateur& id) {
     return;
   }
   if (WR_Identificateur* pub = pstWrCherchePublic(id.szNom)) {
+    if (e.mSansNoms) EcritNomsCopies(e);  // the row's name changes with it
     std::uint8_t flags = id.bFlags;
     id = *pub;
     id.bFlags = flags;
@@ -524,7 +569,7 @@ namespace {
     std::memcpy(f, &now, 2);
   }
   if (old & MOD_EN_COURS) {
-    SauveLiaisons(e);
+    if (!SauveSansNoms(e)) SauveLiaisons(e);
     if (e.nBip) win::MessageBeep(0);
   }
   // Binding changes no module register: the rows are walked by pointer.
@@ -738,7 +783,15 @@ namespace {
   } else {
     e.r.wCadre = ExPop(e);
   }
-  if (saved) RendLiaisons(e, saved);
+  if (saved) {
+    std::uint64_t bit = std::uint64_t{1} << niveau;
+    if (e.mSansNoms & bit) {
+      e.mSansNoms &= ~bit;
+      RendSansNoms(e, saved);
+    } else {
+      RendLiaisons(e, saved);
+    }
+  }
   vWrFermeBlocLocal(e);
   --e.r.gwLngPmo;
   vLOC_CrochetRetour();
@@ -1044,7 +1097,7 @@ std::uint16_t vWrBouclePrincipale(bool nested) {
     }
   }
   --e.nBoucles;
-  vWrEcritCadres(e);
+  vWrEcritNatifs(e);
   if (nested && stop == 5) throw WR_Trap{5};
   e.nStop = 0;
   return stop;

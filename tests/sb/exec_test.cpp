@@ -417,6 +417,71 @@ end
   EXPECT_EQ(rapide[23], general[23] + 1);  // one more entry below the caller's frame
 }
 
+// A module entered again keeps the bindings of its running frame in the
+// new local frame: a built-in finds there, after the header counting them,
+// copies of the rows as they were, whose storage holds the caller's
+// argument. Frames from the current one down: DEEP(0), DEEP(1), DEEP(2).
+struct Copies {
+  std::uint16_t n;
+  WR_Identificateur rows[2];
+  std::int16_t arg;
+};
+std::vector<Copies> gCopies;
+TEST_F(ExecTest, AReenteredModuleKeepsItsCallersBindingsInItsLocalFrame) {
+  vWrEnregistreFamille(5, [](LIB_Appel*) -> std::int16_t {
+    WR_Etat& e = E();
+    gCopies.clear();
+    for (std::uint16_t c = e.r.wLocalCadre, k = 0; k < 3; ++k, c = MotLocal(e, c)) {
+      Copies x{MotLocal(e, c + 4), {}, 0};
+      if (x.n == 2) {
+        std::memcpy(x.rows, e.r.pLocal + c + WR_ENTETE_LOCAL, sizeof x.rows);
+        std::memcpy(&x.arg, win::PtrFromFar(x.rows[0].pStock, 2), 2);
+      }
+      gCopies.push_back(x);
+    }
+    return 0;
+  });
+  Load(R"(
+module OUTER
+var DEEP none flags=ext
+code
+  MARKNONE
+  PUSHI16 2
+  CALL DEEP 1
+  RET
+end
+module DEEP.PRO
+var N int flags=param
+var DEEP none flags=ext
+code
+  PUSHVAL_I N
+  JF bottom
+  MARKNONE
+  PUSHVAL_I N
+  PUSHI16 1
+  SUB_I
+  CALL DEEP 1
+  RET
+bottom:
+  CALLBI 0x501 0
+  RET
+end
+)");
+  ASSERT_EQ(Call().err, 0);
+  ASSERT_EQ(gCopies.size(), 3u);
+  EXPECT_EQ(gCopies[2].n, 0);  // DEEP(2) entered the module first
+  for (int k = 0; k < 2; ++k) {
+    const Copies& x = gCopies[k];
+    ASSERT_EQ(x.n, 2) << k;
+    EXPECT_STREQ(x.rows[0].szNom, "N") << k;
+    EXPECT_STREQ(x.rows[1].szNom, "DEEP") << k;
+    EXPECT_EQ(x.rows[0].stTyp.cType, TYP_ENTIER) << k;
+    EXPECT_EQ(x.rows[0].bFlags & (ID_PARAM | ID_EXTERNE), ID_PARAM) << k;
+    EXPECT_EQ(x.rows[1].bFlags & ID_EXTERNE, ID_EXTERNE) << k;
+    EXPECT_EQ(x.arg, k + 1) << k;
+  }
+}
+
 // A call marker on the top entry (a method's object): the entry becomes the
 // result place, emptied, with its copy above it, and the marker words sit
 // on the exe stack until the call.
