@@ -961,6 +961,7 @@ op39: {
 op40:
   WR_PUIS(OpFixeResRapide(c), 0, 0);
 op3:
+  if (bWrFusionRefInc(c)) WR_SUIVANT;
   WR_PUIS(OpEmpileRef(c), 79, 6);
 op4:
   if (bWrFusionValL(c)) WR_SUIVANT;

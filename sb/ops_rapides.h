@@ -492,8 +492,9 @@ WR_RAPIDE std::uint16_t OpAjouteRapide(S& s) { return bWrAjouteLong(s, false) ? 
 // verdict (PUSHVAL_I v, PUSHI16 k, NE_I..GT_I, JF t; PUSHVAL v, PUSHI32 k,
 // NE..GT, JF t for a long v), a variable less or plus a literal
 // (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I; PUSHVAL_I v, PUSHI32 k, SUB or
-// ADD, in 32 bits) and two long variables added or subtracted (PUSHVAL a,
-// PUSHVAL b, ADD or SUB), done at once from the
+// ADD, in 32 bits), two long variables added or subtracted (PUSHVAL a,
+// PUSHVAL b, ADD or SUB) and a long variable incremented (PUSHREF v, INC),
+// done at once from the
 // first instruction: the stack, the instruction pointer and the variables
 // end as the instructions one by one leave them, but for the two entries
 // pushed and popped again above the top, which nothing reads. Taken only
@@ -636,6 +637,29 @@ WR_RAPIDE bool bWrFusionValL(S& s) {
     std::memcpy(&target, ip + 9, 2);
     IP(s) = e.r.pCode + target;
   }
+  return true;
+}
+
+// A long variable incremented in place (PUSHREF v, INC): the same when the
+// variable is among the variables or on the stack and its push would fit.
+template <class S>
+WR_RAPIDE bool bWrFusionRefInc(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  if (e.r.pFinCode - ip < 3 || ip[2] != 79 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
+      e.r.pGarde->v.w != WR_GARDE)
+    return false;
+  std::uint16_t n;
+  std::memcpy(&n, ip, 2);
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  if (id->stTyp.cType != TYP_LONG || id->stTyp.bPtr || !id->pStock) return false;
+  void* v = AdrProche(e, id->pStock, 4);
+  if (!v) return false;
+  std::uint32_t w;
+  std::memcpy(&w, v, 4);
+  ++w;
+  std::memcpy(v, &w, 4);
+  IP(s) = ip + 3;
   return true;
 }
 

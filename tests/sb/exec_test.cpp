@@ -292,6 +292,22 @@ TEST_F(ExecTest, TwoVariablesAddedGiveALong) {
   }
 }
 
+// A long variable incremented in place wraps in 32 bits; a real one is
+// incremented by the general path.
+TEST_F(ExecTest, AnIncrementedLongWraps) {
+  ASSERT_EQ(Run("module INCL\nvar V long\ncode\n PUSHREF V\n PUSHI32 2147483646\n ASSIGN\n PUSHREF V\n INC\n"
+                " PUSHREF V\n INC\n PUSHVAL V\n SETRES\n RET\nend\n")
+                .err,
+            0);
+  EXPECT_EQ(Long(), -2147483647 - 1);
+  EXPECT_EQ(wWrNbEntrees(), 0);
+  ASSERT_EQ(Run("module INCR\nvar X real8\ncode\n PUSHREF_R X\n PUSHR8 1.5\n ASSIGN_R\n PUSHREF X\n INC\n"
+                " PUSHVAL_R X\n SETRES\n RET\nend\n")
+                .err,
+            0);
+  EXPECT_EQ(Real(), 2.5);
+}
+
 // A comparison whose literal is pushed onto the entry holding the guard
 // word damages it, as any push there does: the next push is refused.
 TEST_F(ExecTest, AComparisonReachingTheGuardDamagesIt) {
