@@ -882,7 +882,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   };
   // The instruction pointer and the stack top live in the cursor while
   // the loop runs, and in the state whenever a general path runs.
-  WR_Curseur c{e, e.r.ip, e.r.pSP, e.r.pFinCode};
+  WR_Curseur c{e, e.r.ip, e.r.pSP, e.r.pFinCode, e.r.pGarde};
   std::uint8_t op;
   std::uint16_t stop;
 #define WR_SUIVANT                                                  \

@@ -25,17 +25,22 @@ struct WR_Curseur {
   const std::uint8_t* ip;   // instruction pointer
   WR_EntreePile* sp;        // next free value-stack entry
   const std::uint8_t* fin;  // end of the current module's code
+  WR_EntreePile* garde;     // the value-stack entry holding the guard word
 };
 
 WR_RAPIDE WR_Etat& Et(WR_Etat& e) { return e; }
 WR_RAPIDE const std::uint8_t*& IP(WR_Etat& e) { return e.r.ip; }
 WR_RAPIDE WR_EntreePile*& SP(WR_Etat& e) { return e.r.pSP; }
+WR_RAPIDE const std::uint8_t* Fin(WR_Etat& e) { return e.r.pFinCode; }
+WR_RAPIDE WR_EntreePile* Garde(WR_Etat& e) { return e.r.pGarde; }
 WR_RAPIDE void Pose(WR_Etat&) {}
 WR_RAPIDE void Reprend(WR_Etat&) {}
 
 WR_RAPIDE WR_Etat& Et(WR_Curseur& c) { return c.e; }
 WR_RAPIDE const std::uint8_t*& IP(WR_Curseur& c) { return c.ip; }
 WR_RAPIDE WR_EntreePile*& SP(WR_Curseur& c) { return c.sp; }
+WR_RAPIDE const std::uint8_t* Fin(WR_Curseur& c) { return c.fin; }
+WR_RAPIDE WR_EntreePile* Garde(WR_Curseur& c) { return c.garde; }
 WR_RAPIDE void Pose(WR_Curseur& c) {
   c.e.r.ip = c.ip;
   c.e.r.pSP = c.sp;
@@ -44,6 +49,7 @@ WR_RAPIDE void Reprend(WR_Curseur& c) {
   c.ip = c.e.r.ip;
   c.sp = c.e.r.pSP;
   c.fin = c.e.r.pFinCode;
+  c.garde = c.e.r.pGarde;
 }
 
 // A general handler run from a handler.
@@ -105,8 +111,7 @@ WR_RAPIDE std::uint8_t LitOctet(S& s) {
 // it; the bound catches an entry whose first word happens to read 0xAAAA.
 template <class S>
 WR_RAPIDE WR_EntreePile* NouvelleEntree(S& s) {
-  WR_Etat& e = Et(s);
-  if (e.r.pGarde->v.w != WR_GARDE || SP(s) > e.r.pGarde) {
+  if (Garde(s)->v.w != WR_GARDE || SP(s) > Garde(s)) {
     Pose(s);
     PilePleine();
   }
@@ -541,9 +546,9 @@ WR_RAPIDE bool bWrFusionValI(S& s) {
   const std::uint8_t* ip = IP(s);
   // ip: the variable's row (2 bytes), PUSHI16 and its literal, the third
   // opcode, then JF and its target; or PUSHI32, its literal and ADD or SUB.
-  std::ptrdiff_t reste = e.r.pFinCode - ip;
+  std::ptrdiff_t reste = Fin(s) - ip;
   if (reste < 6 || (ip[2] != 5 && (ip[2] != 6 || reste < 8 || (ip[7] != 11 && ip[7] != 12))) ||
-      SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE)
+      SP(s) + 1 >= Garde(s) || Garde(s)->v.w != WR_GARDE)
     return false;
   std::uint16_t n, k16;
   std::memcpy(&n, ip, 2);
@@ -589,7 +594,7 @@ WR_RAPIDE bool bWrFusionDeuxLongs(S& s) {
   const std::uint8_t* ip = IP(s);
   // ip: the first row (2 bytes), PUSHVAL and the second row, the operator
   // (the caller has seen that they lie in the code).
-  if ((ip[5] != 11 && ip[5] != 12) || e.cPropriete || SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE)
+  if ((ip[5] != 11 && ip[5] != 12) || e.cPropriete || SP(s) + 1 >= Garde(s) || Garde(s)->v.w != WR_GARDE)
     return false;
   std::uint16_t n, m;
   std::memcpy(&n, ip, 2);
@@ -611,13 +616,13 @@ template <class S>
 WR_RAPIDE bool bWrFusionValL(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
-  std::ptrdiff_t reste = e.r.pFinCode - ip;
+  std::ptrdiff_t reste = Fin(s) - ip;
   if (reste < 6) return false;
   if (ip[2] == 4) return bWrFusionDeuxLongs(s);
   // ip: the variable's row (2 bytes), PUSHI32 and its literal, the
   // comparison, then JF and its target.
-  if (reste < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
-      e.r.pGarde->v.w != WR_GARDE)
+  if (reste < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= Garde(s) ||
+      Garde(s)->v.w != WR_GARDE)
     return false;
   std::uint16_t n;
   std::memcpy(&n, ip, 2);
@@ -646,8 +651,8 @@ template <class S>
 WR_RAPIDE bool bWrFusionRefInc(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
-  if (e.r.pFinCode - ip < 3 || ip[2] != 79 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
-      e.r.pGarde->v.w != WR_GARDE)
+  if (Fin(s) - ip < 3 || ip[2] != 79 || e.cPropriete || SP(s) + 1 >= Garde(s) ||
+      Garde(s)->v.w != WR_GARDE)
     return false;
   std::uint16_t n;
   std::memcpy(&n, ip, 2);
@@ -700,7 +705,7 @@ WR_RAPIDE std::uint16_t OpMembreRapide(S& s) {
   std::memcpy(&n, ip, 2);
   std::uint8_t flag = ip[2];
   // The entry is popped and pushed again: a damaged guard refuses the push.
-  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || Garde(s)->v.w != WR_GARDE ||
       !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
     return General(s, OpMembre);
   bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
@@ -739,7 +744,7 @@ WR_RAPIDE std::uint16_t OpPrepMethodeRapide(S& s) {
   WR_EntreePile* sp = SP(s);
   std::uint16_t n, cls, self, part;
   std::memcpy(&n, ip, 2);
-  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || Garde(s)->v.w != WR_GARDE ||
       e.r.pExMax - e.r.pExSP < 2 || !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
     return General(s, OpPrepMethode);
   bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
@@ -788,7 +793,7 @@ template <class S>
 WR_RAPIDE std::uint16_t OpMarqueHautRapide(S& s) {
   WR_Etat& e = Et(s);
   WR_EntreePile* sp = SP(s);
-  if (e.r.pExMax - e.r.pExSP < 3 || NbEntrees(s) == 0 || e.r.pGarde->v.w != WR_GARDE || sp > e.r.pGarde)
+  if (e.r.pExMax - e.r.pExSP < 3 || NbEntrees(s) == 0 || Garde(s)->v.w != WR_GARDE || sp > Garde(s))
     return General(s, OpMarqueHaut);
   e.r.pExSP[0] = e.r.wResultat;
   e.r.pExSP[1] = 0;
