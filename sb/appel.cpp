@@ -45,6 +45,7 @@ void vWrEnregistreFamille(std::uint8_t family, LIB_Famille dispatcher) {
 }
 
 std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::uint8_t count) {
+  vWrEcritNatifs(e);  // a built-in may walk the frames or read the local data
   if (count > 50) Echec(2714, 0, LOC_APPEL);
   if (e.r.pSP - e.r.pPile < count) Echec(2705);
   if (TypeCode(e.resultat.t) == TYP_DYN) vWrLibereTemporaire(e.resultat.v.w);

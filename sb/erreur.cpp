@@ -57,6 +57,7 @@ std::int16_t Rapporte(std::uint16_t id, const char* detail, const char* location
   // overwrites.
   std::string d = detail ? detail : "", l = location ? location : "";
   if (!bWrLeveErreur(id)) return 0;
+  vWrEcritNatifs(E());
   Compose(id, d.c_str(), location ? l.c_str() : nullptr, line2710);
   nWrAfficheErreur(E().szErreur);
   bWrLeveErreur(0);

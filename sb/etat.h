@@ -1,6 +1,7 @@
 // Internal state of the executor, shared by its source files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,14 +44,35 @@ struct WR_Registres {
   std::uint16_t wCadre;            // frame index
   std::uint16_t* pModules;         // module stack (declared-module numbers)
   std::uint16_t gwLngPmo;          // its count
-  win::FARPTR pThis;               // current object
   std::uint16_t wResultat;         // result place
+  // What a call frame keeps of its caller, in this order (one copy).
+  win::FARPTR pThis;               // current object
   std::uint16_t bResultat;         // a result was delivered
   std::int16_t nMode;              // frame mode
   std::uint16_t EndAdr;            // end block offset
   std::uint16_t ExceptAdr;         // handler offset
   std::uint16_t ExceptLevel;       // frames with a handler
 };
+constexpr std::size_t WR_APPELANT = 12;  // bytes from pThis to ExceptAdr
+static_assert(offsetof(WR_Registres, ExceptAdr) + 2 - offsetof(WR_Registres, pThis) == WR_APPELANT);
+
+// A call frame entered by the quick path, kept in this form while nothing
+// reads the exe stack: its place there is taken (the top is above it) but
+// its words are written only when something may read them (vWrEcritCadres).
+// Such frames are always the topmost ones, from level nNatifDe of the
+// module stack up.
+struct WR_CadreNatif {
+  std::uint8_t appelant[WR_APPELANT];  // the caller's registers from pThis
+  std::uint32_t ip;                    // caller's instruction offset
+  std::uint16_t nModule;               // caller's declared module
+  std::uint16_t drop;                  // entries to drop at return
+  std::uint16_t nNb, nNb2;             // caller's row counts
+  std::uint16_t wCadre;                // caller's frame index
+  std::uint16_t* pos;                  // first word of the frame on the exe stack
+};
+constexpr std::uint16_t WR_AUCUN_NATIF = 0xFFFF;
+constexpr std::uint16_t WR_NOM_COPIE = 20;  // bytes of a kept row written late
+constexpr std::uint16_t WR_MOTS_CADRE = 20;  // words of a frame, the caller's frame index not counted
 
 constexpr std::uint16_t WR_PLACE_AUCUNE = 0;
 constexpr std::uint16_t WR_PLACE_RESULTAT = 0xFFFF;
@@ -118,6 +140,14 @@ struct WR_Etat {
   LIB_Famille familles[8];        // built-in family dispatchers
   WR_Appel appels[WR_NB_APPELS];  // resolved call sites
   WR_Resolution resolutions[WR_NB_RESOLUTIONS];  // resolved members and methods
+  WR_CadreNatif cadres[WR_MODULES_MAX];  // quick frames, by module-stack level
+  std::uint16_t nNatifDe;                // lowest level kept so, or WR_AUCUN_NATIF
+  // Levels whose local frame holds the bindings a re-entered module kept
+  // without their names: each copy's first WR_NOM_COPIE bytes are written
+  // only when something may read the local data unchecked (the names do
+  // not change meanwhile: a binding that would change one writes them
+  // first).
+  std::uint64_t mSansNoms;
   std::uint32_t dwGenResolutions;  // changes with every module or class change
   std::uint32_t dwGenProjet;      // project generation they were resolved in
   // error location
@@ -193,8 +223,29 @@ inline win::FARPTR FarEntree(const WR_Registres& r, const WR_EntreePile* e) {
 }
 WR_EntreePile* PlaceResultat(WR_Etat& e, std::uint16_t place);
 
+// Writes the words of the frames kept in their quick form onto the exe
+// stack: whatever reads the exe stack, or the frames, calls it first.
+void EcritCadresNatifs(WR_Etat& e);
+inline void vWrEcritCadres(WR_Etat& e) {
+  if (e.nNatifDe != WR_AUCUN_NATIF) EcritCadresNatifs(e);
+}
+// The names of the kept bindings written into their copies.
+void EcritNomsCopies(WR_Etat& e);
+// Both: whatever may read the frames or the local data unchecked (a
+// built-in, the state dump, an error report, an address turned into a
+// number, a context switch, the end of a loop) calls it first.
+inline void vWrEcritNatifs(WR_Etat& e) {
+  vWrEcritCadres(e);
+  if (e.mSansNoms) EcritNomsCopies(e);
+}
+
+// The first word of the exe stack above every frame in its quick form.
+inline const std::uint16_t* ExLibre(const WR_Etat& e) {
+  return e.nNatifDe == WR_AUCUN_NATIF ? e.r.pEx : e.cadres[e.r.gwLngPmo - 1].pos + WR_MOTS_CADRE + 1;
+}
+
 // Exe stack: each push is checked against the limit, each pop against the
-// base.
+// base; a pop may read a frame's words.
 [[noreturn]] void ExDeborde();
 [[noreturn]] void ExVide();
 inline void ExPush(WR_Etat& e, std::uint16_t w) {
@@ -202,6 +253,7 @@ inline void ExPush(WR_Etat& e, std::uint16_t w) {
   *e.r.pExSP++ = w;
 }
 inline std::uint16_t ExPop(WR_Etat& e) {
+  vWrEcritCadres(e);
   if (e.r.pExSP == e.r.pEx) ExVide();
   return *--e.r.pExSP;
 }

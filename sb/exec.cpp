@@ -25,7 +25,10 @@ struct WR_ContexteInterp {
 
 namespace {
 
+// The frames of a context are whole on its exe stack while it is not the
+// current one.
 void Sauve(WR_Etat& e) {
+  vWrEcritNatifs(e);
   if (e.pCtx) e.pCtx->r = e.r;
 }
 
@@ -44,6 +47,8 @@ std::int16_t bWrDemarre() {
   WR_Etat& e = E();
   e.r = {};
   e.pCtx = nullptr;
+  e.nNatifDe = WR_AUCUN_NATIF;
+  e.mSansNoms = 0;
   e.cPropriete = 0;
   e.wDerniereErreur = 0;
   e.bFermeture = false;
@@ -175,6 +180,8 @@ void vWrLibereContexte() {
                   static_cast<void*>(e.pCtx)})
     bMEM_Libere(p);
   e.pCtx = nullptr;
+  e.nNatifDe = WR_AUCUN_NATIF;
+  e.mSansNoms = 0;
   e.r = {};
 }
 
@@ -249,44 +256,97 @@ namespace {
 //   11-12 constants (module)   13-14 identifier table (module)   15-16 row
 //   counts   17-18 this   19 marker 0xCCCC
 // followed by the caller's frame index (vWrDebutCadre). Written and read
-// back in the same five 64-bit pieces, since a short call reads its frame
-// while the writes may still be in flight.
-constexpr std::uint16_t kMotsCadre = 20;
+// back in five 64-bit pieces.
+constexpr std::uint16_t kMotsCadre = WR_MOTS_CADRE;
 
-// The five pieces, stored straight at w: a copy through a local record
-// would be read back in wider pieces than it was written.
-[[gnu::always_inline]] inline void EcritCadre(const WR_Etat& e, std::uint16_t drop, std::uint16_t* w) {
-  std::uint64_t mod = e.r.nModule;
-  auto ip = static_cast<std::uint32_t>(e.r.ip - e.r.pCode);
-  // Each piece is stored as soon as it is made: made all first, they
-  // would not fit the registers.
-  std::uint64_t q = drop | std::uint64_t{e.r.bResultat} << 16 | std::uint64_t{e.r.ExceptAdr} << 32 |
-                    std::uint64_t{static_cast<std::uint16_t>(e.r.nMode)} << 48;
+// The frame of a call made now, in its quick form.
+[[gnu::always_inline]] inline void NoteCadre(const WR_Etat& e, std::uint16_t drop, std::uint16_t* pos,
+                                             WR_CadreNatif& k) {
+  std::memcpy(k.appelant, &e.r.pThis, WR_APPELANT);
+  k.ip = static_cast<std::uint32_t>(e.r.ip - e.r.pCode);
+  k.nModule = e.r.nModule;
+  k.drop = drop;
+  k.nNb = e.r.ids.nNb;
+  k.nNb2 = e.r.ids.nNb2;
+  k.wCadre = e.r.wCadre;
+  k.pos = pos;
+}
+
+// Its twenty words at w.
+void EcritMots(const WR_CadreNatif& k, std::uint16_t* w) {
+  std::uint32_t self;
+  std::uint16_t res, mode, end, except;
+  std::memcpy(&self, k.appelant, 4);
+  std::memcpy(&res, k.appelant + 4, 2);
+  std::memcpy(&mode, k.appelant + 6, 2);
+  std::memcpy(&end, k.appelant + 8, 2);
+  std::memcpy(&except, k.appelant + 10, 2);
+  std::uint64_t mod = k.nModule;
+  std::uint64_t q = k.drop | std::uint64_t{res} << 16 | std::uint64_t{except} << 32 | std::uint64_t{mode} << 48;
   std::memcpy(w, &q, 8);
-  q = e.r.EndAdr | mod << 16 | std::uint64_t{ip & 0xFFFF} << 48;
+  q = end | mod << 16 | std::uint64_t{k.ip & 0xFFFF} << 48;
   std::memcpy(w + 4, &q, 8);
-  q = (ip >> 16) | mod << 16 | mod << 48;
+  q = (k.ip >> 16) | mod << 16 | mod << 48;
   std::memcpy(w + 8, &q, 8);
-  q = mod << 16 | std::uint64_t{e.r.ids.nNb} << 48;
+  q = mod << 16 | std::uint64_t{k.nNb} << 48;
   std::memcpy(w + 12, &q, 8);
-  q = e.r.ids.nNb2 | std::uint64_t{e.r.pThis} << 16 | std::uint64_t{WR_MARQUE_CADRE} << 48;
+  q = k.nNb2 | std::uint64_t{self} << 16 | std::uint64_t{WR_MARQUE_CADRE} << 48;
   std::memcpy(w + 16, &q, 8);
+}
+
+// And read back (the module's row counts are its own again).
+void LitMots(const std::uint16_t* w, WR_CadreNatif& k) {
+  std::uint64_t q0, q1, q2, q4;
+  std::memcpy(&q0, w, 8);
+  std::memcpy(&q1, w + 4, 8);
+  std::memcpy(&q2, w + 8, 8);
+  std::memcpy(&q4, w + 16, 8);
+  auto self = static_cast<std::uint32_t>(q4 >> 16);
+  auto res = static_cast<std::uint16_t>(q0 >> 16), except = static_cast<std::uint16_t>(q0 >> 32),
+       mode = static_cast<std::uint16_t>(q0 >> 48), end = static_cast<std::uint16_t>(q1);
+  std::memcpy(k.appelant, &self, 4);
+  std::memcpy(k.appelant + 4, &res, 2);
+  std::memcpy(k.appelant + 6, &mode, 2);
+  std::memcpy(k.appelant + 8, &end, 2);
+  std::memcpy(k.appelant + 10, &except, 2);
+  k.nModule = static_cast<std::uint16_t>(q2 >> 16);
+  k.ip = static_cast<std::uint32_t>(q1 >> 48 | (q2 & 0xFFFF) << 16);
+  k.drop = static_cast<std::uint16_t>(q0);
 }
 
 // The frame, and when it fits with it the caller's frame index (the
 // value-stack frame then starts); false when the index is still to push.
 bool PoseCadre(WR_Etat& e, std::uint16_t drop) {
+  WR_CadreNatif k;
+  NoteCadre(e, drop, nullptr, k);
   if (e.r.pExMax - e.r.pExSP > kMotsCadre) {
-    EcritCadre(e, drop, e.r.pExSP);
+    EcritMots(k, e.r.pExSP);
     e.r.pExSP[kMotsCadre] = e.r.wCadre;
     e.r.pExSP += kMotsCadre + 1;
     e.r.wCadre = static_cast<std::uint16_t>(e.r.pSP - e.r.pPile);
     return true;
   }
   std::uint16_t w[kMotsCadre];
-  EcritCadre(e, drop, w);
+  EcritMots(k, w);
   for (std::uint16_t x : w) ExPush(e, x);  // fails at the word that no longer fits
   return false;
+}
+
+// The caller's registers back from its frame; answers the entries to drop.
+[[gnu::always_inline]] inline std::uint16_t RendCadre(WR_Etat& e, const WR_CadreNatif& k) {
+  std::memcpy(&e.r.pThis, k.appelant, WR_APPELANT);
+  if (std::uint16_t mod = k.nModule) {
+    WR_VERIFIE(mod <= e.wDeclNb && e.pDecl[mod - 1].p);
+    ChargeSiAutre(e, mod);
+    e.r.ip = e.r.pCode + k.ip;
+  } else {
+    e.r.nModule = 0;
+    e.r.pModule = nullptr;
+    e.r.ids = {};
+    e.r.pCode = e.r.pFinCode = e.r.pConst = nullptr;
+    e.r.ip = nullptr;
+  }
+  return k.drop;
 }
 
 // Removes the call frame words pushed by PoseCadre and restores the caller;
@@ -303,31 +363,38 @@ std::uint16_t OteCadre(WR_Etat& e, bool entier) {
       if (i == kMotsCadre - 1) WR_VERIFIE(copie[i] == WR_MARQUE_CADRE);
     }
   }
-  std::uint64_t q0, q1, q2, q4;
-  std::memcpy(&q0, w, 8);
-  std::memcpy(&q1, w + 4, 8);
-  std::memcpy(&q2, w + 8, 8);
-  std::memcpy(&q4, w + 16, 8);
-  e.r.pThis = static_cast<std::uint32_t>(q4 >> 16);
-  auto mod = static_cast<std::uint16_t>(q2 >> 16);
-  auto ip = static_cast<std::uint32_t>(q1 >> 48 | (q2 & 0xFFFF) << 16);
-  e.r.EndAdr = static_cast<std::uint16_t>(q1);
-  e.r.nMode = static_cast<std::int16_t>(q0 >> 48);
-  e.r.ExceptAdr = static_cast<std::uint16_t>(q0 >> 32);
-  e.r.bResultat = static_cast<std::uint16_t>(q0 >> 16);
-  if (mod) {
-    WR_VERIFIE(mod <= e.wDeclNb && e.pDecl[mod - 1].p);
-    ChargeSiAutre(e, mod);
-    e.r.ip = e.r.pCode + ip;
-  } else {
-    e.r.nModule = 0;
-    e.r.pModule = nullptr;
-    e.r.ids = {};
-    e.r.pCode = e.r.pFinCode = e.r.pConst = nullptr;
-    e.r.ip = nullptr;
-  }
-  return static_cast<std::uint16_t>(q0);
+  WR_CadreNatif k;
+  LitMots(w, k);
+  return RendCadre(e, k);
 }
+
+}  // namespace
+
+void EcritNomsCopies(WR_Etat& e) {
+  // Level n's local frame is the n-th from the first: walked down from the
+  // current one by their headers.
+  std::uint16_t cadre = e.r.wLocalCadre;
+  for (std::uint16_t n = e.r.gwLngPmo; n-- > 0; cadre = MotLocal(e, cadre)) {
+    if (!(e.mSansNoms >> n & 1)) continue;
+    const WR_ModuleDeclare* d = pWrModuleDeclare(e.r.pModules[n]);
+    if (!d || !d->p) continue;
+    std::uint8_t* copie = e.r.pLocal + cadre + WR_ENTETE_LOCAL;
+    for (std::uint16_t i = 0, k = MotLocal(e, cadre + 4); i < k && i < d->ids.nNb; ++i)
+      std::memcpy(copie + i * sizeof(WR_Identificateur), &d->ids.pId[i], WR_NOM_COPIE);
+  }
+  e.mSansNoms = 0;
+}
+
+void EcritCadresNatifs(WR_Etat& e) {
+  for (std::uint16_t n = e.nNatifDe; n < e.r.gwLngPmo; ++n) {
+    const WR_CadreNatif& k = e.cadres[n];
+    EcritMots(k, k.pos);
+    k.pos[kMotsCadre] = k.wCadre;
+  }
+  e.nNatifDe = WR_AUCUN_NATIF;
+}
+
+namespace {
 
 void OteMarqueAppel(WR_Etat& e) {
   std::uint16_t m = ExPop(e);
@@ -369,6 +436,33 @@ void OteMarqueAppel(WR_Etat& e) {
   FixeMotLocal(e, e.r.wLocalCadre + 4, n);
 }
 
+// The same without the names (mSansNoms), when the copies fit 64 KiB;
+// false when they do not.
+constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
+[[gnu::always_inline]] inline bool SauveSansNoms(WR_Etat& e) {
+  std::uint16_t n = e.r.ids.nNb;
+  std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
+  std::uint16_t haut = e.r.wLocalHaut;
+  if (haut + taille > 0xFFFF) return false;
+  ReserveLocal(e, haut + taille);
+  e.r.wLocalHaut = static_cast<std::uint16_t>(haut + taille);
+  std::uint8_t* d = e.r.pLocal + haut + WR_NOM_COPIE;
+  const auto* x = reinterpret_cast<const std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
+  for (std::uint16_t i = 0; i < n; ++i, d += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
+    std::memcpy(d, x, kQueue);
+  FixeMotLocal(e, e.r.wLocalCadre + 4, n);
+  e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
+  return true;
+}
+
+// The rows back from copies kept without their names.
+[[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, std::uint16_t n) {
+  const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
+  auto* x = reinterpret_cast<std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
+  for (std::uint16_t i = 0; i < n; ++i, s += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
+    std::memcpy(x, s, kQueue);
+}
+
 void RendLiaisons(WR_Etat& e, std::uint16_t n) {
   const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL;
   WR_Identificateur* ids = e.r.ids.pId;
@@ -403,6 +497,7 @@ void LieExterne(WR_Etat& e, WR_Identificateur& id) {
     return;
   }
   if (WR_Identificateur* pub = pstWrCherchePublic(id.szNom)) {
+    if (e.mSansNoms) EcritNomsCopies(e);  // the row's name changes with it
     std::uint8_t flags = id.bFlags;
     id = *pub;
     id.bFlags = flags;
@@ -474,7 +569,7 @@ namespace {
     std::memcpy(f, &now, 2);
   }
   if (old & MOD_EN_COURS) {
-    SauveLiaisons(e);
+    if (!SauveSansNoms(e)) SauveLiaisons(e);
     if (e.nBip) win::MessageBeep(0);
   }
   // Binding changes no module register: the rows are walked by pointer.
@@ -511,6 +606,8 @@ std::int16_t nWrEntreeProcedure(std::uint16_t module, WR_Identificateur* id, std
 
 std::int16_t EntreeProcedure(WR_Etat& e, std::uint16_t module, WR_Identificateur* id, std::int16_t mode,
                              std::int16_t count, bool publish, bool method) {
+  // Frames in their quick form stay the topmost ones.
+  vWrEcritCadres(e);
   if (!module && id) {
     WR_Appel& a = e.appels[WR_AppelDe(id)];
     if (a.id == id) {
@@ -574,12 +671,11 @@ namespace {
     return false;
   // The local header: previous frame base, public count, no rows saved.
   std::uint32_t entete = r.wLocalCadre | std::uint32_t{r.wPubNb} << 16;
-  std::uint16_t cadre = r.wCadre;
   std::uint8_t* local = r.pLocal;
   std::uint16_t* modules = r.pModules;
   std::uint16_t niveau = r.gwLngPmo;
-  EcritCadre(e, count, ex);
-  ex[kMotsCadre] = cadre;
+  NoteCadre(e, count, ex, e.cadres[niveau]);
+  if (e.nNatifDe == WR_AUCUN_NATIF) e.nNatifDe = niveau;
   std::memcpy(local + haut, &entete, 4);
   std::memset(local + haut + 4, 0, 2);
   modules[niveau] = module;
@@ -631,7 +727,10 @@ void RetireEnCours(WR_Etat& e) {
 
 std::int16_t nWrRetourProcedure(bool unwinding) { return RetourProcedure(E(), unwinding); }
 
-std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
+namespace {
+
+// The return, expanded in the loop and out of line for the others.
+[[gnu::always_inline]] inline std::int16_t Retour(WR_Etat& e, bool unwinding) {
   WR_VERIFIE(e.r.gwLngPmo != 0);
   if (!unwinding && !e.r.bResultat && e.r.wResultat != WR_PLACE_AUCUNE && e.r.wResultat != WR_PLACE_RESULTAT &&
       e.r.nMode != 2)
@@ -661,17 +760,38 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
   WR_EntreePile* sp = e.r.pSP;
   while (sp > base) vWrJette(--sp);
   e.r.pSP = sp;
-  // The frame index, the call frame and the run marker in one piece when
-  // they are whole: the words ExPop would check one by one.
+  // A frame in its quick form, with the run marker whole below it, is
+  // read from there; otherwise the frame index, the call frame and the run
+  // marker in one piece when they are whole: the words ExPop would check
+  // one by one.
   std::uint16_t* ex = e.r.pExSP;
-  bool entier = ex - e.r.pEx >= kMotsCadre + 4 && ex[-2] == WR_MARQUE_CADRE && ex[-kMotsCadre - 2] == WR_MARQUE_APPEL;
-  if (entier) {
+  std::uint16_t niveau = static_cast<std::uint16_t>(e.r.gwLngPmo - 1);
+  const WR_CadreNatif* natif = nullptr;
+  if (niveau >= e.nNatifDe) {
+    const WR_CadreNatif& k = e.cadres[niveau];
+    const std::uint16_t* dessous = niveau > e.nNatifDe ? e.cadres[niveau - 1].pos + kMotsCadre + 1 : e.r.pEx;
+    if (ex == k.pos + kMotsCadre + 1 && k.pos - dessous >= 3 && k.pos[-1] == WR_MARQUE_APPEL) natif = &k;
+    else EcritCadresNatifs(e);
+  }
+  bool entier = !natif && ex - e.r.pEx >= kMotsCadre + 4 && ex[-2] == WR_MARQUE_CADRE &&
+                ex[-kMotsCadre - 2] == WR_MARQUE_APPEL;
+  if (natif) {
+    e.r.wCadre = natif->wCadre;
+  } else if (entier) {
     e.r.wCadre = ex[-1];
     e.r.pExSP = ex - 1;
   } else {
     e.r.wCadre = ExPop(e);
   }
-  if (saved) RendLiaisons(e, saved);
+  if (saved) {
+    std::uint64_t bit = std::uint64_t{1} << niveau;
+    if (e.mSansNoms & bit) {
+      e.mSansNoms &= ~bit;
+      RendSansNoms(e, saved);
+    } else {
+      RendLiaisons(e, saved);
+    }
+  }
   vWrFermeBlocLocal(e);
   --e.r.gwLngPmo;
   vLOC_CrochetRetour();
@@ -681,18 +801,30 @@ std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) {
     WR_EntreePile* place = PlaceResultat(e, e.r.wResultat);
     if (place && place != &e.resultat) *place = e.resultat;
   }
-  std::uint16_t drop = OteCadre(e, entier);
-  if (entier) {
-    e.r.wResultat = e.r.pExSP[-3];
-    e.r.pExSP -= 3;
+  std::uint16_t drop;
+  if (natif) {
+    if (niveau == e.nNatifDe) e.nNatifDe = WR_AUCUN_NATIF;
+    drop = RendCadre(e, *natif);
+    e.r.wResultat = natif->pos[-3];
+    e.r.pExSP = natif->pos - 3;
   } else {
-    OteMarqueAppel(e);
+    drop = OteCadre(e, entier);
+    if (entier) {
+      e.r.wResultat = e.r.pExSP[-3];
+      e.r.pExSP -= 3;
+    } else {
+      OteMarqueAppel(e);
+    }
   }
   WR_EntreePile* top = e.r.pSP;
   for (std::uint16_t i = 0; i < drop; ++i) vWrJette(--top);
   e.r.pSP = top;
   return mode;
 }
+
+}  // namespace
+
+std::int16_t RetourProcedure(WR_Etat& e, bool unwinding) { return Retour(e, unwinding); }
 
 // ---- unwinding ----
 
@@ -736,7 +868,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
       &&general, &&op9, &&general, &&op11, &&op12, &&general, &&general, &&op15,
       &&op16, &&op17, &&op18, &&op19, &&op20, &&general, &&general, &&general,
       &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
-      &&general, &&general, &&op34, &&op35, &&op36, &&general, &&general, &&op39,
+      &&general, &&general, &&op34, &&op35, &&op36, &&op37, &&general, &&op39,
       &&op40, &&general, &&general, &&general, &&general, &&general, &&op46, &&op47,
       &&op48, &&general, &&op50, &&op51, &&general, &&op53, &&op54, &&op55,
       &&op56, &&op57, &&op58, &&general, &&general, &&general, &&general, &&general,
@@ -750,12 +882,12 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   };
   // The instruction pointer and the stack top live in the cursor while
   // the loop runs, and in the state whenever a general path runs.
-  WR_Curseur c{e, e.r.ip, e.r.pSP};
+  WR_Curseur c{e, e.r.ip, e.r.pSP, e.r.pFinCode, e.r.pGarde};
   std::uint8_t op;
   std::uint16_t stop;
 #define WR_SUIVANT                                                  \
   do {                                                              \
-    if (c.ip >= e.r.pFinCode) {                                     \
+    if (c.ip >= c.fin) {                                            \
       Pose(c);                                                      \
       Probleme("gpCod<gpFinCode", "SBEXE", __LINE__);               \
     }                                                               \
@@ -775,7 +907,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   do {                            \
     stop = handler;               \
     if (stop > 1) goto arret;     \
-    if (c.ip < e.r.pFinCode) {    \
+    if (c.ip < c.fin) {           \
       op = *c.ip;                 \
       if (op == a) {              \
         ++c.ip;                   \
@@ -790,16 +922,46 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   } while (0)
   WR_SUIVANT;
 op0:
-  WR_EXECUTE(OpRetRapide(c));
+  // What OpRetRapide does, with the return expanded.
+  if (e.r.EndAdr) {
+    stop = 2;
+    goto arret;
+  }
+  Pose(c);
+  {
+    std::int16_t mode = Retour(e, false);
+    Reprend(c);
+    if (mode == 0) {
+      WR_VERIFIE(e.r.ip != nullptr);
+      WR_SUIVANT;
+    }
+    stop = 2;
+    if (mode != -1) {
+      if (e.pStatut) *e.pStatut |= ST_FINI;
+      stop = 3;
+    }
+  }
+  goto arret;
 op1:
   WR_PUIS(OpAffecteRapide(c), 3, 4);
 op36:
   WR_PUIS(OpMarqueNouvRapide(c), 48, 48);
-op39:
-  WR_EXECUTE(OpAppelRapide(c));
+op37:
+  WR_PUIS(OpMarqueHautRapide(c), 96, 96);
+op39: {
+  // The quick entry expanded here: the loop's registers stay as they are.
+  WR_Identificateur* id = Identificateur(c, LitMot(c));
+  std::uint8_t count = LitOctet(c);
+  Pose(c);
+  const WR_Appel& a = e.appels[WR_AppelDe(id)];
+  if (a.id != id || !EntreeRapide(e, a.nModule, count, false)) EntreeProcedure(e, 0, id, 0, count, false, false);
+  Reprend(c);
+  WR_SUIVANT;
+}
 op40:
   WR_PUIS(OpFixeResRapide(c), 0, 0);
 op3:
+  if (bWrFusionRefInc(c)) WR_SUIVANT;
   WR_PUIS(OpEmpileRef(c), 79, 6);
 op4:
   if (bWrFusionValL(c)) WR_SUIVANT;
@@ -880,7 +1042,17 @@ op95:
 op96:
   WR_EXECUTE(OpPrepMethodeRapide(c));
 op97:
-  WR_EXECUTE(OpAppelMethodeRapide(c));
+  // The method prepared: its module from the exe stack.
+  if (e.r.pExSP - ExLibre(e) >= 2) {
+    std::uint8_t count = LitOctet(c);
+    std::uint16_t n = e.r.pExSP[-2];
+    e.r.pExSP -= 2;
+    Pose(c);
+    if (!EntreeRapide(e, n, count, true)) EntreeProcedure(e, n, nullptr, 0, count, false, true);
+    Reprend(c);
+    WR_SUIVANT;
+  }
+  WR_EXECUTE(General(c, OpAppelMethode));
 op103:
   WR_PUIS(OpEmpileThisRapide(c), 95, 95);
 general:
@@ -926,6 +1098,7 @@ std::uint16_t vWrBouclePrincipale(bool nested) {
     }
   }
   --e.nBoucles;
+  vWrEcritNatifs(e);
   if (nested && stop == 5) throw WR_Trap{5};
   e.nStop = 0;
   return stop;

@@ -119,6 +119,7 @@ std::uint16_t OpEtat(WR_Etat& e) {
     }
     vWrLibereTemporaire(p.v.w);
   }
+  vWrEcritNatifs(e);
   char buf[300];
   std::snprintf(buf, sizeof buf,
                 "Param Type:\t%d%s%s%s\n\nModule:\t%s (type %d)\nData stack:\t%u/%u\nExe stack:\t%u/%u\n"
@@ -302,6 +303,7 @@ std::uint16_t OpIndRef(WR_Etat& e) {
 }
 
 std::uint16_t OpAdrNombre(WR_Etat& e) {
+  vWrEcritNatifs(e);  // the number may be made an address of anything near
   if (e.r.pSP == e.r.pPile) Echec(2705);
   WR_EntreePile* p = e.r.pSP - 1;
   std::uint8_t code = TypeCode(p->t);

@@ -22,19 +22,25 @@ namespace kv {
 
 struct WR_Curseur {
   WR_Etat& e;
-  const std::uint8_t* ip;  // instruction pointer
-  WR_EntreePile* sp;       // next free value-stack entry
+  const std::uint8_t* ip;   // instruction pointer
+  WR_EntreePile* sp;        // next free value-stack entry
+  const std::uint8_t* fin;  // end of the current module's code
+  WR_EntreePile* garde;     // the value-stack entry holding the guard word
 };
 
 WR_RAPIDE WR_Etat& Et(WR_Etat& e) { return e; }
 WR_RAPIDE const std::uint8_t*& IP(WR_Etat& e) { return e.r.ip; }
 WR_RAPIDE WR_EntreePile*& SP(WR_Etat& e) { return e.r.pSP; }
+WR_RAPIDE const std::uint8_t* Fin(WR_Etat& e) { return e.r.pFinCode; }
+WR_RAPIDE WR_EntreePile* Garde(WR_Etat& e) { return e.r.pGarde; }
 WR_RAPIDE void Pose(WR_Etat&) {}
 WR_RAPIDE void Reprend(WR_Etat&) {}
 
 WR_RAPIDE WR_Etat& Et(WR_Curseur& c) { return c.e; }
 WR_RAPIDE const std::uint8_t*& IP(WR_Curseur& c) { return c.ip; }
 WR_RAPIDE WR_EntreePile*& SP(WR_Curseur& c) { return c.sp; }
+WR_RAPIDE const std::uint8_t* Fin(WR_Curseur& c) { return c.fin; }
+WR_RAPIDE WR_EntreePile* Garde(WR_Curseur& c) { return c.garde; }
 WR_RAPIDE void Pose(WR_Curseur& c) {
   c.e.r.ip = c.ip;
   c.e.r.pSP = c.sp;
@@ -42,6 +48,8 @@ WR_RAPIDE void Pose(WR_Curseur& c) {
 WR_RAPIDE void Reprend(WR_Curseur& c) {
   c.ip = c.e.r.ip;
   c.sp = c.e.r.pSP;
+  c.fin = c.e.r.pFinCode;
+  c.garde = c.e.r.pGarde;
 }
 
 // A general handler run from a handler.
@@ -103,8 +111,7 @@ WR_RAPIDE std::uint8_t LitOctet(S& s) {
 // it; the bound catches an entry whose first word happens to read 0xAAAA.
 template <class S>
 WR_RAPIDE WR_EntreePile* NouvelleEntree(S& s) {
-  WR_Etat& e = Et(s);
-  if (e.r.pGarde->v.w != WR_GARDE || SP(s) > e.r.pGarde) {
+  if (Garde(s)->v.w != WR_GARDE || SP(s) > Garde(s)) {
     Pose(s);
     PilePleine();
   }
@@ -252,6 +259,17 @@ WR_RAPIDE std::uint16_t OpEmpileVal(S& s) {
     if (t == TYP_LONG) std::memcpy(&p->v, AdrS(s, id->pStock, 4), 4);
     else if (t == TYP_REEL8) std::memcpy(&p->v, AdrS(s, id->pStock, 8), 8);
     else std::memcpy(&p->v, AdrS(s, id->pStock, 2), 2);
+    return 0;
+  }
+  // An object among the variables or on the stack: its address and class.
+  const void* objet;
+  if (t == TYP_OBJET && !e.cPropriete && id->pStock && !id->stTyp.bPtr &&
+      (objet = AdrProche(e, id->pStock, 2)) != nullptr) {
+    std::uint16_t cls;
+    std::memcpy(&cls, objet, 2);
+    WR_EntreePile* p = NouvelleEntree(s);
+    p->v.dw = id->pStock;
+    EcritType(&p->t, TYP_OBJET | std::uint64_t{cls} << 16, 0);
     return 0;
   }
   Pose(s);
@@ -477,8 +495,11 @@ WR_RAPIDE std::uint16_t OpAjouteRapide(S& s) { return bWrAjouteLong(s, false) ? 
 //
 // A variable compared with a literal and the conditional jump on the
 // verdict (PUSHVAL_I v, PUSHI16 k, NE_I..GT_I, JF t; PUSHVAL v, PUSHI32 k,
-// NE..GT, JF t for a long v), and an integer variable less or plus a
-// literal (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I), done at once from the
+// NE..GT, JF t for a long v), a variable less or plus a literal
+// (PUSHVAL_I v, PUSHI16 k, SUB_I or ADD_I; PUSHVAL_I v, PUSHI32 k, SUB or
+// ADD, in 32 bits), two long variables added or subtracted (PUSHVAL a,
+// PUSHVAL b, ADD or SUB) and a long variable incremented (PUSHREF v, INC),
+// done at once from the
 // first instruction: the stack, the instruction pointer and the variables
 // end as the instructions one by one leave them, but for the two entries
 // pushed and popped again above the top, which nothing reads. Taken only
@@ -502,14 +523,33 @@ WR_RAPIDE int VerdictFusion(std::uint8_t op, std::uint8_t ne, std::int32_t a, st
   }
 }
 
+// A variable of value `a` plus or minus the 32-bit literal at ip + 3
+// (opcode ip[7], ADD or SUB): the long result in the variable's push.
+template <class S>
+WR_RAPIDE bool bWrFusionPlusLong(S& s, std::int32_t a) {
+  const std::uint8_t* ip = IP(s);
+  std::uint8_t op = ip[7];
+  std::int32_t k;
+  std::memcpy(&k, ip + 3, 4);
+  auto r = op == 12 ? static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(k)
+                    : static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(k);
+  WR_EntreePile* p = SP(s)++;
+  EcritType(&p->t, TYP_LONG);
+  p->v.l = static_cast<std::int32_t>(r);
+  IP(s) = ip + 8;
+  return true;
+}
+
 template <class S>
 WR_RAPIDE bool bWrFusionValI(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
   // ip: the variable's row (2 bytes), PUSHI16 and its literal, the third
-  // opcode, then JF and its target.
-  std::ptrdiff_t reste = e.r.pFinCode - ip;
-  if (reste < 6 || ip[2] != 5 || SP(s) + 1 >= e.r.pGarde || e.r.pGarde->v.w != WR_GARDE) return false;
+  // opcode, then JF and its target; or PUSHI32, its literal and ADD or SUB.
+  std::ptrdiff_t reste = Fin(s) - ip;
+  if (reste < 6 || (ip[2] != 5 && (ip[2] != 6 || reste < 8 || (ip[7] != 11 && ip[7] != 12))) ||
+      SP(s) + 1 >= Garde(s) || Garde(s)->v.w != WR_GARDE)
+    return false;
   std::uint16_t n, k16;
   std::memcpy(&n, ip, 2);
   std::memcpy(&k16, ip + 3, 2);
@@ -518,6 +558,7 @@ WR_RAPIDE bool bWrFusionValI(S& s) {
   if (!v) return false;
   std::int16_t a, k = static_cast<std::int16_t>(k16);
   std::memcpy(&a, v, 2);
+  if (ip[2] == 6) return bWrFusionPlusLong(s, a);
   std::uint8_t op = ip[5];
   if (op == 50 || op == 51) {  // ADD_I, SUB_I
     WR_EntreePile* p = SP(s)++;
@@ -539,14 +580,49 @@ WR_RAPIDE bool bWrFusionValI(S& s) {
   return true;
 }
 
+// The value of long variable row n among the variables or on the stack.
+WR_RAPIDE const void* LongProche(WR_Etat& e, std::uint16_t n) {
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  if (id->stTyp.cType != TYP_LONG || id->stTyp.bPtr || !id->pStock) return nullptr;
+  return AdrProche(e, id->pStock, 4);
+}
+
+// Two long variables added or subtracted (PUSHVAL a, PUSHVAL b, ADD or SUB).
+template <class S>
+WR_RAPIDE bool bWrFusionDeuxLongs(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  // ip: the first row (2 bytes), PUSHVAL and the second row, the operator
+  // (the caller has seen that they lie in the code).
+  if ((ip[5] != 11 && ip[5] != 12) || e.cPropriete || SP(s) + 1 >= Garde(s) || Garde(s)->v.w != WR_GARDE)
+    return false;
+  std::uint16_t n, m;
+  std::memcpy(&n, ip, 2);
+  std::memcpy(&m, ip + 3, 2);
+  const void* va = LongProche(e, n);
+  const void* vb = va ? LongProche(e, m) : nullptr;
+  if (!vb) return false;
+  std::uint32_t a, b;
+  std::memcpy(&a, va, 4);
+  std::memcpy(&b, vb, 4);
+  WR_EntreePile* p = SP(s)++;
+  EcritType(&p->t, TYP_LONG);
+  p->v.l = static_cast<std::int32_t>(ip[5] == 12 ? a - b : a + b);
+  IP(s) = ip + 6;
+  return true;
+}
+
 template <class S>
 WR_RAPIDE bool bWrFusionValL(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
+  std::ptrdiff_t reste = Fin(s) - ip;
+  if (reste < 6) return false;
+  if (ip[2] == 4) return bWrFusionDeuxLongs(s);
   // ip: the variable's row (2 bytes), PUSHI32 and its literal, the
   // comparison, then JF and its target.
-  if (e.r.pFinCode - ip < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= e.r.pGarde ||
-      e.r.pGarde->v.w != WR_GARDE)
+  if (reste < 9 || ip[2] != 6 || ip[8] != 34 || e.cPropriete || SP(s) + 1 >= Garde(s) ||
+      Garde(s)->v.w != WR_GARDE)
     return false;
   std::uint16_t n;
   std::memcpy(&n, ip, 2);
@@ -566,6 +642,29 @@ WR_RAPIDE bool bWrFusionValL(S& s) {
     std::memcpy(&target, ip + 9, 2);
     IP(s) = e.r.pCode + target;
   }
+  return true;
+}
+
+// A long variable incremented in place (PUSHREF v, INC): the same when the
+// variable is among the variables or on the stack and its push would fit.
+template <class S>
+WR_RAPIDE bool bWrFusionRefInc(S& s) {
+  WR_Etat& e = Et(s);
+  const std::uint8_t* ip = IP(s);
+  if (Fin(s) - ip < 3 || ip[2] != 79 || e.cPropriete || SP(s) + 1 >= Garde(s) ||
+      Garde(s)->v.w != WR_GARDE)
+    return false;
+  std::uint16_t n;
+  std::memcpy(&n, ip, 2);
+  const WR_Identificateur* id = &e.r.ids.pId[n];
+  if (id->stTyp.cType != TYP_LONG || id->stTyp.bPtr || !id->pStock) return false;
+  void* v = AdrProche(e, id->pStock, 4);
+  if (!v) return false;
+  std::uint32_t w;
+  std::memcpy(&w, v, 4);
+  ++w;
+  std::memcpy(v, &w, 4);
+  IP(s) = ip + 3;
   return true;
 }
 
@@ -606,7 +705,7 @@ WR_RAPIDE std::uint16_t OpMembreRapide(S& s) {
   std::memcpy(&n, ip, 2);
   std::uint8_t flag = ip[2];
   // The entry is popped and pushed again: a damaged guard refuses the push.
-  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || Garde(s)->v.w != WR_GARDE ||
       !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
     return General(s, OpMembre);
   bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
@@ -645,7 +744,7 @@ WR_RAPIDE std::uint16_t OpPrepMethodeRapide(S& s) {
   WR_EntreePile* sp = SP(s);
   std::uint16_t n, cls, self, part;
   std::memcpy(&n, ip, 2);
-  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || e.r.pGarde->v.w != WR_GARDE ||
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || Garde(s)->v.w != WR_GARDE ||
       e.r.pExMax - e.r.pExSP < 2 || !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
     return General(s, OpPrepMethode);
   bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
@@ -661,20 +760,6 @@ WR_RAPIDE std::uint16_t OpPrepMethodeRapide(S& s) {
   e.r.pExSP[1] = 0;
   e.r.pExSP += 2;
   IP(s) = ip + 2;
-  return 0;
-}
-
-// The method prepared: its module from the exe stack.
-template <class S>
-WR_RAPIDE std::uint16_t OpAppelMethodeRapide(S& s) {
-  WR_Etat& e = Et(s);
-  if (e.r.pExSP - e.r.pEx < 2) return General(s, OpAppelMethode);
-  std::uint8_t count = LitOctet(s);
-  std::uint16_t n = e.r.pExSP[-2];
-  e.r.pExSP -= 2;
-  Pose(s);
-  AppelMethode(e, n, count);
-  Reprend(s);
   return 0;
 }
 
@@ -699,6 +784,32 @@ WR_RAPIDE std::uint16_t OpMarqueNouvRapide(S& s) {
   return 0;
 }
 
+std::uint16_t OpMarqueHaut(WR_Etat& e);
+
+// Call marker on the top entry, which becomes the result entry, its copy
+// above it: the caller's result place and the marker word, as
+// OpMarqueHaut leaves them.
+template <class S>
+WR_RAPIDE std::uint16_t OpMarqueHautRapide(S& s) {
+  WR_Etat& e = Et(s);
+  WR_EntreePile* sp = SP(s);
+  if (e.r.pExMax - e.r.pExSP < 3 || NbEntrees(s) == 0 || Garde(s)->v.w != WR_GARDE || sp > Garde(s))
+    return General(s, OpMarqueHaut);
+  e.r.pExSP[0] = e.r.wResultat;
+  e.r.pExSP[1] = 0;
+  e.r.pExSP[2] = WR_MARQUE_APPEL;
+  e.r.pExSP += 3;
+  WR_EntreePile* top = sp - 1;
+  WR_EntreePile copie = {};
+  copie.v.dw = top->v.dw;
+  copie.t = top->t;
+  *sp = copie;
+  SP(s) = sp + 1;
+  top->t = {};
+  e.r.wResultat = static_cast<std::uint16_t>(top - e.r.pPile + 1);
+  return 0;
+}
+
 // A result that is no string, into a result entry that holds none.
 template <class S>
 WR_RAPIDE std::uint16_t OpFixeResRapide(S& s) {
@@ -715,16 +826,6 @@ WR_RAPIDE std::uint16_t OpFixeResRapide(S& s) {
     }
   }
   return General(s, OpFixeRes);
-}
-
-template <class S>
-WR_RAPIDE std::uint16_t OpAppelRapide(S& s) {
-  WR_Identificateur* id = Identificateur(s, LitMot(s));
-  std::uint8_t count = LitOctet(s);
-  Pose(s);
-  AppelProcedure(Et(s), id, count);
-  Reprend(s);
-  return 0;
 }
 
 template <class S>

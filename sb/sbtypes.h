@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "win/types.h"
 
@@ -102,9 +103,12 @@ constexpr std::uint8_t ID_OPTION = 0x10;
 
 constexpr inline std::uint8_t TypeCode(const WR_Type& t) { return t.cType & TYP_CODE; }
 constexpr inline std::uint8_t NbDims(const WR_Type& t) { return t.cType >> 6; }
-// The type word: cType in the low byte, bPtr in the high byte.
+// The type word: cType in the low byte, bPtr in the high byte (read in one
+// piece: the record is little-endian).
 inline std::uint16_t MotType(const WR_Type& t) {
-  return static_cast<std::uint16_t>(t.cType | (t.bPtr << 8));
+  std::uint16_t w;
+  std::memcpy(&w, &t, 2);
+  return w;
 }
 
 // Sizes of the stores.

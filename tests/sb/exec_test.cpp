@@ -239,6 +239,75 @@ TEST_F(ExecTest, AVariableAgainstALiteralDecidesTheJump) {
   }
 }
 
+// An integer variable plus or minus a 32-bit literal gives a long, sign
+// extended first and wrapping in 32 bits.
+TEST_F(ExecTest, AnIntegerVariableAndALongLiteralGiveALong) {
+  struct Case {
+    std::int16_t v;
+    std::int32_t k;
+    const char* op;
+    std::int32_t want;
+  } cases[] = {
+      {-5, 3, "ADD", -2},
+      {32767, 70000, "ADD", 102767},
+      {-32768, 2147483647, "SUB", 2147450881},
+      {1, -1, "SUB", 2},
+  };
+  for (const Case& c : cases) {
+    std::string src = "module WIDEN\nvar V int\ncode\n PUSHREF_I V\n PUSHI16 " + std::to_string(c.v) +
+                      "\n ASSIGN_I\n PUSHVAL_I V\n PUSHI32 " + std::to_string(c.k) + "\n " + c.op +
+                      "\n SETRES\n RET\nend\n";
+    ASSERT_EQ(Run(src).err, 0) << src;
+    WR_EntreePile r = Result();
+    EXPECT_EQ(MotType(r.t), TYP_LONG) << src;
+    EXPECT_EQ(r.v.l, c.want) << src;
+    EXPECT_EQ(wWrNbEntrees(), 0) << src;
+  }
+}
+
+// Two variables added or subtracted in 32 bits, wrapping; an integer among
+// them is widened first.
+TEST_F(ExecTest, TwoVariablesAddedGiveALong) {
+  struct Case {
+    const char* typeB;
+    std::int32_t a, b;
+    const char* op;
+    std::int32_t want;
+  } cases[] = {
+      {"long", 2147483647, 1, "ADD", -2147483647 - 1},
+      {"long", 5, 7, "SUB", -2},
+      {"int", 100000, -3, "ADD", 99997},
+  };
+  for (const Case& c : cases) {
+    std::string assignB = std::string(c.typeB) == "int" ? " PUSHREF_I B\n PUSHI16 " + std::to_string(c.b) + "\n ASSIGN_I\n"
+                                                       : " PUSHREF B\n PUSHI32 " + std::to_string(c.b) + "\n ASSIGN\n";
+    std::string src = "module SUM\nvar A long\nvar B " + std::string(c.typeB) + "\ncode\n PUSHREF A\n PUSHI32 " +
+                      std::to_string(c.a) + "\n ASSIGN\n" + assignB + " PUSHVAL A\n PUSHVAL B\n " + c.op +
+                      "\n SETRES\n RET\nend\n";
+    ASSERT_EQ(Run(src).err, 0) << src;
+    WR_EntreePile r = Result();
+    EXPECT_EQ(MotType(r.t), TYP_LONG) << src;
+    EXPECT_EQ(r.v.l, c.want) << src;
+    EXPECT_EQ(wWrNbEntrees(), 0) << src;
+  }
+}
+
+// A long variable incremented in place wraps in 32 bits; a real one is
+// incremented by the general path.
+TEST_F(ExecTest, AnIncrementedLongWraps) {
+  ASSERT_EQ(Run("module INCL\nvar V long\ncode\n PUSHREF V\n PUSHI32 2147483646\n ASSIGN\n PUSHREF V\n INC\n"
+                " PUSHREF V\n INC\n PUSHVAL V\n SETRES\n RET\nend\n")
+                .err,
+            0);
+  EXPECT_EQ(Long(), -2147483647 - 1);
+  EXPECT_EQ(wWrNbEntrees(), 0);
+  ASSERT_EQ(Run("module INCR\nvar X real8\ncode\n PUSHREF_R X\n PUSHR8 1.5\n ASSIGN_R\n PUSHREF X\n INC\n"
+                " PUSHVAL_R X\n SETRES\n RET\nend\n")
+                .err,
+            0);
+  EXPECT_EQ(Real(), 2.5);
+}
+
 // A comparison whose literal is pushed onto the entry holding the guard
 // word damages it, as any push there does: the next push is refused.
 TEST_F(ExecTest, AComparisonReachingTheGuardDamagesIt) {
@@ -312,6 +381,149 @@ end
     EXPECT_NE(Boxes().back().find(c.stacks), std::string::npos) << c.depth << "\n" << Boxes().back();
     EXPECT_EQ(wWrNbEntrees(), 0) << c.depth;
   }
+}
+
+// A call site resolved before enters its procedure by the quick path; a
+// built-in run there finds that frame on the exe stack as the general
+// entry writes it: the same words as the frame of the same call made
+// through the general entry, but for the caller's frame index. The
+// stacks: the run's marker and frame, then a marker and a frame per call
+// (24 words each).
+std::vector<std::uint16_t> gMots;
+TEST_F(ExecTest, ABuiltInFindsTheFramesOfQuickCallsWritten) {
+  vWrEnregistreFamille(5, [](LIB_Appel*) -> std::int16_t {
+    gMots.assign(E().r.pEx, E().r.pExSP);
+    return 0;
+  });
+  Load(R"(
+module OUTER
+var DEEP none flags=ext
+code
+  MARKNONE
+  PUSHI16 2
+  CALL DEEP 1
+  RET
+end
+module DEEP.PRO
+var N int flags=param
+var DEEP none flags=ext
+code
+  PUSHVAL_I N
+  JF bottom
+  MARKNONE
+  PUSHVAL_I N
+  PUSHI16 1
+  SUB_I
+  CALL DEEP 1
+  RET
+bottom:
+  CALLBI 0x501 0
+  RET
+end
+)");
+  gMots.clear();
+  // The run, the call from it, then the site in DEEP used first (the
+  // general entry) and again (the quick entry).
+  ASSERT_EQ(Call().err, 0);
+  ASSERT_EQ(gMots.size(), 96u);
+  const std::uint16_t* general = gMots.data() + 48;
+  const std::uint16_t* rapide = gMots.data() + 72;
+  for (int i = 0; i < 23; ++i) EXPECT_EQ(rapide[i], general[i]) << i;
+  EXPECT_EQ(rapide[22], 0xCCCC);
+  EXPECT_EQ(rapide[23], general[23] + 1);  // one more entry below the caller's frame
+}
+
+// A module entered again keeps the bindings of its running frame in the
+// new local frame: a built-in finds there, after the header counting them,
+// copies of the rows as they were, whose storage holds the caller's
+// argument. Frames from the current one down: DEEP(0), DEEP(1), DEEP(2).
+struct Copies {
+  std::uint16_t n;
+  WR_Identificateur rows[2];
+  std::int16_t arg;
+};
+std::vector<Copies> gCopies;
+TEST_F(ExecTest, AReenteredModuleKeepsItsCallersBindingsInItsLocalFrame) {
+  vWrEnregistreFamille(5, [](LIB_Appel*) -> std::int16_t {
+    WR_Etat& e = E();
+    gCopies.clear();
+    for (std::uint16_t c = e.r.wLocalCadre, k = 0; k < 3; ++k, c = MotLocal(e, c)) {
+      Copies x{MotLocal(e, c + 4), {}, 0};
+      if (x.n == 2) {
+        std::memcpy(x.rows, e.r.pLocal + c + WR_ENTETE_LOCAL, sizeof x.rows);
+        std::memcpy(&x.arg, win::PtrFromFar(x.rows[0].pStock, 2), 2);
+      }
+      gCopies.push_back(x);
+    }
+    return 0;
+  });
+  Load(R"(
+module OUTER
+var DEEP none flags=ext
+code
+  MARKNONE
+  PUSHI16 2
+  CALL DEEP 1
+  RET
+end
+module DEEP.PRO
+var N int flags=param
+var DEEP none flags=ext
+code
+  PUSHVAL_I N
+  JF bottom
+  MARKNONE
+  PUSHVAL_I N
+  PUSHI16 1
+  SUB_I
+  CALL DEEP 1
+  RET
+bottom:
+  CALLBI 0x501 0
+  RET
+end
+)");
+  ASSERT_EQ(Call().err, 0);
+  ASSERT_EQ(gCopies.size(), 3u);
+  EXPECT_EQ(gCopies[2].n, 0);  // DEEP(2) entered the module first
+  for (int k = 0; k < 2; ++k) {
+    const Copies& x = gCopies[k];
+    ASSERT_EQ(x.n, 2) << k;
+    EXPECT_STREQ(x.rows[0].szNom, "N") << k;
+    EXPECT_STREQ(x.rows[1].szNom, "DEEP") << k;
+    EXPECT_EQ(x.rows[0].stTyp.cType, TYP_ENTIER) << k;
+    EXPECT_EQ(x.rows[0].bFlags & (ID_PARAM | ID_EXTERNE), ID_PARAM) << k;
+    EXPECT_EQ(x.rows[1].bFlags & ID_EXTERNE, ID_EXTERNE) << k;
+    EXPECT_EQ(x.arg, k + 1) << k;
+  }
+}
+
+// A call marker on the top entry (a method's object): the entry becomes the
+// result place, emptied, with its copy above it, and the marker words sit
+// on the exe stack until the call.
+TEST_F(ExecTest, AMarkerOnTheTopEntryLeavesItEmptyBelowItsCopy) {
+  Issue r = Run(R"(module MT
+var P none flags=ext
+code
+  PUSHI32 7
+  MARKTOP
+  DUMP
+  DUMP
+  CALL P 0
+  RET
+end
+module P.PRO
+code
+  PUSHI16 1
+  SETRES
+  RET
+end
+)");
+  ASSERT_EQ(r.err, 0);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].find("Param Type:\t5\n"), 0u) << Boxes()[0];
+  EXPECT_EQ(Boxes()[1].find("Param Type:\t0\n"), 0u) << Boxes()[1];
+  for (const std::string& b : Boxes()) EXPECT_NE(b.find("Exe stack:\t27/3000\n"), std::string::npos) << b;
 }
 
 // A family whose function 1 asks for a step the first time and then

@@ -265,6 +265,18 @@ TEST_F(ObjetTest, PrivateMembersAreForTheClassItsOwnMethods) {
   EXPECT_NE(Boxes()[0].find("Membre priv\xE9 (AS)"), std::string::npos);
 }
 
+// An object variable pushed by value: its address, typed with its class.
+TEST_F(ObjetTest, AnObjectPushedByValueCarriesItsClass) {
+  Components();
+  Load("module PV\nvar A class flags=ext\nvar G int flags=pub\nvar O obj stock=0xFFFF len=0\ncode\n CTOR O A\n PUSHVAL O\n SETRES\n"
+       " DTOR O\n RET\nend\n");
+  ASSERT_EQ(Call("PV").err, 0) << (Boxes().empty() ? "" : Boxes()[0]);
+  WR_EntreePile r = Result();
+  EXPECT_EQ(MotType(r.t), TYP_OBJET);
+  EXPECT_EQ(r.t.wLng, hWrClasseParNom("A"));
+  EXPECT_NE(r.v.dw, 0u);
+}
+
 TEST_F(ObjetTest, DynamicObjectsAndTheirRelease) {
   Components();
   Load("module DYNO\nvar A class flags=ext\nvar G int flags=pub\nvar P obj ptr\nvar AX int\ncode\n"
