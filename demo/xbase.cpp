@@ -113,8 +113,8 @@ bool DemoXBase() {
     std::printf("  FAILED: %s\n", err.c_str());
     return false;
   }
-  std::printf("  CLIENTS.DBF described (CODE N 6, NOM C 20, VILLE C 15, NOTE memo) and created with NOM.NDX"
-              " and CODE.NTX; %zu records added by HAjoute, the last as record %d\n",
+  std::printf("  CLIENTS.DBF described (CODE N 6, NOM C 20, VILLE C 15, NOTE memo), created with NOM.NDX and"
+              " CODE.NTX\n  %zu records added by HAjoute, the last as record %d\n",
               std::size(kClients), static_cast<int>(kv::H().NumEnr));
   std::vector<Ligne> du, noms, codes;
   bool ok = Parcourt(client, "XBCHERCHE", "XBSUIVANT", &du) && Parcourt(client, "XBPREMIERNOM", "XBAPRESNOM", &noms) &&
