@@ -10,7 +10,9 @@
 #include "lib/project.h"
 #include "engine.h"
 #include "sarbo.h"
+#include "sqlqf.h"
 #include "windows.h"
+#include "xbase.h"
 #include "toolkit.h"
 #include "win/codepage.h"
 #include "win/dos.h"
@@ -157,6 +159,10 @@ const Step kSteps[] = {
     {"Message boxes", "a box answered without a display (KV_MSGBOX_ANSWERS, else its default button)", Boxes},
     {"A project and its code", "a project built by kvfix, opened by a registered client, its Sarbo code run", Project},
     {"The QF engine", "the database engine bound by name: a data file created, filled, searched", DemoEngine},
+    {"xBase files", "a .DBF with memos and indexes written, searched and browsed by a client's statements",
+     DemoXBase},
+    {"SQL over an analysis", "the SQL library querying a QF file of an analysis: a key condition, an aggregate",
+     DemoSqlQf},
     {"The window system", "a window and its controls, typed into and clicked as a person would", DemoWindows},
 };
 

@@ -10,6 +10,11 @@ trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 pcdir=$(dirname "$(find "$work/prefix" -name korvan.pc | head -1)")
+# The libraries the runtime loads by name lie beside it (no client links them).
+libdir=$(dirname "$(find "$work/prefix" -name KVEXE416.so | head -1)")
+for lib in KVSQL416 KVDB416; do
+  [[ -f $libdir/$lib.so ]] || { echo "$lib.so is not installed beside KVEXE416.so" >&2; exit 1; }
+done
 
 # With pkg-config.
 # shellcheck disable=SC2046
