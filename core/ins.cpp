@@ -347,8 +347,13 @@ std::int16_t bINS_TermineTache(win::HINSTANCE task) {
   return 0;
 }
 
+// The client's data (its files, xBase files, analysis and SQL connections)
+// is closed before the interpreter stops: its records hold strings of the
+// interpreter's spaces, and the next client to take the home data would
+// otherwise find them and free them in its own spaces.
 void vINS_ArreteInterpreteur() {
   vRUN_FermeAnalyse();
+  nQF_Termine();
   nWrArrete();
 }
 

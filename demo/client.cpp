@@ -20,9 +20,6 @@ DemoClient::DemoClient(const char* name) {
 }
 
 DemoClient::~DemoClient() {
-  // The program's end closes its data (files, the analysis, SQL): the
-  // client's end does not, and a later client would find them.
-  if (ok_) kv::nQF_Termine();
   for (const auto& m : modules_) kv::vWrRetireModule(m.image.data());
   kv::vWrLibereContexte();
   FININSTANCE(data_);

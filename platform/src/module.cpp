@@ -1,7 +1,8 @@
 // Modules and libraries loaded by name.
 //
 // A DOS library name maps onto the shared library NAME.so (letters compared
-// without case) beside the calling module, beside the program, or in the
+// without case) beside the calling module, beside the program, beside the
+// platform layer (where an installed tree keeps every library), or in the
 // folders of KV_LIBPATH. The 16-bit system's own modules (KERNEL, USER, ...)
 // name the platform layer itself, whose C entries carry their exact names.
 //
@@ -153,6 +154,7 @@ std::vector<std::string> SearchFolders(const void* caller) {
   std::string c = PathOfAddress(caller);
   if (!c.empty()) dirs.push_back(FolderOf(c));
   dirs.push_back(FolderOf(ProgramPath()));
+  dirs.push_back(FolderOf(PlatformPath()));
   if (const char* lp = std::getenv("KV_LIBPATH")) {
     std::string all = lp;
     std::size_t at = 0;

@@ -30,3 +30,10 @@ for prog in "$work/client-pc" "$work/cm/client"; do
   echo "== $(basename "$prog")"
   KV_SESSION=$session KV_MSGBOX_ANSWERS= "$prog"
 done
+
+# The installed demonstration finds every library it loads by name in the
+# installed tree, with no search path given.
+echo "== kvdemo"
+env -u KV_LIBPATH KV_SESSION="$work/session-demo" "$work/prefix/bin/kvdemo" >"$work/demo.out" 2>&1 ||
+  { cat "$work/demo.out" >&2; exit 1; }
+grep -E "^[0-9]+ of [0-9]+ steps succeeded" "$work/demo.out"
