@@ -123,7 +123,7 @@ TEST_F(XbLocks, ChangesOfAnotherProcessAreSeen) {
   ASSERT_EQ(SCDNKADD(x, key, 1), 0);
   std::int32_t rec = 0;
   ASSERT_EQ(SCDNKTOP(x, key, &rec), 0);
-  EXPECT_EQ(Other([this](std::int16_t h) -> std::int16_t {
+  EXPECT_EQ(Other([](std::int16_t h) -> std::int16_t {
               std::int16_t ix = 0;
               if (std::int16_t r = SCDNOPENX(&ix, Dos("PARTAGE.NDX").c_str(), 2)) return r;
               Blank(h);
