@@ -365,7 +365,7 @@ bool bCAC_LitEntete(NDX_Descripteur* d) {
 bool bCAC_EcritEntete(NDX_Descripteur* d) {
   std::uint32_t mark = 0;
   if (wQFF_AvantEcritureIndex(d->wNumero, 0, &d->stEntete, NDX_TAILLE_ENTETE, &mark)) return false;
-  if (!es::bEcrit(d->hFichier, 0, &d->stEntete, NDX_TAILLE_ENTETE)) {
+  if (!es::bEcritCarte(&d->stCarte, d->hFichier, 0, &d->stEntete, NDX_TAILLE_ENTETE, d->stEntete.dwFin)) {
     vQFF_EcritureIndexManquee(d->wNumero, mark);
     QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(0), win::FmtArg(es::nErreur())});
     return false;

@@ -217,6 +217,41 @@ bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint3
   return EcritFichier(h, offset, buffer, count);
 }
 
+namespace {
+
+// Makes the mapping, or makes it again larger, so that it covers the file as
+// it stands; true when the bytes below `fin` lie in the file as mapped.
+bool Couvre(Carte* c, std::int16_t h, std::uint64_t fin) {
+  if (c->p && fin <= c->taille) return true;
+  int fd = Descripteur(h);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  std::uint64_t size = std::uint64_t(st.st_size);
+  if (!c->p || size > c->longueur) {
+    vLibereCarte(c);
+    // Room to grow, so that the mapping is seldom made again.
+    std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
+    len = std::min<std::uint64_t>(len, 0xFFFFF000u);
+    bool rw = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    void* m = mmap(nullptr, len, rw ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) return false;
+    c->p = static_cast<std::uint8_t*>(m);
+    c->longueur = static_cast<std::uint32_t>(len);
+    c->bEcriture = rw;
+  }
+  c->taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, c->longueur));
+  return fin <= c->taille;
+}
+
+// The mappings of data files, by handle (the file layer's handles are
+// small numbers, unique in the process).
+std::vector<Carte>& Cartes() {
+  static std::vector<Carte> v;
+  return v;
+}
+
+}  // namespace
+
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
   std::uint64_t fin = std::uint64_t{offset} + count;
   // A held handle reads through the mapping only what the file holds, with
@@ -229,38 +264,53 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
     Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, &done);
     return true;
   }
-  if (!c->p || fin > c->taille) {
-    int fd = Descripteur(h);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) return bLitTout(h, offset, buffer, count);
-    if (std::uint64_t(st.st_size) < fin) return false;  // a short read
-    std::uint64_t size = std::uint64_t(st.st_size);
-    if (size > c->longueur) {
-      vLibereCarte(c);
-      // Room to grow, so that the mapping is seldom made again.
-      std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
-      len = std::min<std::uint64_t>(len, 0xFFFFF000u);
-      bool rw = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
-      void* m = mmap(nullptr, len, rw ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
-      if (m == MAP_FAILED) return bLitTout(h, offset, buffer, count);
-      c->p = static_cast<std::uint8_t*>(m);
-      c->longueur = static_cast<std::uint32_t>(len);
-      c->bEcriture = rw;
-    }
-    c->taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, c->longueur));
-  }
+  if (!Couvre(c, h, fin)) return bLitTout(h, offset, buffer, count);
   std::memcpy(buffer, c->p + offset, count);
+  return true;
+}
+
+bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
+               std::uint32_t* done) {
+  if ((!R().v.empty() && Tenue(h)) || !Couvre(c, h, std::uint64_t{offset} + count))
+    return bLit(h, offset, buffer, count, done);
+  std::memcpy(buffer, c->p + offset, count);
+  *done = count;
   return true;
 }
 
 bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
                  std::uint32_t limit) {
   std::uint64_t fin = std::uint64_t{offset} + count;
-  if (!c->p || !c->bEcriture || fin > c->taille || fin > limit || win::powercut::Armed() ||
-      (!R().v.empty() && Tenue(h)))
-    return bEcrit(h, offset, buffer, count);
-  std::memcpy(c->p + offset, buffer, count);
+  bool tenue = !R().v.empty() && Tenue(h);
+  if (tenue || win::powercut::Armed() || fin > limit) return bEcrit(h, offset, buffer, count);
+  // A file not mapped yet is mapped by its first write inside it; a write
+  // past the end of the file as mapped goes to the file, which then holds it.
+  bool dedans = c->p ? fin <= c->taille : Couvre(c, h, fin);
+  if (dedans && c->bEcriture) {
+    std::memcpy(c->p + offset, buffer, count);
+    return true;
+  }
+  if (!bEcrit(h, offset, buffer, count)) return false;
+  if (c->p && fin > c->taille && fin <= c->longueur) c->taille = static_cast<std::uint32_t>(fin);
   return true;
+}
+
+Carte* pCarte(std::int16_t h) {
+  if (h < 0) return nullptr;
+  std::vector<Carte>& v = Cartes();
+  if (std::size_t(h) >= v.size()) v.resize(std::size_t(h) + 1, Carte{});
+  return &v[std::size_t(h)];
+}
+
+void vOublieCarte(std::int16_t h) {
+  std::vector<Carte>& v = Cartes();
+  if (h >= 0 && std::size_t(h) < v.size()) vLibereCarte(&v[std::size_t(h)]);
+}
+
+bool bCoupe(std::int16_t h, std::uint32_t size) {
+  std::vector<Carte>& v = Cartes();
+  if (h >= 0 && std::size_t(h) < v.size() && v[std::size_t(h)].taille > size) v[std::size_t(h)].taille = size;
+  return bDOS_SetSize(h, size) != 0;
 }
 
 void vLibereCarte(Carte* c) {

@@ -32,14 +32,28 @@ struct Carte {
 // Reads exactly `count` bytes at `offset` through the mapping (made or
 // grown as needed); falls back to bLitTout when the file cannot be mapped.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
-// Writes exactly `count` bytes at `offset` through the mapping when they lie
-// in the file as mapped and below `limit` (bytes the caller knows to be in
-// the file), else as bEcrit does. Held writes, and writes in the power-cut
-// test mode, always go the way of bEcrit.
+// Writes exactly `count` bytes at `offset` through the mapping (made when
+// there is none) when they lie in the file as mapped and below `limit`
+// (bytes the caller knows to be in the file), else as bEcrit does, the
+// mapping then covering what the write added. Held writes, and writes in
+// the power-cut test mode, always go the way of bEcrit.
 bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
                  std::uint32_t limit);
+// Reads up to `count` bytes (*done gets the count read) through the
+// mapping when they lie in the file, else as bLit does.
+bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
+               std::uint32_t* done);
 // Drops the mapping.
 void vLibereCarte(Carte* c);
+// The mapping of a data file, kept in this process beside its handle: the
+// file contexts are copied byte for byte for each client and cannot hold
+// it. Null for a handle below 0.
+Carte* pCarte(std::int16_t h);
+// Drops the mapping of a handle (before it is closed).
+void vOublieCarte(std::int16_t h);
+// Cuts a file back (or extends it) to `size` bytes; its mapping then holds
+// no byte past the new end.
+bool bCoupe(std::int16_t h, std::uint32_t size);
 
 // Size of an open file (its writes held back included), 0 when unknown.
 std::uint32_t dwTaille(std::int16_t h);
