@@ -37,6 +37,7 @@ struct Meta {
   std::uint32_t dwOffset;  // page offset in its index file
   std::int16_t nPlusVieux; // use order of the cached pages: older neighbour
   std::int16_t nPlusNeuf;  // newer neighbour
+  std::uint8_t bCarte;     // the page is the mapping's, not a copy
 };
 #pragma pack(pop)
 
@@ -51,10 +52,8 @@ struct Vue {
 
 Vue Bloc() {
   QFF_Cache& c = *gCache;
-  void* base = nullptr;
-  win::DWORD size = 0;
-  if (!c.hBloc || !win::BlockOf(c.hBloc, &base, &size)) return {};
-  auto* p = static_cast<std::uint8_t*>(base);
+  if (!c.pBloc) return {};
+  std::uint8_t* p = c.pBloc;
   Vue v;
   v.desc = reinterpret_cast<NDX_Descripteur*>(p);
   p += sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS;
@@ -87,9 +86,18 @@ int Trouve(const Vue& v, std::uint8_t proprio, std::uint32_t offset) {
 
 // One access of an index to its page at `offset`, counted: its cache
 // entry, or -1.
+void Rend(const Vue& v, int i);
+bool Referencable(const NDX_Descripteur* d, std::uint32_t offset);
+
 int Acces(const Vue& v, NDX_Descripteur* d, std::uint32_t offset) {
   ++d->dwAcces;
   int i = gCache->wPages ? Trouve(v, Proprio(v, d), offset) : -1;
+  // A reference outlives neither the mapping nor the file's end, nor a
+  // hold on the file's writes (it would not show them).
+  if (i >= 0 && v.meta[i].bCarte && !Referencable(d, offset)) {
+    Rend(v, i);
+    i = -1;
+  }
   if (i >= 0) ++d->dwSucces;
   return i;
 }
@@ -140,6 +148,24 @@ void Estampille(const Vue& v, int i) {
 
 std::uint8_t* Page(const Vue& v, int i) { return v.pages + std::size_t(i) * NDX_TAILLE_PAGE; }
 
+// A clean page of an index mapped as it stands in the file (not scrambled,
+// no write held back, no other program that may change it under a reader)
+// is cached as a reference to the mapping rather than a copy: the mapping
+// holds the file's bytes, and every write of the page goes there.
+bool Referencable(const NDX_Descripteur* d, std::uint32_t offset) {
+  if (d->wBrouillage || !d->stCarte.p || std::uint64_t{offset} + NDX_TAILLE_PAGE > d->stCarte.taille ||
+      es::bRetenu(d->hFichier))
+    return false;
+  const QFF_ContexteFichier* f = pQFF_Contexte(d->wNumero - 1);
+  return f && !bQFF_Partage(f);
+}
+
+// The bytes of a cached page: its copy, or the mapping's.
+const std::uint8_t* Octets(const Vue& v, int i) {
+  if (!v.meta[i].bCarte) return Page(v, i);
+  return v.desc[v.meta[i].bProprio - 1].stCarte.p + v.meta[i].dwOffset;
+}
+
 // Writes a page image to its index file, scrambled when the index has a
 // page scramble word.
 bool EcritFichier(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
@@ -162,7 +188,7 @@ bool EcritFichier(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
 
 // Writes a modified page back; it becomes 'N'.
 bool Nettoie(const Vue& v, int i) {
-  if (v.meta[i].cEtat != 'O') return true;
+  if (v.meta[i].cEtat != 'O') return true;  // references are always clean
   if (!EcritFichier(&v.desc[v.meta[i].bProprio - 1], v.meta[i].dwOffset, Page(v, i))) return false;
   v.meta[i].cEtat = 'N';
   return true;
@@ -176,6 +202,7 @@ void Rend(const Vue& v, int i) {
   if (d.wPages) --d.wPages;
   v.meta[i].bProprio = 0;
   v.meta[i].dwStamp = 0;
+  v.meta[i].bCarte = 0;
   v.pool[gCache->wPool++] = static_cast<std::uint16_t>(i);
 }
 
@@ -222,11 +249,14 @@ int Prend(const Vue& v, NDX_Descripteur* d, bool* echec) {
   return i;
 }
 
+// Takes a clean page into cache entry i: a reference when it can be, else
+// a copy of `page`.
 void Adopte(const Vue& v, NDX_Descripteur* d, int i, std::uint32_t offset, const void* page) {
   v.meta[i].bProprio = Proprio(v, d);
   v.meta[i].dwOffset = offset;
   v.meta[i].cEtat = 'N';
-  std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+  v.meta[i].bCarte = Referencable(d, offset);
+  if (!v.meta[i].bCarte) std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
   Attache(v, i);
   Estampille(v, i);
 }
@@ -248,12 +278,14 @@ bool bCAC_Construit(std::uint16_t pages) {
                        sizeof(std::int16_t) * seaux + sizeof(std::uint16_t) * pages +
                        std::size_t(NDX_TAILLE_PAGE) * pages;
   win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, static_cast<win::DWORD>(taille));
-  if (!h || !win::GlobalLock(h)) {
+  void* base = h ? win::GlobalLock(h) : nullptr;
+  if (!base) {
     if (h) win::GlobalFree(h);
     return false;
   }
   c = QFF_Cache{};
   c.hBloc = h;
+  c.pBloc = static_cast<std::uint8_t*>(base);
   c.wPages = pages;
   c.wSeaux = seaux;
   c.bConstruit = 1;
@@ -291,7 +323,7 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fro
   int i = Acces(v, d, offset);
   if (fromFile) *fromFile = i < 0;
   if (i >= 0) {
-    std::memcpy(page, Page(v, i), NDX_TAILLE_PAGE);
+    std::memcpy(page, Octets(v, i), NDX_TAILLE_PAGE);
     Estampille(v, i);
     return NDX_TAILLE_PAGE;
   }
@@ -316,12 +348,26 @@ void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset) {
 }
 
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
+  es::vVue(&d->stCarte, offset, false);
   Vue v = Bloc();
   int i = Acces(v, d, offset);
   if (i >= 0) {
+    Estampille(v, i);
+    // A reference stays one when the page goes to the mapping at once.
+    if (v.meta[i].bCarte && !gCache->bDiffere) {
+      v.meta[i].bCarte = 0;
+      if (!EcritFichier(d, offset, page)) {
+        v.meta[i].cEtat = 'O';
+        std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+        return -1;
+      }
+      v.meta[i].bCarte = Referencable(d, offset);
+      if (!v.meta[i].bCarte) std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+      return NDX_TAILLE_PAGE;
+    }
+    v.meta[i].bCarte = 0;
     std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
     v.meta[i].cEtat = 'O';
-    Estampille(v, i);
     if (gCache->bDiffere) return NDX_TAILLE_PAGE;
     if (!EcritFichier(d, offset, page)) return -1;
     v.meta[i].cEtat = 'N';
@@ -337,6 +383,7 @@ int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
 }
 
 bool bCAC_LiberePages(NDX_Descripteur* d) {
+  es::vOublieVues(&d->stCarte);  // the index may have changed behind us
   Vue v = Bloc();
   if (!v.desc) return true;
   std::uint8_t proprio = Proprio(v, d);

@@ -129,6 +129,7 @@ struct NDX_Descripteur {
 // The cache of an instance (in the engine's data segment).
 struct QFF_Cache {
   win::HGLOBAL hBloc;      // descriptors, page table, pool and pages
+  std::uint8_t* pBloc;     // the block, locked while the cache exists
   std::uint16_t wPages;    // P
   std::uint16_t wPool;     // pages in the pool
   std::uint16_t wSeaux;    // buckets of the page table (a power of two)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -159,6 +160,8 @@ void vRetient(std::int16_t h, std::int16_t garant) {
   R().v.push_back(Retenue{h, garant, {}, dwTaille(h)});
 }
 
+bool bRetenu(std::int16_t h) { return !R().v.empty() && Tenue(h); }
+
 bool bLibereTout() {
   Retenues& r = R();
   if (r.octets == 0) return true;
@@ -228,7 +231,8 @@ bool Couvre(Carte* c, std::int16_t h, std::uint64_t fin) {
   if (fd < 0 || fstat(fd, &st) != 0) return false;
   std::uint64_t size = std::uint64_t(st.st_size);
   if (!c->p || size > c->longueur) {
-    vLibereCarte(c);
+    if (c->p) munmap(c->p, c->longueur);
+    c->p = nullptr;
     // Room to grow, so that the mapping is seldom made again.
     std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
     len = std::min<std::uint64_t>(len, 0xFFFFF000u);
@@ -315,7 +319,32 @@ bool bCoupe(std::int16_t h, std::uint32_t size) {
 
 void vLibereCarte(Carte* c) {
   if (c->p) munmap(c->p, c->longueur);
+  std::free(c->pVues);
   *c = Carte{};
+}
+
+bool bVue(const Carte* c, std::uint32_t offset) {
+  std::uint32_t page = offset / 1024;
+  return page / 8 < c->nVues && (c->pVues[page / 8] >> (page % 8) & 1);
+}
+
+void vVue(Carte* c, std::uint32_t offset, bool sound) {
+  std::uint32_t page = offset / 1024, octet = page / 8;
+  if (octet >= c->nVues) {
+    if (!sound) return;
+    std::uint32_t n = std::max<std::uint32_t>(octet + 1, c->nVues * 2);
+    auto* v = static_cast<std::uint8_t*>(std::realloc(c->pVues, n));
+    if (!v) return;
+    std::memset(v + c->nVues, 0, n - c->nVues);
+    c->pVues = v;
+    c->nVues = n;
+  }
+  std::uint8_t bit = static_cast<std::uint8_t>(1u << (page % 8));
+  c->pVues[octet] = static_cast<std::uint8_t>(sound ? c->pVues[octet] | bit : c->pVues[octet] & ~bit);
+}
+
+void vOublieVues(Carte* c) {
+  if (c->pVues) std::memset(c->pVues, 0, c->nVues);
 }
 
 std::uint32_t dwTaille(std::int16_t h) {

@@ -28,6 +28,8 @@ struct Carte {
   std::uint32_t taille;  // bytes known to be in the file
   std::uint32_t longueur;  // bytes mapped (may exceed the file)
   std::uint16_t bEcriture;  // the mapping is writable
+  std::uint8_t* pVues;   // one bit per 1,024-byte page: checked (see bVue)
+  std::uint32_t nVues;   // bytes of pVues
 };
 // Reads exactly `count` bytes at `offset` through the mapping (made or
 // grown as needed); falls back to bLitTout when the file cannot be mapped.
@@ -43,8 +45,14 @@ bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buf
 // mapping when they lie in the file, else as bLit does.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
                std::uint32_t* done);
-// Drops the mapping.
+// Drops the mapping (and its checked pages).
 void vLibereCarte(Carte* c);
+// Pages known to be sound as they stand in the file: checked when read, or
+// written so; a page's mark goes with any other write of it, and every mark
+// when the file may have changed behind the mapping's owner.
+bool bVue(const Carte* c, std::uint32_t offset);
+void vVue(Carte* c, std::uint32_t offset, bool sound);
+void vOublieVues(Carte* c);
 // The mapping of a data file, kept in this process beside its handle: the
 // file contexts are copied byte for byte for each client and cannot hold
 // it. Null for a handle below 0.
@@ -66,6 +74,8 @@ std::uint32_t dwTaille(std::int16_t h);
 // handle held with no guarantor (-1) is one: its own held writes are
 // written before it is committed.
 void vRetient(std::int16_t h, std::int16_t garant);
+// The handle's writes are held.
+bool bRetenu(std::int16_t h);
 // Releases every held write (false when one could not be written).
 bool bLibereTout();
 // The handle's writes are no longer held (they must have been released).

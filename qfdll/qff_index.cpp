@@ -117,11 +117,16 @@ bool PageSaine(const Arbre& a, std::uint32_t off, int lev, NDX_Page& p, bool fro
   return true;
 }
 
-// Reads and checks a page of key a's tree at level `lev`.
+// Reads and checks a page of key a's tree at level `lev` (the order of its
+// entries once, when it first comes from the file).
 std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
   bool fromFile = false;
   if (std::uint16_t r = LitPage(a.d, off, p, &fromFile)) return r;
-  if (PageSaine(a, off, lev, *p, fromFile)) return 0;
+  bool ordre = fromFile && !es::bVue(&a.d->stCarte, off);
+  if (PageSaine(a, off, lev, *p, ordre)) {
+    if (ordre) es::vVue(&a.d->stCarte, off, true);
+    return 0;
+  }
   if (fromFile) vCAC_Oublie(a.d, off);
   return wNDX_Abime(off);
 }
@@ -129,6 +134,13 @@ std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
 std::uint16_t Ecrit(NDX_Descripteur* d, const NDX_Page& p) {
   if (!Dedans(d->stEntete, p.dwPropre)) return wNDX_Abime(p.dwPropre);
   return nCAC_EcritPage(d, p.dwPropre, &p) < 0 ? 6 : 0;
+}
+
+// Writes a page of a tree, sound as written.
+std::uint16_t EcritArbre(const Arbre& a, const NDX_Page& p) {
+  std::uint16_t r = Ecrit(a.d, p);
+  if (!r) es::vVue(&a.d->stCarte, p.dwPropre, true);
+  return r;
 }
 
 void Modifie(NDX_Descripteur* d) {
@@ -229,7 +241,9 @@ std::uint16_t Pas(Arbre& a, bool back, NDX_Page* p) {
     if (!Dedans(a.d->stEntete, off)) return PERIME;
     if (std::uint16_t r = LitPage(a.d, off, &up, &fromFile)) return r;
     int pos = a.ch[lev].wPos;
-    if (!PageSaine(a, off, lev, up, fromFile) || pos < 1 || pos > up.wNb) return PERIME;
+    bool ordre = fromFile && !es::bVue(&a.d->stCarte, off);
+    if (!PageSaine(a, off, lev, up, ordre) || pos < 1 || pos > up.wNb) return PERIME;
+    if (ordre) es::vVue(&a.d->stCarte, off, true);
     if (back ? pos > 1 : pos < up.wNb) {
       pos += back ? -1 : 1;
       a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
@@ -250,7 +264,7 @@ std::uint16_t MajParents(Arbre& a, int lev, const std::uint8_t* cle) {
     int pos = a.ch[up].wPos;
     if (pos < 1 || pos > p.wNb) return wNDX_Abime(p.dwPropre);
     std::memcpy(Entree(p, a, pos), cle, static_cast<std::size_t>(a.L + 1));
-    if (std::uint16_t r = Ecrit(a.d, p)) return r;
+    if (std::uint16_t r = EcritArbre(a, p)) return r;
     if (pos != p.wNb) break;
   }
   return 0;
@@ -306,7 +320,7 @@ std::uint16_t InsereNiveau(Arbre& a, int lev, NDX_Page& p, const std::uint8_t* e
     std::memmove(Entree(p, a, pos + 1), Entree(p, a, pos), std::size_t(a.E) * (n + 1 - pos));
     std::memcpy(Entree(p, a, pos), e, std::size_t(a.E));
     ++p.wNb;
-    if (std::uint16_t r = Ecrit(a.d, p)) return r;
+    if (std::uint16_t r = EcritArbre(a, p)) return r;
     if (pos == n + 1 && !root) return MajParents(a, lev, e);
     return 0;
   }
@@ -336,8 +350,8 @@ std::uint16_t InsereNiveau(Arbre& a, int lev, NDX_Page& p, const std::uint8_t* e
     neuve.wNb = static_cast<std::uint16_t>(u);
     vieille.wNb = static_cast<std::uint16_t>(n + 1 - u);
   }
-  if (std::uint16_t r = Ecrit(a.d, vieille)) return r;
-  if (std::uint16_t r = Ecrit(a.d, neuve)) return r;
+  if (std::uint16_t r = EcritArbre(a, vieille)) return r;
+  if (std::uint16_t r = EcritArbre(a, neuve)) return r;
   bool dansVieille = ajout || pos > u;
   if (dansVieille && (ajout || pos == n + 1) && !root)
     if (std::uint16_t r = MajParents(a, lev, e)) return r;
@@ -359,7 +373,7 @@ std::uint16_t InsereNiveau(Arbre& a, int lev, NDX_Page& p, const std::uint8_t* e
   std::memcpy(Entree(racine, a, 1), haut, std::size_t(a.E));
   std::memcpy(Entree(racine, a, 2), Entree(vieille, a, vieille.wNb), std::size_t(a.L + 1));
   Ecrit32(Entree(racine, a, 2) + a.L + 1, vieille.dwPropre);
-  if (std::uint16_t r = Ecrit(a.d, racine)) return r;
+  if (std::uint16_t r = EcritArbre(a, racine)) return r;
   a.d->stEntete.adwRacine[a.k] = offRacine;
   ++a.d->stEntete.awProfondeur[a.k];
   a.prof = a.d->stEntete.awProfondeur[a.k];
@@ -385,9 +399,9 @@ std::uint16_t SupprimeNiveau(Arbre& a, int lev, NDX_Page& p) {
     a.d->stEntete.awProfondeur[a.k] = 1;
     a.prof = 1;
     Modifie(a.d);
-    return Ecrit(a.d, p);
+    return EcritArbre(a, p);
   }
-  if (std::uint16_t r = Ecrit(a.d, p)) return r;
+  if (std::uint16_t r = EcritArbre(a, p)) return r;
   if (pos == n && !root) return MajParents(a, lev, Entree(p, a, p.wNb));
   return 0;
 }

@@ -182,6 +182,7 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
     if (d && it->e.wGenre == 2 && it->e.dwOffset == 0)
       std::memcpy(&d->stEntete, it->p, std::min<std::uint32_t>(it->e.wTaille, NDX_TAILLE_ENTETE));
   }
+  if (d) es::vOublieVues(&d->stCarte);  // pages put back behind the cache
   es::bCommit(hData);
   if (hIndex >= 0) es::bCommit(hIndex);
   return 0;
