@@ -87,14 +87,14 @@ int Trouve(const Vue& v, std::uint8_t proprio, std::uint32_t offset) {
 // One access of an index to its page at `offset`, counted: its cache
 // entry, or -1.
 void Rend(const Vue& v, int i);
-bool Referencable(const NDX_Descripteur* d, std::uint32_t offset);
+bool ReferenceValable(const NDX_Descripteur* d, std::uint32_t offset);
 
 int Acces(const Vue& v, NDX_Descripteur* d, std::uint32_t offset) {
   ++d->dwAcces;
   int i = gCache->wPages ? Trouve(v, Proprio(v, d), offset) : -1;
   // A reference outlives neither the mapping nor the file's end, nor a
   // hold on the file's writes (it would not show them).
-  if (i >= 0 && v.meta[i].bCarte && !Referencable(d, offset)) {
+  if (i >= 0 && v.meta[i].bCarte && !ReferenceValable(d, offset)) {
     Rend(v, i);
     i = -1;
   }
@@ -152,10 +152,11 @@ std::uint8_t* Page(const Vue& v, int i) { return v.pages + std::size_t(i) * NDX_
 // no write held back, no other program that may change it under a reader)
 // is cached as a reference to the mapping rather than a copy: the mapping
 // holds the file's bytes, and every write of the page goes there.
+bool ReferenceValable(const NDX_Descripteur* d, std::uint32_t offset) {
+  return d->stCarte.p && std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stCarte.taille && !es::bRetenu(d->hFichier);
+}
 bool Referencable(const NDX_Descripteur* d, std::uint32_t offset) {
-  if (d->wBrouillage || !d->stCarte.p || std::uint64_t{offset} + NDX_TAILLE_PAGE > d->stCarte.taille ||
-      es::bRetenu(d->hFichier))
-    return false;
+  if (d->wBrouillage || !ReferenceValable(d, offset)) return false;
   const QFF_ContexteFichier* f = pQFF_Contexte(d->wNumero - 1);
   return f && !bQFF_Partage(f);
 }
@@ -319,17 +320,34 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero) {
 }
 
 int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile) {
+  const void* vu = nullptr;
+  int r = nCAC_VoitPage(d, offset, page, &vu, fromFile);
+  if (r == int(NDX_TAILLE_PAGE) && vu != page) std::memcpy(page, vu, NDX_TAILLE_PAGE);
+  return r;
+}
+
+int nCAC_VoitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, const void** out, bool* fromFile) {
   Vue v = Bloc();
   int i = Acces(v, d, offset);
   if (fromFile) *fromFile = i < 0;
+  *out = page;
   if (i >= 0) {
-    std::memcpy(page, Octets(v, i), NDX_TAILLE_PAGE);
+    *out = Octets(v, i);
     Estampille(v, i);
     return NDX_TAILLE_PAGE;
   }
   // Only pages inside the index as its header knows it are read through the
   // mapping (a file cut back by another program must not be touched there).
   bool dedans = std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stEntete.dwFin;
+  if (dedans && !d->wBrouillage && es::pVoitCarte(&d->stCarte, d->hFichier, offset, NDX_TAILLE_PAGE) &&
+      Referencable(d, offset)) {
+    bool echec = false;
+    i = Prend(v, d, &echec);
+    if (echec) return -2;
+    *out = d->stCarte.p + offset;
+    if (i >= 0) Adopte(v, d, i, offset, *out);
+    return NDX_TAILLE_PAGE;
+  }
   if (!(dedans ? es::bLitCarte(&d->stCarte, d->hFichier, offset, page, NDX_TAILLE_PAGE)
                : es::bLitTout(d->hFichier, offset, page, NDX_TAILLE_PAGE)))
     return -1;

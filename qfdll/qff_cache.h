@@ -154,6 +154,10 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero);
 // page then stays cached and modified). *fromFile (when given) tells that
 // the page came from the file rather than from the cache.
 int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile = nullptr);
+// Reads a page as nCAC_LitPage does, without copying it when it can:
+// *out points to its bytes (in the cache, or `page` when they were read
+// there), valid until the next call of the cache.
+int nCAC_VoitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, const void** out, bool* fromFile);
 // Drops a page just read from the file that proved damaged, so that the
 // next read meets its checks again.
 void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset);

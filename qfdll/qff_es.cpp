@@ -273,6 +273,11 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
   return true;
 }
 
+const std::uint8_t* pVoitCarte(Carte* c, std::int16_t h, std::uint32_t offset, std::uint32_t count) {
+  if (bRetenu(h) || !Couvre(c, h, std::uint64_t{offset} + count)) return nullptr;
+  return c->p + offset;
+}
+
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
                std::uint32_t* done) {
   if ((!R().v.empty() && Tenue(h)) || !Couvre(c, h, std::uint64_t{offset} + count))

@@ -41,6 +41,9 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
 // the power-cut test mode, always go the way of bEcrit.
 bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
                  std::uint32_t limit);
+// The bytes at `offset` in the mapping (made or grown as needed) when they
+// lie in the file and the handle's writes are not held, else null.
+const std::uint8_t* pVoitCarte(Carte* c, std::int16_t h, std::uint32_t offset, std::uint32_t count);
 // Reads up to `count` bytes (*done gets the count read) through the
 // mapping when they lie in the file, else as bLit does.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,

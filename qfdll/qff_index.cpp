@@ -53,7 +53,8 @@ Arbre Cle(NDX_Descripteur* d, int k, NDX_Chemin* chemin) {
 }
 
 std::uint8_t* Entree(NDX_Page& p, const Arbre& a, int pos) { return p.ab + (pos - 1) * a.E; }
-std::uint32_t Pointeur(NDX_Page& p, const Arbre& a, int pos) {
+const std::uint8_t* Entree(const NDX_Page& p, const Arbre& a, int pos) { return p.ab + (pos - 1) * a.E; }
+std::uint32_t Pointeur(const NDX_Page& p, const Arbre& a, int pos) {
   return Lu32(Entree(p, a, pos) + a.L + 1);
 }
 
@@ -109,7 +110,7 @@ std::uint16_t LitPage(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p, bool* 
 // Whether a page read for key a's tree at level `lev` is one: its own
 // offset, its level, an entry count that fits the key length and, when it
 // comes from the file, entries in order.
-bool PageSaine(const Arbre& a, std::uint32_t off, int lev, NDX_Page& p, bool fromFile) {
+bool PageSaine(const Arbre& a, std::uint32_t off, int lev, const NDX_Page& p, bool fromFile) {
   if (p.dwPropre != off || p.dwNiveau != std::uint32_t(lev) || p.wNb * a.E > int(NDX_ZONE_ENTREES))
     return false;
   for (int i = 1; fromFile && i < p.wNb; ++i)
@@ -117,18 +118,31 @@ bool PageSaine(const Arbre& a, std::uint32_t off, int lev, NDX_Page& p, bool fro
   return true;
 }
 
-// Reads and checks a page of key a's tree at level `lev` (the order of its
-// entries once, when it first comes from the file).
-std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
+// A checked page of key a's tree at level `lev` (the order of its entries
+// once, when it first comes from the file), not copied when it can be
+// seen where it is: *p points to it, or to `tampon`, until the next read.
+std::uint16_t Voit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* tampon, const NDX_Page** p) {
+  if (!Dedans(a.d->stEntete, off)) return wNDX_Abime(off);
   bool fromFile = false;
-  if (std::uint16_t r = LitPage(a.d, off, p, &fromFile)) return r;
+  const void* vu = nullptr;
+  int r = nCAC_VoitPage(a.d, off, tampon, &vu, &fromFile);
+  if (r < 0) return r == -2 ? 6 : 16;
+  *p = static_cast<const NDX_Page*>(vu);
   bool ordre = fromFile && !es::bVue(&a.d->stCarte, off);
-  if (PageSaine(a, off, lev, *p, ordre)) {
+  if (PageSaine(a, off, lev, **p, ordre)) {
     if (ordre) es::vVue(&a.d->stCarte, off, true);
     return 0;
   }
   if (fromFile) vCAC_Oublie(a.d, off);
   return wNDX_Abime(off);
+}
+
+// Reads and checks a page of key a's tree at level `lev` into *p.
+std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
+  const NDX_Page* vu = nullptr;
+  std::uint16_t r = Voit(a, off, lev, p, &vu);
+  if (!r && vu != p) std::memcpy(p, vu, NDX_TAILLE_PAGE);
+  return r;
 }
 // Writes a page at its own offset, which must lie inside the index.
 std::uint16_t Ecrit(NDX_Descripteur* d, const NDX_Page& p) {
@@ -159,7 +173,7 @@ std::uint16_t Enreg(const Arbre& a, NDX_Page& leaf, std::uint32_t* rec, std::uin
 
 // First position (1-based) whose entry is not smaller than the key over cl
 // bytes; n + 1 when all are smaller.
-int Position(NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl) {
+int Position(const NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl) {
   int lo = 0, hi = p.wNb;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
@@ -171,35 +185,51 @@ int Position(NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl) {
   return lo + 1;
 }
 
-// Replaces the inner page `p` (level lev + 1) by the child of its entry
-// `pos`, checked against the keys that bound it in the parent: its entries
-// lie from the previous entry's key up to its own entry's key.
-std::uint16_t LitEnfant(const Arbre& a, NDX_Page* p, int pos, int lev) {
+// The child of entry `pos` of the inner page `parent` (level lev + 1),
+// checked against the keys that bound it in the parent: its entries lie
+// from the previous entry's key up to its own entry's key. It is read into
+// `dest` (which may be the parent), or only seen (Voit) when `vu` is given.
+std::uint16_t Enfant(const Arbre& a, const NDX_Page& parent, int pos, int lev, NDX_Page* dest,
+                     const NDX_Page** vu) {
   std::uint8_t haut[NDX_LG_CLE_MAX + 1], bas[NDX_LG_CLE_MAX + 1];
   std::size_t cl = std::size_t(a.L + 1);
-  std::memcpy(haut, Entree(*p, a, pos), cl);
+  std::memcpy(haut, Entree(parent, a, pos), cl);
   bool avecBas = pos > 1;
-  if (avecBas) std::memcpy(bas, Entree(*p, a, pos - 1), cl);
-  std::uint32_t off = Pointeur(*p, a, pos);
-  if (std::uint16_t r = Lit(a, off, lev, p)) return r;
+  if (avecBas) std::memcpy(bas, Entree(parent, a, pos - 1), cl);
+  std::uint32_t off = Pointeur(parent, a, pos);
+  const NDX_Page* p = dest;
+  if (std::uint16_t r = vu ? Voit(a, off, lev, dest, &p) : Lit(a, off, lev, dest)) return r;
   if (p->wNb && (std::memcmp(Entree(*p, a, p->wNb), haut, cl) > 0 ||
                  (avecBas && std::memcmp(Entree(*p, a, 1), bas, cl) < 0)))
     return wNDX_Abime(off);
+  if (vu) *vu = p;
   return 0;
 }
 
-// Descent to level 0; `leaf` receives the leaf. 0 found, 3 next greater,
-// 11 past the end, 13 empty tree, 16 read failure.
+// Replaces the inner page `p` (level lev + 1) by the child of its entry `pos`.
+std::uint16_t LitEnfant(const Arbre& a, NDX_Page* p, int pos, int lev) { return Enfant(a, *p, pos, lev, p, nullptr); }
+
+// Descent to level 0; `leaf` receives the leaf (the inner pages are only
+// seen). 0 found, 3 next greater, 11 past the end, 13 empty tree, 16 read
+// failure.
 std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf) {
-  if (std::uint16_t r = Lit(a, a.d->stEntete.adwRacine[a.k], a.prof - 1, leaf)) return r;
+  NDX_Page tampon;
+  const NDX_Page* p = leaf;
+  std::uint32_t racine = a.d->stEntete.adwRacine[a.k];
+  if (std::uint16_t r = a.prof > 1 ? Voit(a, racine, a.prof - 1, &tampon, &p) : Lit(a, racine, 0, leaf)) return r;
   for (int lev = a.prof - 1; lev >= 0; --lev) {
-    int pos = Position(*leaf, a, cle, cl);
-    a.ch[lev] = NDX_Chemin{leaf->dwPropre, static_cast<std::uint16_t>(pos)};
+    int pos = Position(*p, a, cle, cl);
+    a.ch[lev] = NDX_Chemin{p->dwPropre, static_cast<std::uint16_t>(pos)};
     if (lev == 0) break;
-    if (leaf->wNb == 0) return wNDX_Abime(leaf->dwPropre);  // only a root leaf is ever empty
-    if (pos > leaf->wNb) pos = leaf->wNb;
+    if (p->wNb == 0) return wNDX_Abime(p->dwPropre);  // only a root leaf is ever empty
+    if (pos > p->wNb) pos = p->wNb;
     a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
-    if (std::uint16_t r = LitEnfant(a, leaf, pos, lev - 1)) return r;
+    if (lev == 1) {
+      if (std::uint16_t r = Enfant(a, *p, pos, 0, leaf, nullptr)) return r;
+      p = leaf;
+    } else if (std::uint16_t r = Enfant(a, *p, pos, lev - 1, &tampon, &p)) {
+      return r;
+    }
   }
   if (leaf->wNb == 0) return 13;
   int pos = a.ch[0].wPos;
