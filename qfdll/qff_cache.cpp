@@ -156,9 +156,7 @@ bool ReferenceValable(const NDX_Descripteur* d, std::uint32_t offset) {
   return d->stCarte.p && std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stCarte.taille && !es::bRetenu(d->hFichier);
 }
 bool Referencable(const NDX_Descripteur* d, std::uint32_t offset) {
-  if (d->wBrouillage || !ReferenceValable(d, offset)) return false;
-  const QFF_ContexteFichier* f = pQFF_Contexte(d->wNumero - 1);
-  return f && !bQFF_Partage(f);
+  return d->bSeul && !d->wBrouillage && ReferenceValable(d, offset);
 }
 
 // The bytes of a cached page: its copy, or the mapping's.
@@ -262,6 +260,31 @@ void Adopte(const Vue& v, NDX_Descripteur* d, int i, std::uint32_t offset, const
   Estampille(v, i);
 }
 
+// Gives every cached page of an index back to the pool, writing the
+// modified ones first; false when one could not be written (it stays).
+bool Libere(NDX_Descripteur* d) {
+  Vue v = Bloc();
+  if (!v.desc) return true;
+  std::uint8_t proprio = Proprio(v, d);
+  bool ok = true;
+  for (int i = 0; i < gCache->wPages && d->wPages; ++i) {
+    if (v.meta[i].bProprio != proprio) continue;
+    if (!Nettoie(v, i)) {
+      ok = false;
+      continue;
+    }
+    Rend(v, i);
+  }
+  return ok;
+}
+
+// While pages are written at once, an index whose pages can be seen in the
+// mapping needs no cache: the mapping is one, without a copy, a look-up or
+// a victim. The pages it held before are given back first.
+bool SansCache(NDX_Descripteur* d, std::uint32_t offset) {
+  return !gCache->bDiffere && Referencable(d, offset) && (d->wPages == 0 || Libere(d));
+}
+
 }  // namespace
 
 QFF_Cache& Cache() { return *gCache; }
@@ -327,6 +350,12 @@ int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fro
 }
 
 int nCAC_VoitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, const void** out, bool* fromFile) {
+  if (std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stEntete.dwFin && SansCache(d, offset)) {
+    ++d->dwAcces;
+    if (fromFile) *fromFile = true;
+    *out = d->stCarte.p + offset;
+    return NDX_TAILLE_PAGE;
+  }
   Vue v = Bloc();
   int i = Acces(v, d, offset);
   if (fromFile) *fromFile = i < 0;
@@ -341,10 +370,11 @@ int nCAC_VoitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, const vo
   bool dedans = std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stEntete.dwFin;
   if (dedans && !d->wBrouillage && es::pVoitCarte(&d->stCarte, d->hFichier, offset, NDX_TAILLE_PAGE) &&
       Referencable(d, offset)) {
+    *out = d->stCarte.p + offset;
+    if (SansCache(d, offset)) return NDX_TAILLE_PAGE;
     bool echec = false;
     i = Prend(v, d, &echec);
     if (echec) return -2;
-    *out = d->stCarte.p + offset;
     if (i >= 0) Adopte(v, d, i, offset, *out);
     return NDX_TAILLE_PAGE;
   }
@@ -367,6 +397,10 @@ void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset) {
 
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
   es::vVue(&d->stCarte, offset, false);
+  if (SansCache(d, offset)) {
+    ++d->dwAcces;
+    return EcritFichier(d, offset, page) ? NDX_TAILLE_PAGE : -1;
+  }
   Vue v = Bloc();
   int i = Acces(v, d, offset);
   if (i >= 0) {
@@ -393,6 +427,7 @@ int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
   }
   // A page not cached goes to the file, then into the cache.
   if (!EcritFichier(d, offset, page)) return -1;
+  if (SansCache(d, offset)) return NDX_TAILLE_PAGE;
   bool echec = false;
   i = Prend(v, d, &echec);
   if (echec) return -1;
@@ -402,19 +437,7 @@ int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
 
 bool bCAC_LiberePages(NDX_Descripteur* d) {
   es::vOublieVues(&d->stCarte);  // the index may have changed behind us
-  Vue v = Bloc();
-  if (!v.desc) return true;
-  std::uint8_t proprio = Proprio(v, d);
-  bool ok = true;
-  for (int i = 0; i < gCache->wPages && d->wPages; ++i) {
-    if (v.meta[i].bProprio != proprio) continue;
-    if (!Nettoie(v, i)) {
-      ok = false;
-      continue;
-    }
-    Rend(v, i);
-  }
-  return ok;
+  return Libere(d);
 }
 
 bool bCAC_LitEntete(NDX_Descripteur* d) {

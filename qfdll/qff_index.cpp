@@ -3,6 +3,7 @@
 // in the index's descriptor.
 #include "qfdll/qff_index.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,25 @@ std::uint16_t LitPage(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p, bool* 
   return r == -2 ? 6 : r < 0 ? 16 : 0;
 }
 
+// The bytewise order of two stored keys over n bytes (as memcmp), eight
+// bytes at a time: the keys of the hot searches are short.
+int Compare(const std::uint8_t* x, const std::uint8_t* y, std::size_t n) {
+  for (; n >= 8; x += 8, y += 8, n -= 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x, 8);
+    std::memcpy(&v, y, 8);
+    if (u == v) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      u = __builtin_bswap64(u);
+      v = __builtin_bswap64(v);
+    }
+    return u < v ? -1 : 1;
+  }
+  for (; n; ++x, ++y, --n)
+    if (*x != *y) return *x < *y ? -1 : 1;
+  return 0;
+}
+
 // Whether a page read for key a's tree at level `lev` is one: its own
 // offset, its level, an entry count that fits the key length and, when it
 // comes from the file, entries in order.
@@ -114,7 +134,7 @@ bool PageSaine(const Arbre& a, std::uint32_t off, int lev, const NDX_Page& p, bo
   if (p.dwPropre != off || p.dwNiveau != std::uint32_t(lev) || p.wNb * a.E > int(NDX_ZONE_ENTREES))
     return false;
   for (int i = 1; fromFile && i < p.wNb; ++i)
-    if (std::memcmp(p.ab + (i - 1) * a.E, p.ab + i * a.E, std::size_t(a.L + 1)) > 0) return false;
+    if (Compare(p.ab + (i - 1) * a.E, p.ab + i * a.E, std::size_t(a.L + 1)) > 0) return false;
   return true;
 }
 
@@ -177,7 +197,7 @@ int Position(const NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl)
   int lo = 0, hi = p.wNb;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (std::memcmp(p.ab + mid * a.E, cle, static_cast<std::size_t>(cl)) < 0)
+    if (Compare(p.ab + mid * a.E, cle, static_cast<std::size_t>(cl)) < 0)
       lo = mid + 1;
     else
       hi = mid;
@@ -210,13 +230,17 @@ std::uint16_t Enfant(const Arbre& a, const NDX_Page& parent, int pos, int lev, N
 std::uint16_t LitEnfant(const Arbre& a, NDX_Page* p, int pos, int lev) { return Enfant(a, *p, pos, lev, p, nullptr); }
 
 // Descent to level 0; `leaf` receives the leaf (the inner pages are only
-// seen). 0 found, 3 next greater, 11 past the end, 13 empty tree, 16 read
-// failure.
-std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf) {
+// seen), or with `vu` the leaf is only seen too (*vu points to it, or to
+// `leaf`). 0 found, 3 next greater, 11 past the end, 13 empty tree, 16
+// read failure.
+std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf, const NDX_Page** vu = nullptr) {
   NDX_Page tampon;
   const NDX_Page* p = leaf;
   std::uint32_t racine = a.d->stEntete.adwRacine[a.k];
-  if (std::uint16_t r = a.prof > 1 ? Voit(a, racine, a.prof - 1, &tampon, &p) : Lit(a, racine, 0, leaf)) return r;
+  std::uint16_t r0 = a.prof > 1 ? Voit(a, racine, a.prof - 1, &tampon, &p)
+                   : vu        ? Voit(a, racine, 0, leaf, &p)
+                               : Lit(a, racine, 0, leaf);
+  if (r0) return r0;
   for (int lev = a.prof - 1; lev >= 0; --lev) {
     int pos = Position(*p, a, cle, cl);
     a.ch[lev] = NDX_Chemin{p->dwPropre, static_cast<std::uint16_t>(pos)};
@@ -225,16 +249,18 @@ std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf)
     if (pos > p->wNb) pos = p->wNb;
     a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
     if (lev == 1) {
-      if (std::uint16_t r = Enfant(a, *p, pos, 0, leaf, nullptr)) return r;
+      const NDX_Page* parent = p;
       p = leaf;
+      if (std::uint16_t r = Enfant(a, *parent, pos, 0, leaf, vu ? &p : nullptr)) return r;
     } else if (std::uint16_t r = Enfant(a, *p, pos, lev - 1, &tampon, &p)) {
       return r;
     }
   }
-  if (leaf->wNb == 0) return 13;
+  if (vu) *vu = p;
+  if (p->wNb == 0) return 13;
   int pos = a.ch[0].wPos;
-  if (pos > leaf->wNb) return 11;
-  return std::memcmp(Entree(*leaf, a, pos), cle, static_cast<std::size_t>(cl)) == 0 ? 0 : 3;
+  if (pos > p->wNb) return 11;
+  return std::memcmp(Entree(*p, a, pos), cle, static_cast<std::size_t>(cl)) == 0 ? 0 : 3;
 }
 
 // Leftmost (or rightmost) descent from page `p` (read and checked) at
@@ -486,9 +512,14 @@ std::uint16_t SupprimeUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur,
   return r;
 }
 
+// The open index of a call, which notes whether other programs may change
+// the index during it.
 NDX_Descripteur* Desc(std::uint16_t numero) {
   NDX_Descripteur* d = pCAC_Descripteur(numero);
-  return d && d->wNumero == numero && d->hFichier >= 0 ? d : nullptr;
+  if (!d || d->wNumero != numero || d->hFichier < 0) return nullptr;
+  const QFF_ContexteFichier* f = pQFF_Contexte(numero - 1);
+  d->bSeul = f && !bQFF_Partage(f);
+  return d;
 }
 
 // --- free-record lists ---
@@ -834,7 +865,9 @@ bool bNDX_ValeurPrise(std::uint16_t numero, int k, const std::uint8_t* key, std:
   NDX_Chemin chemin[NDX_MAX_NIVEAUX];
   Arbre a = Cle(d, k, chemin);
   NDX_Page leaf;
-  std::uint16_t r = Descend(a, key, a.L, &leaf);
+  const NDX_Page* vu = nullptr;
+  std::uint16_t r = Descend(a, key, a.L, &leaf, &vu);
+  if (r == 0 && vu != &leaf) std::memcpy(&leaf, vu, NDX_TAILLE_PAGE);  // to step on from it
   while (r == 0) {
     if (Pointeur(leaf, a, a.ch[0].wPos) != rec) return true;
     r = Pas(a, false, &leaf);
