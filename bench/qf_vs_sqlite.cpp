@@ -98,18 +98,6 @@ double Resident(const char* kind) {
   return v;
 }
 
-// Read and write system calls of this process so far.
-double Appels() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  if (!f) return 0;
-  char line[128];
-  double v = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "syscr:", 6) == 0 || std::strncmp(line, "syscw:", 6) == 0) v += std::atof(line + 6);
-  std::fclose(f);
-  return v;
-}
-
 double Processeur() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);

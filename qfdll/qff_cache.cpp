@@ -328,7 +328,10 @@ bool bCAC_Construit(std::uint16_t pages) {
 void vCAC_Libere() {
   QFF_Cache& c = *gCache;
   Vue v = Bloc();
-  for (int k = 0; v.desc && k < NDX_NB_DESCRIPTEURS; ++k) es::vLibereCarte(&v.desc[k].stCarte);
+  for (int k = 0; v.desc && k < NDX_NB_DESCRIPTEURS; ++k) {
+    es::vLieCarte(v.desc[k].hFichier, nullptr);
+    es::vLibereCarte(&v.desc[k].stCarte);
+  }
   if (c.hBloc) {
     win::GlobalUnlock(c.hBloc);
     win::GlobalFree(c.hBloc);

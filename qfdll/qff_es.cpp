@@ -135,6 +135,39 @@ void Pose(Retenue& t, std::uint32_t off, const void* p, std::uint32_t n) {
   t.fin = std::max<std::uint32_t>(t.fin, std::uint32_t(end));
 }
 
+// The mapping a handle's writes may go through: the one linked to it, else
+// its data file mapping, null when none.
+struct Liens {
+  std::vector<Carte*> v;
+};
+Liens& L() {
+  static Liens l;
+  return l;
+}
+std::vector<Carte>& Cartes();
+Carte* Liee(std::int16_t h) {
+  if (h < 0) return nullptr;
+  if (std::size_t(h) < L().v.size() && L().v[std::size_t(h)]) return L().v[std::size_t(h)];
+  std::vector<Carte>& c = Cartes();
+  return std::size_t(h) < c.size() && c[std::size_t(h)].p ? &c[std::size_t(h)] : nullptr;
+}
+
+// A held write released: through the handle's mapping when it lies in the
+// file as mapped (after its guarantor's commit, as a written one would),
+// else to the file. A guarantor's own writes, and writes in the power-cut
+// test mode, go to the file.
+bool EcritLibere(const Retenue& t, std::uint32_t off, const void* p, std::uint32_t n) {
+  Carte* c = t.hGarant < 0 || win::powercut::Armed() ? nullptr : Liee(t.h);
+  std::uint64_t fin = std::uint64_t{off} + n;
+  if (c && c->bEcriture && fin <= c->taille) {
+    std::memcpy(c->p + off, p, n);
+    return true;
+  }
+  if (!EcritFichier(t.h, off, p, n)) return false;
+  if (c && fin > c->taille && fin <= c->longueur) c->taille = static_cast<std::uint32_t>(fin);
+  return true;
+}
+
 // A read of a held handle: what the file holds, zeros up to the held end (a
 // gap reads as zeros), then the held pieces over it.
 void Recouvre(const Retenue& t, std::uint32_t off, std::uint8_t* b, std::uint32_t count, std::uint32_t* done) {
@@ -167,7 +200,7 @@ bool bLibereTout() {
   if (r.octets == 0) return true;
   auto ecrit = [&](Retenue& t) {
     bool ok = true;
-    for (auto& [off, s] : t.morceaux) ok = EcritFichier(t.h, off, s.data(), std::uint32_t(s.size())) && ok;
+    for (auto& [off, s] : t.morceaux) ok = EcritLibere(t, off, s.data(), std::uint32_t(s.size())) && ok;
     r.octets -= std::min(r.octets, [&] {
       std::size_t n = 0;
       for (auto& m : t.morceaux) n += m.second.size();
@@ -256,20 +289,14 @@ std::vector<Carte>& Cartes() {
 
 }  // namespace
 
+// A held handle reads through the mapping only what the file holds, with
+// its held writes over it.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
-  std::uint64_t fin = std::uint64_t{offset} + count;
-  // A held handle reads through the mapping only what the file holds, with
-  // its held writes over it.
-  const Retenue* t = R().v.empty() ? nullptr : Tenue(h);
-  if (t && (!c->p || fin > c->taille)) return bLitTout(h, offset, buffer, count);
-  if (t) {
-    std::memcpy(buffer, c->p + offset, count);
-    std::uint32_t done = count;
-    Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, &done);
-    return true;
-  }
-  if (!Couvre(c, h, fin)) return bLitTout(h, offset, buffer, count);
+  if (!Couvre(c, h, std::uint64_t{offset} + count)) return bLitTout(h, offset, buffer, count);
   std::memcpy(buffer, c->p + offset, count);
+  std::uint32_t done = count;
+  if (!R().v.empty())
+    if (const Retenue* t = Tenue(h)) Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, &done);
   return true;
 }
 
@@ -280,10 +307,11 @@ const std::uint8_t* pVoitCarte(Carte* c, std::int16_t h, std::uint32_t offset, s
 
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
                std::uint32_t* done) {
-  if ((!R().v.empty() && Tenue(h)) || !Couvre(c, h, std::uint64_t{offset} + count))
-    return bLit(h, offset, buffer, count, done);
+  if (!Couvre(c, h, std::uint64_t{offset} + count)) return bLit(h, offset, buffer, count, done);
   std::memcpy(buffer, c->p + offset, count);
   *done = count;
+  if (!R().v.empty())
+    if (const Retenue* t = Tenue(h)) Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, done);
   return true;
 }
 
@@ -314,6 +342,17 @@ Carte* pCarte(std::int16_t h) {
 void vOublieCarte(std::int16_t h) {
   std::vector<Carte>& v = Cartes();
   if (h >= 0 && std::size_t(h) < v.size()) vLibereCarte(&v[std::size_t(h)]);
+  vLieCarte(h, nullptr);
+}
+
+void vLieCarte(std::int16_t h, Carte* c) {
+  if (h < 0) return;
+  std::vector<Carte*>& v = L().v;
+  if (std::size_t(h) >= v.size()) {
+    if (!c) return;
+    v.resize(std::size_t(h) + 1, nullptr);
+  }
+  v[std::size_t(h)] = c;
 }
 
 bool bCoupe(std::int16_t h, std::uint32_t size) {

@@ -60,8 +60,11 @@ void vOublieVues(Carte* c);
 // file contexts are copied byte for byte for each client and cannot hold
 // it. Null for a handle below 0.
 Carte* pCarte(std::int16_t h);
-// Drops the mapping of a handle (before it is closed).
+// Drops the mapping of a handle (before it is closed), and its link.
 void vOublieCarte(std::int16_t h);
+// Links a mapping kept elsewhere (an index's) to its handle, for the
+// release of the handle's held writes; null unlinks.
+void vLieCarte(std::int16_t h, Carte* c);
 // Cuts a file back (or extends it) to `size` bytes; its mapping then holds
 // no byte past the new end.
 bool bCoupe(std::int16_t h, std::uint32_t size);

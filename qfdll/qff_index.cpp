@@ -761,6 +761,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
     return NDX_ABIME;
   }
   d->hFichier = f;
+  es::vLieCarte(f, &d->stCarte);  // held page writes are released through it
   d->wBrouillage = h.wBrouillage;
   d->bCle1Ident = key1Ident;
   d->dwTailleVidee = h.dwFin;

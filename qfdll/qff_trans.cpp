@@ -319,8 +319,14 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
   std::vector<std::uint8_t> b(sizeof e + (image ? size : 0) + 2, 0);
   std::memcpy(b.data(), &e, sizeof e);
   if (image) {
+    // Read where the engine reads the place: the file's mapping, with the
+    // writes held back over it, when there is one.
+    NDX_Descripteur* d = kind == 2 ? pCAC_Descripteur(std::uint16_t(slot + 1)) : nullptr;
+    es::Carte* c = kind == 2 ? (d && d->hFichier == h ? &d->stCarte : nullptr) : es::pCarte(h);
     std::uint32_t done = 0;
-    if (!es::bLit(h, offset, b.data() + sizeof e, size, &done)) return 16;
+    if (!(c ? es::bLitCarte(c, h, offset, b.data() + sizeof e, size, &done)
+            : es::bLit(h, offset, b.data() + sizeof e, size, &done)))
+      return 16;
   }
   std::memcpy(b.data() + b.size() - 2, &e.wLongueur, 2);
   // The image reaches the disk before the write it protects: that write is
