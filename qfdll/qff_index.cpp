@@ -480,6 +480,44 @@ std::uint16_t TrouveEntree(Arbre& a, const std::uint8_t* sk, std::uint32_t rec, 
   return r == 16 || r == 6 || r == NDX_ABIME ? r : 2;
 }
 
+// The path of the last duplicate check that found its value absent, kept
+// for the insertion of that value that follows it at once (no page of the
+// index seen or written in between, which the access counter shows): with
+// no entry of that value in the tree, the stored key goes where the value
+// would, so the insertion takes the path instead of descending again.
+struct Trace {
+  const NDX_Descripteur* d = nullptr;
+  int k = -1;
+  std::uint16_t wModifications = 0;
+  std::uint32_t dwAcces = 0, dwRacine = 0;
+  int prof = 0;
+  std::uint8_t image[NDX_LG_CLE_MAX];
+  NDX_Chemin ch[NDX_MAX_NIVEAUX];
+};
+Trace gTrace;
+
+void Trace_(const Arbre& a, const std::uint8_t* valeur) {
+  gTrace.d = a.d;
+  gTrace.k = a.k;
+  gTrace.wModifications = a.d->stEntete.wModifications;
+  gTrace.dwAcces = a.d->dwAcces;
+  gTrace.dwRacine = a.d->stEntete.adwRacine[a.k];
+  gTrace.prof = a.prof;
+  std::memcpy(gTrace.image, valeur, std::size_t(a.L));
+  std::memcpy(gTrace.ch, a.ch, sizeof(NDX_Chemin) * std::size_t(a.prof));
+}
+
+// Takes the kept path for key a's value when it still holds; it is used once.
+bool Reprend(Arbre& a, const std::uint8_t* valeur) {
+  Trace& t = gTrace;
+  bool ok = t.d == a.d && t.k == a.k && t.wModifications == a.d->stEntete.wModifications &&
+            t.dwAcces == a.d->dwAcces && t.dwRacine == a.d->stEntete.adwRacine[a.k] && t.prof == a.prof &&
+            std::memcmp(t.image, valeur, std::size_t(a.L)) == 0;
+  t.d = nullptr;
+  if (ok) std::memcpy(a.ch, t.ch, sizeof(NDX_Chemin) * std::size_t(a.prof));
+  return ok;
+}
+
 std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, std::uint32_t rec) {
   NDX_Chemin chemin[NDX_MAX_NIVEAUX];
   Arbre a = Cle(d, k, chemin);
@@ -487,7 +525,7 @@ std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, s
   CleStockee(a, valeur, rec, e);
   Ecrit32(e + a.L + 1, rec);
   NDX_Page leaf;
-  std::uint16_t r = Descend(a, e, a.L + 1, &leaf);
+  std::uint16_t r = Reprend(a, valeur) ? Lit(a, a.ch[0].dwPage, 0, &leaf) : Descend(a, e, a.L + 1, &leaf);
   if (r == 16 || r == 6 || r == NDX_ABIME) return r;
   r = InsereNiveau(a, 0, leaf, e);
   if (r == 0) Modifie(d);
@@ -705,6 +743,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
                          std::uint16_t generation, bool rebuild, bool key1Ident) {
   NDX_Descripteur* d = pCAC_Descripteur(numero);
   if (!d) return 20;
+  gTrace.d = nullptr;
   if (d->wNumero) wNDX_Ferme(numero);
   for (std::uint16_t n = 1; n <= NDX_NB_DESCRIPTEURS; ++n) {
     NDX_Descripteur* o = pCAC_Descripteur(n);
@@ -776,6 +815,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
 std::uint16_t wNDX_Ferme(std::uint16_t numero) {
   NDX_Descripteur* d = pCAC_Descripteur(numero);
   if (!d || !d->wNumero) return 14;
+  gTrace.d = nullptr;
   std::uint16_t r = bCAC_LiberePages(d) ? 0 : 6;
   if (d->bModifie && d->hFichier >= 0) {
     if (d->stEntete.dwUsage & 1) ++d->stEntete.dwUsage;
@@ -868,6 +908,7 @@ bool bNDX_ValeurPrise(std::uint16_t numero, int k, const std::uint8_t* key, std:
   NDX_Page leaf;
   const NDX_Page* vu = nullptr;
   std::uint16_t r = Descend(a, key, a.L, &leaf, &vu);
+  if (r == 3 || r == 11 || r == 13) Trace_(a, key);  // absent: its insertion may follow
   if (r == 0 && vu != &leaf) std::memcpy(&leaf, vu, NDX_TAILLE_PAGE);  // to step on from it
   while (r == 0) {
     if (Pointeur(leaf, a, a.ch[0].wPos) != rec) return true;
