@@ -38,7 +38,9 @@ struct Meta {
   std::int16_t nPlusVieux; // use order of the cached pages: older neighbour
   std::int16_t nPlusNeuf;  // newer neighbour
   std::uint8_t bCarte;     // the page is the mapping's, not a copy
+  std::uint8_t bReserve;   // 0: the table's entries keep an even size
 };
+static_assert(sizeof(Meta) % 2 == 0, "the page table is followed by 16-bit arrays");
 #pragma pack(pop)
 
 struct Vue {
