@@ -86,11 +86,11 @@ int Trouve(const Vue& v, std::uint8_t proprio, std::uint32_t offset) {
   return -1;
 }
 
-// One access of an index to its page at `offset`, counted: its cache
-// entry, or -1.
 void Rend(const Vue& v, int i);
 bool ReferenceValable(const NDX_Descripteur* d, std::uint32_t offset);
 
+// One access of an index to its page at `offset`, counted: its cache
+// entry, or -1.
 int Acces(const Vue& v, NDX_Descripteur* d, std::uint32_t offset) {
   ++d->dwAcces;
   int i = gCache->wPages ? Trouve(v, Proprio(v, d), offset) : -1;
