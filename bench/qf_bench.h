@@ -1,6 +1,7 @@
 // What the engine's benchmarks share: the record of 100 bytes (status byte,
 // i32 id, 30-character name, padding, CR LF), its key record, a clock, the
-// way out on a failure, and the checked SQLite calls they compare with.
+// way out on a failure, the system calls made so far, and the checked
+// SQLite calls they compare with.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,6 +26,18 @@ inline double Depuis(Horloge::time_point t) { return std::chrono::duration<doubl
 [[noreturn]] inline void Echec(const char* what, int code) {
   std::fprintf(stderr, "%s failed: %d\n", what, code);
   std::exit(2);
+}
+
+// Read and write system calls of this process so far.
+inline double Appels() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  double v = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscr:", 6) == 0 || std::strncmp(line, "syscw:", 6) == 0) v += std::atof(line + 6);
+  std::fclose(f);
+  return v;
 }
 
 // A SQLite call that must succeed.

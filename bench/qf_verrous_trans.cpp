@@ -6,9 +6,11 @@
 //   one transaction of M modifications that change a text key (the engine:
 //   lock mode 2, before-images on disk before each write; SQLite: a
 //   rollback journal with synchronous=FULL).
-// The files are built beforehand, untimed.
+// The files are built beforehand, untimed. Each time is the best of RUNS
+// runs, each on files of its own; the transaction's read and write system
+// calls per modification are counted.
 //
-// Usage: qf_verrous_trans [N [M]]   (default 100,000 and 10,000)
+// Usage: qf_verrous_trans [N [M [RUNS]]]   (default 100,000, 10,000 and 3)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -43,7 +45,7 @@ std::string Nom(int i, int version) {
 }
 
 struct Temps {
-  double verrous, libres, transaction;
+  double verrous, libres, transaction, appels;
 };
 
 std::uint16_t Instance(std::uint16_t lockMode) {
@@ -110,6 +112,7 @@ Temps Moteur(int n, const std::vector<int>& modifies, const std::string& dir) {
     std::uint16_t inst = Instance(2);
     std::int16_t f = Ouvre(inst, rec);
     std::string liste = "C:\\BENCH.LST";
+    double a0 = Appels();
     auto t0 = Horloge::now();
     WSIPTRSCRE(inst, liste.c_str(), &st);
     if (st) Echec("WSIPTRSCRE", st);
@@ -123,6 +126,7 @@ Temps Moteur(int n, const std::vector<int>& modifies, const std::string& dir) {
     WSIPTRSFIN(inst, &st);
     if (st) Echec("WSIPTRSFIN", st);
     t.transaction = Depuis(t0);
+    t.appels = Appels() - a0;
     WSIPCLOSE(inst, f, &st);
     WDLLQUIT(inst);
   }
@@ -170,6 +174,7 @@ Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
   t.libres = Depuis(t0);
   Verifie(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
   sqlite3_stmt* upd = PrepareSql(db, "UPDATE t SET name = ? WHERE id = ?");
+  double a0 = Appels();
   t0 = Horloge::now();
   Verifie(sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr), db, "begin");
   for (int i : modifies) {
@@ -181,6 +186,7 @@ Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
   }
   Verifie(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
   t.transaction = Depuis(t0);
+  t.appels = Appels() - a0;
   for (sqlite3_stmt* s : {ins, get, upd}) sqlite3_finalize(s);
   sqlite3_close(db);
   return t;
@@ -189,27 +195,44 @@ Temps Sqlite(int n, const std::vector<int>& modifies, const std::string& dir) {
 }  // namespace
 
 constexpr bench::Usage kUsage{
-    "qf_verrous_trans", "[RECORDS] [CHANGES]",
+    "qf_verrous_trans", "[RECORDS] [CHANGES] [RUNS]",
     "Record locks on every read of RECORDS records (default 100,000), and one\n"
     "transaction of CHANGES modifications (default 10,000), through the QF engine\n"
-    "and through SQLite at the same durability. Files go under TMPDIR."};
+    "and through SQLite at the same durability; each time the best of RUNS runs\n"
+    "(default 3). Files go under TMPDIR."};
+
+// The best of each time over the runs, and the calls of the first.
+void Garde(Temps* best, const Temps& t, int run) {
+  if (run == 0) {
+    *best = t;
+    return;
+  }
+  best->verrous = std::min(best->verrous, t.verrous);
+  best->libres = std::min(best->libres, t.libres);
+  best->transaction = std::min(best->transaction, t.transaction);
+}
 
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   int n = static_cast<int>(bench::Number(argc, argv, 1, 100000, 10, 50000000, kUsage));
   int m = static_cast<int>(bench::Number(argc, argv, 2, 10000, 1, 50000000, kUsage));
+  int runs = static_cast<int>(bench::Number(argc, argv, 3, 3, 1, 100, kUsage));
   if (m > n) m = n;
-  std::string dir = bench::WorkFolder(kUsage);
   std::vector<int> modifies;
   std::mt19937 rng(7);
   std::vector<int> perm(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) perm[std::size_t(i)] = i + 1;
   std::shuffle(perm.begin(), perm.end(), rng);
   modifies.assign(perm.begin(), perm.begin() + m);
-  Temps q = Moteur(n, modifies, dir);
-  Temps s = Sqlite(n, modifies, dir);
-  std::filesystem::remove_all(dir);
-  std::printf("%s against SQLite %s: %d records of %d bytes\n", kv::pszINS_NomDll(kv::DLL_QF), sqlite3_libversion(), n, R);
+  Temps q{}, s{};
+  for (int r = 0; r < runs; ++r) {
+    std::string dir = bench::WorkFolder(kUsage);
+    Garde(&q, Moteur(n, modifies, dir), r);
+    Garde(&s, Sqlite(n, modifies, dir), r);
+    std::filesystem::remove_all(dir);
+  }
+  std::printf("%s against SQLite %s: %d records of %d bytes, best of %d runs\n", kv::pszINS_NomDll(kv::DLL_QF),
+              sqlite3_libversion(), n, R, runs);
   std::printf("%-34s %10s %12s %12s %8s\n", "operation", "count", "QF (s)", "SQLite (s)", "QF/SQL");
   auto ligne = [](const char* op, int count, double a, double b) {
     std::printf("%-34s %10d %12.4f %12.4f %8.2f\n", op, count, a, b, b > 0 ? a / b : 0.0);
@@ -217,5 +240,6 @@ int main(int argc, char** argv) {
   ligne("read, record locked", n, q.verrous, s.verrous);
   ligne("read, no lock", n, q.libres, s.libres);
   ligne("transaction of modifications", m, q.transaction, s.transaction);
+  std::printf("%-34s %10s %12.2f %12.2f\n", " read and write calls per change", "", q.appels / m, s.appels / m);
   return 0;
 }

@@ -3,8 +3,10 @@
 //   N inserts of 100-byte records with a unique 32-bit key and a
 //   30-character text key; N/5 random keyed look-ups on each key; a full
 //   scan in key order; N/10 deletes; N/10 modifications that change a key.
-// The engine runs in exclusive use (lock mode 2) with deferred page writes
-// and its default page cache of 200 pages, unique keys enforced on key 1;
+// The engine runs in exclusive use (lock mode 2), writing every page and
+// record as it changes (each call's writes are in the files, where another
+// program sees them, when it returns), with its default page cache of 200
+// pages, unique keys enforced on key 1;
 // SQLite has one table with two indexes (the first unique), prepared
 // statements, one transaction, no journal and no fsync, in two rows: the
 // whole database mapped (the engine reads its index through a mapping of
@@ -96,18 +98,6 @@ double Resident(const char* kind) {
   return v;
 }
 
-// Read and write system calls of this process so far.
-double Appels() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  if (!f) return 0;
-  char line[128];
-  double v = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "syscr:", 6) == 0 || std::strncmp(line, "syscw:", 6) == 0) v += std::atof(line + 6);
-  std::fclose(f);
-  return v;
-}
-
 double Processeur() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -142,7 +132,6 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
   std::int16_t f = -1;
   WSIPCREE(inst, 1, rec, "BENCH", "C:\\", "FIC", "105!  0100BNCH", "2-4,30", R, 1, 5, 0, 0, &f, &st);
   if (st) Echec("WSIPCREE", st);
-  WSIPFONC(inst, 29, f, &st, nullptr);
   std::uint8_t k[8 + LG_NOM], k2[8 + LG_NOM];
   std::vector<std::int32_t> numeros(std::size_t(d.n));
 
@@ -197,8 +186,7 @@ void Moteur(const Donnees& d, const std::string& dir, double* t) {
   Note(t, 5, t0);
   t[RES] = Resident("RssAnon:");
   t[RES + 1] = Resident("RssFile:");
-  // The modified pages reach the file at the close, as SQLite's at its
-  // commit: neither is timed.
+  // SQLite's commit is not timed, nor is the engine's close.
   WSIPCLOSE(inst, f, &st);
   if (st) Echec("WSIPCLOSE", st);
 }

@@ -37,7 +37,10 @@ struct Meta {
   std::uint32_t dwOffset;  // page offset in its index file
   std::int16_t nPlusVieux; // use order of the cached pages: older neighbour
   std::int16_t nPlusNeuf;  // newer neighbour
+  std::uint8_t bCarte;     // the page is the mapping's, not a copy
+  std::uint8_t bReserve;   // 0: the table's entries keep an even size
 };
+static_assert(sizeof(Meta) % 2 == 0, "the page table is followed by 16-bit arrays");
 #pragma pack(pop)
 
 struct Vue {
@@ -51,10 +54,8 @@ struct Vue {
 
 Vue Bloc() {
   QFF_Cache& c = *gCache;
-  void* base = nullptr;
-  win::DWORD size = 0;
-  if (!c.hBloc || !win::BlockOf(c.hBloc, &base, &size)) return {};
-  auto* p = static_cast<std::uint8_t*>(base);
+  if (!c.pBloc) return {};
+  std::uint8_t* p = c.pBloc;
   Vue v;
   v.desc = reinterpret_cast<NDX_Descripteur*>(p);
   p += sizeof(NDX_Descripteur) * NDX_NB_DESCRIPTEURS;
@@ -85,11 +86,20 @@ int Trouve(const Vue& v, std::uint8_t proprio, std::uint32_t offset) {
   return -1;
 }
 
+void Rend(const Vue& v, int i);
+bool ReferenceValable(const NDX_Descripteur* d, std::uint32_t offset);
+
 // One access of an index to its page at `offset`, counted: its cache
 // entry, or -1.
 int Acces(const Vue& v, NDX_Descripteur* d, std::uint32_t offset) {
   ++d->dwAcces;
   int i = gCache->wPages ? Trouve(v, Proprio(v, d), offset) : -1;
+  // A reference outlives neither the mapping nor the file's end, nor a
+  // hold on the file's writes (it would not show them).
+  if (i >= 0 && v.meta[i].bCarte && !ReferenceValable(d, offset)) {
+    Rend(v, i);
+    i = -1;
+  }
   if (i >= 0) ++d->dwSucces;
   return i;
 }
@@ -140,6 +150,23 @@ void Estampille(const Vue& v, int i) {
 
 std::uint8_t* Page(const Vue& v, int i) { return v.pages + std::size_t(i) * NDX_TAILLE_PAGE; }
 
+// A clean page of an index mapped as it stands in the file (not scrambled,
+// no write held back, no other program that may change it under a reader)
+// is cached as a reference to the mapping rather than a copy: the mapping
+// holds the file's bytes, and every write of the page goes there.
+bool ReferenceValable(const NDX_Descripteur* d, std::uint32_t offset) {
+  return d->stCarte.p && std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stCarte.taille && !es::bRetenu(d->hFichier);
+}
+bool Referencable(const NDX_Descripteur* d, std::uint32_t offset) {
+  return d->bSeul && !d->wBrouillage && ReferenceValable(d, offset);
+}
+
+// The bytes of a cached page: its copy, or the mapping's.
+const std::uint8_t* Octets(const Vue& v, int i) {
+  if (!v.meta[i].bCarte) return Page(v, i);
+  return v.desc[v.meta[i].bProprio - 1].stCarte.p + v.meta[i].dwOffset;
+}
+
 // Writes a page image to its index file, scrambled when the index has a
 // page scramble word.
 bool EcritFichier(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
@@ -162,7 +189,7 @@ bool EcritFichier(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
 
 // Writes a modified page back; it becomes 'N'.
 bool Nettoie(const Vue& v, int i) {
-  if (v.meta[i].cEtat != 'O') return true;
+  if (v.meta[i].cEtat != 'O') return true;  // references are always clean
   if (!EcritFichier(&v.desc[v.meta[i].bProprio - 1], v.meta[i].dwOffset, Page(v, i))) return false;
   v.meta[i].cEtat = 'N';
   return true;
@@ -176,6 +203,7 @@ void Rend(const Vue& v, int i) {
   if (d.wPages) --d.wPages;
   v.meta[i].bProprio = 0;
   v.meta[i].dwStamp = 0;
+  v.meta[i].bCarte = 0;
   v.pool[gCache->wPool++] = static_cast<std::uint16_t>(i);
 }
 
@@ -222,13 +250,41 @@ int Prend(const Vue& v, NDX_Descripteur* d, bool* echec) {
   return i;
 }
 
+// Takes a clean page into cache entry i: a reference when it can be, else
+// a copy of `page`.
 void Adopte(const Vue& v, NDX_Descripteur* d, int i, std::uint32_t offset, const void* page) {
   v.meta[i].bProprio = Proprio(v, d);
   v.meta[i].dwOffset = offset;
   v.meta[i].cEtat = 'N';
-  std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+  v.meta[i].bCarte = Referencable(d, offset);
+  if (!v.meta[i].bCarte) std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
   Attache(v, i);
   Estampille(v, i);
+}
+
+// Gives every cached page of an index back to the pool, writing the
+// modified ones first; false when one could not be written (it stays).
+bool Libere(NDX_Descripteur* d) {
+  Vue v = Bloc();
+  if (!v.desc) return true;
+  std::uint8_t proprio = Proprio(v, d);
+  bool ok = true;
+  for (int i = 0; i < gCache->wPages && d->wPages; ++i) {
+    if (v.meta[i].bProprio != proprio) continue;
+    if (!Nettoie(v, i)) {
+      ok = false;
+      continue;
+    }
+    Rend(v, i);
+  }
+  return ok;
+}
+
+// While pages are written at once, an index whose pages can be seen in the
+// mapping needs no cache: the mapping is one, without a copy, a look-up or
+// a victim. The pages it held before are given back first.
+bool SansCache(NDX_Descripteur* d, std::uint32_t offset) {
+  return !gCache->bDiffere && Referencable(d, offset) && (d->wPages == 0 || Libere(d));
 }
 
 }  // namespace
@@ -248,12 +304,14 @@ bool bCAC_Construit(std::uint16_t pages) {
                        sizeof(std::int16_t) * seaux + sizeof(std::uint16_t) * pages +
                        std::size_t(NDX_TAILLE_PAGE) * pages;
   win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, static_cast<win::DWORD>(taille));
-  if (!h || !win::GlobalLock(h)) {
+  void* base = h ? win::GlobalLock(h) : nullptr;
+  if (!base) {
     if (h) win::GlobalFree(h);
     return false;
   }
   c = QFF_Cache{};
   c.hBloc = h;
+  c.pBloc = static_cast<std::uint8_t*>(base);
   c.wPages = pages;
   c.wSeaux = seaux;
   c.bConstruit = 1;
@@ -272,7 +330,10 @@ bool bCAC_Construit(std::uint16_t pages) {
 void vCAC_Libere() {
   QFF_Cache& c = *gCache;
   Vue v = Bloc();
-  for (int k = 0; v.desc && k < NDX_NB_DESCRIPTEURS; ++k) es::vLibereCarte(&v.desc[k].stCarte);
+  for (int k = 0; v.desc && k < NDX_NB_DESCRIPTEURS; ++k) {
+    es::vLieCarte(v.desc[k].hFichier, nullptr);
+    es::vLibereCarte(&v.desc[k].stCarte);
+  }
   if (c.hBloc) {
     win::GlobalUnlock(c.hBloc);
     win::GlobalFree(c.hBloc);
@@ -287,17 +348,41 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero) {
 }
 
 int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile) {
+  const void* vu = nullptr;
+  int r = nCAC_VoitPage(d, offset, page, &vu, fromFile);
+  if (r == int(NDX_TAILLE_PAGE) && vu != page) std::memcpy(page, vu, NDX_TAILLE_PAGE);
+  return r;
+}
+
+int nCAC_VoitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, const void** out, bool* fromFile) {
+  if (std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stEntete.dwFin && SansCache(d, offset)) {
+    ++d->dwAcces;
+    if (fromFile) *fromFile = true;
+    *out = d->stCarte.p + offset;
+    return NDX_TAILLE_PAGE;
+  }
   Vue v = Bloc();
   int i = Acces(v, d, offset);
   if (fromFile) *fromFile = i < 0;
+  *out = page;
   if (i >= 0) {
-    std::memcpy(page, Page(v, i), NDX_TAILLE_PAGE);
+    *out = Octets(v, i);
     Estampille(v, i);
     return NDX_TAILLE_PAGE;
   }
   // Only pages inside the index as its header knows it are read through the
   // mapping (a file cut back by another program must not be touched there).
   bool dedans = std::uint64_t{offset} + NDX_TAILLE_PAGE <= d->stEntete.dwFin;
+  if (dedans && !d->wBrouillage && es::pVoitCarte(&d->stCarte, d->hFichier, offset, NDX_TAILLE_PAGE) &&
+      Referencable(d, offset)) {
+    *out = d->stCarte.p + offset;
+    if (SansCache(d, offset)) return NDX_TAILLE_PAGE;
+    bool echec = false;
+    i = Prend(v, d, &echec);
+    if (echec) return -2;
+    if (i >= 0) Adopte(v, d, i, offset, *out);
+    return NDX_TAILLE_PAGE;
+  }
   if (!(dedans ? es::bLitCarte(&d->stCarte, d->hFichier, offset, page, NDX_TAILLE_PAGE)
                : es::bLitTout(d->hFichier, offset, page, NDX_TAILLE_PAGE)))
     return -1;
@@ -316,12 +401,30 @@ void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset) {
 }
 
 int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
+  es::vVue(&d->stCarte, offset, false);
+  if (SansCache(d, offset)) {
+    ++d->dwAcces;
+    return EcritFichier(d, offset, page) ? NDX_TAILLE_PAGE : -1;
+  }
   Vue v = Bloc();
   int i = Acces(v, d, offset);
   if (i >= 0) {
+    Estampille(v, i);
+    // A reference stays one when the page goes to the mapping at once.
+    if (v.meta[i].bCarte && !gCache->bDiffere) {
+      v.meta[i].bCarte = 0;
+      if (!EcritFichier(d, offset, page)) {
+        v.meta[i].cEtat = 'O';
+        std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+        return -1;
+      }
+      v.meta[i].bCarte = Referencable(d, offset);
+      if (!v.meta[i].bCarte) std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
+      return NDX_TAILLE_PAGE;
+    }
+    v.meta[i].bCarte = 0;
     std::memcpy(Page(v, i), page, NDX_TAILLE_PAGE);
     v.meta[i].cEtat = 'O';
-    Estampille(v, i);
     if (gCache->bDiffere) return NDX_TAILLE_PAGE;
     if (!EcritFichier(d, offset, page)) return -1;
     v.meta[i].cEtat = 'N';
@@ -329,6 +432,7 @@ int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
   }
   // A page not cached goes to the file, then into the cache.
   if (!EcritFichier(d, offset, page)) return -1;
+  if (SansCache(d, offset)) return NDX_TAILLE_PAGE;
   bool echec = false;
   i = Prend(v, d, &echec);
   if (echec) return -1;
@@ -337,19 +441,8 @@ int nCAC_EcritPage(NDX_Descripteur* d, std::uint32_t offset, const void* page) {
 }
 
 bool bCAC_LiberePages(NDX_Descripteur* d) {
-  Vue v = Bloc();
-  if (!v.desc) return true;
-  std::uint8_t proprio = Proprio(v, d);
-  bool ok = true;
-  for (int i = 0; i < gCache->wPages && d->wPages; ++i) {
-    if (v.meta[i].bProprio != proprio) continue;
-    if (!Nettoie(v, i)) {
-      ok = false;
-      continue;
-    }
-    Rend(v, i);
-  }
-  return ok;
+  es::vOublieVues(&d->stCarte);  // the index may have changed behind us
+  return Libere(d);
 }
 
 bool bCAC_LitEntete(NDX_Descripteur* d) {
@@ -365,7 +458,7 @@ bool bCAC_LitEntete(NDX_Descripteur* d) {
 bool bCAC_EcritEntete(NDX_Descripteur* d) {
   std::uint32_t mark = 0;
   if (wQFF_AvantEcritureIndex(d->wNumero, 0, &d->stEntete, NDX_TAILLE_ENTETE, &mark)) return false;
-  if (!es::bEcrit(d->hFichier, 0, &d->stEntete, NDX_TAILLE_ENTETE)) {
+  if (!es::bEcritCarte(&d->stCarte, d->hFichier, 0, &d->stEntete, NDX_TAILLE_ENTETE, d->stEntete.dwFin)) {
     vQFF_EcritureIndexManquee(d->wNumero, mark);
     QFF_TRACE(35, "offset=%ld errno=%d", {win::FmtArg(0), win::FmtArg(es::nErreur())});
     return false;

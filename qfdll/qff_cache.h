@@ -118,6 +118,7 @@ struct NDX_Descripteur {
   std::uint16_t wLgZoneCles;  // key area of a key record
   std::uint16_t bCle1Ident;   // key 1 is an automatic identifier ('I')
   std::uint16_t bReconstruit; // opened to be rebuilt: its keys may differ from the file's
+  std::uint16_t bSeul;        // no other program may change the index (as of the current call)
   std::uint32_t dwTailleVidee;  // file end at the last flush
   char szChemin[261];         // index path
   es::Carte stCarte;          // mapping of the index file (this process)
@@ -129,6 +130,7 @@ struct NDX_Descripteur {
 // The cache of an instance (in the engine's data segment).
 struct QFF_Cache {
   win::HGLOBAL hBloc;      // descriptors, page table, pool and pages
+  std::uint8_t* pBloc;     // the block, locked while the cache exists
   std::uint16_t wPages;    // P
   std::uint16_t wPool;     // pages in the pool
   std::uint16_t wSeaux;    // buckets of the page table (a power of two)
@@ -153,6 +155,10 @@ NDX_Descripteur* pCAC_Descripteur(std::uint16_t numero);
 // page then stays cached and modified). *fromFile (when given) tells that
 // the page came from the file rather than from the cache.
 int nCAC_LitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, bool* fromFile = nullptr);
+// Reads a page as nCAC_LitPage does, without copying it when it can:
+// *out points to its bytes (in the cache, or `page` when they were read
+// there), valid until the next call of the cache.
+int nCAC_VoitPage(NDX_Descripteur* d, std::uint32_t offset, void* page, const void** out, bool* fromFile);
 // Drops a page just read from the file that proved damaged, so that the
 // next read meets its checks again.
 void vCAC_Oublie(NDX_Descripteur* d, std::uint32_t offset);

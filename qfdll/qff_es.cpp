@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -134,6 +135,39 @@ void Pose(Retenue& t, std::uint32_t off, const void* p, std::uint32_t n) {
   t.fin = std::max<std::uint32_t>(t.fin, std::uint32_t(end));
 }
 
+// The mapping a handle's writes may go through: the one linked to it, else
+// its data file mapping, null when none.
+struct Liens {
+  std::vector<Carte*> v;
+};
+Liens& L() {
+  static Liens l;
+  return l;
+}
+std::vector<Carte>& Cartes();
+Carte* Liee(std::int16_t h) {
+  if (h < 0) return nullptr;
+  if (std::size_t(h) < L().v.size() && L().v[std::size_t(h)]) return L().v[std::size_t(h)];
+  std::vector<Carte>& c = Cartes();
+  return std::size_t(h) < c.size() && c[std::size_t(h)].p ? &c[std::size_t(h)] : nullptr;
+}
+
+// A held write released: through the handle's mapping when it lies in the
+// file as mapped (after its guarantor's commit, as a written one would),
+// else to the file. A guarantor's own writes, and writes in the power-cut
+// test mode, go to the file.
+bool EcritLibere(const Retenue& t, std::uint32_t off, const void* p, std::uint32_t n) {
+  Carte* c = t.hGarant < 0 || win::powercut::Armed() ? nullptr : Liee(t.h);
+  std::uint64_t fin = std::uint64_t{off} + n;
+  if (c && c->bEcriture && fin <= c->taille) {
+    std::memcpy(c->p + off, p, n);
+    return true;
+  }
+  if (!EcritFichier(t.h, off, p, n)) return false;
+  if (c && fin > c->taille && fin <= c->longueur) c->taille = static_cast<std::uint32_t>(fin);
+  return true;
+}
+
 // A read of a held handle: what the file holds, zeros up to the held end (a
 // gap reads as zeros), then the held pieces over it.
 void Recouvre(const Retenue& t, std::uint32_t off, std::uint8_t* b, std::uint32_t count, std::uint32_t* done) {
@@ -159,12 +193,14 @@ void vRetient(std::int16_t h, std::int16_t garant) {
   R().v.push_back(Retenue{h, garant, {}, dwTaille(h)});
 }
 
+bool bRetenu(std::int16_t h) { return !R().v.empty() && Tenue(h); }
+
 bool bLibereTout() {
   Retenues& r = R();
   if (r.octets == 0) return true;
   auto ecrit = [&](Retenue& t) {
     bool ok = true;
-    for (auto& [off, s] : t.morceaux) ok = EcritFichier(t.h, off, s.data(), std::uint32_t(s.size())) && ok;
+    for (auto& [off, s] : t.morceaux) ok = EcritLibere(t, off, s.data(), std::uint32_t(s.size())) && ok;
     r.octets -= std::min(r.octets, [&] {
       std::size_t n = 0;
       for (auto& m : t.morceaux) n += m.second.size();
@@ -217,55 +253,142 @@ bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint3
   return EcritFichier(h, offset, buffer, count);
 }
 
+namespace {
+
+// Makes the mapping, or makes it again larger, so that it covers the file as
+// it stands; true when the bytes below `fin` lie in the file as mapped.
+bool Couvre(Carte* c, std::int16_t h, std::uint64_t fin) {
+  if (c->p && fin <= c->taille) return true;
+  int fd = Descripteur(h);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  std::uint64_t size = std::uint64_t(st.st_size);
+  if (!c->p || size > c->longueur) {
+    if (c->p) munmap(c->p, c->longueur);
+    c->p = nullptr;
+    // Room to grow, so that the mapping is seldom made again.
+    std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
+    len = std::min<std::uint64_t>(len, 0xFFFFF000u);
+    bool rw = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    void* m = mmap(nullptr, len, rw ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) return false;
+    c->p = static_cast<std::uint8_t*>(m);
+    c->longueur = static_cast<std::uint32_t>(len);
+    c->bEcriture = rw;
+  }
+  c->taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, c->longueur));
+  return fin <= c->taille;
+}
+
+// The mappings of data files, by handle (the file layer's handles are
+// small numbers, unique in the process).
+std::vector<Carte>& Cartes() {
+  static std::vector<Carte> v;
+  return v;
+}
+
+}  // namespace
+
+// A held handle reads through the mapping only what the file holds, with
+// its held writes over it.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
-  std::uint64_t fin = std::uint64_t{offset} + count;
-  // A held handle reads through the mapping only what the file holds, with
-  // its held writes over it.
-  const Retenue* t = R().v.empty() ? nullptr : Tenue(h);
-  if (t && (!c->p || fin > c->taille)) return bLitTout(h, offset, buffer, count);
-  if (t) {
-    std::memcpy(buffer, c->p + offset, count);
-    std::uint32_t done = count;
-    Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, &done);
-    return true;
-  }
-  if (!c->p || fin > c->taille) {
-    int fd = Descripteur(h);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) return bLitTout(h, offset, buffer, count);
-    if (std::uint64_t(st.st_size) < fin) return false;  // a short read
-    std::uint64_t size = std::uint64_t(st.st_size);
-    if (size > c->longueur) {
-      vLibereCarte(c);
-      // Room to grow, so that the mapping is seldom made again.
-      std::uint64_t len = std::max<std::uint64_t>(size * 2, std::uint64_t{16} << 20);
-      len = std::min<std::uint64_t>(len, 0xFFFFF000u);
-      bool rw = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
-      void* m = mmap(nullptr, len, rw ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
-      if (m == MAP_FAILED) return bLitTout(h, offset, buffer, count);
-      c->p = static_cast<std::uint8_t*>(m);
-      c->longueur = static_cast<std::uint32_t>(len);
-      c->bEcriture = rw;
-    }
-    c->taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, c->longueur));
-  }
+  if (!Couvre(c, h, std::uint64_t{offset} + count)) return bLitTout(h, offset, buffer, count);
   std::memcpy(buffer, c->p + offset, count);
+  std::uint32_t done = count;
+  if (!R().v.empty())
+    if (const Retenue* t = Tenue(h)) Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, &done);
+  return true;
+}
+
+const std::uint8_t* pVoitCarte(Carte* c, std::int16_t h, std::uint32_t offset, std::uint32_t count) {
+  if (bRetenu(h) || !Couvre(c, h, std::uint64_t{offset} + count)) return nullptr;
+  return c->p + offset;
+}
+
+bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
+               std::uint32_t* done) {
+  if (!Couvre(c, h, std::uint64_t{offset} + count)) return bLit(h, offset, buffer, count, done);
+  std::memcpy(buffer, c->p + offset, count);
+  *done = count;
+  if (!R().v.empty())
+    if (const Retenue* t = Tenue(h)) Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, done);
   return true;
 }
 
 bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
                  std::uint32_t limit) {
   std::uint64_t fin = std::uint64_t{offset} + count;
-  if (!c->p || !c->bEcriture || fin > c->taille || fin > limit || win::powercut::Armed() ||
-      (!R().v.empty() && Tenue(h)))
-    return bEcrit(h, offset, buffer, count);
-  std::memcpy(c->p + offset, buffer, count);
+  bool tenue = !R().v.empty() && Tenue(h);
+  if (tenue || win::powercut::Armed() || fin > limit) return bEcrit(h, offset, buffer, count);
+  // A file not mapped yet is mapped by its first write inside it; a write
+  // past the end of the file as mapped goes to the file, which then holds it.
+  bool dedans = c->p ? fin <= c->taille : Couvre(c, h, fin);
+  if (dedans && c->bEcriture) {
+    std::memcpy(c->p + offset, buffer, count);
+    return true;
+  }
+  if (!bEcrit(h, offset, buffer, count)) return false;
+  if (c->p && fin > c->taille && fin <= c->longueur) c->taille = static_cast<std::uint32_t>(fin);
   return true;
+}
+
+Carte* pCarte(std::int16_t h) {
+  if (h < 0) return nullptr;
+  std::vector<Carte>& v = Cartes();
+  if (std::size_t(h) >= v.size()) v.resize(std::size_t(h) + 1, Carte{});
+  return &v[std::size_t(h)];
+}
+
+void vOublieCarte(std::int16_t h) {
+  std::vector<Carte>& v = Cartes();
+  if (h >= 0 && std::size_t(h) < v.size()) vLibereCarte(&v[std::size_t(h)]);
+  vLieCarte(h, nullptr);
+}
+
+void vLieCarte(std::int16_t h, Carte* c) {
+  if (h < 0) return;
+  std::vector<Carte*>& v = L().v;
+  if (std::size_t(h) >= v.size()) {
+    if (!c) return;
+    v.resize(std::size_t(h) + 1, nullptr);
+  }
+  v[std::size_t(h)] = c;
+}
+
+bool bCoupe(std::int16_t h, std::uint32_t size) {
+  std::vector<Carte>& v = Cartes();
+  if (h >= 0 && std::size_t(h) < v.size() && v[std::size_t(h)].taille > size) v[std::size_t(h)].taille = size;
+  return bDOS_SetSize(h, size) != 0;
 }
 
 void vLibereCarte(Carte* c) {
   if (c->p) munmap(c->p, c->longueur);
+  std::free(c->pVues);
   *c = Carte{};
+}
+
+bool bVue(const Carte* c, std::uint32_t offset) {
+  std::uint32_t page = offset / 1024;
+  return page / 8 < c->nVues && (c->pVues[page / 8] >> (page % 8) & 1);
+}
+
+void vVue(Carte* c, std::uint32_t offset, bool sound) {
+  std::uint32_t page = offset / 1024, octet = page / 8;
+  if (octet >= c->nVues) {
+    if (!sound) return;
+    std::uint32_t n = std::max<std::uint32_t>(octet + 1, c->nVues * 2);
+    auto* v = static_cast<std::uint8_t*>(std::realloc(c->pVues, n));
+    if (!v) return;
+    std::memset(v + c->nVues, 0, n - c->nVues);
+    c->pVues = v;
+    c->nVues = n;
+  }
+  std::uint8_t bit = static_cast<std::uint8_t>(1u << (page % 8));
+  c->pVues[octet] = static_cast<std::uint8_t>(sound ? c->pVues[octet] | bit : c->pVues[octet] & ~bit);
+}
+
+void vOublieVues(Carte* c) {
+  if (c->pVues) std::memset(c->pVues, 0, c->nVues);
 }
 
 std::uint32_t dwTaille(std::int16_t h) {

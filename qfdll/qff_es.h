@@ -28,18 +28,46 @@ struct Carte {
   std::uint32_t taille;  // bytes known to be in the file
   std::uint32_t longueur;  // bytes mapped (may exceed the file)
   std::uint16_t bEcriture;  // the mapping is writable
+  std::uint8_t* pVues;   // one bit per 1,024-byte page: checked (see bVue)
+  std::uint32_t nVues;   // bytes of pVues
 };
 // Reads exactly `count` bytes at `offset` through the mapping (made or
 // grown as needed); falls back to bLitTout when the file cannot be mapped.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
-// Writes exactly `count` bytes at `offset` through the mapping when they lie
-// in the file as mapped and below `limit` (bytes the caller knows to be in
-// the file), else as bEcrit does. Held writes, and writes in the power-cut
-// test mode, always go the way of bEcrit.
+// Writes exactly `count` bytes at `offset` through the mapping (made when
+// there is none) when they lie in the file as mapped and below `limit`
+// (bytes the caller knows to be in the file), else as bEcrit does, the
+// mapping then covering what the write added. Held writes, and writes in
+// the power-cut test mode, always go the way of bEcrit.
 bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
                  std::uint32_t limit);
-// Drops the mapping.
+// The bytes at `offset` in the mapping (made or grown as needed) when they
+// lie in the file and the handle's writes are not held, else null.
+const std::uint8_t* pVoitCarte(Carte* c, std::int16_t h, std::uint32_t offset, std::uint32_t count);
+// Reads up to `count` bytes (*done gets the count read) through the
+// mapping when they lie in the file, else as bLit does.
+bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
+               std::uint32_t* done);
+// Drops the mapping (and its checked pages).
 void vLibereCarte(Carte* c);
+// Pages known to be sound as they stand in the file: checked when read, or
+// written so; a page's mark goes with any other write of it, and every mark
+// when the file may have changed behind the mapping's owner.
+bool bVue(const Carte* c, std::uint32_t offset);
+void vVue(Carte* c, std::uint32_t offset, bool sound);
+void vOublieVues(Carte* c);
+// The mapping of a data file, kept in this process beside its handle: the
+// file contexts are copied byte for byte for each client and cannot hold
+// it. Null for a handle below 0.
+Carte* pCarte(std::int16_t h);
+// Drops the mapping of a handle (before it is closed), and its link.
+void vOublieCarte(std::int16_t h);
+// Links a mapping kept elsewhere (an index's) to its handle, for the
+// release of the handle's held writes; null unlinks.
+void vLieCarte(std::int16_t h, Carte* c);
+// Cuts a file back (or extends it) to `size` bytes; its mapping then holds
+// no byte past the new end.
+bool bCoupe(std::int16_t h, std::uint32_t size);
 
 // Size of an open file (its writes held back included), 0 when unknown.
 std::uint32_t dwTaille(std::int16_t h);
@@ -52,6 +80,8 @@ std::uint32_t dwTaille(std::int16_t h);
 // handle held with no guarantor (-1) is one: its own held writes are
 // written before it is committed.
 void vRetient(std::int16_t h, std::int16_t garant);
+// The handle's writes are held.
+bool bRetenu(std::int16_t h);
 // Releases every held write (false when one could not be written).
 bool bLibereTout();
 // The handle's writes are no longer held (they must have been released).

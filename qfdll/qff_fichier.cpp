@@ -100,10 +100,19 @@ std::uint32_t NombreEnreg(const QFF_ContexteFichier* f) {
 
 bool TenuExclusif(const QFF_ContexteFichier* f) { return f->bExclusif || f->bVerrousCoupes; }
 
+// Records are read and written through a mapping of the data file while no
+// other program may change the file (it cannot be cut back under the
+// mapping): the writes reach the file's pages at once, without a system
+// call. Null while the file is shared.
+es::Carte* CarteDonnees(const QFF_ContexteFichier* f) {
+  return bQFF_Partage(f) ? nullptr : es::pCarte(f->hDonnees);
+}
+
 // Header counter at bytes 15-18.
 bool LitCompteur(const QFF_ContexteFichier* f, std::uint32_t* v) {
   std::uint8_t b[4];
-  if (!es::bLitTout(f->hDonnees, OFFSET_COMPTEUR, b, 4)) {
+  es::Carte* c = CarteDonnees(f);
+  if (!(c ? es::bLitCarte(c, f->hDonnees, OFFSET_COMPTEUR, b, 4) : es::bLitTout(f->hDonnees, OFFSET_COMPTEUR, b, 4))) {
     QFF_TRACE(11, "handle=%d errno=%d", {win::FmtArg(f->hDonnees), win::FmtArg(es::nErreur())});
     return false;
   }
@@ -113,7 +122,9 @@ bool LitCompteur(const QFF_ContexteFichier* f, std::uint32_t* v) {
 bool EcritCompteur(QFF_ContexteFichier* f, std::uint32_t v) {
   std::uint32_t mark = 0;
   if (wQFF_AvantEcriture(f, JNL_DONNEES, OFFSET_COMPTEUR, &v, 4, 0, &mark)) return false;
-  if (es::bEcrit(f->hDonnees, OFFSET_COMPTEUR, &v, 4)) return true;
+  es::Carte* c = CarteDonnees(f);
+  if (c ? es::bEcritCarte(c, f->hDonnees, OFFSET_COMPTEUR, &v, 4, VER_ZONE) : es::bEcrit(f->hDonnees, OFFSET_COMPTEUR, &v, 4))
+    return true;
   vQFF_EcritureManquee(f, mark);
   QFF_TRACE(7, "handle=%d errno=%d", {win::FmtArg(f->hDonnees), win::FmtArg(es::nErreur())});
   return false;
@@ -126,7 +137,9 @@ std::uint16_t LitEnreg(QFF_ContexteFichier* f, std::uint32_t n) {
     QFF_TRACE(31, "recno=%ld lenr=%d errno=%d", {win::FmtArg(n), win::FmtArg(0), win::FmtArg(0)});
     return 11;
   }
-  bool ok = es::bLit(f->hDonnees, Position(f, n), f->pTampon, R, &done);
+  es::Carte* c = CarteDonnees(f);
+  bool ok = c ? es::bLitCarte(c, f->hDonnees, Position(f, n), f->pTampon, R, &done)
+              : es::bLit(f->hDonnees, Position(f, n), f->pTampon, R, &done);
   if (ok && done < R) {
     QFF_TRACE(31, "recno=%ld lenr=%d errno=%d", {win::FmtArg(n), win::FmtArg(done), win::FmtArg(0)});
     return 11;
@@ -158,7 +171,9 @@ std::uint16_t EcritEnreg(QFF_ContexteFichier* f, std::uint32_t n, char statut, b
   if (!statutSeul) Brouille(f, b, n, true);
   std::uint16_t refus = wQFF_AvantEcriture(f, JNL_DONNEES, Position(f, n), b, taille,
                                            f->wMotDePasse ? CleEnreg(f, n) : 0, &mark);
-  bool ok = !refus && es::bEcrit(f->hDonnees, Position(f, n), b, taille);
+  es::Carte* c = refus ? nullptr : CarteDonnees(f);
+  bool ok = !refus && (c ? es::bEcritCarte(c, f->hDonnees, Position(f, n), b, taille, VER_ZONE)
+                         : es::bEcrit(f->hDonnees, Position(f, n), b, taille));
   if (!statutSeul) Brouille(f, b, n, false);
   if (refus) return refus;
   if (!ok) {
@@ -295,13 +310,16 @@ bool DoublonUnique(QFF_ContexteFichier* f, const std::uint8_t* keys, std::uint32
 }
 
 // After an update of the index: the free-page reserve, and the header
-// written where others must see it (shared use, or write modes 1 and 2 in
-// exclusive use).
+// written, so that another program opening the index sees the call's
+// changes (its pages are in the file already), unless page writes are
+// deferred in exclusive use, where it waits for the flush as the pages do.
+// Written through the index's mapping, it costs no system call.
 std::uint16_t FinMaj(QFF_ContexteFichier* f) {
   std::uint16_t r = wNDX_Reserve(Numero(f));
   if (r) return r;
   QFF_Bascules& b = gFic->stBascules;
-  if (bQFF_Partage(f) || (b.wModeEcriture >= 1 && b.wModeVerrou > 1)) return wNDX_EcritEntete(Numero(f));
+  if (bQFF_Partage(f) || (b.wModeEcriture >= 1 && b.wModeVerrou > 1) || !Cache().bDiffere)
+    return wNDX_EcritEntete(Numero(f));
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // in the index's descriptor.
 #include "qfdll/qff_index.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,8 @@ Arbre Cle(NDX_Descripteur* d, int k, NDX_Chemin* chemin) {
 }
 
 std::uint8_t* Entree(NDX_Page& p, const Arbre& a, int pos) { return p.ab + (pos - 1) * a.E; }
-std::uint32_t Pointeur(NDX_Page& p, const Arbre& a, int pos) {
+const std::uint8_t* Entree(const NDX_Page& p, const Arbre& a, int pos) { return p.ab + (pos - 1) * a.E; }
+std::uint32_t Pointeur(const NDX_Page& p, const Arbre& a, int pos) {
   return Lu32(Entree(p, a, pos) + a.L + 1);
 }
 
@@ -106,29 +108,73 @@ std::uint16_t LitPage(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p, bool* 
   return r == -2 ? 6 : r < 0 ? 16 : 0;
 }
 
+// The bytewise order of two stored keys over n bytes (as memcmp), eight
+// bytes at a time: the keys of the hot searches are short.
+int Compare(const std::uint8_t* x, const std::uint8_t* y, std::size_t n) {
+  for (; n >= 8; x += 8, y += 8, n -= 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x, 8);
+    std::memcpy(&v, y, 8);
+    if (u == v) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      u = __builtin_bswap64(u);
+      v = __builtin_bswap64(v);
+    }
+    return u < v ? -1 : 1;
+  }
+  for (; n; ++x, ++y, --n)
+    if (*x != *y) return *x < *y ? -1 : 1;
+  return 0;
+}
+
 // Whether a page read for key a's tree at level `lev` is one: its own
 // offset, its level, an entry count that fits the key length and, when it
 // comes from the file, entries in order.
-bool PageSaine(const Arbre& a, std::uint32_t off, int lev, NDX_Page& p, bool fromFile) {
+bool PageSaine(const Arbre& a, std::uint32_t off, int lev, const NDX_Page& p, bool fromFile) {
   if (p.dwPropre != off || p.dwNiveau != std::uint32_t(lev) || p.wNb * a.E > int(NDX_ZONE_ENTREES))
     return false;
   for (int i = 1; fromFile && i < p.wNb; ++i)
-    if (std::memcmp(p.ab + (i - 1) * a.E, p.ab + i * a.E, std::size_t(a.L + 1)) > 0) return false;
+    if (Compare(p.ab + (i - 1) * a.E, p.ab + i * a.E, std::size_t(a.L + 1)) > 0) return false;
   return true;
 }
 
-// Reads and checks a page of key a's tree at level `lev`.
-std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
+// A checked page of key a's tree at level `lev` (the order of its entries
+// once, when it first comes from the file), not copied when it can be
+// seen where it is: *p points to it, or to `tampon`, until the next read.
+std::uint16_t Voit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* tampon, const NDX_Page** p) {
+  if (!Dedans(a.d->stEntete, off)) return wNDX_Abime(off);
   bool fromFile = false;
-  if (std::uint16_t r = LitPage(a.d, off, p, &fromFile)) return r;
-  if (PageSaine(a, off, lev, *p, fromFile)) return 0;
+  const void* vu = nullptr;
+  int r = nCAC_VoitPage(a.d, off, tampon, &vu, &fromFile);
+  if (r < 0) return r == -2 ? 6 : 16;
+  *p = static_cast<const NDX_Page*>(vu);
+  bool ordre = fromFile && !es::bVue(&a.d->stCarte, off);
+  if (PageSaine(a, off, lev, **p, ordre)) {
+    if (ordre) es::vVue(&a.d->stCarte, off, true);
+    return 0;
+  }
   if (fromFile) vCAC_Oublie(a.d, off);
   return wNDX_Abime(off);
+}
+
+// Reads and checks a page of key a's tree at level `lev` into *p.
+std::uint16_t Lit(const Arbre& a, std::uint32_t off, int lev, NDX_Page* p) {
+  const NDX_Page* vu = nullptr;
+  std::uint16_t r = Voit(a, off, lev, p, &vu);
+  if (!r && vu != p) std::memcpy(p, vu, NDX_TAILLE_PAGE);
+  return r;
 }
 // Writes a page at its own offset, which must lie inside the index.
 std::uint16_t Ecrit(NDX_Descripteur* d, const NDX_Page& p) {
   if (!Dedans(d->stEntete, p.dwPropre)) return wNDX_Abime(p.dwPropre);
   return nCAC_EcritPage(d, p.dwPropre, &p) < 0 ? 6 : 0;
+}
+
+// Writes a page of a tree, sound as written.
+std::uint16_t EcritArbre(const Arbre& a, const NDX_Page& p) {
+  std::uint16_t r = Ecrit(a.d, p);
+  if (!r) es::vVue(&a.d->stCarte, p.dwPropre, true);
+  return r;
 }
 
 void Modifie(NDX_Descripteur* d) {
@@ -147,11 +193,11 @@ std::uint16_t Enreg(const Arbre& a, NDX_Page& leaf, std::uint32_t* rec, std::uin
 
 // First position (1-based) whose entry is not smaller than the key over cl
 // bytes; n + 1 when all are smaller.
-int Position(NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl) {
+int Position(const NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl) {
   int lo = 0, hi = p.wNb;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (std::memcmp(p.ab + mid * a.E, cle, static_cast<std::size_t>(cl)) < 0)
+    if (Compare(p.ab + mid * a.E, cle, static_cast<std::size_t>(cl)) < 0)
       lo = mid + 1;
     else
       hi = mid;
@@ -159,40 +205,62 @@ int Position(NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl) {
   return lo + 1;
 }
 
-// Replaces the inner page `p` (level lev + 1) by the child of its entry
-// `pos`, checked against the keys that bound it in the parent: its entries
-// lie from the previous entry's key up to its own entry's key.
-std::uint16_t LitEnfant(const Arbre& a, NDX_Page* p, int pos, int lev) {
+// The child of entry `pos` of the inner page `parent` (level lev + 1),
+// checked against the keys that bound it in the parent: its entries lie
+// from the previous entry's key up to its own entry's key. It is read into
+// `dest` (which may be the parent), or only seen (Voit) when `vu` is given.
+std::uint16_t Enfant(const Arbre& a, const NDX_Page& parent, int pos, int lev, NDX_Page* dest,
+                     const NDX_Page** vu) {
   std::uint8_t haut[NDX_LG_CLE_MAX + 1], bas[NDX_LG_CLE_MAX + 1];
   std::size_t cl = std::size_t(a.L + 1);
-  std::memcpy(haut, Entree(*p, a, pos), cl);
+  std::memcpy(haut, Entree(parent, a, pos), cl);
   bool avecBas = pos > 1;
-  if (avecBas) std::memcpy(bas, Entree(*p, a, pos - 1), cl);
-  std::uint32_t off = Pointeur(*p, a, pos);
-  if (std::uint16_t r = Lit(a, off, lev, p)) return r;
+  if (avecBas) std::memcpy(bas, Entree(parent, a, pos - 1), cl);
+  std::uint32_t off = Pointeur(parent, a, pos);
+  const NDX_Page* p = dest;
+  if (std::uint16_t r = vu ? Voit(a, off, lev, dest, &p) : Lit(a, off, lev, dest)) return r;
   if (p->wNb && (std::memcmp(Entree(*p, a, p->wNb), haut, cl) > 0 ||
                  (avecBas && std::memcmp(Entree(*p, a, 1), bas, cl) < 0)))
     return wNDX_Abime(off);
+  if (vu) *vu = p;
   return 0;
 }
 
-// Descent to level 0; `leaf` receives the leaf. 0 found, 3 next greater,
-// 11 past the end, 13 empty tree, 16 read failure.
-std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf) {
-  if (std::uint16_t r = Lit(a, a.d->stEntete.adwRacine[a.k], a.prof - 1, leaf)) return r;
+// Replaces the inner page `p` (level lev + 1) by the child of its entry `pos`.
+std::uint16_t LitEnfant(const Arbre& a, NDX_Page* p, int pos, int lev) { return Enfant(a, *p, pos, lev, p, nullptr); }
+
+// Descent to level 0; `leaf` receives the leaf (the inner pages are only
+// seen), or with `vu` the leaf is only seen too (*vu points to it, or to
+// `leaf`). 0 found, 3 next greater, 11 past the end, 13 empty tree, 16
+// read failure.
+std::uint16_t Descend(Arbre& a, const std::uint8_t* cle, int cl, NDX_Page* leaf, const NDX_Page** vu = nullptr) {
+  NDX_Page tampon;
+  const NDX_Page* p = leaf;
+  std::uint32_t racine = a.d->stEntete.adwRacine[a.k];
+  std::uint16_t r0 = a.prof > 1 ? Voit(a, racine, a.prof - 1, &tampon, &p)
+                   : vu        ? Voit(a, racine, 0, leaf, &p)
+                               : Lit(a, racine, 0, leaf);
+  if (r0) return r0;
   for (int lev = a.prof - 1; lev >= 0; --lev) {
-    int pos = Position(*leaf, a, cle, cl);
-    a.ch[lev] = NDX_Chemin{leaf->dwPropre, static_cast<std::uint16_t>(pos)};
+    int pos = Position(*p, a, cle, cl);
+    a.ch[lev] = NDX_Chemin{p->dwPropre, static_cast<std::uint16_t>(pos)};
     if (lev == 0) break;
-    if (leaf->wNb == 0) return wNDX_Abime(leaf->dwPropre);  // only a root leaf is ever empty
-    if (pos > leaf->wNb) pos = leaf->wNb;
+    if (p->wNb == 0) return wNDX_Abime(p->dwPropre);  // only a root leaf is ever empty
+    if (pos > p->wNb) pos = p->wNb;
     a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
-    if (std::uint16_t r = LitEnfant(a, leaf, pos, lev - 1)) return r;
+    if (lev == 1) {
+      const NDX_Page* parent = p;
+      p = leaf;
+      if (std::uint16_t r = Enfant(a, *parent, pos, 0, leaf, vu ? &p : nullptr)) return r;
+    } else if (std::uint16_t r = Enfant(a, *p, pos, lev - 1, &tampon, &p)) {
+      return r;
+    }
   }
-  if (leaf->wNb == 0) return 13;
+  if (vu) *vu = p;
+  if (p->wNb == 0) return 13;
   int pos = a.ch[0].wPos;
-  if (pos > leaf->wNb) return 11;
-  return std::memcmp(Entree(*leaf, a, pos), cle, static_cast<std::size_t>(cl)) == 0 ? 0 : 3;
+  if (pos > p->wNb) return 11;
+  return std::memcmp(Entree(*p, a, pos), cle, static_cast<std::size_t>(cl)) == 0 ? 0 : 3;
 }
 
 // Leftmost (or rightmost) descent from page `p` (read and checked) at
@@ -229,7 +297,9 @@ std::uint16_t Pas(Arbre& a, bool back, NDX_Page* p) {
     if (!Dedans(a.d->stEntete, off)) return PERIME;
     if (std::uint16_t r = LitPage(a.d, off, &up, &fromFile)) return r;
     int pos = a.ch[lev].wPos;
-    if (!PageSaine(a, off, lev, up, fromFile) || pos < 1 || pos > up.wNb) return PERIME;
+    bool ordre = fromFile && !es::bVue(&a.d->stCarte, off);
+    if (!PageSaine(a, off, lev, up, ordre) || pos < 1 || pos > up.wNb) return PERIME;
+    if (ordre) es::vVue(&a.d->stCarte, off, true);
     if (back ? pos > 1 : pos < up.wNb) {
       pos += back ? -1 : 1;
       a.ch[lev].wPos = static_cast<std::uint16_t>(pos);
@@ -250,7 +320,7 @@ std::uint16_t MajParents(Arbre& a, int lev, const std::uint8_t* cle) {
     int pos = a.ch[up].wPos;
     if (pos < 1 || pos > p.wNb) return wNDX_Abime(p.dwPropre);
     std::memcpy(Entree(p, a, pos), cle, static_cast<std::size_t>(a.L + 1));
-    if (std::uint16_t r = Ecrit(a.d, p)) return r;
+    if (std::uint16_t r = EcritArbre(a, p)) return r;
     if (pos != p.wNb) break;
   }
   return 0;
@@ -306,7 +376,7 @@ std::uint16_t InsereNiveau(Arbre& a, int lev, NDX_Page& p, const std::uint8_t* e
     std::memmove(Entree(p, a, pos + 1), Entree(p, a, pos), std::size_t(a.E) * (n + 1 - pos));
     std::memcpy(Entree(p, a, pos), e, std::size_t(a.E));
     ++p.wNb;
-    if (std::uint16_t r = Ecrit(a.d, p)) return r;
+    if (std::uint16_t r = EcritArbre(a, p)) return r;
     if (pos == n + 1 && !root) return MajParents(a, lev, e);
     return 0;
   }
@@ -336,8 +406,8 @@ std::uint16_t InsereNiveau(Arbre& a, int lev, NDX_Page& p, const std::uint8_t* e
     neuve.wNb = static_cast<std::uint16_t>(u);
     vieille.wNb = static_cast<std::uint16_t>(n + 1 - u);
   }
-  if (std::uint16_t r = Ecrit(a.d, vieille)) return r;
-  if (std::uint16_t r = Ecrit(a.d, neuve)) return r;
+  if (std::uint16_t r = EcritArbre(a, vieille)) return r;
+  if (std::uint16_t r = EcritArbre(a, neuve)) return r;
   bool dansVieille = ajout || pos > u;
   if (dansVieille && (ajout || pos == n + 1) && !root)
     if (std::uint16_t r = MajParents(a, lev, e)) return r;
@@ -359,7 +429,7 @@ std::uint16_t InsereNiveau(Arbre& a, int lev, NDX_Page& p, const std::uint8_t* e
   std::memcpy(Entree(racine, a, 1), haut, std::size_t(a.E));
   std::memcpy(Entree(racine, a, 2), Entree(vieille, a, vieille.wNb), std::size_t(a.L + 1));
   Ecrit32(Entree(racine, a, 2) + a.L + 1, vieille.dwPropre);
-  if (std::uint16_t r = Ecrit(a.d, racine)) return r;
+  if (std::uint16_t r = EcritArbre(a, racine)) return r;
   a.d->stEntete.adwRacine[a.k] = offRacine;
   ++a.d->stEntete.awProfondeur[a.k];
   a.prof = a.d->stEntete.awProfondeur[a.k];
@@ -385,9 +455,9 @@ std::uint16_t SupprimeNiveau(Arbre& a, int lev, NDX_Page& p) {
     a.d->stEntete.awProfondeur[a.k] = 1;
     a.prof = 1;
     Modifie(a.d);
-    return Ecrit(a.d, p);
+    return EcritArbre(a, p);
   }
-  if (std::uint16_t r = Ecrit(a.d, p)) return r;
+  if (std::uint16_t r = EcritArbre(a, p)) return r;
   if (pos == n && !root) return MajParents(a, lev, Entree(p, a, p.wNb));
   return 0;
 }
@@ -410,6 +480,44 @@ std::uint16_t TrouveEntree(Arbre& a, const std::uint8_t* sk, std::uint32_t rec, 
   return r == 16 || r == 6 || r == NDX_ABIME ? r : 2;
 }
 
+// The path of the last duplicate check that found its value absent, kept
+// for the insertion of that value that follows it at once (no page of the
+// index seen or written in between, which the access counter shows): with
+// no entry of that value in the tree, the stored key goes where the value
+// would, so the insertion takes the path instead of descending again.
+struct Trace {
+  const NDX_Descripteur* d = nullptr;
+  int k = -1;
+  std::uint16_t wModifications = 0;
+  std::uint32_t dwAcces = 0, dwRacine = 0;
+  int prof = 0;
+  std::uint8_t image[NDX_LG_CLE_MAX];
+  NDX_Chemin ch[NDX_MAX_NIVEAUX];
+};
+Trace gTrace;
+
+void Trace_(const Arbre& a, const std::uint8_t* valeur) {
+  gTrace.d = a.d;
+  gTrace.k = a.k;
+  gTrace.wModifications = a.d->stEntete.wModifications;
+  gTrace.dwAcces = a.d->dwAcces;
+  gTrace.dwRacine = a.d->stEntete.adwRacine[a.k];
+  gTrace.prof = a.prof;
+  std::memcpy(gTrace.image, valeur, std::size_t(a.L));
+  std::memcpy(gTrace.ch, a.ch, sizeof(NDX_Chemin) * std::size_t(a.prof));
+}
+
+// Takes the kept path for key a's value when it still holds; it is used once.
+bool Reprend(Arbre& a, const std::uint8_t* valeur) {
+  Trace& t = gTrace;
+  bool ok = t.d == a.d && t.k == a.k && t.wModifications == a.d->stEntete.wModifications &&
+            t.dwAcces == a.d->dwAcces && t.dwRacine == a.d->stEntete.adwRacine[a.k] && t.prof == a.prof &&
+            std::memcmp(t.image, valeur, std::size_t(a.L)) == 0;
+  t.d = nullptr;
+  if (ok) std::memcpy(a.ch, t.ch, sizeof(NDX_Chemin) * std::size_t(a.prof));
+  return ok;
+}
+
 std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, std::uint32_t rec) {
   NDX_Chemin chemin[NDX_MAX_NIVEAUX];
   Arbre a = Cle(d, k, chemin);
@@ -417,7 +525,7 @@ std::uint16_t InsereUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur, s
   CleStockee(a, valeur, rec, e);
   Ecrit32(e + a.L + 1, rec);
   NDX_Page leaf;
-  std::uint16_t r = Descend(a, e, a.L + 1, &leaf);
+  std::uint16_t r = Reprend(a, valeur) ? Lit(a, a.ch[0].dwPage, 0, &leaf) : Descend(a, e, a.L + 1, &leaf);
   if (r == 16 || r == 6 || r == NDX_ABIME) return r;
   r = InsereNiveau(a, 0, leaf, e);
   if (r == 0) Modifie(d);
@@ -442,9 +550,14 @@ std::uint16_t SupprimeUne(NDX_Descripteur* d, int k, const std::uint8_t* valeur,
   return r;
 }
 
+// The open index of a call, which notes whether other programs may change
+// the index during it.
 NDX_Descripteur* Desc(std::uint16_t numero) {
   NDX_Descripteur* d = pCAC_Descripteur(numero);
-  return d && d->wNumero == numero && d->hFichier >= 0 ? d : nullptr;
+  if (!d || d->wNumero != numero || d->hFichier < 0) return nullptr;
+  const QFF_ContexteFichier* f = pQFF_Contexte(numero - 1);
+  d->bSeul = f && !bQFF_Partage(f);
+  return d;
 }
 
 // --- free-record lists ---
@@ -630,6 +743,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
                          std::uint16_t generation, bool rebuild, bool key1Ident) {
   NDX_Descripteur* d = pCAC_Descripteur(numero);
   if (!d) return 20;
+  gTrace.d = nullptr;
   if (d->wNumero) wNDX_Ferme(numero);
   for (std::uint16_t n = 1; n <= NDX_NB_DESCRIPTEURS; ++n) {
     NDX_Descripteur* o = pCAC_Descripteur(n);
@@ -686,6 +800,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
     return NDX_ABIME;
   }
   d->hFichier = f;
+  es::vLieCarte(f, &d->stCarte);  // held page writes are released through it
   d->wBrouillage = h.wBrouillage;
   d->bCle1Ident = key1Ident;
   d->dwTailleVidee = h.dwFin;
@@ -700,6 +815,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
 std::uint16_t wNDX_Ferme(std::uint16_t numero) {
   NDX_Descripteur* d = pCAC_Descripteur(numero);
   if (!d || !d->wNumero) return 14;
+  gTrace.d = nullptr;
   std::uint16_t r = bCAC_LiberePages(d) ? 0 : 6;
   if (d->bModifie && d->hFichier >= 0) {
     if (d->stEntete.dwUsage & 1) ++d->stEntete.dwUsage;
@@ -790,7 +906,10 @@ bool bNDX_ValeurPrise(std::uint16_t numero, int k, const std::uint8_t* key, std:
   NDX_Chemin chemin[NDX_MAX_NIVEAUX];
   Arbre a = Cle(d, k, chemin);
   NDX_Page leaf;
-  std::uint16_t r = Descend(a, key, a.L, &leaf);
+  const NDX_Page* vu = nullptr;
+  std::uint16_t r = Descend(a, key, a.L, &leaf, &vu);
+  if (r == 3 || r == 11 || r == 13) Trace_(a, key);  // absent: its insertion may follow
+  if (r == 0 && vu != &leaf) std::memcpy(&leaf, vu, NDX_TAILLE_PAGE);  // to step on from it
   while (r == 0) {
     if (Pointeur(leaf, a, a.ch[0].wPos) != rec) return true;
     r = Pas(a, false, &leaf);

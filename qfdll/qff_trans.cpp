@@ -169,7 +169,9 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
     std::int16_t h = it->e.wGenre == 1 ? hData : hIndex;
     if (h < 0) continue;
     if (!it->p) {
-      if (!bDOS_SetSize(h, it->e.dwTaille)) return 48;
+      std::uint32_t taille = it->e.dwTaille;
+      if (!es::bCoupe(h, taille)) return 48;
+      if (d && h == hIndex) d->stCarte.taille = std::min(d->stCarte.taille, taille);
       continue;
     }
     std::uint32_t mark = 0;
@@ -181,6 +183,7 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
     if (d && it->e.wGenre == 2 && it->e.dwOffset == 0)
       std::memcpy(&d->stEntete, it->p, std::min<std::uint32_t>(it->e.wTaille, NDX_TAILLE_ENTETE));
   }
+  if (d) es::vOublieVues(&d->stCarte);  // pages put back behind the cache
   es::bCommit(hData);
   if (hIndex >= 0) es::bCommit(hIndex);
   return 0;
@@ -317,8 +320,14 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
   std::vector<std::uint8_t> b(sizeof e + (image ? size : 0) + 2, 0);
   std::memcpy(b.data(), &e, sizeof e);
   if (image) {
+    // Read where the engine reads the place: the file's mapping, with the
+    // writes held back over it, when there is one.
+    NDX_Descripteur* d = kind == 2 ? pCAC_Descripteur(std::uint16_t(slot + 1)) : nullptr;
+    es::Carte* c = kind == 2 ? (d && d->hFichier == h ? &d->stCarte : nullptr) : es::pCarte(h);
     std::uint32_t done = 0;
-    if (!es::bLit(h, offset, b.data() + sizeof e, size, &done)) return 16;
+    if (!(c ? es::bLitCarte(c, h, offset, b.data() + sizeof e, size, &done)
+            : es::bLit(h, offset, b.data() + sizeof e, size, &done)))
+      return 16;
   }
   std::memcpy(b.data() + b.size() - 2, &e.wLongueur, 2);
   // The image reaches the disk before the write it protects: that write is

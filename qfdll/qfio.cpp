@@ -2,6 +2,7 @@
 #include "qfdll/qfio.h"
 
 #include "core/dosprim.h"
+#include "qfdll/qff_es.h"
 
 namespace kv::qf::io {
 
@@ -17,7 +18,9 @@ bool bCree(const char* path, std::int16_t* handle) {
 }
 
 void vFerme(std::int16_t handle) {
-  if (handle >= 0) bDOS_CloseFile(handle);
+  if (handle < 0) return;
+  es::vOublieCarte(handle);  // the handle's number may soon name another file
+  bDOS_CloseFile(handle);
 }
 
 bool bLitA(std::int16_t handle, std::uint32_t offset, void* buffer, std::uint32_t count) {

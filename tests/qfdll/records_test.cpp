@@ -749,6 +749,72 @@ TEST(QfRecords, TwoProcessesKeepOneIndexCoherent) {
   EXPECT_EQ(m.feuilles[1].size(), 900u);
 }
 
+// In another process, reading the files as they are on disk (the engine
+// keeps other programs out in exclusive use): whether each tree of the index,
+// walked and checked page by page from its header, holds the record's key
+// for record n and the data file holds its bytes, or, with `present` false,
+// no tree holds the key for n and the record is deleted. Exit status 0 when so.
+int VuAilleurs(const std::string& dir, const char* name, i32 id, const std::string& nom, i32 n, bool present) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    const ::testing::TestResult* res = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int avant = res->total_part_count();
+    Marche m;
+    m.Lance(Linux(dir + name + ".NDX"));
+    int faux = res->total_part_count() > avant || m.h.dwProchainEnreg <= std::uint32_t(n) ? 1 : 0;
+    Bytes k = Cles(id, nom);
+    for (int key = 0; key < 2 && !faux; ++key) {
+      const std::uint8_t* image = key == 0 ? &k[1] : &k[6];
+      std::size_t L = key == 0 ? 4 : 10;
+      bool vu = false;
+      for (const Entree& e : m.feuilles[std::size_t(key)])
+        vu = vu || (e.rec == std::uint32_t(n) && std::memcmp(e.cle.data(), image, L) == 0);
+      if (vu != present) faux |= 2 << key;
+    }
+    std::uint8_t attendu[R];
+    Remplit(attendu, id, nom);
+    std::string fic = kvtest::ReadFile(Linux(dir + name + ".FIC"));
+    if (fic.size() < std::size_t(n + 1) * R) faux |= 8;
+    else if (present ? std::memcmp(fic.data() + std::size_t(n) * R, attendu, R) != 0 : fic[std::size_t(n) * R] != '*')
+      faux |= 16;
+    _exit(faux);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Exclusive use without deferred page writes (the benchmark's mode): every
+// insert, key change and delete is in the files, header included, when the
+// call returns, through many splits of both trees.
+TEST(QfRecords, AnotherProcessSeesEachCallsWritesInExclusiveUse) {
+  std::string dir = Dossier("VISIBLE");
+  Fichier a{Instance(2)};
+  u16 st = 0;
+  WSIPOPTION(a.inst, 7, 1, &st);
+  ASSERT_EQ(Cree(a, dir, "VISIBLE"), 0);
+  for (int i = 1; i <= 600; ++i) {
+    i32 n = 0;
+    std::string nom = "N" + std::to_string((i * 7919) % 1000);
+    ASSERT_EQ(a.Insere(i, nom, &n), 0);
+    if (i % 97 == 0) {
+      ASSERT_EQ(VuAilleurs(dir, "VISIBLE", i, nom, n, true), 0) << "insert " << i;
+    }
+  }
+  for (i32 n : {5, 300, 599}) {
+    std::string avant = "N" + std::to_string((n * 7919) % 1000), apres = "M" + std::to_string(n);
+    Bytes ancien = Cles(n, avant), neuf = Cles(n, apres);
+    Remplit(a.rec, n, apres);
+    WSIPMODIF(a.inst, ancien.data(), neuf.data(), a.file, &st, n);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(VuAilleurs(dir, "VISIBLE", n, apres, n, true), 0) << "modify " << n;
+    EXPECT_EQ(VuAilleurs(dir, "VISIBLE", n, avant, n, false) & 4, 0) << "old name still in key 2 " << n;
+    ASSERT_EQ(a.Supprime(n, apres, n), 0);
+    EXPECT_EQ(VuAilleurs(dir, "VISIBLE", n, apres, n, false), 0) << "delete " << n;
+  }
+  WSIPCLOSE(a.inst, a.file, &st);
+}
+
 TEST(QfRecords, RootExchangeSwapsTwoTrees) {
   std::string dir = Dossier("EXCH");
   Fichier f{Instance()};
