@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bench_args.h"
+#include "statement_call.h"
 #include "core/dyn.h"
 #include "data/qf_glue.h"
 #include "lib/kvd.h"
@@ -31,36 +32,7 @@ double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horl
   std::exit(1);
 }
 
-// A statement's call block, in a global block so that its values have far
-// addresses, as the interpreter's have.
-struct Appel {
-  std::uint8_t* base;
-  win::FARPTR values[51] = {};
-  std::uint8_t types[51] = {};
-  std::uint16_t sizes[51] = {};
-  char flags[51];
-  std::int16_t n = 0;
-  explicit Appel(std::uint8_t* block) : base(block) {
-    std::memset(flags, 'N', sizeof flags);
-    values[0] = win::FarFromPtr(base);
-    sizes[0] = 16;
-  }
-  void* Arg(std::uint8_t type, const void* bytes, std::uint16_t size) {
-    std::size_t at = 16 + 64 * static_cast<std::size_t>(n);
-    std::memcpy(base + at, bytes, size);
-    ++n;
-    values[n] = win::FarFromPtr(base + at);
-    types[n] = type;
-    sizes[n] = size;
-    return base + at;
-  }
-  void Texte(const char* t) { Arg(kv::TYP_CHZ, t, static_cast<std::uint16_t>(std::strlen(t) + 1)); }
-  void Run(std::uint8_t index) {
-    std::uint16_t status = 0;
-    std::int16_t k = kv::nQF_AppelFonction(n, values, types, sizes, flags, index, &status);
-    if (k || status) Echec("statement", index);
-  }
-};
+using bench::Appel;
 
 std::int32_t Id(int i, int n) { return static_cast<std::int32_t>((static_cast<long long>(i) * 7919) % n + 1); }
 
@@ -94,7 +66,7 @@ int main(int argc, char** argv) {
   win::HGLOBAL hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 4096);
   auto* block = static_cast<std::uint8_t*>(win::GlobalLock(hb));
 
-  Appel cree(block);
+  Appel cree("data_vs_qf", block);
   cree.Texte("BENCH");
   cree.Run(3);
   kv::WR_RefVariable rid{}, rnom{};
@@ -113,7 +85,7 @@ int main(int argc, char** argv) {
 
   double glue[3], direct[3];
   // Through the statements.
-  Appel ajoute(block + 1024);
+  Appel ajoute("data_vs_qf", block + 1024);
   ajoute.Texte("BENCH");
   auto t = Horloge::now();
   for (int i = 0; i < n; ++i) {
@@ -122,7 +94,7 @@ int main(int argc, char** argv) {
     ajoute.Run(1);
   }
   glue[0] = Depuis(t);
-  Appel cherche(block + 2048);
+  Appel cherche("data_vs_qf", block + 2048);
   cherche.Texte("BENCH");
   cherche.Texte("ID");
   void* valeur = cherche.Arg(kv::TYP_LONG, id, 4);
@@ -133,7 +105,7 @@ int main(int argc, char** argv) {
     if (!kv::H().Trouve || lit(id) != Id(i, n)) Echec("look-up", Id(i, n));
   }
   glue[1] = Depuis(t);
-  Appel premier(block + 3072);
+  Appel premier("data_vs_qf", block + 3072);
   premier.Texte("BENCH");
   premier.Texte("ID");
   t = Horloge::now();

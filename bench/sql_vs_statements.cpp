@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_args.h"
+#include "statement_call.h"
 #include "core/dyn.h"
 #include "data/qf_glue.h"
 #include "lib/kvd.h"
@@ -30,36 +31,7 @@ double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horl
   std::exit(1);
 }
 
-// A statement's call block, in a global block so that its values have far
-// addresses, as the interpreter's have.
-struct Appel {
-  std::uint8_t* base;
-  win::FARPTR values[51] = {};
-  std::uint8_t types[51] = {};
-  std::uint16_t sizes[51] = {};
-  char flags[51];
-  std::int16_t n = 0;
-  explicit Appel(std::uint8_t* block) : base(block) {
-    std::memset(flags, 'N', sizeof flags);
-    values[0] = win::FarFromPtr(base);
-    sizes[0] = 16;
-  }
-  void* Arg(std::uint8_t type, const void* bytes, std::uint16_t size) {
-    std::size_t at = 16 + 64 * static_cast<std::size_t>(n);
-    std::memcpy(base + at, bytes, size);
-    ++n;
-    values[n] = win::FarFromPtr(base + at);
-    types[n] = type;
-    sizes[n] = size;
-    return base + at;
-  }
-  void Texte(const char* t) { Arg(kv::TYP_CHZ, t, static_cast<std::uint16_t>(std::strlen(t) + 1)); }
-  void Run(std::uint8_t index) {
-    std::uint16_t status = 0;
-    std::int16_t k = kv::nQF_AppelFonction(n, values, types, sizes, flags, index, &status);
-    if (k || status) Echec("statement", index);
-  }
-};
+using bench::Appel;
 
 std::int32_t Id(long i, int n) { return static_cast<std::int32_t>((i * 7919) % n + 1); }
 
@@ -120,7 +92,7 @@ int main(int argc, char** argv) {
   if (std::int16_t r = kv::nQF_OuvreAnalyse("BENCH", "")) Echec("analysis", r);
   win::HGLOBAL hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 4096);
   auto* block = static_cast<std::uint8_t*>(win::GlobalLock(hb));
-  Appel cree(block);
+  Appel cree("sql_vs_statements", block);
   cree.Texte("BENCH");
   cree.Run(3);
   kv::WR_RefVariable rid{}, rnom{}, rqte{};
@@ -130,7 +102,7 @@ int main(int argc, char** argv) {
   void* id = win::PtrFromFar(rid.pAdresse, 4);
   void* qte = win::PtrFromFar(rqte.pAdresse, 2);
   auto* nom = static_cast<char*>(win::PtrFromFar(rnom.pAdresse, 31));
-  Appel ajoute(block + 1024);
+  Appel ajoute("sql_vs_statements", block + 1024);
   ajoute.Texte("BENCH");
   long negatifs = 0;
   for (int i = 0; i < n; ++i) {
@@ -146,11 +118,11 @@ int main(int argc, char** argv) {
 
   // The statements: look-ups, ranges (a search, then next while in range),
   // the whole file in key order.
-  Appel cherche(block + 2048);
+  Appel cherche("sql_vs_statements", block + 2048);
   cherche.Texte("BENCH");
   cherche.Texte("ID");
   void* valeur = cherche.Arg(kv::TYP_LONG, id, 4);
-  Appel suivant(block + 3072);
+  Appel suivant("sql_vs_statements", block + 3072);
   suivant.Texte("BENCH");
   suivant.Texte("ID");
   auto lit = [](const void* p) {
@@ -177,7 +149,7 @@ int main(int argc, char** argv) {
     if (vus != 100) Echec("range", vus);
   }
   double stmtPlage = Depuis(t);
-  Appel premier(block + 3584);
+  Appel premier("sql_vs_statements", block + 3584);
   premier.Texte("BENCH");
   premier.Texte("ID");
   t = Horloge::now();

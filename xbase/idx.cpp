@@ -26,16 +26,9 @@ constexpr std::uint32_t kPage = 512;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kMaxDepth = 24;
 
-std::uint32_t U32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 std::uint32_t Big32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
-void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 void PutBig32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 24);
   p[1] = static_cast<std::uint8_t>(v >> 16);

@@ -25,18 +25,6 @@ namespace {
 constexpr std::uint32_t kBlock = 512;
 constexpr int kMaxDepth = 24;
 
-std::uint32_t U32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-std::uint16_t U16(const std::uint8_t* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 
 std::uint16_t EntrySize(std::uint16_t keyLen) { return static_cast<std::uint16_t>((keyLen + 3) / 4 * 4 + 8); }
 

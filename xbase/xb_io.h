@@ -3,11 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "win/types.h"
 
 namespace kv::xb {
+
+// Little-endian words of the files' headers and pages.
+inline std::uint16_t U16(const std::uint8_t* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline std::uint32_t U32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+inline void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
 // A DOS error as a driver code (sharing and lock violations are KVDB_LOCKED).
 std::int16_t FromDos(win::WORD err);

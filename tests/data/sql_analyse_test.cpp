@@ -9,7 +9,7 @@
 
 #include "core/names.h"
 #include "data/sql.h"
-#include "qftest.h"
+#include "sqltest.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
 #include "sb/sb.h"
@@ -42,52 +42,8 @@ constexpr std::uint8_t OD_CONNECT = 12, OD_EXEC = 13, OD_FETCH = 14, OD_VALCHAR 
                        OD_TABLE = 23, OD_COLUMN = 24, OD_COLNAME = 25, CONNECTE = 49, EXEC = 47, PREMIER = 52,
                        SUIVANT = 54, INFO = 57, COL = 59, LISTESOURCE = 61;
 
-struct Res {
-  bool trap = false;
-  std::string texte;
-  std::int32_t n = 0;
-};
-
-class SqlAnalyse : public QfTest {
+class SqlAnalyse : public SqlTest {
  public:
-  void TearDown() override {
-    nSQL_Fin();
-    QfTest::TearDown();
-  }
-  Res F(std::uint8_t index, std::vector<Arg> args = {}) {
-    auto* base = static_cast<std::uint8_t*>(win::GlobalLock(bloc_));
-    LIB_Appel call{};
-    std::uint16_t status = 0;
-    call.nNbParam = static_cast<std::int16_t>(args.size());
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      std::memcpy(base + at, args[i].bytes.data(), args[i].bytes.size());
-      call.pValeur[i + 1] = win::FarFromPtr(base + at);
-      at += args[i].bytes.size() + 8;
-      call.cType[i + 1] = args[i].type;
-      call.wTaille[i + 1] = static_cast<std::uint16_t>(args[i].bytes.size());
-    }
-    std::memset(call.cFlag, 'N', sizeof call.cFlag);
-    call.pValeur[0] = win::FarFromPtr(E().pResBuf);
-    call.wTaille[0] = 1000;
-    call.nIndex = index;
-    call.pwEtat = &status;
-    Res r;
-    try {
-      nSQL_AppelFamille4(&call);
-    } catch (const WR_Trap&) {
-      r.trap = true;
-      return r;
-    }
-    if (call.cFlag[0] != 'O') return r;
-    const auto* p = E().pResBuf;
-    if (call.cType[0] == TYP_CHZ) r.texte.assign(reinterpret_cast<const char*>(p), call.wTaille[0] - 1u);
-    else if (call.cType[0] == TYP_ENTIER) r.n = *reinterpret_cast<const std::int16_t*>(p);
-    else std::memcpy(&r.n, p, 4);
-    return r;
-  }
-  std::int32_t N(std::uint8_t index, std::vector<Arg> args = {}) { return F(index, std::move(args)).n; }
-  std::string S(std::uint8_t index, std::vector<Arg> args = {}) { return F(index, std::move(args)).texte; }
 
   std::string VarTexte(const char* name) {
     WR_RefVariable ref{};

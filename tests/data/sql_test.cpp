@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "data/sql.h"
-#include "qftest.h"
+#include "sqltest.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
 #include "support.h"
@@ -30,56 +30,12 @@ namespace {
 
 using namespace kv;
 
-struct Res {
-  bool trap = false;
-  std::uint8_t type = 0;
-  std::string texte;
-  std::int32_t n = 0;
-};
-
-class Sql : public QfTest {
+class Sql : public SqlTest {
  public:
   void TearDown() override {
-    nSQL_Fin();
     unsetenv("KV_ODBC");
-    QfTest::TearDown();
+    SqlTest::TearDown();
   }
-  Res F(std::uint8_t index, std::vector<Arg> args = {}) {
-    // The arguments lie in a global block, as far addresses reach it.
-    auto* base = static_cast<std::uint8_t*>(win::GlobalLock(bloc_));
-    LIB_Appel call{};
-    std::uint16_t status = 0;
-    call.nNbParam = static_cast<std::int16_t>(args.size());
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      std::memcpy(base + at, args[i].bytes.data(), args[i].bytes.size());
-      call.pValeur[i + 1] = win::FarFromPtr(base + at);
-      at += args[i].bytes.size() + 8;
-      call.cType[i + 1] = args[i].type;
-      call.wTaille[i + 1] = static_cast<std::uint16_t>(args[i].bytes.size());
-    }
-    std::memset(call.cFlag, 'N', sizeof call.cFlag);
-    call.pValeur[0] = win::FarFromPtr(E().pResBuf);
-    call.wTaille[0] = 1000;
-    call.nIndex = index;
-    call.pwEtat = &status;
-    Res r;
-    try {
-      nSQL_AppelFamille4(&call);
-    } catch (const WR_Trap&) {
-      r.trap = true;
-      return r;
-    }
-    if (call.cFlag[0] != 'O') return r;
-    r.type = call.cType[0];
-    const auto* p = E().pResBuf;
-    if (r.type == TYP_CHZ) r.texte.assign(reinterpret_cast<const char*>(p), call.wTaille[0] - 1u);
-    else if (r.type == TYP_ENTIER) r.n = *reinterpret_cast<const std::int16_t*>(p);
-    else std::memcpy(&r.n, p, 4);
-    return r;
-  }
-  std::int32_t N(std::uint8_t index, std::vector<Arg> args = {}) { return F(index, std::move(args)).n; }
-  std::string S(std::uint8_t index, std::vector<Arg> args = {}) { return F(index, std::move(args)).texte; }
   void Exec(const std::string& q, const std::string& name = "") {
     std::vector<Arg> a{T(q)};
     if (!name.empty()) a.push_back(T(name));
