@@ -449,8 +449,7 @@ constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
   e.r.wLocalHaut = static_cast<std::uint16_t>(haut + taille);
   std::uint8_t* d = e.r.pLocal + haut + WR_NOM_COPIE;
   const auto* x = reinterpret_cast<const std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
-  for (std::uint16_t i = 0; i < n; ++i, d += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
-    std::memcpy(d, x, kQueue);
+  for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(d + o, x + o, kQueue);
   FixeMotLocal(e, e.r.wLocalCadre + 4, n);
   e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
   return true;
@@ -460,8 +459,8 @@ constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
 [[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, std::uint16_t n) {
   const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
   auto* x = reinterpret_cast<std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
-  for (std::uint16_t i = 0; i < n; ++i, s += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
-    std::memcpy(x, s, kQueue);
+  std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
+  for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(x + o, s + o, kQueue);
 }
 
 void RendLiaisons(WR_Etat& e, std::uint16_t n) {
