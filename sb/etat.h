@@ -148,6 +148,11 @@ struct WR_Etat {
   // not change meanwhile: a binding that would change one writes them
   // first).
   std::uint64_t mSansNoms;
+  // By level of the module stack: ID_CHAINE when the rows its entry bound
+  // may own a string (its return frees them), else its return skips the
+  // rows. Set for a level whose rows take one later, and for all at a
+  // context switch.
+  std::uint8_t chaines[WR_MODULES_MAX];
   std::uint32_t dwGenResolutions;  // changes with every module or class change
   std::uint32_t dwGenProjet;      // project generation they were resolved in
   // error location

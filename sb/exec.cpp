@@ -29,6 +29,7 @@ namespace {
 // current one.
 void Sauve(WR_Etat& e) {
   vWrEcritNatifs(e);
+  std::memset(e.chaines, ID_CHAINE, sizeof e.chaines);
   if (e.pCtx) e.pCtx->r = e.r;
 }
 
@@ -448,8 +449,7 @@ constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
   e.r.wLocalHaut = static_cast<std::uint16_t>(haut + taille);
   std::uint8_t* d = e.r.pLocal + haut + WR_NOM_COPIE;
   const auto* x = reinterpret_cast<const std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
-  for (std::uint16_t i = 0; i < n; ++i, d += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
-    std::memcpy(d, x, kQueue);
+  for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(d + o, x + o, kQueue);
   FixeMotLocal(e, e.r.wLocalCadre + 4, n);
   e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
   return true;
@@ -459,8 +459,8 @@ constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
 [[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, std::uint16_t n) {
   const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
   auto* x = reinterpret_cast<std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
-  for (std::uint16_t i = 0; i < n; ++i, s += sizeof(WR_Identificateur), x += sizeof(WR_Identificateur))
-    std::memcpy(x, s, kQueue);
+  std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
+  for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(x + o, s + o, kQueue);
 }
 
 void RendLiaisons(WR_Etat& e, std::uint16_t n) {
@@ -572,20 +572,27 @@ namespace {
     if (!SauveSansNoms(e)) SauveLiaisons(e);
     if (e.nBip) win::MessageBeep(0);
   }
+  // Whether the rows may own strings at return, known once they are bound
+  // (a return while unwinding, after an entry that failed, walks them all).
+  std::uint8_t chaines = 0;
   // Binding changes no module register: the rows are walked by pointer.
   WR_Identificateur* fin = e.r.ids.pId + e.r.ids.nNb;
   for (WR_Identificateur* p = e.r.ids.pId; p < fin; ++p) {
     WR_Identificateur& x = *p;
     if (x.bFlags & ID_EXTERNE) {
+      chaines |= x.bFlags;
       std::uint8_t code = TypeCode(x.stTyp);
       if (code != TYP_RIEN && code != TYP_RIEN2) LieExterne(e, x);
     } else if (!(x.bFlags & ID_PARAM)) {
+      if (TypeCode(x.stTyp) == TYP_DYN) chaines = ID_CHAINE;
       LieLocale(e, x);
     } else if (counter <= nBind) {
       LieParametre(e, x, args[counter - 1]);
+      chaines |= x.bFlags;
       ++counter;
       if (publish) vWrAjoutePublic(&x);
     } else if (x.bFlags & ID_OPTION) {
+      chaines |= x.bFlags;
       if (nWrVersionModule(e.r.pModule) == 0)
         Probleme("Recompilez les pcodes o\xF9 vous utilisez des param\xE8tres facultatifs", "SBEXE", __LINE__);
       x.pStock = 0;
@@ -595,6 +602,7 @@ namespace {
     }
   }
   if (counter <= nBind) EchecEntree(e, 2714);
+  e.chaines[e.r.gwLngPmo - 1] = chaines;
 }
 
 }  // namespace
@@ -747,7 +755,8 @@ namespace {
   }
   // The rows are walked by pointer: freeing strings changes no module
   // register.
-  WR_Identificateur* fin = e.r.ids.pId + e.r.ids.nNb;
+  WR_Identificateur* fin = e.r.ids.pId;
+  if (unwinding || (e.chaines[e.r.gwLngPmo - 1] & ID_CHAINE)) fin += e.r.ids.nNb;
   for (WR_Identificateur* x = e.r.ids.pId; x < fin; ++x) {
     if (TypeCode(x->stTyp) != TYP_DYN) continue;
     bool local = !(x->bFlags & (ID_EXTERNE | ID_PARAM));

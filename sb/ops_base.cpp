@@ -388,6 +388,7 @@ std::uint16_t OpFinDefaut(WR_Etat& e) {
     else top->v.w = hWrDupliqueChaine(top->v.w, 2592);
     if (top->v.w) vWrAdopteChaine(top->v.w);
     id->bFlags |= ID_CHAINE;
+    if (e.r.gwLngPmo) e.chaines[e.r.gwLngPmo - 1] = ID_CHAINE;
   }
   id->pStock = FarEntree(e.r, top);
   id->stTyp = top->t;

@@ -557,6 +557,46 @@ TEST_F(ExecTest, ABuiltInSuspendsTheRunWhichResumes) {
   EXPECT_EQ(gAppels, 2);
 }
 
+// A run suspended with a string in a variable, while another context runs
+// a procedure at the same depth that holds none: the string is still freed
+// when the first run ends.
+TEST_F(ExecTest, ASuspendedRunFreesItsStringsAfterAnotherContextRan) {
+  vWrEnregistreFamille(1, Famille);
+  gAppels = 0;
+  Load(R"(module S
+var D dyn
+code
+  PUSHREF D
+  PUSHSTR "held"
+  ASSIGN
+  CALLBI 0x101 0
+  PUSHI16 1
+  SETRES
+  RET
+end
+module N.PRO
+var K int
+code
+  PUSHI16 2
+  SETRES
+  RET
+end
+)");
+  ASSERT_EQ(Call().status, ST_ETAPE);
+  WR_ContexteInterp* first = pstWrContexteCourant();
+  ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
+  std::uint16_t st;
+  ASSERT_EQ(nWrExecuteTraitement(Module("N.PRO"), 1, 0, false, &st), 0);
+  EXPECT_EQ(st, ST_FINI);
+  vWrLibereContexte();
+  vWrActiveContexte(first);
+  EXPECT_EQ(wWrNbChaines(), 1);
+  EXPECT_EQ(nWrRepriseTraitement(&st), 0);
+  EXPECT_EQ(st, ST_FINI);
+  EXPECT_EQ(Int(), 1);
+  EXPECT_EQ(wWrNbChaines(), 0);
+}
+
 const char* kExcept = R"(
 module EXC.PRO
 var X int
