@@ -28,6 +28,25 @@ void FixeEnDehors(std::uint16_t st) {
   if (QF_Fichier* f = pstQF_Courant()) f->bEnDehors = st == 2;
 }
 
+// The engine's status for an index that does not match the data file.
+constexpr std::uint16_t kIndexAbime = 21;
+
+// After a keyed read has rebuilt the key buffer from the record: the entry
+// the engine stood on must hold the record's own image of the key, else the
+// index points at a record of another key (a damaged index, not a result).
+bool EntreeConformeAuRecord() {
+  QF_Glue& g = G();
+  QF_Fichier* f = pstQF_Courant();
+  if (!H().Typ || !f || !f->ppCles || !f->pTamponCles) return true;
+  int length = 0;
+  int at = nQF_PlaceCle(f, g.wNumCle - 1, &length);
+  if (at < 0 || length <= 0 || length > QF_TAILLE_RECHERCHE - 1 || at + length > f->wLongueurCles) return true;
+  std::uint8_t entry[QF_TAILLE_RECHERCHE] = {};
+  std::uint16_t st = 0;
+  g.m.WSIPCLE(g.wInstance, QF_TAILLE_RECHERCHE - 1, entry, g.nNumMoteur, &st);
+  return st != 0 || std::memcmp(entry, f->pTamponCles + at, std::size_t(length)) == 0;
+}
+
 // The common end of a search or a browse.
 void Fin(std::uint16_t st, bool read) {
   QF_VariablesH& h = H();
@@ -37,6 +56,11 @@ void Fin(std::uint16_t st, bool read) {
   if (st > 2) vQF_TraiteEtat(st);
   else if (read && st != 2) {
     vQF_Echange(2);
+    if (!EntreeConformeAuRecord()) {
+      h.Trouve = 0;
+      vQF_TraiteEtat(kIndexAbime);
+      return;
+    }
     vQF_LitMemos();
   }
 }

@@ -60,6 +60,44 @@ TEST_F(QfInstructions, ReadingOutsideTheFile) {
   EXPECT_EQ(H().Erreur, 19);
 }
 
+// The NOM index with its DURAND entry (record 1) pointed at MARTIN's record
+// (2): its key bytes and the order of the leaf stay sound, only the record
+// it names holds another key.
+TEST_F(QfInstructions, AnEntryNamingARecordOfAnotherKeyIsADamagedIndex) {
+  Ok(5, {T("CLIENT")});
+  const std::string ndx = root_ + "/drive_c/CLIENT.NDX";
+  std::string b = kvtest::ReadFile(ndx);
+  std::size_t dupont = b.find("DUPONT "), durand = b.find("DURAND "), martin = b.find("MARTIN ");
+  ASSERT_NE(martin, std::string::npos);
+  ASSERT_EQ(b.find("DURAND ", durand + 1), std::string::npos);  // a single leaf holds the key
+  std::size_t entry = durand - dupont, tail = 5;  // low byte of the record and its number
+  ASSERT_EQ(martin - durand, entry);
+  b.replace(durand + entry - tail, tail, b.substr(martin + entry - tail, tail));
+  ASSERT_TRUE(kvtest::WriteFile(ndx, b));
+
+  auto abime = [&](std::uint8_t index, std::vector<Arg> args, const char* what) {
+    Reponse r = Appel(index, std::move(args));
+    EXPECT_NE(r.kind, 0) << what;
+    EXPECT_EQ(H().Erreur, 21) << what;
+    EXPECT_EQ(H().Trouve, 0) << what;
+  };
+  abime(17, {T("CLIENT"), T("NOM"), T("DURAND")}, "exact search");
+  abime(17, {T("CLIENT"), T("NOM"), T("DUR")}, "search on a prefix");
+  Ok(15, {T("CLIENT"), T("NOM")});
+  EXPECT_EQ(Texte("CL", "NOM"), "DUPONT");
+  abime(19, {T("CLIENT"), T("NOM")}, "next across the entry");
+  Ok(11, {T("CLIENT"), T("NOM")});
+  EXPECT_EQ(Texte("CL", "NOM"), "MARTIN");
+  abime(13, {T("CLIENT"), T("NOM")}, "previous across the entry");
+  // The sound entries and the other key still answer their records.
+  Ok(17, {T("CLIENT"), T("NOM"), T("MARTIN")});
+  EXPECT_EQ(H().NumEnr, 2);
+  std::vector<std::string> noms;
+  for (Ok(15, {T("CLIENT"), T("CODE")}); H().Trouve; Ok(19, {T("CLIENT"), T("CODE")}))
+    noms.push_back(Texte("CL", "NOM"));
+  EXPECT_EQ(noms, (std::vector<std::string>{"MARTIN", "DUPONT", "DURAND"}));
+}
+
 TEST_F(QfInstructions, ASavedPositionIsRestoredByNameAndByHandle) {
   Ok(17, {T("CLIENT"), T("CODE"), I32(2)});
   Reponse s = Appel(95, {T("CLIENT")});
