@@ -109,18 +109,33 @@ std::uint16_t LitPage(NDX_Descripteur* d, std::uint32_t off, NDX_Page* p, bool* 
 }
 
 // The bytewise order of two stored keys over n bytes (as memcmp), eight
-// bytes at a time: the keys of the hot searches are short.
-int Compare(const std::uint8_t* x, const std::uint8_t* y, std::size_t n) {
-  for (; n >= 8; x += 8, y += 8, n -= 8) {
-    std::uint64_t u, v;
-    std::memcpy(&u, x, 8);
-    std::memcpy(&v, y, 8);
-    if (u == v) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      u = __builtin_bswap64(u);
-      v = __builtin_bswap64(v);
-    }
-    return u < v ? -1 : 1;
+// bytes at a time and the rest in one or two overlapping words: the keys of
+// the hot searches are short (a 4-byte number and its flag byte, a name).
+inline std::uint64_t Mot8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+inline std::uint32_t Mot4(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
+}
+[[gnu::always_inline]] inline int Compare(const std::uint8_t* x, const std::uint8_t* y, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+      if (std::uint64_t u = Mot8(x + i), v = Mot8(y + i); u != v) return u < v ? -1 : 1;
+    if (n % 8 == 0) return 0;
+    // The last eight bytes overlap the words already found equal.
+    std::uint64_t u = Mot8(x + n - 8), v = Mot8(y + n - 8);
+    return u == v ? 0 : u < v ? -1 : 1;
+  }
+  if (n >= 4) {
+    std::uint32_t u = Mot4(x), v = Mot4(y);
+    if (u == v) u = Mot4(x + n - 4), v = Mot4(y + n - 4);
+    return u == v ? 0 : u < v ? -1 : 1;
   }
   for (; n; ++x, ++y, --n)
     if (*x != *y) return *x < *y ? -1 : 1;
@@ -211,16 +226,19 @@ int Position(const NDX_Page& p, const Arbre& a, const std::uint8_t* cle, int cl)
 // `dest` (which may be the parent), or only seen (Voit) when `vu` is given.
 std::uint16_t Enfant(const Arbre& a, const NDX_Page& parent, int pos, int lev, NDX_Page* dest,
                      const NDX_Page** vu) {
-  std::uint8_t haut[NDX_LG_CLE_MAX + 1], bas[NDX_LG_CLE_MAX + 1];
+  // The bounds are copied only when the child is read over its parent.
+  std::uint8_t copie[2][NDX_LG_CLE_MAX + 1];
   std::size_t cl = std::size_t(a.L + 1);
-  std::memcpy(haut, Entree(parent, a, pos), cl);
-  bool avecBas = pos > 1;
-  if (avecBas) std::memcpy(bas, Entree(parent, a, pos - 1), cl);
+  const std::uint8_t* haut = Entree(parent, a, pos);
+  const std::uint8_t* bas = pos > 1 ? Entree(parent, a, pos - 1) : nullptr;
+  if (dest == &parent) {
+    haut = static_cast<const std::uint8_t*>(std::memcpy(copie[0], haut, cl));
+    if (bas) bas = static_cast<const std::uint8_t*>(std::memcpy(copie[1], bas, cl));
+  }
   std::uint32_t off = Pointeur(parent, a, pos);
   const NDX_Page* p = dest;
   if (std::uint16_t r = vu ? Voit(a, off, lev, dest, &p) : Lit(a, off, lev, dest)) return r;
-  if (p->wNb && (std::memcmp(Entree(*p, a, p->wNb), haut, cl) > 0 ||
-                 (avecBas && std::memcmp(Entree(*p, a, 1), bas, cl) < 0)))
+  if (p->wNb && (Compare(Entree(*p, a, p->wNb), haut, cl) > 0 || (bas && Compare(Entree(*p, a, 1), bas, cl) < 0)))
     return wNDX_Abime(off);
   if (vu) *vu = p;
   return 0;
