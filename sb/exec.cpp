@@ -271,6 +271,7 @@ constexpr std::uint16_t kMotsCadre = WR_MOTS_CADRE;
   k.nNb2 = e.r.ids.nNb2;
   k.wCadre = e.r.wCadre;
   k.pos = pos;
+  k.gen = e.dwGenResolutions;
 }
 
 // Its twenty words at w.
@@ -813,7 +814,15 @@ namespace {
   std::uint16_t drop;
   if (natif) {
     if (niveau == e.nNatifDe) e.nNatifDe = WR_AUCUN_NATIF;
-    drop = RendCadre(e, *natif);
+    // A procedure returning into its own module, none declared or removed
+    // since the call: the module's registers are the caller's already.
+    if (natif->nModule == e.r.nModule && natif->gen == e.dwGenResolutions) {
+      std::memcpy(&e.r.pThis, natif->appelant, WR_APPELANT);
+      e.r.ip = e.r.pCode + natif->ip;
+      drop = natif->drop;
+    } else {
+      drop = RendCadre(e, *natif);
+    }
     e.r.wResultat = natif->pos[-3];
     e.r.pExSP = natif->pos - 3;
   } else {
