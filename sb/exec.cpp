@@ -445,20 +445,24 @@ constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
   std::uint16_t n = e.r.ids.nNb;
   std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
   std::uint16_t haut = e.r.wLocalHaut;
-  if (haut + taille > 0xFFFF) return false;
-  ReserveLocal(e, haut + taille);
+  // The local data never exceeds 64 KiB: room there is room in 64 KiB.
+  if (haut + taille > e.r.wLocalTaille) {
+    if (haut + taille > 0xFFFF) return false;
+    vWrGranditLocal(e, haut + taille);
+  }
   e.r.wLocalHaut = static_cast<std::uint16_t>(haut + taille);
+  e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
+  std::uint8_t* compte = e.r.pLocal + e.r.wLocalCadre + 4;
   std::uint8_t* d = e.r.pLocal + haut + WR_NOM_COPIE;
   const auto* x = reinterpret_cast<const std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
   for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(d + o, x + o, kQueue);
-  FixeMotLocal(e, e.r.wLocalCadre + 4, n);
-  e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
+  std::memcpy(compte, &n, 2);
   return true;
 }
 
 // The rows back from copies kept without their names.
-[[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, std::uint16_t n) {
-  const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
+[[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, const std::uint8_t* cadre, std::uint16_t n) {
+  const std::uint8_t* s = cadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
   auto* x = reinterpret_cast<std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
   std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
   for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(x + o, s + o, kQueue);
@@ -793,16 +797,25 @@ namespace {
   } else {
     e.r.wCadre = ExPop(e);
   }
+  // The local frame closed (vWrFermeBlocLocal), its header read before the
+  // rows are written back.
+  std::uint16_t c = e.r.wLocalCadre;
+  const std::uint8_t* cadre = e.r.pLocal + c;
+  std::uint16_t precedent, publics;
+  std::memcpy(&precedent, cadre, 2);
+  std::memcpy(&publics, cadre + 2, 2);
   if (saved) {
     std::uint64_t bit = std::uint64_t{1} << niveau;
     if (e.mSansNoms & bit) {
       e.mSansNoms &= ~bit;
-      RendSansNoms(e, saved);
+      RendSansNoms(e, cadre, saved);
     } else {
       RendLiaisons(e, saved);
     }
   }
-  vWrFermeBlocLocal(e);
+  e.r.wLocalHaut = c;
+  e.r.wPubNb = publics;
+  e.r.wLocalCadre = precedent;
   --e.r.gwLngPmo;
   vLOC_CrochetRetour();
   if (e.r.ExceptAdr) --e.r.ExceptLevel;
