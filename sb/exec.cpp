@@ -567,6 +567,9 @@ namespace {
 // identifiers bound (parameters from argument `counter` of `nBind`).
 [[gnu::always_inline]] inline void Lie(WR_Etat& e, WR_EntreePile* args, std::uint16_t nBind, std::uint16_t counter,
                                        bool publish) {
+  // Saving the rows changes no module register.
+  WR_Identificateur* debut = e.r.ids.pId;
+  WR_Identificateur* fin = debut + e.r.ids.nNb;
   std::uint16_t old = 0;
   if (std::uint8_t* f = e.pDecl[e.r.nModule - 1].pFlags) {
     std::memcpy(&old, f, 2);
@@ -580,9 +583,8 @@ namespace {
   // Whether the rows may own strings at return, known once they are bound
   // (a return while unwinding, after an entry that failed, walks them all).
   std::uint8_t chaines = 0;
-  // Binding changes no module register: the rows are walked by pointer.
-  WR_Identificateur* fin = e.r.ids.pId + e.r.ids.nNb;
-  for (WR_Identificateur* p = e.r.ids.pId; p < fin; ++p) {
+  // Nor does binding: the rows are walked by pointer.
+  for (WR_Identificateur* p = debut; p < fin; ++p) {
     WR_Identificateur& x = *p;
     if (x.bFlags & ID_EXTERNE) {
       chaines |= x.bFlags;
