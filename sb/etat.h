@@ -68,9 +68,10 @@ struct WR_CadreNatif {
   std::uint16_t drop;                  // entries to drop at return
   std::uint16_t nNb, nNb2;             // caller's row counts
   std::uint16_t wCadre;                // caller's frame index
-  std::uint16_t* pos;                  // first word of the frame on the exe stack
   std::uint32_t gen;                   // module generation at the call
+  std::uint16_t* pos;                  // first word of the frame on the exe stack
 };
+static_assert(sizeof(WR_CadreNatif) == 40);  // indexed by a scale of five and eight
 constexpr std::uint16_t WR_AUCUN_NATIF = 0xFFFF;
 constexpr std::uint16_t WR_NOM_COPIE = 20;  // bytes of a kept row written late
 constexpr std::uint16_t WR_MOTS_CADRE = 20;  // words of a frame, the caller's frame index not counted
