@@ -266,8 +266,4 @@ std::int16_t bCHN_CompatibleAnsi(const char* text) {
   return 1;
 }
 
-void vLOC_CrochetDebut() {}
-void vLOC_CrochetFin() {}
-void vLOC_CrochetRetour() {}
-
 }  // namespace kv

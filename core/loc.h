@@ -64,9 +64,10 @@ std::int16_t nLOC_CodeDansListe(const char* list, const char* code);
 std::int16_t bCHN_CompatibleOem(const char* text);
 std::int16_t bCHN_CompatibleAnsi(const char* text);
 
-// Hooks of the interpreter (nothing to do here).
-void vLOC_CrochetDebut();
-void vLOC_CrochetFin();
-void vLOC_CrochetRetour();
+// Hooks of the interpreter (nothing to do here), inline: the return runs
+// one at every procedure call.
+inline void vLOC_CrochetDebut() {}
+inline void vLOC_CrochetFin() {}
+inline void vLOC_CrochetRetour() {}
 
 }  // namespace kv

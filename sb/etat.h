@@ -68,8 +68,10 @@ struct WR_CadreNatif {
   std::uint16_t drop;                  // entries to drop at return
   std::uint16_t nNb, nNb2;             // caller's row counts
   std::uint16_t wCadre;                // caller's frame index
+  std::uint32_t gen;                   // module generation at the call
   std::uint16_t* pos;                  // first word of the frame on the exe stack
 };
+static_assert(sizeof(WR_CadreNatif) == 40);  // indexed by a scale of five and eight
 constexpr std::uint16_t WR_AUCUN_NATIF = 0xFFFF;
 constexpr std::uint16_t WR_NOM_COPIE = 20;  // bytes of a kept row written late
 constexpr std::uint16_t WR_MOTS_CADRE = 20;  // words of a frame, the caller's frame index not counted
@@ -94,10 +96,15 @@ struct WR_Appel {
   std::uint16_t nModule;        // its declared module
 };
 constexpr std::uint16_t WR_NB_APPELS = 64;
-// The row of a call site in the resolved ones.
-inline std::uint16_t WR_AppelDe(const WR_Identificateur* id) {
-  return (reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_APPELS;
+// The slot of identifier row `id` in a table of `n` (a power of two): the
+// rows lie 36 bytes apart, so their addresses over four lie nine apart,
+// and nine being odd, any n rows in a row take n different slots (a shift
+// where a division by 36 took a multiplication).
+inline std::uint16_t WR_RangDe(const WR_Identificateur* id, std::uint16_t n) {
+  return static_cast<std::uint16_t>((reinterpret_cast<std::uintptr_t>(id) >> 2) & (n - 1u));
 }
+// The row of a call site in the resolved ones.
+inline std::uint16_t WR_AppelDe(const WR_Identificateur* id) { return WR_RangDe(id, WR_NB_APPELS); }
 
 // A member or method named by an identifier row, found in a class: what
 // the search answered, kept while no module and no class changes (the
@@ -170,8 +177,7 @@ void vWrValideAppels(WR_Etat& e);
 // The resolution kept for row `id` in class `cls`, or null.
 [[gnu::always_inline]] inline WR_Resolution* Resolu(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls,
                                                    bool inside) {
-  WR_Resolution& r =
-      e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) % WR_NB_RESOLUTIONS];
+  WR_Resolution& r = e.resolutions[WR_RangDe(id, WR_NB_RESOLUTIONS)];
   return r.id == id && r.gen == e.dwGenResolutions && r.cls == cls && r.inside == inside ? &r : nullptr;
 }
 // Forgets every resolved call site, member and method (a module or a class

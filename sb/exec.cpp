@@ -271,6 +271,7 @@ constexpr std::uint16_t kMotsCadre = WR_MOTS_CADRE;
   k.nNb2 = e.r.ids.nNb2;
   k.wCadre = e.r.wCadre;
   k.pos = pos;
+  k.gen = e.dwGenResolutions;
 }
 
 // Its twenty words at w.
@@ -444,20 +445,24 @@ constexpr std::uint16_t kQueue = sizeof(WR_Identificateur) - WR_NOM_COPIE;
   std::uint16_t n = e.r.ids.nNb;
   std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
   std::uint16_t haut = e.r.wLocalHaut;
-  if (haut + taille > 0xFFFF) return false;
-  ReserveLocal(e, haut + taille);
+  // The local data never exceeds 64 KiB: room there is room in 64 KiB.
+  if (haut + taille > e.r.wLocalTaille) {
+    if (haut + taille > 0xFFFF) return false;
+    vWrGranditLocal(e, haut + taille);
+  }
   e.r.wLocalHaut = static_cast<std::uint16_t>(haut + taille);
+  e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
+  std::uint8_t* compte = e.r.pLocal + e.r.wLocalCadre + 4;
   std::uint8_t* d = e.r.pLocal + haut + WR_NOM_COPIE;
   const auto* x = reinterpret_cast<const std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
   for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(d + o, x + o, kQueue);
-  FixeMotLocal(e, e.r.wLocalCadre + 4, n);
-  e.mSansNoms |= std::uint64_t{1} << (e.r.gwLngPmo - 1);
+  std::memcpy(compte, &n, 2);
   return true;
 }
 
 // The rows back from copies kept without their names.
-[[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, std::uint16_t n) {
-  const std::uint8_t* s = e.r.pLocal + e.r.wLocalCadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
+[[gnu::always_inline]] inline void RendSansNoms(WR_Etat& e, const std::uint8_t* cadre, std::uint16_t n) {
+  const std::uint8_t* s = cadre + WR_ENTETE_LOCAL + WR_NOM_COPIE;
   auto* x = reinterpret_cast<std::uint8_t*>(e.r.ids.pId) + WR_NOM_COPIE;
   std::uint32_t taille = n * std::uint32_t{sizeof(WR_Identificateur)};
   for (std::uint32_t o = 0; o < taille; o += sizeof(WR_Identificateur)) std::memcpy(x + o, s + o, kQueue);
@@ -562,6 +567,9 @@ namespace {
 // identifiers bound (parameters from argument `counter` of `nBind`).
 [[gnu::always_inline]] inline void Lie(WR_Etat& e, WR_EntreePile* args, std::uint16_t nBind, std::uint16_t counter,
                                        bool publish) {
+  // Saving the rows changes no module register.
+  WR_Identificateur* debut = e.r.ids.pId;
+  WR_Identificateur* fin = debut + e.r.ids.nNb;
   std::uint16_t old = 0;
   if (std::uint8_t* f = e.pDecl[e.r.nModule - 1].pFlags) {
     std::memcpy(&old, f, 2);
@@ -575,9 +583,8 @@ namespace {
   // Whether the rows may own strings at return, known once they are bound
   // (a return while unwinding, after an entry that failed, walks them all).
   std::uint8_t chaines = 0;
-  // Binding changes no module register: the rows are walked by pointer.
-  WR_Identificateur* fin = e.r.ids.pId + e.r.ids.nNb;
-  for (WR_Identificateur* p = e.r.ids.pId; p < fin; ++p) {
+  // Nor does binding: the rows are walked by pointer.
+  for (WR_Identificateur* p = debut; p < fin; ++p) {
     WR_Identificateur& x = *p;
     if (x.bFlags & ID_EXTERNE) {
       chaines |= x.bFlags;
@@ -792,16 +799,25 @@ namespace {
   } else {
     e.r.wCadre = ExPop(e);
   }
+  // The local frame closed (vWrFermeBlocLocal), its header read before the
+  // rows are written back.
+  std::uint16_t c = e.r.wLocalCadre;
+  const std::uint8_t* cadre = e.r.pLocal + c;
+  std::uint16_t precedent, publics;
+  std::memcpy(&precedent, cadre, 2);
+  std::memcpy(&publics, cadre + 2, 2);
   if (saved) {
     std::uint64_t bit = std::uint64_t{1} << niveau;
     if (e.mSansNoms & bit) {
       e.mSansNoms &= ~bit;
-      RendSansNoms(e, saved);
+      RendSansNoms(e, cadre, saved);
     } else {
       RendLiaisons(e, saved);
     }
   }
-  vWrFermeBlocLocal(e);
+  e.r.wLocalHaut = c;
+  e.r.wPubNb = publics;
+  e.r.wLocalCadre = precedent;
   --e.r.gwLngPmo;
   vLOC_CrochetRetour();
   if (e.r.ExceptAdr) --e.r.ExceptLevel;
@@ -813,7 +829,15 @@ namespace {
   std::uint16_t drop;
   if (natif) {
     if (niveau == e.nNatifDe) e.nNatifDe = WR_AUCUN_NATIF;
-    drop = RendCadre(e, *natif);
+    // A procedure returning into its own module, none declared or removed
+    // since the call: the module's registers are the caller's already.
+    if (natif->nModule == e.r.nModule && natif->gen == e.dwGenResolutions) {
+      std::memcpy(&e.r.pThis, natif->appelant, WR_APPELANT);
+      e.r.ip = e.r.pCode + natif->ip;
+      drop = natif->drop;
+    } else {
+      drop = RendCadre(e, *natif);
+    }
     e.r.wResultat = natif->pos[-3];
     e.r.pExSP = natif->pos - 3;
   } else {

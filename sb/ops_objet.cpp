@@ -25,8 +25,7 @@ std::uint16_t PremierMot(win::FARPTR adr) {
 }
 
 WR_Resolution& Retiens(WR_Etat& e, const WR_Identificateur* id, std::uint16_t cls, bool inside, std::int32_t off) {
-  WR_Resolution& r = e.resolutions[(reinterpret_cast<std::uintptr_t>(id) / sizeof(WR_Identificateur)) %
-                                   WR_NB_RESOLUTIONS];
+  WR_Resolution& r = e.resolutions[WR_RangDe(id, WR_NB_RESOLUTIONS)];
   r = {id, e.dwGenResolutions, cls, inside, off, {}, 0};
   return r;
 }
