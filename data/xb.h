@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "data/qf_glue.h"
 
@@ -145,6 +146,8 @@ bool bXB_InfoTag(std::int32_t handle, std::int16_t n, char* name, char* type, st
                  bool* unique, std::int32_t* tag);
 bool bXB_CreeDonnees(const char* path, const XB_DescChamp* fields, std::uint16_t count);
 bool bXB_CreeMemo(const char* path);
+// A path with its extension replaced ("C:\\A\\B.DBF", "DBT" -> "C:\\A\\B.DBT").
+std::string AvecExtension(const char* path, const char* ext);
 bool bXB_CreeIndex(const char* path, const char* expression, char type, std::uint16_t length, bool unique);
 
 // ---- context (xb_contexte.cpp) ----

@@ -51,15 +51,6 @@ bool Longueur(char type, int length, int decimals, std::uint16_t* out) {
   }
 }
 
-std::string AvecExtension(const char* path, const char* ext) {
-  std::string p = path;
-  std::size_t slash = p.find_last_of("\\/:");
-  std::size_t dot = p.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) p += '.';
-  else p.resize(dot + 1);
-  return p + ext;
-}
-
 }  // namespace
 
 void vXB_DecritFichier(const char* name, const char* prefix, const char* path) {

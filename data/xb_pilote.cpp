@@ -24,6 +24,14 @@ win::PerClient<XB_Pilote> g(KvSegment());
 constexpr std::int16_t kVariantes[] = {2, 3, 1, 5, 6, 7, 9, 4, 8};
 constexpr std::int16_t kVariantesMemo[] = {1, 5, 3, 2, 6};
 
+void Copie(char* to, std::size_t size, const char* from) {
+  std::size_t n = strnlen(from, size - 1);
+  std::memcpy(to, from, n);
+  to[n] = 0;
+}
+
+}  // namespace
+
 std::string AvecExtension(const char* path, const char* ext) {
   std::string p = path;
   std::size_t slash = p.find_last_of("\\/:");
@@ -32,14 +40,6 @@ std::string AvecExtension(const char* path, const char* ext) {
   else p.resize(dot + 1);
   return p + ext;
 }
-
-void Copie(char* to, std::size_t size, const char* from) {
-  std::size_t n = strnlen(from, size - 1);
-  std::memcpy(to, from, n);
-  to[n] = 0;
-}
-
-}  // namespace
 
 XB_Pilote& P() { return *g; }
 

@@ -383,19 +383,9 @@ end
   }
 }
 
-// A call site resolved before enters its procedure by the quick path; a
-// built-in run there finds that frame on the exe stack as the general
-// entry writes it: the same words as the frame of the same call made
-// through the general entry, but for the caller's frame index. The
-// stacks: the run's marker and frame, then a marker and a frame per call
-// (24 words each).
-std::vector<std::uint16_t> gMots;
-TEST_F(ExecTest, ABuiltInFindsTheFramesOfQuickCallsWritten) {
-  vWrEnregistreFamille(5, [](LIB_Appel*) -> std::int16_t {
-    gMots.assign(E().r.pEx, E().r.pExSP);
-    return 0;
-  });
-  Load(R"(
+// DEEP(2) called from OUTER calls itself down to DEEP(0), which runs the
+// built-in 0x501 (family 5).
+constexpr const char* kDeep = R"(
 module OUTER
 var DEEP none flags=ext
 code
@@ -420,7 +410,21 @@ bottom:
   CALLBI 0x501 0
   RET
 end
-)");
+)";
+
+// A call site resolved before enters its procedure by the quick path; a
+// built-in run there finds that frame on the exe stack as the general
+// entry writes it: the same words as the frame of the same call made
+// through the general entry, but for the caller's frame index. The
+// stacks: the run's marker and frame, then a marker and a frame per call
+// (24 words each).
+std::vector<std::uint16_t> gMots;
+TEST_F(ExecTest, ABuiltInFindsTheFramesOfQuickCallsWritten) {
+  vWrEnregistreFamille(5, [](LIB_Appel*) -> std::int16_t {
+    gMots.assign(E().r.pEx, E().r.pExSP);
+    return 0;
+  });
+  Load(kDeep);
   gMots.clear();
   // The run, the call from it, then the site in DEEP used first (the
   // general entry) and again (the quick entry).
@@ -457,32 +461,7 @@ TEST_F(ExecTest, AReenteredModuleKeepsItsCallersBindingsInItsLocalFrame) {
     }
     return 0;
   });
-  Load(R"(
-module OUTER
-var DEEP none flags=ext
-code
-  MARKNONE
-  PUSHI16 2
-  CALL DEEP 1
-  RET
-end
-module DEEP.PRO
-var N int flags=param
-var DEEP none flags=ext
-code
-  PUSHVAL_I N
-  JF bottom
-  MARKNONE
-  PUSHVAL_I N
-  PUSHI16 1
-  SUB_I
-  CALL DEEP 1
-  RET
-bottom:
-  CALLBI 0x501 0
-  RET
-end
-)");
+  Load(kDeep);
   ASSERT_EQ(Call().err, 0);
   ASSERT_EQ(gCopies.size(), 3u);
   EXPECT_EQ(gCopies[2].n, 0);  // DEEP(2) entered the module first
