@@ -369,7 +369,6 @@ void vINS_Termine() {
   if (n >= N_PRJ) vPRJ_FinContexte();
   if (n >= N_WR) {
     bWrFixeFermeture(true);
-    nQF_Termine();
     vINS_ArreteInterpreteur();
   }
   vINS_LibereEspaceHote();
