@@ -29,6 +29,61 @@ int Descripteur(std::int16_t h) {
   return win::dos::LinuxFd(static_cast<win::HFILE>(hDOS_GetH32(h)));
 }
 
+}  // namespace
+
+// A data file's reserve: deleted records written past the end the file's
+// size counts for the engine, up to `bout`; `fin` moves up as records are
+// written into it. The descriptor, its file and the process are kept for
+// the cut at the process's end (a forked child must not cut its parent's
+// file, nor a descriptor number another file took since).
+struct Reserve {
+  std::uint32_t fin = 0, bout = 0;  // both 0: no reserve in the file
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  pid_t pid = 0;
+  std::vector<std::uint8_t> modele;
+};
+
+namespace {
+
+std::vector<Carte>& Cartes();
+
+// The data file mapping of a handle holding a reserve, else null.
+Carte* AvecReserve(std::int16_t h) {
+  std::vector<Carte>& v = Cartes();
+  if (h < 0 || std::size_t(h) >= v.size()) return nullptr;
+  Carte* c = &v[std::size_t(h)];
+  return c->pReserve && c->pReserve->bout ? c : nullptr;
+}
+
+// Bytes below `end` were written: the counted end follows them, and the
+// reserve is gone once they reach its end.
+void Avance(Carte* c, std::uint64_t end) {
+  Reserve* r = c->pReserve;
+  if (!r || !r->bout || end <= r->fin) return;
+  if (end >= r->bout) r->fin = r->bout = 0;
+  else r->fin = std::uint32_t(end);
+}
+void Avance(std::int16_t h, std::uint64_t end) {
+  if (Carte* c = AvecReserve(h)) Avance(c, end);
+}
+
+// Whether bytes below `end` pass the end the file's size counts.
+bool Passe(const Carte* c, std::uint64_t end) { return c->pReserve && c->pReserve->bout && end > c->pReserve->fin; }
+
+// Cuts the reserve off the file.
+void Coupe(Carte* c) {
+  Reserve* r = c->pReserve;
+  if (!r || !r->bout) return;
+  struct stat st {};
+  if (r->pid == getpid() && fstat(r->fd, &st) == 0 && st.st_dev == r->dev && st.st_ino == r->ino &&
+      ftruncate(r->fd, off_t{r->fin}) != 0)
+    return;
+  c->taille = std::min(c->taille, r->fin);
+  r->fin = r->bout = 0;
+}
+
 bool LitFichier(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
                 std::uint32_t* done) {
   *done = 0;
@@ -74,6 +129,7 @@ bool EcritFichier(std::int16_t h, std::uint32_t offset, const void* buffer, std:
     if (n <= 0) return false;
     total += static_cast<std::uint32_t>(n);
   }
+  Avance(h, std::uint64_t{offset} + count);
   return true;
 }
 
@@ -144,7 +200,6 @@ Liens& L() {
   static Liens l;
   return l;
 }
-std::vector<Carte>& Cartes();
 Carte* Liee(std::int16_t h) {
   if (h < 0) return nullptr;
   if (std::size_t(h) < L().v.size() && L().v[std::size_t(h)]) return L().v[std::size_t(h)];
@@ -161,6 +216,7 @@ bool EcritLibere(const Retenue& t, std::uint32_t off, const void* p, std::uint32
   std::uint64_t fin = std::uint64_t{off} + n;
   if (c && c->bEcriture && fin <= c->taille) {
     std::memcpy(c->p + off, p, n);
+    Avance(c, fin);
     return true;
   }
   if (!EcritFichier(t.h, off, p, n)) return false;
@@ -233,6 +289,8 @@ void vCesseRetenue(std::int16_t h) {
 
 bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
           std::uint32_t* done) {
+  if (const Carte* c = AvecReserve(h); c && Passe(c, std::uint64_t{offset} + count))
+    count = offset < c->pReserve->fin ? c->pReserve->fin - offset : 0;
   bool ok = LitFichier(h, offset, buffer, count, done);
   if (ok && !R().v.empty())
     if (const Retenue* t = Tenue(h)) Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, done);
@@ -287,12 +345,55 @@ std::vector<Carte>& Cartes() {
   return v;
 }
 
+// Every reserve of this process cut off at its end (a normal end without
+// closing the files leaves no deleted records behind).
+void CoupeTout() {
+  for (Carte& c : Cartes()) Coupe(&c);
+}
+
+constexpr std::uint32_t RESERVE_OCTETS = 64u << 10;
+
+// A whole record appended past the reserve (or with none) goes to the file
+// in one system call with a new reserve behind it, below `limit`; false
+// when there is no model for one, and the record is still to be written.
+bool AjouteAvecReserve(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
+                       std::uint32_t limit) {
+  Reserve* r = c->pReserve;
+  if (!r || r->bout || !c->bEcriture || count != r->modele.size() || offset % count) return false;
+  std::uint64_t fin = std::uint64_t{offset} + count;
+  std::uint64_t nb = std::min<std::uint64_t>(RESERVE_OCTETS / count, (limit - fin) / count);
+  int fd = Descripteur(h);
+  struct stat st {};
+  if (nb == 0 || fd < 0 || fstat(fd, &st) != 0 || std::uint64_t(st.st_size) != offset) return false;
+  std::vector<std::uint8_t> b(count * (nb + 1));
+  std::memcpy(b.data(), buffer, count);
+  for (std::uint64_t i = 1; i <= nb; ++i) std::memcpy(b.data() + i * count, r->modele.data(), count);
+  if (!EcritFichier(h, offset, b.data(), std::uint32_t(b.size()))) {
+    // Nothing of a write that failed half way is left for the size to
+    // count; the record then goes the plain way, which reports the failure.
+    int e = errno;
+    if (ftruncate(fd, off_t{offset}) == 0) errno = e;
+    return false;
+  }
+  static const bool enregistre = std::atexit(CoupeTout) == 0;
+  (void)enregistre;
+  r->fin = std::uint32_t(fin);
+  r->bout = std::uint32_t(fin + nb * count);
+  r->fd = fd;
+  r->dev = st.st_dev;
+  r->ino = st.st_ino;
+  r->pid = getpid();
+  Couvre(c, h, r->bout);
+  return true;
+}
+
 }  // namespace
 
 // A held handle reads through the mapping only what the file holds, with
 // its held writes over it.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
-  if (!Couvre(c, h, std::uint64_t{offset} + count)) return bLitTout(h, offset, buffer, count);
+  std::uint64_t fin = std::uint64_t{offset} + count;
+  if (Passe(c, fin) || !Couvre(c, h, fin)) return bLitTout(h, offset, buffer, count);
   std::memcpy(buffer, c->p + offset, count);
   std::uint32_t done = count;
   if (!R().v.empty())
@@ -301,13 +402,15 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
 }
 
 const std::uint8_t* pVoitCarte(Carte* c, std::int16_t h, std::uint32_t offset, std::uint32_t count) {
-  if (bRetenu(h) || !Couvre(c, h, std::uint64_t{offset} + count)) return nullptr;
+  std::uint64_t fin = std::uint64_t{offset} + count;
+  if (bRetenu(h) || Passe(c, fin) || !Couvre(c, h, fin)) return nullptr;
   return c->p + offset;
 }
 
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
                std::uint32_t* done) {
-  if (!Couvre(c, h, std::uint64_t{offset} + count)) return bLit(h, offset, buffer, count, done);
+  std::uint64_t fin = std::uint64_t{offset} + count;
+  if (Passe(c, fin) || !Couvre(c, h, fin)) return bLit(h, offset, buffer, count, done);
   std::memcpy(buffer, c->p + offset, count);
   *done = count;
   if (!R().v.empty())
@@ -325,11 +428,27 @@ bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buf
   bool dedans = c->p ? fin <= c->taille : Couvre(c, h, fin);
   if (dedans && c->bEcriture) {
     std::memcpy(c->p + offset, buffer, count);
+    Avance(c, fin);
     return true;
   }
+  if (AjouteAvecReserve(c, h, offset, buffer, count, limit)) return true;
   if (!bEcrit(h, offset, buffer, count)) return false;
   if (c->p && fin > c->taille && fin <= c->longueur) c->taille = static_cast<std::uint32_t>(fin);
   return true;
+}
+
+void vSansReserve(std::int16_t h) {
+  std::vector<Carte>& v = Cartes();
+  if (h < 0 || std::size_t(h) >= v.size() || !v[std::size_t(h)].pReserve) return;
+  Coupe(&v[std::size_t(h)]);
+  delete v[std::size_t(h)].pReserve;
+  v[std::size_t(h)].pReserve = nullptr;
+}
+
+void vModeleReserve(Carte* c, const void* modele, std::uint16_t n) {
+  if (!c->pReserve) c->pReserve = new Reserve;
+  const auto* m = static_cast<const std::uint8_t*>(modele);
+  c->pReserve->modele.assign(m, m + n);
 }
 
 Carte* pCarte(std::int16_t h) {
@@ -341,7 +460,10 @@ Carte* pCarte(std::int16_t h) {
 
 void vOublieCarte(std::int16_t h) {
   std::vector<Carte>& v = Cartes();
-  if (h >= 0 && std::size_t(h) < v.size()) vLibereCarte(&v[std::size_t(h)]);
+  if (h >= 0 && std::size_t(h) < v.size()) {
+    Coupe(&v[std::size_t(h)]);
+    vLibereCarte(&v[std::size_t(h)]);
+  }
   vLieCarte(h, nullptr);
 }
 
@@ -357,13 +479,18 @@ void vLieCarte(std::int16_t h, Carte* c) {
 
 bool bCoupe(std::int16_t h, std::uint32_t size) {
   std::vector<Carte>& v = Cartes();
-  if (h >= 0 && std::size_t(h) < v.size() && v[std::size_t(h)].taille > size) v[std::size_t(h)].taille = size;
+  if (h >= 0 && std::size_t(h) < v.size()) {
+    Carte& c = v[std::size_t(h)];
+    if (c.pReserve) c.pReserve->fin = c.pReserve->bout = 0;  // the cut takes it
+    if (c.taille > size) c.taille = size;
+  }
   return bDOS_SetSize(h, size) != 0;
 }
 
 void vLibereCarte(Carte* c) {
   if (c->p) munmap(c->p, c->longueur);
   std::free(c->pVues);
+  delete c->pReserve;
   *c = Carte{};
 }
 
@@ -394,6 +521,7 @@ void vOublieVues(Carte* c) {
 std::uint32_t dwTaille(std::int16_t h) {
   if (!R().v.empty())
     if (const Retenue* t = Tenue(h)) return t->fin;
+  if (const Carte* c = AvecReserve(h)) return c->pReserve->fin;
   int fd = Descripteur(h);
   if (fd < 0) return io::dwTaille(h);
   struct stat st {};

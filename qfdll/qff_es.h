@@ -19,6 +19,7 @@ bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t coun
 bool bLitTout(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);
 // Writes exactly `count` bytes.
 bool bEcrit(std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count);
+struct Reserve;
 // A shared mapping of a file, for reading and writing its pages without a
 // system call (writable when the file is open for writing). It sees every
 // write made to the file, by any program, and every program sees its
@@ -30,6 +31,7 @@ struct Carte {
   std::uint16_t bEcriture;  // the mapping is writable
   std::uint8_t* pVues;   // one bit per 1,024-byte page: checked (see bVue)
   std::uint32_t nVues;   // bytes of pVues
+  Reserve* pReserve;     // a data file's reserve (see vModeleReserve), null when none
 };
 // Reads exactly `count` bytes at `offset` through the mapping (made or
 // grown as needed); falls back to bLitTout when the file cannot be mapped.
@@ -50,6 +52,18 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
                std::uint32_t* done);
 // Drops the mapping (and its checked pages).
 void vLibereCarte(Carte* c);
+// Lets a whole record of `n` bytes appended through the mapping of a data
+// file that no other program may open bring a reserve with it, in the same
+// system call: about 64 KiB of copies of `modele` (a deleted record) past
+// the record. The file's size as the engine sees it does not count the
+// reserve (dwTaille and reads stop before it); the next appends are
+// written into it through the mapping, with no system call. It is cut off
+// when the handle is closed or cut and when the process ends; a crash
+// leaves it in the file as deleted records.
+void vModeleReserve(Carte* c, const void* modele, std::uint16_t n);
+// Cuts a handle's reserve off and makes no other (another program may
+// write the file from now on).
+void vSansReserve(std::int16_t h);
 // Pages known to be sound as they stand in the file: checked when read, or
 // written so; a page's mark goes with any other write of it, and every mark
 // when the file may have changed behind the mapping's owner.

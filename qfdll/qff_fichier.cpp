@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "core/dosprim.h"
 #include "kv/segment.h"
@@ -108,6 +109,21 @@ es::Carte* CarteDonnees(const QFF_ContexteFichier* f) {
   return bQFF_Partage(f) ? nullptr : es::pCarte(f->hDonnees);
 }
 
+// An indexed file that no other program writes while this one holds it
+// takes its appends with a reserve of deleted records behind them (the
+// index, not the file's size, counts its records).
+void PrevoitReserve(const QFF_ContexteFichier* f, es::Carte* c) {
+  if (c->pReserve || !Indexe(f) || !(TenuExclusif(f) || f->bVerrouEcriture)) return;
+  std::uint16_t R = f->wTailleEnreg;
+  std::vector<std::uint8_t> supprime(R, ' ');
+  supprime[0] = '*';
+  if (R >= 3) {
+    supprime[R - 2u] = '\r';
+    supprime[R - 1u] = '\n';
+  }
+  es::vModeleReserve(c, supprime.data(), R);
+}
+
 // Header counter at bytes 15-18.
 bool LitCompteur(const QFF_ContexteFichier* f, std::uint32_t* v) {
   std::uint8_t b[4];
@@ -172,6 +188,7 @@ std::uint16_t EcritEnreg(QFF_ContexteFichier* f, std::uint32_t n, char statut, b
   std::uint16_t refus = wQFF_AvantEcriture(f, JNL_DONNEES, Position(f, n), b, taille,
                                            f->wMotDePasse ? CleEnreg(f, n) : 0, &mark);
   es::Carte* c = refus ? nullptr : CarteDonnees(f);
+  if (c) PrevoitReserve(f, c);
   bool ok = !refus && (c ? es::bEcritCarte(c, f->hDonnees, Position(f, n), b, taille, VER_ZONE)
                          : es::bEcrit(f->hDonnees, Position(f, n), b, taille));
   if (!statutSeul) Brouille(f, b, n, false);
@@ -474,6 +491,7 @@ std::uint16_t wQFF_LibereVerrouEcriture(QFF_ContexteFichier* f) {
     std::uint32_t c = 0;
     if (!LitCompteur(f, &c) || !EcritCompteur(f, c + ((c & 1) ? 1 : 2))) r = 6;
   }
+  if (!TenuExclusif(f)) es::vSansReserve(f->hDonnees);
   bDOS_UnlockFile(f->hDonnees, OCTET_ECRITURE, 1);
   f->bVerrouEcriture = 0;
   vVER_Pause();

@@ -98,6 +98,7 @@ void LibereTout(QFF_ContexteFichier* f) {
   if (f->wStation) bDOS_UnlockFile(f->hDonnees, VER_BASE_STATION - f->wStation, 1);
   f->wStation = 0;
   if (f->bExclusif && !f->bVerrousCoupes) bDOS_UnlockFile(f->hDonnees, VER_EXCLUSIF, 1);
+  if (f->bExclusif) es::vSansReserve(f->hDonnees);
   f->bExclusif = 0;
   f->bVerrousCoupes = 0;
 }

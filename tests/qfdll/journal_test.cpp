@@ -416,7 +416,9 @@ TEST(QfJournal, ACancelledTransactionIsJournalledAsTheWritesThatUndoIt) {
   ASSERT_EQ(f.Cree(dir, "UNDO"), 0);
   std::map<i32, i32> recs;
   for (i32 id = 1; id <= 10; ++id) ASSERT_EQ(f.Insere(id, "N" + std::to_string(id), &recs[id]), 0);
-  std::string avant = kvtest::ReadFile(Linux(dir + "UNDO.FIC"));
+  // The header and the ten records: the open file may carry a reserve of
+  // deleted records past them, which the cancel's cut takes away.
+  std::string avant = kvtest::ReadFile(Linux(dir + "UNDO.FIC")).substr(0, 11 * R);
   u16 st = 0;
   WSIPTRSCRE(f.inst, (dir + "TX.LST").c_str(), &st);
   ASSERT_EQ(st, 0);

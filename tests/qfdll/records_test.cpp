@@ -815,6 +815,105 @@ TEST(QfRecords, AnotherProcessSeesEachCallsWritesInExclusiveUse) {
   WSIPCLOSE(a.inst, a.file, &st);
 }
 
+// Whether every record of `raw` from `from` on is a deleted one.
+bool SupprimesDepuis(const std::string& raw, std::size_t from) {
+  for (std::size_t n = from; (n + 1) * R <= raw.size(); ++n)
+    if (raw[n * R] != '*') return false;
+  return raw.size() % R == 0;
+}
+
+// Appends in exclusive use bring a reserve of deleted records past the
+// records the file counts (one system call for many appends): the engine's
+// view stops at the counted end, a forked child's end leaves the parent's
+// reserve alone, and the close cuts it off.
+TEST(QfRecords, AnExclusiveFilesReserveIsNotCountedAndGoesAtTheClose) {
+  std::string dir = Dossier("RESERVE");
+  Fichier a{Instance(2)};
+  u16 st = 0;
+  ASSERT_EQ(Cree(a, dir, "RES"), 0);
+  for (int i = 1; i <= 10; ++i) {
+    i32 n = 0;
+    ASSERT_EQ(a.Insere(i, "R" + std::to_string(i), &n), 0);
+  }
+  std::string fic = Linux(dir + "RES.FIC");
+  std::string raw = kvtest::ReadFile(fic);
+  ASSERT_GT(raw.size(), 11u * R);
+  EXPECT_TRUE(SupprimesDepuis(raw, 11));
+  i32 v = 0;
+  WSIPFONC(a.inst, 19, a.file, &st, &v);
+  EXPECT_EQ(v, 10);
+  i16 del = 0, live = 0;
+  u16 dehors = 0;
+  WSIPGET(a.inst, &del, &live, a.file, &dehors, i32(raw.size() / R) + 1, -1);
+  ASSERT_NE(dehors, 0);
+  WSIPGET(a.inst, &del, &live, a.file, &st, 11, -1);
+  EXPECT_EQ(st, dehors) << "a record of the reserve reads as one past the file's end";
+  pid_t pid = fork();
+  if (pid == 0) std::exit(0);  // the end handlers run in the child
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(kvtest::ReadFile(fic).size(), raw.size());
+  i32 n = 0;
+  ASSERT_EQ(a.Insere(11, "R11", &n), 0);
+  EXPECT_EQ(n, 11);
+  WSIPCLOSE(a.inst, a.file, &st);
+  raw = kvtest::ReadFile(fic);
+  ASSERT_EQ(raw.size(), 12u * R);
+  std::uint8_t attendu[R];
+  Remplit(attendu, 11, "R11");
+  EXPECT_EQ(raw.substr(11 * R), std::string(reinterpret_cast<char*>(attendu), R));
+}
+
+// A process that ends without closing its files cuts its reserves off; one
+// that is killed leaves them as deleted records, which the file opened
+// again takes as such: its records are the index's, and appends go on
+// from the index's next number.
+TEST(QfRecords, AReserveIsCutAtTheProcesssEndAndAKilledOneLeavesDeletedRecords) {
+  std::string dir = Dossier("RESEND");
+  auto enfant = [&](const char* name, bool tue) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      Fichier c{Instance(2)};
+      int ok = Cree(c, dir, name) == 0;
+      for (int i = 1; i <= 10 && ok; ++i) {
+        i32 n = 0;
+        ok = c.Insere(i, "E" + std::to_string(i), &n) == 0;
+      }
+      if (tue) _exit(ok ? 0 : 1);
+      std::exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  };
+  ASSERT_EQ(enfant("FINI", false), 0);
+  EXPECT_EQ(kvtest::ReadFile(Linux(dir + "FINI.FIC")).size(), 11u * R);
+  ASSERT_EQ(enfant("TUE", true), 0);
+  std::string fic = Linux(dir + "TUE.FIC");
+  std::string raw = kvtest::ReadFile(fic);
+  ASSERT_GT(raw.size(), 11u * R);
+  EXPECT_TRUE(SupprimesDepuis(raw, 11));
+
+  Fichier a{Instance(2)};
+  u16 st = 0;
+  ASSERT_EQ(Ouvre(a, dir, "TUE"), 0);
+  i32 v = 0;
+  WSIPFONC(a.inst, 19, a.file, &st, &v);
+  EXPECT_EQ(v, 10);
+  i32 n = 0;
+  ASSERT_EQ(a.Insere(11, "E11", &n), 0);
+  EXPECT_EQ(n, 11);
+  WSIPCLOSE(a.inst, a.file, &st);
+  raw = kvtest::ReadFile(fic);
+  std::uint8_t attendu[R];
+  Remplit(attendu, 11, "E11");
+  EXPECT_EQ(raw.substr(11 * R, R), std::string(reinterpret_cast<char*>(attendu), R));
+  EXPECT_TRUE(SupprimesDepuis(raw, 12));
+  Marche m;
+  m.Lance(Linux(dir + "TUE.NDX"));
+  EXPECT_EQ(m.feuilles[0].size(), 11u);
+}
+
 TEST(QfRecords, RootExchangeSwapsTwoTrees) {
   std::string dir = Dossier("EXCH");
   Fichier f{Instance()};
