@@ -244,6 +244,52 @@ TEST(QfTransactions, CancelRestoresTheFileAsItWasAndEndKeepsTheChanges) {
   EXPECT_EQ(v.Ferme(), 0);
 }
 
+// Appends outside a transaction leave a reserve of deleted records past the
+// file's counted end; a transaction's appends go into it only when their
+// writes are released, a cancel cuts the file back to the records it
+// counted, and a committed transaction's records are the file's.
+TEST(QfTransactions, ATransactionOverAFilesReserveCountsOnlyItsRecords) {
+  std::string dir = Dossier("TRANS");
+  std::map<i32, i32> numeros;
+  ASSERT_EQ(Prepare(dir, "RESERVE", &numeros), 0);
+  std::string fic = Linux(dir + "RESERVE.FIC");
+  Modele m = Initial();
+  Fichier f{Instance(2)};
+  u16 st = 0;
+  auto ajoute = [&](i32 id) {
+    i32 n = 0;
+    m[id] = Nom("A" + std::to_string(id));
+    return f.Insere(id, "A" + std::to_string(id), &n);
+  };
+  ASSERT_EQ(f.Ouvre(dir, "RESERVE"), 0);
+  ASSERT_EQ(ajoute(21), 0);
+  std::size_t compte = 22 * R;
+  ASSERT_GT(kvtest::ReadFile(fic).size(), compte) << "no reserve";
+  WSIPTRSCRE(f.inst, kListe, &st);
+  ASSERT_EQ(st, 0);
+  Modele avant = m;
+  for (i32 id = 100; id < 110; ++id) ASSERT_EQ(ajoute(id), 0);
+  WSIPTRSANN(f.inst, &st);
+  ASSERT_EQ(st, 0);
+  m = avant;
+  EXPECT_EQ(kvtest::ReadFile(fic).size(), compte);
+
+  ASSERT_EQ(f.Ouvre(dir, "RESERVE"), 0);
+  ASSERT_EQ(ajoute(22), 0);
+  WSIPTRSCRE(f.inst, kListe, &st);
+  ASSERT_EQ(st, 0);
+  for (i32 id = 200; id < 210; ++id) ASSERT_EQ(ajoute(id), 0);
+  WSIPTRSFIN(f.inst, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(Contenu(f), m);
+  ASSERT_EQ(f.Ferme(), 0);
+  EXPECT_EQ(kvtest::ReadFile(fic).size(), 33u * R);
+  Fichier v{Instance()};
+  ASSERT_EQ(v.Ouvre(dir, "RESERVE"), 0);
+  EXPECT_EQ(Contenu(v), m);
+  EXPECT_EQ(v.Ferme(), 0);
+}
+
 TEST(QfTransactions, AFailedStartLeavesNothingAndOptionTwoSavesNothing) {
   std::string dir = Dossier("TRANS");
   std::map<i32, i32> numeros;
