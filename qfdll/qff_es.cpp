@@ -345,10 +345,14 @@ std::vector<Carte>& Cartes() {
   return v;
 }
 
-// Every reserve of this process cut off at its end (a normal end without
-// closing the files leaves no deleted records behind).
+// Every reserve of this process cut off and dropped at its end (a normal
+// end without closing the files leaves no deleted records behind).
 void CoupeTout() {
-  for (Carte& c : Cartes()) Coupe(&c);
+  for (Carte& c : Cartes()) {
+    Coupe(&c);
+    delete c.pReserve;
+    c.pReserve = nullptr;
+  }
 }
 
 constexpr std::uint32_t RESERVE_OCTETS = 64u << 10;
