@@ -289,9 +289,12 @@ void vCesseRetenue(std::int16_t h) {
 
 bool bLit(std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
           std::uint32_t* done) {
+  // The file holds nothing past a reserve's counted end; held writes past
+  // it are still laid over what was read.
+  std::uint32_t dansFichier = count;
   if (const Carte* c = AvecReserve(h); c && Passe(c, std::uint64_t{offset} + count))
-    count = offset < c->pReserve->fin ? c->pReserve->fin - offset : 0;
-  bool ok = LitFichier(h, offset, buffer, count, done);
+    dansFichier = offset < c->pReserve->fin ? c->pReserve->fin - offset : 0;
+  bool ok = LitFichier(h, offset, buffer, dansFichier, done);
   if (ok && !R().v.empty())
     if (const Retenue* t = Tenue(h)) Recouvre(*t, offset, static_cast<std::uint8_t*>(buffer), count, done);
   return ok;

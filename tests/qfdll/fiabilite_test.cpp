@@ -256,10 +256,10 @@ TEST(QfTransactions, ATransactionOverAFilesReserveCountsOnlyItsRecords) {
   Modele m = Initial();
   Fichier f{Instance(2)};
   u16 st = 0;
+  std::map<i32, i32> nums;
   auto ajoute = [&](i32 id) {
-    i32 n = 0;
     m[id] = Nom("A" + std::to_string(id));
-    return f.Insere(id, "A" + std::to_string(id), &n);
+    return f.Insere(id, "A" + std::to_string(id), &nums[id]);
   };
   ASSERT_EQ(f.Ouvre(dir, "RESERVE"), 0);
   ASSERT_EQ(ajoute(21), 0);
@@ -279,6 +279,10 @@ TEST(QfTransactions, ATransactionOverAFilesReserveCountsOnlyItsRecords) {
   WSIPTRSCRE(f.inst, kListe, &st);
   ASSERT_EQ(st, 0);
   for (i32 id = 200; id < 210; ++id) ASSERT_EQ(ajoute(id), 0);
+  for (i32 id = 200; id < 210; ++id) {  // read back while the transaction holds them
+    ASSERT_EQ(f.Lit(nums[id]), 0) << id;
+    EXPECT_EQ(f.Id(), id);
+  }
   WSIPTRSFIN(f.inst, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(Contenu(f), m);
