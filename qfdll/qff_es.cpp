@@ -256,12 +256,10 @@ bool bLibereTout() {
   if (r.octets == 0) return true;
   auto ecrit = [&](Retenue& t) {
     bool ok = true;
-    for (auto& [off, s] : t.morceaux) ok = EcritLibere(t, off, s.data(), std::uint32_t(s.size())) && ok;
-    r.octets -= std::min(r.octets, [&] {
-      std::size_t n = 0;
-      for (auto& m : t.morceaux) n += m.second.size();
-      return n;
-    }());
+    for (auto& [off, s] : t.morceaux) {
+      ok = EcritLibere(t, off, s.data(), std::uint32_t(s.size())) && ok;
+      r.octets -= std::min(r.octets, s.size());
+    }
     t.morceaux.clear();
     return ok;
   };
@@ -400,7 +398,7 @@ bool AjouteAvecReserve(Carte* c, std::int16_t h, std::uint32_t offset, const voi
 // its held writes over it.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count) {
   std::uint64_t fin = std::uint64_t{offset} + count;
-  if (Passe(c, fin) || !Couvre(c, h, fin)) return bLitTout(h, offset, buffer, count);
+  if (!c || Passe(c, fin) || !Couvre(c, h, fin)) return bLitTout(h, offset, buffer, count);
   std::memcpy(buffer, c->p + offset, count);
   std::uint32_t done = count;
   if (!R().v.empty())
@@ -417,7 +415,7 @@ const std::uint8_t* pVoitCarte(Carte* c, std::int16_t h, std::uint32_t offset, s
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count,
                std::uint32_t* done) {
   std::uint64_t fin = std::uint64_t{offset} + count;
-  if (Passe(c, fin) || !Couvre(c, h, fin)) return bLit(h, offset, buffer, count, done);
+  if (!c || Passe(c, fin) || !Couvre(c, h, fin)) return bLit(h, offset, buffer, count, done);
   std::memcpy(buffer, c->p + offset, count);
   *done = count;
   if (!R().v.empty())
@@ -429,7 +427,7 @@ bool bEcritCarte(Carte* c, std::int16_t h, std::uint32_t offset, const void* buf
                  std::uint32_t limit) {
   std::uint64_t fin = std::uint64_t{offset} + count;
   bool tenue = !R().v.empty() && Tenue(h);
-  if (tenue || win::powercut::Armed() || fin > limit) return bEcrit(h, offset, buffer, count);
+  if (!c || tenue || win::powercut::Armed() || fin > limit) return bEcrit(h, offset, buffer, count);
   // A file not mapped yet is mapped by its first write inside it; a write
   // past the end of the file as mapped goes to the file, which then holds it.
   bool dedans = c->p ? fin <= c->taille : Couvre(c, h, fin);

@@ -33,6 +33,8 @@ struct Carte {
   std::uint32_t nVues;   // bytes of pVues
   Reserve* pReserve;     // a data file's reserve (see vModeleReserve), null when none
 };
+// The reads and writes through a mapping take a null one for a file read
+// and written without (bLitTout, bEcrit, bLit).
 // Reads exactly `count` bytes at `offset` through the mapping (made or
 // grown as needed); falls back to bLitTout when the file cannot be mapped.
 bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std::uint32_t count);

@@ -127,8 +127,7 @@ void PrevoitReserve(const QFF_ContexteFichier* f, es::Carte* c) {
 // Header counter at bytes 15-18.
 bool LitCompteur(const QFF_ContexteFichier* f, std::uint32_t* v) {
   std::uint8_t b[4];
-  es::Carte* c = CarteDonnees(f);
-  if (!(c ? es::bLitCarte(c, f->hDonnees, OFFSET_COMPTEUR, b, 4) : es::bLitTout(f->hDonnees, OFFSET_COMPTEUR, b, 4))) {
+  if (!es::bLitCarte(CarteDonnees(f), f->hDonnees, OFFSET_COMPTEUR, b, 4)) {
     QFF_TRACE(11, "handle=%d errno=%d", {win::FmtArg(f->hDonnees), win::FmtArg(es::nErreur())});
     return false;
   }
@@ -138,9 +137,7 @@ bool LitCompteur(const QFF_ContexteFichier* f, std::uint32_t* v) {
 bool EcritCompteur(QFF_ContexteFichier* f, std::uint32_t v) {
   std::uint32_t mark = 0;
   if (wQFF_AvantEcriture(f, JNL_DONNEES, OFFSET_COMPTEUR, &v, 4, 0, &mark)) return false;
-  es::Carte* c = CarteDonnees(f);
-  if (c ? es::bEcritCarte(c, f->hDonnees, OFFSET_COMPTEUR, &v, 4, VER_ZONE) : es::bEcrit(f->hDonnees, OFFSET_COMPTEUR, &v, 4))
-    return true;
+  if (es::bEcritCarte(CarteDonnees(f), f->hDonnees, OFFSET_COMPTEUR, &v, 4, VER_ZONE)) return true;
   vQFF_EcritureManquee(f, mark);
   QFF_TRACE(7, "handle=%d errno=%d", {win::FmtArg(f->hDonnees), win::FmtArg(es::nErreur())});
   return false;
@@ -153,9 +150,7 @@ std::uint16_t LitEnreg(QFF_ContexteFichier* f, std::uint32_t n) {
     QFF_TRACE(31, "recno=%ld lenr=%d errno=%d", {win::FmtArg(n), win::FmtArg(0), win::FmtArg(0)});
     return 11;
   }
-  es::Carte* c = CarteDonnees(f);
-  bool ok = c ? es::bLitCarte(c, f->hDonnees, Position(f, n), f->pTampon, R, &done)
-              : es::bLit(f->hDonnees, Position(f, n), f->pTampon, R, &done);
+  bool ok = es::bLitCarte(CarteDonnees(f), f->hDonnees, Position(f, n), f->pTampon, R, &done);
   if (ok && done < R) {
     QFF_TRACE(31, "recno=%ld lenr=%d errno=%d", {win::FmtArg(n), win::FmtArg(done), win::FmtArg(0)});
     return 11;
@@ -189,8 +184,7 @@ std::uint16_t EcritEnreg(QFF_ContexteFichier* f, std::uint32_t n, char statut, b
                                            f->wMotDePasse ? CleEnreg(f, n) : 0, &mark);
   es::Carte* c = refus ? nullptr : CarteDonnees(f);
   if (c) PrevoitReserve(f, c);
-  bool ok = !refus && (c ? es::bEcritCarte(c, f->hDonnees, Position(f, n), b, taille, VER_ZONE)
-                         : es::bEcrit(f->hDonnees, Position(f, n), b, taille));
+  bool ok = !refus && es::bEcritCarte(c, f->hDonnees, Position(f, n), b, taille, VER_ZONE);
   if (!statutSeul) Brouille(f, b, n, false);
   if (refus) return refus;
   if (!ok) {

@@ -325,9 +325,7 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
     NDX_Descripteur* d = kind == 2 ? pCAC_Descripteur(std::uint16_t(slot + 1)) : nullptr;
     es::Carte* c = kind == 2 ? (d && d->hFichier == h ? &d->stCarte : nullptr) : es::pCarte(h);
     std::uint32_t done = 0;
-    if (!(c ? es::bLitCarte(c, h, offset, b.data() + sizeof e, size, &done)
-            : es::bLit(h, offset, b.data() + sizeof e, size, &done)))
-      return 16;
+    if (!es::bLitCarte(c, h, offset, b.data() + sizeof e, size, &done)) return 16;
   }
   std::memcpy(b.data() + b.size() - 2, &e.wLongueur, 2);
   // The image reaches the disk before the write it protects: that write is
