@@ -484,11 +484,9 @@ void vLieCarte(std::int16_t h, Carte* c) {
 
 bool bCoupe(std::int16_t h, std::uint32_t size) {
   std::vector<Carte>& v = Cartes();
-  if (h >= 0 && std::size_t(h) < v.size()) {
-    Carte& c = v[std::size_t(h)];
-    if (c.pReserve) c.pReserve->fin = c.pReserve->bout = 0;  // the cut takes it
-    if (c.taille > size) c.taille = size;
-  }
+  if (h >= 0 && std::size_t(h) < v.size() && v[std::size_t(h)].pReserve)
+    v[std::size_t(h)].pReserve->fin = v[std::size_t(h)].pReserve->bout = 0;  // the cut takes it
+  if (Carte* c = Liee(h); c && c->taille > size) c->taille = size;
   return bDOS_SetSize(h, size) != 0;
 }
 

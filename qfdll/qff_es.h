@@ -81,8 +81,8 @@ void vOublieCarte(std::int16_t h);
 // Links a mapping kept elsewhere (an index's) to its handle, for the
 // release of the handle's held writes; null unlinks.
 void vLieCarte(std::int16_t h, Carte* c);
-// Cuts a file back (or extends it) to `size` bytes; its mapping then holds
-// no byte past the new end.
+// Cuts a file back (or extends it) to `size` bytes; its mapping (the data
+// file's or the index's linked to it) then holds no byte past the new end.
 bool bCoupe(std::int16_t h, std::uint32_t size);
 
 // Size of an open file (its writes held back included), 0 when unknown.

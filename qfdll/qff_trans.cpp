@@ -169,9 +169,7 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
     std::int16_t h = it->e.wGenre == 1 ? hData : hIndex;
     if (h < 0) continue;
     if (!it->p) {
-      std::uint32_t taille = it->e.dwTaille;
-      if (!es::bCoupe(h, taille)) return 48;
-      if (d && h == hIndex) d->stCarte.taille = std::min(d->stCarte.taille, taille);
+      if (!es::bCoupe(h, it->e.dwTaille)) return 48;
       continue;
     }
     std::uint32_t mark = 0;
