@@ -949,7 +949,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   } while (0)
   WR_SUIVANT;
 op0:
-  // What OpRetRapide does, with the return expanded.
+  // What OpRet does, with the return expanded.
   if (e.r.EndAdr) {
     stop = 2;
     goto arret;

@@ -837,20 +837,4 @@ WR_RAPIDE std::uint16_t OpFixeResRapide(S& s) {
   return General(s, OpFixeRes);
 }
 
-template <class S>
-WR_RAPIDE std::uint16_t OpRetRapide(S& s) {
-  WR_Etat& e = Et(s);
-  if (e.r.EndAdr) return 2;
-  Pose(s);
-  std::int16_t mode = RetourProcedure(e, false);
-  Reprend(s);
-  if (mode == 0) {
-    WR_VERIFIE(e.r.ip != nullptr);
-    return 1;
-  }
-  if (mode == -1) return 2;
-  if (e.pStatut) *e.pStatut |= ST_FINI;
-  return 3;
-}
-
 }  // namespace kv
