@@ -2,37 +2,21 @@
 // the same work: inserts, look-ups by key and a key-order scan of one file.
 // Prints the time per statement of each and the layer's overhead. Run with
 // a record count (default 100,000).
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "bench_args.h"
 #include "statement_call.h"
-#include "core/dyn.h"
 #include "data/qf_glue.h"
-#include "lib/kvd.h"
-#include "sb/sb.h"
-#include "win/dos.h"
 #include "win/memory.h"
-#include "win/session.h"
 
 namespace {
 
-using Horloge = std::chrono::steady_clock;
-double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); }
-
-[[noreturn]] void Echec(const char* what, int code) {
-  std::fprintf(stderr, "data_vs_qf: %s failed: %d (%s)\n", what, code, kv::pszQF_TexteErreur());
-  std::exit(1);
-}
-
 using bench::Appel;
+using bench::Depuis;
+using bench::Echec;
+using bench::Horloge;
 
 std::int32_t Id(int i, int n) { return static_cast<std::int32_t>((static_cast<long long>(i) * 7919) % n + 1); }
 
@@ -48,25 +32,11 @@ constexpr bench::Usage kUsage{
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   const int n = static_cast<int>(bench::Number(argc, argv, 1, 100000, 1, 10000000, kUsage));
-  std::string root = bench::WorkFolder(kUsage);
-  win::session::Open(root.c_str());
-  kv::vDynInit();
-  if (!kv::bWrDemarre() || !kv::pstWrCreeContexte(nullptr, false)) {
-    std::fprintf(stderr, "data_vs_qf: the interpreter did not start\n");
-    return 1;
-  }
-  kvfix::KvdAnalysis a;
-  kvfix::ParseKvd("analysis BENCH\nfile BENCH prefix BE\nitem ID type 5 size 4 unique\nitem NOM type 2 size 31 dup\n", &a);
-  win::dos::MakeDir("C:\\QSF");
-  std::string linux;
-  win::dos::LinuxPath("C:\\QSF\\BENCH.KVD", &linux);
-  kvfix::WriteKvd(linux, a);
-  kv::vQF_InitGlue();
-  if (std::int16_t r = kv::nQF_OuvreAnalyse("BENCH", "")) Echec("analysis", r);
-  win::HGLOBAL hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 4096);
-  auto* block = static_cast<std::uint8_t*>(win::GlobalLock(hb));
+  bench::Banc banc = bench::Demarre(
+      kUsage, "analysis BENCH\nfile BENCH prefix BE\nitem ID type 5 size 4 unique\nitem NOM type 2 size 31 dup\n");
+  std::uint8_t* block = banc.block;
 
-  Appel cree("data_vs_qf", block);
+  Appel cree(block);
   cree.Texte("BENCH");
   cree.Run(3);
   kv::WR_RefVariable rid{}, rnom{};
@@ -85,7 +55,7 @@ int main(int argc, char** argv) {
 
   double glue[3], direct[3];
   // Through the statements.
-  Appel ajoute("data_vs_qf", block + 1024);
+  Appel ajoute(block + 1024);
   ajoute.Texte("BENCH");
   auto t = Horloge::now();
   for (int i = 0; i < n; ++i) {
@@ -94,7 +64,7 @@ int main(int argc, char** argv) {
     ajoute.Run(1);
   }
   glue[0] = Depuis(t);
-  Appel cherche("data_vs_qf", block + 2048);
+  Appel cherche(block + 2048);
   cherche.Texte("BENCH");
   cherche.Texte("ID");
   void* valeur = cherche.Arg(kv::TYP_LONG, id, 4);
@@ -105,7 +75,7 @@ int main(int argc, char** argv) {
     if (!kv::H().Trouve || lit(id) != Id(i, n)) Echec("look-up", Id(i, n));
   }
   glue[1] = Depuis(t);
-  Appel premier("data_vs_qf", block + 3072);
+  Appel premier(block + 3072);
   premier.Texte("BENCH");
   premier.Texte("ID");
   t = Horloge::now();
@@ -187,8 +157,6 @@ int main(int argc, char** argv) {
     std::printf("%-16s %12.3f %12.3f %12.3f\n", what[k], g, d, g - d);
   }
   std::printf("insert through the exports with the statement's lock and unlock: %.3f\n", directLocked * 1e6 / n);
-  kv::vQF_Termine();
-  win::GlobalFree(hb);
-  std::filesystem::remove_all(root);
+  bench::Termine(banc);
   return 0;
 }

@@ -3,35 +3,22 @@
 // condition on an item that is no key. Prints the time of each; the SQL side
 // calls the library's entries, as the runtime does. Run with a record count
 // (default 100,000).
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "bench_args.h"
 #include "statement_call.h"
-#include "core/dyn.h"
 #include "data/qf_glue.h"
-#include "lib/kvd.h"
-#include "sb/sb.h"
-#include "win/dos.h"
 #include "win/memory.h"
-#include "win/session.h"
 #include "win/task.h"
 
 namespace {
 
-using Horloge = std::chrono::steady_clock;
-double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); }
-
-[[noreturn]] void Echec(const char* what, long code) {
-  std::fprintf(stderr, "sql_vs_statements: %s failed: %ld (%s)\n", what, code, kv::pszQF_TexteErreur());
-  std::exit(1);
-}
-
 using bench::Appel;
+using bench::Depuis;
+using bench::Echec;
+using bench::Horloge;
 
 std::int32_t Id(long i, int n) { return static_cast<std::int32_t>((i * 7919) % n + 1); }
 
@@ -72,27 +59,12 @@ constexpr bench::Usage kUsage{
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   const int n = static_cast<int>(bench::Number(argc, argv, 1, 100000, 200, 10000000, kUsage));
-  std::string root = bench::WorkFolder(kUsage);
-  win::session::Open(root.c_str());
-  kv::vDynInit();
-  if (!kv::bWrDemarre() || !kv::pstWrCreeContexte(nullptr, false)) {
-    std::fprintf(stderr, "sql_vs_statements: the interpreter did not start\n");
-    return 1;
-  }
-  kvfix::KvdAnalysis a;
-  kvfix::ParseKvd(
+  bench::Banc banc = bench::Demarre(
+      kUsage,
       "analysis BENCH\nfile BENCH prefix BE\nitem ID type 5 size 4 unique\nitem NOM type 2 size 31 dup\n"
-      "item QTE type 3 size 2\n",
-      &a);
-  win::dos::MakeDir("C:\\QSF");
-  std::string linux;
-  win::dos::LinuxPath("C:\\QSF\\BENCH.KVD", &linux);
-  kvfix::WriteKvd(linux, a);
-  kv::vQF_InitGlue();
-  if (std::int16_t r = kv::nQF_OuvreAnalyse("BENCH", "")) Echec("analysis", r);
-  win::HGLOBAL hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 4096);
-  auto* block = static_cast<std::uint8_t*>(win::GlobalLock(hb));
-  Appel cree("sql_vs_statements", block);
+      "item QTE type 3 size 2\n");
+  std::uint8_t* block = banc.block;
+  Appel cree(block);
   cree.Texte("BENCH");
   cree.Run(3);
   kv::WR_RefVariable rid{}, rnom{}, rqte{};
@@ -102,7 +74,7 @@ int main(int argc, char** argv) {
   void* id = win::PtrFromFar(rid.pAdresse, 4);
   void* qte = win::PtrFromFar(rqte.pAdresse, 2);
   auto* nom = static_cast<char*>(win::PtrFromFar(rnom.pAdresse, 31));
-  Appel ajoute("sql_vs_statements", block + 1024);
+  Appel ajoute(block + 1024);
   ajoute.Texte("BENCH");
   long negatifs = 0;
   for (int i = 0; i < n; ++i) {
@@ -118,11 +90,11 @@ int main(int argc, char** argv) {
 
   // The statements: look-ups, ranges (a search, then next while in range),
   // the whole file in key order.
-  Appel cherche("sql_vs_statements", block + 2048);
+  Appel cherche(block + 2048);
   cherche.Texte("BENCH");
   cherche.Texte("ID");
   void* valeur = cherche.Arg(kv::TYP_LONG, id, 4);
-  Appel suivant("sql_vs_statements", block + 3072);
+  Appel suivant(block + 3072);
   suivant.Texte("BENCH");
   suivant.Texte("ID");
   auto lit = [](const void* p) {
@@ -149,7 +121,7 @@ int main(int argc, char** argv) {
     if (vus != 100) Echec("range", vus);
   }
   double stmtPlage = Depuis(t);
-  Appel premier("sql_vs_statements", block + 3584);
+  Appel premier(block + 3584);
   premier.Texte("BENCH");
   premier.Texte("ID");
   t = Horloge::now();
@@ -203,8 +175,6 @@ int main(int argc, char** argv) {
   std::printf("%-36s %12.2f %12.2f\n", "range of 100 keys (microseconds)", stmtPlage * 1e6 / plages,
               sqlPlage * 1e6 / plages);
   std::printf("%-36s %12.2f %12.2f\n", "count on a non-key item (ms)", stmtScan * 1e3, sqlScan * 1e3);
-  kv::vQF_Termine();
-  win::GlobalFree(hb);
-  std::filesystem::remove_all(root);
+  bench::Termine(banc);
   return 0;
 }

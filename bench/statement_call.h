@@ -1,28 +1,88 @@
-// A database statement's call block for the benchmarks that drive the
-// data-access layer as the interpreter does: the values in a global block
-// so that they have far addresses. A statement that fails ends the program
-// with the layer's error text.
+// What the benchmarks that drive the data-access layer as the interpreter
+// does share: their start (a session, the interpreter, an analysis BENCH
+// opened from fixture text), a clock, the way out on a failure with the
+// layer's error text, and a database statement's call block, whose values
+// lie in a global block so that they have far addresses.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "bench_args.h"
+#include "core/dyn.h"
 #include "data/qf_glue.h"
+#include "lib/kvd.h"
+#include "sb/sb.h"
+#include "win/dos.h"
 #include "win/memory.h"
+#include "win/session.h"
 
 namespace bench {
 
+using Horloge = std::chrono::steady_clock;
+inline double Depuis(Horloge::time_point t) { return std::chrono::duration<double>(Horloge::now() - t).count(); }
+
+// The program's name that starts its messages (set by Demarre).
+inline const char* gProgramme = "";
+
+[[noreturn]] inline void Echec(const char* what, long code) {
+  std::fprintf(stderr, "%s: %s failed: %ld (%s)\n", gProgramme, what, code, kv::pszQF_TexteErreur());
+  std::exit(1);
+}
+
+// A started benchmark: its work folder, and a zeroed global block of 4 KiB
+// for the call blocks.
+struct Banc {
+  std::string root;
+  win::HGLOBAL hb;
+  std::uint8_t* block;
+};
+
+// Opens a session in a new work folder, starts the interpreter with a
+// context, writes analysis `kvd` (fixture text naming analysis BENCH) as
+// C:\QSF\BENCH.KVD and opens it. Ends the program on a failure.
+inline Banc Demarre(const Usage& u, const char* kvd) {
+  gProgramme = u.name;
+  Banc b{WorkFolder(u), 0, nullptr};
+  win::session::Open(b.root.c_str());
+  kv::vDynInit();
+  if (!kv::bWrDemarre() || !kv::pstWrCreeContexte(nullptr, false)) {
+    std::fprintf(stderr, "%s: the interpreter did not start\n", u.name);
+    std::exit(1);
+  }
+  kvfix::KvdAnalysis a;
+  kvfix::ParseKvd(kvd, &a);
+  win::dos::MakeDir("C:\\QSF");
+  std::string linux;
+  win::dos::LinuxPath("C:\\QSF\\BENCH.KVD", &linux);
+  kvfix::WriteKvd(linux, a);
+  kv::vQF_InitGlue();
+  if (std::int16_t r = kv::nQF_OuvreAnalyse("BENCH", "")) Echec("analysis", r);
+  b.hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 4096);
+  b.block = static_cast<std::uint8_t*>(win::GlobalLock(b.hb));
+  return b;
+}
+
+// Ends the data-access layer and removes the block and the work folder.
+inline void Termine(const Banc& b) {
+  kv::vQF_Termine();
+  win::GlobalFree(b.hb);
+  std::filesystem::remove_all(b.root);
+}
+
 struct Appel {
-  const char* programme;
   std::uint8_t* base;
   win::FARPTR values[51] = {};
   std::uint8_t types[51] = {};
   std::uint16_t sizes[51] = {};
   char flags[51];
   std::int16_t n = 0;
-  Appel(const char* prog, std::uint8_t* block) : programme(prog), base(block) {
+  explicit Appel(std::uint8_t* block) : base(block) {
     std::memset(flags, 'N', sizeof flags);
     values[0] = win::FarFromPtr(base);
     sizes[0] = 16;
@@ -41,9 +101,8 @@ struct Appel {
     std::uint16_t status = 0;
     std::int16_t k = kv::nQF_AppelFonction(n, values, types, sizes, flags, index, &status);
     if (!k && !status) return;
-    std::fprintf(stderr, "%s: statement %u failed: %d (%s)\n", programme, index, k ? k : status,
-                 kv::pszQF_TexteErreur());
-    std::exit(1);
+    std::string what = "statement " + std::to_string(index);
+    Echec(what.c_str(), k ? k : status);
   }
 };
 

@@ -15,7 +15,6 @@
 #include "core/msg.h"
 #include "kv/segment.h"
 #include "sb/etat.h"
-#include "sb/etat.h"
 #include "sb/module.h"
 #include "sb/sb.h"
 #include "win/memory.h"

@@ -347,8 +347,6 @@ std::int16_t nWrRetourProcedure(bool unwinding);
 std::int16_t EntreeProcedure(WR_Etat& e, std::uint16_t module, WR_Identificateur* id, std::int16_t mode,
                              std::int16_t count, bool publish, bool method);
 std::int16_t RetourProcedure(WR_Etat& e, bool unwinding);
-// A procedure called from Sarbo code (opcode 39).
-std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count);
 // A method of the object below the arguments, in declared module `module`
 // (opcode 97).
 std::int16_t AppelMethode(WR_Etat& e, std::uint16_t module, std::uint8_t count);

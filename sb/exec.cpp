@@ -712,12 +712,6 @@ namespace {
 
 }  // namespace
 
-std::int16_t AppelProcedure(WR_Etat& e, WR_Identificateur* id, std::uint8_t count) {
-  const WR_Appel& a = e.appels[WR_AppelDe(id)];
-  if (a.id != id || !EntreeRapide(e, a.nModule, count, false)) return EntreeProcedure(e, 0, id, 0, count, false, false);
-  return 0;
-}
-
 std::int16_t AppelMethode(WR_Etat& e, std::uint16_t module, std::uint8_t count) {
   if (!EntreeRapide(e, module, count, true)) return EntreeProcedure(e, module, nullptr, 0, count, false, true);
   return 0;
@@ -955,7 +949,7 @@ std::uint16_t Boucle(WR_Etat& e, bool nested) {
   } while (0)
   WR_SUIVANT;
 op0:
-  // What OpRetRapide does, with the return expanded.
+  // What OpRet does, with the return expanded.
   if (e.r.EndAdr) {
     stop = 2;
     goto arret;

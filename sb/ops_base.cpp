@@ -401,6 +401,16 @@ std::uint16_t OpFinDefaut(WR_Etat& e) {
 
 // ---- return ----
 
-std::uint16_t OpRet(WR_Etat& e) { return OpRetRapide(e); }
+std::uint16_t OpRet(WR_Etat& e) {
+  if (e.r.EndAdr) return 2;
+  std::int16_t mode = RetourProcedure(e, false);
+  if (mode == 0) {
+    WR_VERIFIE(e.r.ip != nullptr);
+    return 1;
+  }
+  if (mode == -1) return 2;
+  if (e.pStatut) *e.pStatut |= ST_FINI;
+  return 3;
+}
 
 }  // namespace kv

@@ -694,6 +694,26 @@ WR_RAPIDE std::uint16_t OpEmpileThisRapide(S& s) {
   return 0;
 }
 
+// The member or method that row n found before in the class of the object
+// on top of the stack, when that object and the current one lie among the
+// variables or on the stack; null otherwise. The entry is popped and
+// pushed again: a damaged guard refuses the push.
+template <class S>
+WR_RAPIDE const WR_Resolution* ResoluSurHaut(S& s, std::uint16_t n) {
+  WR_Etat& e = Et(s);
+  WR_EntreePile* sp = SP(s);
+  std::uint16_t cls, self;
+  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || Garde(s)->v.w != WR_GARDE ||
+      !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
+    return nullptr;
+  bool inside = false;
+  if (e.r.pThis) {
+    if (!ClasseProche(e, e.r.pThis, &self)) return nullptr;
+    inside = self == cls;
+  }
+  return Resolu(e, &e.r.ids.pId[n], cls, inside);
+}
+
 // A member found before of an object among the variables or on the stack,
 // by address, or a plain integer one by value: what OpMembre does then.
 template <class S>
@@ -701,16 +721,10 @@ WR_RAPIDE std::uint16_t OpMembreRapide(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
   WR_EntreePile* sp = SP(s);
-  std::uint16_t n, cls, self;
+  std::uint16_t n;
   std::memcpy(&n, ip, 2);
   std::uint8_t flag = ip[2];
-  // The entry is popped and pushed again: a damaged guard refuses the push.
-  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || Garde(s)->v.w != WR_GARDE ||
-      !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
-    return General(s, OpMembre);
-  bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
-  if (e.r.pThis && !inside && !ClasseProche(e, e.r.pThis, &self)) return General(s, OpMembre);
-  const WR_Resolution* r = Resolu(e, &e.r.ids.pId[n], cls, inside);
+  const WR_Resolution* r = ResoluSurHaut(s, n);
   if (!r) return General(s, OpMembre);
   win::FARPTR adr = sp[-1].v.dw + static_cast<std::uint32_t>(r->off);
   WR_EntreePile* p = sp - 1;
@@ -742,14 +756,9 @@ WR_RAPIDE std::uint16_t OpPrepMethodeRapide(S& s) {
   WR_Etat& e = Et(s);
   const std::uint8_t* ip = IP(s);
   WR_EntreePile* sp = SP(s);
-  std::uint16_t n, cls, self, part;
+  std::uint16_t n, part;
   std::memcpy(&n, ip, 2);
-  if (NbEntrees(s) == 0 || MotType(sp[-1].t) != TYP_OBJET || Garde(s)->v.w != WR_GARDE ||
-      e.r.pExMax - e.r.pExSP < 2 || !ClasseProche(e, sp[-1].v.dw, &cls) || !cls)
-    return General(s, OpPrepMethode);
-  bool inside = e.r.pThis && ClasseProche(e, e.r.pThis, &self) && self == cls;
-  if (e.r.pThis && !inside && !ClasseProche(e, e.r.pThis, &self)) return General(s, OpPrepMethode);
-  const WR_Resolution* r = Resolu(e, &e.r.ids.pId[n], cls, inside);
+  const WR_Resolution* r = e.r.pExMax - e.r.pExSP < 2 ? nullptr : ResoluSurHaut(s, n);
   if (!r) return General(s, OpPrepMethode);
   win::FARPTR adr = sp[-1].v.dw + static_cast<std::uint32_t>(r->off);
   if (!ClasseProche(e, adr, &part)) return General(s, OpPrepMethode);
@@ -826,22 +835,6 @@ WR_RAPIDE std::uint16_t OpFixeResRapide(S& s) {
     }
   }
   return General(s, OpFixeRes);
-}
-
-template <class S>
-WR_RAPIDE std::uint16_t OpRetRapide(S& s) {
-  WR_Etat& e = Et(s);
-  if (e.r.EndAdr) return 2;
-  Pose(s);
-  std::int16_t mode = RetourProcedure(e, false);
-  Reprend(s);
-  if (mode == 0) {
-    WR_VERIFIE(e.r.ip != nullptr);
-    return 1;
-  }
-  if (mode == -1) return 2;
-  if (e.pStatut) *e.pStatut |= ST_FINI;
-  return 3;
 }
 
 }  // namespace kv
