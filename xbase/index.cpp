@@ -183,11 +183,8 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
 }
 
 std::int16_t IndexOpen(IndexKind kind, const char* name, std::int16_t mode, Index& x) {
-  std::int16_t variant = mode & KVDB_VARIANT_MASK;
-  if (!name || variant < 1 || variant > 9) return KVDB_ERR_ARG;
   x.kind = kind;
-  x.readOnly = (mode & KVDB_READONLY) != 0;
-  if (std::int16_t r = OpenShared(name, x.readOnly, (mode & KVDB_EXCLUSIVE) != 0, &x.h)) return r;
+  if (std::int16_t r = OpenInMode(name, mode, &x.readOnly, &x.h)) return r;
   std::int16_t r;
   {
     IndexGuard guard(x.h);

@@ -37,12 +37,27 @@ std::int16_t OpenShared(const char* name, bool readOnly, bool exclusive, win::HF
   return FromDos(dos::Open(name, mode, h));
 }
 
+std::int16_t OpenInMode(const char* name, std::int16_t mode, bool* readOnly, win::HFILE* h) {
+  std::int16_t variant = mode & KVDB_VARIANT_MASK;
+  if (!name || variant < 1 || variant > 9) return KVDB_ERR_ARG;
+  *readOnly = (mode & KVDB_READONLY) != 0;
+  return OpenShared(name, *readOnly, (mode & KVDB_EXCLUSIVE) != 0, h);
+}
+
 std::int16_t CreateFile(const char* name, bool replace, win::HFILE* h) {
   win::WORD err = replace ? dos::Create(name, dos::ATTR_NORMAL, h) : dos::CreateNew(name, dos::ATTR_NORMAL, h);
   if (err) return FromDos(err);
   // Reopen in the shared mode every other handle of the driver uses.
   dos::Close(*h);
   return OpenShared(name, false, false, h);
+}
+
+std::int16_t CreateWith(const char* name, const void* bytes, std::uint32_t n, bool replace) {
+  win::HFILE h = -1;
+  if (std::int16_t r = CreateFile(name, replace, &h)) return r;
+  std::int16_t r = WriteAt(h, 0, bytes, n);
+  CloseFile(h);
+  return r;
 }
 
 void CloseFile(win::HFILE h) {

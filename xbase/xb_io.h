@@ -29,8 +29,15 @@ std::int16_t FromDos(win::WORD err);
 
 // Opens an existing file shared (deny none), read/write unless readOnly.
 std::int16_t OpenShared(const char* name, bool readOnly, bool exclusive, win::HFILE* h);
+// Opens an existing file in an open call's mode word: the variant 1..9
+// (KVDB_ERR_ARG for another, or for no name), KVDB_READONLY (into
+// *readOnly) and KVDB_EXCLUSIVE.
+std::int16_t OpenInMode(const char* name, std::int16_t mode, bool* readOnly, win::HFILE* h);
 // Creates a file: replace false refuses an existing one.
 std::int16_t CreateFile(const char* name, bool replace, win::HFILE* h);
+// Creates a file (replace as for CreateFile) holding exactly these bytes,
+// and closes it.
+std::int16_t CreateWith(const char* name, const void* bytes, std::uint32_t n, bool replace);
 void CloseFile(win::HFILE h);
 
 // Exactly n bytes at off; a short read is KVDB_ERR_DAMAGED.
