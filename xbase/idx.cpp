@@ -94,17 +94,8 @@ std::int16_t IdxLoad(Index& x) {
   x.expr.assign(reinterpret_cast<const char*>(head + 16), strnlen(reinterpret_cast<const char*>(head + 16), 220));
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
   for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  x.entries.clear();
-  x.pages.clear();
-  x.pageOf.clear();
   Walker w{x, size, x.most, {}};
-  if (std::int16_t r = w.Walk(U32(head), 0, -1, 0)) {
-    x.entries.clear();
-    x.pages.clear();
-    x.pageOf.clear();
-    return r;
-  }
-  return KVDB_OK;
+  return ReadTree(x, [&] { return w.Walk(U32(head), 0, -1, 0); });
 }
 
 std::int16_t IdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at, std::uint16_t attr,
@@ -182,8 +173,7 @@ std::int16_t IdxSave(Index& x) {
   h[14] = x.unique ? 1 : 0;
   std::memcpy(h + 16, x.expr.data(), std::min<std::size_t>(x.expr.size(), 219));
   Put32(h + 508, ++x.version);
-  if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
-  return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
+  return Rewrite(x.h, image.data(), static_cast<std::uint32_t>(image.size()));
 }
 
 }  // namespace kv::xb

@@ -79,17 +79,8 @@ std::int16_t NdxLoad(Index& x) {
   x.expr.assign(reinterpret_cast<const char*>(head + 24), strnlen(reinterpret_cast<const char*>(head + 24), 508 - 24));
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
   x.most = most;
-  x.entries.clear();
-  x.pages.clear();
-  x.pageOf.clear();
   Walker w{x, blocks, entry, most, {}};
-  if (std::int16_t r = w.Walk(root, 0, -1, 0)) {
-    x.entries.clear();
-    x.pages.clear();
-    x.pageOf.clear();
-    return r;
-  }
-  return KVDB_OK;
+  return ReadTree(x, [&] { return w.Walk(root, 0, -1, 0); });
 }
 
 std::int16_t NdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
@@ -163,8 +154,7 @@ std::int16_t NdxSave(Index& x) {
   h[23] = x.unique ? 1 : 0;
   std::memcpy(h + 24, x.expr.data(), std::min<std::size_t>(x.expr.size(), 508 - 25));
   Put32(h + 508, ++x.version);
-  if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
-  return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
+  return Rewrite(x.h, image.data(), static_cast<std::uint32_t>(image.size()));
 }
 
 }  // namespace kv::xb

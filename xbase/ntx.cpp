@@ -143,17 +143,8 @@ std::int16_t NtxLoad(Index& x) {
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
   for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   x.most = most;
-  x.entries.clear();
-  x.pages.clear();
-  x.pageOf.clear();
   Walker w{x, size, item, most, {}};
-  if (std::int16_t r = w.Walk(U32(head + 4), 0)) {
-    x.entries.clear();
-    x.pages.clear();
-    x.pageOf.clear();
-    return r;
-  }
-  return KVDB_OK;
+  return ReadTree(x, [&] { return w.Walk(U32(head + 4), 0); });
 }
 
 std::int16_t NtxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
@@ -192,8 +183,7 @@ std::int16_t NtxSave(Index& x) {
   Put16(h + 20, static_cast<std::uint16_t>(most / 2));
   std::memcpy(h + 22, x.expr.data(), std::min<std::size_t>(x.expr.size(), 255));
   h[278] = x.unique ? 1 : 0;
-  if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
-  return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
+  return Rewrite(x.h, image.data(), static_cast<std::uint32_t>(image.size()));
 }
 
 }  // namespace kv::xb

@@ -85,6 +85,11 @@ std::int16_t Truncate(win::HFILE h, std::uint32_t size) {
   return FromDos(dos::Write(h, "", 0, &done));
 }
 
+std::int16_t Rewrite(win::HFILE h, const void* bytes, std::uint32_t n) {
+  if (std::int16_t r = WriteAt(h, 0, bytes, n)) return r;
+  return Truncate(h, n);
+}
+
 std::int16_t SizeOf(win::HFILE h, std::uint32_t* size) {
   win::DWORD pos = 0;
   if (win::WORD e = dos::Seek(h, 0, dos::SEEK_FROM_END, &pos)) return FromDos(e);

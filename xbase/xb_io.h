@@ -45,6 +45,8 @@ std::int16_t ReadAt(win::HFILE h, std::uint32_t off, void* buf, std::uint32_t n)
 std::int16_t WriteAt(win::HFILE h, std::uint32_t off, const void* buf, std::uint32_t n);
 // Cuts (or extends) the file at size.
 std::int16_t Truncate(win::HFILE h, std::uint32_t size);
+// The whole file becomes these bytes.
+std::int16_t Rewrite(win::HFILE h, const void* bytes, std::uint32_t n);
 std::int16_t SizeOf(win::HFILE h, std::uint32_t* size);
 
 // What changes whenever the file is written, by this program or another.
