@@ -28,6 +28,17 @@ constexpr int kMaxDepth = 24;
 
 std::uint16_t EntrySize(std::uint16_t keyLen) { return static_cast<std::uint16_t>((keyLen + 3) / 4 * 4 + 8); }
 
+// A leaf block (zeroed) of the entries [first, first + count).
+void PutLeaf(std::uint8_t* page, const Index& x, std::size_t first, std::size_t count) {
+  const std::uint16_t entry = EntrySize(x.keyLen);
+  Put32(page, static_cast<std::uint32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const IndexEntry& e = x.entries[first + i];
+    Put32(page + 4 + i * entry + 4, static_cast<std::uint32_t>(e.rec));
+    std::memcpy(page + 4 + i * entry + 8, e.key.data(), x.keyLen);
+  }
+}
+
 struct Walker {
   Index& x;
   std::uint32_t blocks;
@@ -84,14 +95,8 @@ std::int16_t NdxLoad(Index& x) {
 }
 
 std::int16_t NdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
-  const std::uint16_t entry = EntrySize(x.keyLen);
   std::uint8_t page[kBlock] = {};
-  Put32(page, static_cast<std::uint32_t>(count));
-  for (std::size_t i = 0; i < count; ++i) {
-    const IndexEntry& e = x.entries[first + i];
-    Put32(page + 4 + i * entry + 4, static_cast<std::uint32_t>(e.rec));
-    std::memcpy(page + 4 + i * entry + 8, e.key.data(), x.keyLen);
-  }
+  PutLeaf(page, x, first, count);
   return WriteAt(x.h, at, page, kBlock);
 }
 
@@ -116,13 +121,7 @@ std::int16_t NdxSave(Index& x) {
   for (std::size_t at = 0; at < n || level.empty(); at += fill) {
     std::uint32_t b = newBlock();
     std::size_t k = std::min<std::size_t>(fill, n - at);
-    std::uint8_t* p = &image[b * kBlock];
-    Put32(p, static_cast<std::uint32_t>(k));
-    for (std::size_t i = 0; i < k; ++i) {
-      const IndexEntry& e = x.entries[at + i];
-      Put32(p + 4 + i * entry + 4, static_cast<std::uint32_t>(e.rec));
-      std::memcpy(p + 4 + i * entry + 8, e.key.data(), x.keyLen);
-    }
+    PutLeaf(&image[b * kBlock], x, at, k);
     level.push_back(Node{b, k ? &x.entries[at + k - 1].key : nullptr});
     if (n == 0) break;
   }

@@ -148,18 +148,9 @@ std::int16_t NtxLoad(Index& x) {
 }
 
 std::int16_t NtxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
-  const std::uint16_t item = static_cast<std::uint16_t>(x.keyLen + 8);
-  std::uint8_t page[kPage] = {};
-  std::uint32_t slots = 2 + 2 * (x.most + 1u);
-  Put16(page, static_cast<std::uint16_t>(count));
-  for (std::uint32_t i = 0; i <= x.most; ++i) Put16(page + 2 + 2 * i, static_cast<std::uint16_t>(slots + i * item));
-  for (std::size_t i = 0; i < count; ++i) {
-    const IndexEntry& e = x.entries[first + i];
-    std::uint8_t* p = page + slots + i * item;
-    Put32(p + 4, static_cast<std::uint32_t>(e.rec));
-    std::memcpy(p + 8, e.key.data(), x.keyLen);
-  }
-  return WriteAt(x.h, at, page, kPage);
+  std::vector<std::uint8_t> page;
+  Builder{x, static_cast<std::uint16_t>(x.keyLen + 8), x.most, page}.Build(first, count, 1);
+  return WriteAt(x.h, at, page.data(), kPage);
 }
 
 std::int16_t NtxSave(Index& x) {
