@@ -97,19 +97,29 @@ void BindToOpenData(Index& x) {
   if (best) IndexBind(x, *best->data);
 }
 
-std::int16_t OpenIndex(IndexKind kind, std::int16_t* handle, const char* name, std::int16_t mode) {
+// Opens a file by open(file) into a free handle's slot member; *handle is
+// 0 unless it opens.
+template <class T, class Open>
+std::int16_t OpenInSlot(std::int16_t* handle, std::unique_ptr<T> Slot::*member, Open open) {
   if (!handle) return KVDB_ERR_ARG;
   *handle = 0;
   std::int16_t h = FreeHandle();
   if (h < 0) return KVDB_ERR_MEMORY;
-  auto x = std::make_unique<Index>();
-  if (std::int16_t r = IndexOpen(kind, name, mode, *x)) return r;
-  BindToOpenData(*x);
+  auto file = std::make_unique<T>();
+  if (std::int16_t r = open(*file)) return r;
   Slot* s = SlotOf(h);
-  s->index = std::move(x);
+  s->*member = std::move(file);
   s->order = ++D().opened;
   *handle = h;
   return KVDB_OK;
+}
+
+std::int16_t OpenIndex(IndexKind kind, std::int16_t* handle, const char* name, std::int16_t mode) {
+  return OpenInSlot(handle, &Slot::index, [&](Index& x) {
+    std::int16_t r = IndexOpen(kind, name, mode, x);
+    if (r == KVDB_OK) BindToOpenData(x);
+    return r;
+  });
 }
 
 std::int16_t CloseIndex(IndexKind kind, std::int16_t h) {
@@ -212,19 +222,7 @@ KV_EXPORT std::int16_t SCDDCREATE(const char* name, std::int16_t count, const KV
 }
 
 KV_EXPORT std::int16_t SCDDOPENX(std::int16_t* handle, const char* name, std::int16_t mode) {
-  return Run([&]() -> std::int16_t {
-    if (!handle) return KVDB_ERR_ARG;
-    *handle = 0;
-    std::int16_t h = FreeHandle();
-    if (h < 0) return KVDB_ERR_MEMORY;
-    auto d = std::make_unique<Dbf>();
-    if (std::int16_t r = DbfOpen(name, mode, *d)) return r;
-    Slot* s = SlotOf(h);
-    s->data = std::move(d);
-    s->order = ++D().opened;
-    *handle = h;
-    return KVDB_OK;
-  });
+  return Run([&] { return OpenInSlot(handle, &Slot::data, [&](Dbf& d) { return DbfOpen(name, mode, d); }); });
 }
 
 KV_EXPORT std::int16_t SCDDCLOSE(std::int16_t handle) {
@@ -359,19 +357,7 @@ KV_EXPORT std::int16_t SCDTCREATE(const char* name) {
 }
 
 KV_EXPORT std::int16_t SCDTOPENX(std::int16_t* handle, const char* name, std::int16_t mode) {
-  return Run([&]() -> std::int16_t {
-    if (!handle) return KVDB_ERR_ARG;
-    *handle = 0;
-    std::int16_t h = FreeHandle();
-    if (h < 0) return KVDB_ERR_MEMORY;
-    auto m = std::make_unique<Dbt>();
-    if (std::int16_t r = DbtOpen(name, mode, *m)) return r;
-    Slot* s = SlotOf(h);
-    s->memo = std::move(m);
-    s->order = ++D().opened;
-    *handle = h;
-    return KVDB_OK;
-  });
+  return Run([&] { return OpenInSlot(handle, &Slot::memo, [&](Dbt& m) { return DbtOpen(name, mode, m); }); });
 }
 
 KV_EXPORT std::int16_t SCDTCLOSE(std::int16_t handle) {
