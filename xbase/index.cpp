@@ -161,8 +161,6 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
                          std::int16_t unique) {
   if (!name || !expr || !*expr || std::strlen(expr) > 100) return KVDB_ERR_ARG;
   Index x;
-  std::string ext = ExtensionOf(name);
-
   if (!IndexKindOf(name, &x.kind)) return KVDB_ERR_UNSUPPORTED;
   x.type = static_cast<char>(std::toupper(type));
   if (x.type != 'N' && x.type != 'D') x.type = 'C';
