@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "kv/kvdb.h"
 #include "xbase/dbf.h"
@@ -35,18 +36,29 @@ bool Before(const Index& x, const IndexEntry& e, const std::string& key, std::in
   return c < 0 || (c == 0 && e.rec < rec);
 }
 
-std::int16_t Load(Index& x) {
-  switch (x.kind) {
-    case IndexKind::Ndx: return NdxLoad(x);
-    case IndexKind::Ntx: return NtxLoad(x);
-    case IndexKind::Idx: return IdxLoad(x);
-  }
-  return KVDB_ERR_FAIL;
-}
+// The format's own parts: a row per IndexKind, in its order.
+struct Format {
+  std::int16_t (*load)(Index&);
+  std::int16_t (*save)(Index&);
+  std::int16_t (*writeLeaf)(Index&, std::size_t first, std::size_t count, std::uint32_t at);
+  bool (*append)(Index&, std::int16_t*);
+  // Null where no inner key repeats a leaf's greatest (.NTX).
+  std::int16_t (*setSeparator)(Index&, std::int32_t page, const std::string& key);
+};
+constexpr Format kFormats[] = {
+    {NdxLoad, NdxSave, NdxWriteLeaf, NdxAppend, NdxSetSeparator},
+    {NtxLoad, NtxSave, NtxWriteLeaf, NtxAppend, nullptr},
+    {IdxLoad, IdxSave, IdxRewriteLeaf, IdxAppend, IdxSetSeparator},
+};
+static_assert(std::size(kFormats) == static_cast<std::size_t>(IndexKind::Idx) + 1);
+
+const Format& FormatOf(const Index& x) { return kFormats[static_cast<std::size_t>(x.kind)]; }
+
+std::int16_t Load(Index& x) { return FormatOf(x).load(x); }
 
 // Writes the tree whole, then reads it back for its pages.
 std::int16_t Save(Index& x) {
-  std::int16_t r = x.kind == IndexKind::Ndx ? NdxSave(x) : x.kind == IndexKind::Ntx ? NtxSave(x) : IdxSave(x);
+  std::int16_t r = FormatOf(x).save(x);
   if (r == KVDB_OK) r = Load(x);
   x.stamp = StampOf(x.h);
   return r;
@@ -58,9 +70,7 @@ std::int16_t SaveLeaf(Index& x, std::size_t at) {
   std::size_t first = at;
   while (first > 0 && x.pageOf[first - 1] == pg) --first;
   const IndexPage& p = x.pages[static_cast<std::size_t>(pg)];
-  std::int16_t r = x.kind == IndexKind::Ndx   ? NdxWriteLeaf(x, first, p.count, p.at)
-                   : x.kind == IndexKind::Ntx ? NtxWriteLeaf(x, first, p.count, p.at)
-                                              : IdxRewriteLeaf(x, first, p.count, p.at);
+  std::int16_t r = FormatOf(x).writeLeaf(x, first, p.count, p.at);
   if (r == KVDB_OK) r = WriteVersion(x);
   x.stamp = StampOf(x.h);
   return r;
@@ -294,9 +304,7 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
   if (leaf < 0 || x.pages[static_cast<std::size_t>(leaf)].count >= x.most) {
     // Keys that come in order (numbers, dates) grow the tree at its end.
     std::int16_t r = KVDB_OK;
-    bool done = atEnd && (x.kind == IndexKind::Ndx   ? NdxAppend(x, &r)
-                          : x.kind == IndexKind::Ntx ? NtxAppend(x, &r)
-                                                     : IdxAppend(x, &r));
+    bool done = atEnd && FormatOf(x).append(x, &r);
     if (!done) return Save(x);
     x.stamp = StampOf(x.h);
     return r;
@@ -331,9 +339,8 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   x.pageOf.erase(x.pageOf.begin() + static_cast<std::ptrdiff_t>(at));
   --x.pages[static_cast<std::size_t>(pg)].count;
   std::int16_t r = SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
-  if (r == KVDB_OK && greatest && x.kind != IndexKind::Ntx) {
-    const std::string& key = x.entries[at - 1].key;
-    r = x.kind == IndexKind::Ndx ? NdxSetSeparator(x, pg, key) : IdxSetSeparator(x, pg, key);
+  if (r == KVDB_OK && greatest && FormatOf(x).setSeparator) {
+    r = FormatOf(x).setSeparator(x, pg, x.entries[at - 1].key);
     x.stamp = StampOf(x.h);
   }
   return r;
