@@ -54,6 +54,15 @@ static_assert(std::size(kFormats) == static_cast<std::size_t>(IndexKind::Idx) + 
 
 const Format& FormatOf(const Index& x) { return kFormats[static_cast<std::size_t>(x.kind)]; }
 
+// The first entry not before (key, rec), and in *exact whether it is that
+// entry.
+std::vector<IndexEntry>::iterator Seek(Index& x, const std::string& key, std::int32_t rec, bool* exact) {
+  auto it = std::lower_bound(x.entries.begin(), x.entries.end(), rec,
+                             [&x, &key](const IndexEntry& e, std::int32_t r) { return Before(x, e, key, r); });
+  *exact = it != x.entries.end() && it->rec == rec && Compare(x, it->key.data(), key.data(), x.keyLen) == 0;
+  return it;
+}
+
 std::int16_t Load(Index& x) { return FormatOf(x).load(x); }
 
 // Writes the tree whole, then reads it back for its pages.
@@ -140,11 +149,9 @@ std::int16_t Refresh(Index& x) {
   if (after) {
     x.pos = static_cast<std::int64_t>(x.entries.size());
   } else if (onEntry) {
-    auto it = std::lower_bound(x.entries.begin(), x.entries.end(), at,
-                               [&x](const IndexEntry& e, const IndexEntry& k) { return Before(x, e, k.key, k.rec); });
-    x.pos = it - x.entries.begin();
-    if (it == x.entries.end() || it->rec != at.rec || Compare(x, it->key.data(), at.key.data(), x.keyLen) != 0)
-      --x.pos;
+    bool exact = false;
+    x.pos = Seek(x, at.key, at.rec, &exact) - x.entries.begin();
+    if (!exact) --x.pos;
   }
   return KVDB_OK;
 }
@@ -291,11 +298,9 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
                              [&x](const IndexEntry& e, const std::string& s) { return Before(x, e, s, 0); });
   bool same = it != x.entries.end() && Compare(x, it->key.data(), k.data(), x.keyLen) == 0;
   if (same && x.unique) return KVDB_DUPLICATE;
-  it = std::lower_bound(it, x.entries.end(), rec, [&x, &k](const IndexEntry& e, std::int32_t r) {
-    return Before(x, e, k, r);
-  });
-  if (it != x.entries.end() && it->rec == rec && Compare(x, it->key.data(), k.data(), x.keyLen) == 0)
-    return KVDB_OK;
+  bool exact = false;
+  it = Seek(x, k, rec, &exact);
+  if (exact) return KVDB_OK;
   std::int64_t at = it - x.entries.begin();
   bool atEnd = it == x.entries.end() && !x.entries.empty();
   std::int32_t leaf = LeafFor(x, static_cast<std::size_t>(at));
@@ -321,11 +326,9 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   if (guard.result) return guard.result;
   if (std::int16_t r = Refresh(x)) return r;
   std::string k(key, x.keyLen);
-  auto it = std::lower_bound(x.entries.begin(), x.entries.end(), rec, [&x, &k](const IndexEntry& e, std::int32_t r) {
-    return Before(x, e, k, r);
-  });
-  if (it == x.entries.end() || it->rec != rec || Compare(x, it->key.data(), k.data(), x.keyLen) != 0)
-    return KVDB_ERR_NOTFOUND;
+  bool exact = false;
+  auto it = Seek(x, k, rec, &exact);
+  if (!exact) return KVDB_ERR_NOTFOUND;
   std::size_t at = static_cast<std::size_t>(it - x.entries.begin());
   std::int32_t pg = x.pageOf[at];
   if (pg >= 0 && !x.pages[static_cast<std::size_t>(pg)].leaf) return DeleteInner(x, at);
