@@ -17,11 +17,6 @@ bool KnownType(char t) { return std::strchr("CNFDLM", t) != nullptr && t != 0; }
 
 bool KnownVersion(std::uint8_t v) { return (v & 0x07) == 3 || (v & 0x07) == 4; }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The field's length as the format requires it: D 8, L 1, M 10.
 bool CheckField(const KVDB_FIELD& f, std::uint8_t* length, std::uint8_t* decimals) {
   std::size_t n = strnlen(f.name, sizeof f.name);

@@ -93,7 +93,7 @@ std::int16_t IdxLoad(Index& x) {
   x.version = U32(head + 508);
   x.expr.assign(reinterpret_cast<const char*>(head + 16), strnlen(reinterpret_cast<const char*>(head + 16), 220));
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
-  for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  x.expr = Upper(std::move(x.expr));
   Walker w{x, size, x.most, {}};
   return ReadTree(x, [&] { return w.Walk(U32(head), 0, -1, 0); });
 }

@@ -189,8 +189,7 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
     x.keyLen = 8;
   if (x.keyLen < 1 || x.keyLen > KVDB_KEYMAX) return KVDB_ERR_ARG;
   x.unique = unique != 0;
-  x.expr = expr;
-  for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  x.expr = Upper(expr);
   if (std::int16_t r = CreateFile(name, true, &x.h)) return r;
   std::int16_t r = Save(x);
   CloseFile(x.h);

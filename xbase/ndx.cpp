@@ -11,7 +11,6 @@
 // record; an interior block of n keys has n + 1 children, each of its keys
 // being the greatest key under that child, the last child's entry without key.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>

@@ -11,7 +11,6 @@
 // A B-tree: a page of n items has n + 1 children, the item at slot n
 // holding only the last child; every key lies in exactly one item.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -141,7 +140,7 @@ std::int16_t NtxLoad(Index& x) {
   x.unique = head[278] != 0;
   x.expr.assign(reinterpret_cast<const char*>(head + 22), strnlen(reinterpret_cast<const char*>(head + 22), 256));
   while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
-  for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  x.expr = Upper(std::move(x.expr));
   x.most = most;
   Walker w{x, size, item, most, {}};
   return ReadTree(x, [&] { return w.Walk(U32(head + 4), 0); });

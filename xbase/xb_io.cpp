@@ -112,6 +112,11 @@ std::int16_t UnlockBytes(win::HFILE h, std::uint32_t off, std::uint32_t len) {
   return FromDos(dos::Unlock(h, off, len));
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 namespace {
 std::size_t DotOf(const std::string& name) {
   std::size_t dot = name.rfind('.');
@@ -128,9 +133,7 @@ std::string WithExtension(const std::string& name, const char* ext) {
 
 std::string ExtensionOf(const std::string& name) {
   std::size_t dot = DotOf(name);
-  std::string e = dot == std::string::npos ? "" : name.substr(dot + 1);
-  for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return e;
+  return Upper(dot == std::string::npos ? "" : name.substr(dot + 1));
 }
 
 }  // namespace kv::xb

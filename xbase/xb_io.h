@@ -59,6 +59,8 @@ Stamp StampOf(win::HFILE h);
 std::int16_t LockBytes(win::HFILE h, std::uint32_t off, std::uint32_t len);
 std::int16_t UnlockBytes(win::HFILE h, std::uint32_t off, std::uint32_t len);
 
+// A text in upper case (ASCII letters).
+std::string Upper(std::string s);
 // A name with its extension replaced ("C:\A\B.DBF", "DBT" -> "C:\A\B.DBT").
 std::string WithExtension(const std::string& name, const char* ext);
 // The extension of a name in upper case, without the dot ("" when none).
