@@ -91,9 +91,7 @@ std::int16_t IdxLoad(Index& x) {
   x.most = static_cast<std::uint16_t>(Most(keyLen));
   x.unique = (head[14] & 1) != 0;
   x.version = U32(head + 508);
-  x.expr.assign(reinterpret_cast<const char*>(head + 16), strnlen(reinterpret_cast<const char*>(head + 16), 220));
-  while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
-  x.expr = Upper(std::move(x.expr));
+  x.expr = Upper(ExprAt(head + 16, 220));
   Walker w{x, size, x.most, {}};
   return ReadTree(x, [&] { return w.Walk(U32(head), 0, -1, 0); });
 }

@@ -348,6 +348,12 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   return r;
 }
 
+std::string ExprAt(const std::uint8_t* p, std::size_t max) {
+  std::string e(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), max));
+  while (!e.empty() && e.back() == ' ') e.pop_back();
+  return e;
+}
+
 std::int16_t WriteVersion(Index& x) {
   ++x.version;
   if (x.kind != IndexKind::Ntx) return WriteAt(x.h, 508, &x.version, 4);

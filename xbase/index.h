@@ -78,6 +78,10 @@ std::int16_t IndexMakeKey(Index& x, const Dbf& d, std::string* key);
 void NdxNumberKey(double v, char* key);
 std::string NtxNumberKey(double v, int length, int decimals);
 
+// The key expression a header holds at p: zero-ended within max bytes,
+// trailing blanks cut.
+std::string ExprAt(const std::uint8_t* p, std::size_t max);
+
 // Reads x's tree afresh by walk(), which adds its entries and pages: none
 // are left when it fails.
 template <class Walk>

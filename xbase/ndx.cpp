@@ -86,8 +86,7 @@ std::int16_t NdxLoad(Index& x) {
   if (!x.bound) x.type = type == 1 ? 'N' : 'C';
   x.unique = head[23] != 0;
   x.version = U32(head + 508);
-  x.expr.assign(reinterpret_cast<const char*>(head + 24), strnlen(reinterpret_cast<const char*>(head + 24), 508 - 24));
-  while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
+  x.expr = ExprAt(head + 24, 508 - 24);
   x.most = most;
   Walker w{x, blocks, entry, most, {}};
   return ReadTree(x, [&] { return w.Walk(root, 0, -1, 0); });

@@ -138,9 +138,7 @@ std::int16_t NtxLoad(Index& x) {
   x.keyLen = keyLen;
   x.decimals = U16(head + 16);
   x.unique = head[278] != 0;
-  x.expr.assign(reinterpret_cast<const char*>(head + 22), strnlen(reinterpret_cast<const char*>(head + 22), 256));
-  while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
-  x.expr = Upper(std::move(x.expr));
+  x.expr = Upper(ExprAt(head + 22, 256));
   x.most = most;
   Walker w{x, size, item, most, {}};
   return ReadTree(x, [&] { return w.Walk(U32(head + 4), 0); });
