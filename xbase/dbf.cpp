@@ -17,11 +17,6 @@ bool KnownType(char t) { return std::strchr("CNFDLM", t) != nullptr && t != 0; }
 
 bool KnownVersion(std::uint8_t v) { return (v & 0x07) == 3 || (v & 0x07) == 4; }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The field's length as the format requires it: D 8, L 1, M 10.
 bool CheckField(const KVDB_FIELD& f, std::uint8_t* length, std::uint8_t* decimals) {
   std::size_t n = strnlen(f.name, sizeof f.name);
@@ -112,20 +107,13 @@ std::int16_t DbfCreate(const char* name, std::int16_t count, const KVDB_FIELD* f
   bytes.append(reinterpret_cast<const char*>(desc.data()), desc.size() * sizeof(DbfDescriptor));
   bytes += '\x0D';
   bytes += '\x1A';
-  win::HFILE h = -1;
-  if (std::int16_t r = CreateFile(name, replace, &h)) return r;
-  std::int16_t r = WriteAt(h, 0, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  CloseFile(h);
-  return r;
+  return CreateWith(name, bytes.data(), static_cast<std::uint32_t>(bytes.size()), replace);
 }
 
 std::int16_t DbfOpen(const char* name, std::int16_t mode, Dbf& d) {
-  std::int16_t variant = mode & KVDB_VARIANT_MASK;
-  if (!name || variant < 1 || variant > 9) return KVDB_ERR_ARG;
-  d.readOnly = (mode & KVDB_READONLY) != 0;
-  if (std::int16_t r = OpenShared(name, d.readOnly, (mode & KVDB_EXCLUSIVE) != 0, &d.h)) return r;
+  if (std::int16_t r = OpenInMode(name, mode, &d.readOnly, &d.h)) return r;
   d.path = name;
-  d.variant = variant;
+  d.variant = mode & KVDB_VARIANT_MASK;
   std::uint32_t fileSize = 0;
   DbfHeader hd{};
   auto fail = [&d](std::int16_t r) {

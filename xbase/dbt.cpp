@@ -37,18 +37,11 @@ std::int16_t DbtCreate(const char* name) {
   std::uint8_t head[kBlock] = {};
   head[0] = 1;
   head[16] = 0x03;
-  win::HFILE h = -1;
-  if (std::int16_t r = CreateFile(name, true, &h)) return r;
-  std::int16_t r = WriteAt(h, 0, head, kBlock);
-  CloseFile(h);
-  return r;
+  return CreateWith(name, head, kBlock, true);
 }
 
 std::int16_t DbtOpen(const char* name, std::int16_t mode, Dbt& m) {
-  std::int16_t variant = mode & KVDB_VARIANT_MASK;
-  if (!name || variant < 1 || variant > 9) return KVDB_ERR_ARG;
-  m.readOnly = (mode & KVDB_READONLY) != 0;
-  if (std::int16_t r = OpenShared(name, m.readOnly, (mode & KVDB_EXCLUSIVE) != 0, &m.h)) return r;
+  if (std::int16_t r = OpenInMode(name, mode, &m.readOnly, &m.h)) return r;
   std::uint32_t size = 0;
   if (SizeOf(m.h, &size) != KVDB_OK || size < kBlock) {
     DbtClose(m);

@@ -70,6 +70,23 @@ Index* IndexOf(std::int16_t h, IndexKind kind) {
   return s && s->index && s->index->kind == kind ? s->index.get() : nullptr;
 }
 
+// Runs f on the data file or the index of a handle, under Run;
+// KVDB_ERR_HANDLE when the handle holds none.
+template <class F>
+std::int16_t OnData(std::int16_t h, F f) {
+  return Run([&]() -> std::int16_t {
+    Dbf* d = DataOf(h);
+    return d ? f(*d) : kNoHandle;
+  });
+}
+template <class F>
+std::int16_t OnIndex(IndexKind kind, std::int16_t h, F f) {
+  return Run([&]() -> std::int16_t {
+    Index* x = IndexOf(h, kind);
+    return x ? f(*x) : kNoHandle;
+  });
+}
+
 // A free handle, -1 when the table is full.
 std::int16_t FreeHandle() {
   auto& s = D().slots;
@@ -97,19 +114,29 @@ void BindToOpenData(Index& x) {
   if (best) IndexBind(x, *best->data);
 }
 
-std::int16_t OpenIndex(IndexKind kind, std::int16_t* handle, const char* name, std::int16_t mode) {
+// Opens a file by open(file) into a free handle's slot member; *handle is
+// 0 unless it opens.
+template <class T, class Open>
+std::int16_t OpenInSlot(std::int16_t* handle, std::unique_ptr<T> Slot::*member, Open open) {
   if (!handle) return KVDB_ERR_ARG;
   *handle = 0;
   std::int16_t h = FreeHandle();
   if (h < 0) return KVDB_ERR_MEMORY;
-  auto x = std::make_unique<Index>();
-  if (std::int16_t r = IndexOpen(kind, name, mode, *x)) return r;
-  BindToOpenData(*x);
+  auto file = std::make_unique<T>();
+  if (std::int16_t r = open(*file)) return r;
   Slot* s = SlotOf(h);
-  s->index = std::move(x);
+  s->*member = std::move(file);
   s->order = ++D().opened;
   *handle = h;
   return KVDB_OK;
+}
+
+std::int16_t OpenIndex(IndexKind kind, std::int16_t* handle, const char* name, std::int16_t mode) {
+  return OpenInSlot(handle, &Slot::index, [&](Index& x) {
+    std::int16_t r = IndexOpen(kind, name, mode, x);
+    if (r == KVDB_OK) BindToOpenData(x);
+    return r;
+  });
 }
 
 std::int16_t CloseIndex(IndexKind kind, std::int16_t h) {
@@ -212,19 +239,7 @@ KV_EXPORT std::int16_t SCDDCREATE(const char* name, std::int16_t count, const KV
 }
 
 KV_EXPORT std::int16_t SCDDOPENX(std::int16_t* handle, const char* name, std::int16_t mode) {
-  return Run([&]() -> std::int16_t {
-    if (!handle) return KVDB_ERR_ARG;
-    *handle = 0;
-    std::int16_t h = FreeHandle();
-    if (h < 0) return KVDB_ERR_MEMORY;
-    auto d = std::make_unique<Dbf>();
-    if (std::int16_t r = DbfOpen(name, mode, *d)) return r;
-    Slot* s = SlotOf(h);
-    s->data = std::move(d);
-    s->order = ++D().opened;
-    *handle = h;
-    return KVDB_OK;
-  });
+  return Run([&] { return OpenInSlot(handle, &Slot::data, [&](Dbf& d) { return DbfOpen(name, mode, d); }); });
 }
 
 KV_EXPORT std::int16_t SCDDCLOSE(std::int16_t handle) {
@@ -240,27 +255,23 @@ KV_EXPORT std::int16_t SCDDCLOSE(std::int16_t handle) {
 }
 
 KV_EXPORT std::int16_t SCDDRINFOH(std::int16_t handle, KVDB_DINFO* info) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    if (!d) return KVDB_ERR_HANDLE;
+  return OnData(handle, [&](Dbf& d) -> std::int16_t {
     if (!info) return KVDB_ERR_ARG;
-    if (std::int16_t r = DbfRefreshCount(*d)) return r;
-    info->count = d->count;
-    info->size = static_cast<std::int16_t>(d->recordSize);
-    info->fields = static_cast<std::int16_t>(d->fields.size());
-    info->variant = d->variant;
-    info->memo = d->HasMemo() ? 1 : 0;
-    info->record = d->record.data();
+    if (std::int16_t r = DbfRefreshCount(d)) return r;
+    info->count = d.count;
+    info->size = static_cast<std::int16_t>(d.recordSize);
+    info->fields = static_cast<std::int16_t>(d.fields.size());
+    info->variant = d.variant;
+    info->memo = d.HasMemo() ? 1 : 0;
+    info->record = d.record.data();
     return KVDB_OK;
   });
 }
 
 KV_EXPORT std::int16_t SCDDFINFO(std::int16_t handle, std::int16_t field, KVDB_FIELD* out) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    if (!d) return KVDB_ERR_HANDLE;
-    if (!out || field < 1 || field > static_cast<std::int16_t>(d->fields.size())) return KVDB_ERR_ARG;
-    const DbfField& f = d->fields[static_cast<std::size_t>(field - 1)];
+  return OnData(handle, [&](Dbf& d) -> std::int16_t {
+    if (!out || field < 1 || field > static_cast<std::int16_t>(d.fields.size())) return KVDB_ERR_ARG;
+    const DbfField& f = d.fields[static_cast<std::size_t>(field - 1)];
     *out = KVDB_FIELD{};
     std::memcpy(out->name, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
     out->type = f.type;
@@ -271,85 +282,54 @@ KV_EXPORT std::int16_t SCDDFINFO(std::int16_t handle, std::int16_t field, KVDB_F
 }
 
 KV_EXPORT std::int16_t SCDDSIZE(std::int16_t handle, std::int32_t* count) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    if (!d) return KVDB_ERR_HANDLE;
+  return OnData(handle, [&](Dbf& d) -> std::int16_t {
     if (!count) return KVDB_ERR_ARG;
-    if (std::int16_t r = DbfRefreshCount(*d)) return r;
-    *count = d->count;
+    if (std::int16_t r = DbfRefreshCount(d)) return r;
+    *count = d.count;
     return KVDB_OK;
   });
 }
 
 KV_EXPORT std::int16_t SCDDRGET(std::int16_t handle, std::int32_t rec) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? DbfGet(*d, rec) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return DbfGet(d, rec); });
 }
 
 KV_EXPORT std::int16_t SCDDRPUT(std::int16_t handle, std::int32_t* rec, std::int16_t flags) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? DbfPut(*d, rec, flags) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return DbfPut(d, rec, flags); });
 }
 
 KV_EXPORT std::int16_t SCDDRDEL(std::int16_t handle, std::int32_t rec) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? DbfMark(*d, rec, true) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return DbfMark(d, rec, true); });
 }
 
 KV_EXPORT std::int16_t SCDDRUNDEL(std::int16_t handle, std::int32_t rec) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? DbfMark(*d, rec, false) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return DbfMark(d, rec, false); });
 }
 
 KV_EXPORT std::int16_t SCDDRSTAT(std::int16_t handle) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    if (!d) return KVDB_ERR_HANDLE;
-    return d->record[0] == '*' ? KVDB_DELETED : KVDB_OK;
+  return OnData(handle, [&](Dbf& d) -> std::int16_t {
+    return d.record[0] == '*' ? KVDB_DELETED : KVDB_OK;
   });
 }
 
 KV_EXPORT std::int16_t SCDDFGET(std::int16_t handle, std::int16_t field, std::int32_t* block) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? DbfMemoBlock(*d, field - 1, block) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return DbfMemoBlock(d, field - 1, block); });
 }
 
 KV_EXPORT std::int16_t SCDDFPUT(std::int16_t handle, std::int16_t field, std::int32_t block) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? DbfSetMemoBlock(*d, field - 1, block) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return DbfSetMemoBlock(d, field - 1, block); });
 }
 
 KV_EXPORT std::int16_t SCDDLOCK(std::int16_t handle, std::int16_t mode) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? LockFileMode(d->h, d->locks, mode) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return LockFileMode(d.h, d.locks, mode); });
 }
 
 KV_EXPORT std::int16_t SCDDUNLOCK(std::int16_t handle, std::int16_t mode) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? UnlockFileMode(d->h, d->locks, mode) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return UnlockFileMode(d.h, d.locks, mode); });
 }
 
 KV_EXPORT std::int16_t SCDDRLOCK(std::int16_t handle, std::int32_t rec, std::int16_t mode) {
-  return Run([&]() -> std::int16_t {
-    Dbf* d = DataOf(handle);
-    return d ? LockRecord(d->h, d->locks, rec, mode) : kNoHandle;
-  });
+  return OnData(handle, [&](Dbf& d) { return LockRecord(d.h, d.locks, rec, mode); });
 }
 
 // --- memo files ---
@@ -359,19 +339,7 @@ KV_EXPORT std::int16_t SCDTCREATE(const char* name) {
 }
 
 KV_EXPORT std::int16_t SCDTOPENX(std::int16_t* handle, const char* name, std::int16_t mode) {
-  return Run([&]() -> std::int16_t {
-    if (!handle) return KVDB_ERR_ARG;
-    *handle = 0;
-    std::int16_t h = FreeHandle();
-    if (h < 0) return KVDB_ERR_MEMORY;
-    auto m = std::make_unique<Dbt>();
-    if (std::int16_t r = DbtOpen(name, mode, *m)) return r;
-    Slot* s = SlotOf(h);
-    s->memo = std::move(m);
-    s->order = ++D().opened;
-    *handle = h;
-    return KVDB_OK;
-  });
+  return Run([&] { return OpenInSlot(handle, &Slot::memo, [&](Dbt& m) { return DbtOpen(name, mode, m); }); });
 }
 
 KV_EXPORT std::int16_t SCDTCLOSE(std::int16_t handle) {
@@ -424,53 +392,29 @@ KV_EXPORT std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16
     return Run([&] { return Info(KIND, handle, info); });                                             \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KADD(std::int16_t handle, const char* key, std::int32_t rec) {       \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexAdd(*x, key, rec) : kNoHandle;                                            \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexAdd(x, key, rec); });                    \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KDEL(std::int16_t handle, const char* key, std::int32_t rec) {       \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexDelete(*x, key, rec) : kNoHandle;                                         \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexDelete(x, key, rec); });                 \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KFIND(std::int16_t handle, char* key, std::int16_t len,              \
                                        std::int32_t* rec, std::int16_t mode) {                        \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexFind(*x, key, len, rec, mode) : kNoHandle;                                \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexFind(x, key, len, rec, mode); });        \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KTOP(std::int16_t handle, char* key, std::int32_t* rec) {            \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexMove(*x, 0, key, rec) : kNoHandle;                                        \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 0, key, rec); });                \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KBOT(std::int16_t handle, char* key, std::int32_t* rec) {            \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexMove(*x, 1, key, rec) : kNoHandle;                                        \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 1, key, rec); });                \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KNEXT(std::int16_t handle, char* key, std::int32_t* rec) {           \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexMove(*x, 2, key, rec) : kNoHandle;                                        \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 2, key, rec); });                \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KPREV(std::int16_t handle, char* key, std::int32_t* rec) {           \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexMove(*x, 3, key, rec) : kNoHandle;                                        \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 3, key, rec); });                \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KCUR(std::int16_t handle, char* key, std::int32_t* rec) {            \
-    return Run([&]() -> std::int16_t {                                                                \
-      Index* x = IndexOf(handle, KIND);                                                               \
-      return x ? IndexMove(*x, 4, key, rec) : kNoHandle;                                        \
-    });                                                                                               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 4, key, rec); });                \
   }                                                                                                   \
   KV_EXPORT std::int16_t SCD##L##KMAKEH(std::int16_t data, std::int16_t handle, char** block) {       \
     return Run([&] { return MakeKey(KIND, data, handle, block); });                                   \
@@ -493,11 +437,9 @@ KV_EXPORT std::int16_t SCDNKNUM(char* key, double value) {
 }
 
 KV_EXPORT std::int16_t SCDCKNUM(std::int16_t handle, char* key, double value) {
-  return Run([&]() -> std::int16_t {
-    Index* x = IndexOf(handle, IndexKind::Ntx);
-    if (!x) return KVDB_ERR_HANDLE;
+  return OnIndex(IndexKind::Ntx, handle, [&](Index& x) -> std::int16_t {
     if (!key) return KVDB_ERR_ARG;
-    std::string k = NtxNumberKey(value, x->keyLen, x->decimals);
+    std::string k = NtxNumberKey(value, x.keyLen, x.decimals);
     std::memcpy(key, k.data(), k.size());
     key[k.size()] = '\0';
     return KVDB_OK;
@@ -513,11 +455,9 @@ KV_EXPORT std::int16_t SCDIKNUM(char* key, double value) {
 }
 
 KV_EXPORT std::int16_t SCDIKTYPE(std::int16_t handle, std::int16_t* type) {
-  return Run([&]() -> std::int16_t {
-    Index* x = IndexOf(handle, IndexKind::Idx);
-    if (!x) return KVDB_ERR_HANDLE;
+  return OnIndex(IndexKind::Idx, handle, [&](Index& x) -> std::int16_t {
     if (!type) return KVDB_ERR_ARG;
-    *type = x->type;
+    *type = x.type;
     return KVDB_OK;
   });
 }

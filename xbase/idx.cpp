@@ -49,8 +49,8 @@ struct Walker {
       return KVDB_ERR_DAMAGED;
     std::uint8_t page[kPage];
     if (ReadAt(x.h, off, page, kPage)) return KVDB_ERR_DAMAGED;
-    std::uint16_t attr = static_cast<std::uint16_t>(page[0] | page[1] << 8);
-    std::uint16_t n = static_cast<std::uint16_t>(page[2] | page[3] << 8);
+    std::uint16_t attr = U16(page);
+    std::uint16_t n = U16(page + 2);
     if (n > most || attr > 3) return KVDB_ERR_DAMAGED;
     bool leaf = (attr & 2) != 0;
     auto index = static_cast<std::int32_t>(x.pages.size());
@@ -84,27 +84,16 @@ std::int16_t IdxLoad(Index& x) {
   std::uint32_t size = 0;
   std::uint8_t head[kPage];
   if (SizeOf(x.h, &size) || size < 2 * kPage || ReadAt(x.h, 0, head, kPage)) return KVDB_ERR_DAMAGED;
-  std::uint16_t keyLen = static_cast<std::uint16_t>(head[12] | head[13] << 8);
+  std::uint16_t keyLen = U16(head + 12);
   if (head[14] & 0x60) return KVDB_ERR_UNSUPPORTED;  // the compact and compound forms
   if (keyLen < 1 || keyLen > KVDB_KEYMAX) return KVDB_ERR_DAMAGED;
   x.keyLen = keyLen;
   x.most = static_cast<std::uint16_t>(Most(keyLen));
   x.unique = (head[14] & 1) != 0;
   x.version = U32(head + 508);
-  x.expr.assign(reinterpret_cast<const char*>(head + 16), strnlen(reinterpret_cast<const char*>(head + 16), 220));
-  while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
-  for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  x.entries.clear();
-  x.pages.clear();
-  x.pageOf.clear();
+  x.expr = Upper(ExprAt(head + 16, 220));
   Walker w{x, size, x.most, {}};
-  if (std::int16_t r = w.Walk(U32(head), 0, -1, 0)) {
-    x.entries.clear();
-    x.pages.clear();
-    x.pageOf.clear();
-    return r;
-  }
-  return KVDB_OK;
+  return ReadTree(x, [&] { return w.Walk(U32(head), 0, -1, 0); });
 }
 
 std::int16_t IdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at, std::uint16_t attr,
@@ -126,8 +115,7 @@ std::int16_t IdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::u
 std::int16_t IdxRewriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
   std::uint8_t head[12];
   if (std::int16_t r = ReadAt(x.h, at, head, sizeof head)) return r;
-  return IdxWriteLeaf(x, first, count, at, static_cast<std::uint16_t>(head[0] | head[1] << 8), U32(head + 4),
-                      U32(head + 8));
+  return IdxWriteLeaf(x, first, count, at, U16(head), U32(head + 4), U32(head + 8));
 }
 
 std::int16_t IdxSave(Index& x) {
@@ -182,8 +170,7 @@ std::int16_t IdxSave(Index& x) {
   h[14] = x.unique ? 1 : 0;
   std::memcpy(h + 16, x.expr.data(), std::min<std::size_t>(x.expr.size(), 219));
   Put32(h + 508, ++x.version);
-  if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
-  return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
+  return Rewrite(x.h, image.data(), static_cast<std::uint32_t>(image.size()));
 }
 
 }  // namespace kv::xb
@@ -206,7 +193,7 @@ bool IdxAppend(Index& x, std::int16_t* r) {
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth || at == 0 || at % kPage || at + kPage > size || ReadAt(x.h, at, page.data(), kPage))
       return false;
-    std::uint16_t n = static_cast<std::uint16_t>(page[2] | page[3] << 8);
+    std::uint16_t n = U16(&page[2]);
     if (n == 0 || n > x.most) return false;
     if (page[0] & 2) break;
     path.push_back(at);
@@ -226,7 +213,7 @@ bool IdxAppend(Index& x, std::int16_t* r) {
   } else {
     if (path.empty()) return false;
     std::vector<std::uint8_t>& parent = inner.back();
-    std::uint16_t n = static_cast<std::uint16_t>(parent[2] | parent[3] << 8);
+    std::uint16_t n = U16(&parent[2]);
     if (n >= x.most) return false;
     fresh = std::max(U32(head + 8), (size + kPage - 1) / kPage * kPage);
     std::uint32_t oldLeaf = lp.at;
@@ -249,7 +236,7 @@ bool IdxAppend(Index& x, std::int16_t* r) {
   // Every inner page on the way down ends with the new greatest key.
   for (std::size_t i = 0; i < path.size(); ++i) {
     std::vector<std::uint8_t>& p = inner[i];
-    std::uint16_t n = static_cast<std::uint16_t>(p[2] | p[3] << 8);
+    std::uint16_t n = U16(&p[2]);
     std::memcpy(&p[12 + (n - 1) * item], key.data(), x.keyLen);
     if ((*r = WriteAt(x.h, path[i], p.data(), kPage))) return true;
   }
@@ -269,7 +256,7 @@ std::int16_t IdxSetSeparator(Index& x, std::int32_t page, const std::string& key
     const IndexPage& above = x.pages[static_cast<std::size_t>(child.parent)];
     std::uint8_t p[kPage];
     if (std::int16_t r = ReadAt(x.h, above.at, p, kPage)) return r;
-    std::uint16_t n = static_cast<std::uint16_t>(p[2] | p[3] << 8);
+    std::uint16_t n = U16(p + 2);
     if (child.slot >= n) return KVDB_ERR_DAMAGED;
     std::memcpy(p + 12 + child.slot * (x.keyLen + 4u), key.data(), x.keyLen);
     if (std::int16_t r = WriteAt(x.h, above.at, p, kPage)) return r;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "kv/kvdb.h"
 #include "xbase/dbf.h"
@@ -35,18 +36,38 @@ bool Before(const Index& x, const IndexEntry& e, const std::string& key, std::in
   return c < 0 || (c == 0 && e.rec < rec);
 }
 
-std::int16_t Load(Index& x) {
-  switch (x.kind) {
-    case IndexKind::Ndx: return NdxLoad(x);
-    case IndexKind::Ntx: return NtxLoad(x);
-    case IndexKind::Idx: return IdxLoad(x);
-  }
-  return KVDB_ERR_FAIL;
+// The format's own parts: a row per IndexKind, in its order.
+struct Format {
+  std::int16_t (*load)(Index&);
+  std::int16_t (*save)(Index&);
+  std::int16_t (*writeLeaf)(Index&, std::size_t first, std::size_t count, std::uint32_t at);
+  bool (*append)(Index&, std::int16_t*);
+  // Null where no inner key repeats a leaf's greatest (.NTX).
+  std::int16_t (*setSeparator)(Index&, std::int32_t page, const std::string& key);
+};
+constexpr Format kFormats[] = {
+    {NdxLoad, NdxSave, NdxWriteLeaf, NdxAppend, NdxSetSeparator},
+    {NtxLoad, NtxSave, NtxWriteLeaf, NtxAppend, nullptr},
+    {IdxLoad, IdxSave, IdxRewriteLeaf, IdxAppend, IdxSetSeparator},
+};
+static_assert(std::size(kFormats) == static_cast<std::size_t>(IndexKind::Idx) + 1);
+
+const Format& FormatOf(const Index& x) { return kFormats[static_cast<std::size_t>(x.kind)]; }
+
+// The first entry not before (key, rec), and in *exact whether it is that
+// entry.
+std::vector<IndexEntry>::iterator Seek(Index& x, const std::string& key, std::int32_t rec, bool* exact) {
+  auto it = std::lower_bound(x.entries.begin(), x.entries.end(), rec,
+                             [&x, &key](const IndexEntry& e, std::int32_t r) { return Before(x, e, key, r); });
+  *exact = it != x.entries.end() && it->rec == rec && Compare(x, it->key.data(), key.data(), x.keyLen) == 0;
+  return it;
 }
+
+std::int16_t Load(Index& x) { return FormatOf(x).load(x); }
 
 // Writes the tree whole, then reads it back for its pages.
 std::int16_t Save(Index& x) {
-  std::int16_t r = x.kind == IndexKind::Ndx ? NdxSave(x) : x.kind == IndexKind::Ntx ? NtxSave(x) : IdxSave(x);
+  std::int16_t r = FormatOf(x).save(x);
   if (r == KVDB_OK) r = Load(x);
   x.stamp = StampOf(x.h);
   return r;
@@ -58,9 +79,7 @@ std::int16_t SaveLeaf(Index& x, std::size_t at) {
   std::size_t first = at;
   while (first > 0 && x.pageOf[first - 1] == pg) --first;
   const IndexPage& p = x.pages[static_cast<std::size_t>(pg)];
-  std::int16_t r = x.kind == IndexKind::Ndx   ? NdxWriteLeaf(x, first, p.count, p.at)
-                   : x.kind == IndexKind::Ntx ? NtxWriteLeaf(x, first, p.count, p.at)
-                                              : IdxRewriteLeaf(x, first, p.count, p.at);
+  std::int16_t r = FormatOf(x).writeLeaf(x, first, p.count, p.at);
   if (r == KVDB_OK) r = WriteVersion(x);
   x.stamp = StampOf(x.h);
   return r;
@@ -130,11 +149,9 @@ std::int16_t Refresh(Index& x) {
   if (after) {
     x.pos = static_cast<std::int64_t>(x.entries.size());
   } else if (onEntry) {
-    auto it = std::lower_bound(x.entries.begin(), x.entries.end(), at,
-                               [&x](const IndexEntry& e, const IndexEntry& k) { return Before(x, e, k.key, k.rec); });
-    x.pos = it - x.entries.begin();
-    if (it == x.entries.end() || it->rec != at.rec || Compare(x, it->key.data(), at.key.data(), x.keyLen) != 0)
-      --x.pos;
+    bool exact = false;
+    x.pos = Seek(x, at.key, at.rec, &exact) - x.entries.begin();
+    if (!exact) --x.pos;
   }
   return KVDB_OK;
 }
@@ -161,8 +178,6 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
                          std::int16_t unique) {
   if (!name || !expr || !*expr || std::strlen(expr) > 100) return KVDB_ERR_ARG;
   Index x;
-  std::string ext = ExtensionOf(name);
-
   if (!IndexKindOf(name, &x.kind)) return KVDB_ERR_UNSUPPORTED;
   x.type = static_cast<char>(std::toupper(type));
   if (x.type != 'N' && x.type != 'D') x.type = 'C';
@@ -174,8 +189,7 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
     x.keyLen = 8;
   if (x.keyLen < 1 || x.keyLen > KVDB_KEYMAX) return KVDB_ERR_ARG;
   x.unique = unique != 0;
-  x.expr = expr;
-  for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  x.expr = Upper(expr);
   if (std::int16_t r = CreateFile(name, true, &x.h)) return r;
   std::int16_t r = Save(x);
   CloseFile(x.h);
@@ -183,11 +197,8 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
 }
 
 std::int16_t IndexOpen(IndexKind kind, const char* name, std::int16_t mode, Index& x) {
-  std::int16_t variant = mode & KVDB_VARIANT_MASK;
-  if (!name || variant < 1 || variant > 9) return KVDB_ERR_ARG;
   x.kind = kind;
-  x.readOnly = (mode & KVDB_READONLY) != 0;
-  if (std::int16_t r = OpenShared(name, x.readOnly, (mode & KVDB_EXCLUSIVE) != 0, &x.h)) return r;
+  if (std::int16_t r = OpenInMode(name, mode, &x.readOnly, &x.h)) return r;
   std::int16_t r;
   {
     IndexGuard guard(x.h);
@@ -286,11 +297,9 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
                              [&x](const IndexEntry& e, const std::string& s) { return Before(x, e, s, 0); });
   bool same = it != x.entries.end() && Compare(x, it->key.data(), k.data(), x.keyLen) == 0;
   if (same && x.unique) return KVDB_DUPLICATE;
-  it = std::lower_bound(it, x.entries.end(), rec, [&x, &k](const IndexEntry& e, std::int32_t r) {
-    return Before(x, e, k, r);
-  });
-  if (it != x.entries.end() && it->rec == rec && Compare(x, it->key.data(), k.data(), x.keyLen) == 0)
-    return KVDB_OK;
+  bool exact = false;
+  it = Seek(x, k, rec, &exact);
+  if (exact) return KVDB_OK;
   std::int64_t at = it - x.entries.begin();
   bool atEnd = it == x.entries.end() && !x.entries.empty();
   std::int32_t leaf = LeafFor(x, static_cast<std::size_t>(at));
@@ -299,9 +308,7 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
   if (leaf < 0 || x.pages[static_cast<std::size_t>(leaf)].count >= x.most) {
     // Keys that come in order (numbers, dates) grow the tree at its end.
     std::int16_t r = KVDB_OK;
-    bool done = atEnd && (x.kind == IndexKind::Ndx   ? NdxAppend(x, &r)
-                          : x.kind == IndexKind::Ntx ? NtxAppend(x, &r)
-                                                     : IdxAppend(x, &r));
+    bool done = atEnd && FormatOf(x).append(x, &r);
     if (!done) return Save(x);
     x.stamp = StampOf(x.h);
     return r;
@@ -318,11 +325,9 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   if (guard.result) return guard.result;
   if (std::int16_t r = Refresh(x)) return r;
   std::string k(key, x.keyLen);
-  auto it = std::lower_bound(x.entries.begin(), x.entries.end(), rec, [&x, &k](const IndexEntry& e, std::int32_t r) {
-    return Before(x, e, k, r);
-  });
-  if (it == x.entries.end() || it->rec != rec || Compare(x, it->key.data(), k.data(), x.keyLen) != 0)
-    return KVDB_ERR_NOTFOUND;
+  bool exact = false;
+  auto it = Seek(x, k, rec, &exact);
+  if (!exact) return KVDB_ERR_NOTFOUND;
   std::size_t at = static_cast<std::size_t>(it - x.entries.begin());
   std::int32_t pg = x.pageOf[at];
   if (pg >= 0 && !x.pages[static_cast<std::size_t>(pg)].leaf) return DeleteInner(x, at);
@@ -336,12 +341,17 @@ std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   x.pageOf.erase(x.pageOf.begin() + static_cast<std::ptrdiff_t>(at));
   --x.pages[static_cast<std::size_t>(pg)].count;
   std::int16_t r = SaveLeaf(x, at > 0 && x.pageOf[at - 1] == pg ? at - 1 : at);
-  if (r == KVDB_OK && greatest && x.kind != IndexKind::Ntx) {
-    const std::string& key = x.entries[at - 1].key;
-    r = x.kind == IndexKind::Ndx ? NdxSetSeparator(x, pg, key) : IdxSetSeparator(x, pg, key);
+  if (r == KVDB_OK && greatest && FormatOf(x).setSeparator) {
+    r = FormatOf(x).setSeparator(x, pg, x.entries[at - 1].key);
     x.stamp = StampOf(x.h);
   }
   return r;
+}
+
+std::string ExprAt(const std::uint8_t* p, std::size_t max) {
+  std::string e(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), max));
+  while (!e.empty() && e.back() == ' ') e.pop_back();
+  return e;
 }
 
 std::int16_t WriteVersion(Index& x) {

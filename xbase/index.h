@@ -78,6 +78,26 @@ std::int16_t IndexMakeKey(Index& x, const Dbf& d, std::string* key);
 void NdxNumberKey(double v, char* key);
 std::string NtxNumberKey(double v, int length, int decimals);
 
+// The key expression a header holds at p: zero-ended within max bytes,
+// trailing blanks cut.
+std::string ExprAt(const std::uint8_t* p, std::size_t max);
+
+// Reads x's tree afresh by walk(), which adds its entries and pages: none
+// are left when it fails.
+template <class Walk>
+std::int16_t ReadTree(Index& x, Walk walk) {
+  x.entries.clear();
+  x.pages.clear();
+  x.pageOf.clear();
+  std::int16_t r = walk();
+  if (r) {
+    x.entries.clear();
+    x.pages.clear();
+    x.pageOf.clear();
+  }
+  return r;
+}
+
 // The format's own parts (ndx.cpp, ntx.cpp, idx.cpp): read the header and the tree
 // into x, write x whole, write one leaf page of entries [first, first +
 // count), and store the change counter.

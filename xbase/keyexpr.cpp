@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "xbase/dbf.h"
+#include "xbase/xb_io.h"
 
 namespace kv::xb {
 namespace {
@@ -38,9 +39,7 @@ struct Parser {
     Skip();
     std::size_t b = at;
     while (at < s.size() && (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '_')) ++at;
-    std::string r = s.substr(b, at - b);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
+    return Upper(s.substr(b, at - b));
   }
 
   bool Expr(KeyNode* out) {
@@ -160,8 +159,7 @@ KeyValue EvalKey(const KeyNode& n, const Dbf& d) {
     case KeyNode::Text: v.text = n.text; break;
     case KeyNode::Number: v.number = n.number; break;
     case KeyNode::Upper:
-      v.text = EvalKey(n.args[0], d).text;
-      for (char& c : v.text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      v.text = Upper(EvalKey(n.args[0], d).text);
       break;
     case KeyNode::Str: {
       int length = n.args.size() > 1 ? Count(Num(n.args[1], d)) : 10;

@@ -11,7 +11,6 @@
 // record; an interior block of n keys has n + 1 children, each of its keys
 // being the greatest key under that child, the last child's entry without key.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -27,6 +26,17 @@ constexpr int kMaxDepth = 24;
 
 
 std::uint16_t EntrySize(std::uint16_t keyLen) { return static_cast<std::uint16_t>((keyLen + 3) / 4 * 4 + 8); }
+
+// A leaf block (zeroed) of the entries [first, first + count).
+void PutLeaf(std::uint8_t* page, const Index& x, std::size_t first, std::size_t count) {
+  const std::uint16_t entry = EntrySize(x.keyLen);
+  Put32(page, static_cast<std::uint32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const IndexEntry& e = x.entries[first + i];
+    Put32(page + 4 + i * entry + 4, static_cast<std::uint32_t>(e.rec));
+    std::memcpy(page + 4 + i * entry + 8, e.key.data(), x.keyLen);
+  }
+}
 
 struct Walker {
   Index& x;
@@ -76,31 +86,15 @@ std::int16_t NdxLoad(Index& x) {
   if (!x.bound) x.type = type == 1 ? 'N' : 'C';
   x.unique = head[23] != 0;
   x.version = U32(head + 508);
-  x.expr.assign(reinterpret_cast<const char*>(head + 24), strnlen(reinterpret_cast<const char*>(head + 24), 508 - 24));
-  while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
+  x.expr = ExprAt(head + 24, 508 - 24);
   x.most = most;
-  x.entries.clear();
-  x.pages.clear();
-  x.pageOf.clear();
   Walker w{x, blocks, entry, most, {}};
-  if (std::int16_t r = w.Walk(root, 0, -1, 0)) {
-    x.entries.clear();
-    x.pages.clear();
-    x.pageOf.clear();
-    return r;
-  }
-  return KVDB_OK;
+  return ReadTree(x, [&] { return w.Walk(root, 0, -1, 0); });
 }
 
 std::int16_t NdxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
-  const std::uint16_t entry = EntrySize(x.keyLen);
   std::uint8_t page[kBlock] = {};
-  Put32(page, static_cast<std::uint32_t>(count));
-  for (std::size_t i = 0; i < count; ++i) {
-    const IndexEntry& e = x.entries[first + i];
-    Put32(page + 4 + i * entry + 4, static_cast<std::uint32_t>(e.rec));
-    std::memcpy(page + 4 + i * entry + 8, e.key.data(), x.keyLen);
-  }
+  PutLeaf(page, x, first, count);
   return WriteAt(x.h, at, page, kBlock);
 }
 
@@ -125,13 +119,7 @@ std::int16_t NdxSave(Index& x) {
   for (std::size_t at = 0; at < n || level.empty(); at += fill) {
     std::uint32_t b = newBlock();
     std::size_t k = std::min<std::size_t>(fill, n - at);
-    std::uint8_t* p = &image[b * kBlock];
-    Put32(p, static_cast<std::uint32_t>(k));
-    for (std::size_t i = 0; i < k; ++i) {
-      const IndexEntry& e = x.entries[at + i];
-      Put32(p + 4 + i * entry + 4, static_cast<std::uint32_t>(e.rec));
-      std::memcpy(p + 4 + i * entry + 8, e.key.data(), x.keyLen);
-    }
+    PutLeaf(&image[b * kBlock], x, at, k);
     level.push_back(Node{b, k ? &x.entries[at + k - 1].key : nullptr});
     if (n == 0) break;
   }
@@ -163,8 +151,7 @@ std::int16_t NdxSave(Index& x) {
   h[23] = x.unique ? 1 : 0;
   std::memcpy(h + 24, x.expr.data(), std::min<std::size_t>(x.expr.size(), 508 - 25));
   Put32(h + 508, ++x.version);
-  if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
-  return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
+  return Rewrite(x.h, image.data(), static_cast<std::uint32_t>(image.size()));
 }
 
 }  // namespace kv::xb

@@ -11,7 +11,6 @@
 // A B-tree: a page of n items has n + 1 children, the item at slot n
 // holding only the last child; every key lies in exactly one item.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -139,36 +138,16 @@ std::int16_t NtxLoad(Index& x) {
   x.keyLen = keyLen;
   x.decimals = U16(head + 16);
   x.unique = head[278] != 0;
-  x.expr.assign(reinterpret_cast<const char*>(head + 22), strnlen(reinterpret_cast<const char*>(head + 22), 256));
-  while (!x.expr.empty() && x.expr.back() == ' ') x.expr.pop_back();
-  for (char& c : x.expr) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  x.expr = Upper(ExprAt(head + 22, 256));
   x.most = most;
-  x.entries.clear();
-  x.pages.clear();
-  x.pageOf.clear();
   Walker w{x, size, item, most, {}};
-  if (std::int16_t r = w.Walk(U32(head + 4), 0)) {
-    x.entries.clear();
-    x.pages.clear();
-    x.pageOf.clear();
-    return r;
-  }
-  return KVDB_OK;
+  return ReadTree(x, [&] { return w.Walk(U32(head + 4), 0); });
 }
 
 std::int16_t NtxWriteLeaf(Index& x, std::size_t first, std::size_t count, std::uint32_t at) {
-  const std::uint16_t item = static_cast<std::uint16_t>(x.keyLen + 8);
-  std::uint8_t page[kPage] = {};
-  std::uint32_t slots = 2 + 2 * (x.most + 1u);
-  Put16(page, static_cast<std::uint16_t>(count));
-  for (std::uint32_t i = 0; i <= x.most; ++i) Put16(page + 2 + 2 * i, static_cast<std::uint16_t>(slots + i * item));
-  for (std::size_t i = 0; i < count; ++i) {
-    const IndexEntry& e = x.entries[first + i];
-    std::uint8_t* p = page + slots + i * item;
-    Put32(p + 4, static_cast<std::uint32_t>(e.rec));
-    std::memcpy(p + 8, e.key.data(), x.keyLen);
-  }
-  return WriteAt(x.h, at, page, kPage);
+  std::vector<std::uint8_t> page;
+  Builder{x, static_cast<std::uint16_t>(x.keyLen + 8), x.most, page}.Build(first, count, 1);
+  return WriteAt(x.h, at, page.data(), kPage);
 }
 
 std::int16_t NtxSave(Index& x) {
@@ -192,8 +171,7 @@ std::int16_t NtxSave(Index& x) {
   Put16(h + 20, static_cast<std::uint16_t>(most / 2));
   std::memcpy(h + 22, x.expr.data(), std::min<std::size_t>(x.expr.size(), 255));
   h[278] = x.unique ? 1 : 0;
-  if (std::int16_t r = WriteAt(x.h, 0, image.data(), static_cast<std::uint32_t>(image.size()))) return r;
-  return Truncate(x.h, static_cast<std::uint32_t>(image.size()));
+  return Rewrite(x.h, image.data(), static_cast<std::uint32_t>(image.size()));
 }
 
 }  // namespace kv::xb

@@ -37,12 +37,27 @@ std::int16_t OpenShared(const char* name, bool readOnly, bool exclusive, win::HF
   return FromDos(dos::Open(name, mode, h));
 }
 
+std::int16_t OpenInMode(const char* name, std::int16_t mode, bool* readOnly, win::HFILE* h) {
+  std::int16_t variant = mode & KVDB_VARIANT_MASK;
+  if (!name || variant < 1 || variant > 9) return KVDB_ERR_ARG;
+  *readOnly = (mode & KVDB_READONLY) != 0;
+  return OpenShared(name, *readOnly, (mode & KVDB_EXCLUSIVE) != 0, h);
+}
+
 std::int16_t CreateFile(const char* name, bool replace, win::HFILE* h) {
   win::WORD err = replace ? dos::Create(name, dos::ATTR_NORMAL, h) : dos::CreateNew(name, dos::ATTR_NORMAL, h);
   if (err) return FromDos(err);
   // Reopen in the shared mode every other handle of the driver uses.
   dos::Close(*h);
   return OpenShared(name, false, false, h);
+}
+
+std::int16_t CreateWith(const char* name, const void* bytes, std::uint32_t n, bool replace) {
+  win::HFILE h = -1;
+  if (std::int16_t r = CreateFile(name, replace, &h)) return r;
+  std::int16_t r = WriteAt(h, 0, bytes, n);
+  CloseFile(h);
+  return r;
 }
 
 void CloseFile(win::HFILE h) {
@@ -70,6 +85,11 @@ std::int16_t Truncate(win::HFILE h, std::uint32_t size) {
   return FromDos(dos::Write(h, "", 0, &done));
 }
 
+std::int16_t Rewrite(win::HFILE h, const void* bytes, std::uint32_t n) {
+  if (std::int16_t r = WriteAt(h, 0, bytes, n)) return r;
+  return Truncate(h, n);
+}
+
 std::int16_t SizeOf(win::HFILE h, std::uint32_t* size) {
   win::DWORD pos = 0;
   if (win::WORD e = dos::Seek(h, 0, dos::SEEK_FROM_END, &pos)) return FromDos(e);
@@ -92,6 +112,11 @@ std::int16_t UnlockBytes(win::HFILE h, std::uint32_t off, std::uint32_t len) {
   return FromDos(dos::Unlock(h, off, len));
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 namespace {
 std::size_t DotOf(const std::string& name) {
   std::size_t dot = name.rfind('.');
@@ -108,9 +133,7 @@ std::string WithExtension(const std::string& name, const char* ext) {
 
 std::string ExtensionOf(const std::string& name) {
   std::size_t dot = DotOf(name);
-  std::string e = dot == std::string::npos ? "" : name.substr(dot + 1);
-  for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return e;
+  return Upper(dot == std::string::npos ? "" : name.substr(dot + 1));
 }
 
 }  // namespace kv::xb

@@ -16,9 +16,9 @@
 //   bytes (not zero-ended: NDX numeric and date keys are 8-byte doubles).
 //   Keys of the moves and searches are written back into the key buffer and
 //   the entry's record number into *rec.
-// - The .MDX and .IDX entries exist with these signatures; while those
-//   formats are not supported their open and create calls answer
-//   KVDB_ERR_UNSUPPORTED and the other calls KVDB_ERR_HANDLE.
+// - The .MDX entries exist with these signatures; while that format is not
+//   supported its open calls answer KVDB_ERR_UNSUPPORTED and the other
+//   calls KVDB_ERR_HANDLE.
 //
 // Open mode word (SCDDOPENX, SCDTOPENX, the index OPENX calls): the low four
 // bits are the open variant 1..9 (each opens the file shared for reading and
@@ -50,7 +50,7 @@ enum : std::int16_t {
   KVDB_ERR_DAMAGED = -5,     // the file is not of its format or is damaged
   KVDB_ERR_MEMORY = -6,      // out of memory or handles
   KVDB_ERR_IO = -7,          // a read or write of the file failed
-  KVDB_ERR_UNSUPPORTED = -8, // a format this driver does not handle (.MDX, .IDX)
+  KVDB_ERR_UNSUPPORTED = -8, // a format this driver does not handle (.MDX, compact or compound .IDX)
   KVDB_ERR_NOTFOUND = -9,    // KDEL, KFIND mode 2: no such entry
   KVDB_ERR_READONLY = -10,   // a write on a file opened read-only, or under another's no-modification lock
   KVDB_LOCKED = -37,         // another program holds a lock
@@ -160,8 +160,8 @@ std::int16_t SCDTRGETH(std::int16_t handle, std::int32_t block, char** text);
 // the memo's first block.
 std::int16_t SCDTRPUT(std::int16_t handle, std::int32_t* block, const char* text, std::int16_t flags);
 
-// Index creation: the index kind follows the extension (.NDX, .NTX; any
-// other answers KVDB_ERR_UNSUPPORTED). type 'C', 'N' or 'D'; length the key
+// Index creation: the index kind follows the extension (.NDX, .NTX, .IDX;
+// any other answers KVDB_ERR_UNSUPPORTED). type 'C', 'N' or 'D'; length the key
 // length of a 'C' key (numeric and date keys take the format's own);
 // unique 1 refuses duplicates. The index is created empty (entries come
 // from KADD calls).
@@ -184,8 +184,10 @@ std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16_t type, s
 // record buffer, in a driver block of the key's length.
 // KNUM/KDATE build a search key from a value: KNUM from a double (NDX: the
 // 8-byte double; NTX: the key text of the index's length and decimals, so
-// it takes the index handle), KDATE from the 8-character text "YYYYMMDD"
-// with form 4 (NDX: the day number as a double; NTX: the text itself).
+// it takes the index handle; IDX: 8 bytes that compare as the numbers do),
+// KDATE from the 8-character text "YYYYMMDD" with form 4 (NDX: the day
+// number as a double; NTX: the text itself; IDX: the day number as KNUM
+// gives it).
 // Positions, precisely: KTOP and KBOT stand on the first / last entry and
 // give it (after KTOP, KNEXT gives the second entry). A KNEXT past the last
 // entry answers KVDB_END and leaves the index after the end, where KPREV
@@ -199,10 +201,7 @@ std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16_t type, s
 // text of that width).
 // SCDDRPUT with flags 0 always appends: *rec is only written (whatever it
 // held), so that a caller may pass its current record number's cell.
-// .IDX indexes (the single-key FoxBase form) are supported as well:
-// SCDNCREATE makes one for a name ending in .IDX, and the SCDI* entries
-// work as the N and C ones (SCDIKNUM and SCDIKDATE give 8-byte keys);
-// only .MDX answers KVDB_ERR_UNSUPPORTED.
+// .IDX indexes are the single-key FoxBase form.
 // The result codes are enumerators of an unnamed enum: in a conditional
 // expression mixed with int16_t values, cast them to std::int16_t.
 std::int16_t SCDNOPENX(std::int16_t* handle, const char* name, std::int16_t mode);

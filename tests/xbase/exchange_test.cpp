@@ -150,11 +150,10 @@ TEST_P(XbIndexExchange, OurIndexesWalkedByPerlXBase) {
   auto add = ext == "NDX" ? SCDNKADD : ext == "NTX" ? SCDCKADD : SCDIKADD;
   std::multimap<std::string, std::int32_t> codes;
   std::multimap<double, std::int32_t> qtes;
-  for (int i = 0; i < 400; ++i) {
-    std::string code = "K" + std::to_string((i * 7919) % 1000);
-    int q = (i * 37) % 200 - 100;
+  // A record of that code and quantity, with its keys in both indexes.
+  auto put = [&](const std::string& code, double q) {
     char qte[16];
-    std::snprintf(qte, sizeof qte, "%6.1f", q / 2.0);
+    std::snprintf(qte, sizeof qte, "%6.1f", q);
     std::int32_t rec = Append(h, {{"CODE", code}, {"QTE", qte}});
     for (std::int16_t x : {xc, xq}) {
       char* key = nullptr;
@@ -163,23 +162,12 @@ TEST_P(XbIndexExchange, OurIndexesWalkedByPerlXBase) {
       _SCMFREE(key);
     }
     codes.emplace(code, rec);
-    qtes.emplace(q / 2.0, rec);
-  }
+    qtes.emplace(q, rec);
+  };
+  for (int i = 0; i < 400; ++i)
+    ASSERT_NO_FATAL_FAILURE(put("K" + std::to_string((i * 7919) % 1000), ((i * 37) % 200 - 100) / 2.0));
   // Then codes and numbers in order, after every other: the trees grow at their end.
-  for (int i = 0; i < 600; ++i) {
-    std::string code = "Z" + std::to_string(10000 + i);
-    char qte[16];
-    std::snprintf(qte, sizeof qte, "%6.1f", 100.0 + i);
-    std::int32_t rec = Append(h, {{"CODE", code}, {"QTE", qte}});
-    for (std::int16_t x : {xc, xq}) {
-      char* key = nullptr;
-      ASSERT_EQ(make(h, x, &key), 0);
-      ASSERT_EQ(add(x, key, rec), 0);
-      _SCMFREE(key);
-    }
-    codes.emplace(code, rec);
-    qtes.emplace(100.0 + i, rec);
-  }
+  for (int i = 0; i < 600; ++i) ASSERT_NO_FATAL_FAILURE(put("Z" + std::to_string(10000 + i), 100.0 + i));
   // The packaged Perl XBase::Index reader: one "key<TAB>record" line per entry, in its order.
   std::ofstream(root_ + "/walk.pl") << "use XBase::Index;\n"
                                        "my $i = XBase::Index->new($ARGV[0], type => $ARGV[1]) or die XBase::Index->errstr;\n"
