@@ -215,13 +215,7 @@ TEST_F(FileDialogs, TheOpenDialogOnTheScreen) {
   std::string why;
   When([&](HWND dlg) {
     HideCaret(0);  // it blinks
-    RECT r;
-    GetWindowRect(dlg, &r);
-    const gfx::Surface& s = gfx::Screen();
-    gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-    why = gfx::png::CheckGolden(out, std::string(KV_CTL_GOLDEN_DIR) + "/filedlg.png", 0, 0);
+    why = gfx::png::CheckGolden(usertest::ScreenPart(dlg), std::string(KV_CTL_GOLDEN_DIR) + "/filedlg.png", 0, 0);
     inject::Key(VK_ESCAPE, 0, true);
     inject::Key(VK_ESCAPE, 0, false);
   });
