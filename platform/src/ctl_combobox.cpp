@@ -215,12 +215,7 @@ LRESULT FromList(HWND hwnd, Combo& c, w32::UINT msg, WPARAM32 w, LPARAM l) {
 
 void Create(HWND hwnd, Combo& c, const CREATESTRUCT& cs) {
   DWORD style = cs.style, kind = style & 0x3;
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, FontOr(0));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
+  TEXTMETRIC tm = FontMetrics(hwnd, 0);
   c.faceHeight = tm.tmHeight + 8;
   c.listHeight = std::max<int>(tm.tmHeight + 2, cs.cy - c.faceHeight);
   DWORD lbs = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | (style & CBS_SORT ? LBS_SORT : 0) |

@@ -106,12 +106,7 @@ const char* PredefinedClass(BYTE b) {
 }
 
 void BaseUnits(HFONT font, int* x, int* y) {
-  HDC dc = GetDC(0);
-  HGDIOBJ old = SelectObject(dc, ctl::FontOr(font));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(0, dc);
+  TEXTMETRIC tm = ctl::FontMetrics(0, font);
   *x = std::max<int>(1, tm.tmAveCharWidth);
   *y = std::max<int>(1, tm.tmHeight);
 }
