@@ -27,7 +27,6 @@ using namespace ctltest;
 
 namespace {
 
-std::function<void(HWND)> g_act;  // what the user does in the dialog
 std::vector<std::string> g_files, g_dirs;
 
 std::vector<std::string> Items(HWND list) {
@@ -39,14 +38,6 @@ std::vector<std::string> Items(HWND list) {
     out.push_back(buf);
   }
   return out;
-}
-
-void Act(HWND, UINT, UINT id, DWORD) {
-  KillTimer(0, id);
-  HWND dlg = GetActiveWindow();
-  g_files = Items(GetDlgItem(dlg, kOfnFiles));
-  g_dirs = Items(GetDlgItem(dlg, kOfnDirs));
-  if (g_act) g_act(dlg);
 }
 
 void TouchFile(const char* path) {
@@ -76,15 +67,14 @@ class FileDialogs : public Controls {
     ofn.nMaxFile = sizeof file;
     ofn.lpstrInitialDir = "C:\\FSEL";
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    g_act = nullptr;
   }
-  void TearDown() override {
-    g_act = nullptr;
-    Controls::TearDown();
-  }
-  void When(std::function<void(HWND)> act) {
-    g_act = std::move(act);
-    SetTimer(0, 0, 1, Act);
+  // What the user does in the dialog, once its lists are kept.
+  static void When(std::function<void(HWND)> act) {
+    ctltest::When([act = std::move(act)](HWND dlg) {
+      g_files = Items(GetDlgItem(dlg, kOfnFiles));
+      g_dirs = Items(GetDlgItem(dlg, kOfnDirs));
+      if (act) act(dlg);
+    });
   }
   char file[128];
   OPENFILENAME ofn;
