@@ -182,7 +182,7 @@ bool Key(HWND hwnd, Combo& c, UINT vk) {
 }
 
 // What the list asks of its owner goes to the combo's parent as the combo's.
-LRESULT FromList(HWND hwnd, Combo& c, w32::UINT msg, WPARAM32 w, LPARAM l) {
+LRESULT FromList(HWND hwnd, w32::UINT msg, LPARAM l) {
   HWND parent = GetParent(hwnd);
   switch (msg) {
     case WM_DRAWITEM: {
@@ -207,8 +207,6 @@ LRESULT FromList(HWND hwnd, Combo& c, w32::UINT msg, WPARAM32 w, LPARAM l) {
       reinterpret_cast<COMPAREITEMSTRUCT*>(l)->hwndItem = hwnd;
       return user::Send32(parent, msg, Id(hwnd), l);
     default:
-      (void)c;
-      (void)w;
       return 0;
   }
 }
@@ -355,7 +353,7 @@ LRESULT ComboProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_MEASUREITEM:
     case WM_DELETEITEM:
     case WM_COMPAREITEM:
-      return FromList(hwnd, c, msg, w, l);
+      return FromList(hwnd, msg, l);
     case kListDone:
       Drop(hwnd, c, false, w != 0);
       SetFocus(c.edit ? c.edit : hwnd);

@@ -195,7 +195,6 @@ HWND Create(HINSTANCE inst, const void* tmpl, HWND owner, DLGPROC p16, w32::DLGP
   if (g_making == made) {  // a class of the program's own that is no dialog
     g_making = nullptr;
     delete made;
-    if (!dlg) return 0;
   }
   if (!dlg) return 0;
   Dialog* dd = All().Get(dlg);
