@@ -110,8 +110,6 @@ void PaintPush(HWND hwnd, HDC dc, const Button& b, bool isDefault) {
 void PaintCheck(HWND hwnd, HDC dc, const Button& b, DWORD kind) {
   RECT r = Client(hwnd);
   FillRect(dc, &r, CtlColor(hwnd, dc, CTLCOLOR_BTN));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
   int box = std::min<int>(13, r.bottom - r.top);
   bool left = (Style(hwnd) & BS_LEFTTEXT) != 0;
   int bx = left ? r.right - box : r.left;

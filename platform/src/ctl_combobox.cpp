@@ -182,7 +182,7 @@ bool Key(HWND hwnd, Combo& c, UINT vk) {
 }
 
 // What the list asks of its owner goes to the combo's parent as the combo's.
-LRESULT FromList(HWND hwnd, Combo& c, w32::UINT msg, WPARAM32 w, LPARAM l) {
+LRESULT FromList(HWND hwnd, w32::UINT msg, LPARAM l) {
   HWND parent = GetParent(hwnd);
   switch (msg) {
     case WM_DRAWITEM: {
@@ -207,20 +207,13 @@ LRESULT FromList(HWND hwnd, Combo& c, w32::UINT msg, WPARAM32 w, LPARAM l) {
       reinterpret_cast<COMPAREITEMSTRUCT*>(l)->hwndItem = hwnd;
       return user::Send32(parent, msg, Id(hwnd), l);
     default:
-      (void)c;
-      (void)w;
       return 0;
   }
 }
 
 void Create(HWND hwnd, Combo& c, const CREATESTRUCT& cs) {
   DWORD style = cs.style, kind = style & 0x3;
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, FontOr(0));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
+  TEXTMETRIC tm = FontMetrics(hwnd, 0);
   c.faceHeight = tm.tmHeight + 8;
   c.listHeight = std::max<int>(tm.tmHeight + 2, cs.cy - c.faceHeight);
   DWORD lbs = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | (style & CBS_SORT ? LBS_SORT : 0) |
@@ -360,7 +353,7 @@ LRESULT ComboProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_MEASUREITEM:
     case WM_DELETEITEM:
     case WM_COMPAREITEM:
-      return FromList(hwnd, c, msg, w, l);
+      return FromList(hwnd, msg, l);
     case kListDone:
       Drop(hwnd, c, false, w != 0);
       SetFocus(c.edit ? c.edit : hwnd);

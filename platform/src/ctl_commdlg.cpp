@@ -1,7 +1,9 @@
 // The caller's hook and template of the common dialogs (see ctl_commdlg.h).
 #include "ctl_commdlg.h"
 
+#include "ctl_common.h"
 #include "msgform.h"
+#include "win/dialog.h"
 #include "win/memory.h"
 #include "win/resource.h"
 
@@ -46,10 +48,16 @@ ShownTemplate TemplateFor(bool fromResource, bool fromHandle, HINSTANCE inst, LP
   return t;
 }
 
-void Release(const ShownTemplate& t) {
-  if (!t.block) return;
-  if (t.resource) FreeResource(t.block);
-  else GlobalUnlock(t.block);
+int ShowDialog(const ShownTemplate& t, HINSTANCE inst, HWND owner, w32::DLGPROC proc, LPARAM record) {
+  if (!t.data) {
+    SetCommDlgError(t.error);
+    return -1;
+  }
+  int r = w32::DialogBoxIndirectParam(inst, t.data, owner, proc, record);
+  if (t.block && t.resource) FreeResource(t.block);
+  else if (t.block) GlobalUnlock(t.block);
+  if (r == -1) SetCommDlgError(CDERR_DIALOGFAILURE);
+  return r;
 }
 
 }  // namespace win::ctl

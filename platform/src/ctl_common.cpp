@@ -6,7 +6,9 @@
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
+#include "win/paint.h"
 #include "win/syscolor.h"
+#include "win/text.h"
 #include "wnd.h"
 
 namespace win::ctl {
@@ -73,6 +75,16 @@ HBRUSH CtlColor(HWND hwnd, HDC dc, UINT kind) {
 }
 
 HFONT FontOr(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }
+
+TEXTMETRIC FontMetrics(HWND hwnd, HFONT font) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, FontOr(font));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return tm;
+}
 
 void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
   HPEN pen = CreatePen(PS_SOLID, 1, color);

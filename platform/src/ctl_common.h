@@ -8,6 +8,7 @@
 
 #include "msgform.h"
 #include "win/controls.h"
+#include "win/font.h"
 #include "win/window.h"
 
 namespace win::ctl {
@@ -49,6 +50,8 @@ HBRUSH CtlColor(HWND hwnd, HDC dc, UINT kind);
 HBRUSH SysBrush(int colorIndex);
 // The font set by WM_SETFONT: 0 is the system font.
 HFONT FontOr(HFONT font);
+// The metrics of such a font as the DC of `hwnd` (0: the screen) gives them.
+TEXTMETRIC FontMetrics(HWND hwnd, HFONT font);
 // The raised three-dimensional edge of a button face: light on top and
 // left, shadow on the bottom and right, `depth` pixels.
 void Edge3D(HDC dc, const RECT& r, bool sunken, int depth);

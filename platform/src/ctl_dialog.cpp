@@ -106,12 +106,7 @@ const char* PredefinedClass(BYTE b) {
 }
 
 void BaseUnits(HFONT font, int* x, int* y) {
-  HDC dc = GetDC(0);
-  HGDIOBJ old = SelectObject(dc, ctl::FontOr(font));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(0, dc);
+  TEXTMETRIC tm = ctl::FontMetrics(0, font);
   *x = std::max<int>(1, tm.tmAveCharWidth);
   *y = std::max<int>(1, tm.tmHeight);
 }
@@ -200,7 +195,6 @@ HWND Create(HINSTANCE inst, const void* tmpl, HWND owner, DLGPROC p16, w32::DLGP
   if (g_making == made) {  // a class of the program's own that is no dialog
     g_making = nullptr;
     delete made;
-    if (!dlg) return 0;
   }
   if (!dlg) return 0;
   Dialog* dd = All().Get(dlg);

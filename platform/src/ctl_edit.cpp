@@ -393,6 +393,14 @@ void Copy(HWND hwnd, Edit& e) {
   CloseClipboard();
 }
 
+// The selection to the clipboard and out of the text; nothing leaves a
+// password or read-only edit.
+void Cut(HWND hwnd, Edit& e) {
+  if (ReadOnly(hwnd) || e.password) return;
+  Copy(hwnd, e);
+  Replace(hwnd, e, "", false);
+}
+
 void Paste(HWND hwnd, Edit& e) {
   if (ReadOnly(hwnd) || !OpenClipboard(hwnd)) return;
   std::string s;
@@ -527,10 +535,7 @@ void Char(HWND hwnd, Edit& e, unsigned char c) {
       Paste(hwnd, e);
       return;
     case 0x18:  // Ctrl+X
-      if (!ReadOnly(hwnd) && !e.password) {
-        Copy(hwnd, e);
-        Replace(hwnd, e, "", false);
-      }
+      Cut(hwnd, e);
       return;
     case 0x1A:  // Ctrl+Z
       Undo(hwnd, e);
@@ -733,10 +738,7 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       Char(hwnd, *e, static_cast<unsigned char>(w));
       return 0;
     case WM_CUT:
-      if (!ReadOnly(hwnd) && !e->password) {
-        Copy(hwnd, *e);
-        Replace(hwnd, *e, "", false);
-      }
+      Cut(hwnd, *e);
       return 0;
     case WM_COPY:
       Copy(hwnd, *e);

@@ -27,12 +27,13 @@ constexpr BYTE kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kList = 0x83, kComb
 struct FileDialog {
   OPENFILENAME* ofn;
   bool save;
-  HWND dlg = 0;
   bool started = false;  // the hook had WM_INITDIALOG
   std::string folder;   // "C:\DATA" (no trailing '\' but at the root: "C:\")
   std::string pattern;  // "*.TXT"
   std::vector<std::string> patterns;
   LPOFNHOOKPROC Hook() const { return started && (ofn->Flags & OFN_ENABLEHOOK) ? ofn->lpfnHook : nullptr; }
+  LPARAM Caller() const { return reinterpret_cast<LPARAM>(ofn); }
+  HWND Owner() const { return ofn->hwndOwner; }
   bool Multi() const { return (ofn->Flags & OFN_ALLOWMULTISELECT) != 0; }
 };
 
@@ -296,36 +297,11 @@ void SelectionChanged(HWND dlg, FileDialog& f) {
                 static_cast<LPARAM>(MAKELONG(static_cast<WORD>(caret), code)));
 }
 
-// The open dialogs by window (a hook may open another).
-std::vector<FileDialog*>& Open() {
-  static std::vector<FileDialog*> open;
-  return open;
-}
-FileDialog* Find(HWND dlg) {
-  for (FileDialog* f : Open())
-    if (f->dlg == dlg) return f;
-  return nullptr;
-}
-
 LRESULT FileProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
-  if (msg == WM_INITDIALOG) {
-    auto* f = reinterpret_cast<FileDialog*>(l);
-    f->dlg = dlg;
-    Open().push_back(f);
-    Init(dlg, *f);
-    f->started = true;
-    if (!f->Hook()) return TRUE;
-    return ctl::CallHook(f->Hook(), dlg, msg, w, reinterpret_cast<LPARAM>(f->ofn));
-  }
-  FileDialog* found = Find(dlg);
-  if (!found) return FALSE;
+  LRESULT answer;
+  FileDialog* found = ctl::HookFirst(dlg, msg, w, l, Init, &answer);
+  if (!found) return answer;
   FileDialog& f = *found;
-  if (msg == WM_NCDESTROY) {
-    Open().erase(std::find(Open().begin(), Open().end(), found));
-    return FALSE;
-  }
-  if (f.Hook() && ctl::CallHook(f.Hook(), dlg, msg, w, l)) return TRUE;
-  if (msg != WM_COMMAND) return FALSE;
   int id = LOWORD(static_cast<DWORD>(w)), code = HIWORD(static_cast<DWORD>(w));
   char buf[64];
   switch (id) {
@@ -334,9 +310,6 @@ LRESULT FileProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return TRUE;
     case IDCANCEL:
       EndDialog(dlg, 0);
-      return TRUE;
-    case kPshHelp:
-      SendMessage(f.ofn->hwndOwner, RegisterWindowMessage(HELPMSGSTRING), dlg, reinterpret_cast<LPARAM>(f.ofn));
       return TRUE;
     case kOfnFiles:
       if (code == LBN_SELCHANGE) SelectionChanged(dlg, f);
@@ -416,15 +389,8 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
   bool byHandle = (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) != 0;
   ctl::ShownTemplate shown = ctl::TemplateFor((ofn->Flags & OFN_ENABLETEMPLATE) != 0, byHandle, ofn->hInstance,
                                               ofn->lpTemplateName, byHandle ? ofn->hInstance : 0, t.Data());
-  if (!shown.data) {
-    g_error = shown.error;
-    return FALSE;
-  }
-  FileDialog f{ofn, save, 0, false, {}, {}, {}};
-  int r = w32::DialogBoxIndirectParam(byHandle ? 0 : ofn->hInstance, shown.data, ofn->hwndOwner, FileProc,
-                                      reinterpret_cast<LPARAM>(&f));
-  ctl::Release(shown);
-  if (r == -1) g_error = CDERR_DIALOGFAILURE;
+  FileDialog f{ofn, save, false, {}, {}, {}};
+  int r = ctl::ShowDialog(shown, byHandle ? 0 : ofn->hInstance, ofn->hwndOwner, FileProc, reinterpret_cast<LPARAM>(&f));
   return r == 1 ? TRUE : FALSE;
 }
 

@@ -415,15 +415,7 @@ void Mouse(HWND hwnd, List& l, LPARAM lp, bool down, UINT keys) {
   }
 }
 
-void Measure(HWND hwnd, List& l) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, FontOr(l.font));
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  l.itemHeight = std::max<int>(1, tm.tmHeight);
-}
+void Measure(HWND hwnd, List& l) { l.itemHeight = std::max<int>(1, FontMetrics(hwnd, l.font).tmHeight); }
 
 LRESULT ListProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM lp) {
   if (msg == WM_NCCREATE) {

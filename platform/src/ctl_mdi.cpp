@@ -56,7 +56,7 @@ void UpdateMenu(Client& c) {
   }
 }
 
-void Activate(HWND client, Client& c, HWND child) {
+void Activate(Client& c, HWND child) {
   if (child == c.active || (child && !IsWindow(child))) return;
   HWND old = c.active;
   c.active = child;
@@ -75,7 +75,6 @@ void Activate(HWND client, Client& c, HWND child) {
     if (!focus || !IsChild(child, focus)) SetFocus(child);
   }
   UpdateMenu(c);
-  (void)client;
 }
 
 HWND Next(const Client& c, HWND from, bool previous) {
@@ -151,20 +150,20 @@ HWND Create(HWND client, Client& c, const MDICREATESTRUCT* m) {
                         static_cast<HMENU>(id), m->hOwner, const_cast<MDICREATESTRUCT*>(m));
   if (!h) return 0;
   c.children.push_back(h);
-  Activate(client, c, h);
+  Activate(c, h);
   if (m->style & WS_MAXIMIZE) ShowWindow(h, SW_MAXIMIZE);
   else if (m->style & WS_MINIMIZE) ShowWindow(h, SW_MINIMIZE);
   return h;
 }
 
-void Destroy(HWND client, Client& c, HWND child) {
+void Destroy(Client& c, HWND child) {
   auto it = std::find(c.children.begin(), c.children.end(), child);
   if (it == c.children.end()) return;
   HWND next = c.active == child ? Next(c, child, false) : c.active;
   c.children.erase(it);
   if (c.active == child) {
     c.active = 0;
-    if (next != child) Activate(client, c, next);
+    if (next != child) Activate(c, next);
   }
   DestroyWindow(child);
   UpdateMenu(c);
@@ -189,10 +188,10 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_MDICREATE:
       return Create(hwnd, c, reinterpret_cast<const MDICREATESTRUCT*>(l));
     case WM_MDIDESTROY:
-      Destroy(hwnd, c, static_cast<HWND>(w));
+      Destroy(c, static_cast<HWND>(w));
       return 0;
     case WM_MDIACTIVATE:
-      Activate(hwnd, c, static_cast<HWND>(w));
+      Activate(c, static_cast<HWND>(w));
       return 0;
     case WM_MDIGETACTIVE: {
       bool zoomed = c.active && IsZoomed(c.active);
@@ -201,7 +200,7 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     }
     case WM_MDINEXT: {
       HWND from = w ? static_cast<HWND>(w) : c.active;
-      Activate(hwnd, c, Next(c, from, l != 0));
+      Activate(c, Next(c, from, l != 0));
       return 0;
     }
     case WM_MDIMAXIMIZE:

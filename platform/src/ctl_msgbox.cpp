@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <vector>
 
 #include "ctl_common.h"
 #include "ctl_msgbox.h"
+#include "dlg_template.h"
 #include "win/dc.h"
 #include "win/dialog.h"
 #include "win/font.h"
@@ -139,21 +139,8 @@ LRESULT BoxProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
 int MessageBoxDialog(HWND owner, LPCSTR text, LPCSTR caption, UINT style, const std::vector<int>& buttons) {
   // The template: a captioned modal frame with no items (they are laid out
   // at WM_INITDIALOG in pixels).
-  std::vector<BYTE> t;
-  auto word = [&](WORD v) {
-    t.push_back(static_cast<BYTE>(v));
-    t.push_back(static_cast<BYTE>(v >> 8));
-  };
   DWORD ds = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | ((style & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0);
-  word(static_cast<WORD>(ds));
-  word(static_cast<WORD>(ds >> 16));
-  t.push_back(0);
-  for (int i = 0; i < 4; ++i) word(0);
-  t.push_back(0);
-  t.push_back(0);
-  std::string cap = caption ? caption : "Error";
-  t.insert(t.end(), cap.begin(), cap.end());
-  t.push_back(0);
+  DialogTemplate t(ds, 0, 0, 0, 0, caption ? caption : "Error");
   Box box{text ? text : "", style, buttons};
   // Task-modal without an owner: every window of the task waits for the box.
   std::vector<HWND> held;
@@ -168,7 +155,7 @@ int MessageBoxDialog(HWND owner, LPCSTR text, LPCSTR caption, UINT style, const 
     for (HWND h : held) EnableWindow(h, FALSE);
   }
   MessageBeep(style & MB_ICONMASK);
-  int answer = w32::DialogBoxIndirectParam(0, t.data(), owner, BoxProc, reinterpret_cast<LPARAM>(&box));
+  int answer = w32::DialogBoxIndirectParam(0, t.Data(), owner, BoxProc, reinterpret_cast<LPARAM>(&box));
   for (HWND h : held)
     if (IsWindow(h)) EnableWindow(h, TRUE);
   return answer;

@@ -1,11 +1,9 @@
 // The print and print set-up dialogs (PrintDlg, see win/commdlg.h) over the
 // printers of WIN.INI and the platform's printer driver, in the standard
 // layout or the caller's template, the caller's hook first.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ctl_commdlg.h"
@@ -84,59 +82,34 @@ struct Asked {
     if (pd->Flags & PD_PRINTSETUP) return (pd->Flags & PD_ENABLESETUPHOOK) ? pd->lpfnSetupHook : nullptr;
     return (pd->Flags & PD_ENABLEPRINTHOOK) ? pd->lpfnPrintHook : nullptr;
   }
+  LPARAM Caller() const { return reinterpret_cast<LPARAM>(pd); }
+  HWND Owner() const { return pd->hwndOwner; }
 };
 
-void Init(HWND dlg, Asked* asked) {
-  {
-    PRINTDLG& pd = *asked->pd;
-    std::string name = asked->printer.device + " on " + asked->printer.port;
-    SetDlgItemText(dlg, 1088, name.c_str());
-    if (pd.Flags & PD_PRINTSETUP) {
-      CheckRadioButton(dlg, kPdPortrait, kPdLandscape,
-                       asked->dm.dmOrientation == DMORIENT_LANDSCAPE ? kPdLandscape : kPdPortrait);
-      return;
-    }
-    CheckRadioButton(dlg, kPdAll, kPdPages, (pd.Flags & PD_PAGENUMS) ? kPdPages : kPdAll);
-    SetDlgItemInt(dlg, kPdFrom, pd.nFromPage, FALSE);
-    SetDlgItemInt(dlg, kPdTo, pd.nToPage, FALSE);
-    UINT copies = (pd.Flags & PD_USEDEVMODECOPIES) ? static_cast<UINT>(asked->dm.dmCopies) : pd.nCopies;
-    SetDlgItemInt(dlg, kPdCopies, copies ? copies : 1, FALSE);
-    CheckDlgButton(dlg, kPdToFile, (pd.Flags & PD_PRINTTOFILE) ? 1 : 0);
-    if (pd.Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(dlg, kPdToFile), FALSE);
+void Init(HWND dlg, Asked& a) {
+  PRINTDLG& pd = *a.pd;
+  std::string name = a.printer.device + " on " + a.printer.port;
+  SetDlgItemText(dlg, 1088, name.c_str());
+  if (pd.Flags & PD_PRINTSETUP) {
+    CheckRadioButton(dlg, kPdPortrait, kPdLandscape, a.dm.dmOrientation == DMORIENT_LANDSCAPE ? kPdLandscape : kPdPortrait);
+    return;
   }
-}
-
-// The dialogs shown, by window (a hook may show another).
-std::vector<std::pair<HWND, Asked*>>& Shown() {
-  static std::vector<std::pair<HWND, Asked*>> shown;
-  return shown;
+  CheckRadioButton(dlg, kPdAll, kPdPages, (pd.Flags & PD_PAGENUMS) ? kPdPages : kPdAll);
+  SetDlgItemInt(dlg, kPdFrom, pd.nFromPage, FALSE);
+  SetDlgItemInt(dlg, kPdTo, pd.nToPage, FALSE);
+  UINT copies = (pd.Flags & PD_USEDEVMODECOPIES) ? static_cast<UINT>(a.dm.dmCopies) : pd.nCopies;
+  SetDlgItemInt(dlg, kPdCopies, copies ? copies : 1, FALSE);
+  CheckDlgButton(dlg, kPdToFile, (pd.Flags & PD_PRINTTOFILE) ? 1 : 0);
+  if (pd.Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(dlg, kPdToFile), FALSE);
 }
 
 LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
-  if (msg == WM_INITDIALOG) {
-    auto* asked = reinterpret_cast<Asked*>(l);
-    Shown().push_back({dlg, asked});
-    Init(dlg, asked);
-    asked->started = true;
-    if (!asked->Hook()) return TRUE;
-    return ctl::CallHook(asked->Hook(), dlg, msg, w, reinterpret_cast<LPARAM>(asked->pd));
-  }
-  auto at = std::find_if(Shown().begin(), Shown().end(), [&](const auto& e) { return e.first == dlg; });
-  if (at == Shown().end()) return FALSE;
-  Asked* asked = at->second;
-  if (msg == WM_NCDESTROY) {
-    Shown().erase(at);
-    return FALSE;
-  }
-  if (asked->Hook() && ctl::CallHook(asked->Hook(), dlg, msg, w, l)) return TRUE;
-  if (msg != WM_COMMAND) return FALSE;
+  LRESULT answer;
+  Asked* asked = ctl::HookFirst(dlg, msg, w, l, Init, &answer);
+  if (!asked) return answer;
   int id = LOWORD(static_cast<DWORD>(w));
   if (id == IDCANCEL) {
     EndDialog(dlg, 0);
-    return TRUE;
-  }
-  if (id == kPshHelp) {
-    SendMessage(asked->pd->hwndOwner, RegisterWindowMessage(HELPMSGSTRING), dlg, reinterpret_cast<LPARAM>(asked->pd));
     return TRUE;
   }
   if (id != IDOK) return FALSE;
@@ -212,14 +185,7 @@ int Ask(Asked& a) {
       ctl::TemplateFor((pd.Flags & own) != 0, (pd.Flags & handle) != 0, pd.hInstance,
                        setup ? pd.lpSetupTemplateName : pd.lpPrintTemplateName,
                        setup ? pd.hSetupTemplate : pd.hPrintTemplate, t.Data());
-  if (!shown.data) {
-    ctl::SetCommDlgError(shown.error);
-    return 0;
-  }
-  int r = w32::DialogBoxIndirectParam(pd.hInstance, shown.data, pd.hwndOwner, PrintProc, reinterpret_cast<LPARAM>(&a));
-  ctl::Release(shown);
-  if (r == -1) ctl::SetCommDlgError(CDERR_DIALOGFAILURE);
-  return r;
+  return ctl::ShowDialog(shown, pd.hInstance, pd.hwndOwner, PrintProc, reinterpret_cast<LPARAM>(&a));
 }
 
 // The printer the caller's DEVNAMES names, else the default one.

@@ -14,6 +14,7 @@
 
 #include "ctl_common.h"
 #include "ctl_register.h"
+#include "winscroll.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
@@ -47,29 +48,13 @@ Instances<Bar>& All() {
 bool Vertical(HWND hwnd) { return (Style(hwnd) & SBS_VERT) != 0; }
 std::int16_t S(int v) { return static_cast<std::int16_t>(v); }
 
-struct Parts {
-  RECT up, down, thumb;
-  int start, span, box;  // the track between the arrows, less a thumb
-};
+using Parts = user::BarParts;
 
 Parts PartsOf(HWND hwnd, const Bar& b, int pos) {
   RECT r;
   GetClientRect(hwnd, &r);
-  bool v = Vertical(hwnd);
-  int len = v ? r.bottom : r.right, thick = v ? r.right : r.bottom;
-  int box = std::min(thick, len / 2);
-  Parts p{r, r, {0, 0, 0, 0}, box, len - 3 * box, box};
-  if (v) {
-    p.up.bottom = S(box);
-    p.down.top = S(len - box);
-  } else {
-    p.up.right = S(box);
-    p.down.left = S(len - box);
-  }
-  if (p.span < 0 || b.max <= b.min || !IsWindowEnabled(hwnd) || b.disabled == ESB_DISABLE_BOTH) return p;
-  int at = box + static_cast<int>(static_cast<long>(pos - b.min) * p.span / (b.max - b.min));
-  p.thumb = v ? RECT{0, S(at), r.right, S(at + box)} : RECT{S(at), 0, S(at + box), r.bottom};
-  return p;
+  return user::PartsOf(r, Vertical(hwnd), b.min, b.max, pos,
+                       !IsWindowEnabled(hwnd) || b.disabled == ESB_DISABLE_BOTH);
 }
 
 bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -154,10 +139,15 @@ int CodeAt(HWND hwnd, const Bar& b, POINT pt) {
   return along < t ? SB_PAGEUP : SB_PAGEDOWN;
 }
 
+// The position of a thumb starting `along` the bar.
 int PosAt(HWND hwnd, const Bar& b, int along) {
   Parts p = PartsOf(hwnd, b, b.pos);
-  if (p.span <= 0 || b.max <= b.min) return b.min;
-  int v = b.min + static_cast<int>((static_cast<long>(along - p.start) * (b.max - b.min) + p.span / 2) / p.span);
+  // The track between the arrow boxes, less a thumb (a box of their size:
+  // the client area starts at 0, so the first box ends at its size).
+  int box = Vertical(hwnd) ? p.up.bottom : p.up.right;
+  int start = box, span = (Vertical(hwnd) ? p.down.top : p.down.left) - start - box;
+  if (span <= 0 || b.max <= b.min) return b.min;
+  int v = b.min + static_cast<int>((static_cast<long>(along - start) * (b.max - b.min) + span / 2) / span);
   return std::clamp(v, b.min, b.max);
 }
 

@@ -59,11 +59,10 @@ int PosAt(const Wnd* w, bool vertical, const RECT& bar, int along) {
 
 }  // namespace
 
-BarParts PartsOf(const Wnd* w, bool vertical, const RECT& r) {
+BarParts PartsOf(const RECT& r, bool vertical, int min, int max, int pos, bool thumbless) {
   BarParts p{r, r, {0, 0, 0, 0}};
   int len = vertical ? r.bottom - r.top : r.right - r.left;
   int box = std::min(vertical ? r.right - r.left : r.bottom - r.top, len / 2);
-  const ScrollState& s = vertical ? w->vbar : w->hbar;
   if (vertical) {
     p.up.bottom = S(r.top + box);
     p.down.top = S(r.bottom - box);
@@ -72,11 +71,16 @@ BarParts PartsOf(const Wnd* w, bool vertical, const RECT& r) {
     p.down.left = S(r.right - box);
   }
   int span = len - 3 * box;
-  if (span < 0 || s.max <= s.min || s.disabled == ESB_DISABLE_BOTH) return p;
-  int at = box + static_cast<int>(static_cast<long>(s.pos - s.min) * span / (s.max - s.min));
+  if (span < 0 || max <= min || thumbless) return p;
+  int at = box + static_cast<int>(static_cast<long>(pos - min) * span / (max - min));
   p.thumb = vertical ? RECT{r.left, S(r.top + at), r.right, S(r.top + at + box)}
                      : RECT{S(r.left + at), r.top, S(r.left + at + box), r.bottom};
   return p;
+}
+
+BarParts PartsOf(const Wnd* w, bool vertical, const RECT& r) {
+  const ScrollState& s = vertical ? w->vbar : w->hbar;
+  return PartsOf(r, vertical, s.min, s.max, s.pos, s.disabled == ESB_DISABLE_BOTH);
 }
 
 void TrackScrollBar(HWND hwnd, int hit, POINT screen) {

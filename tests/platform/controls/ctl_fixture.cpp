@@ -1,5 +1,6 @@
 #include "ctl_fixture.h"
 
+#include "win/timer.h"
 #include "win/window.h"
 
 using namespace win;
@@ -18,6 +19,13 @@ int Count(UINT code) {
 }
 
 namespace {
+
+std::function<void(HWND)> g_act;
+
+void Act(HWND, UINT, UINT id, DWORD) {
+  KillTimer(0, id);
+  if (g_act) g_act(GetActiveWindow());
+}
 
 LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   usertest::Log().push_back({h, m, w, l});
@@ -45,6 +53,11 @@ void Controls::SetUp() {
                         usertest::kInst, nullptr);
   ASSERT_NE(parent, 0);
   usertest::Pump();
+}
+
+void Controls::TearDown() {
+  g_act = nullptr;
+  UserTest::TearDown();
 }
 
 HWND Controls::Make(const char* cls, const char* text, DWORD style, int x, int y, int cx, int cy, int id) {
@@ -81,6 +94,11 @@ std::string Text(HWND hwnd) {
   char buf[1024];
   int n = GetWindowText(hwnd, buf, sizeof buf);
   return std::string(buf, static_cast<std::size_t>(n));
+}
+
+void When(std::function<void(HWND)> act) {
+  g_act = std::move(act);
+  SetTimer(0, 0, 1, Act);
 }
 
 }  // namespace ctltest

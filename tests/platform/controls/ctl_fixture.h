@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ int Count(win::UINT code);
 class Controls : public usertest::UserTest {
  protected:
   void SetUp() override;
+  void TearDown() override;
   // A child control of the test's parent window.
   win::HWND Make(const char* cls, const char* text, win::DWORD style, int x, int y, int cx, int cy, int id);
   win::HWND parent = 0;
@@ -41,5 +43,9 @@ void ClickOn(win::HWND hwnd, int x = -1, int y = -1);
 // Presses and releases a key, with modifiers held around it.
 void Press(win::UINT vk, std::vector<win::UINT> held = {});
 std::string Text(win::HWND hwnd);
+// What the user does in the modal dialog the test opens next: `act` runs
+// with the active window at the first tick of a timer, once the dialog's
+// loop waits for input.
+void When(std::function<void(win::HWND)> act);
 
 }  // namespace ctltest

@@ -253,9 +253,6 @@ TEST_F(Dialogs, ADialogOnTheScreen) {
   const gfx::Surface& s = gfx::Screen();
   ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= s.width && r.bottom <= s.height)
       << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-  std::string why = gfx::png::CheckGolden(out, std::string(KV_CTL_GOLDEN_DIR) + "/dialog.png", 0, 0);
+  std::string why = gfx::png::CheckGolden(usertest::ScreenPart(dlg), std::string(KV_CTL_GOLDEN_DIR) + "/dialog.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 }

@@ -27,7 +27,6 @@ using namespace ctltest;
 
 namespace {
 
-std::function<void(HWND)> g_act;  // what the user does in the dialog
 std::vector<std::string> g_files, g_dirs;
 
 std::vector<std::string> Items(HWND list) {
@@ -39,14 +38,6 @@ std::vector<std::string> Items(HWND list) {
     out.push_back(buf);
   }
   return out;
-}
-
-void Act(HWND, UINT, UINT id, DWORD) {
-  KillTimer(0, id);
-  HWND dlg = GetActiveWindow();
-  g_files = Items(GetDlgItem(dlg, kOfnFiles));
-  g_dirs = Items(GetDlgItem(dlg, kOfnDirs));
-  if (g_act) g_act(dlg);
 }
 
 void TouchFile(const char* path) {
@@ -76,15 +67,14 @@ class FileDialogs : public Controls {
     ofn.nMaxFile = sizeof file;
     ofn.lpstrInitialDir = "C:\\FSEL";
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    g_act = nullptr;
   }
-  void TearDown() override {
-    g_act = nullptr;
-    Controls::TearDown();
-  }
-  void When(std::function<void(HWND)> act) {
-    g_act = std::move(act);
-    SetTimer(0, 0, 1, Act);
+  // What the user does in the dialog, once its lists are kept.
+  static void When(std::function<void(HWND)> act) {
+    ctltest::When([act = std::move(act)](HWND dlg) {
+      g_files = Items(GetDlgItem(dlg, kOfnFiles));
+      g_dirs = Items(GetDlgItem(dlg, kOfnDirs));
+      if (act) act(dlg);
+    });
   }
   char file[128];
   OPENFILENAME ofn;
@@ -215,13 +205,7 @@ TEST_F(FileDialogs, TheOpenDialogOnTheScreen) {
   std::string why;
   When([&](HWND dlg) {
     HideCaret(0);  // it blinks
-    RECT r;
-    GetWindowRect(dlg, &r);
-    const gfx::Surface& s = gfx::Screen();
-    gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-    why = gfx::png::CheckGolden(out, std::string(KV_CTL_GOLDEN_DIR) + "/filedlg.png", 0, 0);
+    why = gfx::png::CheckGolden(usertest::ScreenPart(dlg), std::string(KV_CTL_GOLDEN_DIR) + "/filedlg.png", 0, 0);
     inject::Key(VK_ESCAPE, 0, true);
     inject::Key(VK_ESCAPE, 0, false);
   });

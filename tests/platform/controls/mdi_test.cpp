@@ -161,11 +161,5 @@ TEST_F(Mdi, CascadeTileMaximiseAndTheKeys) {
 TEST_F(Mdi, AFrameWithCascadedDocumentsOnTheScreen) {
   SendMessage(g_client, WM_MDICASCADE, 0, 0);
   usertest::Pump();
-  RECT r;
-  GetWindowRect(frame, &r);
-  const gfx::Surface& s = gfx::Screen();
-  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-  EXPECT_EQ(gfx::png::CheckGolden(out, std::string(KV_CTL_GOLDEN_DIR) + "/mdi.png", 0, 0), "");
+  EXPECT_EQ(gfx::png::CheckGolden(usertest::ScreenPart(frame), std::string(KV_CTL_GOLDEN_DIR) + "/mdi.png", 0, 0), "");
 }

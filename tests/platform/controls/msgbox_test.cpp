@@ -44,13 +44,7 @@ void Answer(HWND, UINT, UINT id, DWORD) {
   g_seen.parentEnabled = IsWindowEnabled(g_parent) != 0;
   if (g_picture) {
     UpdateWindow(box);
-    RECT r;
-    GetWindowRect(box, &r);
-    const gfx::Surface& s = gfx::Screen();
-    gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-    g_seen.why = gfx::png::CheckGolden(out, std::string(KV_CTL_GOLDEN_DIR) + "/msgbox.png", 0, 0);
+    g_seen.why = gfx::png::CheckGolden(usertest::ScreenPart(box), std::string(KV_CTL_GOLDEN_DIR) + "/msgbox.png", 0, 0);
   }
   if (g_clickOn) {
     RECT b;

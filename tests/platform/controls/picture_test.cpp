@@ -19,21 +19,11 @@ namespace {
 
 class Pictures : public Controls {};
 
-gfx::Surface Crop(HWND hwnd) {
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  const gfx::Surface& s = gfx::Screen();
-  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-  return out;
-}
-
 // The caret blinks: pictures are taken without it.
 void ExpectGolden(HWND hwnd, const char* name) {
   UpdateWindow(hwnd);
   HideCaret(0);
-  std::string why = gfx::png::CheckGolden(Crop(hwnd), std::string(KV_CTL_GOLDEN_DIR) + "/" + name + ".png", 0, 0);
+  std::string why = gfx::png::CheckGolden(usertest::ScreenPart(hwnd), std::string(KV_CTL_GOLDEN_DIR) + "/" + name + ".png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 }
 

@@ -3,7 +3,6 @@
 // set-up dialog's orientation written into the DEVMODE; the caller's hooks
 // and templates.
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "ctl_fixture.h"
@@ -15,7 +14,6 @@
 #include "win/msgbox.h"
 #include "win/printer.h"
 #include "win/profile.h"
-#include "win/timer.h"
 #include "win/window.h"
 #include "../../../platform/src/dlg_template.h"
 
@@ -23,13 +21,6 @@ using namespace win;
 using namespace ctltest;
 
 namespace {
-
-std::function<void(HWND)> g_act;
-
-void Act(HWND, UINT, UINT id, DWORD) {
-  KillTimer(0, id);
-  if (g_act) g_act(GetActiveWindow());
-}
 
 void ClickItem(HWND dlg, int id) {
   RECT r;
@@ -57,14 +48,9 @@ class PrintDialogs : public Controls {
     pd.nCopies = 1;
   }
   void TearDown() override {
-    g_act = nullptr;
     if (pd.hDevMode) GlobalFree(pd.hDevMode);
     if (pd.hDevNames) GlobalFree(pd.hDevNames);
     Controls::TearDown();
-  }
-  void When(std::function<void(HWND)> act) {
-    g_act = std::move(act);
-    SetTimer(0, 0, 1, Act);
   }
   PRINTDLG pd;
 };

@@ -109,6 +109,21 @@ void Pump() {
   }
 }
 
+gfx::Surface ScreenPart(const gfx::Rect32& r) {
+  const gfx::Surface& s = gfx::Screen();
+  gfx::Rect32 in = gfx::Intersect(r, {0, 0, s.width, s.height});
+  gfx::Surface out = gfx::MakeSurface(in.right - in.left, in.bottom - in.top, 24, 0);
+  for (int y = in.top; y < in.bottom; ++y)
+    for (int x = in.left; x < in.right; ++x) out.Row(y - in.top)[x - in.left] = s.Row(y)[x];
+  return out;
+}
+
+gfx::Surface ScreenPart(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  return ScreenPart(gfx::ToRect32(r));
+}
+
 void UserTest::SetUp() {
   Pump();  // the desktop's first painting, when a test runs alone
   Log().clear();

@@ -11,6 +11,7 @@
 #include "win/message.h"
 #include "win/paint.h"
 #include "win/window.h"
+#include "../../../platform/src/surface.h"
 
 namespace usertest {
 
@@ -42,6 +43,11 @@ void Class32(const char* name, win::UINT style = 0);
 
 // Takes and dispatches every message waiting, without letting other tasks run.
 void Pump();
+
+// What the screen shows within `r` (held to the screen), or of a window with
+// its frame: the pictures compared with golden images.
+win::gfx::Surface ScreenPart(const win::gfx::Rect32& r);
+win::gfx::Surface ScreenPart(win::HWND hwnd);
 
 constexpr win::HINSTANCE kInst = 0x0427;
 

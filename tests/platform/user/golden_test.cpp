@@ -13,15 +13,6 @@ namespace {
 
 class Pictures : public UserTest {};
 
-gfx::Surface Crop(const gfx::Rect32& r) {
-  const gfx::Surface& s = gfx::Screen();
-  gfx::Rect32 in = gfx::Intersect(r, {0, 0, s.width, s.height});
-  gfx::Surface out = gfx::MakeSurface(in.right - in.left, in.bottom - in.top, 24, 0);
-  for (int y = in.top; y < in.bottom; ++y)
-    for (int x = in.left; x < in.right; ++x) out.Row(y - in.top)[x - in.left] = s.Row(y)[x];
-  return out;
-}
-
 void ExpectGolden(const gfx::Surface& s, const char* name) {
   std::string why = gfx::png::CheckGolden(s, std::string(KV_USER_GOLDEN_DIR) + "/" + name + ".png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
@@ -50,10 +41,10 @@ TEST_F(Pictures, FramesCaptionsMenuBarScrollBarsAndAnIcon) {
   SetActiveWindow(main);
   Pump();
   ASSERT_EQ(GetActiveWindow(), main);
-  ExpectGolden(Crop({0, 0, 440, 190}), "frames");
+  ExpectGolden(ScreenPart({0, 0, 440, 190}), "frames");
   RECT r;
   GetWindowRect(icon, &r);
-  ExpectGolden(Crop({r.left - 20, r.top - 4, r.right + 20, r.bottom + 20}), "icon");  // with its title
+  ExpectGolden(ScreenPart({r.left - 20, r.top - 4, r.right + 20, r.bottom + 20}), "icon");  // with its title
   DestroyWindow(main);
   DestroyWindow(dialog);
   DestroyWindow(icon);

@@ -174,13 +174,7 @@ TEST_F(Scrolling, WindowBarsWithDisabledArrowsOnTheScreen) {
   EnableScrollBar(h, SB_VERT, ESB_DISABLE_DOWN);  // at its end
   EnableScrollBar(h, SB_HORZ, ESB_DISABLE_BOTH);  // nothing to scroll: no thumb
   Pump();
-  RECT r;
-  GetWindowRect(h, &r);
-  const gfx::Surface& s = gfx::Screen();
-  gfx::Surface out = gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-  std::string why = gfx::png::CheckGolden(out, std::string(KV_USER_GOLDEN_DIR) + "/disabled_bars.png", 0, 0);
+  std::string why = gfx::png::CheckGolden(ScreenPart(h), std::string(KV_USER_GOLDEN_DIR) + "/disabled_bars.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 }
 
