@@ -198,6 +198,9 @@ void vQF_AvecDeverrouillage(Op op) {
 }
 // A message without its severity digit.
 const char* pszQF_Message(std::uint16_t id);
+// A text into a place of `size` bytes, cut to fit and zero-ended (a null
+// text copies as empty).
+void vQF_Copie(char* to, std::size_t size, const char* from);
 
 // A statement called from inside data access (integrity searches, the
 // exports): texts and values with their type codes; the entry's result.
