@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/msg.h"
+#include "data/qf_glue.h"
 #include "data/sql_analyse.h"
 #include "data/sql_noms.h"
 #include "data/sql_odbc.h"
@@ -110,11 +110,6 @@ win::PerClient<SQL_Etat> g(KvSegment());
 
 SQL_Etat& S() { return *g; }
 
-const char* Texte(std::uint16_t id) {
-  const char* t = pszMSG_TexteBrut(id);
-  return *t ? t + 1 : t;
-}
-
 // The variables' block, made on first use.
 SQL_Variables* V() {
   if (!S().hBloc) S().hBloc = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, sizeof(SQL_Variables));
@@ -134,8 +129,8 @@ Appel* A = nullptr;  // the statement being run (one at a time)
 
 [[noreturn]] void ErreurArgument(std::uint16_t id, std::int16_t i = 0) {
   std::string detail = A->nom;
-  if (i) detail = win::FormatW(Texte(2650), {A->nom.c_str(), static_cast<int>(i)});
-  nWrErreurTexte(id, detail.c_str(), Texte(LOC_SQL));
+  if (i) detail = win::FormatW(pszQF_Message(2650), {A->nom.c_str(), static_cast<int>(i)});
+  nWrErreurTexte(id, detail.c_str(), pszQF_Message(LOC_SQL));
   Trap();
 }
 
@@ -243,10 +238,10 @@ bool Charge() {
   if (pstSQL_ChargeOdbc(&manquante)) return true;
   if (!S().bAbsentSignale) {
     S().bAbsentSignale = true;
-    std::string quoi = manquante ? std::string(Texte(3936)) + " (" + manquante + ")" : pszSQL_NomOdbc();
-    nWrErreurTexte(1, win::FormatW(Texte(3918), {quoi.c_str()}).c_str(), A->nom.c_str());
+    std::string quoi = manquante ? std::string(pszQF_Message(3936)) + " (" + manquante + ")" : pszSQL_NomOdbc();
+    nWrErreurTexte(1, win::FormatW(pszQF_Message(3918), {quoi.c_str()}).c_str(), A->nom.c_str());
   }
-  FixeErreur("IM003", Texte(3936));
+  FixeErreur("IM003", pszQF_Message(3936));
   S().nCode = SQL_ERROR;
   return false;
 }

@@ -14,7 +14,6 @@
 
 #include "core/dosprim.h"
 #include "core/fic.h"
-#include "core/msg.h"
 #include "core/mtf.h"
 #include "core/names.h"
 #include "data/qf_glue.h"
@@ -57,11 +56,6 @@ struct SQLA_Etat {
 
 win::PerClient<SQLA_Etat> g(KvSegment());
 
-const char* Texte(std::uint16_t id) {
-  const char* t = pszMSG_TexteBrut(id);
-  return *t ? t + 1 : t;
-}
-
 template <class F>
 bool Lie(win::HINSTANCE h, F& cell, const char* name) {
   cell = reinterpret_cast<F>(win::GetProcAddress(h, name));
@@ -84,7 +78,7 @@ bool Charge() {
     if (h >= 32) win::FreeLibrary(h);
     s = SQLA_Etat{};
     s.bAbsent = true;
-    nWrErreurTexte(1, win::FormatW(Texte(3918), {"KVSQL4xx.DLL"}).c_str(), Texte(2629));
+    nWrErreurTexte(1, win::FormatW(pszQF_Message(3918), {"KVSQL4xx.DLL"}).c_str(), pszQF_Message(2629));
     return false;
   }
   s.hLib = h;
@@ -110,7 +104,7 @@ bool DonneAnalyse(std::string* etat, std::string* message) {
   QF_Contexte* c = Ctx();
   if (!c || c->stReference.szChemin[0] == '?' || !c->stReference.szChemin[0]) {
     *etat = "08003";
-    *message = Texte(2602);
+    *message = pszQF_Message(2602);
     return false;
   }
   if (std::strcmp(s.szChemin, c->stReference.szChemin) == 0 && s.dwBase == c->stReference.dwBase) return true;
@@ -489,20 +483,20 @@ std::int16_t nSQL_ConnecteAnalyse(const std::string& source, const std::string& 
   std::string nom = source.size() > 2 && source[0] == '?' && source[1] == ':' ? source.substr(2) : source;
   if (passe.size() > 20) {
     *etat = "28000";
-    *message = Texte(2071);
+    *message = pszQF_Message(2071);
     return 1;
   }
   std::int16_t r = nQF_OuvreAnalyse(nom.c_str(), passe.c_str());
   if (r) {
     static const std::uint16_t kMessages[8] = {0, 2070, 2070, 2070, 2071, 3893, 2072, 2073};
     *etat = "08001";
-    *message = r == 4 ? Texte(2071) : win::FormatW(Texte(r < 8 ? kMessages[r] : 3892), {static_cast<int>(r)});
+    *message = r == 4 ? pszQF_Message(2071) : win::FormatW(pszQF_Message(r < 8 ? kMessages[r] : 3892), {static_cast<int>(r)});
     return r;
   }
   std::snprintf(g->szPasse, sizeof g->szPasse, "%s", passe.c_str());
   if (!Charge()) {
     *etat = "IM003";
-    *message = win::FormatW(Texte(3918), {"KVSQL4xx.DLL"});
+    *message = win::FormatW(pszQF_Message(3918), {"KVSQL4xx.DLL"});
     return 8;
   }
   g->szChemin[0] = 0;
@@ -521,7 +515,7 @@ bool bSQL_ExecuteQF(const std::string& query, std::int32_t* handle, std::vector<
   *handle = 0;
   if (!Charge()) {
     *etat = "IM003";
-    *message = win::FormatW(Texte(3918), {"KVSQL4xx.DLL"});
+    *message = win::FormatW(pszQF_Message(3918), {"KVSQL4xx.DLL"});
     return false;
   }
   if (!DonneAnalyse(etat, message)) return false;
