@@ -365,27 +365,17 @@ std::int16_t Pas(Deplacement& d, bool forward, char* key, std::int32_t* rec) {
     nXB_OpCle(K_FIND, d.k, key, rec, static_cast<std::int16_t>(d.k->wLongueur), 2);
     f->nEtat = 0;
   }
-  if (forward) {
-    if (f->nEtat == 2) return KVDB_END;
-    if (f->nEtat == 3) {
-      f->nEtat = 0;
-      r = nXB_OpCle(K_TOP, d.k, key, rec);
-      if (r) f->nEtat = 3;
-      return r;
-    }
-    r = nXB_OpCle(K_NEXT, d.k, key, rec);
-    if (r) f->nEtat = 2;
-    return r;
-  }
-  if (f->nEtat == 3) return KVDB_END;
-  if (f->nEtat == 2) {
+  // The states beyond the last entry the step reaches and before its first.
+  std::int16_t passe = forward ? 2 : 3, avant = forward ? 3 : 2;
+  if (f->nEtat == passe) return KVDB_END;
+  if (f->nEtat == avant) {
     f->nEtat = 0;
-    r = nXB_OpCle(K_BOT, d.k, key, rec);
-    if (r) f->nEtat = 2;
+    r = nXB_OpCle(forward ? K_TOP : K_BOT, d.k, key, rec);
+    if (r) f->nEtat = avant;
     return r;
   }
-  r = nXB_OpCle(K_PREV, d.k, key, rec);
-  if (r) f->nEtat = 3;
+  r = nXB_OpCle(forward ? K_NEXT : K_PREV, d.k, key, rec);
+  if (r) f->nEtat = passe;
   return r;
 }
 
