@@ -514,17 +514,22 @@ SQL_Requete* ExecuteQF(const std::string& query) {
   return r;
 }
 
+// A new statement on an ODBC connection: its handle number, or 0.
+std::int32_t NouvelleInstruction(const SQL_Requete* cnx) {
+  SQLHSTMT h = nullptr;
+  if (!O() || !Handle(cnx->hOdbc)) return 0;
+  if (!Succes(Code(O()->SQLAllocStmt(Handle(cnx->hOdbc), &h), S().hEnv, cnx->hOdbc, 0))) return 0;
+  std::int32_t stmt = Numero(h);
+  if (!stmt) O()->SQLFreeStmt(h, SQL_DROP);
+  return stmt;
+}
+
 // Runs a query on a connection; the request (not yet named) or null.
 SQL_Requete* Execute(SQL_Requete* cnx, const std::string& query, std::uint8_t genre) {
   if (cnx->bGenre == G_QF) return ExecuteQF(query);
-  SQLHSTMT h = nullptr;
-  if (!O() || !Handle(cnx->hOdbc)) return nullptr;
-  if (!Succes(Code(O()->SQLAllocStmt(Handle(cnx->hOdbc), &h), S().hEnv, cnx->hOdbc, 0))) return nullptr;
-  std::int32_t stmt = Numero(h);
-  if (!stmt) {
-    O()->SQLFreeStmt(h, SQL_DROP);
-    return nullptr;
-  }
+  std::int32_t stmt = NouvelleInstruction(cnx);
+  if (!stmt) return nullptr;
+  SQLHSTMT h = Handle(stmt);
   std::string q = win::AnsiToUtf8(query);
   SQLRETURN rc = Repete([&] { return O()->SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS); });
   if (!Succes(Code(rc, S().hEnv, cnx->hOdbc, stmt)) && rc != SQL_NO_DATA) {
@@ -624,15 +629,9 @@ std::string Sources() {
 template <class F>
 std::vector<std::vector<std::string>> Catalogue(SQL_Requete* cnx, F appel) {
   std::vector<std::vector<std::string>> rows;
-  SQLHSTMT h = nullptr;
-  if (!O() || !Handle(cnx->hOdbc)) return rows;
-  if (!Succes(Code(O()->SQLAllocStmt(Handle(cnx->hOdbc), &h), S().hEnv, cnx->hOdbc, 0))) return rows;
-  std::int32_t stmt = Numero(h);
-  if (!stmt) {
-    O()->SQLFreeStmt(h, SQL_DROP);
-    return rows;
-  }
-  if (Succes(Code(appel(h), S().hEnv, cnx->hOdbc, stmt))) {
+  std::int32_t stmt = NouvelleInstruction(cnx);
+  if (!stmt) return rows;
+  if (Succes(Code(appel(Handle(stmt)), S().hEnv, cnx->hOdbc, stmt))) {
     auto nb = static_cast<std::uint16_t>(NbColonnes(stmt));
     std::vector<std::string> cols;
     while (Ligne(stmt, nb, &cols)) rows.push_back(cols);
