@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/qf_glue.h"
@@ -124,6 +125,16 @@ struct Appel {
 };
 
 Appel* A = nullptr;  // the statement being run (one at a time)
+
+// A statement's run: A is its call until it ends, also by a throw.
+struct Portee {
+  Appel a;
+  Appel* outer;
+  Portee(LIB_Appel* c, std::string nom) : a{c, std::move(nom)}, outer(A) { A = &a; }
+  ~Portee() { A = outer; }
+  Portee(const Portee&) = delete;
+  Portee& operator=(const Portee&) = delete;
+};
 
 [[noreturn]] void Trap() { throw WR_Trap{5}; }
 
@@ -1024,30 +1035,14 @@ std::int16_t nSQL_AppelFonction(LIB_Appel* call) {
   if (!S().bDemarre) vSQL_Init();
   // The analysis queries are not named in their reports.
   bool anonyme = call->nIndex >= 31 && call->nIndex <= 46;
-  Appel a{call, anonyme ? "" : pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex))};
-  Appel* outer = A;
-  A = &a;
-  bool fait;
-  try {
-    fait = Lance(call->nIndex);
-  } catch (...) {
-    A = outer;
-    throw;
-  }
-  A = outer;
-  return fait ? 0 : 1;
+  Portee portee(call, anonyme ? "" : pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex)));
+  return Lance(call->nIndex) ? 0 : 1;
 }
 
 std::int16_t nSQL_ExecuteRequete(std::int16_t count, const win::FARPTR* values, const std::uint8_t* types,
                                  const std::uint16_t* sizes) {
   if (!S().bDemarre) vSQL_Init();
-  Appel a{nullptr, "SQL"};
-  Appel* outer = A;
-  A = &a;
-  struct Retour {
-    Appel* o;
-    ~Retour() { A = o; }
-  } retour{outer};
+  Portee portee(nullptr, "SQL");
   if (count < 1 || (types[1] & 0x1F) != TYP_DYN) ErreurArgument(2719, 1);
   if (count < 2) ErreurArgument(2715);
   const void* p = win::PtrFromFar(values[1], 2);
