@@ -382,27 +382,22 @@ void OuvreAnalyse(const SQL_Arguments& a) {
   a.resultat(nQF_OuvreAnalyse(nom.c_str(), passe.c_str()));
 }
 
-// The lists with an optional analysis: argument `i` when it is a text.
+// The lists of files (genre 0), items (1) and keys (2): the file first for
+// the last two, then an optional analysis (argument `i` when it is a text)
+// and the detail flag.
 void Liste(const SQL_Arguments& a, int genre) {
-  if (genre == 0) {
-    a.bornes(0, 2);
-    std::string analyse = a.nombre() >= 1 && a.estTexte(1) ? a.texte(1) : "";
-    int d = a.nombre() >= 1 && !a.estTexte(1) ? 1 : 2;
-    bool detail = a.nombre() >= d ? a.entier(d) != 0 : true;
-    Moteur moteur;
-    qf::ANA_Reference r{};
-    if (!moteur.bOk || !Reference(analyse, &r)) return a.resultatTexte("");
-    return a.resultatTexte(Lignes(Fichiers(r, detail, false)));
-  }
-  a.bornes(1, 3);
-  std::string fichier = a.texte(1);
-  std::string analyse = a.nombre() >= 2 && a.estTexte(2) ? a.texte(2) : "";
-  int d = a.nombre() >= 2 && !a.estTexte(2) ? 2 : 3;
+  int i = genre == 0 ? 1 : 2;
+  a.bornes(i - 1, i + 1);
+  std::string fichier = genre == 0 ? "" : a.texte(1);
+  std::string analyse = a.nombre() >= i && a.estTexte(i) ? a.texte(i) : "";
+  int d = a.nombre() >= i && !a.estTexte(i) ? i : i + 1;
   bool detail = a.nombre() >= d ? a.entier(d) != 0 : true;
   Moteur moteur;
   qf::ANA_Reference r{};
   if (!moteur.bOk || !Reference(analyse, &r)) return a.resultatTexte("");
-  a.resultatTexte(Lignes(genre == 1 ? Rubriques(r, fichier, detail ? 1 : 0) : Cles(r, fichier, detail)));
+  a.resultatTexte(Lignes(genre == 0   ? Fichiers(r, detail, false)
+                         : genre == 1 ? Rubriques(r, fichier, detail ? 1 : 0)
+                                      : Cles(r, fichier, detail)));
 }
 
 void Recupere(const SQL_Arguments& a, bool tout) {
