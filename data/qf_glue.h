@@ -13,6 +13,7 @@
 #include "qfdll/qff_appels.h"
 #include "qfdll/qff_exports.h"
 #include "sb/sbtypes.h"
+#include "win/task.h"
 #include "win/types.h"
 
 namespace kv {
@@ -195,6 +196,12 @@ void vQF_AvecDeverrouillage(Op op) {
     throw;
   }
   vQF_Deverrouille();
+}
+// An entry of a loaded library, looked up by name into its typed cell.
+template <class F>
+bool bQF_Lie(win::HINSTANCE h, F& cell, const char* name) {
+  cell = reinterpret_cast<F>(win::GetProcAddress(h, name));
+  return cell != nullptr;
 }
 // A message without its severity digit.
 const char* pszQF_Message(std::uint16_t id);

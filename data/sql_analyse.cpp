@@ -56,12 +56,6 @@ struct SQLA_Etat {
 
 win::PerClient<SQLA_Etat> g(KvSegment());
 
-template <class F>
-bool Lie(win::HINSTANCE h, F& cell, const char* name) {
-  cell = reinterpret_cast<F>(win::GetProcAddress(h, name));
-  return cell != nullptr;
-}
-
 // Loads the library once per client; its absence (or an entry's) is
 // message 3918 naming "KVSQL4xx.DLL", reported once.
 bool Charge() {
@@ -70,10 +64,10 @@ bool Charge() {
   if (s.bAbsent) return false;
   win::HINSTANCE h = win::LoadLibrary(pszINS_NomDll(DLL_SQL));
   Demarre_t demarre = nullptr;
-  bool ok = h >= 32 && Lie(h, s.ExecReq, "QFSQLExecReq") && Lie(h, s.FetchNext, "QFSQLFetchNext") &&
-            Lie(h, s.ValLine, "QFSQLValLine") && Lie(h, s.Erreur, "QFSQLErreur") &&
-            Lie(h, s.FinRequete, "QFSQLFinRequete") && Lie(h, demarre, "ZO4RiziDavazuvi") &&
-            Lie(h, s.FinInstance, "KVSQLFinInstance") && demarre(0, 0, pstINS_TableVersionsDll());
+  bool ok = h >= 32 && bQF_Lie(h, s.ExecReq, "QFSQLExecReq") && bQF_Lie(h, s.FetchNext, "QFSQLFetchNext") &&
+            bQF_Lie(h, s.ValLine, "QFSQLValLine") && bQF_Lie(h, s.Erreur, "QFSQLErreur") &&
+            bQF_Lie(h, s.FinRequete, "QFSQLFinRequete") && bQF_Lie(h, demarre, "ZO4RiziDavazuvi") &&
+            bQF_Lie(h, s.FinInstance, "KVSQLFinInstance") && demarre(0, 0, pstINS_TableVersionsDll());
   if (!ok) {
     if (h >= 32) win::FreeLibrary(h);
     s = SQLA_Etat{};

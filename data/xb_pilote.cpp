@@ -5,7 +5,6 @@
 // clearing the driver's error state before and after it.
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/names.h"
@@ -42,15 +41,11 @@ std::int16_t nXB_ChargePilote() {
   p.hModule = win::LoadLibrary(pszINS_NomDll(2));
   if (p.hModule < 32) return 2;
   p.c = XB_Cellules{};
-  auto lie = [&](auto& cell, const char* name) {
-    cell = reinterpret_cast<std::remove_reference_t<decltype(cell)>>(win::GetProcAddress(p.hModule, name));
-    return cell != nullptr;
-  };
-  if (!lie(p.c.SCDINIT, "SCDINIT")) return 1;
+  if (!bQF_Lie(p.hModule, p.c.SCDINIT, "SCDINIT")) return 1;
   p.c.SCDINIT(100, 0);
   bool ok = true;
-#define XB_LIE(n)                                                     \
-  if (ok && p.c.n == nullptr && !lie(p.c.n, #n)) ok = false;          \
+#define XB_LIE(n)                                                           \
+  if (ok && p.c.n == nullptr && !bQF_Lie(p.hModule, p.c.n, #n)) ok = false; \
   if (ok && std::strcmp(#n, "SCDVERSION") == 0 && p.c.SCDVERSION(3)) ok = false;
   KVDB_ENTRIES(XB_LIE)
 #undef XB_LIE
