@@ -185,17 +185,21 @@ void vQF_AvecReessai(Op op) {
     H().Erreur = static_cast<std::int16_t>(st);
   } while (st == 100 && bQF_ReessaieBlocage());
 }
-// Runs a statement's work, then unlocks whatever it left, also when it
-// throws (the throw goes on).
-template <class Op>
-void vQF_AvecDeverrouillage(Op op) {
+// Runs `op`, then `fin`, also when `op` throws (the throw goes on).
+template <class Op, class Fin>
+void vQF_Puis(Op op, Fin fin) {
   try {
     op();
   } catch (...) {
-    vQF_Deverrouille();
+    fin();
     throw;
   }
-  vQF_Deverrouille();
+  fin();
+}
+// Runs a statement's work, then unlocks whatever it left.
+template <class Op>
+void vQF_AvecDeverrouillage(Op op) {
+  vQF_Puis(op, vQF_Deverrouille);
 }
 // An entry of a loaded library, looked up by name into its typed cell.
 template <class F>

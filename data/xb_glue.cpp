@@ -671,15 +671,15 @@ bool VerrouAjout(XB_Fichier* f) {
 void HAjoute(XB_Fichier* f) {
   if (!VerrouAjout(f)) return;
   bool locked = !ModeAuto() && !(f->wBlocage & (B_FICHIER | B_TOTAL));
-  try {
-    SauveEntree(f);
-    Ajoute(f);
-    RetrouveEntree(f);
-  } catch (...) {
-    if (locked) XbAppel(P().c.SCDDUNLOCK, f->hDonnees, std::int16_t{5});
-    throw;
-  }
-  if (locked) XbAppel(P().c.SCDDUNLOCK, f->hDonnees, std::int16_t{5});
+  vQF_Puis(
+      [&] {
+        SauveEntree(f);
+        Ajoute(f);
+        RetrouveEntree(f);
+      },
+      [&] {
+        if (locked) XbAppel(P().c.SCDDUNLOCK, f->hDonnees, std::int16_t{5});
+      });
 }
 
 void HModifie(XB_Fichier* f) {
@@ -972,13 +972,7 @@ bool bXB_Instruction(int index, QF_Args& a) {
   }
   Prologue(f);
   if (H().Erreur) return true;
-  try {
-    Execute(index, a, f);
-  } catch (...) {
-    Epilogue(f);
-    throw;
-  }
-  Epilogue(f);
+  vQF_Puis([&] { Execute(index, a, f); }, [&] { Epilogue(f); });
   return true;
 }
 
