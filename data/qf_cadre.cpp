@@ -20,12 +20,6 @@
 namespace kv {
 namespace {
 
-void Copie(char* to, std::size_t size, const char* from) {
-  std::size_t n = strnlen(from ? from : "", size - 1);
-  std::memcpy(to, from ? from : "", n);
-  to[n] = 0;
-}
-
 // The error text: a message (without its digit), then the additional text
 // upper-cased with accents folded.
 void ComposeErreur(std::uint16_t id, const char* extra) {
@@ -41,7 +35,7 @@ void ComposeErreur(std::uint16_t id, const char* extra) {
     }
     s += (s.empty() ? "" : " ") + t;
   }
-  Copie(H().Commentaire, sizeof H().Commentaire, s.c_str());
+  vQF_Copie(H().Commentaire, sizeof H().Commentaire, s.c_str());
 }
 
 void DemarreMoteur() {
@@ -80,6 +74,12 @@ std::int16_t RetriesReload() {
 const char* pszQF_Message(std::uint16_t id) {
   const char* t = pszMSG_TexteBrut(id);
   return t && t[0] ? t + 1 : "";
+}
+
+void vQF_Copie(char* to, std::size_t size, const char* from) {
+  std::size_t n = strnlen(from ? from : "", size - 1);
+  std::memcpy(to, from ? from : "", n);
+  to[n] = 0;
 }
 
 const char* pszQF_TexteErreur() { return H().Commentaire; }
@@ -222,12 +222,12 @@ void vQF_TraiteEtat(std::uint16_t status) {
     return;
   }
   if (!g.bLie) {
-    Copie(h.Commentaire, sizeof h.Commentaire, pszQF_Message(2434));
+    vQF_Copie(h.Commentaire, sizeof h.Commentaire, pszQF_Message(2434));
     throw QF_Sortie{2};
   }
   char texte[qf::QF_TAILLE_TEXTE_ERREUR] = {};
   g.m.WSIPERR(status, g.szFichierOp, g.szCleOp, texte);
-  Copie(h.Commentaire, sizeof h.Commentaire, texte);
+  vQF_Copie(h.Commentaire, sizeof h.Commentaire, texte);
   g.m.WSIPGRAVE(status, &h.ErrIgnore);
   if (!h.ErrIgnore) throw QF_Sortie{2};
 }
@@ -354,7 +354,7 @@ void vQF_DialogueBlocage() {
 void vQF_Abandon() {
   QF_VariablesH& h = H();
   std::uint16_t id = h.AFaire == 'R' ? 2406 : h.AFaire == 'B' ? 2407 : 2405;
-  Copie(h.Commentaire, sizeof h.Commentaire, pszQF_Message(id));
+  vQF_Copie(h.Commentaire, sizeof h.Commentaire, pszQF_Message(id));
   throw QF_Sortie{3};
 }
 

@@ -13,6 +13,7 @@
 #include "qfdll/qff_appels.h"
 #include "qfdll/qff_exports.h"
 #include "sb/sbtypes.h"
+#include "win/task.h"
 #include "win/types.h"
 
 namespace kv {
@@ -184,20 +185,33 @@ void vQF_AvecReessai(Op op) {
     H().Erreur = static_cast<std::int16_t>(st);
   } while (st == 100 && bQF_ReessaieBlocage());
 }
-// Runs a statement's work, then unlocks whatever it left, also when it
-// throws (the throw goes on).
-template <class Op>
-void vQF_AvecDeverrouillage(Op op) {
+// Runs `op`, then `fin`, also when `op` throws (the throw goes on).
+template <class Op, class Fin>
+void vQF_Puis(Op op, Fin fin) {
   try {
     op();
   } catch (...) {
-    vQF_Deverrouille();
+    fin();
     throw;
   }
-  vQF_Deverrouille();
+  fin();
+}
+// Runs a statement's work, then unlocks whatever it left.
+template <class Op>
+void vQF_AvecDeverrouillage(Op op) {
+  vQF_Puis(op, vQF_Deverrouille);
+}
+// An entry of a loaded library, looked up by name into its typed cell.
+template <class F>
+bool bQF_Lie(win::HINSTANCE h, F& cell, const char* name) {
+  cell = reinterpret_cast<F>(win::GetProcAddress(h, name));
+  return cell != nullptr;
 }
 // A message without its severity digit.
 const char* pszQF_Message(std::uint16_t id);
+// A text into a place of `size` bytes, cut to fit and zero-ended (a null
+// text copies as empty).
+void vQF_Copie(char* to, std::size_t size, const char* from);
 
 // A statement called from inside data access (integrity searches, the
 // exports): texts and values with their type codes; the entry's result.

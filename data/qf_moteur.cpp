@@ -11,12 +11,6 @@
 namespace kv {
 namespace {
 
-template <class F>
-bool Lie(win::HINSTANCE h, F& cell, const char* name) {
-  cell = reinterpret_cast<F>(win::GetProcAddress(h, name));
-  return cell != nullptr;
-}
-
 const char* NomMoteur() {
 #if KV_WIN32
   return "KVQF432.DLL";
@@ -37,14 +31,14 @@ std::int16_t nQF_ChargeMoteur(std::int16_t mode) {
   if (g.hMoteur < 32) return 2;
   QF_Moteur& m = g.m;
   m = QF_Moteur{};
-  if (!Lie(g.hMoteur, m.WDLLGUSI, "WDLLGUSI")) return 1;
+  if (!bQF_Lie(g.hMoteur, m.WDLLGUSI, "WDLLGUSI")) return 1;
 #define QF_LIE(n) \
-  if (!Lie(g.hMoteur, m.n, #n)) return 1;
+  if (!bQF_Lie(g.hMoteur, m.n, #n)) return 1;
   QF_SEULES(QF_LIE)
   // The engine exports this name in upper case; entries are matched
   // without regard to case, as the system's loader does.
-  if (!Lie(g.hMoteur, m.ZO4RiziDavazuvi, "ZO4RiziDavazuvi") &&
-      !Lie(g.hMoteur, m.ZO4RiziDavazuvi, "ZO4RIZIDAVAZUVI"))
+  if (!bQF_Lie(g.hMoteur, m.ZO4RiziDavazuvi, "ZO4RiziDavazuvi") &&
+      !bQF_Lie(g.hMoteur, m.ZO4RiziDavazuvi, "ZO4RIZIDAVAZUVI"))
     return 1;
   QF_TABLE(QF_LIE)
 #undef QF_LIE

@@ -17,9 +17,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/msg.h"
+#include "data/qf_glue.h"
 #include "data/sql_analyse.h"
 #include "data/sql_noms.h"
 #include "data/sql_odbc.h"
@@ -110,11 +111,6 @@ win::PerClient<SQL_Etat> g(KvSegment());
 
 SQL_Etat& S() { return *g; }
 
-const char* Texte(std::uint16_t id) {
-  const char* t = pszMSG_TexteBrut(id);
-  return *t ? t + 1 : t;
-}
-
 // The variables' block, made on first use.
 SQL_Variables* V() {
   if (!S().hBloc) S().hBloc = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, sizeof(SQL_Variables));
@@ -130,12 +126,22 @@ struct Appel {
 
 Appel* A = nullptr;  // the statement being run (one at a time)
 
+// A statement's run: A is its call until it ends, also by a throw.
+struct Portee {
+  Appel a;
+  Appel* outer;
+  Portee(LIB_Appel* c, std::string nom) : a{c, std::move(nom)}, outer(A) { A = &a; }
+  ~Portee() { A = outer; }
+  Portee(const Portee&) = delete;
+  Portee& operator=(const Portee&) = delete;
+};
+
 [[noreturn]] void Trap() { throw WR_Trap{5}; }
 
 [[noreturn]] void ErreurArgument(std::uint16_t id, std::int16_t i = 0) {
   std::string detail = A->nom;
-  if (i) detail = win::FormatW(Texte(2650), {A->nom.c_str(), static_cast<int>(i)});
-  nWrErreurTexte(id, detail.c_str(), Texte(LOC_SQL));
+  if (i) detail = win::FormatW(pszQF_Message(2650), {A->nom.c_str(), static_cast<int>(i)});
+  nWrErreurTexte(id, detail.c_str(), pszQF_Message(LOC_SQL));
   Trap();
 }
 
@@ -243,10 +249,10 @@ bool Charge() {
   if (pstSQL_ChargeOdbc(&manquante)) return true;
   if (!S().bAbsentSignale) {
     S().bAbsentSignale = true;
-    std::string quoi = manquante ? std::string(Texte(3936)) + " (" + manquante + ")" : pszSQL_NomOdbc();
-    nWrErreurTexte(1, win::FormatW(Texte(3918), {quoi.c_str()}).c_str(), A->nom.c_str());
+    std::string quoi = manquante ? std::string(pszQF_Message(3936)) + " (" + manquante + ")" : pszSQL_NomOdbc();
+    nWrErreurTexte(1, win::FormatW(pszQF_Message(3918), {quoi.c_str()}).c_str(), A->nom.c_str());
   }
-  FixeErreur("IM003", Texte(3936));
+  FixeErreur("IM003", pszQF_Message(3936));
   S().nCode = SQL_ERROR;
   return false;
 }
@@ -519,17 +525,22 @@ SQL_Requete* ExecuteQF(const std::string& query) {
   return r;
 }
 
+// A new statement on an ODBC connection: its handle number, or 0.
+std::int32_t NouvelleInstruction(const SQL_Requete* cnx) {
+  SQLHSTMT h = nullptr;
+  if (!O() || !Handle(cnx->hOdbc)) return 0;
+  if (!Succes(Code(O()->SQLAllocStmt(Handle(cnx->hOdbc), &h), S().hEnv, cnx->hOdbc, 0))) return 0;
+  std::int32_t stmt = Numero(h);
+  if (!stmt) O()->SQLFreeStmt(h, SQL_DROP);
+  return stmt;
+}
+
 // Runs a query on a connection; the request (not yet named) or null.
 SQL_Requete* Execute(SQL_Requete* cnx, const std::string& query, std::uint8_t genre) {
   if (cnx->bGenre == G_QF) return ExecuteQF(query);
-  SQLHSTMT h = nullptr;
-  if (!O() || !Handle(cnx->hOdbc)) return nullptr;
-  if (!Succes(Code(O()->SQLAllocStmt(Handle(cnx->hOdbc), &h), S().hEnv, cnx->hOdbc, 0))) return nullptr;
-  std::int32_t stmt = Numero(h);
-  if (!stmt) {
-    O()->SQLFreeStmt(h, SQL_DROP);
-    return nullptr;
-  }
+  std::int32_t stmt = NouvelleInstruction(cnx);
+  if (!stmt) return nullptr;
+  SQLHSTMT h = Handle(stmt);
   std::string q = win::AnsiToUtf8(query);
   SQLRETURN rc = Repete([&] { return O()->SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS); });
   if (!Succes(Code(rc, S().hEnv, cnx->hOdbc, stmt)) && rc != SQL_NO_DATA) {
@@ -629,15 +640,9 @@ std::string Sources() {
 template <class F>
 std::vector<std::vector<std::string>> Catalogue(SQL_Requete* cnx, F appel) {
   std::vector<std::vector<std::string>> rows;
-  SQLHSTMT h = nullptr;
-  if (!O() || !Handle(cnx->hOdbc)) return rows;
-  if (!Succes(Code(O()->SQLAllocStmt(Handle(cnx->hOdbc), &h), S().hEnv, cnx->hOdbc, 0))) return rows;
-  std::int32_t stmt = Numero(h);
-  if (!stmt) {
-    O()->SQLFreeStmt(h, SQL_DROP);
-    return rows;
-  }
-  if (Succes(Code(appel(h), S().hEnv, cnx->hOdbc, stmt))) {
+  std::int32_t stmt = NouvelleInstruction(cnx);
+  if (!stmt) return rows;
+  if (Succes(Code(appel(Handle(stmt)), S().hEnv, cnx->hOdbc, stmt))) {
     auto nb = static_cast<std::uint16_t>(NbColonnes(stmt));
     std::vector<std::string> cols;
     while (Ligne(stmt, nb, &cols)) rows.push_back(cols);
@@ -1030,30 +1035,14 @@ std::int16_t nSQL_AppelFonction(LIB_Appel* call) {
   if (!S().bDemarre) vSQL_Init();
   // The analysis queries are not named in their reports.
   bool anonyme = call->nIndex >= 31 && call->nIndex <= 46;
-  Appel a{call, anonyme ? "" : pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex))};
-  Appel* outer = A;
-  A = &a;
-  bool fait;
-  try {
-    fait = Lance(call->nIndex);
-  } catch (...) {
-    A = outer;
-    throw;
-  }
-  A = outer;
-  return fait ? 0 : 1;
+  Portee portee(call, anonyme ? "" : pszSbNomFonction(static_cast<std::uint16_t>(0x400 | call->nIndex)));
+  return Lance(call->nIndex) ? 0 : 1;
 }
 
 std::int16_t nSQL_ExecuteRequete(std::int16_t count, const win::FARPTR* values, const std::uint8_t* types,
                                  const std::uint16_t* sizes) {
   if (!S().bDemarre) vSQL_Init();
-  Appel a{nullptr, "SQL"};
-  Appel* outer = A;
-  A = &a;
-  struct Retour {
-    Appel* o;
-    ~Retour() { A = o; }
-  } retour{outer};
+  Portee portee(nullptr, "SQL");
   if (count < 1 || (types[1] & 0x1F) != TYP_DYN) ErreurArgument(2719, 1);
   if (count < 2) ErreurArgument(2715);
   const void* p = win::PtrFromFar(values[1], 2);

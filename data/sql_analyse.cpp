@@ -14,7 +14,6 @@
 
 #include "core/dosprim.h"
 #include "core/fic.h"
-#include "core/msg.h"
 #include "core/mtf.h"
 #include "core/names.h"
 #include "data/qf_glue.h"
@@ -57,17 +56,6 @@ struct SQLA_Etat {
 
 win::PerClient<SQLA_Etat> g(KvSegment());
 
-const char* Texte(std::uint16_t id) {
-  const char* t = pszMSG_TexteBrut(id);
-  return *t ? t + 1 : t;
-}
-
-template <class F>
-bool Lie(win::HINSTANCE h, F& cell, const char* name) {
-  cell = reinterpret_cast<F>(win::GetProcAddress(h, name));
-  return cell != nullptr;
-}
-
 // Loads the library once per client; its absence (or an entry's) is
 // message 3918 naming "KVSQL4xx.DLL", reported once.
 bool Charge() {
@@ -76,15 +64,15 @@ bool Charge() {
   if (s.bAbsent) return false;
   win::HINSTANCE h = win::LoadLibrary(pszINS_NomDll(DLL_SQL));
   Demarre_t demarre = nullptr;
-  bool ok = h >= 32 && Lie(h, s.ExecReq, "QFSQLExecReq") && Lie(h, s.FetchNext, "QFSQLFetchNext") &&
-            Lie(h, s.ValLine, "QFSQLValLine") && Lie(h, s.Erreur, "QFSQLErreur") &&
-            Lie(h, s.FinRequete, "QFSQLFinRequete") && Lie(h, demarre, "ZO4RiziDavazuvi") &&
-            Lie(h, s.FinInstance, "KVSQLFinInstance") && demarre(0, 0, pstINS_TableVersionsDll());
+  bool ok = h >= 32 && bQF_Lie(h, s.ExecReq, "QFSQLExecReq") && bQF_Lie(h, s.FetchNext, "QFSQLFetchNext") &&
+            bQF_Lie(h, s.ValLine, "QFSQLValLine") && bQF_Lie(h, s.Erreur, "QFSQLErreur") &&
+            bQF_Lie(h, s.FinRequete, "QFSQLFinRequete") && bQF_Lie(h, demarre, "ZO4RiziDavazuvi") &&
+            bQF_Lie(h, s.FinInstance, "KVSQLFinInstance") && demarre(0, 0, pstINS_TableVersionsDll());
   if (!ok) {
     if (h >= 32) win::FreeLibrary(h);
     s = SQLA_Etat{};
     s.bAbsent = true;
-    nWrErreurTexte(1, win::FormatW(Texte(3918), {"KVSQL4xx.DLL"}).c_str(), Texte(2629));
+    nWrErreurTexte(1, win::FormatW(pszQF_Message(3918), {"KVSQL4xx.DLL"}).c_str(), pszQF_Message(2629));
     return false;
   }
   s.hLib = h;
@@ -110,7 +98,7 @@ bool DonneAnalyse(std::string* etat, std::string* message) {
   QF_Contexte* c = Ctx();
   if (!c || c->stReference.szChemin[0] == '?' || !c->stReference.szChemin[0]) {
     *etat = "08003";
-    *message = Texte(2602);
+    *message = pszQF_Message(2602);
     return false;
   }
   if (std::strcmp(s.szChemin, c->stReference.szChemin) == 0 && s.dwBase == c->stReference.dwBase) return true;
@@ -388,27 +376,22 @@ void OuvreAnalyse(const SQL_Arguments& a) {
   a.resultat(nQF_OuvreAnalyse(nom.c_str(), passe.c_str()));
 }
 
-// The lists with an optional analysis: argument `i` when it is a text.
+// The lists of files (genre 0), items (1) and keys (2): the file first for
+// the last two, then an optional analysis (argument `i` when it is a text)
+// and the detail flag.
 void Liste(const SQL_Arguments& a, int genre) {
-  if (genre == 0) {
-    a.bornes(0, 2);
-    std::string analyse = a.nombre() >= 1 && a.estTexte(1) ? a.texte(1) : "";
-    int d = a.nombre() >= 1 && !a.estTexte(1) ? 1 : 2;
-    bool detail = a.nombre() >= d ? a.entier(d) != 0 : true;
-    Moteur moteur;
-    qf::ANA_Reference r{};
-    if (!moteur.bOk || !Reference(analyse, &r)) return a.resultatTexte("");
-    return a.resultatTexte(Lignes(Fichiers(r, detail, false)));
-  }
-  a.bornes(1, 3);
-  std::string fichier = a.texte(1);
-  std::string analyse = a.nombre() >= 2 && a.estTexte(2) ? a.texte(2) : "";
-  int d = a.nombre() >= 2 && !a.estTexte(2) ? 2 : 3;
+  int i = genre == 0 ? 1 : 2;
+  a.bornes(i - 1, i + 1);
+  std::string fichier = genre == 0 ? "" : a.texte(1);
+  std::string analyse = a.nombre() >= i && a.estTexte(i) ? a.texte(i) : "";
+  int d = a.nombre() >= i && !a.estTexte(i) ? i : i + 1;
   bool detail = a.nombre() >= d ? a.entier(d) != 0 : true;
   Moteur moteur;
   qf::ANA_Reference r{};
   if (!moteur.bOk || !Reference(analyse, &r)) return a.resultatTexte("");
-  a.resultatTexte(Lignes(genre == 1 ? Rubriques(r, fichier, detail ? 1 : 0) : Cles(r, fichier, detail)));
+  a.resultatTexte(Lignes(genre == 0   ? Fichiers(r, detail, false)
+                         : genre == 1 ? Rubriques(r, fichier, detail ? 1 : 0)
+                                      : Cles(r, fichier, detail)));
 }
 
 void Recupere(const SQL_Arguments& a, bool tout) {
@@ -489,20 +472,20 @@ std::int16_t nSQL_ConnecteAnalyse(const std::string& source, const std::string& 
   std::string nom = source.size() > 2 && source[0] == '?' && source[1] == ':' ? source.substr(2) : source;
   if (passe.size() > 20) {
     *etat = "28000";
-    *message = Texte(2071);
+    *message = pszQF_Message(2071);
     return 1;
   }
   std::int16_t r = nQF_OuvreAnalyse(nom.c_str(), passe.c_str());
   if (r) {
     static const std::uint16_t kMessages[8] = {0, 2070, 2070, 2070, 2071, 3893, 2072, 2073};
     *etat = "08001";
-    *message = r == 4 ? Texte(2071) : win::FormatW(Texte(r < 8 ? kMessages[r] : 3892), {static_cast<int>(r)});
+    *message = r == 4 ? pszQF_Message(2071) : win::FormatW(pszQF_Message(r < 8 ? kMessages[r] : 3892), {static_cast<int>(r)});
     return r;
   }
   std::snprintf(g->szPasse, sizeof g->szPasse, "%s", passe.c_str());
   if (!Charge()) {
     *etat = "IM003";
-    *message = win::FormatW(Texte(3918), {"KVSQL4xx.DLL"});
+    *message = win::FormatW(pszQF_Message(3918), {"KVSQL4xx.DLL"});
     return 8;
   }
   g->szChemin[0] = 0;
@@ -521,7 +504,7 @@ bool bSQL_ExecuteQF(const std::string& query, std::int32_t* handle, std::vector<
   *handle = 0;
   if (!Charge()) {
     *etat = "IM003";
-    *message = win::FormatW(Texte(3918), {"KVSQL4xx.DLL"});
+    *message = win::FormatW(pszQF_Message(3918), {"KVSQL4xx.DLL"});
     return false;
   }
   if (!DonneAnalyse(etat, message)) return false;

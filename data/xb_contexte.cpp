@@ -23,12 +23,6 @@ win::PerClient<XB_Etat> g(KvSegment());
 
 std::size_t Longueur(const char* s) { return s ? std::strlen(s) : 0; }
 
-void Copie(char* to, std::size_t size, const char* from) {
-  std::size_t n = strnlen(from, size - 1);
-  std::memcpy(to, from, n);
-  to[n] = 0;
-}
-
 void LibereChamps(XB_Fichier* f) {
   char nom[32];
   for (XB_Champ* c = f->pChamps; c;) {
@@ -286,7 +280,7 @@ void vXB_Ouvre(const char* name, const char* prefix, const char* path, bool noLo
   f->wNumero = static_cast<std::uint16_t>(handle + XB_BASE_NUMERO);
   f->bOuvert = 1;
   f->bEnDehors = 1;
-  Copie(f->szChemin, sizeof f->szChemin, path);
+  vQF_Copie(f->szChemin, sizeof f->szChemin, path);
   f->hDonnees = handle;
   f->nVariante = variant;
   f->nGenreMemo = -1;
@@ -329,7 +323,7 @@ void vXB_Index(const char* name, const char* path, const char* key) {
     vXB_FermeIndex(handle, kind);
     vQF_ErreurGlue(7, path);
   }
-  Copie(ix->szChemin, sizeof ix->szChemin, path);
+  vQF_Copie(ix->szChemin, sizeof ix->szChemin, path);
   ix->nGenre = kind;
   ix->hIndex = handle;
   XB_Index** itail = &f->pIndex;

@@ -13,12 +13,6 @@
 namespace kv {
 namespace {
 
-void Copie(char* to, std::size_t size, const char* from) {
-  std::size_t n = strnlen(from, size - 1);
-  std::memcpy(to, from, n);
-  to[n] = 0;
-}
-
 XB_Fichier* Decrit() {
   XB_Contexte* x = XbCtx();
   return x ? x->pDecrit : nullptr;
@@ -63,9 +57,9 @@ void vXB_DecritFichier(const char* name, const char* prefix, const char* path) {
   nQF_Plie(name, f->szNom, 8);
   nQF_Plie(prefix, f->szPrefixe, 2);
   char chemin[81];
-  Copie(chemin, sizeof chemin, path);
+  vQF_Copie(chemin, sizeof chemin, path);
   for (char* p = chemin; *p; ++p) *p = static_cast<char>(win::AnsiUpperChar(static_cast<std::uint8_t>(*p)));
-  Copie(f->szChemin, sizeof f->szChemin, chemin);
+  vQF_Copie(f->szChemin, sizeof f->szChemin, chemin);
   f->wTailleEnreg = 1;
   x->pDecrit = f;
 }
@@ -126,13 +120,13 @@ void vXB_DecritIndex(const char* path, const char* key, const char* expression) 
     delete k;
     vQF_ErreurGlue(5, f->szChemin);
   }
-  Copie(ix->szChemin, sizeof ix->szChemin, path);
+  vQF_Copie(ix->szChemin, sizeof ix->szChemin, path);
   ix->nGenre = nXB_GenreIndex(path);
   std::memcpy(k->szNom, name, sizeof k->szNom);
   k->cType = type;
   k->wLongueur = size;
   k->pIndex = ix;
-  Copie(k->szExpression, sizeof k->szExpression, expr.c_str());
+  vQF_Copie(k->szExpression, sizeof k->szExpression, expr.c_str());
   XB_Index** itail = &f->pIndex;
   while (*itail) itail = &(*itail)->pSuivant;
   *itail = ix;
@@ -154,7 +148,7 @@ void vXB_Creation() {
   std::vector<XB_DescChamp> d;
   for (XB_Champ* c = f->pChamps; c; c = c->pSuivant) {
     XB_DescChamp e{};
-    Copie(e.szNom, sizeof e.szNom, c->szNom);
+    vQF_Copie(e.szNom, sizeof e.szNom, c->szNom);
     e.cType = c->cType;
     e.wLongueur = c->wLongueur;
     e.wDecimales = static_cast<std::uint16_t>(c->nDecimales > 0 ? c->nDecimales : 0);

@@ -365,27 +365,17 @@ std::int16_t Pas(Deplacement& d, bool forward, char* key, std::int32_t* rec) {
     nXB_OpCle(K_FIND, d.k, key, rec, static_cast<std::int16_t>(d.k->wLongueur), 2);
     f->nEtat = 0;
   }
-  if (forward) {
-    if (f->nEtat == 2) return KVDB_END;
-    if (f->nEtat == 3) {
-      f->nEtat = 0;
-      r = nXB_OpCle(K_TOP, d.k, key, rec);
-      if (r) f->nEtat = 3;
-      return r;
-    }
-    r = nXB_OpCle(K_NEXT, d.k, key, rec);
-    if (r) f->nEtat = 2;
-    return r;
-  }
-  if (f->nEtat == 3) return KVDB_END;
-  if (f->nEtat == 2) {
+  // The states beyond the last entry the step reaches and before its first.
+  std::int16_t passe = forward ? 2 : 3, avant = forward ? 3 : 2;
+  if (f->nEtat == passe) return KVDB_END;
+  if (f->nEtat == avant) {
     f->nEtat = 0;
-    r = nXB_OpCle(K_BOT, d.k, key, rec);
-    if (r) f->nEtat = 2;
+    r = nXB_OpCle(forward ? K_TOP : K_BOT, d.k, key, rec);
+    if (r) f->nEtat = avant;
     return r;
   }
-  r = nXB_OpCle(K_PREV, d.k, key, rec);
-  if (r) f->nEtat = 3;
+  r = nXB_OpCle(forward ? K_NEXT : K_PREV, d.k, key, rec);
+  if (r) f->nEtat = passe;
   return r;
 }
 
@@ -681,15 +671,15 @@ bool VerrouAjout(XB_Fichier* f) {
 void HAjoute(XB_Fichier* f) {
   if (!VerrouAjout(f)) return;
   bool locked = !ModeAuto() && !(f->wBlocage & (B_FICHIER | B_TOTAL));
-  try {
-    SauveEntree(f);
-    Ajoute(f);
-    RetrouveEntree(f);
-  } catch (...) {
-    if (locked) XbAppel(P().c.SCDDUNLOCK, f->hDonnees, std::int16_t{5});
-    throw;
-  }
-  if (locked) XbAppel(P().c.SCDDUNLOCK, f->hDonnees, std::int16_t{5});
+  vQF_Puis(
+      [&] {
+        SauveEntree(f);
+        Ajoute(f);
+        RetrouveEntree(f);
+      },
+      [&] {
+        if (locked) XbAppel(P().c.SCDDUNLOCK, f->hDonnees, std::int16_t{5});
+      });
 }
 
 void HModifie(XB_Fichier* f) {
@@ -982,13 +972,7 @@ bool bXB_Instruction(int index, QF_Args& a) {
   }
   Prologue(f);
   if (H().Erreur) return true;
-  try {
-    Execute(index, a, f);
-  } catch (...) {
-    Epilogue(f);
-    throw;
-  }
-  Epilogue(f);
+  vQF_Puis([&] { Execute(index, a, f); }, [&] { Epilogue(f); });
   return true;
 }
 

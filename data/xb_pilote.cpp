@@ -5,7 +5,6 @@
 // clearing the driver's error state before and after it.
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/names.h"
@@ -23,12 +22,6 @@ win::PerClient<XB_Pilote> g(KvSegment());
 // The open variants tried in turn.
 constexpr std::int16_t kVariantes[] = {2, 3, 1, 5, 6, 7, 9, 4, 8};
 constexpr std::int16_t kVariantesMemo[] = {1, 5, 3, 2, 6};
-
-void Copie(char* to, std::size_t size, const char* from) {
-  std::size_t n = strnlen(from, size - 1);
-  std::memcpy(to, from, n);
-  to[n] = 0;
-}
 
 }  // namespace
 
@@ -48,15 +41,11 @@ std::int16_t nXB_ChargePilote() {
   p.hModule = win::LoadLibrary(pszINS_NomDll(2));
   if (p.hModule < 32) return 2;
   p.c = XB_Cellules{};
-  auto lie = [&](auto& cell, const char* name) {
-    cell = reinterpret_cast<std::remove_reference_t<decltype(cell)>>(win::GetProcAddress(p.hModule, name));
-    return cell != nullptr;
-  };
-  if (!lie(p.c.SCDINIT, "SCDINIT")) return 1;
+  if (!bQF_Lie(p.hModule, p.c.SCDINIT, "SCDINIT")) return 1;
   p.c.SCDINIT(100, 0);
   bool ok = true;
-#define XB_LIE(n)                                                     \
-  if (ok && p.c.n == nullptr && !lie(p.c.n, #n)) ok = false;          \
+#define XB_LIE(n)                                                           \
+  if (ok && p.c.n == nullptr && !bQF_Lie(p.hModule, p.c.n, #n)) ok = false; \
   if (ok && std::strcmp(#n, "SCDVERSION") == 0 && p.c.SCDVERSION(3)) ok = false;
   KVDB_ENTRIES(XB_LIE)
 #undef XB_LIE
@@ -171,7 +160,7 @@ void vXB_LibereEnreg(std::uint8_t* buffer) {
 bool bXB_InfoChamp(std::int16_t handle, std::uint16_t n, XB_DescChamp* out) {
   KVDB_FIELD d{};
   if (XbAppel(P().c.SCDDFINFO, handle, static_cast<std::int16_t>(n), &d)) return false;
-  Copie(out->szNom, sizeof out->szNom, d.name);
+  vQF_Copie(out->szNom, sizeof out->szNom, d.name);
   out->cType = static_cast<char>(d.type);
   out->wLongueur = static_cast<std::uint16_t>(d.length);
   out->wDecimales = static_cast<std::uint16_t>(d.decimals);
@@ -181,7 +170,7 @@ bool bXB_InfoChamp(std::int16_t handle, std::uint16_t n, XB_DescChamp* out) {
 bool bXB_CreeDonnees(const char* path, const XB_DescChamp* fields, std::uint16_t count) {
   std::vector<KVDB_FIELD> d(count);
   for (std::uint16_t i = 0; i < count; ++i) {
-    Copie(d[i].name, sizeof d[i].name, fields[i].szNom);
+    vQF_Copie(d[i].name, sizeof d[i].name, fields[i].szNom);
     d[i].type = fields[i].cType;
     d[i].length = static_cast<std::int16_t>(fields[i].wLongueur);
     d[i].decimals = static_cast<std::int16_t>(fields[i].wDecimales);
@@ -195,12 +184,12 @@ bool bXB_OuvreMemo(const char* dataPath, char* memoPath, std::int16_t* handle, s
   std::string p = AvecExtension(dataPath, "DBT");
   for (std::int16_t v : kVariantesMemo) {
     if (XbAppel(P().c.SCDTOPENX, handle, p.c_str(), static_cast<std::int16_t>(P().wModeOuverture | v)) == 0) {
-      Copie(memoPath, 81, p.c_str());
+      vQF_Copie(memoPath, 81, p.c_str());
       *kind = 1;
       return true;
     }
   }
-  Copie(memoPath, 81, AvecExtension(dataPath, "FPT").c_str());
+  vQF_Copie(memoPath, 81, AvecExtension(dataPath, "FPT").c_str());
   *kind = -1;
   *handle = 0;
   return false;
@@ -280,7 +269,7 @@ bool bXB_InfoTag(std::int32_t handle, std::int16_t n, char* name, char* type, st
   const XB_Cellules& c = P().c;
   KVDB_INFO info{};
   if (XbAppel(c.SCDMTINFO, handle, n, &info) || XbAppel(c.SCDMTUSEX, handle, n, tag)) return false;
-  Copie(name, 11, info.tag);
+  vQF_Copie(name, 11, info.tag);
   *type = static_cast<char>(info.type);
   *length = static_cast<std::uint16_t>(info.length);
   *unique = info.unique != 0;
