@@ -69,7 +69,7 @@ endfunction()
 
 # kv_resources(TARGET DESCRIPTION): compiles a resource description with
 # kvrc and adds the block to the target's file as its ".kvres" section
-# (platform/src/resource_block.h). The files of the description's folder are
+# (platform/user/resource_block.h). The files of the description's folder are
 # its inputs.
 function(kv_resources target description)
   get_filename_component(folder ${description} DIRECTORY)

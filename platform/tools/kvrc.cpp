@@ -1,5 +1,5 @@
 // kvrc: the resource compiler. Reads a resource description and writes the
-// resource block (platform/src/resource_block.h) that the build adds to a
+// resource block (platform/user/resource_block.h) that the build adds to a
 // module as its ".kvres" section:  kvrc DESCRIPTION BLOCK
 //
 // A description is lines of words and "quoted texts" (escapes \" \\ \t \n
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/resource_block.h"
+#include "user/resource_block.h"
 
 namespace {
 

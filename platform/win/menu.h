@@ -83,7 +83,7 @@ HMENU GetSubMenu(HMENU menu, int position);
 // copy and answers 0. The copy goes with its window.
 HMENU GetSystemMenu(HWND window, BOOL revert);
 
-// A menu from a menu template (its layout in platform/src/resource_block.h,
+// A menu from a menu template (its layout in platform/user/resource_block.h,
 // RT_MENU); 0 for a damaged template. LoadMenuIndirect reads no further than
 // the global block that holds the template.
 HMENU LoadMenuIndirect(const void* menuTemplate);

@@ -2,7 +2,7 @@
 // bitmaps and accelerator tables.
 //
 // A module's resources are the block in the ".kvres" section of its file
-// (format in platform/src/resource_block.h), written by the build from a
+// (format in platform/user/resource_block.h), written by the build from a
 // resource description (platform/tools/kvrc.cpp). An instance handle names
 // a module as GetModuleFileName takes it (0 or a task's instance: the
 // program). LoadIcon and LoadCursor with instance 0 give the built-in sets

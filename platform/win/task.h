@@ -97,7 +97,7 @@ void RegisterOrdinals(const void* anchor, const OrdinalEntry* table);
 // 0x10000 cast to a pointer, by ordinal when the library entered an ordinal
 // table. Null when absent: only the library's own entries count, never
 // those of the libraries it links. The platform's own modules (KERNEL, USER, ...)
-// give only their Windows entries for programs (platform/src/api16.cpp) and
+// give only their Windows entries for programs (platform/kernel/api16.cpp) and
 // KERNEL's generic thunks, found without case; by ordinal, only the
 // printer driver's ExtDeviceMode (90) and DeviceCapabilities (91) of "PDF.DRV".
 FARPROC GetProcAddress(HINSTANCE h, LPCSTR name);

@@ -17,7 +17,7 @@
 #include "output/img_affiche.h"
 #include "output/img_gdi.h"
 #include "output/img_tramage.h"
-#include "platform/src/surface.h"
+#include "gdi/surface.h"
 #include "win/message.h"
 #include "win/metafile.h"
 #include "win/paint.h"

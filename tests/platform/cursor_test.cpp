@@ -1,8 +1,8 @@
 // Icons and cursors made from bits; the cursor and caret state.
 #include <gtest/gtest.h>
 
-#include "../../platform/src/icon.h"
-#include "../../platform/src/surface.h"
+#include "user/icon.h"
+#include "gdi/surface.h"
 #include "support.h"
 #include <unistd.h>
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/src/display_input.h"
-#include "../../platform/src/icon.h"
-#include "../../platform/src/png.h"
-#include "../../platform/src/x11_display.h"
-#include "../../platform/src/surface.h"
+#include "display/display_input.h"
+#include "user/icon.h"
+#include "display/png.h"
+#include "display/x11_display.h"
+#include "gdi/surface.h"
 #include "support.h"
 #include "win/display.h"
 #include "win/input.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "../../platform/src/gdi_color.h"
-#include "../../platform/src/surface.h"
+#include "gdi/gdi_color.h"
+#include "gdi/surface.h"
 #include "gdi_testing.h"
 #include "support.h"
-#include "../../platform/src/handles.h"
+#include "kernel/handles.h"
 #include "win/clipboard.h"
 #include "win/memory.h"
 #include "win/palette.h"

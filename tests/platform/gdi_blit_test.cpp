@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "../../platform/src/gdi_color.h"
+#include "gdi/gdi_color.h"
 #include "gdi_testing.h"
 
 namespace {

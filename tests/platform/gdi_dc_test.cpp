@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/src/gdi_dc.h"
-#include "../../platform/src/handles.h"
-#include "../../platform/src/surface.h"
-#include "../../platform/src/window_dc.h"
+#include "gdi/gdi_dc.h"
+#include "kernel/handles.h"
+#include "gdi/surface.h"
+#include "gdi/window_dc.h"
 #include "gdi_testing.h"
 #include "support.h"
 #include "win/mapping.h"

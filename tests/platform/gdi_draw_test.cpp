@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "../../platform/src/gdi_color.h"
+#include "gdi/gdi_color.h"
 #include "gdi_testing.h"
 #include "win/mapping.h"
 #include "win/rgn.h"

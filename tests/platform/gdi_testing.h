@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "../../platform/src/gdi_objects.h"
-#include "../../platform/src/png.h"
+#include "gdi/gdi_objects.h"
+#include "display/png.h"
 #include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/draw.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/src/handles.h"
-#include "../../platform/src/menu_model.h"
+#include "kernel/handles.h"
+#include "user/menu_model.h"
 #include "win/memory.h"
 #include "win/menu.h"
 #include "win/resource.h"

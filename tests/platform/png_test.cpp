@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "../../platform/src/png.h"
+#include "display/png.h"
 #include "support.h"
 
 using namespace win::gfx;

@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "../../platform/src/handles.h"
-#include "../../platform/src/region.h"
+#include "kernel/handles.h"
+#include "gdi/region.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/src/handles.h"
-#include "../../platform/src/icon.h"
-#include "../../platform/src/png.h"
-#include "../../platform/src/resource_block.h"
-#include "../../platform/src/resource_internal.h"
+#include "kernel/handles.h"
+#include "user/icon.h"
+#include "display/png.h"
+#include "user/resource_block.h"
+#include "user/resource_internal.h"
 #include "support.h"
 #include "win/bitmap.h"
 #include "win/cursor.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "../../platform/src/surface.h"
+#include "gdi/surface.h"
 #include "support.h"
 #include "win/message.h"
 #include "win/profile.h"

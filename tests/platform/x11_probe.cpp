@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/src/display_input.h"
-#include "../../platform/src/surface.h"
+#include "display/display_input.h"
+#include "gdi/surface.h"
 #include "win/display.h"
 #include "win/input.h"
 #include "win/keyboard.h"

@@ -10,9 +10,9 @@
 #include "win/dialog.h"
 #include "win/input.h"
 #include "win/window.h"
-#include "../../../platform/src/dlg_template.h"
-#include "../../../platform/src/png.h"
-#include "../../../platform/src/surface.h"
+#include "controls/dlg_template.h"
+#include "display/png.h"
+#include "gdi/surface.h"
 
 using namespace win;
 using namespace ctltest;

@@ -18,9 +18,9 @@
 #include "win/task.h"
 #include "win/timer.h"
 #include "win/window.h"
-#include "../../../platform/src/dlg_template.h"
-#include "../../../platform/src/png.h"
-#include "../../../platform/src/surface.h"
+#include "controls/dlg_template.h"
+#include "display/png.h"
+#include "gdi/surface.h"
 
 using namespace win;
 using namespace ctltest;

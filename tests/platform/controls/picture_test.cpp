@@ -9,8 +9,8 @@
 #include "win/resource.h"
 #include "win/scroll.h"
 #include "win/window.h"
-#include "../../../platform/src/png.h"
-#include "../../../platform/src/surface.h"
+#include "display/png.h"
+#include "gdi/surface.h"
 
 using namespace win;
 using namespace ctltest;

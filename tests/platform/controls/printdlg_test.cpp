@@ -15,7 +15,7 @@
 #include "win/printer.h"
 #include "win/profile.h"
 #include "win/window.h"
-#include "../../../platform/src/dlg_template.h"
+#include "controls/dlg_template.h"
 
 using namespace win;
 using namespace ctltest;

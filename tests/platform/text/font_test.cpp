@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/src/font_face.h"
-#include "../../../platform/src/font_map.h"
-#include "../../../platform/src/font_object.h"
-#include "../../../platform/src/glyph_map.h"
-#include "../../../platform/src/handles.h"
+#include "gdi/font_face.h"
+#include "gdi/font_map.h"
+#include "gdi/font_object.h"
+#include "gdi/glyph_map.h"
+#include "kernel/handles.h"
 #include "../../support/support.h"
 #include "win/dc.h"
 #include "win/font.h"

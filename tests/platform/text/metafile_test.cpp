@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/src/gdi_objects.h"
+#include "gdi/gdi_objects.h"
 #include "../../support/fuzz.h"
 #include "../../support/support.h"
 #include "win/bitmap.h"

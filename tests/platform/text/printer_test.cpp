@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/src/gdi_objects.h"
-#include "../../../platform/src/png.h"
+#include "gdi/gdi_objects.h"
+#include "display/png.h"
 #include "../../support/support.h"
 #include "win/bitmap.h"
 #include "win/dc.h"

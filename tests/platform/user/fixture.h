@@ -11,7 +11,7 @@
 #include "win/message.h"
 #include "win/paint.h"
 #include "win/window.h"
-#include "../../../platform/src/surface.h"
+#include "gdi/surface.h"
 
 namespace usertest {
 

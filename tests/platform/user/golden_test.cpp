@@ -3,8 +3,8 @@
 #include "fixture.h"
 #include "win/menu.h"
 #include "win/resource.h"
-#include "../../../platform/src/png.h"
-#include "../../../platform/src/surface.h"
+#include "display/png.h"
+#include "gdi/surface.h"
 
 using namespace win;
 using namespace usertest;

@@ -9,8 +9,8 @@
 #include "win/gdiobj.h"
 #include "win/syscolor.h"
 #include "win/timer.h"
-#include "../../../platform/src/surface.h"
-#include "../../../platform/src/msgform.h"
+#include "gdi/surface.h"
+#include "user/msgform.h"
 #include "win/task.h"
 
 using namespace win;

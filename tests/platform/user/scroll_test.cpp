@@ -12,8 +12,8 @@
 #include "win/rgn.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
-#include "../../../platform/src/png.h"
-#include "../../../platform/src/surface.h"
+#include "display/png.h"
+#include "gdi/surface.h"
 
 using namespace win;
 using namespace usertest;

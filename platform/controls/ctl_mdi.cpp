@@ -1,0 +1,328 @@
+// The MDICLIENT class and the frame's and documents' default procedures
+// (see win/mdi.h).
+//
+// A 16-bit document gets WM_MDIACTIVATE in its form (wParam TRUE when it is
+// activated, lParam MAKELONG(activated, deactivated)); a Win32 one in its
+// own (wParam the deactivated, lParam the activated).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "controls/ctl_common.h"
+#include "controls/ctl_register.h"
+#include "win/keyboard.h"
+#include "win/draw.h"
+#include "win/input.h"
+#include "win/mdi.h"
+#include "win/menu.h"
+#include "win/sysmetrics.h"
+#include "user/wnd.h"
+
+namespace win::ctl {
+namespace {
+
+struct Client {
+  HMENU windowMenu = 0;
+  UINT firstId = 0;
+  HWND active = 0;
+  std::vector<HWND> children;  // in the order made (the window menu's)
+  int cascade = 0;
+};
+
+Instances<Client>& All() {
+  static Instances<Client> all;
+  return all;
+}
+
+void TellActivate(HWND child, HWND activated, HWND deactivated) {
+  user::Wnd* w = user::W(child);
+  if (!w) return;
+  if (w->proc.p16)
+    user::CallProc16(w->proc, child, WM_MDIACTIVATE, child == activated,
+                     static_cast<LPARAM>(MAKELONG(activated, deactivated)));
+  else
+    user::CallProc32(w->proc, child, WM_MDIACTIVATE, deactivated, activated);
+}
+
+void UpdateMenu(Client& c) {
+  if (!c.windowMenu) return;
+  for (std::size_t i = 0; i < c.children.size() + 1; ++i) DeleteMenu(c.windowMenu, c.firstId + i, MF_BYCOMMAND);
+  for (std::size_t i = 0; i < c.children.size(); ++i) {
+    char title[80];
+    GetWindowText(c.children[i], title, sizeof title);
+    std::string item = "&" + std::to_string(i + 1) + " " + title;
+    AppendMenu(c.windowMenu, MF_STRING | (c.children[i] == c.active ? MF_CHECKED : 0), c.firstId + i, item.c_str());
+  }
+}
+
+void Activate(Client& c, HWND child) {
+  if (child == c.active || (child && !IsWindow(child))) return;
+  HWND old = c.active;
+  c.active = child;
+  if (old && IsWindow(old)) {
+    user::Send32(old, WM_NCACTIVATE, FALSE, 0);
+    TellActivate(old, child, old);
+  }
+  if (child) {
+    bool maximised = old && IsWindow(old) && IsZoomed(old);
+    if (maximised) ShowWindow(old, SW_RESTORE);
+    SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (maximised) ShowWindow(child, SW_MAXIMIZE);
+    user::Send32(child, WM_NCACTIVATE, TRUE, 0);
+    TellActivate(child, child, old);
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(child, focus)) SetFocus(child);
+  }
+  UpdateMenu(c);
+}
+
+HWND Next(const Client& c, HWND from, bool previous) {
+  if (c.children.empty()) return 0;
+  auto it = std::find(c.children.begin(), c.children.end(), from);
+  std::size_t i = it == c.children.end() ? 0 : static_cast<std::size_t>(it - c.children.begin());
+  std::size_t n = c.children.size();
+  for (std::size_t k = 1; k <= n; ++k) {
+    HWND h = c.children[(i + (previous ? n - k : k)) % n];
+    if (IsWindowVisible(h) && IsWindowEnabled(h)) return h;
+  }
+  return from;
+}
+
+std::vector<HWND> Arrangeable(const Client& c, bool skipDisabled) {
+  std::vector<HWND> out;
+  for (HWND h : c.children)
+    if (IsWindowVisible(h) && !IsIconic(h) && (!skipDisabled || IsWindowEnabled(h))) out.push_back(h);
+  return out;
+}
+
+void Cascade(HWND client, Client& c) {
+  RECT r;
+  GetClientRect(client, &r);
+  int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  std::vector<HWND> list = Arrangeable(c, false);
+  int cx = r.right * 2 / 3, cy = r.bottom * 2 / 3, i = 0;
+  // The active one ends on top: the others first, in the order made.
+  std::stable_partition(list.begin(), list.end(), [&](HWND h) { return h != c.active; });
+  for (HWND h : list) {
+    if (IsZoomed(h)) ShowWindow(h, SW_RESTORE);
+    SetWindowPos(h, HWND_TOP, i * step, i * step, cx, cy, SWP_NOACTIVATE);
+    ++i;
+  }
+}
+
+void Tile(HWND client, Client& c, UINT how) {
+  RECT r;
+  GetClientRect(client, &r);
+  std::vector<HWND> list = Arrangeable(c, (how & MDITILE_SKIPDISABLED) != 0);
+  int n = static_cast<int>(list.size());
+  if (n == 0) return;
+  int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  int rows = (n + cols - 1) / cols;
+  if (how & MDITILE_HORIZONTAL) std::swap(cols, rows);
+  for (int i = 0; i < n; ++i) {
+    int col = (how & MDITILE_HORIZONTAL) ? i / rows : i % cols, row = (how & MDITILE_HORIZONTAL) ? i % rows : i / cols;
+    int x0 = r.right * col / cols, x1 = r.right * (col + 1) / cols;
+    int y0 = r.bottom * row / rows, y1 = r.bottom * (row + 1) / rows;
+    HWND h = list[static_cast<std::size_t>(i)];
+    if (IsZoomed(h)) ShowWindow(h, SW_RESTORE);
+    SetWindowPos(h, 0, x0, y0, x1 - x0, y1 - y0, SWP_NOACTIVATE | SWP_NOZORDER);
+  }
+}
+
+HWND Create(HWND client, Client& c, const MDICREATESTRUCT* m) {
+  if (!m) return 0;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_CAPTION | WS_THICKFRAME |
+                WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE | (m->style & (WS_MINIMIZE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL));
+  int x = m->x, y = m->y, cx = m->cx, cy = m->cy;
+  RECT r;
+  GetClientRect(client, &r);
+  int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  if (x == CW_USEDEFAULT) {
+    x = y = (c.cascade++ % 8) * step;
+  }
+  if (cx == CW_USEDEFAULT) {
+    cx = r.right * 2 / 3;
+    cy = r.bottom * 2 / 3;
+  }
+  UINT id = c.firstId + static_cast<UINT>(c.children.size());
+  HWND h = CreateWindow(m->szClass, m->szTitle, style & ~(WS_MAXIMIZE | WS_MINIMIZE), x, y, cx, cy, client,
+                        static_cast<HMENU>(id), m->hOwner, const_cast<MDICREATESTRUCT*>(m));
+  if (!h) return 0;
+  c.children.push_back(h);
+  Activate(c, h);
+  if (m->style & WS_MAXIMIZE) ShowWindow(h, SW_MAXIMIZE);
+  else if (m->style & WS_MINIMIZE) ShowWindow(h, SW_MINIMIZE);
+  return h;
+}
+
+void Destroy(Client& c, HWND child) {
+  auto it = std::find(c.children.begin(), c.children.end(), child);
+  if (it == c.children.end()) return;
+  HWND next = c.active == child ? Next(c, child, false) : c.active;
+  c.children.erase(it);
+  if (c.active == child) {
+    c.active = 0;
+    if (next != child) Activate(c, next);
+  }
+  DestroyWindow(child);
+  UpdateMenu(c);
+}
+
+LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
+  if (msg == WM_NCCREATE) {
+    Client* c = All().Make(hwnd);
+    auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
+    if (auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams)) {
+      c->windowMenu = ccs->hWindowMenu;
+      c->firstId = ccs->idFirstChild;
+    }
+  }
+  Client* cp = All().Get(hwnd);
+  if (!cp) return w32::DefWindowProc(hwnd, msg, w, l);
+  Client& c = *cp;
+  switch (msg) {
+    case WM_NCDESTROY:
+      All().Drop(hwnd);
+      break;
+    case WM_MDICREATE:
+      return Create(hwnd, c, reinterpret_cast<const MDICREATESTRUCT*>(l));
+    case WM_MDIDESTROY:
+      Destroy(c, static_cast<HWND>(w));
+      return 0;
+    case WM_MDIACTIVATE:
+      Activate(c, static_cast<HWND>(w));
+      return 0;
+    case WM_MDIGETACTIVE: {
+      bool zoomed = c.active && IsZoomed(c.active);
+      if (l) *reinterpret_cast<BOOL*>(l) = zoomed;
+      return MAKELONG(c.active, zoomed ? 1 : 0);
+    }
+    case WM_MDINEXT: {
+      HWND from = w ? static_cast<HWND>(w) : c.active;
+      Activate(c, Next(c, from, l != 0));
+      return 0;
+    }
+    case WM_MDIMAXIMIZE:
+      ShowWindow(static_cast<HWND>(w), SW_MAXIMIZE);
+      return 0;
+    case WM_MDIRESTORE:
+      ShowWindow(static_cast<HWND>(w), SW_RESTORE);
+      return 0;
+    case WM_MDICASCADE:
+      Cascade(hwnd, c);
+      return 1;
+    case WM_MDITILE:
+      Tile(hwnd, c, static_cast<UINT>(w));
+      return 1;
+    case WM_MDIICONARRANGE:
+      ArrangeIconicWindows(hwnd);
+      return 0;
+    case WM_MDISETMENU: {
+      HWND frame = GetParent(hwnd);
+      HMENU old = GetMenu(frame);
+      if (w) SetMenu(frame, static_cast<HMENU>(w));
+      if (l) {
+        c.windowMenu = static_cast<HMENU>(l);
+        UpdateMenu(c);
+      }
+      return old;
+    }
+    case WM_SETFOCUS:
+      if (c.active) SetFocus(c.active);
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(static_cast<HDC>(w), &r, SysBrush(COLOR_APPWORKSPACE));
+      return 1;
+    }
+    default:
+      break;
+  }
+  return w32::DefWindowProc(hwnd, msg, w, l);
+}
+
+HWND ClientOf(HWND child) { return GetParent(child); }
+
+}  // namespace
+
+void RegisterMdiClient() {
+  RegisterControl("MDICLIENT", ClientProc, user::ControlKind::none, 0);
+}
+
+}  // namespace win::ctl
+
+namespace win {
+
+LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
+  ctl::Client* c = client ? ctl::All().Get(client) : nullptr;
+  switch (msg) {
+    case WM_COMMAND:
+      if (c && w >= c->firstId && w < c->firstId + c->children.size()) {
+        SendMessage(client, WM_MDIACTIVATE, c->children[w - c->firstId], 0);
+        return 0;
+      }
+      break;
+    case WM_SIZE:
+      if (client) {
+        RECT r;
+        GetClientRect(frame, &r);
+        MoveWindow(client, 0, 0, r.right, r.bottom, TRUE);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (client) SetFocus(client);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProc(frame, msg, w, l);
+}
+
+LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
+  HWND client = ctl::ClientOf(child);
+  switch (msg) {
+    case WM_CHILDACTIVATE:
+      SendMessage(client, WM_MDIACTIVATE, child, 0);
+      return 0;
+    case WM_MOUSEACTIVATE:
+    case WM_NCLBUTTONDOWN:
+      SendMessage(client, WM_MDIACTIVATE, child, 0);
+      if (msg == WM_MOUSEACTIVATE) return MA_ACTIVATE;
+      break;
+    case WM_CLOSE:
+      SendMessage(client, WM_MDIDESTROY, child, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((w & 0xFFF0) == SC_NEXTWINDOW) {
+        SendMessage(client, WM_MDINEXT, 0, 0);
+        return 0;
+      }
+      if ((w & 0xFFF0) == SC_PREVWINDOW) {
+        SendMessage(client, WM_MDINEXT, 0, 1);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(child, msg, w, l);
+}
+
+BOOL TranslateMDISysAccel(HWND client, MSG* m) {
+  if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN) || GetKeyState(VK_CONTROL) >= 0) return FALSE;
+  HWND active = static_cast<HWND>(LOWORD(static_cast<DWORD>(SendMessage(client, WM_MDIGETACTIVE, 0, 0))));
+  if (!active) return FALSE;
+  if (m->wParam == VK_F6) {
+    SendMessage(active, WM_SYSCOMMAND, GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW, 0);
+    return TRUE;
+  }
+  if (m->wParam == VK_F4) {
+    SendMessage(active, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace win

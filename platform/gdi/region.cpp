@@ -1,0 +1,191 @@
+// Regions (see region.h).
+//
+// Every operation is one sweep: the plane is cut into horizontal bands at
+// every top and bottom edge of both operands; in each band the operands'
+// x-spans are merged and combined, and a band is joined to the one above when
+// they touch with the same spans. This keeps the result canonical whatever
+// the operands were, so FromRects is the same sweep with an empty second
+// operand.
+#include "gdi/region.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace win::gfx {
+namespace {
+
+struct Span {
+  std::int32_t left;
+  std::int32_t right;
+  bool operator==(const Span&) const = default;
+};
+
+std::int16_t Clamp16(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+// The merged x-spans that `rects` (sorted by top) cover over the band [y0, y1).
+void SpansIn(const std::vector<Rect32>& rects, std::int32_t y0, std::int32_t y1, std::vector<Span>& out) {
+  out.clear();
+  for (const Rect32& r : rects) {
+    if (r.top >= y1) break;
+    if (r.top <= y0 && r.bottom >= y1) out.push_back({r.left, r.right});
+  }
+  std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+  std::size_t n = 0;
+  for (const Span& s : out) {
+    if (n > 0 && s.left <= out[n - 1].right) {
+      out[n - 1].right = std::max(out[n - 1].right, s.right);
+    } else {
+      out[n++] = s;
+    }
+  }
+  out.resize(n);
+}
+
+bool Apply(Region::Op op, bool a, bool b) {
+  switch (op) {
+    case Region::Op::And: return a && b;
+    case Region::Op::Or: return a || b;
+    case Region::Op::Xor: return a != b;
+    case Region::Op::Diff: return a && !b;
+  }
+  return false;
+}
+
+bool Covers(const std::vector<Span>& spans, std::size_t& i, std::int32_t x) {
+  while (i < spans.size() && spans[i].right <= x) ++i;
+  return i < spans.size() && spans[i].left <= x;
+}
+
+void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, Region::Op op,
+                  std::vector<std::int32_t>& xs, std::vector<Span>& out) {
+  out.clear();
+  xs.clear();
+  for (const Span& s : a) xs.insert(xs.end(), {s.left, s.right});
+  for (const Span& s : b) xs.insert(xs.end(), {s.left, s.right});
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::size_t ia = 0;
+  std::size_t ib = 0;
+  for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+    bool inA = Covers(a, ia, xs[k]);
+    bool inB = Covers(b, ib, xs[k]);
+    if (!Apply(op, inA, inB)) continue;
+    if (!out.empty() && out.back().right == xs[k]) {
+      out.back().right = xs[k + 1];
+    } else {
+      out.push_back({xs[k], xs[k + 1]});
+    }
+  }
+}
+
+std::vector<Rect32> SortedByTop(const std::vector<Rect32>& in) {
+  std::vector<Rect32> out;
+  out.reserve(in.size());
+  for (const Rect32& r : in) {
+    if (!r.Empty()) out.push_back(r);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Rect32& x, const Rect32& y) { return x.top < y.top; });
+  return out;
+}
+
+std::vector<Rect32> Sweep(const std::vector<Rect32>& a, const std::vector<Rect32>& b, Region::Op op) {
+  std::vector<std::int32_t> ys;
+  for (const auto* side : {&a, &b}) {
+    for (const Rect32& r : *side) ys.insert(ys.end(), {r.top, r.bottom});
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+  std::vector<Rect32> out;
+  std::vector<Span> sa, sb, band, prev;
+  std::vector<std::int32_t> xs;
+  std::size_t prevStart = 0;
+  std::int32_t prevBottom = std::numeric_limits<std::int32_t>::min();
+  for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
+    std::int32_t y0 = ys[k];
+    std::int32_t y1 = ys[k + 1];
+    SpansIn(a, y0, y1, sa);
+    SpansIn(b, y0, y1, sb);
+    CombineSpans(sa, sb, op, xs, band);
+    if (band.empty()) continue;
+    if (prevBottom == y0 && band == prev) {
+      for (std::size_t i = prevStart; i < out.size(); ++i) out[i].bottom = y1;
+    } else {
+      prevStart = out.size();
+      for (const Span& s : band) out.push_back({s.left, y0, s.right, y1});
+      prev = band;
+    }
+    prevBottom = y1;
+  }
+  return out;
+}
+
+}  // namespace
+
+RECT ToRECT(const Rect32& r) {
+  return {Clamp16(r.left), Clamp16(r.top), Clamp16(r.right), Clamp16(r.bottom)};
+}
+
+Rect32 Intersect(const Rect32& a, const Rect32& b) {
+  Rect32 r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+  return r.Empty() ? Rect32{0, 0, 0, 0} : r;
+}
+
+Region::Region(const Rect32& r) {
+  if (!r.Empty()) rects_.push_back(r);
+}
+
+Region Region::FromRects(const std::vector<Rect32>& rects) {
+  Region out;
+  out.rects_ = Sweep(SortedByTop(rects), {}, Op::Or);
+  return out;
+}
+
+Region Region::Combine(const Region& a, const Region& b, Op op) {
+  Region out;
+  out.rects_ = Sweep(a.rects_, b.rects_, op);
+  return out;
+}
+
+Rect32 Region::Bounds() const {
+  if (rects_.empty()) return {0, 0, 0, 0};
+  Rect32 b = rects_.front();
+  for (const Rect32& r : rects_) {
+    b.left = std::min(b.left, r.left);
+    b.right = std::max(b.right, r.right);
+    b.bottom = std::max(b.bottom, r.bottom);
+  }
+  return b;
+}
+
+bool Region::Contains(std::int32_t x, std::int32_t y) const {
+  for (const Rect32& r : rects_) {
+    if (r.top > y) break;
+    if (y < r.bottom && x >= r.left && x < r.right) return true;
+  }
+  return false;
+}
+
+bool Region::Intersects(const Rect32& q) const {
+  if (q.Empty()) return false;
+  for (const Rect32& r : rects_) {
+    if (r.top >= q.bottom) break;
+    if (!Intersect(r, q).Empty()) return true;
+  }
+  return false;
+}
+
+void Region::Offset(std::int32_t dx, std::int32_t dy) {
+  for (Rect32& r : rects_) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+  }
+}
+
+}  // namespace win::gfx

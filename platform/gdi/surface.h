@@ -1,0 +1,42 @@
+// Drawing surfaces: the screen and memory bitmaps hold their pixels here.
+//
+// A surface is a top-down array of 0x00RRGGBB pixels, whatever depth its
+// device reports: the depth (1 for monochrome bitmaps, 4 or 8 for a palette
+// screen, 24 for true colour) decides which colours drawing can produce,
+// never how pixels are stored, so every surface is read and written alike.
+//
+// The screen is one surface of the session's size ([Display] Size=WxH in
+// session.ini, default 1024x768; Bits=24 by default). Every top-level window
+// draws straight into it, clipped to what of it is visible, as on the
+// system this stands in for; the displays (headless, X11) show it and keep
+// the changed area (`dirty`) to know what to send.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gdi/region.h"
+
+namespace win::gfx {
+
+struct Surface {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint16_t bitsPixel = 24;       // the depth the device reports
+  std::vector<std::uint32_t> pixels;  // width * height, 0x00RRGGBB, top-down
+  Rect32 dirty{0, 0, 0, 0};           // changed since the display last looked
+
+  std::uint32_t* Row(std::int32_t y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+  const std::uint32_t* Row(std::int32_t y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
+  // Widens the changed area by `r` (clipped to the surface).
+  void Touch(const Rect32& r);
+};
+
+Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsPixel, std::uint32_t fill);
+
+// The screen, made at first use from the session's settings.
+Surface& Screen();
+// Makes the screen anew from the session's settings (a new session, tests).
+void ResetScreen();
+
+}  // namespace win::gfx

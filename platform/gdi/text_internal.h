@@ -1,0 +1,52 @@
+// What the text modules share: the DC's realised font, advances, layout.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "gdi/font_face.h"
+#include "gdi/gdi_dc.h"
+#include "gdi/text_run.h"
+
+namespace win::gdi {
+
+// Device lengths back in logical units, never negative.
+inline std::int32_t LogicalX(const DC& dc, std::int32_t v) {
+  return std::abs(ToLogical(dc, v, 0).x - ToLogical(dc, 0, 0).x);
+}
+inline std::int32_t LogicalY(const DC& dc, std::int32_t v) {
+  return std::abs(ToLogical(dc, 0, v).y - ToLogical(dc, 0, 0).y);
+}
+inline std::int16_t Clamp16(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
+}
+
+// The DC's selected font realised at its device size.
+std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc);
+// Device advances of each character: the given widths (logical), else the
+// font's with character extra and justification.
+std::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,
+                                   const std::int16_t* dx);
+std::int32_t TextWidth(const DC& dc, PhysicalFont& font, const char* text, int count);
+// The run of a text whose baseline starts at `origin` (device): glyphs,
+// background box (opaque mode), underline and strike-out.
+TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin, const char* text,
+               int count, const std::vector<std::int32_t>& adv);
+// ExtTextOut past its checks; `advanced` gets the device width drawn.
+BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT* rect, const char* text,
+               int count, const std::int16_t* dx, std::int32_t* advanced);
+// Tabs: the next stop after device position `x`, and a tabbed width.
+std::int32_t NextTab(const DC& dc, const PhysicalFont& font, std::int32_t x, int tabs,
+                     const std::int16_t* stops);
+std::int32_t TabbedWidth(const DC& dc, PhysicalFont& font, const char* text, int count, int tabs,
+                         const std::int16_t* stops, std::int32_t start);
+
+// A metafile DC records the text output as given (metafile_record.cpp),
+// as TextOut's record when `plain`: true when `dc` is one.
+bool RecordedText(DC& dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
+                  const std::int16_t* dx, bool plain);
+
+}  // namespace win::gdi

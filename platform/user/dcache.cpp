@@ -1,0 +1,155 @@
+// Window DCs: GetDC, GetWindowDC, ReleaseDC and the DCs of BeginPaint, on
+// GDI's window DCs (window_dc.h), with what of each window is visible.
+//
+// A window's visible region (screen coordinates) is its rectangle (or its
+// client rectangle) held inside every ancestor's client area, less the
+// visible siblings above it and above each ancestor (always for top-level
+// windows, with WS_CLIPSIBLINGS for children), less its visible children
+// when it has WS_CLIPCHILDREN. A common DC is made for each GetDC and freed
+// by ReleaseDC; CS_OWNDC windows keep one DC, CS_CLASSDC classes share one;
+// a CS_PARENTDC child draws with its parent's clipping. GetDC(0) draws on
+// the whole screen.
+#include <vector>
+
+#include "user/dcache.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/window_dc.h"
+#include "win/paint.h"
+
+namespace win::user {
+namespace {
+
+using gfx::Region;
+
+struct Common {
+  HDC dc;
+  HWND hwnd;
+};
+
+std::vector<Common>& Commons() {
+  static std::vector<Common> c;
+  return c;
+}
+
+Region R(const RECT& r) { return Region(gfx::ToRect32(r)); }
+
+}  // namespace
+
+Region VisibleRegion(const Wnd* w, bool client) {
+  if (!Visible(w)) return {};
+  Wnd* desk = Desktop();
+  Region vis = R(client ? ScreenClient(w) : ScreenRect(w));
+  for (const Wnd* cur = w; cur != desk;) {
+    Wnd* p = W(cur->parent);
+    if (!p) break;
+    if (p != desk) vis &= R(ScreenClient(p));
+    if (IsTopLevel(cur) || (cur->style & WS_CLIPSIBLINGS)) {
+      for (HWND s : p->children) {
+        if (s == cur->hwnd) break;
+        if (W(s)->style & WS_VISIBLE) vis -= R(ScreenRect(W(s)));
+      }
+    }
+    cur = p;
+  }
+  if (w->style & WS_CLIPCHILDREN)
+    for (HWND c : w->children)
+      if (W(c)->style & WS_VISIBLE) vis -= R(ScreenRect(W(c)));
+  return vis;
+}
+
+HDC WindowDC(Wnd* w, bool whole, const Region* within) {
+  bool desktopScreen = w == nullptr;
+  if (desktopScreen) w = Desktop();
+  const Wnd* clipper = w;
+  UINT cs = w->cls ? w->cls->style : 0;
+  if (!whole && (cs & CS_PARENTDC) && (w->style & WS_CHILD) && W(w->parent)) clipper = W(w->parent);
+  Region vis = desktopScreen ? R(w->rc) : VisibleRegion(clipper, !whole);
+  if (within) vis &= *within;
+  POINT origin = whole ? WindowOrigin(w) : ClientOrigin(w);
+  if (!whole && !desktopScreen && (cs & (CS_OWNDC | CS_CLASSDC))) {
+    HDC& kept = (cs & CS_OWNDC) ? w->ownDC : w->cls->classDC;
+    if (!kept) {
+      kept = gdi::CreateWindowDC(w->hwnd, origin, vis);
+    } else {
+      gdi::SetWindowDCGeometry(kept, origin, vis);
+    }
+    return kept;
+  }
+  HDC dc = gdi::CreateWindowDC(desktopScreen ? 0 : w->hwnd, origin, vis);
+  if (dc) Commons().push_back({dc, desktopScreen ? HWND{0} : w->hwnd});
+  return dc;
+}
+
+void ReleaseWindowDCs(Wnd* w) {
+  std::erase_if(Commons(), [w](const Common& c) {
+    if (c.hwnd != w->hwnd) return false;
+    gdi::DeleteWindowDC(c.dc);
+    return true;
+  });
+  if (w->ownDC) gdi::DeleteWindowDC(w->ownDC);
+  w->ownDC = 0;
+}
+
+void ReleaseClassDC(Class* c) {
+  if (c->classDC) gdi::DeleteWindowDC(c->classDC);
+  c->classDC = 0;
+}
+
+}  // namespace win::user
+
+namespace win {
+using namespace user;
+
+HDC GetDC(HWND hwnd) {
+  if (!hwnd) return WindowDC(nullptr, false, nullptr);
+  Wnd* w = W(hwnd);
+  return w ? WindowDC(w, false, nullptr) : 0;
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  if (!hwnd) return WindowDC(nullptr, true, nullptr);
+  Wnd* w = W(hwnd);
+  return w ? WindowDC(w, true, nullptr) : 0;
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  auto& list = Commons();
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->dc == dc) {
+      gdi::DeleteWindowDC(dc);
+      list.erase(it);
+      return 1;
+    }
+  // An own or class DC stays with its window; ReleaseDC answers as for any.
+  return gdi::WindowOfDC(dc) ? 1 : 0;
+}
+
+void InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  gfx::Region* r = gdi::RegionOf(region);
+  if (!r) {
+    InvalidateRect(hwnd, nullptr, erase);
+    return;
+  }
+  RedrawWindow(hwnd, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+void ValidateRgn(HWND hwnd, HRGN region) {
+  if (!gdi::RegionOf(region)) {
+    ValidateRect(hwnd, nullptr);
+    return;
+  }
+  RedrawWindow(hwnd, nullptr, region, RDW_VALIDATE | RDW_NOCHILDREN);
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  Wnd* w = W(hwnd);
+  gfx::Region* out = gdi::RegionOf(region);
+  if (!w || !out) return 0;  // ERROR
+  RECT dummy;
+  GetUpdateRect(hwnd, &dummy, erase);
+  if (!(w = W(hwnd))) return 0;
+  *out = w->update;
+  return out->Complexity();
+}
+
+}  // namespace win

@@ -1,0 +1,260 @@
+// DrawText and GrayString: formatted text in a rectangle, grayed text.
+//
+// DrawText lays lines out in device units: lines end at CR, LF or CR LF
+// (DT_SINGLELINE keeps one line), DT_WORDBREAK breaks between words where a
+// line would pass the rectangle's width (a word wider than the rectangle
+// stands alone on its line), tabs expand with DT_EXPANDTABS every 8 average
+// characters or as DT_TABSTOP's high byte says, '&' underlines the next
+// character ("&&" is one '&') unless DT_NOPREFIX. Lines are aligned left,
+// centred or right; one line is placed at the top, the middle or the bottom.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi_objects.h"
+#include "gdi/text_internal.h"
+#include "win/bitmap.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/text.h"
+
+namespace win::gdi {
+namespace {
+
+struct Line {
+  std::string text;     // what is drawn, prefixes taken out
+  int underline = -1;   // the index of the prefixed character
+  std::int32_t width = 0;
+};
+
+struct Layout {
+  DC& dc;
+  PhysicalFont& font;
+  UINT flags;
+  std::int32_t tab;    // device units; 0: tabs are characters
+  std::int32_t extra;  // the DC's character extra, device units
+
+  // Where the pen goes from `x` past character `c`.
+  std::int32_t Next(std::int32_t x, char c) const {
+    if (c == '\t' && tab > 0) return (x / tab + 1) * tab;
+    return x + font.Width(static_cast<std::uint8_t>(c)) + extra;
+  }
+  // The device positions of each character of `s` (x before it) and the
+  // width, tabs expanded.
+  std::int32_t Width(const std::string& s, std::vector<std::int32_t>* xs = nullptr) const {
+    std::int32_t x = 0;
+    for (char c : s) {
+      if (xs) xs->push_back(x);
+      x = Next(x, c);
+    }
+    return x;
+  }
+};
+
+// The lines of a text: prefixes resolved, hard breaks and word breaks.
+std::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std::int32_t maxWidth) {
+  std::vector<Line> lines(1);
+  const bool single = lay.flags & DT_SINGLELINE;
+  const bool prefix = !(lay.flags & DT_NOPREFIX);
+  const bool wrap = (lay.flags & DT_WORDBREAK) && !single;
+  std::size_t wordStart = 0;  // in the current line's text
+  std::int32_t width = 0;     // of the current line, kept as it grows
+  for (int i = 0; i < count; ++i) {
+    char c = text[i];
+    Line* line = &lines.back();
+    if (!single && (c == '\r' || c == '\n')) {
+      if (c == '\r' && i + 1 < count && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+      wordStart = 0;
+      width = 0;
+      continue;
+    }
+    if (prefix && c == '&') {
+      if (i + 1 < count && text[i + 1] == '&') {
+        ++i;
+      } else {
+        if (i + 1 < count) line->underline = static_cast<int>(line->text.size());
+        continue;
+      }
+    }
+    line->text += c;
+    width = lay.Next(width, c);
+    if (!wrap) continue;
+    if (c == ' ' || c == '\t') {
+      wordStart = line->text.size();
+      continue;
+    }
+    if (width <= maxWidth || wordStart == 0) continue;
+    // The word that passes the edge goes to a new line; the blanks before
+    // it are dropped.
+    Line next;
+    next.text = line->text.substr(wordStart);
+    if (line->underline >= static_cast<int>(wordStart)) {
+      next.underline = line->underline - static_cast<int>(wordStart);
+      line->underline = -1;
+    }
+    std::size_t keep = wordStart;
+    while (keep > 0 && (line->text[keep - 1] == ' ' || line->text[keep - 1] == '\t')) --keep;
+    line->text.resize(keep);
+    width = lay.Width(next.text);
+    lines.push_back(std::move(next));
+    wordStart = 0;
+  }
+  for (Line& l : lines) l.width = lay.Width(l.text);
+  return lines;
+}
+
+void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& font, const Line& line,
+              Point32 topLeft, const gfx::Rect32* clip) {
+  std::vector<std::int32_t> xs;
+  lay.Width(line.text, &xs);
+  const std::int32_t baseline = topLeft.y + font->Metrics().tmAscent;
+  // Pieces between tabs, each at its place.
+  std::size_t i = 0;
+  while (i < line.text.size()) {
+    std::size_t j = i;
+    while (j < line.text.size() && !(line.text[j] == '\t' && lay.tab > 0)) ++j;
+    if (j > i && dc.type == DCType::metafile) {
+      // A metafile takes each piece as a text output at its place (its
+      // mapping is one unit a pixel).
+      const RECT r = clip ? gfx::ToRECT(*clip) : RECT{};
+      RecordedText(dc, topLeft.x + xs[i], topLeft.y, clip ? ETO_CLIPPED : 0, clip ? &r : nullptr,
+                   line.text.data() + i, static_cast<int>(j - i), nullptr, false);
+    } else if (j > i) {
+      const int n = static_cast<int>(j - i);
+      TextRun run = LayOut(dc, font, {topLeft.x + xs[i], baseline}, line.text.data() + i, n,
+                           Advances(dc, *font, line.text.data() + i, n, nullptr));
+      if (clip) {
+        run.clipped = true;
+        run.clip = *clip;
+        for (auto& f : run.fills) f.first = gfx::Intersect(f.first, *clip);
+      }
+      PaintRun(dc, run);
+    }
+    i = j + 1;
+  }
+  if (line.underline >= 0 && line.underline < static_cast<int>(line.text.size())) {
+    const std::size_t u = static_cast<std::size_t>(line.underline);
+    const std::int32_t left = topLeft.x + xs[u];
+    const std::int32_t right = u + 1 < xs.size() ? topLeft.x + xs[u + 1] : topLeft.x + line.width;
+    TextRun bar;
+    bar.font = font;
+    bar.color = dc.s.textColor;
+    const std::int32_t top = baseline + font->UnderlineTop();
+    bar.bars.push_back({left, top, right, top + font->UnderlineSize()});
+    if (clip) {
+      bar.clipped = true;
+      bar.clip = *clip;
+    }
+    PaintRun(dc, bar);
+  }
+}
+
+}  // namespace
+}  // namespace win::gdi
+
+namespace win {
+
+using gdi::DC;
+
+int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
+  DC* dc = gdi::DCOf(hdc);
+  if (!dc || !rect || (count != 0 && !text)) return 0;
+  if (count < 0) count = static_cast<int>(std::strlen(text));
+  auto font = gdi::FontOfDC(*dc);
+  if (!font) return 0;
+  // With DT_TABSTOP the high byte is the tab width, not flags.
+  const UINT flags = format & DT_TABSTOP ? format & 0xFF : format;
+  const int tabChars = format & DT_TABSTOP ? (format >> 8) & 0xFF : 8;
+  const TEXTMETRIC& tm = font->Metrics();
+  gdi::Layout lay{*dc, *font, flags, flags & DT_EXPANDTABS ? tabChars * tm.tmAveCharWidth : 0,
+                  dc->s.charExtra ? gdi::DeviceLengthX(*dc, dc->s.charExtra) : 0};
+
+  const gfx::Rect32 box = gdi::ToDeviceRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
+  const std::vector<gdi::Line> lines = gdi::BreakLines(lay, text, count, box.right - box.left);
+  const std::int32_t lineHeight = tm.tmHeight + (flags & DT_EXTERNALLEADING ? tm.tmExternalLeading : 0);
+  const std::int32_t height = lineHeight * static_cast<std::int32_t>(lines.size());
+
+  if (flags & DT_CALCRECT) {
+    std::int32_t widest = 0;
+    for (const gdi::Line& l : lines) widest = std::max(widest, l.width);
+    const gdi::Point32 corner = gdi::ToLogical(*dc, box.left + widest, box.top + height);
+    const gdi::Point32 origin = gdi::ToLogical(*dc, box.left, box.top);
+    rect->right = gdi::Clamp16(rect->left + (corner.x - origin.x));
+    rect->bottom = gdi::Clamp16(rect->top + (corner.y - origin.y));
+    return gdi::LogicalY(*dc, height);
+  }
+
+  std::int32_t top = box.top;
+  if (flags & DT_SINGLELINE) {
+    if (flags & DT_BOTTOM) {
+      top = box.bottom - lineHeight;
+    } else if (flags & DT_VCENTER) {
+      top = box.top + (box.bottom - box.top - lineHeight) / 2;
+    }
+  }
+  const gfx::Rect32* clip = flags & DT_NOCLIP ? nullptr : &box;
+  for (const gdi::Line& l : lines) {
+    std::int32_t left = box.left;
+    if (flags & DT_CENTER) {
+      left = box.left + (box.right - box.left - l.width) / 2;
+    } else if (flags & DT_RIGHT) {
+      left = box.right - l.width;
+    }
+    gdi::DrawLine(*dc, lay, font, l, {left, top}, clip);
+    top += lineHeight;
+  }
+  return gdi::LogicalY(*dc, height);
+}
+
+BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int cx,
+                int cy) {
+  DC* dc = gdi::DCOf(hdc);
+  if (!dc) return FALSE;
+  const char* text = reinterpret_cast<const char*>(data);
+  if (!proc && !text) return FALSE;
+  if (!proc && count <= 0) count = static_cast<int>(std::strlen(text));
+  if (cx == 0 || cy == 0) {
+    if (!text || proc) return FALSE;
+    const DWORD ext = GetTextExtent(hdc, text, count);
+    if (cx == 0) cx = LOWORD(ext);
+    if (cy == 0) cy = HIWORD(ext);
+  }
+  // The output is drawn black on white in a monochrome bitmap of its size,
+  // with the DC's font.
+  const HDC mem = CreateCompatibleDC(hdc);
+  const HBITMAP bits = CreateBitmap(cx, cy, 1, 1, nullptr);
+  if (!mem || !bits) {
+    if (mem) DeleteDC(mem);
+    if (bits) DeleteObject(bits);
+    return FALSE;
+  }
+  const HGDIOBJ oldBitmap = SelectObject(mem, bits);
+  const HGDIOBJ oldFont = SelectObject(mem, dc->s.font);
+  PatBlt(mem, 0, 0, cx, cy, 0x00FF0062);  // WHITENESS
+  SetTextColor(mem, RGB(0, 0, 0));
+  SetBkMode(mem, TRANSPARENT);
+  const BOOL drawn = proc ? proc(mem, data, count) : TextOut(mem, 0, 0, text, count);
+  if (drawn) {
+    // Every other pixel of the ink, in a checkerboard, in the brush's colour.
+    const gfx::Surface& s = gdi::BitmapOf(bits)->surface;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(cx) * cy, 0);
+    for (int j = 0; j < cy; ++j) {
+      for (int i = 0; i < cx; ++i) {
+        if ((s.Row(j)[i] & 0xFFFFFF) == 0 && ((i + j) & 1) == 0) mask[static_cast<std::size_t>(j) * cx + i] = 1;
+      }
+    }
+    const gdi::Brush* b = gdi::BrushOf(brush);
+    const COLORREF color = b ? b->color : dc->s.textColor;
+    const gdi::Point32 at = gdi::ToDevice(*dc, x, y);
+    if (dc->procs->mask) dc->procs->mask(*dc, at.x, at.y, mask.data(), cx, cy, cx, color);
+  }
+  SelectObject(mem, oldFont);
+  SelectObject(mem, oldBitmap);
+  DeleteDC(mem);
+  DeleteObject(bits);
+  return drawn ? TRUE : FALSE;
+}
+
+}  // namespace win
