@@ -53,7 +53,7 @@ std::list<Face> BuiltIn() {
       {"MS Serif", kRoman, ANSI_CHARSET, ansi, raster, 13, regular, serif, kSerifSizes, {}, {}},
       {"Courier", kModern, ANSI_CHARSET, ansi, raster, 13, regular, mono, kCourierSizes, {}, {}},
       {"Small Fonts", kSwiss, ANSI_CHARSET, ansi, raster, 11, regular, sans, kSmallSizes, {}, {}},
-      {"Fixedsys", kModern, ANSI_CHARSET, ansi, raster, 15, regular, mono, kFixedsysSizes, {}, {}},
+      {"Fixedsys", kModern, ANSI_CHARSET, ansi, raster, 15, regular, oem, kFixedsysSizes, {}, {}},
       {"Terminal", kModern, OEM_CHARSET, CodePage::oem, raster, 12, regular, oem, kTerminalSizes, {}, {}},
       {"Symbol", kDecorative, SYMBOL_CHARSET, CodePage::symbol, tt, 16, regular, symbol, {}, {}, {}},
       {"Wingdings", kDecorative, SYMBOL_CHARSET, ansi, tt, 16, regular, symbol, {}, {}, {}},

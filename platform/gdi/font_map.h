@@ -6,15 +6,16 @@
 // fonts found through fontconfig; raster faces are the system's bitmap
 // fonts in their fixed sizes, each size drawn from a pinned bitmap font
 // file (fonts-wine) where one has it, else by the face's outline font at
-// that size; vector faces scale freely on an outline font:
+// that size; vector faces scale freely on an outline font (sizes are cell
+// heights in pixels at 96 dpi; printers draw every face on its outlines):
 //
-//   face             kind      sizes from .FON     other sizes and outlines
+//   face             kind      sizes from .FON     outline font, other sizes
 //   System           raster    16 (bold design)    Liberation Sans
 //   MS Sans Serif    raster    13, 16, 20          24, 29, 37: Liberation Sans
 //   MS Serif         raster    -                   Liberation Serif
 //   Courier          raster    13                  16, 20: Liberation Mono
 //   Small Fonts      raster    11                  3 to 10: Liberation Sans
-//   Fixedsys         raster    15                  Liberation Mono
+//   Fixedsys         raster    15                  DejaVu Sans Mono
 //   Terminal (OEM)   raster    -                   DejaVu Sans Mono
 //   Arial, Times New Roman, Courier New             Liberation Sans, Serif, Mono
 //   Symbol, Wingdings                               DejaVu Sans
