@@ -18,18 +18,22 @@ constexpr BYTE kDecorative = VARIABLE_PITCH | FF_DECORATIVE;
 
 // Windows 3.1's sizes of its raster faces at 96 dpi; those fonts-wine
 // draws name their bitmap font.
-const std::vector<RasterSize> kSystemSizes = {{10, 16, "vgasys.fon", 0}};
-const std::vector<RasterSize> kSansSizes = {{8, 13, "sserife.fon", 0},  {10, 16, "sserife.fon", 1},
-                                            {12, 20, "sserife.fon", 2}, {14, 24, nullptr, 0},
-                                            {18, 29, nullptr, 0},       {24, 37, nullptr, 0}};
-const std::vector<RasterSize> kSerifSizes = {{8, 13, nullptr, 0},  {10, 16, nullptr, 0}, {12, 19, nullptr, 0},
-                                             {14, 21, nullptr, 0}, {18, 27, nullptr, 0}, {24, 35, nullptr, 0}};
-const std::vector<RasterSize> kCourierSizes = {
-    {10, 13, "coure.fon", 0}, {12, 16, nullptr, 0, 9}, {15, 20, nullptr, 0, 12}};
-const std::vector<RasterSize> kSmallSizes = {{2, 3, nullptr, 0}, {3, 5, nullptr, 0},  {4, 6, nullptr, 0},
-                                             {5, 8, nullptr, 0}, {6, 10, nullptr, 0}, {7, 11, "smalle.fon", 0}};
-const std::vector<RasterSize> kFixedsysSizes = {{9, 15, "vgafix.fon", 0}};
-const std::vector<RasterSize> kTerminalSizes = {{9, 12, nullptr, 0, 8}};
+constexpr RasterSize kSystemSizes[] = {{10, 16, "vgasys.fon", 0}};
+constexpr RasterSize kSansSizes[] = {{8, 13, "sserife.fon", 0}, {10, 16, "sserife.fon", 1},
+                                     {12, 20, "sserife.fon", 2}, {14, 24, nullptr, 0},
+                                     {18, 29, nullptr, 0}, {24, 37, nullptr, 0}};
+constexpr RasterSize kSerifSizes[] = {{8, 13, nullptr, 0},  {10, 16, nullptr, 0}, {12, 19, nullptr, 0},
+                                      {14, 21, nullptr, 0}, {18, 27, nullptr, 0}, {24, 35, nullptr, 0}};
+constexpr RasterSize kCourierSizes[] = {{10, 13, "coure.fon", 0}, {12, 16, nullptr, 0, 9}, {15, 20, nullptr, 0, 12}};
+constexpr RasterSize kSmallSizes[] = {{2, 3, nullptr, 0}, {3, 5, nullptr, 0},  {4, 6, nullptr, 0},
+                                      {5, 8, nullptr, 0}, {6, 10, nullptr, 0}, {7, 11, "smalle.fon", 0}};
+constexpr RasterSize kFixedsysSizes[] = {{9, 15, "vgafix.fon", 0}};
+constexpr RasterSize kTerminalSizes[] = {{9, 12, nullptr, 0, 8}};
+
+template <std::size_t N>
+std::vector<RasterSize> Sizes(const RasterSize (&sizes)[N]) {
+  return {sizes, sizes + N};
+}
 
 std::list<Face> BuiltIn() {
   const char* sans = "Liberation Sans";
@@ -45,16 +49,16 @@ std::list<Face> BuiltIn() {
   constexpr std::int16_t regular = FW_NORMAL;
   return {
       // The mapper's default face comes first.
-      {"System", kSwiss, ANSI_CHARSET, ansi, raster, 16, FW_BOLD, sans, kSystemSizes, {}, {}},
+      {"System", kSwiss, ANSI_CHARSET, ansi, raster, 16, FW_BOLD, sans, Sizes(kSystemSizes), {}, {}},
       {"Arial", kSwiss, ANSI_CHARSET, ansi, tt, 16, regular, sans, {}, {}, {}},
       {"Times New Roman", kRoman, ANSI_CHARSET, ansi, tt, 16, regular, serif, {}, {}, {}},
       {"Courier New", kModern, ANSI_CHARSET, ansi, tt, 16, regular, mono, {}, {}, {}},
-      {"MS Sans Serif", kSwiss, ANSI_CHARSET, ansi, raster, 13, regular, sans, kSansSizes, {}, {}},
-      {"MS Serif", kRoman, ANSI_CHARSET, ansi, raster, 13, regular, serif, kSerifSizes, {}, {}},
-      {"Courier", kModern, ANSI_CHARSET, ansi, raster, 13, regular, mono, kCourierSizes, {}, {}},
-      {"Small Fonts", kSwiss, ANSI_CHARSET, ansi, raster, 11, regular, sans, kSmallSizes, {}, {}},
-      {"Fixedsys", kModern, ANSI_CHARSET, ansi, raster, 15, regular, oem, kFixedsysSizes, {}, {}},
-      {"Terminal", kModern, OEM_CHARSET, CodePage::oem, raster, 12, regular, oem, kTerminalSizes, {}, {}},
+      {"MS Sans Serif", kSwiss, ANSI_CHARSET, ansi, raster, 13, regular, sans, Sizes(kSansSizes), {}, {}},
+      {"MS Serif", kRoman, ANSI_CHARSET, ansi, raster, 13, regular, serif, Sizes(kSerifSizes), {}, {}},
+      {"Courier", kModern, ANSI_CHARSET, ansi, raster, 13, regular, mono, Sizes(kCourierSizes), {}, {}},
+      {"Small Fonts", kSwiss, ANSI_CHARSET, ansi, raster, 11, regular, sans, Sizes(kSmallSizes), {}, {}},
+      {"Fixedsys", kModern, ANSI_CHARSET, ansi, raster, 15, regular, oem, Sizes(kFixedsysSizes), {}, {}},
+      {"Terminal", kModern, OEM_CHARSET, CodePage::oem, raster, 12, regular, oem, Sizes(kTerminalSizes), {}, {}},
       {"Symbol", kDecorative, SYMBOL_CHARSET, CodePage::symbol, tt, 16, regular, symbol, {}, {}, {}},
       {"Wingdings", kDecorative, SYMBOL_CHARSET, ansi, tt, 16, regular, symbol, {}, {}, {}},
       {"Modern", kModern, OEM_CHARSET, CodePage::oem, vector, 16, regular, oem, {}, {}, {}},
