@@ -34,6 +34,8 @@ LOGFONT Font(const char* face, int height, BYTE charSet = win::ANSI_CHARSET, BYT
   return lf;
 }
 
+// TEXTMETRIC is packed: its fields are compared as values (+field), never
+// bound to a reference.
 int WidthOf(win::gdi::PhysicalFont& f, const char* text) {
   int w = 0;
   for (; *text; ++text) w += f.Width(static_cast<BYTE>(*text));
@@ -119,7 +121,7 @@ TEST(FontMetrics, StylesAndPitchFlags) {
   lf.lfUnderline = 1;
   auto f = win::gdi::Realize(lf);
   const win::TEXTMETRIC& tm = f->Metrics();
-  EXPECT_EQ(tm.tmWeight, 700);
+  EXPECT_EQ(+tm.tmWeight, 700);
   EXPECT_EQ(tm.tmItalic, 1);
   EXPECT_EQ(tm.tmUnderlined, 1);
   EXPECT_FALSE(f->SimulatedBold());
@@ -278,7 +280,7 @@ TEST(RasterFaces, SizesAreChosenAsTheMapperWeighs) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
     auto f = win::gdi::Realize(Font(c.face, c.height));
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->Metrics().tmHeight, c.cell);
+    EXPECT_EQ(+f->Metrics().tmHeight, c.cell);
     EXPECT_EQ(FromBitmapFont(*f), c.bitmap) << f->File();
     EXPECT_EQ(f->FaceOf().name, c.face);
     EXPECT_EQ(f->Metrics().tmPitchAndFamily & (win::TMPF_TRUETYPE | win::TMPF_VECTOR), 0);
@@ -300,8 +302,8 @@ TEST(RasterFaces, SizesAreChosenAsTheMapperWeighs) {
   LOGFONT wide = Font("MS Sans Serif", 13);
   wide.lfWidth = 10;
   auto w = win::gdi::Realize(wide);
-  EXPECT_EQ(w->Metrics().tmHeight, 13);
-  EXPECT_EQ(w->Metrics().tmAveCharWidth, 10);
+  EXPECT_EQ(+w->Metrics().tmHeight, 13);
+  EXPECT_EQ(+w->Metrics().tmAveCharWidth, 10);
   EXPECT_EQ(w->Width('A'), 2 * one->Width('A'));
   // Not turned: the escapement is left to outline fonts.
   LOGFONT turned = Font("MS Sans Serif", 13);
@@ -318,12 +320,12 @@ TEST(RasterFaces, BoldOverstrikesOnePixelToTheRight) {
   auto bold = win::gdi::Realize(lf);
   ASSERT_TRUE(FromBitmapFont(*bold));
   const win::TEXTMETRIC& tm = bold->Metrics();
-  EXPECT_EQ(tm.tmWeight, 700);
-  EXPECT_EQ(tm.tmOverhang, 1);
-  EXPECT_EQ(tm.tmHeight, 13);
-  EXPECT_EQ(tm.tmAveCharWidth, 6);  // dialog base units 6 x 13
-  EXPECT_EQ(tm.tmMaxCharWidth, regular->Metrics().tmMaxCharWidth + 1);
-  EXPECT_EQ(regular->Metrics().tmOverhang, 0);
+  EXPECT_EQ(+tm.tmWeight, 700);
+  EXPECT_EQ(+tm.tmOverhang, 1);
+  EXPECT_EQ(+tm.tmHeight, 13);
+  EXPECT_EQ(+tm.tmAveCharWidth, 6);  // dialog base units 6 x 13
+  EXPECT_EQ(+tm.tmMaxCharWidth, regular->Metrics().tmMaxCharWidth + 1);
+  EXPECT_EQ(+regular->Metrics().tmOverhang, 0);
   for (int c = ' '; c < 256; ++c) {
     ASSERT_EQ(bold->Width(static_cast<BYTE>(c)), regular->Width(static_cast<BYTE>(c)) + 1) << c;
   }
@@ -347,7 +349,7 @@ TEST(RasterFaces, BoldOverstrikesOnePixelToTheRight) {
   auto bigBold = win::gdi::Realize(big);
   EXPECT_EQ(bigBold->File(), bigRegular->File());
   EXPECT_FALSE(bigBold->SimulatedBold());
-  EXPECT_EQ(bigBold->Metrics().tmOverhang, 1);
+  EXPECT_EQ(+bigBold->Metrics().tmOverhang, 1);
   EXPECT_EQ(bigBold->Width('m'), bigRegular->Width('m') + 1);
   // System's design is bold: asked regular or bold, it is the same font.
   LOGFONT sys = Font("System", 0);
@@ -355,8 +357,8 @@ TEST(RasterFaces, BoldOverstrikesOnePixelToTheRight) {
   sys.lfWeight = win::FW_BOLD;
   auto sysBold = win::gdi::Realize(sys);
   for (const auto& f : {sysRegular, sysBold}) {
-    EXPECT_EQ(f->Metrics().tmWeight, 700);
-    EXPECT_EQ(f->Metrics().tmOverhang, 0);
+    EXPECT_EQ(+f->Metrics().tmWeight, 700);
+    EXPECT_EQ(+f->Metrics().tmOverhang, 0);
     EXPECT_EQ(f->Width('m'), 12);
   }
 }
@@ -367,7 +369,7 @@ TEST(RasterFaces, ItalicShiftsRowsByHalfTheirHeight) {
   lf.lfItalic = 1;
   auto italic = win::gdi::Realize(lf);
   EXPECT_EQ(italic->Metrics().tmItalic, 1);
-  EXPECT_EQ(italic->Metrics().tmOverhang, 6);  // (13 - 1) / 2
+  EXPECT_EQ(+italic->Metrics().tmOverhang, 6);  // (13 - 1) / 2
   EXPECT_EQ(italic->Width('l'), upright->Width('l'));
   // The stem of 'l' leans: its foot on the baseline moves one pixel, its
   // top, nine rows up, five.
@@ -398,7 +400,7 @@ TEST(RasterFaces, DevicesThatDrawTextTakeOutlines) {
   lf.lfWeight = win::FW_BOLD;
   auto bold = win::gdi::Realize(lf, true);
   EXPECT_NE(bold->File().find("LiberationSans-Bold"), std::string::npos);
-  EXPECT_EQ(bold->Metrics().tmOverhang, 0);
+  EXPECT_EQ(+bold->Metrics().tmOverhang, 0);
   EXPECT_NE(win::gdi::Realize(lf), bold);
 }
 

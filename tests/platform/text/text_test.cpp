@@ -134,11 +134,11 @@ TEST(TextMetricsOnDC, SimulatedBoldExtentsTakeTheOverhang) {
   // a pixel more than its advances.
   Canvas c(10, 10);
   Selected f(c.dc, "MS Sans Serif", -11, win::FW_BOLD);
-  win::TEXTMETRIC tm{};
+  win::TEXTMETRIC tm{};  // packed: fields compared as values
   ASSERT_TRUE(win::GetTextMetrics(c.dc, &tm));
-  EXPECT_EQ(tm.tmOverhang, 1);
-  EXPECT_EQ(tm.tmAveCharWidth, 6);
-  EXPECT_EQ(tm.tmHeight, 13);
+  EXPECT_EQ(+tm.tmOverhang, 1);
+  EXPECT_EQ(+tm.tmAveCharWidth, 6);
+  EXPECT_EQ(+tm.tmHeight, 13);
   std::int16_t w[256];
   ASSERT_TRUE(win::GetCharWidth(c.dc, 0, 255, w));
   auto W = [&](char ch) { return w[static_cast<unsigned char>(ch)]; };
