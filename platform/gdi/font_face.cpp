@@ -182,7 +182,7 @@ std::uint32_t PhysicalFont::GlyphIndex(std::uint8_t code) const {
 }
 
 std::uint32_t PhysicalFont::GlyphIndexOf(std::uint8_t code) const {
-  return code < tm_.tmFirstChar && !bitmap_ ? 0 : GlyphIndex(code);
+  return code < tm_.tmFirstChar ? 0 : GlyphIndex(code);
 }
 
 // An outline font's code without a character takes its missing-glyph box.
