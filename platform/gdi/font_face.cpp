@@ -9,6 +9,7 @@
 #include FT_MODULE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_WINFONTS_H
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,9 @@ namespace {
 // Sizes above this are taken as this: a glyph bitmap stays small whatever a
 // logical font asks.
 constexpr int kMaxPixelsEm = 1000;
+
+// Where fonts-wine puts the raster faces' bitmap fonts.
+constexpr const char* kRasterFolder = "/usr/share/wine/fonts/";
 
 FT_Library Library() {
   static FT_Library lib = [] {
@@ -111,6 +115,51 @@ int WeightedAverage(FT_Face f) {
   return std::max(1, static_cast<int>(sum / 1000));
 }
 
+// A glyph's pixels repeated `sx` times across and `sy` times down.
+void Scale(Glyph& g, int sx, int sy) {
+  Glyph big;
+  big.left = g.left * sx;
+  big.top = g.top * sy;
+  big.width = g.width * sx;
+  big.rows = g.rows * sy;
+  big.mask.resize(static_cast<std::size_t>(big.width) * big.rows);
+  for (int y = 0; y < big.rows; ++y) {
+    for (int x = 0; x < big.width; ++x) {
+      big.mask[static_cast<std::size_t>(y) * big.width + x] = g.On(x / sx, y / sy);
+    }
+  }
+  g = std::move(big);
+}
+
+// The glyph drawn again one pixel to its right: one column wider.
+void Overstrike(Glyph& g) {
+  Glyph bold = g;
+  bold.width = g.width + 1;
+  bold.mask.assign(static_cast<std::size_t>(bold.width) * g.rows, 0);
+  for (int y = 0; y < g.rows; ++y) {
+    for (int x = 0; x < bold.width; ++x) {
+      const bool ink = (x < g.width && g.On(x, y)) || (x > 0 && g.On(x - 1, y));
+      bold.mask[static_cast<std::size_t>(y) * bold.width + x] = ink;
+    }
+  }
+  g = std::move(bold);
+}
+
+// Each row shifted right by half its height above the cell's bottom
+// (`descent` rows below the baseline); `overhang` more columns.
+void Slant(Glyph& g, int descent, int overhang) {
+  Glyph slanted = g;
+  slanted.width = g.width + overhang;
+  slanted.mask.assign(static_cast<std::size_t>(slanted.width) * g.rows, 0);
+  for (int y = 0; y < g.rows; ++y) {
+    const int shift = std::clamp((g.top - 1 - y + descent) / 2, 0, overhang);
+    for (int x = 0; x < g.width; ++x) {
+      slanted.mask[static_cast<std::size_t>(y) * slanted.width + x + shift] = g.On(x, y);
+    }
+  }
+  g = std::move(slanted);
+}
+
 std::map<std::string, std::shared_ptr<PhysicalFont>>& Cache() {
   static std::map<std::string, std::shared_ptr<PhysicalFont>> cache;
   return cache;
@@ -123,6 +172,11 @@ PhysicalFont::~PhysicalFont() {
 }
 
 std::uint32_t PhysicalFont::GlyphIndex(std::uint8_t code) const {
+  if (bitmap_) {
+    // Codes outside the font's range draw its default character.
+    const bool inside = code >= tm_.tmFirstChar && code <= tm_.tmLastChar;
+    return FT_Get_Char_Index(F(ft_), inside ? code : tm_.tmDefaultChar);
+  }
   const char32_t u = UnicodeOf(face_.codePage, code);
   return u ? FT_Get_Char_Index(F(ft_), u) : 0;
 }
@@ -131,21 +185,66 @@ std::uint32_t PhysicalFont::GlyphIndexOf(std::uint8_t code) const {
   return code < tm_.tmFirstChar ? 0 : GlyphIndex(code);
 }
 
+// An outline font's code without a character takes its missing-glyph box.
+bool PhysicalFont::Absent(std::uint8_t code) const {
+  return !bitmap_ && (code < tm_.tmFirstChar || (code != ' ' && GlyphIndex(code) == 0));
+}
+
 bool PhysicalFont::Load(std::uint32_t index) {
   FT_Face f = F(ft_);
-  if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_AUTOHINT) != 0) return false;
+  if (FT_Load_Glyph(f, index, bitmap_ ? FT_LOAD_DEFAULT : FT_LOAD_TARGET_MONO | FT_LOAD_NO_AUTOHINT) != 0) {
+    return false;
+  }
   if (fakeItalic_) FT_GlyphSlot_Oblique(f->glyph);
   if (fakeBold_) FT_GlyphSlot_Embolden(f->glyph);
   return true;
 }
 
-bool PhysicalFont::Open(const LOGFONT& lf) {
+BYTE PhysicalFont::PitchAndFamily() const {
+  const bool fixed = (face_.pitchAndFamily & 0x03) == FIXED_PITCH;
+  BYTE kind = 0;
+  if (face_.kind == FaceKind::trueType) kind = TMPF_TRUETYPE | TMPF_VECTOR;
+  if (face_.kind == FaceKind::vector) kind = TMPF_VECTOR;
+  return static_cast<BYTE>((face_.pitchAndFamily & 0xF0) | (fixed ? 0 : TMPF_FIXED_PITCH) | kind);
+}
+
+// The advances, scaled across.
+void PhysicalFont::MeasureWidths() {
+  int widest = 0;
+  for (int c = 0; c < 256; ++c) {
+    const auto code = static_cast<std::uint8_t>(c);
+    widths_[c] = 0;
+    if (Load(Absent(code) ? 0 : GlyphIndex(code))) {
+      widths_[c] = static_cast<std::int16_t>(((F(ft_)->glyph->advance.x + 32) >> 6) * scaleX_);
+    }
+    widest = std::max<int>(widest, widths_[c]);
+  }
+  tm_.tmMaxCharWidth = static_cast<std::int16_t>(std::max<int>(tm_.tmMaxCharWidth, widest));
+}
+
+bool PhysicalFont::Open(const LOGFONT& lf, bool outlines) {
   const Choice choice = ChooseFace(lf);
   face_ = *choice.face;
+  escapement_ = ((lf.lfEscapement % 3600) + 3600) % 3600;
+  if (face_.kind != FaceKind::raster || outlines) {
+    return OpenOutline(lf, lf.lfHeight, lf.lfWidth, choice.bold, choice.italic);
+  }
+  const SizeChoice size = ChooseSize(face_, lf.lfHeight);
+  const RasterSize& s = *size.size;
+  const bool ok = s.file ? OpenBitmap(lf, s, size.scale)
+                         : OpenOutline(lf, size.scale * s.height, lf.lfWidth ? lf.lfWidth : size.scale * s.width,
+                                       false, false);
+  if (!ok) return false;
+  escapement_ = 0;  // raster text is never turned
+  SimulateRaster(choice.bold && face_.weight < FW_SEMIBOLD, choice.italic);
+  return true;
+}
+
+bool PhysicalFont::OpenOutline(const LOGFONT& lf, int height, int width, bool bold, bool italic) {
   FontFile ff;
   if (!face_.file.empty()) {
     ff = {face_.file, 0, false, false};
-  } else if (!FindFile(face_.family, choice.bold, choice.italic, &ff)) {
+  } else if (!FindFile(face_.family, bold, italic, &ff)) {
     return false;
   }
   FT_Face f = nullptr;
@@ -153,8 +252,8 @@ bool PhysicalFont::Open(const LOGFONT& lf) {
   ft_ = f;
   file_ = ff.path;
   index_ = ff.index;
-  fakeBold_ = choice.bold && !ff.bold;
-  fakeItalic_ = choice.italic && !ff.italic;
+  fakeBold_ = bold && !ff.bold;
+  fakeItalic_ = italic && !ff.italic;
 
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
@@ -165,7 +264,7 @@ bool PhysicalFont::Open(const LOGFONT& lf) {
   const int avg = WeightedAverage(f);
 
   // A cell height takes the largest size whose cell does not exceed it.
-  const int height = lf.lfHeight ? lf.lfHeight : face_.defaultHeight;
+  if (!height) height = face_.defaultHeight;
   const auto cellAt = [&](int ppem) {
     return Round(winAscent * double(ppem) / upem) + Round(winDescent * double(ppem) / upem);
   };
@@ -176,7 +275,7 @@ bool PhysicalFont::Open(const LOGFONT& lf) {
                         kMaxPixelsEm);
     while (ppemY_ > 1 && cellAt(ppemY_) > height) --ppemY_;
   }
-  ppemX_ = lf.lfWidth ? Round(std::abs(lf.lfWidth) * upem / avg) : ppemY_;
+  ppemX_ = width ? Round(std::abs(width) * upem / avg) : ppemY_;
   ppemX_ = std::clamp(ppemX_, 1, kMaxPixelsEm);
   if (FT_Set_Pixel_Sizes(f, ppemX_, ppemY_) != 0) return false;
   const auto sy = [&](double v) { return Round(v * ppemY_ / upem); };
@@ -190,35 +289,23 @@ bool PhysicalFont::Open(const LOGFONT& lf) {
     const int beyond = hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));
     tm_.tmExternalLeading = static_cast<std::int16_t>(std::max(0, sy(beyond)));
   }
-  const bool fixed = (face_.pitchAndFamily & 0x03) == FIXED_PITCH;
   tm_.tmFirstChar = face_.codePage == CodePage::oem ? 0 : 0x20;
   tm_.tmLastChar = 0xFF;
   tm_.tmDefaultChar = 0x80;
   tm_.tmBreakChar = 0x20;
-  tm_.tmPitchAndFamily = static_cast<BYTE>((face_.pitchAndFamily & 0xF0) | (fixed ? 0 : TMPF_FIXED_PITCH) |
-                                           (face_.trueType ? TMPF_TRUETYPE | TMPF_VECTOR : 0));
+  tm_.tmPitchAndFamily = PitchAndFamily();
   tm_.tmCharSet = face_.charSet;
-  tm_.tmItalic = choice.italic ? 1 : 0;
+  tm_.tmItalic = italic ? 1 : 0;
   tm_.tmUnderlined = lf.lfUnderline ? 1 : 0;
   tm_.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
   const int fileWeight = os2 && os2->usWeightClass ? os2->usWeightClass : FW_NORMAL;
   tm_.tmWeight = static_cast<std::int16_t>(fakeBold_ ? FW_BOLD : fileWeight);
   tm_.tmDigitizedAspectX = tm_.tmDigitizedAspectY = 96;
 
-  // Widths: the hinted advances; a code without a character takes the
-  // font's missing-glyph box.
-  int widest = 0;
-  for (int c = 0; c < 256; ++c) {
-    const auto code = static_cast<std::uint8_t>(c);
-    const bool absent = c < tm_.tmFirstChar || (c != ' ' && GlyphIndex(code) == 0);
-    widths_[c] = 0;
-    if (Load(absent ? 0 : GlyphIndex(code))) {
-      widths_[c] = static_cast<std::int16_t>((f->glyph->advance.x + 32) >> 6);
-    }
-    widest = std::max<int>(widest, widths_[c]);
-  }
+  tm_.tmMaxCharWidth = static_cast<std::int16_t>(hhea ? sx(hhea->advance_Width_Max) : 0);
+  MeasureWidths();
+  const bool fixed = (face_.pitchAndFamily & 0x03) == FIXED_PITCH;
   tm_.tmAveCharWidth = static_cast<std::int16_t>(fixed ? widths_[static_cast<unsigned char>('x')] : sx(avg));
-  tm_.tmMaxCharWidth = static_cast<std::int16_t>(std::max(widest, hhea ? sx(hhea->advance_Width_Max) : 0));
 
   underlineSize_ = std::max(1, post ? sy(post->underlineThickness) : 1);
   underlineTop_ = std::max(1, post ? sy(-post->underlinePosition) : tm_.tmDescent / 2);
@@ -227,9 +314,71 @@ bool PhysicalFont::Open(const LOGFONT& lf) {
   }
   strikeSize_ = std::max(1, os2 ? sy(os2->yStrikeoutSize) : 1);
   strikeTop_ = -(os2 ? sy(os2->yStrikeoutPosition) : tm_.tmAscent / 3);
-
-  escapement_ = ((lf.lfEscapement % 3600) + 3600) % 3600;
   return true;
+}
+
+// A bitmap font's size, its pixels repeated `scale` times down and as many
+// times across as lfWidth asks (as many as down without one).
+bool PhysicalFont::OpenBitmap(const LOGFONT& lf, const RasterSize& size, int scale) {
+  const std::string path = std::string(kRasterFolder) + size.file;
+  FT_Face f = nullptr;
+  if (!Library() || FT_New_Face(Library(), path.c_str(), size.index, &f) != 0) return false;
+  ft_ = f;
+  file_ = path;
+  index_ = size.index;
+  bitmap_ = true;
+  FT_WinFNT_HeaderRec h{};
+  if (f->num_fixed_sizes < 1 || FT_Select_Size(f, 0) != 0 || f->num_charmaps < 1 ||
+      FT_Set_Charmap(f, f->charmaps[0]) != 0 || FT_Get_WinFNT_Header(f, &h) != 0) {
+    return false;
+  }
+  scaleY_ = scale;
+  scaleX_ = lf.lfWidth ? ChooseMultiple(h.avg_width, std::abs(lf.lfWidth)) : scale;
+  ppemY_ = (h.pixel_height - h.internal_leading) * scaleY_;
+  ppemX_ = ppemY_ * scaleX_ / scaleY_;
+
+  tm_.tmHeight = static_cast<std::int16_t>(h.pixel_height * scaleY_);
+  tm_.tmAscent = static_cast<std::int16_t>(h.ascent * scaleY_);
+  tm_.tmDescent = static_cast<std::int16_t>(tm_.tmHeight - tm_.tmAscent);
+  tm_.tmInternalLeading = static_cast<std::int16_t>(h.internal_leading * scaleY_);
+  tm_.tmExternalLeading = static_cast<std::int16_t>(h.external_leading * scaleY_);
+  tm_.tmAveCharWidth = static_cast<std::int16_t>(h.avg_width * scaleX_);
+  tm_.tmMaxCharWidth = static_cast<std::int16_t>(h.max_width * scaleX_);
+  tm_.tmWeight = static_cast<std::int16_t>(h.weight);
+  tm_.tmUnderlined = lf.lfUnderline ? 1 : 0;
+  tm_.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+  tm_.tmFirstChar = h.first_char;
+  tm_.tmLastChar = h.last_char;
+  tm_.tmDefaultChar = static_cast<BYTE>(h.first_char + h.default_char);
+  tm_.tmBreakChar = static_cast<BYTE>(h.first_char + h.break_char);
+  tm_.tmPitchAndFamily = PitchAndFamily();
+  tm_.tmCharSet = face_.charSet;
+  tm_.tmDigitizedAspectX = static_cast<std::int16_t>(h.horizontal_resolution);
+  tm_.tmDigitizedAspectY = static_cast<std::int16_t>(h.vertical_resolution);
+  MeasureWidths();
+
+  // One row of the cell, scaled: the underline below the baseline, the
+  // strike-out through the small letters.
+  underlineSize_ = strikeSize_ = scaleY_;
+  underlineTop_ = std::clamp(tm_.tmDescent / 2, 1, std::max(1, tm_.tmDescent - underlineSize_));
+  strikeTop_ = -(tm_.tmAscent / 3);
+  return true;
+}
+
+void PhysicalFont::SimulateRaster(bool bold, bool italic) {
+  if (bold) {
+    overstrike_ = true;
+    for (std::int16_t& w : widths_) ++w;
+    ++tm_.tmAveCharWidth;
+    ++tm_.tmMaxCharWidth;
+    ++tm_.tmOverhang;
+    tm_.tmWeight = FW_BOLD;
+  }
+  if (italic) {
+    slant_ = true;
+    tm_.tmItalic = 1;
+    tm_.tmOverhang = static_cast<std::int16_t>(tm_.tmOverhang + (tm_.tmHeight - 1) / 2);
+  }
 }
 
 const Glyph& PhysicalFont::GlyphOf(std::uint8_t code) {
@@ -244,8 +393,7 @@ const Glyph& PhysicalFont::GlyphOf(std::uint8_t code) {
     FT_Matrix m{c, -s, s, c};
     FT_Set_Transform(f, &m, nullptr);
   }
-  const bool absent = code < tm_.tmFirstChar || (code != ' ' && GlyphIndex(code) == 0);
-  const bool ok = Load(absent ? 0 : GlyphIndex(code)) && FT_Render_Glyph(f->glyph, FT_RENDER_MODE_MONO) == 0;
+  const bool ok = Load(Absent(code) ? 0 : GlyphIndex(code)) && FT_Render_Glyph(f->glyph, FT_RENDER_MODE_MONO) == 0;
   if (escapement_) FT_Set_Transform(f, nullptr, nullptr);
   if (!ok) return g;
   const FT_Bitmap& b = f->glyph->bitmap;
@@ -260,18 +408,21 @@ const Glyph& PhysicalFont::GlyphOf(std::uint8_t code) {
       g.mask[static_cast<std::size_t>(y) * g.width + x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
     }
   }
+  if (scaleX_ > 1 || scaleY_ > 1) Scale(g, scaleX_, scaleY_);
+  if (overstrike_) Overstrike(g);
+  if (slant_) Slant(g, tm_.tmDescent, (tm_.tmHeight - 1) / 2);
   return g;
 }
 
-std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf) {
+std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf, bool outlines) {
   LOGFONT k = lf;
   const std::size_t len = strnlen(k.lfFaceName, LF_FACESIZE);
   std::memset(k.lfFaceName + len, 0, LF_FACESIZE - len);
-  const std::string key(reinterpret_cast<const char*>(&k), sizeof k);
+  const std::string key = std::string(reinterpret_cast<const char*>(&k), sizeof k) + (outlines ? "o" : "");
   auto& cache = Cache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::shared_ptr<PhysicalFont> font(new PhysicalFont);
-  if (!font->Open(k)) return nullptr;
+  if (!font->Open(k, outlines)) return nullptr;
   // Kept within bounds: fonts in use live on in their holders.
   if (cache.size() >= 256) cache.clear();
   cache[key] = font;

@@ -116,23 +116,35 @@ constexpr Style kStyles[] = {
     {true, true, "Bold Italic", NTM_BOLD | NTM_ITALIC},
 };
 
-// One face in one style: calls the procedure with its records.
-int EnumOne(const gdi::Face& face, const Style& style, FONTENUMPROC proc, LPARAM data, bool* called) {
+// The type enumeration gives a face.
+int FontType(const gdi::Face& face) {
+  switch (face.kind) {
+    case gdi::FaceKind::trueType: return TRUETYPE_FONTTYPE;
+    case gdi::FaceKind::raster: return RASTER_FONTTYPE;
+    case gdi::FaceKind::vector: break;
+  }
+  return 0;  // vector fonts have neither bit
+}
+
+// One face in one style at one height (a raster face's size, else the
+// face's default): calls the procedure with its records.
+int EnumOne(const gdi::Face& face, const Style& style, int height, FONTENUMPROC proc, LPARAM data, bool* called) {
   ENUMLOGFONT elf{};
   LOGFONT& lf = elf.elfLogFont;
-  lf.lfHeight = face.defaultHeight;
-  lf.lfWeight = static_cast<std::int16_t>(style.bold || face.alwaysBold ? FW_BOLD : FW_NORMAL);
+  lf.lfHeight = static_cast<std::int16_t>(height);
+  lf.lfWeight = static_cast<std::int16_t>(style.bold ? FW_BOLD : face.weight);
   lf.lfItalic = style.italic ? 1 : 0;
   lf.lfCharSet = face.charSet;
-  lf.lfOutPrecision = face.trueType ? OUT_STROKE_PRECIS : OUT_STRING_PRECIS;
+  lf.lfOutPrecision = face.kind == gdi::FaceKind::raster ? OUT_STRING_PRECIS : OUT_STROKE_PRECIS;
   lf.lfClipPrecision = 2;  // CLIP_STROKE_PRECIS
-  lf.lfQuality = face.trueType ? PROOF_QUALITY : DRAFT_QUALITY;
+  lf.lfQuality = face.TrueType() ? PROOF_QUALITY : DRAFT_QUALITY;
   lf.lfPitchAndFamily = face.pitchAndFamily;
   std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", face.name.c_str());
   const auto font = gdi::Realize(lf);
   if (!font) return 1;
   NEWTEXTMETRIC ntm{};
   static_cast<TEXTMETRIC&>(ntm) = font->Metrics();
+  if (face.kind == gdi::FaceKind::raster) lf.lfWidth = ntm.tmAveCharWidth;
   ntm.ntmFlags = style.flags;
   ntm.ntmSizeEM = static_cast<UINT>(font->PixelsEm());
   ntm.ntmCellHeight = static_cast<UINT>(ntm.tmHeight);
@@ -144,8 +156,7 @@ int EnumOne(const gdi::Face& face, const Style& style, FONTENUMPROC proc, LPARAM
   }
   std::snprintf(elf.elfStyle, sizeof elf.elfStyle, "%s", style.name);
   *called = true;
-  const int type = face.trueType ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE;
-  return proc(&lf, &ntm, type, data);
+  return proc(&lf, &ntm, FontType(face), data);
 }
 
 int Enumerate(LPCSTR name, FONTENUMPROC proc, LPARAM data) {
@@ -154,17 +165,25 @@ int Enumerate(LPCSTR name, FONTENUMPROC proc, LPARAM data) {
   int last = 1;
   if (!name || !*name) {
     for (const gdi::Face& face : gdi::Faces()) {
-      last = EnumOne(face, kStyles[0], proc, data, &called);
+      last = EnumOne(face, kStyles[0], face.defaultHeight, proc, data, &called);
       if (!last) return 0;
     }
     return last;
   }
   for (const gdi::Face& face : gdi::Faces()) {
     if (strcasecmp(face.name.c_str(), name) != 0) continue;
-    // Raster faces come in their one design; TrueType faces in each style.
-    const int styles = face.trueType ? 4 : 1;
+    // A raster face comes in each of its sizes, in its one design; a
+    // TrueType face in each style; a vector face once.
+    if (face.kind == gdi::FaceKind::raster) {
+      for (const gdi::RasterSize& size : face.sizes) {
+        last = EnumOne(face, kStyles[0], size.height, proc, data, &called);
+        if (!last) return 0;
+      }
+      continue;
+    }
+    const int styles = face.TrueType() ? 4 : 1;
     for (int s = 0; s < styles; ++s) {
-      last = EnumOne(face, kStyles[s], proc, data, &called);
+      last = EnumOne(face, kStyles[s], face.defaultHeight, proc, data, &called);
       if (!last) return 0;
     }
   }

@@ -19,6 +19,12 @@ void FillBox(DC& dc, const gfx::Rect32& r, COLORREF color) {
   dc.procs->mask(dc, r.left, r.top, ones.data(), r.right - r.left, r.bottom - r.top, 0, color);
 }
 
+// An extent: the advances and, past a simulated style's last glyph, the
+// font's overhang.
+std::int32_t Extent(std::int32_t advances, const PhysicalFont& font, int count) {
+  return count > 0 ? advances + font.Metrics().tmOverhang : advances;
+}
+
 }  // namespace
 
 std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc) {
@@ -29,7 +35,8 @@ std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc) {
     lf.lfHeight = Clamp16(lf.lfHeight < 0 ? -std::max(1, h) : std::max(1, h));
   }
   if (lf.lfWidth) lf.lfWidth = Clamp16(std::max(1, DeviceLengthX(dc, std::abs(lf.lfWidth))));
-  return Realize(lf);
+  // A device that draws text itself takes outline fonts only.
+  return Realize(lf, dc.procs->textRun != nullptr);
 }
 
 std::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,
@@ -258,7 +265,8 @@ BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
   if (!dc || !size || count < 0 || (count && !text)) return FALSE;
   auto font = gdi::FontOfDC(*dc);
   if (!font) return FALSE;
-  size->cx = gdi::Clamp16(gdi::LogicalX(*dc, gdi::TextWidth(*dc, *font, text, count)));
+  const std::int32_t width = gdi::Extent(gdi::TextWidth(*dc, *font, text, count), *font, count);
+  size->cx = gdi::Clamp16(gdi::LogicalX(*dc, width));
   size->cy = gdi::Clamp16(gdi::LogicalY(*dc, font->Metrics().tmHeight));
   return TRUE;
 }
@@ -285,7 +293,7 @@ DWORD GetTabbedTextExtent(HDC hdc, LPCSTR text, int count, int tabs, const std::
   if (!dc || count < 0 || (count && !text)) return 0;
   auto font = gdi::FontOfDC(*dc);
   if (!font) return 0;
-  const std::int32_t w = gdi::TabbedWidth(*dc, *font, text, count, tabs, stops, 0);
+  const std::int32_t w = gdi::Extent(gdi::TabbedWidth(*dc, *font, text, count, tabs, stops, 0), *font, count);
   return MAKELONG(static_cast<WORD>(gdi::LogicalX(*dc, w)),
                   static_cast<WORD>(gdi::LogicalY(*dc, font->Metrics().tmHeight)));
 }
@@ -328,7 +336,7 @@ LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, cons
     pos = gdi::NextTab(*dc, *font, pos, tabs, stops);
     i = j + 1;
   }
-  const std::int32_t width = pos - (start.x - origin);
+  const std::int32_t width = gdi::Extent(pos - (start.x - origin), *font, count);
   return static_cast<LONG>(MAKELONG(static_cast<WORD>(gdi::LogicalX(*dc, width)),
                                     static_cast<WORD>(gdi::LogicalY(*dc, font->Metrics().tmHeight))));
 }

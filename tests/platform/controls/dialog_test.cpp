@@ -110,9 +110,13 @@ TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGr
   EXPECT_STREQ(cls, "#32770");
   EXPECT_EQ(g_dlg.init, 1234);
   EXPECT_EQ(FocusId(), kName);  // the first tab stop
-  // Dialog units from the dialog font.
+  // Dialog units from the dialog font: MS Sans Serif 8 made bold, 6 x 13
+  // pixels a character; without a dialog the system font's 7 x 16.
   RECT r{0, 0, 4, 8};
   MapDialogRect(dlg, &r);
+  EXPECT_EQ(r.right, 6);
+  EXPECT_EQ(r.bottom, 13);
+  EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(7, 16));
   RECT edit;
   GetWindowRect(GetDlgItem(dlg, kName), &edit);
   EXPECT_EQ(edit.right - edit.left, 110 * r.right / 4);

@@ -34,6 +34,8 @@ LOGFONT Font(const char* face, int height, BYTE charSet = win::ANSI_CHARSET, BYT
   return lf;
 }
 
+// TEXTMETRIC is packed: its fields are compared as values (+field), never
+// bound to a reference.
 int WidthOf(win::gdi::PhysicalFont& f, const char* text) {
   int w = 0;
   for (; *text; ++text) w += f.Width(static_cast<BYTE>(*text));
@@ -43,13 +45,14 @@ int WidthOf(win::gdi::PhysicalFont& f, const char* text) {
 // The metrics of every mapped face at a few sizes, pinned: a change of the
 // machine's fonts, of FreeType's hinting or of the metric rules shows here.
 // Columns: height, ascent, descent, internal and external leading, average
-// and maximum width, weight, then the advances of a sample text.
+// and maximum width, weight, then the advances of a sample text. The raster
+// faces' sizes of a bitmap font have that font's own metrics.
 TEST(FontMetrics, MappedFacesArePinned) {
   struct Row {
     const char* face;
     BYTE charSet;
     int height;
-    int tm[8];
+    std::vector<int> tm;
     int sample;  // "Hello, World été"
   };
   const Row rows[] = {
@@ -60,10 +63,17 @@ TEST(FontMetrics, MappedFacesArePinned) {
       {"Times New Roman", 0, 24, {24, 19, 5, 3, 1, 8, 28, 400}, 139},
       {"Courier New", 0, -13, {15, 11, 4, 2, 0, 8, 8, 400}, 128},
       {"Courier New", 0, 24, {23, 17, 6, 2, 0, 13, 13, 400}, 0},
-      {"MS Sans Serif", 0, 0, {12, 10, 2, 1, 0, 5, 15, 400}, 75},
-      {"System", 0, 0, {16, 13, 3, 2, 0, 7, 19, 700}, 112},
-      {"Fixedsys", 0, 0, {15, 12, 3, 2, 0, 8, 8, 400}, 128},
-      {"Terminal", 255, -13, {15, 12, 3, 2, 0, 8, 8, 400}, 128},
+      {"MS Sans Serif", 0, 0, {13, 11, 2, 2, 0, 5, 11, 400}, 76},
+      {"MS Sans Serif", 0, 16, {16, 13, 3, 3, 0, 7, 14, 400}, 0},
+      {"MS Sans Serif", 0, 20, {20, 16, 4, 4, 0, 8, 16, 400}, 0},
+      {"MS Sans Serif", 0, 24, {23, 19, 4, 2, 1, 9, 28, 400}, 0},  // no bitmap font of 14 points
+      {"MS Serif", 0, 0, {12, 10, 2, 1, 0, 4, 15, 400}, 0},
+      {"System", 0, 0, {16, 13, 3, 3, 0, 7, 15, 700}, 105},
+      {"Courier", 0, 0, {13, 11, 2, 0, 0, 8, 8, 400}, 128},
+      {"Courier", 0, 16, {16, 12, 4, 2, 0, 9, 9, 400}, 144},  // 12 points: Windows' 9 wide
+      {"Small Fonts", 0, 0, {11, 9, 2, 2, 0, 5, 9, 400}, 0},
+      {"Fixedsys", 0, 0, {15, 12, 3, 3, 0, 8, 8, 400}, 128},
+      {"Terminal", 255, -13, {11, 9, 2, 1, 0, 8, 8, 400}, 128},
       {"Symbol", 2, 16, {16, 13, 3, 2, 0, 7, 26, 400}, 121},
   };
   for (const Row& r : rows) {
@@ -71,9 +81,9 @@ TEST(FontMetrics, MappedFacesArePinned) {
     auto font = win::gdi::Realize(Font(r.face, r.height, r.charSet));
     ASSERT_TRUE(font) << "pinned font files missing";
     const win::TEXTMETRIC& tm = font->Metrics();
-    const int got[8] = {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading,
-                        tm.tmExternalLeading, tm.tmAveCharWidth, tm.tmMaxCharWidth, tm.tmWeight};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], r.tm[i]) << "column " << i;
+    const std::vector<int> got = {tm.tmHeight,         tm.tmAscent,       tm.tmDescent,      tm.tmInternalLeading,
+                                  tm.tmExternalLeading, tm.tmAveCharWidth, tm.tmMaxCharWidth, tm.tmWeight};
+    EXPECT_EQ(got, r.tm);
     EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
     if (r.sample) {
       EXPECT_EQ(WidthOf(*font, "Hello, World \xE9t\xE9"), r.sample);
@@ -111,7 +121,7 @@ TEST(FontMetrics, StylesAndPitchFlags) {
   lf.lfUnderline = 1;
   auto f = win::gdi::Realize(lf);
   const win::TEXTMETRIC& tm = f->Metrics();
-  EXPECT_EQ(tm.tmWeight, 700);
+  EXPECT_EQ(+tm.tmWeight, 700);
   EXPECT_EQ(tm.tmItalic, 1);
   EXPECT_EQ(tm.tmUnderlined, 1);
   EXPECT_FALSE(f->SimulatedBold());
@@ -164,7 +174,7 @@ TEST(FontMapper, ChoosesAsWindowsWeighs) {
   // OUT_TT_ONLY_PRECIS keeps to TrueType faces.
   LOGFONT tt = Font("MS Sans Serif", -12);
   tt.lfOutPrecision = win::OUT_TT_ONLY_PRECIS;
-  EXPECT_TRUE(win::gdi::ChooseFace(tt).face->trueType);
+  EXPECT_TRUE(win::gdi::ChooseFace(tt).face->TrueType());
   // WIN.INI [FontSubstitutes] comes before the built-in substitutes, in
   // either form.
   win::WriteProfileString("FontSubstitutes", "Helv", "Arial");
@@ -242,9 +252,163 @@ TEST(Glyphs, AliasedAndRotated) {
   EXPECT_EQ(Ink(upright->GlyphOf(' ')), 0);
 }
 
+bool FromBitmapFont(const win::gdi::PhysicalFont& f) {
+  return f.File().size() > 4 && f.File().compare(f.File().size() - 4, 4, ".fon") == 0;
+}
+
+// Raster faces: the size the mapper prefers among a face's sizes and their
+// whole multiples, drawn from its bitmap font where it has one, never
+// turned, reported as raster.
+TEST(RasterFaces, SizesAreChosenAsTheMapperWeighs) {
+  struct Case {
+    const char* face;
+    int height;
+    int cell;     // tmHeight
+    bool bitmap;  // drawn from the .FON
+  };
+  const Case cases[] = {
+      {"MS Sans Serif", 0, 13, true},   {"MS Sans Serif", 13, 13, true},  {"MS Sans Serif", 15, 13, true},
+      {"MS Sans Serif", 16, 16, true},  {"MS Sans Serif", 19, 16, true},  {"MS Sans Serif", 8, 13, true},
+      {"MS Sans Serif", -11, 13, true}, {"MS Sans Serif", -13, 16, true}, {"MS Sans Serif", -16, 20, true},
+      {"MS Sans Serif", 26, 26, true},  {"MS Sans Serif", 40, 40, true},  {"MS Sans Serif", 24, 23, false},
+      {"MS Sans Serif", 37, 37, false},  {"System", 20, 16, true},         {"System", 32, 32, true},
+      {"Small Fonts", 22, 22, true},    {"Small Fonts", 8, 7, false},     {"Courier", 26, 26, true},
+      {"Fixedsys", 200, 120, true},  // eight times at most
+      {"MS Serif", 19, 19, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
+    auto f = win::gdi::Realize(Font(c.face, c.height));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(+f->Metrics().tmHeight, c.cell);
+    EXPECT_EQ(FromBitmapFont(*f), c.bitmap) << f->File();
+    EXPECT_EQ(f->FaceOf().name, c.face);
+    EXPECT_EQ(f->Metrics().tmPitchAndFamily & (win::TMPF_TRUETYPE | win::TMPF_VECTOR), 0);
+  }
+  // Twice the size repeats each pixel; a width asks for its own multiple.
+  auto one = win::gdi::Realize(Font("MS Sans Serif", 13));
+  auto two = win::gdi::Realize(Font("MS Sans Serif", 26));
+  const win::gdi::Glyph& a = one->GlyphOf('A');
+  const win::gdi::Glyph& b = two->GlyphOf('A');
+  ASSERT_EQ(b.width, 2 * a.width);
+  ASSERT_EQ(b.rows, 2 * a.rows);
+  EXPECT_EQ(b.top, 2 * a.top);
+  int differ = 0;
+  for (int y = 0; y < b.rows; ++y)
+    for (int x = 0; x < b.width; ++x) differ += b.On(x, y) != a.On(x / 2, y / 2);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(Ink(a), 10);
+  EXPECT_EQ(two->Width('A'), 2 * one->Width('A'));
+  LOGFONT wide = Font("MS Sans Serif", 13);
+  wide.lfWidth = 10;
+  auto w = win::gdi::Realize(wide);
+  EXPECT_EQ(+w->Metrics().tmHeight, 13);
+  EXPECT_EQ(+w->Metrics().tmAveCharWidth, 10);
+  EXPECT_EQ(w->Width('A'), 2 * one->Width('A'));
+  // Not turned: the escapement is left to outline fonts.
+  LOGFONT turned = Font("MS Sans Serif", 13);
+  turned.lfEscapement = 900;
+  auto t = win::gdi::Realize(turned);
+  EXPECT_EQ(t->Escapement(), 0);
+  EXPECT_EQ(t->GlyphOf('A').width, a.width);
+}
+
+TEST(RasterFaces, BoldOverstrikesOnePixelToTheRight) {
+  LOGFONT lf = Font("MS Sans Serif", -11);  // 8 points, as dialogs ask it
+  auto regular = win::gdi::Realize(lf);
+  lf.lfWeight = win::FW_BOLD;
+  auto bold = win::gdi::Realize(lf);
+  ASSERT_TRUE(FromBitmapFont(*bold));
+  const win::TEXTMETRIC& tm = bold->Metrics();
+  EXPECT_EQ(+tm.tmWeight, 700);
+  EXPECT_EQ(+tm.tmOverhang, 1);
+  EXPECT_EQ(+tm.tmHeight, 13);
+  EXPECT_EQ(+tm.tmAveCharWidth, 6);  // dialog base units 6 x 13
+  EXPECT_EQ(+tm.tmMaxCharWidth, regular->Metrics().tmMaxCharWidth + 1);
+  EXPECT_EQ(+regular->Metrics().tmOverhang, 0);
+  for (int c = ' '; c < 256; ++c) {
+    ASSERT_EQ(bold->Width(static_cast<BYTE>(c)), regular->Width(static_cast<BYTE>(c)) + 1) << c;
+  }
+  const win::gdi::Glyph& r = regular->GlyphOf('H');
+  const win::gdi::Glyph& g = bold->GlyphOf('H');
+  ASSERT_EQ(g.width, r.width + 1);
+  ASSERT_EQ(g.rows, r.rows);
+  int differ = 0;
+  for (int y = 0; y < g.rows; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const bool ink = (x < r.width && r.On(x, y)) || (x > 0 && r.On(x - 1, y));
+      differ += g.On(x, y) != ink;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(Ink(g), Ink(r) * 3 / 2);  // two-pixel stems
+  // A size no bitmap font has is drawn regular and overstruck the same way.
+  LOGFONT big = Font("MS Sans Serif", 24);
+  auto bigRegular = win::gdi::Realize(big);
+  big.lfWeight = win::FW_BOLD;
+  auto bigBold = win::gdi::Realize(big);
+  EXPECT_EQ(bigBold->File(), bigRegular->File());
+  EXPECT_FALSE(bigBold->SimulatedBold());
+  EXPECT_EQ(+bigBold->Metrics().tmOverhang, 1);
+  EXPECT_EQ(bigBold->Width('m'), bigRegular->Width('m') + 1);
+  // System's design is bold: asked regular or bold, it is the same font.
+  LOGFONT sys = Font("System", 0);
+  auto sysRegular = win::gdi::Realize(sys);
+  sys.lfWeight = win::FW_BOLD;
+  auto sysBold = win::gdi::Realize(sys);
+  for (const auto& f : {sysRegular, sysBold}) {
+    EXPECT_EQ(+f->Metrics().tmWeight, 700);
+    EXPECT_EQ(+f->Metrics().tmOverhang, 0);
+    EXPECT_EQ(f->Width('m'), 12);
+  }
+}
+
+TEST(RasterFaces, ItalicShiftsRowsByHalfTheirHeight) {
+  LOGFONT lf = Font("MS Sans Serif", 13);
+  auto upright = win::gdi::Realize(lf);
+  lf.lfItalic = 1;
+  auto italic = win::gdi::Realize(lf);
+  EXPECT_EQ(italic->Metrics().tmItalic, 1);
+  EXPECT_EQ(+italic->Metrics().tmOverhang, 6);  // (13 - 1) / 2
+  EXPECT_EQ(italic->Width('l'), upright->Width('l'));
+  // The stem of 'l' leans: its foot on the baseline moves one pixel, its
+  // top, nine rows up, five.
+  const win::gdi::Glyph& u = upright->GlyphOf('l');
+  const win::gdi::Glyph& i = italic->GlyphOf('l');
+  EXPECT_EQ(i.width, u.width + 6);
+  const auto firstInk = [](const win::gdi::Glyph& g, int y) {
+    for (int x = 0; x < g.width; ++x)
+      if (g.On(x, y)) return x;
+    return -1;
+  };
+  const int foot = u.top - 1, top = u.top - 9;
+  ASSERT_GE(firstInk(u, foot), 0);
+  EXPECT_EQ(firstInk(u, top), firstInk(u, foot));
+  EXPECT_EQ(firstInk(i, foot), firstInk(u, foot) + 1);
+  EXPECT_EQ(firstInk(i, top), firstInk(u, top) + 5);
+}
+
+TEST(RasterFaces, DevicesThatDrawTextTakeOutlines) {
+  // A printer draws vector text: raster faces come on their outline font,
+  // freely scaled, under their own name.
+  LOGFONT lf = Font("MS Sans Serif", -42);
+  auto f = win::gdi::Realize(lf, true);
+  ASSERT_TRUE(f);
+  EXPECT_NE(f->File().find("LiberationSans-Regular"), std::string::npos);
+  EXPECT_EQ(f->PixelsEm(), 42);
+  EXPECT_EQ(f->FaceOf().name, "MS Sans Serif");
+  lf.lfWeight = win::FW_BOLD;
+  auto bold = win::gdi::Realize(lf, true);
+  EXPECT_NE(bold->File().find("LiberationSans-Bold"), std::string::npos);
+  EXPECT_EQ(+bold->Metrics().tmOverhang, 0);
+  EXPECT_NE(win::gdi::Realize(lf), bold);
+}
+
 struct Seen {
   std::vector<std::string> names;
   std::vector<int> types;
+  std::vector<int> heights;
+  std::vector<int> pitches;
   int stopAfter = 1000;
 };
 
@@ -253,6 +417,8 @@ int Collect(const LOGFONT* lf, const win::TEXTMETRIC* tm, int type, win::LPARAM 
   const auto* elf = reinterpret_cast<const win::ENUMLOGFONT*>(lf);
   seen->names.push_back(elf->elfFullName);
   seen->types.push_back(type);
+  seen->heights.push_back(tm->tmHeight);
+  seen->pitches.push_back(tm->tmPitchAndFamily);
   EXPECT_GT(tm->tmHeight, 0);
   EXPECT_STREQ(lf->lfFaceName, elf->elfLogFont.lfFaceName);
   return static_cast<int>(seen->names.size()) < seen->stopAfter ? 1 : 0;
@@ -268,9 +434,16 @@ TEST(FontEnum, FamiliesAndStyles) {
   win::EnumFontFamilies(0, "arial", Collect, reinterpret_cast<win::LPARAM>(&arial));
   EXPECT_EQ(arial.names, (std::vector<std::string>{"Arial", "Arial Bold", "Arial Italic", "Arial Bold Italic"}));
   EXPECT_EQ(arial.types, std::vector<int>(4, win::TRUETYPE_FONTTYPE));
+  // A raster face comes in each of its sizes; a vector face once, with
+  // neither the raster nor the TrueType bit.
   Seen raster;
   win::EnumFonts(0, "MS Sans Serif", Collect, reinterpret_cast<win::LPARAM>(&raster));
-  EXPECT_EQ(raster.types, std::vector<int>{win::RASTER_FONTTYPE});
+  EXPECT_EQ(raster.types, std::vector<int>(6, win::RASTER_FONTTYPE));
+  EXPECT_EQ(raster.heights, (std::vector<int>{13, 16, 20, 23, 28, 37}));
+  Seen vector;
+  win::EnumFonts(0, "Modern", Collect, reinterpret_cast<win::LPARAM>(&vector));
+  EXPECT_EQ(vector.types, std::vector<int>{0});
+  EXPECT_EQ(vector.pitches, std::vector<int>{win::FF_MODERN | win::TMPF_VECTOR});
   // The procedure's 0 stops the enumeration and is the answer.
   Seen two;
   two.stopAfter = 2;
@@ -347,8 +520,8 @@ TEST(FontObjects, HandlesAndStockFonts) {
     int height;
   };
   for (Stock st : {Stock{win::SYSTEM_FONT, "System", 16}, Stock{win::DEVICE_DEFAULT_FONT, "System", 16},
-                   Stock{win::OEM_FIXED_FONT, "Terminal", 11}, Stock{win::ANSI_FIXED_FONT, "Courier", 12},
-                   Stock{win::ANSI_VAR_FONT, "MS Sans Serif", 12}, Stock{win::SYSTEM_FIXED_FONT, "Fixedsys", 15}}) {
+                   Stock{win::OEM_FIXED_FONT, "Terminal", 11}, Stock{win::ANSI_FIXED_FONT, "Courier", 13},
+                   Stock{win::ANSI_VAR_FONT, "MS Sans Serif", 13}, Stock{win::SYSTEM_FIXED_FONT, "Fixedsys", 15}}) {
     const win::HGDIOBJ f = win::GetStockObject(st.index);
     ASSERT_NE(f, 0) << st.index;
     EXPECT_EQ(f, win::GetStockObject(st.index));

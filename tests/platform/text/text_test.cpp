@@ -129,6 +129,25 @@ TEST(TextMetricsOnDC, ExtentsWidthsAndFace) {
   EXPECT_EQ(win::GetTextExtent(0, "x", 1), 0u);
 }
 
+TEST(TextMetricsOnDC, SimulatedBoldExtentsTakeTheOverhang) {
+  // A raster face made bold: every character a pixel wider, and an extent
+  // a pixel more than its advances.
+  Canvas c(10, 10);
+  Selected f(c.dc, "MS Sans Serif", -11, win::FW_BOLD);
+  win::TEXTMETRIC tm{};  // packed: fields compared as values
+  ASSERT_TRUE(win::GetTextMetrics(c.dc, &tm));
+  EXPECT_EQ(+tm.tmOverhang, 1);
+  EXPECT_EQ(+tm.tmAveCharWidth, 6);
+  EXPECT_EQ(+tm.tmHeight, 13);
+  std::int16_t w[256];
+  ASSERT_TRUE(win::GetCharWidth(c.dc, 0, 255, w));
+  auto W = [&](char ch) { return w[static_cast<unsigned char>(ch)]; };
+  EXPECT_EQ(W('H'), 9);  // 8 regular
+  EXPECT_EQ(Extent(c.dc, "Hello"), W('H') + W('e') + 2 * W('l') + W('o') + 1);
+  EXPECT_EQ(Extent(c.dc, ""), 0);
+  EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\tb", 3, 0, nullptr)), 8 * 6 + W('b') + 1);
+}
+
 TEST(TextMetricsOnDC, LogicalUnitsFollowTheMapping) {
   Canvas c(100, 100);
   Selected f(c.dc, "Times New Roman", -20);
@@ -306,6 +325,42 @@ TEST(TextGolden, FacesAndStyles) {
     win::TextOut(c.dc, 370, 20, "Escapement 2700", 15);
   }
   EXPECT_EQ(win::gfx::png::CheckGolden(c.Pixels(), Golden("faces.png")), "");
+}
+
+TEST(TextGolden, RasterFacesInTheirSizesAndWeights) {
+  struct Row {
+    const char* face;
+    int points;
+    int weight;
+    bool italic;
+  };
+  const Row rows[] = {
+      {"System", 10, 700, false},        {"MS Sans Serif", 8, 400, false},  {"MS Sans Serif", 8, 700, false},
+      {"MS Sans Serif", 8, 400, true},   {"MS Sans Serif", 10, 400, false}, {"MS Sans Serif", 10, 700, false},
+      {"MS Sans Serif", 12, 400, false}, {"MS Sans Serif", 12, 700, false}, {"MS Sans Serif", 14, 400, false},
+      {"MS Sans Serif", 14, 700, false}, {"MS Sans Serif", 20, 400, false},  // 10 points twice
+      {"MS Serif", 8, 400, false},       {"MS Serif", 8, 700, false},       {"Courier", 10, 400, false},
+      {"Courier", 10, 700, false},       {"Courier", 12, 400, false},       {"Small Fonts", 7, 400, false},
+      {"Small Fonts", 7, 700, false},    {"Fixedsys", 9, 400, false},       {"Fixedsys", 9, 700, false},
+      {"Terminal", 9, 400, false},       {"Terminal", 9, 700, false},
+  };
+  Canvas c(440, 372);
+  int y = 2;
+  for (const Row& r : rows) {
+    win::HFONT font = win::CreateFont(-(r.points * 96 + 36) / 72, 0, 0, 0, r.weight, r.italic, 0, 0,
+                                      CharSetOf(r.face), 0, 0, 0, 0, r.face);
+    win::HGDIOBJ old = win::SelectObject(c.dc, font);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %d%s%s: Fox, \xE9t\xE9 12,345", r.face, r.points,
+                  r.weight >= 700 ? " bold" : "", r.italic ? " italic" : "");
+    win::TextOut(c.dc, 4, y, text, static_cast<int>(std::strlen(text)));
+    win::TEXTMETRIC tm{};
+    win::GetTextMetrics(c.dc, &tm);
+    y += tm.tmHeight + 1;
+    win::SelectObject(c.dc, old);
+    win::DeleteObject(font);
+  }
+  EXPECT_EQ(win::gfx::png::CheckGolden(c.Pixels(), Golden("raster.png")), "");
 }
 
 TEST(TextGolden, DrawTextFlags) {
