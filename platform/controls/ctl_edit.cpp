@@ -517,6 +517,17 @@ void Undo(HWND hwnd, Edit& e) {
   Notify(hwnd, EN_CHANGE);
 }
 
+// A new text in place of the old: the caret at its start, nothing to undo,
+// not modified.
+void TakeText(HWND hwnd, Edit& e, std::string text) {
+  e.text = std::move(text);
+  e.anchor = e.caret = 0;
+  e.firstLine = e.xOffset = 0;
+  e.canUndo = e.typing = false;
+  e.modified = false;
+  Layout(hwnd, e);
+}
+
 // False (EN_ERRSPACE sent) when the heap has no room for the text.
 bool SetText(HWND hwnd, Edit& e, const char* s) {
   std::string text = Convert(hwnd, s ? s : "");
@@ -525,12 +536,7 @@ bool SetText(HWND hwnd, Edit& e, const char* s) {
     Notify(hwnd, EN_ERRSPACE);
     return false;
   }
-  e.text = std::move(text);
-  e.anchor = e.caret = 0;
-  e.firstLine = e.xOffset = 0;
-  e.canUndo = e.typing = false;
-  e.modified = false;
-  Layout(hwnd, e);
+  TakeText(hwnd, e, std::move(text));
   return true;
 }
 
@@ -546,11 +552,7 @@ void SetHandle(HWND hwnd, Edit& e, HLOCAL h) {
     Notify(hwnd, EN_ERRSPACE);
     return;
   }
-  e.text = std::move(text);
-  e.anchor = e.caret = 0;
-  e.firstLine = e.xOffset = 0;
-  e.canUndo = e.typing = false;
-  e.modified = false;
+  TakeText(hwnd, e, std::move(text));
   Refresh(hwnd, e);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
