@@ -369,7 +369,7 @@ BOOL LocalInit(SEL seg, UINT start, UINT end) {
     from = size - end;
     to = size - 1;
   }
-  if (from < kReserved || to >= size || to < from || to - from + 1 < kMinHeap) return FALSE;
+  if (from < kReserved || to >= size || to >= kMaxSegment || to < from || to - from + 1 < kMinHeap) return FALSE;
   Heap h;
   h.sel = seg;
   h.base = static_cast<std::byte*>(base);

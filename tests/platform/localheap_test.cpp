@@ -211,6 +211,8 @@ TEST_F(LocalHeaps, LocalInitTakesOnlyBytesOfALiveSegment) {
   made.push_back(seg);
   SEL dead = GlobalAlloc(GMEM_MOVEABLE, 144);
   GlobalFree(dead);
+  SEL huge = GlobalAlloc(GMEM_MOVEABLE, 0x20000);
+  made.push_back(huge);
   struct Case {
     SEL seg;
     UINT start, end;
@@ -224,6 +226,7 @@ TEST_F(LocalHeaps, LocalInitTakesOnlyBytesOfALiveSegment) {
       {seg, 0, 0, FALSE},
       {0, 0, 64, FALSE},      // no segment current
       {dead, 0, 64, FALSE},   // not a live block
+      {huge, 0, 0x8000, FALSE},  // the last bytes of a block past 64 KiB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
