@@ -6,8 +6,17 @@
 // Escape or a click elsewhere (cancelled). The edit child (id 1001) is
 // there to be subclassed. CB_ messages go to the list as their LB_ twins;
 // the list's owner-drawing messages are passed to the parent as the
-// combo's own (ODT_COMBOBOX). Up and Down change the selection without
-// dropping the list.
+// combo's own (ODT_COMBOBOX), and an owner-drawn drop-down list has its
+// face drawn by the parent too (the current item, ODS_SELECTED and
+// ODS_FOCUS while it has the focus). Up and Down change the selection
+// without dropping the list.
+//
+// The face of a drop-down kind is framed whole, its button at the right
+// inside the frame behind one line of its own: a raised face with the down
+// arrow over its bar, pushed while the list is dropped. The edit of a
+// drop-down sits inside the frame without a border of its own, its text
+// where a drop-down list shows its item. The face follows the font
+// (WM_SETFONT).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -70,11 +79,80 @@ std::string ItemText(HWND hwnd, const Combo& c, int i) {
   return s;
 }
 
+std::int16_t S(int v) { return static_cast<std::int16_t>(v); }
+
+// The button, its left line included (the frame's right, top and bottom
+// lines are the face's).
 RECT ButtonRect(HWND hwnd, const Combo& c) {
   RECT r;
   GetClientRect(hwnd, &r);
   int bw = GetSystemMetrics(SM_CXVSCROLL);
-  return {static_cast<std::int16_t>(r.right - bw), 0, r.right, static_cast<std::int16_t>(c.faceHeight)};
+  return {S(r.right - bw), 0, r.right, S(c.faceHeight)};
+}
+
+// Inside the face's frame, left of the button.
+RECT FieldRect(HWND hwnd, const Combo& c) {
+  RECT b = ButtonRect(hwnd, c);
+  return {1, 1, b.left, S(c.faceHeight - 1)};
+}
+
+// Where the edit of a drop-down lies: its text where a drop-down list's is.
+RECT EditRect(HWND hwnd, const Combo& c) {
+  RECT f = FieldRect(hwnd, c);
+  int line = FontMetrics(hwnd, c.font).tmHeight;
+  int top = f.top + std::max(0, (f.bottom - f.top - line) / 2);
+  return {S(f.left + 1), S(top), f.right, S(std::min<int>(f.bottom, top + line))};
+}
+
+// The down arrow over its bar, centred in `face`.
+void Arrow(HDC dc, const RECT& face, bool pushed) {
+  COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  int cx = (face.left + face.right) / 2 + pushed, top = (face.top + face.bottom - 6) / 2 + pushed;
+  for (int i = 0; i < 4; ++i) Line(dc, cx - 3 + i, top + i, cx + 4 - i, top + i, ink);
+  Line(dc, cx - 3, top + 5, cx + 4, top + 5, ink);
+}
+
+void PaintButton(HDC dc, const RECT& b, bool pushed) {
+  Line(dc, b.left, b.top, b.left, b.bottom, GetSysColor(COLOR_WINDOWFRAME));
+  RECT face{S(b.left + 1), S(b.top + 1), S(b.right - 1), S(b.bottom - 1)};
+  FillRect(dc, &face, SysBrush(COLOR_BTNFACE));
+  if (pushed) {
+    Line(dc, face.left, face.top, face.right, face.top, GetSysColor(COLOR_BTNSHADOW));
+    Line(dc, face.left, face.top, face.left, face.bottom, GetSysColor(COLOR_BTNSHADOW));
+  } else {
+    Edge3D(dc, face, false, 1);
+  }
+  Arrow(dc, face, pushed);
+}
+
+// A drop-down list's current item: drawn by the parent when owner-drawn.
+void PaintItem(HWND hwnd, HDC dc, Combo& c, const RECT& in) {
+  bool hilite = c.focus && !c.dropped;
+  DWORD style = Style(hwnd);
+  if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_COMBOBOX;
+    d.CtlID = Id(hwnd);
+    d.itemID = static_cast<UINT>(CurSel(c));
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = static_cast<UINT>((hilite ? ODS_SELECTED | ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED));
+    d.hwndItem = hwnd;
+    d.hDC = dc;
+    d.rcItem = in;
+    d.itemData = static_cast<DWORD>(ToList(c, w32::LB_GETITEMDATA, static_cast<WPARAM32>(CurSel(c)), 0));
+    FillRect(dc, &in, CtlColor(hwnd, dc, CTLCOLOR_EDIT));
+    user::Send32(GetParent(hwnd), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+    return;
+  }
+  HBRUSH bg = CtlColor(hwnd, dc, CTLCOLOR_EDIT);
+  FillRect(dc, &in, hilite ? SysBrush(COLOR_HIGHLIGHT) : bg);
+  std::string t = ItemText(hwnd, c, CurSel(c));
+  SetBkMode(dc, TRANSPARENT);
+  if (hilite) SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  RECT tr = in;
+  tr.left = S(tr.left + 2);
+  DrawText(dc, t.c_str(), static_cast<int>(t.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (hilite) DrawFocusRect(dc, &in);
 }
 
 void Paint(HWND hwnd, HDC dc, Combo& c) {
@@ -82,34 +160,13 @@ void Paint(HWND hwnd, HDC dc, Combo& c) {
   if (kind == CBS_SIMPLE) return;
   RECT r;
   GetClientRect(hwnd, &r);
-  r.bottom = static_cast<std::int16_t>(c.faceHeight);
+  r.bottom = S(c.faceHeight);
   HGDIOBJ old = SelectObject(dc, FontOr(c.font));
-  RECT b = ButtonRect(hwnd, c);
-  if (kind == CBS_DROPDOWNLIST) {
-    RECT face = r;
-    face.right = b.left;
-    FrameRect(dc, &face, SysBrush(COLOR_WINDOWFRAME));
-    RECT in{static_cast<std::int16_t>(face.left + 1), static_cast<std::int16_t>(face.top + 1),
-            static_cast<std::int16_t>(face.right - 1), static_cast<std::int16_t>(face.bottom - 1)};
-    HBRUSH bg = CtlColor(hwnd, dc, CTLCOLOR_EDIT);
-    bool hilite = c.focus && !c.dropped;
-    FillRect(dc, &in, hilite ? SysBrush(COLOR_HIGHLIGHT) : bg);
-    std::string t = ItemText(hwnd, c, CurSel(c));
-    SetBkMode(dc, TRANSPARENT);
-    if (hilite) SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    RECT tr = in;
-    tr.left = static_cast<std::int16_t>(tr.left + 2);
-    DrawText(dc, t.c_str(), static_cast<int>(t.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    if (hilite) DrawFocusRect(dc, &in);
-  }
-  // The button: a raised face with a down arrow.
-  FrameRect(dc, &b, SysBrush(COLOR_WINDOWFRAME));
-  RECT face{static_cast<std::int16_t>(b.left + 1), static_cast<std::int16_t>(b.top + 1),
-            static_cast<std::int16_t>(b.right - 1), static_cast<std::int16_t>(b.bottom - 1)};
-  FillRect(dc, &face, SysBrush(COLOR_BTNFACE));
-  Edge3D(dc, face, c.dropped, 1);
-  int cx = (face.left + face.right) / 2, cy = (face.top + face.bottom) / 2;
-  for (int i = 0; i < 4; ++i) Line(dc, cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 2 + i, GetSysColor(COLOR_BTNTEXT));
+  FrameRect(dc, &r, SysBrush(COLOR_WINDOWFRAME));
+  RECT in = FieldRect(hwnd, c);
+  if (kind == CBS_DROPDOWNLIST) PaintItem(hwnd, dc, c, in);
+  else FillRect(dc, &in, CtlColor(hwnd, dc, CTLCOLOR_EDIT));  // around the edit
+  PaintButton(dc, ButtonRect(hwnd, c), c.dropped);
   SelectObject(dc, old);
 }
 
@@ -211,19 +268,43 @@ LRESULT FromList(HWND hwnd, w32::UINT msg, LPARAM l) {
   }
 }
 
+int FaceHeight(HWND hwnd, HFONT font) { return FontMetrics(hwnd, font).tmHeight + 8; }
+
+// The face's height and the edit follow the font.
+void Fit(HWND hwnd, Combo& c) {
+  c.faceHeight = FaceHeight(hwnd, c.font);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  if (c.edit && Kind(hwnd) != CBS_SIMPLE) {
+    RECT e = EditRect(hwnd, c);
+    MoveWindow(c.edit, e.left, e.top, e.right - e.left, e.bottom - e.top, TRUE);
+  } else if (c.edit) {
+    MoveWindow(c.edit, 0, 0, r.right, c.faceHeight, TRUE);
+    MoveWindow(c.list, 0, c.faceHeight, r.right, std::max(0, r.bottom - c.faceHeight), TRUE);
+  }
+  if (Kind(hwnd) != CBS_SIMPLE)
+    SetWindowPos(hwnd, 0, 0, 0, r.right, c.faceHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 void Create(HWND hwnd, Combo& c, const CREATESTRUCT& cs) {
   DWORD style = cs.style, kind = style & 0x3;
   TEXTMETRIC tm = FontMetrics(hwnd, 0);
-  c.faceHeight = tm.tmHeight + 8;
+  c.faceHeight = FaceHeight(hwnd, 0);
   c.listHeight = std::max<int>(tm.tmHeight + 2, cs.cy - c.faceHeight);
   DWORD lbs = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | (style & CBS_SORT ? LBS_SORT : 0) |
               (style & CBS_OWNERDRAWFIXED ? LBS_OWNERDRAWFIXED : 0) |
               (style & CBS_OWNERDRAWVARIABLE ? LBS_OWNERDRAWVARIABLE : 0) |
               (style & CBS_HASSTRINGS ? LBS_HASSTRINGS : 0) | (style & CBS_NOINTEGRALHEIGHT ? LBS_NOINTEGRALHEIGHT : 0);
-  int editRight = kind == CBS_SIMPLE ? cs.cx : cs.cx - GetSystemMetrics(SM_CXVSCROLL);
-  if (kind != CBS_DROPDOWNLIST)
-    c.edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | (style & CBS_AUTOHSCROLL ? ES_AUTOHSCROLL : 0),
-                          0, 0, editRight, c.faceHeight, hwnd, kComboEditId, cs.hInstance, nullptr);
+  DWORD editStyle = WS_CHILD | WS_VISIBLE | (style & CBS_AUTOHSCROLL ? ES_AUTOHSCROLL : 0);
+  if (kind == CBS_SIMPLE) {
+    c.edit = CreateWindow("EDIT", "", editStyle | WS_BORDER, 0, 0, cs.cx, c.faceHeight, hwnd, kComboEditId,
+                          cs.hInstance, nullptr);
+  } else if (kind == CBS_DROPDOWN) {
+    RECT e = EditRect(hwnd, c);
+    c.edit = CreateWindow("EDIT", "", editStyle, e.left, e.top, e.right - e.left, e.bottom - e.top, hwnd,
+                          kComboEditId, cs.hInstance, nullptr);
+  }
   g_makingFor = hwnd;
   if (kind == CBS_SIMPLE) {
     c.list = CreateWindow("ComboLBox", "", WS_CHILD | WS_VISIBLE | lbs, 0, c.faceHeight, cs.cx, c.listHeight, hwnd,
@@ -271,6 +352,7 @@ LRESULT ComboProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       c.font = static_cast<HFONT>(w);
       if (c.edit) user::Send32(c.edit, msg, w, l);
       user::Send32(c.list, msg, w, l);
+      Fit(hwnd, c);
       return 0;
     case WM_GETFONT:
       return c.font;

@@ -39,10 +39,10 @@ int ShowDialog(const ShownTemplate& t, HINSTANCE inst, HWND owner, w32::DLGPROC 
 // that the record is found by its window (a hook may show another dialog)
 // and let go at WM_NCDESTROY, the hook has each message first, and the Help
 // button sends HELPMSGSTRING to the owner. Answers the record for a
-// WM_COMMAND left to the dialog, else null with the procedure's answer in
-// `*answer`. `Record` has `started` (set once the hook had WM_INITDIALOG),
-// Hook() (the caller's hook once started, or null), Caller() (the
-// caller's structure) and Owner().
+// message left to the dialog (WM_COMMAND, owner drawing ...), else null
+// with the procedure's answer in `*answer`. `Record` has `started` (set
+// once the hook had WM_INITDIALOG), Hook() (the caller's hook once
+// started, or null), Caller() (the caller's structure) and Owner().
 template <typename Record>
 Record* HookFirst(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l, void (*init)(HWND, Record&), LRESULT* answer) {
   static std::vector<std::pair<HWND, Record*>> shown;
@@ -66,8 +66,7 @@ Record* HookFirst(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l, void (*init)(HW
     *answer = TRUE;
     return nullptr;
   }
-  if (msg != WM_COMMAND) return nullptr;
-  if (LOWORD(static_cast<DWORD>(w)) == kPshHelp) {
+  if (msg == WM_COMMAND && LOWORD(static_cast<DWORD>(w)) == kPshHelp) {
     SendMessage(r->Owner(), RegisterWindowMessage(HELPMSGSTRING), dlg, r->Caller());
     *answer = TRUE;
     return nullptr;

@@ -13,13 +13,12 @@
 
 namespace win::ctl {
 
-void RegisterControl(const char* name, w32::WNDPROC proc, user::ControlKind kind, UINT style, HCURSOR cursor) {
+void RegisterControl(const char* name, w32::WNDPROC proc, user::ControlKind kind, UINT style, LPCSTR cursor) {
   w32::WNDCLASS wc{};
   wc.style = style | CS_GLOBALCLASS;
   wc.lpfnWndProc = proc;
-  wc.hCursor = cursor;
   wc.lpszClassName = name;
-  user::RegisterSystemClass(wc);
+  user::RegisterSystemClass(wc, cursor);
   if (kind != user::ControlKind::none) user::RegisterControlProc(proc, kind);
 }
 

@@ -9,14 +9,16 @@
 #include "user/msgform.h"
 #include "win/controls.h"
 #include "win/font.h"
+#include "win/resource.h"
 #include "win/window.h"
 
 namespace win::ctl {
 
 // Registers a control class of the platform in the Win32 form, known to the
-// translation as `kind` (its WM_USER+n messages of 16-bit callers).
+// translation as `kind` (its WM_USER+n messages of 16-bit callers), with a
+// built-in cursor (IDC_*) as its class cursor.
 void RegisterControl(const char* name, w32::WNDPROC proc, user::ControlKind kind, UINT style = 0,
-                     HCURSOR cursor = 0);
+                     LPCSTR cursor = IDC_ARROW);
 
 // The state of each window of one control class, made at WM_NCCREATE and
 // dropped at WM_NCDESTROY.

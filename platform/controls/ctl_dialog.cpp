@@ -389,7 +389,7 @@ void RegisterDialog() {
   wc.lpfnWndProc = DialogClassProc;
   wc.cbWndExtra = DLGWINDOWEXTRA;
   wc.lpszClassName = "#32770";
-  user::RegisterSystemClass(wc);
+  user::RegisterSystemClass(wc, IDC_ARROW);
 }
 }  // namespace ctl
 

@@ -11,6 +11,18 @@
 // is cut to what fits and sends EN_MAXTEXT. A password edit shows its
 // character in place of each one and gives nothing to the clipboard.
 // Tab stops (EM_SETTABSTOPS) are in dialog units, as 16-bit integers.
+//
+// The text also lives in a moveable block of a local heap, written after
+// every change: the heap of the segment named as the edit's instance when it
+// holds one (an input field's own block), else a small segment the edit makes
+// for itself. A change that does not fit the heap is refused with
+// EN_ERRSPACE. A multi-line edit hands its block out (EM_GETHANDLE) and takes
+// one of the same heap in its place (EM_SETHANDLE); the block it holds is
+// freed with the edit.
+//
+// The window's own scroll bars keep their range of 0 to 100 and show where
+// the first line shown and the left edge lie, in hundredths of the text: a
+// thumb dragged or set to 50 goes to the middle.
 #include <strings.h>
 
 #include <algorithm>
@@ -29,6 +41,7 @@
 #include "win/gdiobj.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/localheap.h"
 #include "win/memory.h"
 #include "win/paint.h"
 #include "win/rgn.h"
@@ -40,6 +53,7 @@ namespace win::ctl {
 namespace {
 
 constexpr std::size_t kDefaultLimit = 30000;
+constexpr DWORD kOwnHeap = 256;  // the segment of an edit whose instance has no heap
 
 struct LineSpan {
   std::size_t start;
@@ -76,6 +90,10 @@ struct Edit {
   int firstLine = 0;
   int xOffset = 0;
   bool vbar = false, hbar = false;  // made with its scroll bars
+  // where the text is kept
+  SEL heap = 0;
+  bool ownHeap = false;  // made for this edit
+  HLOCAL block = 0;      // the text and a zero
 };
 
 Instances<Edit>& All() {
@@ -84,6 +102,70 @@ Instances<Edit>& All() {
 }
 
 bool Multi(HWND hwnd) { return (Style(hwnd) & ES_MULTILINE) != 0; }
+
+// --- the text's block ---
+
+// The edit's heap as the one of the Local* calls for a scope.
+class InHeap {
+ public:
+  explicit InHeap(const Edit& e) : saved_(SetLocalSegment(e.heap)) {}
+  ~InHeap() { SetLocalSegment(saved_); }
+  InHeap(const InHeap&) = delete;
+  InHeap& operator=(const InHeap&) = delete;
+
+ private:
+  SEL saved_;
+};
+
+bool MakeHeap(Edit& e, HINSTANCE inst) {
+  if (HasLocalHeap(inst)) {
+    e.heap = inst;
+    return true;
+  }
+  e.heap = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, kOwnHeap);
+  e.ownHeap = e.heap && LocalInit(e.heap, 0, kOwnHeap - 16);
+  if (!e.ownHeap && e.heap) GlobalFree(e.heap);
+  if (!e.ownHeap) e.heap = 0;
+  return e.ownHeap;
+}
+
+// Writes `text` into the block, grown or shrunk to fit; false when the heap
+// has no room for it (the block is then as it was).
+bool Store(Edit& e, const std::string& text) {
+  if (text.size() >= 0xFFFF) return false;
+  InHeap in(e);
+  UINT bytes = static_cast<UINT>(text.size() + 1);
+  HLOCAL h = e.block ? LocalReAlloc(e.block, bytes, LMEM_MOVEABLE) : LocalAlloc(LMEM_MOVEABLE, bytes);
+  if (!h) return false;
+  e.block = h;
+  auto* p = static_cast<char*>(LocalLock(h));
+  if (!p) return false;
+  std::memcpy(p, text.data(), text.size());
+  p[text.size()] = 0;
+  LocalUnlock(h);
+  return true;
+}
+
+void FreeText(Edit& e) {
+  {
+    InHeap in(e);
+    if (e.block) LocalFree(e.block);
+  }
+  if (e.ownHeap) GlobalFree(e.heap);
+}
+
+// The text of a block of the edit's heap (a block without memory is empty);
+// false for a handle that names none.
+bool ReadBlock(const Edit& e, HLOCAL h, std::string* text) {
+  InHeap in(e);
+  if (LocalFlags(h) & LMEM_INVALID_HANDLE) return false;
+  text->clear();
+  if (const char* p = static_cast<const char*>(LocalLock(h))) {
+    text->assign(p, strnlen(p, LocalSize(h)));
+    LocalUnlock(h);
+  }
+  return true;
+}
 std::size_t SelMin(const Edit& e) { return std::min(e.anchor, e.caret); }
 std::size_t SelMax(const Edit& e) { return std::max(e.anchor, e.caret); }
 
@@ -281,19 +363,22 @@ void ScrollToCaret(HWND hwnd, Edit& e) {
   if (e.xOffset != oldX) Notify(hwnd, EN_HSCROLL);
 }
 
+int Widest(const Edit& e) {
+  int w = 0;
+  for (const LineSpan& ln : e.lines) w = std::max(w, Width(e, ln));
+  return w;
+}
+
+int LastLine(const Edit& e) { return std::max(0, static_cast<int>(e.lines.size()) - 1); }
+
+// Hundredths of `whole`, and back.
+int Percent(int part, int whole) { return whole > 0 ? std::clamp(part * 100 / whole, 0, 100) : 0; }
+int OfPercent(int percent, int whole) { return (std::clamp(percent, 0, 100) * whole + 50) / 100; }
+
 // The window's own scroll bars show where the text is.
 void SetBars(HWND hwnd, const Edit& e) {
-  if (e.vbar) {
-    SetScrollRange(hwnd, SB_VERT, 0, std::max(0, static_cast<int>(e.lines.size()) - 1), FALSE);
-    SetScrollPos(hwnd, SB_VERT, e.firstLine, TRUE);
-  }
-  if (e.hbar) {
-    int w = 0;
-    for (const LineSpan& ln : e.lines) w = std::max(w, Width(e, ln));
-    int unit = std::max<int>(1, e.widths[static_cast<int>('x')]);
-    SetScrollRange(hwnd, SB_HORZ, 0, w / unit, FALSE);
-    SetScrollPos(hwnd, SB_HORZ, e.xOffset / unit, TRUE);
-  }
+  if (e.vbar) SetScrollPos(hwnd, SB_VERT, Percent(e.firstLine, LastLine(e)), TRUE);
+  if (e.hbar) SetScrollPos(hwnd, SB_HORZ, Percent(e.xOffset, Widest(e)), TRUE);
 }
 
 void Refresh(HWND hwnd, Edit& e) {
@@ -359,7 +444,8 @@ bool Replace(HWND hwnd, Edit& e, std::string s, bool typing, bool keepUndo = tru
     maxed = true;
   }
   if (maxed) Notify(hwnd, EN_MAXTEXT);
-  if (e.text == before.text) {
+  if (e.text == before.text || !Store(e, e.text)) {
+    if (e.text != before.text) Notify(hwnd, EN_ERRSPACE);
     e.text = before.text;
     Layout(hwnd, e);
     return false;
@@ -415,6 +501,10 @@ void Paste(HWND hwnd, Edit& e) {
 
 void Undo(HWND hwnd, Edit& e) {
   if (!e.canUndo || ReadOnly(hwnd)) return;
+  if (!Store(e, e.undo.text)) {
+    Notify(hwnd, EN_ERRSPACE);
+    return;
+  }
   Snapshot now{e.text, e.anchor, e.caret};
   e.text = e.undo.text;
   e.anchor = e.undo.anchor;
@@ -427,14 +517,44 @@ void Undo(HWND hwnd, Edit& e) {
   Notify(hwnd, EN_CHANGE);
 }
 
-void SetText(HWND hwnd, Edit& e, const char* s) {
-  e.text = Convert(hwnd, s ? s : "");
-  if (e.text.size() > e.limit) e.text.resize(e.limit);
+// A new text in place of the old: the caret at its start, nothing to undo,
+// not modified.
+void TakeText(HWND hwnd, Edit& e, std::string text) {
+  e.text = std::move(text);
   e.anchor = e.caret = 0;
   e.firstLine = e.xOffset = 0;
   e.canUndo = e.typing = false;
   e.modified = false;
   Layout(hwnd, e);
+}
+
+// False (EN_ERRSPACE sent) when the heap has no room for the text.
+bool SetText(HWND hwnd, Edit& e, const char* s) {
+  std::string text = Convert(hwnd, s ? s : "");
+  if (text.size() > e.limit) text.resize(e.limit);
+  if (!Store(e, text)) {
+    Notify(hwnd, EN_ERRSPACE);
+    return false;
+  }
+  TakeText(hwnd, e, std::move(text));
+  return true;
+}
+
+// A block of the edit's heap holds the text from now on (the one it held
+// is the caller's to free). A handle that names no block changes nothing.
+void SetHandle(HWND hwnd, Edit& e, HLOCAL h) {
+  std::string text;
+  if (!Multi(hwnd) || !ReadBlock(e, h, &text)) return;
+  HLOCAL held = e.block;
+  e.block = h;
+  if (!Store(e, text)) {  // a block without memory gets some
+    e.block = held;
+    Notify(hwnd, EN_ERRSPACE);
+    return;
+  }
+  TakeText(hwnd, e, std::move(text));
+  Refresh(hwnd, e);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 // --- moving ---
@@ -597,8 +717,7 @@ void SetSel(HWND hwnd, Edit& e, std::intptr_t start, std::intptr_t end) {
 }
 
 void Scroll(HWND hwnd, Edit& e, int lines, int pixels) {
-  int maxFirst = std::max(0, static_cast<int>(e.lines.size()) - 1);
-  int first = std::clamp(e.firstLine + lines, 0, maxFirst);
+  int first = std::clamp(e.firstLine + lines, 0, LastLine(e));
   int x = std::max(0, e.xOffset + pixels);
   if (first == e.firstLine && x == e.xOffset) return;
   e.firstLine = first;
@@ -616,13 +735,16 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     e->vbar = (cs->style & WS_VSCROLL) != 0;
     e->hbar = (cs->style & WS_HSCROLL) != 0;
     Measure(hwnd, *e);
-    SetText(hwnd, *e, cs->lpszName);
-    return 1;
+    if (MakeHeap(*e, cs->hInstance) && SetText(hwnd, *e, cs->lpszName)) return 1;
+    if (e->heap) FreeText(*e);
+    All().Drop(hwnd);
+    return 0;
   }
   Edit* e = All().Get(hwnd);
   if (!e) return w32::DefWindowProc(hwnd, msg, w, l);
   switch (msg) {
     case WM_NCDESTROY:
+      FreeText(*e);
       All().Drop(hwnd);
       break;
     case WM_GETDLGCODE: {
@@ -639,7 +761,7 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return code | DLGC_WANTALLKEYS;
     }
     case WM_SETTEXT:
-      SetText(hwnd, *e, reinterpret_cast<const char*>(l));
+      if (!SetText(hwnd, *e, reinterpret_cast<const char*>(l))) return 0;
       if (!Multi(hwnd)) Notify(hwnd, EN_UPDATE);
       Refresh(hwnd, *e);
       if (!Multi(hwnd)) Notify(hwnd, EN_CHANGE);
@@ -667,6 +789,8 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return e->font;
     case WM_SIZE:
       Layout(hwnd, *e);
+      e->firstLine = std::min(e->firstLine, LastLine(*e));
+      SetBars(hwnd, *e);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_ENABLE:
@@ -763,10 +887,16 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
         case 2: step = -page; break;  // SB_PAGEUP
         case 3: step = page; break;   // SB_PAGEDOWN
         case 4:                       // SB_THUMBPOSITION
-        case 5:                       // SB_THUMBTRACK
-          step = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(w))) -
-                 (msg == WM_VSCROLL ? e->firstLine : e->xOffset / std::max<int>(1, e->widths[static_cast<int>('x')]));
+        case 5: {                     // SB_THUMBTRACK: hundredths of the text
+          int at = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(w)));
+          if (msg == WM_HSCROLL) {
+            Notify(hwnd, EN_HSCROLL);
+            Scroll(hwnd, *e, 0, OfPercent(at, Widest(*e)) - e->xOffset);
+            return 0;
+          }
+          step = OfPercent(at, LastLine(*e)) - e->firstLine;
           break;
+        }
         case 6: step = -static_cast<int>(e->lines.size()); break;  // SB_TOP
         case 7: step = static_cast<int>(e->lines.size()); break;   // SB_BOTTOM
         default: break;
@@ -880,6 +1010,11 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return static_cast<unsigned char>(e->password);
     case w32::EM_GETFIRSTVISIBLELINE:
       return Multi(hwnd) ? e->firstLine : 0;
+    case w32::EM_GETHANDLE:
+      return Multi(hwnd) ? e->block : 0;
+    case w32::EM_SETHANDLE:
+      SetHandle(hwnd, *e, static_cast<HLOCAL>(w));
+      return 0;
     case w32::EM_SETREADONLY:
       SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(w ? Style(hwnd) | ES_READONLY : Style(hwnd) & ~ES_READONLY));
       return 1;
@@ -891,6 +1026,6 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
 
 }  // namespace
 
-void RegisterEdit() { RegisterControl("EDIT", EditProc, user::ControlKind::edit, CS_DBLCLKS); }
+void RegisterEdit() { RegisterControl("EDIT", EditProc, user::ControlKind::edit, CS_DBLCLKS, IDC_IBEAM); }
 
 }  // namespace win::ctl

@@ -2,6 +2,13 @@
 // platform laid out from a template in code (or the caller's, with the same
 // control ids) and driven by its own procedure over the DOS file services,
 // the caller's hook first.
+//
+// The directory list is a tree drawn by the dialog (owner-drawn): the
+// folders from the drive's root down to the current one, open and each
+// indented under the one before, then the current folder's subfolders,
+// closed, one step further in. Each item's data is its depth (low word) and
+// whether it is open (high word 0) or closed (1). The drive list shows each
+// mapped drive as its picture and "x: ", the item's data being its kind.
 #include <strings.h>
 
 #include <algorithm>
@@ -11,18 +18,36 @@
 
 #include "controls/ctl_commdlg.h"
 #include "controls/ctl_common.h"
+#include "controls/ctl_filepics.h"
 #include "controls/dlg_template.h"
 #include "win/commdlg.h"
+#include "win/dc.h"
 #include "win/dialog.h"
 #include "win/dos.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/input.h"
+#include "win/paint.h"
+#include "win/session.h"
+#include "win/syscolor.h"
+#include "win/text.h"
 
 namespace win {
 namespace {
+
+using ctl::DrawFilePicture;
+using ctl::DrivePicture;
+using ctl::FilePicture;
+using ctl::kFilePictureHeight;
+using ctl::kFilePictureWidth;
 
 DWORD g_error = 0;
 
 
 constexpr BYTE kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kList = 0x83, kCombo = 0x85;
+constexpr int kIndent = 8;       // a folder's picture lies this much right of its parent's
+constexpr WORD kOpen = 0, kClosed = 1;
+constexpr int kCheckBox = 13 + 4;  // a check box's square and the gap before its text
 
 struct FileDialog {
   OPENFILENAME* ofn;
@@ -51,10 +76,55 @@ std::string Upper(std::string s) {
   return s;
 }
 
-void Fill(HWND dlg, FileDialog& f) {
-  HWND files = GetDlgItem(dlg, kOfnFiles), dirs = GetDlgItem(dlg, kOfnDirs);
-  SendMessage(files, LB_RESETCONTENT, 0, 0);
+// The folders of a path from the root down: "C:\A\B" gives "c:\", "a", "b".
+std::vector<std::string> Folders(const std::string& folder) {
+  std::vector<std::string> out{Lower(folder.substr(0, 3))};
+  for (std::size_t at = 3; at < folder.size();) {
+    std::size_t end = folder.find('\\', at);
+    if (end == std::string::npos) end = folder.size();
+    if (end > at) out.push_back(Lower(folder.substr(at, end - at)));
+    at = end + 1;
+  }
+  return out;
+}
+
+void AddDir(HWND dirs, const std::string& name, int depth, WORD kind) {
+  LRESULT i = SendMessage(dirs, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  if (i >= 0) SendMessage(dirs, LB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(MAKELONG(depth, kind)));
+}
+
+void FillDirs(HWND dlg, const FileDialog& f) {
+  HWND dirs = GetDlgItem(dlg, kOfnDirs);
+  SendMessage(dirs, WM_SETREDRAW, FALSE, 0);
   SendMessage(dirs, LB_RESETCONTENT, 0, 0);
+  std::vector<std::string> path = Folders(f.folder);
+  for (std::size_t i = 0; i < path.size(); ++i) AddDir(dirs, path[i], static_cast<int>(i), kOpen);
+  std::vector<std::string> subs;
+  dos::FindBuffer fb{};
+  for (WORD e = dos::FindFirst(Join(f.folder, "*.*").c_str(), dos::ATTR_DIRECTORY, &fb); e == 0; e = dos::FindNext(&fb))
+    if ((fb.attrib & dos::ATTR_DIRECTORY) && fb.name[0] != '.') subs.push_back(Lower(fb.name));
+  std::sort(subs.begin(), subs.end());
+  for (const std::string& s : subs) AddDir(dirs, s, static_cast<int>(path.size()), kClosed);
+  SendMessage(dirs, LB_SETCURSEL, static_cast<WPARAM>(path.size() - 1), 0);
+  SendMessage(dirs, WM_SETREDRAW, TRUE, 0);
+}
+
+// The folder an item of the directory list stands for.
+std::string DirOf(HWND dlg, const FileDialog& f, int i) {
+  HWND dirs = GetDlgItem(dlg, kOfnDirs);
+  char buf[64] = {};
+  if (SendMessage(dirs, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf)) <= 0) return {};
+  DWORD data = static_cast<DWORD>(SendMessage(dirs, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+  if (HIWORD(data) == kClosed) return Join(f.folder, buf);
+  std::vector<std::string> path = Folders(f.folder);
+  std::string out = f.folder.substr(0, 3);
+  for (std::size_t k = 1; k <= LOWORD(data) && k < path.size(); ++k) out = Join(out, path[k]);
+  return out;
+}
+
+void Fill(HWND dlg, FileDialog& f) {
+  HWND files = GetDlgItem(dlg, kOfnFiles);
+  SendMessage(files, LB_RESETCONTENT, 0, 0);
   dos::FindBuffer fb{};
   // A pattern may hold several, separated by ';'.
   std::size_t at = 0;
@@ -71,16 +141,94 @@ void Fill(HWND dlg, FileDialog& f) {
     if (semi == std::string::npos) break;
     at = semi + 1;
   }
-  if (f.folder.size() > 3) SendMessage(dirs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[..]"));
-  for (WORD e = dos::FindFirst(Join(f.folder, "*.*").c_str(), dos::ATTR_DIRECTORY, &fb); e == 0; e = dos::FindNext(&fb)) {
-    if (!(fb.attrib & dos::ATTR_DIRECTORY) || fb.name[0] == '.') continue;
-    std::string d = "[" + Lower(fb.name) + "]";
-    SendMessage(dirs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.c_str()));
-  }
+  FillDirs(dlg, f);
   SetDlgItemText(dlg, kOfnFolder, Lower(f.folder).c_str());
   HWND drives = GetDlgItem(dlg, kOfnDrives);
-  char want[8] = {'[', '-', static_cast<char>(std::tolower(f.folder[0])), '-', ']', 0};
+  char want[3] = {static_cast<char>(std::tolower(f.folder[0])), ':', 0};
   SendMessage(drives, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(want));
+}
+
+// --- the owner-drawn items ---
+
+// A picture, then the text, highlighted when selected and framed when it
+// has the focus.
+void DrawPictureItem(const DRAWITEMSTRUCT& d, int x, FilePicture picture, const std::string& text) {
+  HDC dc = d.hDC;
+  FillRect(dc, &d.rcItem, ctl::SysBrush(COLOR_WINDOW));
+  DrawFilePicture(dc, x, (d.rcItem.top + d.rcItem.bottom - kFilePictureHeight) / 2, picture);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SIZE extent{};
+  GetTextExtentPoint(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  int left = x + kFilePictureWidth + 3;
+  RECT t{static_cast<std::int16_t>(left), d.rcItem.top,
+         static_cast<std::int16_t>(std::min<int>(d.rcItem.right, left + extent.cx + 4)), d.rcItem.bottom};
+  bool selected = (d.itemState & ODS_SELECTED) != 0;
+  SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  ExtTextOut(dc, left + 2, (d.rcItem.top + d.rcItem.bottom - tm.tmHeight) / 2, ETO_OPAQUE | ETO_CLIPPED, &t,
+             text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  if (d.itemState & ODS_FOCUS) DrawFocusRect(dc, &t);
+}
+
+bool DrawItem(const DRAWITEMSTRUCT& d) {
+  if (static_cast<std::int16_t>(d.itemID) < 0) return false;
+  char buf[64] = {};
+  if (d.CtlID == kOfnDirs) {
+    SendMessage(d.hwndItem, LB_GETTEXT, d.itemID, reinterpret_cast<LPARAM>(buf));
+    FilePicture picture = HIWORD(d.itemData) == kClosed ? FilePicture::closedFolder : FilePicture::openFolder;
+    DrawPictureItem(d, d.rcItem.left + 2 + LOWORD(d.itemData) * kIndent, picture, buf);
+    return true;
+  }
+  if (d.CtlID == kOfnDrives) {
+    SendMessage(d.hwndItem, CB_GETLBTEXT, d.itemID, reinterpret_cast<LPARAM>(buf));
+    DrawPictureItem(d, d.rcItem.left + 2, DrivePicture(static_cast<UINT>(d.itemData)), buf);
+    return true;
+  }
+  return false;
+}
+
+// The tree's pictures take more room than a line of text.
+void FitItems(HWND dlg) {
+  HWND dirs = GetDlgItem(dlg, kOfnDirs), drives = GetDlgItem(dlg, kOfnDrives);
+  int font = ctl::FontMetrics(dirs, static_cast<HFONT>(SendMessage(dirs, WM_GETFONT, 0, 0))).tmHeight;
+  int h = std::max(font, kFilePictureHeight + 2);
+  if (dirs) SendMessage(dirs, LB_SETITEMHEIGHT, 0, MAKELONG(h, 0));
+  if (drives) SendMessage(drives, CB_SETITEMHEIGHT, 0, MAKELONG(h, 0));
+}
+
+// The 3.1 layout gives "Read Only" its width in dialog units: in a font
+// wider than the system's, the box takes the room up to the dialog's edge,
+// and what it still lacks from the gap left of it (up to the directory list).
+void FitReadOnly(HWND dlg) {
+  HWND box = GetDlgItem(dlg, kOfnReadOnly);
+  if (!box) return;
+  char text[32];
+  GetWindowText(box, text, sizeof text);
+  std::string shown;
+  for (const char* p = text; *p; ++p)
+    if (*p != '&' || p[1] == '&') shown += *p;
+  HDC dc = GetDC(box);
+  HGDIOBJ old = SelectObject(dc, ctl::FontOr(static_cast<HFONT>(SendMessage(box, WM_GETFONT, 0, 0))));
+  SIZE extent{};
+  GetTextExtentPoint(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(box, dc);
+  auto inDialog = [dlg](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    ScreenToClient(dlg, reinterpret_cast<POINT*>(&r.left));
+    ScreenToClient(dlg, reinterpret_cast<POINT*>(&r.right));
+    return r;
+  };
+  RECT r = inDialog(box), room;
+  GetClientRect(dlg, &room);
+  int need = kCheckBox + extent.cx + 2;
+  if (r.right - r.left >= need) return;
+  int right = room.right - 1;
+  int leftmost = GetDlgItem(dlg, kOfnDirs) ? inDialog(GetDlgItem(dlg, kOfnDirs)).right + 2 : r.left;
+  int left = std::max(leftmost, std::min<int>(r.left, right - need));
+  SetWindowPos(box, 0, left, r.top, right - left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool ChangeFolder(HWND dlg, FileDialog& f, const std::string& to) {
@@ -257,12 +405,14 @@ void Init(HWND dlg, FileDialog& f) {
   SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   // Drives: each mapped one.
   HWND drives = GetDlgItem(dlg, kOfnDrives);
-  for (BYTE d = 1; d <= 26; ++d) {
-    char cur[64];
-    if (dos::GetCurrentDir(d, cur)) continue;
-    char name[8] = {'[', '-', static_cast<char>('a' + d - 1), '-', ']', 0};
-    SendMessage(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const session::Drive* d = session::DriveOf(letter);
+    if (!d) continue;
+    char name[4] = {static_cast<char>(std::tolower(letter)), ':', ' ', 0};
+    LRESULT i = SendMessage(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    if (i >= 0) SendMessage(drives, CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(d->kind));
   }
+  FitItems(dlg);
   std::string start = o.lpstrInitialDir && *o.lpstrInitialDir ? o.lpstrInitialDir : ".";
   if (!ChangeFolder(dlg, f, start)) ChangeFolder(dlg, f, ".");
   std::string initial = o.lpstrFile && *o.lpstrFile ? o.lpstrFile : Lower(f.pattern);
@@ -270,6 +420,7 @@ void Init(HWND dlg, FileDialog& f) {
   if (o.lpstrTitle) SetWindowText(dlg, o.lpstrTitle);
   CheckDlgButton(dlg, kOfnReadOnly, (o.Flags & OFN_READONLY) ? 1 : 0);
   if (o.Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(dlg, kOfnReadOnly), SW_HIDE);
+  if (!(o.Flags & (OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE))) FitReadOnly(dlg);
 }
 
 // The file list's selection into the edit (with several: their names
@@ -302,11 +453,15 @@ LRESULT FileProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
   FileDialog* found = ctl::HookFirst(dlg, msg, w, l, Init, &answer);
   if (!found) return answer;
   FileDialog& f = *found;
+  if (msg == WM_DRAWITEM) return DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(l)) ? TRUE : FALSE;
+  if (msg != WM_COMMAND) return FALSE;
   int id = LOWORD(static_cast<DWORD>(w)), code = HIWORD(static_cast<DWORD>(w));
   char buf[64];
+  HWND dirs = GetDlgItem(dlg, kOfnDirs);
   switch (id) {
-    case IDOK:
-      Accept(dlg, f);
+    case IDOK:  // in the directory list, Enter opens the folder selected
+      if (dirs && GetFocus() == dirs) ChangeFolder(dlg, f, DirOf(dlg, f, static_cast<int>(SendMessage(dirs, LB_GETCURSEL, 0, 0))));
+      else Accept(dlg, f);
       return TRUE;
     case IDCANCEL:
       EndDialog(dlg, 0);
@@ -316,13 +471,7 @@ LRESULT FileProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
       if (code == LBN_DBLCLK) Accept(dlg, f);
       return TRUE;
     case kOfnDirs:
-      if (code == LBN_DBLCLK) {
-        int i = static_cast<int>(SendDlgItemMessage(dlg, kOfnDirs, LB_GETCURSEL, 0, 0));
-        if (i >= 0 && SendDlgItemMessage(dlg, kOfnDirs, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf)) > 2) {
-          std::string name(buf + 1, std::strlen(buf) - 2);
-          ChangeFolder(dlg, f, Join(f.folder, name));
-        }
-      }
+      if (code == LBN_DBLCLK) ChangeFolder(dlg, f, DirOf(dlg, f, static_cast<int>(SendMessage(dirs, LB_GETCURSEL, 0, 0))));
       return TRUE;
     case kOfnTypes:
       if (code == CBN_SELCHANGE) {
@@ -338,8 +487,8 @@ LRESULT FileProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case kOfnDrives:
       if (code == CBN_SELCHANGE) {
         int i = static_cast<int>(SendDlgItemMessage(dlg, kOfnDrives, CB_GETCURSEL, 0, 0));
-        if (i >= 0 && SendDlgItemMessage(dlg, kOfnDrives, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf)) > 2) {
-          char drive[4] = {static_cast<char>(std::toupper(buf[2])), ':', 0, 0};
+        if (i >= 0 && SendDlgItemMessage(dlg, kOfnDrives, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf)) >= 2) {
+          char drive[4] = {static_cast<char>(std::toupper(buf[0])), ':', 0, 0};
           char cur[64] = {};
           dos::GetCurrentDir(static_cast<BYTE>(drive[0] - 'A' + 1), cur);
           ChangeFolder(dlg, f, std::string(drive) + "\\" + cur);
@@ -372,14 +521,19 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
                    "MS Sans Serif");
   t.Item(kStatic, "File &Name:", 1090, SS_LEFT, 6, 6, 76, 9)
       .Item(kEdit, "", kOfnEdit, WS_BORDER | WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, 6, 16, 90, 12)
-      .Item(kList, "", kOfnFiles, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY | multi, 6, 32, 90, 68)
+      .Item(kList, "", kOfnFiles, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY | LBS_DISABLENOSCROLL | multi,
+            6, 32, 90, 68)
       .Item(kStatic, "&Directories:", 1091, SS_LEFT, 110, 6, 92, 9)
       .Item(kStatic, "", kOfnFolder, SS_LEFT | SS_NOPREFIX, 110, 18, 92, 9)
-      .Item(kList, "", kOfnDirs, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 110, 32, 92, 68)
+      .Item(kList, "", kOfnDirs,
+            WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_DISABLENOSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+            110, 32, 92, 68)
       .Item(kStatic, "List Files of &Type:", 1089, SS_LEFT, 6, 104, 90, 9)
       .Item(kCombo, "", kOfnTypes, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 6, 114, 90, 36)
       .Item(kStatic, "Dri&ves:", 1092, SS_LEFT, 110, 104, 92, 9)
-      .Item(kCombo, "", kOfnDrives, CBS_DROPDOWNLIST | CBS_SORT | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 110, 114, 92, 68)
+      .Item(kCombo, "", kOfnDrives,
+            CBS_DROPDOWNLIST | CBS_SORT | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 110,
+            114, 92, 68)
       .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 208, 6, 50, 14)
       .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 208, 24, 50, 14)
       .Item(kButton, "&Help", kPshHelp, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 208, 46, 50, 14,

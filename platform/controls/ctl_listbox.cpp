@@ -12,6 +12,13 @@
 // WM_CHARTOITEM for a list without texts). LBN_SELCHANGE and LBN_DBLCLK go
 // to the parent with LBS_NOTIFY, for what the user does only. Without
 // LBS_NOINTEGRALHEIGHT the list's height is cut to whole items.
+//
+// The list scrolls no further than its last page shows whole. Its window
+// scroll bars follow: the vertical one (the horizontal one of a list in
+// columns) runs from 0 to the last top item (column), the horizontal one of
+// a list given an extent (LB_SETHORIZONTALEXTENT) from 0 to what passes the
+// client's width, in pixels. A bar with nothing to scroll hides, or shows
+// disabled with LBS_DISABLENOSCROLL.
 #include <strings.h>
 
 #include <algorithm>
@@ -50,10 +57,11 @@ struct List {
   int top = 0;
   int itemHeight = 16;
   int columnWidth = 0;
-  int extent = 0;
+  int extent = 0;    // LB_SETHORIZONTALEXTENT: the width the items may take
+  int xOffset = 0;   // pixels scrolled to the left
   bool focus = false;
   bool tracking = false;
-  bool bar = false;  // made with its scroll bar (it hides while all items show)
+  bool vbar = false, hbar = false;  // made with its scroll bars
   HFONT font = 0;
 };
 
@@ -101,7 +109,9 @@ RECT ItemRect(HWND hwnd, const List& l, int i) {
     for (int k = l.top; k < i; ++k) y += ItemHeight(hwnd, l, k);
   else
     for (int k = i; k < l.top; ++k) y -= ItemHeight(hwnd, l, k);
-  return {0, static_cast<std::int16_t>(y), c.right, static_cast<std::int16_t>(y + ItemHeight(hwnd, l, i))};
+  int right = std::max<int>(c.right, l.extent) - l.xOffset;
+  return {static_cast<std::int16_t>(-l.xOffset), static_cast<std::int16_t>(y), static_cast<std::int16_t>(right),
+          static_cast<std::int16_t>(y + ItemHeight(hwnd, l, i))};
 }
 
 int ItemAt(HWND hwnd, const List& l, int x, int y) {
@@ -176,19 +186,52 @@ void Paint(HWND hwnd, HDC dc, List& l) {
   SelectObject(dc, old);
 }
 
-// The window's scroll bar shows the top item (or column).
-void SetBar(HWND hwnd, const List& l) {
-  DWORD style = Style(hwnd);
-  int bar = (style & LBS_MULTICOLUMN) ? SB_HORZ : SB_VERT;
-  if (!l.bar) return;
-  int step = (style & LBS_MULTICOLUMN) ? Rows(hwnd, l) : 1;
-  int last = std::max(0, (Count(l) - PageItems(hwnd, l) + step - 1) / step);
-  SetScrollRange(hwnd, bar, 0, last, FALSE);
-  SetScrollPos(hwnd, bar, l.top / step, TRUE);
+// The last top item: from it the last page shows whole (in columns: the
+// first item of the last column that lets the last one show).
+int LastTop(HWND hwnd, const List& l) {
+  if (Style(hwnd) & LBS_MULTICOLUMN) {
+    int rows = Rows(hwnd, l), cols = std::max(1, Client(hwnd).right / ColumnWidth(hwnd, l));
+    int columns = (Count(l) + rows - 1) / rows;
+    return std::max(0, columns - cols) * rows;
+  }
+  int h = Client(hwnd).bottom, t = Count(l);
+  while (t > 0 && h >= ItemHeight(hwnd, l, t - 1)) h -= ItemHeight(hwnd, l, --t);
+  return std::min(t, std::max(0, Count(l) - 1));
+}
+
+int LastOffset(HWND hwnd, const List& l) {
+  if (Style(hwnd) & LBS_MULTICOLUMN) return 0;
+  return std::max(0, l.extent - Client(hwnd).right);
+}
+
+void Hold(HWND hwnd, List& l) {
+  l.top = std::clamp(l.top, 0, LastTop(hwnd, l));
+  l.xOffset = std::clamp(l.xOffset, 0, LastOffset(hwnd, l));
+}
+
+// One window scroll bar at `pos` of 0..last.
+void ShowBar(HWND hwnd, int bar, int last, int pos) {
+  if (last > 0 || !(Style(hwnd) & LBS_DISABLENOSCROLL)) {
+    SetScrollRange(hwnd, bar, 0, last, FALSE);
+    EnableScrollBar(hwnd, bar, ESB_ENABLE_BOTH);
+  } else {
+    EnableScrollBar(hwnd, bar, ESB_DISABLE_BOTH);
+  }
+  SetScrollPos(hwnd, bar, pos, TRUE);
+}
+
+// The window's scroll bars show the top item (or column) and the offset.
+void SetBars(HWND hwnd, List& l) {
+  Hold(hwnd, l);
+  bool columns = (Style(hwnd) & LBS_MULTICOLUMN) != 0;
+  int rows = columns ? Rows(hwnd, l) : 1;
+  if (l.vbar && !columns) ShowBar(hwnd, SB_VERT, LastTop(hwnd, l), l.top);
+  if (l.hbar && columns) ShowBar(hwnd, SB_HORZ, LastTop(hwnd, l) / rows, l.top / rows);
+  if (l.hbar && !columns) ShowBar(hwnd, SB_HORZ, LastOffset(hwnd, l), l.xOffset);
 }
 
 void Redraw(HWND hwnd) {
-  if (List* l = All().Get(hwnd)) SetBar(hwnd, *l);
+  if (List* l = All().Get(hwnd)) SetBars(hwnd, *l);
   if (!IsWindowVisible(hwnd) || (Style(hwnd) & LBS_NOREDRAW)) return;
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateWindow(hwnd);
@@ -208,6 +251,7 @@ void ShowItem(HWND hwnd, List& l, int i) {
   }
   if (i < l.top) l.top = i;
   while (i >= l.top + PageItems(hwnd, l) && l.top < i) ++l.top;
+  Hold(hwnd, l);
 }
 
 void Notify(HWND hwnd, UINT code, bool always = false) {
@@ -265,7 +309,6 @@ LRESULT Delete(HWND hwnd, List& l, int i) {
   if (l.sel == i) l.sel = -1;
   else if (l.sel > i) --l.sel;
   if (l.caret > i || l.caret >= Count(l)) l.caret = std::max(0, l.caret - 1);
-  l.top = std::min(l.top, std::max(0, Count(l) - 1));
   Redraw(hwnd);
   return Count(l);
 }
@@ -274,7 +317,7 @@ void Reset(HWND hwnd, List& l) {
   for (int i = 0; i < Count(l); ++i) DeleteNotice(hwnd, l, i);
   l.items.clear();
   l.sel = -1;
-  l.caret = l.anchor = l.top = 0;
+  l.caret = l.anchor = l.top = l.xOffset = 0;
   Redraw(hwnd);
 }
 
@@ -420,7 +463,9 @@ void Measure(HWND hwnd, List& l) { l.itemHeight = std::max<int>(1, FontMetrics(h
 LRESULT ListProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     DWORD s = reinterpret_cast<const CREATESTRUCT*>(lp)->style;
-    All().Make(hwnd)->bar = (s & ((s & LBS_MULTICOLUMN) ? WS_HSCROLL : WS_VSCROLL)) != 0;
+    List* made = All().Make(hwnd);
+    made->vbar = (s & WS_VSCROLL) != 0;
+    made->hbar = (s & WS_HSCROLL) != 0;
   }
   List* lst = All().Get(hwnd);
   if (!lst) return w32::DefWindowProc(hwnd, msg, w, lp);
@@ -517,19 +562,23 @@ LRESULT ListProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM lp) {
       return 0;
     case WM_VSCROLL:
     case WM_HSCROLL: {
-      int step = (style & LBS_MULTICOLUMN) ? Rows(hwnd, l) : 1;
+      bool sideways = msg == WM_HSCROLL && !(style & LBS_MULTICOLUMN);
+      int& at = sideways ? l.xOffset : l.top;
+      int step = sideways ? std::max<int>(1, FontMetrics(hwnd, l.font).tmAveCharWidth)
+                 : (style & LBS_MULTICOLUMN) ? Rows(hwnd, l) : 1;
+      int page = sideways ? Client(hwnd).right : PageItems(hwnd, l);
+      int pos = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(w)));
       switch (LOWORD(static_cast<DWORD>(w))) {
-        case 0: l.top -= step; break;
-        case 1: l.top += step; break;
-        case 2: l.top -= PageItems(hwnd, l); break;
-        case 3: l.top += PageItems(hwnd, l); break;
-        case 4:
-        case 5: l.top = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(w))) * step; break;
-        case 6: l.top = 0; break;
-        case 7: l.top = Count(l); break;
-        default: break;
+        case SB_LINEUP: at -= step; break;
+        case SB_LINEDOWN: at += step; break;
+        case SB_PAGEUP: at -= page; break;
+        case SB_PAGEDOWN: at += page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: at = sideways ? pos : pos * step; break;
+        case SB_TOP: at = 0; break;
+        case SB_BOTTOM: at = sideways ? LastOffset(hwnd, l) : LastTop(hwnd, l); break;
+        default: return 0;
       }
-      l.top = std::clamp(l.top, 0, std::max(0, Count(l) - 1));
       Redraw(hwnd);
       return 0;
     }
@@ -624,7 +673,8 @@ LRESULT ListProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM lp) {
       return n;
     }
     case w32::LB_SETHORIZONTALEXTENT:
-      l.extent = Index(w);
+      l.extent = std::max(0, Index(w));
+      Redraw(hwnd);
       return 0;
     case w32::LB_SETCOLUMNWIDTH:
       l.columnWidth = Index(w);

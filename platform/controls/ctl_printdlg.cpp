@@ -106,7 +106,7 @@ void Init(HWND dlg, Asked& a) {
 LRESULT PrintProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
   LRESULT answer;
   Asked* asked = ctl::HookFirst(dlg, msg, w, l, Init, &answer);
-  if (!asked) return answer;
+  if (!asked || msg != WM_COMMAND) return answer;
   int id = LOWORD(static_cast<DWORD>(w));
   if (id == IDCANCEL) {
     EndDialog(dlg, 0);

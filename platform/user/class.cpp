@@ -14,6 +14,7 @@
 #include "user/dcache.h"
 #include "user/msgform.h"
 #include "user/wnd.h"
+#include "win/resource.h"
 
 namespace win::user {
 namespace {
@@ -102,12 +103,16 @@ void Fill(const Class& c, WC* out) {
 Class* FindClass(HINSTANCE inst, const char* name) {
   if (Class* c = Find(inst, name, true, false, false)) return c;
   if (Class* c = Find(inst, name, false, true, false)) return c;
-  return Find(inst, name, false, false, true);
+  Class* c = Find(inst, name, false, false, true);
+  if (c && !c->cursor && c->builtinCursor) c->cursor = LoadCursor(0, c->builtinCursor);
+  return c;
 }
 
-ATOM RegisterSystemClass(const w32::WNDCLASS& wc) {
-  return Register(ProcFrom32(wc.lpfnWndProc), wc.style, wc.cbClsExtra, wc.cbWndExtra, wc.hInstance, wc.hIcon,
-                  wc.hCursor, wc.hbrBackground, wc.lpszMenuName, wc.lpszClassName, true);
+ATOM RegisterSystemClass(const w32::WNDCLASS& wc, LPCSTR cursor) {
+  ATOM atom = Register(ProcFrom32(wc.lpfnWndProc), wc.style, wc.cbClsExtra, wc.cbWndExtra, wc.hInstance, wc.hIcon,
+                       wc.hCursor, wc.hbrBackground, wc.lpszMenuName, wc.lpszClassName, true);
+  if (atom) Classes().back()->builtinCursor = cursor;
+  return atom;
 }
 
 }  // namespace win::user

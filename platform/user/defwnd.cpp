@@ -226,7 +226,8 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
       std::int16_t hit = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)));
       WORD mouse = HIWORD(static_cast<DWORD>(lParam));
       if (hit == HTCLIENT) {
-        if (!w->cls || !w->cls->cursor) return 0;
+        // Asked on a child's behalf, a parent leaves the child its own cursor.
+        if (static_cast<HWND>(wParam) != hwnd || !w->cls || !w->cls->cursor) return 0;
         SetCursor(w->cls->cursor);
         return 1;
       }

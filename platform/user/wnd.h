@@ -34,6 +34,7 @@ struct Class {
   HINSTANCE inst = 0;
   HICON icon = 0;
   HCURSOR cursor = 0;
+  LPCSTR builtinCursor = nullptr;  // a system class's cursor, loaded when the class is first looked up
   HBRUSH background = 0;
   std::string menuName;
   bool menuIsId = false;  // the menu name was MAKEINTRESOURCE(id)
@@ -92,7 +93,9 @@ Wnd* Desktop();
 Class* FindClass(HINSTANCE inst, const char* name);
 // Registers one of the platform's own classes (the desktop, the controls):
 // found from every instance, never unregistered.
-ATOM RegisterSystemClass(const w32::WNDCLASS& wc);
+// `cursor` names a built-in cursor (IDC_*), loaded when the class is first
+// looked up: the library registers its classes before any session exists.
+ATOM RegisterSystemClass(const w32::WNDCLASS& wc, LPCSTR cursor = nullptr);
 
 // Calls a window's procedure with a message in the Win32 form; translated
 // for a 16-bit procedure.

@@ -2,8 +2,9 @@
 // drives (DOS paths in and out), and the print dialog.
 //
 // The dialog lists the files of the current folder matching the chosen
-// filter's pattern (or one typed), the folder's subfolders ("[..]" to go
-// up, a double click enters) and the session's drives; OK with a name
+// filter's pattern (or one typed), the folders as a tree (from the drive's
+// root down to the current folder, then its subfolders; a double click or
+// Enter goes to the one chosen) and the session's drives; OK with a name
 // answers its full DOS path (upper case, with the default extension when it
 // has none), Cancel or Escape answers FALSE with CommDlgExtendedError 0.
 //

@@ -223,6 +223,10 @@ constexpr UINT EM_GETMODIFY = WM_USER + 8;
 constexpr UINT EM_SETMODIFY = WM_USER + 9;
 constexpr UINT EM_GETLINECOUNT = WM_USER + 10;
 constexpr UINT EM_LINEINDEX = WM_USER + 11;
+// A multi-line edit's text block (a handle of the local heap of its
+// instance's segment): wParam of EM_SETHANDLE, answer of EM_GETHANDLE.
+constexpr UINT EM_SETHANDLE = WM_USER + 12;
+constexpr UINT EM_GETHANDLE = WM_USER + 13;
 constexpr UINT EM_LINELENGTH = WM_USER + 17;
 constexpr UINT EM_REPLACESEL = WM_USER + 18;
 constexpr UINT EM_GETLINE = WM_USER + 20;
@@ -308,6 +312,8 @@ constexpr UINT EM_GETMODIFY = 0x00B8;
 constexpr UINT EM_SETMODIFY = 0x00B9;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_LINEINDEX = 0x00BB;
+constexpr UINT EM_SETHANDLE = 0x00BC;
+constexpr UINT EM_GETHANDLE = 0x00BD;
 constexpr UINT EM_LINELENGTH = 0x00C1;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_GETLINE = 0x00C4;

@@ -2,8 +2,10 @@
 // notifications, the edit child of the drop-down and simple kinds, and the
 // CB_ messages through the list.
 #include "ctl_fixture.h"
+#include "gdi/surface.h"
 #include "win/dialog.h"
 #include "win/input.h"
+#include "win/sysmetrics.h"
 #include "win/window.h"
 
 using namespace win;
@@ -133,4 +135,106 @@ TEST_F(Combos, ASimpleComboShowsItsListAndAClickFillsTheEdit) {
   SendMessage(c, CB_RESETCONTENT, 0, 0);
   EXPECT_EQ(SendMessage(c, CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Text(c), "");
+}
+
+namespace {
+
+// The first and last rows (screen) where `hwnd` shows a black pixel inside
+// the columns [x0, x1) of its client area and the rows [y0, y1).
+std::pair<int, int> InkRows(HWND hwnd, int x0, int x1, int y0, int y1) {
+  const gfx::Surface& scr = gfx::Screen();
+  int first = -1, last = -1;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      POINT p = OnScreen(hwnd, x, y);
+      if (scr.Row(p.y)[p.x] == 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+  return {first, last};
+}
+
+}  // namespace
+
+TEST_F(Combos, TheButtonSharesOneLineWithTheFaceAndShowsTheArrowOverItsBar) {
+  HWND list = Combo(CBS_DROPDOWNLIST);
+  HWND drop = Make("COMBOBOX", "", CBS_DROPDOWN, 150, 10, 120, 120, 71);
+  SendMessage(list, CB_SETCURSEL, 0, 0);  // "Bleu"
+  SetWindowText(drop, "Bleu");
+  usertest::Pump();
+  for (HWND c : {list, drop}) {
+    RECT r;
+    GetClientRect(c, &r);
+    int left = r.right - GetSystemMetrics(SM_CXVSCROLL);
+    const gfx::Surface& scr = gfx::Screen();
+    POINT line = OnScreen(c, left, r.bottom / 2), before = OnScreen(c, left - 1, r.bottom / 2);
+    EXPECT_EQ(scr.Row(line.y)[line.x], 0u);  // the button's line
+    EXPECT_NE(scr.Row(before.y)[before.x], 0u);  // and no second one
+    // The arrow (rows narrowing to a point), a gap, then the bar.
+    std::vector<int> widths;
+    for (int y = 1; y < r.bottom - 1; ++y) {
+      int n = 0;
+      for (int x = left + 1; x < r.right - 1; ++x) {
+        POINT p = OnScreen(c, x, y);
+        n += scr.Row(p.y)[p.x] == 0;
+      }
+      if (n || !widths.empty()) widths.push_back(n);
+    }
+    while (!widths.empty() && widths.back() == 0) widths.pop_back();
+    EXPECT_EQ(widths, (std::vector<int>{7, 5, 3, 1, 0, 7}));
+  }
+  // The edit's text sits where the drop-down list shows its item.
+  RECT r;
+  GetClientRect(list, &r);
+  EXPECT_EQ(InkRows(drop, 2, 60, 1, r.bottom - 1), InkRows(list, 2, 60, 1, r.bottom - 1));
+  // Dropped, the button shows pushed, the arrow one pixel lower.
+  SendMessage(drop, CB_SHOWDROPDOWN, TRUE, 0);
+  usertest::Pump();
+  int left = r.right - GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(InkRows(drop, left + 2, r.right - 1, 1, r.bottom - 1).first,
+            InkRows(list, left + 2, r.right - 1, 1, r.bottom - 1).first + 1);
+  SendMessage(drop, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+namespace {
+
+struct FaceSeen {
+  UINT id, itemID, state;
+  RECT rc;
+};
+std::vector<FaceSeen> g_faces;
+
+LRESULT DrawsItems(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_DRAWITEM) {
+    auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+    if (d->CtlType == ODT_COMBOBOX && d->hwndItem != 0 && GetDlgCtrlID(d->hwndItem) == 72)
+      g_faces.push_back({d->CtlID, d->itemID, d->itemState, d->rcItem});
+    return TRUE;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+}  // namespace
+
+TEST_F(Combos, AnOwnerDrawnDropDownListHasItsFaceDrawnByTheParent) {
+  SetWindowLongPtr(parent, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&DrawsItems));
+  HWND c = Make("COMBOBOX", "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 10, 10, 120, 100, 72);
+  for (const char* s : {"a:", "c:"}) SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  g_faces.clear();
+  SendMessage(c, CB_SETCURSEL, 1, 0);
+  usertest::Pump();
+  ASSERT_FALSE(g_faces.empty());
+  EXPECT_EQ(g_faces.back().itemID, 1u);
+  EXPECT_EQ(g_faces.back().state & ODS_FOCUS, 0u);
+  RECT r;
+  GetClientRect(c, &r);
+  EXPECT_EQ(g_faces.back().rc.top, 1);
+  EXPECT_EQ(g_faces.back().rc.bottom, r.bottom - 1);
+  EXPECT_EQ(g_faces.back().rc.right, r.right - GetSystemMetrics(SM_CXVSCROLL));
+  g_faces.clear();
+  SetFocus(c);
+  usertest::Pump();
+  ASSERT_FALSE(g_faces.empty());
+  EXPECT_EQ(g_faces.back().state & (ODS_SELECTED | ODS_FOCUS), static_cast<UINT>(ODS_SELECTED | ODS_FOCUS));
 }

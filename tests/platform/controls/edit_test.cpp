@@ -5,10 +5,16 @@
 
 #include "ctl_fixture.h"
 #include "win/clipboard.h"
+#include "win/cursor.h"
+#include "win/dialog.h"
 #include "win/input.h"
+#include "win/localheap.h"
 #include "win/memory.h"
+#include "win/resource.h"
 #include "win/scroll.h"
+#include "win/sysmetrics.h"
 #include "win/window.h"
+#include "controls/dlg_template.h"
 
 using namespace win;
 using namespace ctltest;
@@ -258,19 +264,214 @@ TEST_F(Edits, FocusNotificationsAndTheDialogCodes) {
   EXPECT_EQ(Text(single), "x");
 }
 
-TEST_F(Edits, AMultiLineEditScrollsByItsScrollBarAndShowsWhereItIs) {
-  HWND e = Edit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9", 120, 60);
-  int lo, hi;
-  GetScrollRange(e, SB_VERT, &lo, &hi);
-  EXPECT_EQ(hi, 8);
+// The first line shown, in hundredths of the lines after the first: where
+// the vertical bar's thumb must be.
+int FirstInHundredths(HWND e) {
+  int first = static_cast<int>(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0));
+  int last = static_cast<int>(SendMessage(e, EM_GETLINECOUNT, 0, 0)) - 1;
+  return last > 0 ? first * 100 / last : 0;
+}
+
+// The thumb of a window's vertical bar dragged to `percent` of the track.
+void DragThumb(HWND hwnd, int percent, int barBelow) {
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  int box = GetSystemMetrics(SM_CXVSCROLL);
+  int top = w.top + 1, len = w.bottom - 1 - barBelow - top, span = len - 3 * box;
+  int x = w.right - 1 - box / 2;
+  int at = top + box + GetScrollPos(hwnd, SB_VERT) * span / 100 + box / 2;
+  inject::MouseMove(x, at);
+  inject::MouseButton(inject::Button::left, true);
+  inject::MouseMove(x, top + box + percent * span / 100 + box / 2);
+  inject::MouseButton(inject::Button::left, false);
+  usertest::Pump();
+}
+
+TEST_F(Edits, ItsScrollBarsShowInHundredthsWhereTheTextIs) {
+  HWND e = Edit(ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL,
+                "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9", 120, 80);
+  int bar = GetSystemMetrics(SM_CYHSCROLL);
+  for (int which : {SB_VERT, SB_HORZ}) {
+    int lo, hi;
+    GetScrollRange(e, which, &lo, &hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(0, 100));
+  }
   RECT w;
   GetWindowRect(e, &w);
-  inject::Click(w.right - 6, w.bottom - 6);  // the bar's down arrow
+  inject::Click(w.right - 6, w.bottom - 1 - bar - 6);  // the vertical bar's down arrow
   usertest::Pump();
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
-  EXPECT_EQ(GetScrollPos(e, SB_VERT), 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 12);  // line 1 of 0 to 8
   EXPECT_EQ(Count(EN_VSCROLL), 1);
-  Press(VK_END, {VK_CONTROL});  // the caret to the end: scrolled to show it
-  EXPECT_EQ(GetScrollPos(e, SB_VERT), static_cast<int>(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0)));
-  EXPECT_GT(GetScrollPos(e, SB_VERT), 4);
+  // Lines typed at the end: scrolled to the caret, the thumb in step.
+  Press(VK_END, {VK_CONTROL});
+  Type("\r10\r11\r12");
+  EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 12);
+  EXPECT_GT(GetScrollPos(e, SB_VERT), 50);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), FirstInHundredths(e));
+  // The thumb dragged to the middle shows the middle.
+  DragThumb(e, 50, bar);
+  EXPECT_NEAR(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 5.5, 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), FirstInHundredths(e));
+  // A long line goes past the right edge: the horizontal thumb moves with
+  // the caret, and comes back with it.
+  Type("\rA line far longer than the edit is wide");
+  EXPECT_GT(GetScrollPos(e, SB_HORZ), 0);
+  Press(VK_HOME);
+  EXPECT_EQ(GetScrollPos(e, SB_HORZ), 0);
+  // Everything deleted: one line, both thumbs at the start.
+  SendMessage(e, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+  Press(VK_DELETE);
+  EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 0);
+  EXPECT_EQ(GetScrollPos(e, SB_HORZ), 0);
+}
+
+TEST_F(Edits, AWiderEditWrapsIntoFewerLinesAndItsBarFollows) {
+  HWND e = Edit(ES_MULTILINE | WS_VSCROLL, "one two three four five six seven eight nine ten eleven twelve", 70, 60);
+  int lines = static_cast<int>(SendMessage(e, EM_GETLINECOUNT, 0, 0));
+  ASSERT_GT(lines, 4);
+  SendMessage(e, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), lines - 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 100);
+  SetWindowPos(e, 0, 0, 0, 380, 60, SWP_NOMOVE | SWP_NOZORDER);
+  usertest::Pump();
+  int now = static_cast<int>(SendMessage(e, EM_GETLINECOUNT, 0, 0));
+  EXPECT_LT(now, lines);
+  EXPECT_LE(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), now - 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), FirstInHundredths(e));
+}
+
+namespace {
+
+// A block of the heap of segment `seg` holding a text.
+HLOCAL BlockIn(SEL seg, const char* text) {
+  SEL was = SetLocalSegment(seg);
+  HLOCAL h = LocalAlloc(LMEM_MOVEABLE, static_cast<UINT>(std::strlen(text) + 1));
+  if (char* p = static_cast<char*>(LocalLock(h))) std::strcpy(p, text);
+  LocalUnlock(h);
+  SetLocalSegment(was);
+  return h;
+}
+
+std::string TextOfBlock(SEL seg, HLOCAL h) {
+  SEL was = SetLocalSegment(seg);
+  auto* p = static_cast<const char*>(LocalLock(h));
+  std::string s = p ? p : "<none>";
+  LocalUnlock(h);
+  SetLocalSegment(was);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Edits, AnInputFieldsTextLivesInTheHeapOfItsInstanceAndFillsIt) {
+  // The instance is a 144-byte block made a local heap, as an input field's.
+  SEL seg = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, 144);
+  ASSERT_TRUE(LocalInit(seg, 0, 128));
+  HWND e = CreateWindow("EDIT", "start", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL, 10, 10,
+                        200, 60, parent, static_cast<HMENU>(50), seg, nullptr);
+  ASSERT_NE(e, 0);
+  HLOCAL h = static_cast<HLOCAL>(SendMessage(e, EM_GETHANDLE, 0, 0));
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(TextOfBlock(seg, h), "start");
+  ClickOn(e);
+  Press(VK_END, {VK_CONTROL});
+  Type(" typed");
+  EXPECT_EQ(TextOfBlock(seg, h), "start typed");  // kept in step, under the same handle
+  // The heap grows with its segment, until the segment cannot hold more.
+  SendMessage(e, EM_LIMITTEXT, 0, 0);
+  std::string big(30000, 'x');
+  SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(big.c_str()));
+  EXPECT_GT(GlobalSize(seg), 30000u);
+  Notes().clear();
+  SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(big.c_str()));
+  SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(big.c_str()));
+  EXPECT_EQ(Count(EN_ERRSPACE), 1);
+  EXPECT_EQ(SendMessage(e, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(11 + 2 * big.size()));
+  EXPECT_LE(GlobalSize(seg), 0x10000u);
+  EXPECT_EQ(SendMessage(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>((big + big + big).c_str())), 0);
+  EXPECT_EQ(SendMessage(e, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(11 + 2 * big.size()));
+  // Destroyed, the edit gives its block back to the heap.
+  DestroyWindow(e);
+  SEL was = SetLocalSegment(seg);
+  EXPECT_EQ(LocalFlags(h), LMEM_INVALID_HANDLE);
+  SetLocalSegment(was);
+  GlobalFree(seg);
+}
+
+TEST_F(Edits, AMultiLineEditHandsItsBlockOutAndTakesAnotherOfItsHeap) {
+  SEL seg = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 512);
+  ASSERT_TRUE(LocalInit(seg, 0, 496));
+  HWND multi = CreateWindow("EDIT", "first", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10, 200, 60, parent,
+                            static_cast<HMENU>(51), seg, nullptr);
+  HWND single = Edit(ES_AUTOHSCROLL, "one line");
+  EXPECT_EQ(SendMessage(single, EM_GETHANDLE, 0, 0), 0);  // multi-line edits only
+  HLOCAL old = static_cast<HLOCAL>(SendMessage(multi, EM_GETHANDLE, 0, 0));
+  ClickOn(multi);
+  Type("!");
+  EXPECT_EQ(SendMessage(multi, EM_CANUNDO, 0, 0), 1);
+  // A block of the same heap replaces the text; the old block is the caller's.
+  HLOCAL mine = BlockIn(seg, "from\r\nthe caller");
+  SendMessage(multi, EM_SETHANDLE, mine, 0);
+  EXPECT_EQ(SendMessage(multi, EM_GETHANDLE, 0, 0), mine);
+  EXPECT_EQ(Text(multi), "from\r\nthe caller");
+  EXPECT_EQ(SendMessage(multi, EM_GETLINECOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessage(multi, EM_CANUNDO, 0, 0), 0);
+  EXPECT_EQ(SendMessage(multi, EM_GETMODIFY, 0, 0), 0);
+  EXPECT_EQ(TextOfBlock(seg, old), "first!");
+  // Typing goes into the block handed over, which may grow and move.
+  Press(VK_END, {VK_CONTROL});
+  Type(" and more typed after it");
+  EXPECT_EQ(TextOfBlock(seg, mine), "from\r\nthe caller and more typed after it");
+  // A handle of no block of its heap (another heap's, a freed one) changes nothing.
+  SEL other = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 256);
+  ASSERT_TRUE(LocalInit(other, 0, 240));
+  HLOCAL foreign = BlockIn(other, "elsewhere");
+  SEL was = SetLocalSegment(seg);
+  LocalFree(old);
+  SetLocalSegment(was);
+  for (HLOCAL h : {foreign, old, HLOCAL{0}}) {
+    SendMessage(multi, EM_SETHANDLE, h, 0);
+    EXPECT_EQ(SendMessage(multi, EM_GETHANDLE, 0, 0), mine);
+    EXPECT_EQ(Text(multi), "from\r\nthe caller and more typed after it");
+  }
+  // A handle without memory is an empty text, given memory as it is typed into.
+  was = SetLocalSegment(seg);
+  HLOCAL empty = LocalAlloc(LMEM_MOVEABLE, 0);
+  SetLocalSegment(was);
+  SendMessage(multi, EM_SETHANDLE, empty, 0);
+  EXPECT_EQ(Text(multi), "");
+  Type("new");
+  EXPECT_EQ(TextOfBlock(seg, empty), "new");
+  DestroyWindow(multi);
+  GlobalFree(seg);
+  GlobalFree(other);
+}
+
+TEST_F(Edits, ThePointerIsAnIBeamOverAnEditAndAnArrowBesideIt) {
+  DialogTemplate t(WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 160, 80, "Cursors", 8, "MS Sans Serif");
+  t.Item(0x81, "", 100, WS_BORDER, 10, 10, 80, 12)
+      .Item(0x80, "OK", IDOK, BS_PUSHBUTTON, 10, 30, 40, 14)
+      .Item(0x83, "", 101, WS_BORDER, 100, 10, 50, 40);
+  HWND dlg = CreateDialogIndirect(usertest::kInst, t.Data(), parent, nullptr);
+  ASSERT_NE(dlg, 0);
+  usertest::Pump();
+  auto over = [](HWND h, int x, int y) {
+    POINT p = OnScreen(h, x, y);
+    inject::MouseMove(p.x, p.y);
+    usertest::Pump();
+    return GetCursor();
+  };
+  HCURSOR ibeam = LoadCursor(0, IDC_IBEAM), arrow = LoadCursor(0, IDC_ARROW);
+  EXPECT_EQ(over(GetDlgItem(dlg, 100), -1, -1), ibeam);
+  EXPECT_EQ(over(GetDlgItem(dlg, IDOK), -1, -1), arrow);
+  EXPECT_EQ(over(GetDlgItem(dlg, 100), -1, -1), ibeam);
+  EXPECT_EQ(over(GetDlgItem(dlg, 101), -1, -1), arrow);
+  EXPECT_EQ(over(dlg, 5, 70), arrow);
+  // The class says so, for a superclass made from it.
+  WNDCLASS wc{};
+  ASSERT_TRUE(GetClassInfo(0, "EDIT", &wc));
+  EXPECT_EQ(wc.hCursor, ibeam);
+  DestroyWindow(dlg);
 }

@@ -12,6 +12,9 @@
 #include "win/cursor.h"
 #include "win/dialog.h"
 #include "win/dos.h"
+#include "win/gdiobj.h"
+#include "win/session.h"
+#include "win/text.h"
 #include "win/input.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
@@ -21,6 +24,7 @@
 #include "controls/dlg_template.h"
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "support.h"
 
 using namespace win;
 using namespace ctltest;
@@ -151,7 +155,7 @@ TEST_F(FileDialogs, OpenBrowsesIntoAFolderAndAnswersItsDosPath) {
   When([](HWND dlg) {
     HWND dirs = GetDlgItem(dlg, kOfnDirs);
     DoubleClickItem(dirs, static_cast<int>(SendMessage(dirs, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                       reinterpret_cast<LPARAM>("[sub]"))));
+                                                       reinterpret_cast<LPARAM>("sub"))));
     SetTimer(0, 0, 1, [](HWND, UINT, UINT id, DWORD) {
       KillTimer(0, id);
       HWND d = GetActiveWindow();
@@ -172,7 +176,7 @@ TEST_F(FileDialogs, TheFilterListsItsFilesAndATypedPatternRefilters) {
   std::vector<std::string> all;
   When([&](HWND dlg) {
     EXPECT_EQ(g_files, std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(g_dirs, (std::vector<std::string>{"[..]", "[sub]"}));
+    EXPECT_EQ(g_dirs, (std::vector<std::string>{"c:\\", "fsel", "sub"}));
     SetDlgItemText(dlg, kOfnEdit, "*.*");
     SendMessage(dlg, WM_COMMAND, IDOK, 0);
     all = Items(GetDlgItem(dlg, kOfnFiles));
@@ -202,6 +206,7 @@ TEST_F(FileDialogs, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
 }
 
 TEST_F(FileDialogs, TheOpenDialogOnTheScreen) {
+  ofn.Flags &= ~OFN_HIDEREADONLY;
   std::string why;
   When([&](HWND dlg) {
     HideCaret(0);  // it blinks
@@ -444,4 +449,146 @@ TEST_F(FileDialogs, TheHelpButtonTellsTheOwner) {
       EXPECT_EQ(s.lParam, reinterpret_cast<LPARAM>(&ofn));
     }
   EXPECT_EQ(told, 1);
+}
+
+namespace {
+
+// The steps of a person in the dialog, one a timer tick, the active window given.
+std::vector<std::function<void(HWND)>> g_steps;
+
+void NextStep(HWND, UINT, UINT id, DWORD) {
+  KillTimer(0, id);
+  if (g_steps.empty()) return;
+  auto step = g_steps.front();
+  g_steps.erase(g_steps.begin());
+  step(GetActiveWindow());
+  SetTimer(0, 0, 1, NextStep);
+}
+
+void Steps(std::vector<std::function<void(HWND)>> steps) {
+  g_steps = std::move(steps);
+  SetTimer(0, 0, 1, NextStep);
+}
+
+void Escape(HWND) {
+  inject::Key(VK_ESCAPE, 0, true);
+  inject::Key(VK_ESCAPE, 0, false);
+}
+
+struct Dir {
+  std::string name;
+  int depth;
+  bool open;
+  bool operator==(const Dir&) const = default;
+};
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& o, const Dir& d) {
+  return o << d.name << "/" << d.depth << (d.open ? "/open" : "/closed");
+}
+
+std::vector<Dir> Tree(HWND dlg) {
+  HWND dirs = GetDlgItem(dlg, kOfnDirs);
+  std::vector<Dir> out;
+  std::vector<std::string> names = Items(dirs);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    DWORD data = static_cast<DWORD>(SendMessage(dirs, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    out.push_back({names[i], LOWORD(data), HIWORD(data) == 0});
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(FileDialogs, TheDirectoriesAreTheTreeFromTheRootDownThenTheSubfolders) {
+  dos::MakeDir("C:\\FSEL\\SUB\\DEEP");
+  dos::MakeDir("C:\\FSEL\\SUB\\ALSO");
+  ofn.lpstrInitialDir = "C:\\FSEL\\SUB";
+  std::vector<Dir> start, atRoot, entered;
+  int selected = -1;
+  std::string folder;
+  Steps({
+      [&](HWND dlg) {
+        start = Tree(dlg);
+        selected = static_cast<int>(SendDlgItemMessage(dlg, kOfnDirs, LB_GETCURSEL, 0, 0));
+        DoubleClickItem(GetDlgItem(dlg, kOfnDirs), 0);  // the root
+      },
+      [&](HWND dlg) {
+        atRoot = Tree(dlg);
+        // "fsel" chosen by a click, then Enter opens it.
+        POINT p = ItemOnScreen(GetDlgItem(dlg, kOfnDirs), 1);
+        inject::Click(p.x, p.y);
+        Enter();
+      },
+      [&](HWND dlg) {
+        entered = Tree(dlg);
+        char buf[64];
+        GetDlgItemText(dlg, kOfnFolder, buf, sizeof buf);
+        folder = buf;
+        Escape(dlg);
+      },
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(start, (std::vector<Dir>{{"c:\\", 0, true}, {"fsel", 1, true}, {"sub", 2, true},
+                                     {"also", 3, false}, {"deep", 3, false}}));
+  EXPECT_EQ(selected, 2);  // the current folder
+  ASSERT_FALSE(atRoot.empty());
+  EXPECT_EQ(atRoot[0], (Dir{"c:\\", 0, true}));
+  EXPECT_NE(std::find(atRoot.begin(), atRoot.end(), Dir{"fsel", 1, false}), atRoot.end());
+  EXPECT_EQ(entered, (std::vector<Dir>{{"c:\\", 0, true}, {"fsel", 1, true}, {"sub", 2, false}}));
+  EXPECT_EQ(folder, "c:\\fsel");
+}
+
+TEST_F(FileDialogs, TheDrivesListShowsEachDriveAndChoosingOneGoesThere) {
+  kvtest::FreshSession("[Drives]\nC=drive_c\nA=floppy,removable\nD=disc,cdrom\n");
+  dos::MakeDir("C:\\FSEL");
+  dos::MakeDir("A:\\ON_A");
+  struct Drive {
+    std::string text;
+    UINT kind;
+    bool operator==(const Drive&) const = default;
+  };
+  std::vector<Drive> drives;
+  std::vector<Dir> onA;
+  Steps({
+      [&](HWND dlg) {
+        HWND combo = GetDlgItem(dlg, kOfnDrives);
+        for (int i = 0; i < static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0)); ++i) {
+          char buf[16] = {};
+          SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+          drives.push_back({buf, static_cast<UINT>(SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0))});
+        }
+        ClickOn(combo);  // dropped: the list's first item is a:
+        POINT p = OnScreen(combo, 20, -1);
+        RECT r;
+        GetClientRect(combo, &r);
+        inject::Click(p.x, p.y + r.bottom);
+      },
+      [&](HWND dlg) {
+        onA = Tree(dlg);
+        Escape(dlg);
+      },
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(drives, (std::vector<Drive>{{"a: ", DRIVE_REMOVABLE}, {"c: ", DRIVE_FIXED}, {"d: ", DRIVE_CDROM}}));
+  EXPECT_EQ(onA, (std::vector<Dir>{{"a:\\", 0, true}, {"on_a", 1, false}}));
+}
+
+TEST_F(FileDialogs, TheReadOnlyBoxHoldsItsWholeText) {
+  ofn.Flags &= ~OFN_HIDEREADONLY;
+  int width = 0, need = 0;
+  When([&](HWND dlg) {
+    HWND box = GetDlgItem(dlg, kOfnReadOnly);
+    RECT r;
+    GetClientRect(box, &r);
+    width = r.right;
+    HDC dc = GetDC(box);
+    SelectObject(dc, static_cast<HGDIOBJ>(SendMessage(box, WM_GETFONT, 0, 0)));
+    SIZE extent;
+    GetTextExtentPoint(dc, "Read Only", 9, &extent);
+    ReleaseDC(box, dc);
+    need = 13 + 4 + extent.cx;  // the square, the gap, the text
+    Escape(dlg);
+  });
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_GE(width, need);
 }

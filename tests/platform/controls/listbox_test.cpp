@@ -253,3 +253,97 @@ TEST_F(Lists, NoIntegralHeightKeepsTheHeightAndColumnsGoSideways) {
   Press(VK_RIGHT);
   EXPECT_EQ(SendMessage(cols, LB_GETCURSEL, 0, 0), rows);
 }
+
+namespace {
+
+bool BarShown(HWND l, DWORD bit) { return (GetWindowLong(l, GWL_STYLE) & bit) != 0; }
+
+std::pair<int, int> Range(HWND l, int bar) {
+  int lo, hi;
+  GetScrollRange(l, bar, &lo, &hi);
+  return {lo, hi};
+}
+
+void Add(HWND l, int from, int to) {
+  for (int i = from; i <= to; ++i)
+    SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(10 + i)).c_str()));
+}
+
+}  // namespace
+
+TEST_F(Lists, TheScrollBarShowsWhileItemsPassThePageAndFollowsTheTopItem) {
+  HWND l = List(WS_VSCROLL, {});
+  int h = ItemHeight(l);
+  SetWindowPos(l, 0, 0, 0, 120, 4 * h + 2, SWP_NOMOVE | SWP_NOZORDER);  // four rows
+  Add(l, 1, 4);
+  EXPECT_FALSE(BarShown(l, WS_VSCROLL));  // everything shows
+  Add(l, 5, 10);
+  ASSERT_TRUE(BarShown(l, WS_VSCROLL));
+  EXPECT_EQ(Range(l, SB_VERT), std::make_pair(0, 6));  // top items 0 to 6 show the last page
+  // The bar's down arrow, then the keys: the thumb follows the top item.
+  RECT w;
+  GetWindowRect(l, &w);
+  inject::Click(w.right - 6, w.bottom - 6);
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), 1);
+  ClickItem(l, 0);
+  Press(VK_END);
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 6);
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), 6);
+  // No further than the last page, by the bar or by the top index asked.
+  inject::Click(w.right - 6, w.bottom - 6);
+  usertest::Pump();
+  SendMessage(l, LB_SETTOPINDEX, 9, 0);
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 6);
+  // Items deleted from the end bring the top item back with the range.
+  for (int i = 0; i < 4; ++i) SendMessage(l, LB_DELETESTRING, static_cast<WPARAM>(SendMessage(l, LB_GETCOUNT, 0, 0) - 1), 0);
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 2);
+  EXPECT_EQ(Range(l, SB_VERT), std::make_pair(0, 2));
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), 2);
+  // Made tall enough for all six, it scrolls no more and the bar goes.
+  SetWindowPos(l, 0, 0, 0, 120, 7 * h + 2, SWP_NOMOVE | SWP_NOZORDER);
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_FALSE(BarShown(l, WS_VSCROLL));
+  // Emptied, the same.
+  SetWindowPos(l, 0, 0, 0, 120, 2 * h + 2, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(BarShown(l, WS_VSCROLL));
+  SendMessage(l, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(BarShown(l, WS_VSCROLL));
+}
+
+TEST_F(Lists, DisableNoScrollKeepsADisabledBarAndAnExtentScrollsSideways) {
+  HWND keep = List(WS_VSCROLL | LBS_DISABLENOSCROLL, {"one", "two"});
+  EXPECT_TRUE(BarShown(keep, WS_VSCROLL));
+  EXPECT_FALSE(EnableScrollBar(keep, SB_VERT, ESB_DISABLE_BOTH));  // disabled already
+  RECT w;
+  GetWindowRect(keep, &w);
+  inject::Click(w.right - 6, w.bottom - 6);
+  usertest::Pump();
+  EXPECT_EQ(SendMessage(keep, LB_GETTOPINDEX, 0, 0), 0);
+  Add(keep, 1, 20);
+  EXPECT_TRUE(EnableScrollBar(keep, SB_VERT, ESB_ENABLE_BOTH) == FALSE);  // enabled again
+  // An extent wider than the list: a horizontal bar over the pixels past it.
+  HWND wide = Make("LISTBOX", "", WS_BORDER | WS_HSCROLL | LBS_NOINTEGRALHEIGHT, 150, 10, 100, 80, 61);
+  Add(wide, 1, 3);
+  EXPECT_FALSE(BarShown(wide, WS_HSCROLL));
+  SendMessage(wide, LB_SETHORIZONTALEXTENT, 300, 0);
+  ASSERT_TRUE(BarShown(wide, WS_HSCROLL));
+  RECT c;
+  GetClientRect(wide, &c);
+  EXPECT_EQ(Range(wide, SB_HORZ), std::make_pair(0, 300 - c.right));
+  GetWindowRect(wide, &w);
+  inject::Click(w.right - 6, w.bottom - 6);  // the right arrow
+  usertest::Pump();
+  RECT item;
+  SendMessage(wide, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_LT(item.left, 0);
+  EXPECT_EQ(GetScrollPos(wide, SB_HORZ), -item.left);
+  SendMessage(wide, WM_HSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(GetScrollPos(wide, SB_HORZ), 300 - c.right);
+  SendMessage(wide, LB_SETHORIZONTALEXTENT, 50, 0);
+  EXPECT_FALSE(BarShown(wide, WS_HSCROLL));
+  SendMessage(wide, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.left, 0);
+}
