@@ -63,7 +63,19 @@ std::vector<IndexEntry>::iterator Seek(Index& x, const std::string& key, std::in
   return it;
 }
 
-std::int16_t Load(Index& x) { return FormatOf(x).load(x); }
+// Reads the tree; one whose entries are not in key order is damaged (a
+// search would answer wrongly from it), never taken.
+std::int16_t Load(Index& x) {
+  std::int16_t r = FormatOf(x).load(x);
+  for (std::size_t i = 1; r == KVDB_OK && i < x.entries.size(); ++i)
+    if (Compare(x, x.entries[i - 1].key.data(), x.entries[i].key.data(), x.keyLen) > 0) r = KVDB_ERR_DAMAGED;
+  if (r) {
+    x.entries.clear();
+    x.pages.clear();
+    x.pageOf.clear();
+  }
+  return r;
+}
 
 // Writes the tree whole, then reads it back for its pages.
 std::int16_t Save(Index& x) {
