@@ -826,7 +826,6 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
   es::vLieCarte(f, &d->stCarte);  // held page writes are released through it
   d->wBrouillage = h.wBrouillage;
   d->bCle1Ident = key1Ident;
-  d->dwTailleVidee = h.dwFin;
   std::strncpy(d->szChemin, path, sizeof d->szChemin - 1);
   std::uint16_t zone = 1;
   for (int k = 0; k < h.wNbCles && k < NDX_MAX_CLES; ++k)

@@ -2,9 +2,13 @@
 // transaction that a crashed program left.
 #include "qfdll/qff_trans.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/dosprim.h"
@@ -17,7 +21,9 @@
 #include "qfdll/qff_journal.h"
 #include "qfdll/qff_verrou.h"
 #include "qfdll/qfio.h"
+#include "win/dos.h"
 #include "win/memory.h"
+#include "win/session.h"
 
 namespace kv::qf {
 
@@ -324,6 +330,43 @@ void Detache() {
   }
 }
 
+// Whether a data file's transaction file exists, as the write lock asks at
+// every lock: the answer of the file layer's look-up (a listing of the
+// folder) is kept with the time the folder last changed, and holds while
+// that time stays. The answer is kept only when the clock had passed that
+// time at the look-up: a later change then bears a later time.
+bool TrsExiste(const char* dataPath) {
+  struct Vu {
+    std::string dossier;  // the folder's Linux path
+    timespec quand{};     // its time of change at the look-up; 0: not kept
+    bool existe = false;
+  };
+  static std::unordered_map<std::string, Vu> vus;  // by session, current folder and path
+  std::string trs = CheminTrs(dataPath);
+  char courant[64] = {};
+  win::dos::GetCurrentDir(0, courant);
+  std::string cle = win::session::Root() + '|' + char('A' + win::dos::GetCurrentDrive()) + courant + '|' + dataPath;
+  auto [it, neuf] = vus.try_emplace(cle);
+  Vu& v = it->second;
+  if (neuf) {
+    if (win::dos::LinuxPath(trs.c_str(), &v.dossier) == 0) v.dossier.resize(v.dossier.find_last_of('/') + 1);
+    else v.dossier.clear();
+  }
+  struct stat st {};
+  if (v.dossier.empty() || stat(v.dossier.c_str(), &st) != 0) {
+    v.quand = {};
+    return bDOS_IsFileExist(trs.c_str()) != 0;
+  }
+  auto egal = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  if (v.quand.tv_sec && egal(v.quand, st.st_mtim)) return v.existe;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  v.existe = bDOS_IsFileExist(trs.c_str()) != 0;
+  bool passe = now.tv_sec > st.st_mtim.tv_sec || (now.tv_sec == st.st_mtim.tv_sec && now.tv_nsec > st.st_mtim.tv_nsec);
+  v.quand = passe ? st.st_mtim : timespec{};
+  return v.existe;
+}
+
 bool SansControle(const QFF_ContexteFichier* f) {
   bool mode2 = (Bascules().wModeVerrou & 2) != 0;
   if (f->bLectureSeule || f->wStation) return false;
@@ -554,7 +597,7 @@ std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
 
 std::uint16_t wTRS_ControleVerrou(const QFF_ContexteFichier* f) {
   if (Coupe() || f->bExclusif || f->wStation || bTRS_Participe(nQFF_Slot(f))) return 0;
-  if (!bDOS_IsFileExist(CheminTrs(f->szChemin).c_str())) return 0;
+  if (!TrsExiste(f->szChemin)) return 0;
   QFF_TRACE(14, "file=%s", {win::FmtArg(f->szChemin)});
   return 38;
 }

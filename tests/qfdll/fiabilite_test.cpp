@@ -262,8 +262,10 @@ TEST(QfTransactions, ATransactionOverAFilesReserveCountsOnlyItsRecords) {
     return f.Insere(id, "A" + std::to_string(id), &nums[id]);
   };
   ASSERT_EQ(f.Ouvre(dir, "RESERVE"), 0);
+  // The second append of the file's use brings a reserve.
   ASSERT_EQ(ajoute(21), 0);
-  std::size_t compte = 22 * R;
+  ASSERT_EQ(ajoute(23), 0);
+  std::size_t compte = 23 * R;
   ASSERT_GT(kvtest::ReadFile(fic).size(), compte) << "no reserve";
   WSIPTRSCRE(f.inst, kListe, &st);
   ASSERT_EQ(st, 0);
@@ -287,11 +289,35 @@ TEST(QfTransactions, ATransactionOverAFilesReserveCountsOnlyItsRecords) {
   ASSERT_EQ(st, 0);
   EXPECT_EQ(Contenu(f), m);
   ASSERT_EQ(f.Ferme(), 0);
-  EXPECT_EQ(kvtest::ReadFile(fic).size(), 33u * R);
+  EXPECT_EQ(kvtest::ReadFile(fic).size(), 34u * R);
   Fichier v{Instance()};
   ASSERT_EQ(v.Ouvre(dir, "RESERVE"), 0);
   EXPECT_EQ(Contenu(v), m);
   EXPECT_EQ(v.Ferme(), 0);
+}
+
+// The write lock looks for a transaction file at every lock: one that
+// appears between two locks is seen by the next, however soon.
+TEST(QfTransactions, ATransactionFileThatAppearsBlocksTheNextWriteLock) {
+  std::string dir = Dossier("TRANS");
+  std::map<i32, i32> numeros;
+  ASSERT_EQ(Prepare(dir, "PARAIT", &numeros), 0);
+  Fichier f{Instance()};
+  ASSERT_EQ(f.Ouvre(dir, "PARAIT"), 0);
+  u16 st = 0;
+  for (int i = 0; i < 3; ++i) {
+    WSIPLOCK2(f.inst, f.file, 0, &st);
+    EXPECT_EQ(st, 0);
+    f.Libere();
+  }
+  ASSERT_TRUE(kvtest::WriteFile(Linux(dir + "PARAIT.TRS"), ""));
+  WSIPLOCK2(f.inst, f.file, 0, &st);
+  EXPECT_EQ(st, 100);
+  f.Libere();
+  ASSERT_EQ(std::remove(Linux(dir + "PARAIT.TRS").c_str()), 0);
+  WSIPLOCK2(f.inst, f.file, 0, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(f.Ferme(), 0);
 }
 
 TEST(QfTransactions, AFailedStartLeavesNothingAndOptionTwoSavesNothing) {
