@@ -448,7 +448,7 @@ bool bCAC_LiberePages(NDX_Descripteur* d) {
 bool bCAC_LitEntete(NDX_Descripteur* d) {
   NDX_Entete lu;
   std::memcpy(&lu, &d->stEntete, sizeof lu);
-  if (!es::bLitTout(d->hFichier, 0, &lu, NDX_TAILLE_ENTETE)) return false;
+  if (!es::bLitCarte(d->stCarte.p ? &d->stCarte : nullptr, d->hFichier, 0, &lu, NDX_TAILLE_ENTETE)) return false;
   if (lu.wModifications != d->stEntete.wModifications && !bCAC_LiberePages(d)) return false;
   std::memcpy(&d->stEntete, &lu, NDX_TAILLE_ENTETE);
   d->bARelire = 0;

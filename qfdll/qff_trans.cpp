@@ -2,7 +2,9 @@
 // transaction that a crashed program left.
 #include "qfdll/qff_trans.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -334,26 +336,39 @@ void Detache() {
 // every lock: the answer of the file layer's look-up (a listing of the
 // folder) is kept with the time the folder last changed, and holds while
 // that time stays. The answer is kept only when the clock had passed that
-// time at the look-up: a later change then bears a later time.
+// time at the look-up: a later change then bears a later time. The folder
+// is the one the path names at the first lock after the file's open (a
+// path without a drive's root counts from the current folder then); the
+// open forgets what an earlier file of the same path left.
+struct TRS_Vu {
+  int dossier = -1;  // the folder, open (O_PATH) for its time
+  timespec quand{};  // its time of change at the look-up; 0: not kept
+  bool existe = false;
+};
+std::unordered_map<std::string, TRS_Vu>& Vus() {
+  static std::unordered_map<std::string, TRS_Vu> vus;  // by session and path
+  return vus;
+}
+std::string CleVu(const char* dataPath) { return win::session::Root() + '|' + dataPath; }
+
+void OublieVu(const char* dataPath) {
+  auto it = Vus().find(CleVu(dataPath));
+  if (it == Vus().end()) return;
+  if (it->second.dossier >= 0) close(it->second.dossier);
+  Vus().erase(it);
+}
+
 bool TrsExiste(const char* dataPath) {
-  struct Vu {
-    std::string dossier;  // the folder's Linux path
-    timespec quand{};     // its time of change at the look-up; 0: not kept
-    bool existe = false;
-  };
-  static std::unordered_map<std::string, Vu> vus;  // by session, current folder and path
   std::string trs = CheminTrs(dataPath);
-  char courant[64] = {};
-  win::dos::GetCurrentDir(0, courant);
-  std::string cle = win::session::Root() + '|' + char('A' + win::dos::GetCurrentDrive()) + courant + '|' + dataPath;
-  auto [it, neuf] = vus.try_emplace(cle);
-  Vu& v = it->second;
+  auto [it, neuf] = Vus().try_emplace(CleVu(dataPath));
+  TRS_Vu& v = it->second;
   if (neuf) {
-    if (win::dos::LinuxPath(trs.c_str(), &v.dossier) == 0) v.dossier.resize(v.dossier.find_last_of('/') + 1);
-    else v.dossier.clear();
+    std::string linux;
+    if (win::dos::LinuxPath(trs.c_str(), &linux) == 0)
+      v.dossier = open(linux.substr(0, linux.find_last_of('/') + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
   struct stat st {};
-  if (v.dossier.empty() || stat(v.dossier.c_str(), &st) != 0) {
+  if (v.dossier < 0 || fstat(v.dossier, &st) != 0) {
     v.quand = {};
     return bDOS_IsFileExist(trs.c_str()) != 0;
   }
@@ -588,6 +603,7 @@ std::uint16_t wTRS_Recupere(const char* listFile) {
 }
 
 std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
+  OublieVu(dataPath);
   if (Coupe()) return 0;
   std::string trs = CheminTrs(dataPath);
   if (!bDOS_IsFileExist(trs.c_str())) return 0;
