@@ -679,6 +679,7 @@ std::uint16_t wQFF_Ferme(int slot) {
   es::bCommit(f->hDonnees);
   io::vFerme(f->hDonnees);
   f->hDonnees = -1;
+  vTRS_Ferme(f->szChemin);
   vVER_Ferme(f);
   if (f->hCopieCles) win::GlobalFree(f->hCopieCles);
   Vide(*f);

@@ -339,7 +339,7 @@ void Detache() {
 // time at the look-up: a later change then bears a later time. The folder
 // is the one the path names at the first lock after the file's open (a
 // path without a drive's root counts from the current folder then); the
-// open forgets what an earlier file of the same path left.
+// open and the close forget it.
 struct TRS_Vu {
   int dossier = -1;  // the folder, open (O_PATH) for its time
   timespec quand{};  // its time of change at the look-up; 0: not kept
@@ -601,6 +601,8 @@ std::uint16_t wTRS_Recupere(const char* listFile) {
   }
   return 46;
 }
+
+void vTRS_Ferme(const char* dataPath) { OublieVu(dataPath); }
 
 std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
   OublieVu(dataPath);
