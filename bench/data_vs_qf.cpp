@@ -1,7 +1,9 @@
 // The data-access layer against the QF engine's exports called directly, on
-// the same work: inserts, look-ups by key and a key-order scan of one file.
-// Prints the time per statement of each and the layer's overhead. Run with
-// a record count (default 100,000).
+// the same work: inserts, look-ups by key, a key-order scan, modifications
+// of a key and deletions of one file. Prints the time per statement of
+// each, the time of the engine calls the statement makes (the write
+// statements lock and unlock the file around their call), and the ratio.
+// Run with a record count (default 100,000).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +26,10 @@ std::int32_t Id(int i, int n) { return static_cast<std::int32_t>((static_cast<lo
 
 constexpr bench::Usage kUsage{
     "data_vs_qf", "[RECORDS]",
-    "The same work (RECORDS inserts, default 100,000, look-ups by key and a key-order\n"
-    "scan) as database statements of Sarbo and as the QF engine's exports called\n"
-    "directly; prints microseconds per statement and the data-access layer's\n"
-    "overhead. Its session and files are made under TMPDIR and removed."};
+    "The same work (RECORDS inserts, default 100,000, look-ups by key, a key-order\n"
+    "scan, modifications of a key and deletions) as database statements of Sarbo and\n"
+    "as the QF engine's exports called directly; prints microseconds per statement and\n"
+    "the ratio. Its session and files are made under TMPDIR and removed."};
 
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
   auto* nom = static_cast<char*>(win::PtrFromFar(rnom.pAdresse, 31));
   kv::QF_Fichier f = *kv::Ctx()->pCourant;  // the description, for the direct side
 
-  double glue[3], direct[3];
+  double glue[5] = {}, direct[5] = {};
   // Through the statements.
   Appel ajoute(block + 1024);
   ajoute.Texte("BENCH");
@@ -83,6 +85,23 @@ int main(int argc, char** argv) {
   for (premier.Run(15); kv::H().Trouve; premier.Run(19)) ++vus;
   glue[2] = Depuis(t);
   if (vus != n) Echec("scan", vus);
+  // A key changed on every record (each read first, outside the time), then
+  // every record deleted.
+  Appel modifie(block + 4096), supprime(block + 5120);
+  modifie.Texte("BENCH");
+  supprime.Texte("BENCH");
+  for (int pass = 3; pass <= 4; ++pass) {
+    for (int i = 0; i < n; ++i) {
+      pose(valeur, Id(i, n));
+      cherche.Run(17);
+      if (!kv::H().Trouve) Echec(pass == 3 ? "read to modify" : "read to delete", Id(i, n));
+      std::snprintf(nom, 31, "MOD%09d", Id(i, n));
+      auto t0 = Horloge::now();
+      (pass == 3 ? modifie : supprime).Run(pass == 3 ? 22 : 30);
+      glue[pass] += Depuis(t0);
+      if (kv::H().Erreur) Echec(pass == 3 ? "modify" : "delete", kv::H().Erreur);
+    }
+  }
 
   // The same through the exports, on a file of its own.
   const kv::QF_Moteur& m = kv::G().m;
@@ -98,6 +117,20 @@ int main(int argc, char** argv) {
   m.WSIPCREE(inst, f.wNumero, rec.data(), "DIRECT", "C:\\", f.szExtension, desc, f.szCreation, f.wTailleEnreg,
              f.wType, f.wGeneration, f.wEchange, 0, &file, &st);
   if (st) Echec("WSIPCREE", st);
+  // The record of an identifier with a name, and its key record.
+  auto remplit = [&](std::int32_t v, const char* prefix, std::uint8_t* cles) {
+    std::memset(rec.data(), 0, rec.size());
+    rec[0] = ' ';
+    std::memcpy(rec.data() + 1, &v, 4);
+    std::snprintf(reinterpret_cast<char*>(rec.data() + 5), 31, "%s%09d", prefix, v);
+    cles[0] = '\\';
+    m.WSIPCONVG(cles + 1, &v);
+    cles[5] = '\\';
+    std::memset(cles + 6, ' ', 30);
+    std::memcpy(cles + 6, rec.data() + 5, 12);
+    cles[36] = '\\';
+    cles[37] = 0;
+  };
   // Inserts as they are, and with the file's lock taken and released around
   // each as the statements' frame does (on a second file).
   auto inserts = [&](std::int16_t fh, bool locked) {
@@ -105,17 +138,7 @@ int main(int argc, char** argv) {
     auto t0 = Horloge::now();
     for (int i = 0; i < n; ++i) {
       std::int32_t v = Id(i, n), no = 0;
-      std::memset(rec.data(), 0, rec.size());
-      rec[0] = ' ';
-      std::memcpy(rec.data() + 1, &v, 4);
-      std::snprintf(reinterpret_cast<char*>(rec.data() + 5), 31, "NOM%09d", v);
-      cles[0] = '\\';
-      m.WSIPCONVG(cles + 1, &v);
-      cles[5] = '\\';
-      std::memset(cles + 6, ' ', 30);
-      std::memcpy(cles + 6, rec.data() + 5, 12);
-      cles[36] = '\\';
-      cles[37] = 0;
+      remplit(v, "NOM", cles);
       if (locked) m.WSIPLOCK2(inst, fh, 0, &st);
       m.WSIPINS(inst, cles, fh, &st, &no, 0);
       if (st) Echec("WSIPINS", st);
@@ -129,7 +152,7 @@ int main(int argc, char** argv) {
   if (st) Echec("WSIPCREE", st);
   double directLocked = inserts(verrou, true);
   m.WSIPCLOSE(inst, verrou, &st);
-  direct[0] = inserts(file, false);
+  const double direct0 = inserts(file, false);
   t = Horloge::now();
   for (int i = 0; i < n; ++i) {
     std::int32_t v = Id(i, n), no = 0;
@@ -146,17 +169,41 @@ int main(int argc, char** argv) {
   for (m.WSIPSUITE(inst, 16, 1, file, &st, &no, 0, 1); st == 0; m.WSIPSUITE(inst, 14, 1, file, &st, &no, 0, 1)) ++vus;
   direct[2] = Depuis(t);
   if (vus != n) Echec("direct scan", vus);
+  // Each record read by its key, then its name key changed (or the record
+  // deleted) under the file's lock, as the statements do.
+  for (int pass = 3; pass <= 4; ++pass) {
+    for (int i = 0; i < n; ++i) {
+      std::int32_t v = Id(i, n), no = 0;
+      std::uint8_t image[8], avant[64], apres[64];
+      m.WSIPCONVG(image, &v);
+      m.WSIPRECH(inst, image, 1, file, &st, &no, 0, 1);
+      if (st) Echec("WSIPRECH", st);
+      m.WSIPUNLOCK(inst, file);
+      remplit(v, pass == 3 ? "NOM" : "MOD", avant);
+      remplit(v, "MOD", apres);
+      auto t0 = Horloge::now();
+      m.WSIPLOCK2(inst, file, 0, &st);
+      if (pass == 3) m.WSIPMODIF(inst, avant, apres, file, &st, no);
+      else m.WSIPSUP(inst, 1, apres, file, &st, no);
+      if (st) Echec(pass == 3 ? "WSIPMODIF" : "WSIPSUP", st);
+      m.WSIPUNLOCK(inst, file);
+      direct[pass] += Depuis(t0);
+    }
+  }
   m.WSIPCLOSE(inst, file, &st);
   m.WDLLQUIT(inst);
 
-  const char* what[3] = {"insert", "look-up by key", "key-order scan"};
+  // The write statements are set against the engine calls they make: the
+  // lock, the write and the unlock.
+  direct[0] = directLocked;
+  const char* what[5] = {"insert", "look-up by key", "key-order scan", "key modify", "delete"};
   std::printf("%d records; microseconds per statement\n", n);
-  std::printf("%-16s %12s %12s %12s\n", "", "statements", "exports", "overhead");
-  for (int k = 0; k < 3; ++k) {
+  std::printf("%-16s %12s %12s %8s\n", "", "statements", "exports", "ratio");
+  for (int k = 0; k < 5; ++k) {
     double g = glue[k] * 1e6 / n, d = direct[k] * 1e6 / n;
-    std::printf("%-16s %12.3f %12.3f %12.3f\n", what[k], g, d, g - d);
+    std::printf("%-16s %12.3f %12.3f %8.2f\n", what[k], g, d, g / d);
   }
-  std::printf("insert through the exports with the statement's lock and unlock: %.3f\n", directLocked * 1e6 / n);
+  std::printf("insert through the exports without the lock: %.3f\n", direct0 * 1e6 / n);
   bench::Termine(banc);
   return 0;
 }

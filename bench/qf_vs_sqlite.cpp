@@ -11,11 +11,18 @@
 // statements, one transaction, no journal and no fsync, in two rows: the
 // whole database mapped (the engine reads its index through a mapping of
 // the whole file), and a page cache as large as the whole working set.
+// LMDB holds the same records with one sub-database per key (the records
+// by number, the unique key, the text key with duplicates sorted), written
+// in one transaction per call, the map written in place and never synced
+// (MDB_WRITEMAP | MDB_NOSYNC: each call's writes are in the map, where
+// another program sees them, when it returns, as the engine promises);
+// reads take a read transaction per call (reset and renewed).
 // Each operation is timed as the best of several runs, in wall and
 // processor time, with the read and write system calls it made; ratios are
 // peer / engine (above 1: the engine is faster).
 //
 // Usage: qf_vs_sqlite [N [RUNS]]   (default 1,000,000 and 3)
+#include <lmdb.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -278,6 +285,124 @@ void Sqlite(const Donnees& d, const std::string& dir, double* t) {
   sqlite3_close(db);
 }
 
+// --- LMDB ---
+
+void VerifieMdb(int rc, const char* what) {
+  if (rc != MDB_SUCCESS) Echec(what, rc);
+}
+
+MDB_val Val(const void* p, std::size_t n) { return {n, const_cast<void*>(p)}; }
+
+void Lmdb(const Donnees& d, const std::string& dir, double* t) {
+  MDB_env* env = nullptr;
+  VerifieMdb(mdb_env_create(&env), "env");
+  VerifieMdb(mdb_env_set_maxdbs(env, 3), "maxdbs");
+  VerifieMdb(mdb_env_set_mapsize(env, std::size_t(64) << 30), "mapsize");
+  VerifieMdb(mdb_env_open(env, dir.c_str(), MDB_WRITEMAP | MDB_NOSYNC | MDB_NORDAHEAD, 0644), "open");
+  MDB_txn* txn = nullptr;
+  MDB_dbi recs, ids, noms;
+  VerifieMdb(mdb_txn_begin(env, nullptr, 0, &txn), "begin");
+  VerifieMdb(mdb_dbi_open(txn, "recs", MDB_CREATE | MDB_INTEGERKEY, &recs), "recs");
+  VerifieMdb(mdb_dbi_open(txn, "ids", MDB_CREATE, &ids), "ids");
+  VerifieMdb(mdb_dbi_open(txn, "noms", MDB_CREATE | MDB_DUPSORT | MDB_DUPFIXED | MDB_INTEGERDUP, &noms), "noms");
+  VerifieMdb(mdb_txn_commit(txn), "commit");
+  static std::uint8_t rec[R];
+  std::uint8_t k[8 + LG_NOM];
+  std::vector<std::uint32_t> numeros(std::size_t(d.n));
+  // One write transaction per call, as the engine's call is one.
+  auto ecrit = [&](auto&& work) {
+    VerifieMdb(mdb_txn_begin(env, nullptr, 0, &txn), "begin");
+    work();
+    VerifieMdb(mdb_txn_commit(txn), "commit");
+  };
+
+  Point t0 = Maintenant();
+  for (int i = 0; i < d.n; ++i) {
+    std::uint32_t no = std::uint32_t(i) + 1;
+    numeros[std::size_t(i)] = no;
+    Enreg(rec, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    ecrit([&] {
+      MDB_val kn = Val(&no, 4), vr = Val(rec, R), ki = Val(k + 1, 4), kt = Val(k + 6, LG_NOM);
+      VerifieMdb(mdb_put(txn, recs, &kn, &vr, MDB_APPEND), "put rec");
+      VerifieMdb(mdb_put(txn, ids, &ki, &kn, MDB_NOOVERWRITE), "put id");
+      VerifieMdb(mdb_put(txn, noms, &kt, &kn, 0), "put name");
+    });
+  }
+  Note(t, 0, t0);
+
+  MDB_txn* lit = nullptr;
+  VerifieMdb(mdb_txn_begin(env, nullptr, MDB_RDONLY, &lit), "read begin");
+  mdb_txn_reset(lit);
+  // A read transaction per call: the record's number by the key, then the
+  // record, copied out as the engine's read copies it into its buffer.
+  for (int key = 0; key < 2; ++key) {
+    const std::vector<int>& qui = key ? d.cherches2 : d.cherches1;
+    t0 = Maintenant();
+    for (int i : qui) {
+      Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+      VerifieMdb(mdb_txn_renew(lit), "renew");
+      MDB_val kv = key ? Val(k + 6, LG_NOM) : Val(k + 1, 4), no{}, vr{};
+      VerifieMdb(mdb_get(lit, key ? noms : ids, &kv, &no), "get key");
+      VerifieMdb(mdb_get(lit, recs, &no, &vr), "get rec");
+      std::memcpy(rec, vr.mv_data, R);
+      mdb_txn_reset(lit);
+      if (std::memcmp(rec + 5, d.noms[std::size_t(i)].data(), LG_NOM) != 0) Echec("lmdb read", i);
+    }
+    Note(t, 1 + key, t0);
+  }
+
+  t0 = Maintenant();
+  VerifieMdb(mdb_txn_renew(lit), "renew");
+  MDB_cursor* c = nullptr;
+  VerifieMdb(mdb_cursor_open(lit, noms, &c), "cursor");
+  MDB_val kt{}, no{}, vr{};
+  int vus = 0;
+  for (int rc = mdb_cursor_get(c, &kt, &no, MDB_FIRST); rc == MDB_SUCCESS; rc = mdb_cursor_get(c, &kt, &no, MDB_NEXT)) {
+    VerifieMdb(mdb_get(lit, recs, &no, &vr), "scan rec");
+    std::memcpy(rec, vr.mv_data, R);
+    ++vus;
+  }
+  mdb_cursor_close(c);
+  mdb_txn_reset(lit);
+  if (vus != d.n) Echec("lmdb scan", vus);
+  Note(t, 3, t0);
+
+  t0 = Maintenant();
+  for (int i : d.supprimes) {
+    Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    std::uint32_t n = numeros[std::size_t(i)];
+    ecrit([&] {
+      MDB_val kn = Val(&n, 4), ki = Val(k + 1, 4), kt2 = Val(k + 6, LG_NOM), dn = Val(&n, 4);
+      VerifieMdb(mdb_del(txn, noms, &kt2, &dn), "del name");
+      VerifieMdb(mdb_del(txn, ids, &ki, nullptr), "del id");
+      VerifieMdb(mdb_del(txn, recs, &kn, nullptr), "del rec");
+    });
+  }
+  Note(t, 4, t0);
+
+  t0 = Maintenant();
+  std::uint8_t k2[8 + LG_NOM];
+  for (std::size_t j = 0; j < d.modifies.size(); ++j) {
+    int i = d.modifies[j];
+    Cles(k, d.ids[std::size_t(i)], d.noms[std::size_t(i)]);
+    Cles(k2, d.ids[std::size_t(i)], d.nouveaux[j]);
+    Enreg(rec, d.ids[std::size_t(i)], d.nouveaux[j]);
+    std::uint32_t n = numeros[std::size_t(i)];
+    ecrit([&] {
+      MDB_val kn = Val(&n, 4), vr2 = Val(rec, R), avant = Val(k + 6, LG_NOM), apres = Val(k2 + 6, LG_NOM);
+      VerifieMdb(mdb_del(txn, noms, &avant, &kn), "del old name");
+      VerifieMdb(mdb_put(txn, noms, &apres, &kn, 0), "put new name");
+      VerifieMdb(mdb_put(txn, recs, &kn, &vr2, 0), "put rec");
+    });
+  }
+  Note(t, 5, t0);
+  t[RES] = Resident("RssAnon:");
+  t[RES + 1] = Resident("RssFile:");
+  mdb_txn_abort(lit);
+  mdb_env_close(env);
+}
+
 // Runs one side in a child process; its times come back through a pipe and
 // its peak resident size from the system.
 bool Cote(void (*side)(const Donnees&, const std::string&, double*), const Donnees& d,
@@ -309,9 +434,11 @@ constexpr bench::Usage kUsage{
     "The QF engine against SQLite on the same work: RECORDS inserts (default\n"
     "1,000,000), look-ups by each key, a key-order scan, deletes and key-changing\n"
     "modifications; SQLite with the whole database mapped and with a cache as large\n"
-    "as the engine's working set. Each operation is the best of RUNS runs (default\n"
-    "3) in wall and processor time, with system calls per operation; every ratio is\n"
-    "SQLite / QF (above 1: the engine is faster). Files go under TMPDIR."};
+    "as the engine's working set, and LMDB with a sub-database per key, one\n"
+    "transaction per call, its map written in place and not synced. Each operation is\n"
+    "the best of RUNS runs (default 3) in wall and processor time, with system calls\n"
+    "per operation; every ratio is peer / QF (above 1: the engine is faster). Files\n"
+    "go under TMPDIR."};
 
 bool Meilleur(void (*side)(const Donnees&, const std::string&, double*), const Donnees& d, int runs,
               double* t, long* peakKiB) {
@@ -336,24 +463,26 @@ int main(int argc, char** argv) {
   int n = static_cast<int>(bench::Number(argc, argv, 1, 1000000, 10, 50000000, kUsage));
   int runs = static_cast<int>(bench::Number(argc, argv, 2, 3, 1, 100, kUsage));
   Donnees d = Prepare(n);
-  double tq[NB_MESURES], tm[NB_MESURES], tc[NB_MESURES];
-  long rq = 0, rm = 0, rc = 0;
+  double tq[NB_MESURES], tm[NB_MESURES], tc[NB_MESURES], tl[NB_MESURES];
+  long rq = 0, rm = 0, rc = 0, rl = 0;
   bool ok = Meilleur(Moteur, d, runs, tq, &rq);
   gAcces = kMmap;
   ok = ok && Meilleur(Sqlite, d, runs, tm, &rm);
   gAcces = kCache;
   ok = ok && Meilleur(Sqlite, d, runs, tc, &rc);
+  ok = ok && Meilleur(Lmdb, d, runs, tl, &rl);
   if (!ok) {
     std::fprintf(stderr, "qf_vs_sqlite: a side failed (its own message says why)\n");
     return 1;
   }
   int counts[NB_OPS] = {n, n / 5, n / 5, n, n / 10, n / 10};
-  std::printf("%s against SQLite %s: %d records of %d bytes, best of %d runs\n", kv::pszINS_NomDll(kv::DLL_QF),
-              sqlite3_libversion(), n, R, runs);
+  std::printf("%s against SQLite %s and %s: %d records of %d bytes, best of %d runs\n",
+              kv::pszINS_NomDll(kv::DLL_QF), sqlite3_libversion(), mdb_version(nullptr, nullptr, nullptr), n, R,
+              runs);
   std::printf("times in s, wall/processor; calls: read and write system calls per operation;\n"
-              "ratio: SQLite / QF, wall/processor (above 1: QF is faster)\n");
-  std::printf("%-18s %8s | %15s %6s | %15s %6s %11s | %15s %6s %11s\n", "operation", "count", "QF", "calls",
-              "SQLite mmap", "calls", "ratio", "SQLite cache", "calls", "ratio");
+              "ratio: peer / QF, wall/processor (above 1: QF is faster)\n");
+  std::printf("%-18s %8s | %15s %6s | %15s %6s %11s | %15s %6s %11s | %15s %6s %11s\n", "operation", "count", "QF",
+              "calls", "SQLite mmap", "calls", "ratio", "SQLite cache", "calls", "ratio", "LMDB", "calls", "ratio");
   auto col = [](const double* t, int i, int count) {
     std::printf(" | %7.3f/%7.3f %6.2f", t[3 * i], t[3 * i + 1], count ? t[3 * i + 2] / count : 0.0);
   };
@@ -368,12 +497,14 @@ int main(int argc, char** argv) {
     ratio(tm, i);
     col(tc, i, counts[i]);
     ratio(tc, i);
+    col(tl, i, counts[i]);
+    ratio(tl, i);
     std::printf("\n");
   }
-  std::printf("%-18s %8s | %11ld KiB | %11ld KiB | %11ld KiB\n", "peak resident", "", rq, rm, rc);
-  std::printf("%-18s %8s | %11.0f KiB | %11.0f KiB | %11.0f KiB\n", " before close: anon", "", tq[RES], tm[RES],
-              tc[RES]);
-  std::printf("%-18s %8s | %11.0f KiB | %11.0f KiB | %11.0f KiB\n", " before close: file", "", tq[RES + 1],
-              tm[RES + 1], tc[RES + 1]);
+  std::printf("%-18s %8s | %11ld KiB | %11ld KiB | %11ld KiB | %11ld KiB\n", "peak resident", "", rq, rm, rc, rl);
+  std::printf("%-18s %8s | %11.0f KiB | %11.0f KiB | %11.0f KiB | %11.0f KiB\n", " before close: anon", "", tq[RES],
+              tm[RES], tc[RES], tl[RES]);
+  std::printf("%-18s %8s | %11.0f KiB | %11.0f KiB | %11.0f KiB | %11.0f KiB\n", " before close: file", "",
+              tq[RES + 1], tm[RES + 1], tc[RES + 1], tl[RES + 1]);
   return 0;
 }

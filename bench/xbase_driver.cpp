@@ -1,10 +1,18 @@
-// The xBase driver on index work, for each index kind (.NDX, .NTX, .IDX):
+// The xBase driver on index work, for each index kind (.NDX, .NTX, .IDX),
+// its files opened shared and opened exclusive:
 //   N appends of a record with a 20-character text key, each key added to
 //   the index; N/5 searches of random keys; a scan of the whole index in
 //   key order; N/10 removals of random keys.
-// Prints microseconds per operation (wall time) for each kind.
+// Beside it SQLite in autocommit (each statement its own transaction, as
+// each driver call is one; no journal, no sync, as the driver writes in
+// place and syncs nothing): one table with the key indexed, rows appended,
+// searched, scanned in key order and deleted by key.
+// Prints microseconds per operation (wall time), and each row's ratio to
+// SQLite (below 1: the driver is faster).
 //
 // Usage: xbase_driver [N]   (default 10,000)
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,10 +29,11 @@ namespace {
 
 const bench::Usage kUsage{
     "xbase_driver", "[RECORDS]",
-    "The xBase driver's indexes (.NDX, .NTX, .IDX): RECORDS appends (default 10,000)\n"
-    "with a 20-character key each, searches of a fifth of the keys, a scan in key\n"
-    "order and removals of a tenth; prints microseconds per operation. Its session\n"
-    "and files are made under TMPDIR and removed."};
+    "The xBase driver's indexes (.NDX, .NTX, .IDX), files opened shared and\n"
+    "exclusive, beside SQLite in autocommit: RECORDS appends (default 10,000) with a\n"
+    "20-character key each, searches of a fifth of the keys, a scan in key order and\n"
+    "removals of a tenth; prints microseconds per operation and the ratio to SQLite.\n"
+    "Its session and files are made under TMPDIR and removed."};
 
 struct Kind {
   const char* ext;
@@ -45,9 +54,10 @@ bool Fail(const char* what, int r) {
   return false;
 }
 
-bool Run(const Kind& k, const std::vector<std::string>& keys, double us[4]) {
+bool Run(const Kind& k, const std::vector<std::string>& keys, std::int16_t mode, double us[4]) {
   const int n = static_cast<int>(keys.size());
-  std::string dbf = std::string("C:\\BENCH") + k.ext + ".DBF", idx = std::string("C:\\BENCH.") + k.ext;
+  const char* how = mode & KVDB_EXCLUSIVE ? "X" : "S";
+  std::string dbf = std::string("C:\\B") + how + k.ext + ".DBF", idx = std::string("C:\\B") + how + "." + k.ext;
   KVDB_FIELD f{};
   std::strcpy(f.name, "NOM");
   f.type = 'C';
@@ -55,8 +65,8 @@ bool Run(const Kind& k, const std::vector<std::string>& keys, double us[4]) {
   if (int r = SCDDCREATE(dbf.c_str(), 1, &f, 1)) return Fail("SCDDCREATE", r);
   if (int r = SCDNCREATE(idx.c_str(), "NOM", 'C', 20, 0)) return Fail("SCDNCREATE", r);
   std::int16_t h = 0, x = 0;
-  if (int r = SCDDOPENX(&h, dbf.c_str(), 1)) return Fail("SCDDOPENX", r);
-  if (int r = k.open(&x, idx.c_str(), 2)) return Fail("index open", r);
+  if (int r = SCDDOPENX(&h, dbf.c_str(), std::int16_t(1 | mode))) return Fail("SCDDOPENX", r);
+  if (int r = k.open(&x, idx.c_str(), std::int16_t(2 | mode))) return Fail("index open", r);
   KVDB_DINFO info{};
   SCDDRINFOH(h, &info);
   auto t0 = std::chrono::steady_clock::now();
@@ -92,6 +102,63 @@ bool Run(const Kind& k, const std::vector<std::string>& keys, double us[4]) {
   return true;
 }
 
+bool Sql(sqlite3* db, int rc, const char* what) {
+  return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW ? true : Fail(what, rc) || Fail(sqlite3_errmsg(db), 0);
+}
+
+// The same work through SQLite in autocommit.
+bool Sqlite(const std::string& root, const std::vector<std::string>& keys, double us[4]) {
+  const int n = static_cast<int>(keys.size());
+  sqlite3* db = nullptr;
+  if (!Sql(db, sqlite3_open((root + "/bench.db").c_str(), &db), "open")) return false;
+  struct Ferme {
+    sqlite3* db;
+    ~Ferme() { sqlite3_close(db); }
+  } ferme{db};
+  if (!Sql(db, sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                                "CREATE TABLE t(nom CHAR(20)); CREATE INDEX t_nom ON t(nom);",
+                            nullptr, nullptr, nullptr), "schema"))
+    return false;
+  sqlite3_stmt *ins = nullptr, *find = nullptr, *scan = nullptr, *del = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t(nom) VALUES(?)", -1, &ins, nullptr);
+  sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE nom = ?", -1, &find, nullptr);
+  sqlite3_prepare_v2(db, "SELECT rowid, nom FROM t ORDER BY nom", -1, &scan, nullptr);
+  sqlite3_prepare_v2(db, "DELETE FROM t WHERE nom = ? AND rowid = ?", -1, &del, nullptr);
+  bool ok = ins && find && scan && del;
+  auto pas = [&](sqlite3_stmt* st, const char* what) {
+    ok = ok && Sql(db, sqlite3_step(st), what);
+    sqlite3_reset(st);
+  };
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; ok && i < n; ++i) {
+    sqlite3_bind_text(ins, 1, keys[std::size_t(i)].data(), 20, SQLITE_STATIC);
+    pas(ins, "insert");
+  }
+  us[0] = Since(t0) / n;
+  std::mt19937 rng(3);
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; ok && i < n / 5; ++i) {
+    sqlite3_bind_text(find, 1, keys[rng() % keys.size()].data(), 20, SQLITE_STATIC);
+    ok = ok && sqlite3_step(find) == SQLITE_ROW;
+    sqlite3_reset(find);
+  }
+  us[1] = Since(t0) / std::max(1, n / 5);
+  t0 = std::chrono::steady_clock::now();
+  int seen = 0;
+  while (ok && sqlite3_step(scan) == SQLITE_ROW) ++seen;
+  us[2] = Since(t0) / std::max(1, seen);
+  ok = ok && (seen == n || Fail("the SQLite scan's count", seen));
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; ok && i < n / 10; ++i) {
+    sqlite3_bind_text(del, 1, keys[std::size_t(i) * 10].data(), 20, SQLITE_STATIC);
+    sqlite3_bind_int(del, 2, i * 10 + 1);
+    pas(del, "delete");
+  }
+  us[3] = Since(t0) / std::max(1, n / 10);
+  for (sqlite3_stmt* st : {ins, find, scan, del}) sqlite3_finalize(st);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,16 +177,22 @@ int main(int argc, char** argv) {
   const Kind kinds[] = {{"NDX", SCDNOPENX, SCDNKADD, SCDNKDEL, SCDNKFIND, SCDNKTOP, SCDNKNEXT},
                         {"NTX", SCDCOPENX, SCDCKADD, SCDCKDEL, SCDCKFIND, SCDCKTOP, SCDCKNEXT},
                         {"IDX", SCDIOPENX, SCDIKADD, SCDIKDEL, SCDIKFIND, SCDIKTOP, SCDIKNEXT}};
-  std::printf("xbase_driver: %d records, microseconds per operation\n", n);
-  std::printf("%-6s %12s %12s %12s %12s\n", "index", "append+add", "search", "scan step", "remove");
-  bool ok = true;
-  for (const Kind& k : kinds) {
-    double us[4];
-    if (!Run(k, keys, us)) {
-      ok = false;
-      break;
+  double sq[4];
+  bool ok = Sqlite(root, keys, sq);
+  std::printf("xbase_driver: %d records, microseconds per operation (ratio: driver / SQLite)\n", n);
+  std::printf("%-16s %18s %18s %18s %18s\n", "", "append+add", "search", "scan step", "remove");
+  if (ok) std::printf("%-16s %18.2f %18.2f %18.3f %18.2f\n", "SQLite autocommit", sq[0], sq[1], sq[2], sq[3]);
+  for (std::int16_t mode : {std::int16_t(0), std::int16_t(KVDB_EXCLUSIVE)}) {
+    for (const Kind& k : kinds) {
+      double us[4];
+      if (!ok || !Run(k, keys, mode, us)) {
+        ok = false;
+        break;
+      }
+      std::printf("%s %-10s", k.ext, mode ? "exclusive" : "shared");
+      for (int i = 0; i < 4; ++i) std::printf(" %10.*f (%5.2f)", i == 2 ? 3 : 2, us[i], us[i] / sq[i]);
+      std::printf("\n");
     }
-    std::printf("%-6s %12.1f %12.1f %12.2f %12.1f\n", k.ext, us[0], us[1], us[2], us[3]);
   }
   SCDTERM();
   std::filesystem::remove_all(root);

@@ -71,6 +71,28 @@ endfunction()
 # kvrc and adds the block to the target's file as its ".kvres" section
 # (platform/user/resource_block.h). The files of the description's folder are
 # its inputs.
+# kv_fuzz_test(TARGET [INSTRUMENT archives...] [LIBFUZZER args...] [DRIVER args...] TIMEOUT seconds)
+# The test of a fuzz target: with KV_LIBFUZZER under clang a libFuzzer target
+# (its archives under test compiled with the fuzzer's coverage) run with the
+# LIBFUZZER arguments; otherwise the target's own bounded driver, run with
+# the DRIVER arguments.
+option(KV_LIBFUZZER "Build the fuzz targets with libFuzzer (clang)" OFF)
+function(kv_fuzz_test target)
+  cmake_parse_arguments(F "" "TIMEOUT" "INSTRUMENT;LIBFUZZER;DRIVER" ${ARGN})
+  if(KV_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_definitions(${target} PRIVATE KV_LIBFUZZER=1)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    foreach(a ${F_INSTRUMENT})
+      target_compile_options(${a} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+    add_test(NAME ${target} COMMAND ${target} ${F_LIBFUZZER})
+  else()
+    add_test(NAME ${target} COMMAND ${target} ${F_DRIVER})
+  endif()
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${F_TIMEOUT})
+endfunction()
+
 function(kv_resources target description)
   get_filename_component(folder ${description} DIRECTORY)
   file(GLOB inputs CONFIGURE_DEPENDS ${folder}/*)

@@ -244,7 +244,11 @@ std::int32_t lFIC_SeekFic(FIC_Handle h, std::int32_t offset, std::int16_t origin
   return static_cast<std::int32_t>(pos);
 }
 
+// The seek takes a signed offset and answers -1 when it fails: a position
+// past 2 GiB (0xFFFFFFFF among them) is refused, never taken for a seek
+// that failed.
 std::int16_t bFIC_Positionne(FIC_Handle h, std::uint32_t position) {
+  if (position > 0x7FFFFFFFu) return 0;
   return lFIC_SeekFic(h, static_cast<std::int32_t>(position), 0) == static_cast<std::int32_t>(position);
 }
 

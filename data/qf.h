@@ -41,6 +41,12 @@ struct WR_RefVariable {
   std::uint16_t wDecimales;
 };
 
+// The 64 names of the h. variables ("h.NbSup", "h.NbDel", ...: French then
+// English for each, in the variables' order): the entry (1..64) that a text
+// "h." or "H." and a name matches, 0 for none; entry i, null outside.
+std::int16_t nQF_IndiceVariableH(const char* text);
+const char* pszQF_NomVariableH(std::int16_t i);
+
 // Resolves "file.item" (or "h.variable", "Hpp.PASSE", a key name): 0
 // resolved; 1 bad name; 3 an h. name while no analysis is open; 5 unknown.
 std::int16_t nQF_ResoutRubrique(const char* file, const char* item, WR_RefVariable* out);

@@ -221,8 +221,9 @@ std::int16_t nQF_OuvreAnalyse(const char* name, const char* argument) {
     vQF_FermeAnalyse();
     return 4;
   }
-  if (older) {
-    // The older format's engine is not part of this system.
+  if (older || c->stReference.szChemin[0] == '*') {
+    // The older formats (the reader marks versions 1 and 2 with '*') and the
+    // older engine's analyses: that engine is not part of this system.
     vQF_FermeAnalyse();
     return 5;
   }

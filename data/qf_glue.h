@@ -130,6 +130,9 @@ struct QF_Sortie {
 // ---- binding (qf_moteur.cpp) ----
 std::int16_t nQF_ChargeMoteur(std::int16_t mode);
 void vQF_LibereMoteur();
+// Whether a second engine (the older format's) is bound: never, since that
+// engine is not part of this system (its analyses are refused with 5).
+std::int16_t bQF_SecondMoteur();
 
 // ---- context (qf_contexte.cpp) ----
 bool bQF_Fichier(const char* name);

@@ -219,6 +219,12 @@ std::int16_t nQF_ControleIntegrite(int index, const char* file) {
         if (found != 6) kind = found == 7 ? 4 : 2;
       } else if (efface && (r.flags & 0x01)) {
         found = Cherche(r, v);
+        // A linked file that does not exist holds no linked record: the
+        // check ends there.
+        if (found == 7 && h.Erreur == 3) {
+          h.Commentaire[0] = 0;
+          break;
+        }
         if (found != 6) kind = found == 7 ? 4 : 3;
       }
       if (kind) fautive = l;

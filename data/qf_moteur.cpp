@@ -58,4 +58,6 @@ void vQF_LibereMoteur() {
   g.m = QF_Moteur{};
 }
 
+std::int16_t bQF_SecondMoteur() { return 0; }
+
 }  // namespace kv

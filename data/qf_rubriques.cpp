@@ -3,6 +3,9 @@
 // the h. variables; text and character-set conversion of records; key
 // images and the key buffer.
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "data/qf_glue.h"
 #include "data/xb.h"
@@ -87,6 +90,8 @@ const VarH* VariableH(const char* name) {
   return nullptr;
 }
 
+constexpr std::int16_t NB_NOMS_H = 2 * std::int16_t(std::size(kVariables));
+
 std::uint8_t* Champ(QF_Fichier* f, const QF_Rubrique& r) {
   return static_cast<std::uint8_t*>(f->pEnreg) + (r.wPosition ? r.wPosition - 1 : 0);
 }
@@ -128,6 +133,24 @@ void SansBlancsFin(char* t, std::size_t n) {
 }
 
 }  // namespace
+
+std::int16_t nQF_IndiceVariableH(const char* text) {
+  if (!text || (text[0] != 'h' && text[0] != 'H') || text[1] != '.') return 0;
+  for (std::int16_t k = 0; k < NB_NOMS_H / 2; ++k) {
+    if (bQF_MemeNom(kVariables[k].fr, text + 2, 20)) return static_cast<std::int16_t>(2 * k + 1);
+    if (bQF_MemeNom(kVariables[k].en, text + 2, 20)) return static_cast<std::int16_t>(2 * k + 2);
+  }
+  return 0;
+}
+
+const char* pszQF_NomVariableH(std::int16_t i) {
+  static const std::vector<std::string> noms = [] {
+    std::vector<std::string> v;
+    for (const VarH& h : kVariables) v.insert(v.end(), {std::string("h.") + h.fr, std::string("h.") + h.en});
+    return v;
+  }();
+  return i >= 1 && i <= NB_NOMS_H ? noms[std::size_t(i - 1)].c_str() : nullptr;
+}
 
 std::size_t nQF_Plie(const char* name, char* out, std::size_t max) {
   std::size_t n = 0;

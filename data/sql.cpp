@@ -90,6 +90,8 @@ struct SQL_Requete {
   std::vector<std::string> lignes;   // retrieved rows, TAB-joined
   std::vector<std::string> courante; // columns of the row fetched by odFetchNext
   std::vector<SQL_Lien> liens;       // bound variables, for columns 1..n
+  bool bEchec = false;               // the query failed: no rows, its state below
+  std::string etat, message;         // state and text of that failure
   SQL_Requete* pSuivant = nullptr;
 };
 
@@ -805,6 +807,21 @@ void OdColumn() {
   ResultatTexte(c ? Colonnes(c, t, detail, etendu) : "");
 }
 
+// A named request is recorded whatever its outcome: a failed one holds no
+// rows and keeps its state for SQLInfoGene.
+void Echouee(const SQL_Requete* cnx, const std::string& nom) {
+  auto* r = new SQL_Requete;
+  r->hConnexion = cnx->hOdbc;
+  r->bGenre = G_SQL;
+  r->bRecupere = true;
+  r->bEchec = true;
+  r->etat = S().szEtat;
+  r->message = S().szMessage;
+  std::snprintf(r->szNom, sizeof r->szNom, "%s", NomRequete(nom).c_str());
+  r->pSuivant = S().pRequetes;
+  S().pRequetes = r;
+}
+
 void SqlExec() {
   Nombre(1, 2);
   std::string q = Txt(1), nom = N() == 2 ? Txt(2) : "";
@@ -812,7 +829,10 @@ void SqlExec() {
   if (!cnx) return Resultat(0);
   if (SQL_Requete* old = nom.empty() ? nullptr : Requete(nom)) DetruitRequete(old);
   SQL_Requete* r = Execute(cnx, q, G_SQL);
-  if (!r) return Resultat(0);
+  if (!r) {
+    if (!nom.empty()) Echouee(cnx, nom);
+    return Resultat(0);
+  }
   EffaceVariables();
   if (nom.empty()) {
     DetruitRequete(r);
@@ -890,8 +910,9 @@ void SqlInfoGene() {
   if (!v) return Resultat(0);
   v->lConnexion = r ? r->hConnexion : c->hOdbc;
   v->lRequete = r ? r->hOdbc : 0;
-  std::snprintf(v->szErreur, sizeof v->szErreur, "%s", S().szEtat);
-  std::snprintf(v->szMesErreur, sizeof v->szMesErreur, "%s", S().szMessage);
+  bool propre = r && r->bEchec;
+  std::snprintf(v->szErreur, sizeof v->szErreur, "%s", propre ? r->etat.c_str() : S().szEtat);
+  std::snprintf(v->szMesErreur, sizeof v->szMesErreur, "%s", propre ? r->message.c_str() : S().szMessage);
   if (r) {
     Montre(r);
     // At most 90 titles: the variable's array has no more.

@@ -460,6 +460,9 @@ IMG_Cache* pstIMG_LitPcx(const char* name, std::int16_t conteneur, std::uint16_t
   if (x1 < x0 || y1 < y0) return Refus(MSG_PCX_INVALIDE, name);
   lu.width = static_cast<std::uint32_t>(x1 - x0 + 1);
   lu.height = static_cast<std::uint32_t>(y1 - y0 + 1);
+  // The sides as every reader caps them (the information texts hold them
+  // in 16 bits).
+  if (!DimensionsValides(std::int32_t(lu.width), std::int32_t(lu.height))) return Refus(MSG_PCX_INVALIDE, name);
   const std::uint16_t depth = static_cast<std::uint16_t>(lu.bitsParPlan * lu.plans);
   const bool planes1 = lu.bitsParPlan == 1 && (lu.plans == 1 || lu.plans == 4);
   const bool planes8 = lu.bitsParPlan == 8 && (lu.plans == 1 || lu.plans == 3);

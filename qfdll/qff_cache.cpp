@@ -448,7 +448,7 @@ bool bCAC_LiberePages(NDX_Descripteur* d) {
 bool bCAC_LitEntete(NDX_Descripteur* d) {
   NDX_Entete lu;
   std::memcpy(&lu, &d->stEntete, sizeof lu);
-  if (!es::bLitTout(d->hFichier, 0, &lu, NDX_TAILLE_ENTETE)) return false;
+  if (!es::bLitCarte(d->stCarte.p ? &d->stCarte : nullptr, d->hFichier, 0, &lu, NDX_TAILLE_ENTETE)) return false;
   if (lu.wModifications != d->stEntete.wModifications && !bCAC_LiberePages(d)) return false;
   std::memcpy(&d->stEntete, &lu, NDX_TAILLE_ENTETE);
   d->bARelire = 0;
@@ -464,13 +464,9 @@ bool bCAC_EcritEntete(NDX_Descripteur* d) {
     return false;
   }
   d->bModifie = 0;
-  std::uint16_t mode = Bascules().wModeEcriture;
-  if (mode == 2) {
-    es::bCommit(d->hFichier);
-  } else if (mode == 1 && d->stEntete.dwFin != d->dwTailleVidee && !gCache->bDiffere) {
-    bDOS_FlushFile(d->hFichier);  // only when the file grew since the last flush
-  }
-  d->dwTailleVidee = d->stEntete.dwFin;
+  // Write mode 2 promises each write on the disk. Mode 1's flush would only
+  // make the write seen by the other programs, which see it at once here.
+  if (Bascules().wModeEcriture == 2) es::bCommit(d->hFichier);
   return true;
 }
 

@@ -119,7 +119,6 @@ struct NDX_Descripteur {
   std::uint16_t bCle1Ident;   // key 1 is an automatic identifier ('I')
   std::uint16_t bReconstruit; // opened to be rebuilt: its keys may differ from the file's
   std::uint16_t bSeul;        // no other program may change the index (as of the current call)
-  std::uint32_t dwTailleVidee;  // file end at the last flush
   char szChemin[261];         // index path
   es::Carte stCarte;          // mapping of the index file (this process)
   NDX_Chemin aChemins[NDX_MAX_CLES][NDX_MAX_NIVEAUX];  // each key's position

@@ -38,6 +38,7 @@ int Descripteur(std::int16_t h) {
 // file, nor a descriptor number another file took since).
 struct Reserve {
   std::uint32_t fin = 0, bout = 0;  // both 0: no reserve in the file
+  std::uint32_t pas = 0;            // records of the next reserve (0: none yet)
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -361,12 +362,16 @@ constexpr std::uint32_t RESERVE_OCTETS = 64u << 10;
 // A whole record appended past the reserve (or with none) goes to the file
 // in one system call with a new reserve behind it, below `limit`; false
 // when there is no model for one, and the record is still to be written.
+// The reserve pays for itself only when appends follow: the first append
+// of a model's life takes none, the next ones a reserve that doubles from
+// one record, up to about 64 KiB.
 bool AjouteAvecReserve(Carte* c, std::int16_t h, std::uint32_t offset, const void* buffer, std::uint32_t count,
                        std::uint32_t limit) {
   Reserve* r = c->pReserve;
   if (!r || r->bout || !c->bEcriture || count != r->modele.size() || offset % count) return false;
   std::uint64_t fin = std::uint64_t{offset} + count;
-  std::uint64_t nb = std::min<std::uint64_t>(RESERVE_OCTETS / count, (limit - fin) / count);
+  std::uint64_t nb = std::min<std::uint64_t>({RESERVE_OCTETS / count, (limit - fin) / count, r->pas});
+  r->pas = std::max<std::uint32_t>(1, std::min<std::uint32_t>(r->pas * 2, RESERVE_OCTETS / count));
   int fd = Descripteur(h);
   struct stat st {};
   if (nb == 0 || fd < 0 || fstat(fd, &st) != 0 || std::uint64_t(st.st_size) != offset) return false;

@@ -56,8 +56,9 @@ bool bLitCarte(Carte* c, std::int16_t h, std::uint32_t offset, void* buffer, std
 void vLibereCarte(Carte* c);
 // Lets a whole record of `n` bytes appended through the mapping of a data
 // file that no other program may open bring a reserve with it, in the same
-// system call: about 64 KiB of copies of `modele` (a deleted record) past
-// the record. The file's size as the engine sees it does not count the
+// system call: copies of `modele` (a deleted record) past the record, none
+// for the first append of the model's life, then a number that doubles
+// from one up to about 64 KiB. The file's size as the engine sees it does not count the
 // reserve (dwTaille and reads stop before it); the next appends are
 // written into it through the mapping, with no system call. It is cut off
 // when the handle is closed or cut and when the process ends; a crash

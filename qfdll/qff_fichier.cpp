@@ -198,13 +198,13 @@ std::uint16_t EcritEnreg(QFF_ContexteFichier* f, std::uint32_t n, char statut, b
     if (!LitCompteur(f, &c) || !EcritCompteur(f, c + 2)) return 6;
   }
   vVER_ApresEcriture(f, std::int32_t(n));
-  std::uint16_t mode = gFic->stBascules.wModeEcriture;
   if (std::int32_t(n) > f->lPlusHautEcrit) {
     f->lPlusHautEcrit = std::int32_t(n);
     if (std::int32_t(n) > f->lNbEnreg) f->lNbEnreg = std::int32_t(n);
-    if (mode >= 1) bDOS_FlushFile(f->hDonnees);
   }
-  if (mode == 2) es::bCommit(f->hDonnees);
+  // Write mode 2 promises each write on the disk; mode 1 (flush when the
+  // file grows) asks only that the others see it, as they do at once.
+  if (gFic->stBascules.wModeEcriture == 2) es::bCommit(f->hDonnees);
   f->lEnregCourant = std::int32_t(n);
   return 0;
 }
@@ -679,6 +679,7 @@ std::uint16_t wQFF_Ferme(int slot) {
   es::bCommit(f->hDonnees);
   io::vFerme(f->hDonnees);
   f->hDonnees = -1;
+  vTRS_Ferme(f->szChemin);
   vVER_Ferme(f);
   if (f->hCopieCles) win::GlobalFree(f->hCopieCles);
   Vide(*f);

@@ -74,21 +74,10 @@ std::uint32_t NbPages(const NDX_Entete& h) { return h.dwFin / NDX_TAILLE_PAGE; }
 // size and the next record number against the data file's as well.
 bool EnteteSaine(const NDX_Descripteur* d, std::int16_t index, bool sizes) {
   const NDX_Entete& h = d->stEntete;
-  if (h.dwFin % NDX_TAILLE_PAGE || h.dwFin < 2 * NDX_TAILLE_PAGE || h.wNbCles > NDX_MAX_CLES ||
-      h.wOctetsListe > sizeof h.adwListe || h.wOctetsListe % 4 || h.dwNbLibres > NbPages(h) ||
-      !VideOuDedans(h, h.dwPremiereLibre) || !VideOuDedans(h, h.dwPremiereListe) ||
-      !VideOuDedans(h, h.dwDerniereListe) || (h.dwPremiereListe == 0) != (h.dwDerniereListe == 0) ||
-      h.dwProchainEnreg < 1 || h.dwProchainEnreg > NDX_ENREG_MAX + 1 || h.dwNbEnregLibres > NDX_ENREG_MAX)
-    return false;
+  if (!bNDX_ChampsSains(h)) return false;
   const QFF_ContexteFichier* f = pQFF_Contexte(d->wNumero - 1);
-  for (int k = 0; k < h.wNbCles; ++k) {
-    if (h.anLgCle[k] < -NDX_LG_CLE_MAX || h.anLgCle[k] > NDX_LG_CLE_MAX || h.awProfondeur[k] < 1 ||
-        h.awProfondeur[k] > NDX_MAX_NIVEAUX || !Dedans(h, h.adwRacine[k]))
-      return false;
+  for (int k = 0; k < h.wNbCles; ++k)
     if (f && !d->bReconstruit && k < f->wNbCles && h.anLgCle[k] != f->anLgCles[k]) return false;
-  }
-  for (int i = 0; i < h.wOctetsListe / 4; ++i)
-    if (h.adwListe[i] < 1 || h.adwListe[i] >= h.dwProchainEnreg) return false;
   if (!sizes) return true;
   if (std::uint32_t t = es::dwTaille(index); t && t < h.dwFin) return false;
   if (!f || f->hDonnees < 0 || f->wTailleEnreg == 0) return true;
@@ -696,6 +685,22 @@ int TrouveEnLigne(const NDX_Entete& h, std::uint32_t rec) {
 
 }  // namespace
 
+bool bNDX_ChampsSains(const NDX_Entete& h) {
+  if (h.dwFin % NDX_TAILLE_PAGE || h.dwFin < 2 * NDX_TAILLE_PAGE || h.wNbCles > NDX_MAX_CLES ||
+      h.wOctetsListe > sizeof h.adwListe || h.wOctetsListe % 4 || h.dwNbLibres > NbPages(h) ||
+      !VideOuDedans(h, h.dwPremiereLibre) || !VideOuDedans(h, h.dwPremiereListe) ||
+      !VideOuDedans(h, h.dwDerniereListe) || (h.dwPremiereListe == 0) != (h.dwDerniereListe == 0) ||
+      h.dwProchainEnreg < 1 || h.dwProchainEnreg > NDX_ENREG_MAX + 1 || h.dwNbEnregLibres > NDX_ENREG_MAX)
+    return false;
+  for (int k = 0; k < h.wNbCles; ++k)
+    if (h.anLgCle[k] < -NDX_LG_CLE_MAX || h.anLgCle[k] > NDX_LG_CLE_MAX || h.awProfondeur[k] < 1 ||
+        h.awProfondeur[k] > NDX_MAX_NIVEAUX || !Dedans(h, h.adwRacine[k]))
+      return false;
+  for (int i = 0; i < h.wOctetsListe / 4; ++i)
+    if (h.adwListe[i] < 1 || h.adwListe[i] >= h.dwProchainEnreg) return false;
+  return true;
+}
+
 std::uint16_t wNDX_Abime(std::uint32_t offset) {
   QFF_TRACE(22, "offset=%ld", {win::FmtArg(static_cast<std::int32_t>(offset))});
   return NDX_ABIME;
@@ -821,7 +826,6 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
   es::vLieCarte(f, &d->stCarte);  // held page writes are released through it
   d->wBrouillage = h.wBrouillage;
   d->bCle1Ident = key1Ident;
-  d->dwTailleVidee = h.dwFin;
   std::strncpy(d->szChemin, path, sizeof d->szChemin - 1);
   std::uint16_t zone = 1;
   for (int k = 0; k < h.wNbCles && k < NDX_MAX_CLES; ++k)

@@ -22,6 +22,11 @@ constexpr std::uint32_t NDX_ENREG_MAX = 0x1FFFFFFFu;  // record numbers (the loc
 // not match its data file; the reindex tool rebuilds it.
 constexpr std::uint16_t NDX_ABIME = 21;
 
+// Whether a header's own fields can be trusted (key count, lengths, depths
+// and roots, the heads of the page chains, the inline list, the record
+// numbers), whatever file it is read for.
+bool bNDX_ChampsSains(const NDX_Entete& h);
+
 // Logs the offset of the page (0: the header) found damaged; NDX_ABIME.
 std::uint16_t wNDX_Abime(std::uint32_t offset);
 

@@ -246,10 +246,16 @@ std::uint16_t wMMO_Ouvre(QFF_ContexteFichier* f, std::uint16_t factor) {
     return 36;
   }
   char sig[4] = {};
-  bool ok = es::bLitTout(h, 0, sig, 4) && sig[3] == 0;
-  if (ok && std::memcmp(sig, "MM2", 3) == 0) {
+  if (!es::bLitTout(h, 0, sig, 4)) {
+    // A header that cannot be read (a file shorter than it, or a read
+    // error) is trace 9; one of an unknown form trace 10.
+    QFF_TRACE(9, "handle=%d errno=%d", {win::FmtArg(h), win::FmtArg(es::nErreur())});
+    io::vFerme(h);
+    return 36;
+  }
+  if (sig[3] == 0 && std::memcmp(sig, "MM2", 3) == 0) {
     f->wBlocMemo = MMO_NOUVEAU;
-  } else if (ok && std::memcmp(sig, "MMO", 3) == 0) {
+  } else if (sig[3] == 0 && std::memcmp(sig, "MMO", 3) == 0) {
     f->wBlocMemo = MMO_ANCIEN;
   } else {
     QFF_TRACE(10, "", {});

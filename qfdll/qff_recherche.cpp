@@ -78,6 +78,15 @@ std::uint16_t LgComparee(const QFF_ContexteFichier* f, int k, const std::uint8_t
   return static_cast<std::uint16_t>(strnlen(reinterpret_cast<const char*>(v), std::size_t(L)));
 }
 
+// A caller's key value for key k as the index stores it: a text key's value
+// ends at its terminator (at most the key's length) and is padded with
+// blanks as the key buffers are; a binary key's is its whole length.
+void CleDeLAppelant(const QFF_ContexteFichier* f, int k, const std::uint8_t* v, std::uint8_t* out) {
+  std::size_t L = std::size_t(Lg(f, k)), n = LgComparee(f, k, v);
+  std::memcpy(out, v, n);
+  std::memset(out + n, ' ', L - n);
+}
+
 QFF_ContexteFichier* Indexe(int slot, std::uint16_t* r) {
   QFF_ContexteFichier* f = pQFF_Ouvert(slot);
   *r = !f ? 14 : (f->wType == 0 || !f->bIndexOuvert) ? 32 : 0;
@@ -246,7 +255,7 @@ std::uint16_t wREC_Cherche(int slot, const std::uint8_t* value, std::uint16_t ke
     f->awRecherche[k] = 1;
     f->wCleRecherche = key;
     std::memset(f->abValeurRecherche, 0, sizeof f->abValeurRecherche);
-    std::memcpy(f->abValeurRecherche, value, std::min<std::size_t>(std::size_t(Lg(f, k)), 100));
+    std::memcpy(f->abValeurRecherche, value, std::min<std::size_t>(lg, 100));
   }
   NDX_Descripteur* d = Desc(f);
   NDX_Chemin garde[NDX_MAX_NIVEAUX];
@@ -349,9 +358,11 @@ std::uint16_t wREC_Replace(int slot, std::uint8_t* value, const std::uint8_t* se
   if (search) {
     f->wCleRecherche = key;
     std::memset(f->abValeurRecherche, 0, sizeof f->abValeurRecherche);
-    std::memcpy(f->abValeurRecherche, search, std::min<std::size_t>(std::size_t(Lg(f, k)), 100));
+    std::memcpy(f->abValeurRecherche, search, std::min<std::size_t>(LgComparee(f, k, search), 100));
   }
-  if (Retrouve(f, k, value, std::uint32_t(*rec))) return 11;
+  std::uint8_t cle[NDX_TAILLE_PAGE];
+  CleDeLAppelant(f, k, value, cle);
+  if (Retrouve(f, k, cle, std::uint32_t(*rec))) return 11;
   Pose(f, k, std::uint32_t(*rec));
   return 0;
 }

@@ -2,9 +2,15 @@
 // transaction that a crashed program left.
 #include "qfdll/qff_trans.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/dosprim.h"
@@ -13,9 +19,13 @@
 #include "qfdll/etat.h"
 #include "qfdll/qff_cache.h"
 #include "qfdll/qff_es.h"
+#include "qfdll/qff_index.h"
 #include "qfdll/qff_journal.h"
+#include "qfdll/qff_verrou.h"
 #include "qfdll/qfio.h"
+#include "win/dos.h"
 #include "win/memory.h"
+#include "win/session.h"
 
 namespace kv::qf {
 
@@ -126,26 +136,43 @@ std::vector<std::string> Lignes(const std::vector<std::uint8_t>& text) {
 }
 
 // The whole entries of a transaction file, in order; an entry cut short by
-// a crash (always the last) ends the list.
+// a crash (always the last) ends the list. A crash tears a write by whole
+// 512-byte sectors: the entry that ends the list is torn when its header is
+// whole, or zero from a sector's start on (the writes it protects were
+// never made: they follow the file's sync). Any other is damage, and
+// *torn is false.
 struct Image {
   TRS_Entree e;
   const std::uint8_t* p;  // before-image, null without one
 };
-std::vector<Image> Entrees(const std::vector<std::uint8_t>& b) {
+bool EnteteValide(const TRS_Entree& e) {
+  return (e.wGenre == 1 || e.wGenre == 2) && (e.wLongueur == 16 || e.wLongueur == 16u + e.wTaille);
+}
+bool Dechire(const std::vector<std::uint8_t>& b, std::size_t at) {
+  constexpr std::size_t n = sizeof(TRS_Entree) + 2;
+  if (b.size() - at < n) return true;  // the file ends inside the header
+  TRS_Entree e;
+  std::memcpy(&e, b.data() + at, sizeof e);
+  if (EnteteValide(e)) return true;  // whole: what follows it is missing
+  std::size_t secteur = (at + 511) / 512 * 512;
+  return secteur < at + n && std::all_of(b.begin() + std::ptrdiff_t(secteur), b.begin() + std::ptrdiff_t(at + n),
+                                         [](std::uint8_t c) { return c == 0; });
+}
+std::vector<Image> Entrees(const std::vector<std::uint8_t>& b, bool* torn = nullptr) {
   std::vector<Image> v;
   std::size_t at = 0;
   while (at + sizeof(TRS_Entree) + 2 <= b.size()) {
     TRS_Entree e;
     std::memcpy(&e, b.data() + at, sizeof e);
     bool image = e.wLongueur != 16;
-    if ((e.wGenre != 1 && e.wGenre != 2) || (image && e.wLongueur != 16u + e.wTaille)) break;
-    if (at + e.wLongueur + 2 > b.size()) break;
+    if (!EnteteValide(e) || at + e.wLongueur + 2 > b.size()) break;
     std::uint16_t fin;
     std::memcpy(&fin, b.data() + at + e.wLongueur, 2);
     if (fin != e.wLongueur) break;
     v.push_back({e, image ? b.data() + at + sizeof e : nullptr});
     at += e.wLongueur + 2u;
   }
+  if (torn) *torn = at >= b.size() || Dechire(b, at);
   return v;
 }
 
@@ -160,6 +187,72 @@ std::uint16_t JournaliseRetour(QFF_ContexteFichier* f, const Image& im, std::uin
   return wQFF_AvantEcriture(f, JNL_DONNEES, off, im.p, im.e.wTaille, key, mark);
 }
 
+// The record size of a data file, from its header's four digits (0 when
+// they are not digits); its header's first 15 bytes in `tete`.
+std::uint32_t TailleEnreg(std::int16_t hData, std::uint8_t* tete) {
+  if (!es::bLitTout(hData, 0, tete, 15)) return 0;
+  std::uint32_t R = 0;
+  for (int i = 7; i <= 10; ++i) {
+    if (tete[i] < '0' || tete[i] > '9') return 0;
+    R = R * 10 + (tete[i] - '0');
+  }
+  return R;
+}
+
+std::uint32_t Lu32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// An index header image: of the index's form, with its own fields sound
+// and the key count, lengths and generation of the index as it stands.
+bool EnteteJuste(const std::uint8_t* p, const std::uint8_t* ndx) {
+  NDX_Entete h{};
+  std::memcpy(&h, p, NDX_TAILLE_ENTETE);
+  return p[261] == '@' && p[197] == ':' && p[198] == '\\' && bNDX_ChampsSains(h) &&
+         std::memcmp(p + 262, ndx + 262, 2) == 0 && std::memcmp(p + 138, ndx + 138, 46) == 0 &&
+         std::memcmp(p + 284, ndx + 284, 2) == 0;
+}
+
+// Every entry of a transaction file checked against the files it restores
+// before anything is written back: of its kind's places and sizes (a record
+// or its status byte, the header record or its counter; an index page or
+// the index header), below the lock area, an image only of a place that
+// lay inside the file, and its bytes of the place's form (the headers as
+// the files' own, a record's status, a page's own offset).
+bool Verifie(const std::vector<Image>& v, std::int16_t hData, std::int16_t hIndex) {
+  std::uint8_t tete[15];
+  std::uint32_t R = TailleEnreg(hData, tete);
+  if (R < 20) return false;
+  std::uint8_t ndx[NDX_TAILLE_ENTETE];
+  if (hIndex >= 0 && !es::bLitTout(hIndex, 0, ndx, sizeof ndx)) return false;
+  for (const Image& im : v) {
+    const TRS_Entree& e = im.e;
+    const bool data = e.wGenre == 1;
+    if (!data && hIndex < 0) return false;
+    const std::uint32_t o = e.dwOffset, n = e.wTaille;
+    const bool forme = data ? (o >= R ? o % R == 0 && (n == R || n == 1) : (o == 0 && n == R) || (o == 15 && n == 4))
+                            : (o ? o % NDX_TAILLE_PAGE == 0 && n == NDX_TAILLE_PAGE : n == NDX_TAILLE_ENTETE);
+    const std::uint64_t limite = data ? VER_ZONE : 0x7FFFFFFFu;
+    if (!forme || std::uint64_t{o} + n > limite || e.dwTaille > limite || e.dwTaille % (data ? R : NDX_TAILLE_PAGE))
+      return false;
+    if (!im.p) {
+      if (o < e.dwTaille) return false;
+      continue;
+    }
+    const std::uint8_t* p = im.p;
+    bool juste = o < e.dwTaille;
+    if (data && o == 0) juste = juste && std::memcmp(p, tete, sizeof tete) == 0;
+    else if (data && n != 4) juste = juste && (p[0] == ' ' || p[0] == '*');
+    else if (!data && o == 0)
+      juste = juste && EnteteJuste(p, ndx);
+    else if (!data) juste = juste && (Lu32(p) == o || Lu32(p + 4) == 0xFFFFFFFFu);
+    if (!juste) return false;
+  }
+  return true;
+}
+
 // Puts the images back, last entry first, on the data and index handles.
 // `d` (when the index is open in this instance) gets the header image; `f`
 // (when the data file is open in this instance) gets journal entries.
@@ -169,7 +262,9 @@ std::uint16_t Defait(const std::vector<Image>& v, std::int16_t hData, std::int16
     std::int16_t h = it->e.wGenre == 1 ? hData : hIndex;
     if (h < 0) continue;
     if (!it->p) {
-      if (!es::bCoupe(h, it->e.dwTaille)) return 48;
+      // A cut never grows the file: a write that never reached it is
+      // undone already.
+      if (it->e.dwTaille < es::dwTaille(h) && !es::bCoupe(h, it->e.dwTaille)) return 48;
       continue;
     }
     std::uint32_t mark = 0;
@@ -235,6 +330,56 @@ void Detache() {
     if (QFF_ContexteFichier* f = pQFF_Contexte(i)) bDOS_DeleteFile(CheminTrs(f->szChemin).c_str());
     gTrs->abParticipe[i] = 0;
   }
+}
+
+// Whether a data file's transaction file exists, as the write lock asks at
+// every lock: the answer of the file layer's look-up (a listing of the
+// folder) is kept with the time the folder last changed, and holds while
+// that time stays. The answer is kept only when the clock had passed that
+// time at the look-up: a later change then bears a later time. The folder
+// is the one the path names at the first lock after the file's open (a
+// path without a drive's root counts from the current folder then); the
+// open and the close forget it.
+struct TRS_Vu {
+  int dossier = -1;  // the folder, open (O_PATH) for its time
+  timespec quand{};  // its time of change at the look-up; 0: not kept
+  bool existe = false;
+};
+std::unordered_map<std::string, TRS_Vu>& Vus() {
+  static std::unordered_map<std::string, TRS_Vu> vus;  // by session and path
+  return vus;
+}
+std::string CleVu(const char* dataPath) { return win::session::Root() + '|' + dataPath; }
+
+void OublieVu(const char* dataPath) {
+  auto it = Vus().find(CleVu(dataPath));
+  if (it == Vus().end()) return;
+  if (it->second.dossier >= 0) close(it->second.dossier);
+  Vus().erase(it);
+}
+
+bool TrsExiste(const char* dataPath) {
+  std::string trs = CheminTrs(dataPath);
+  auto [it, neuf] = Vus().try_emplace(CleVu(dataPath));
+  TRS_Vu& v = it->second;
+  if (neuf) {
+    std::string linux;
+    if (win::dos::LinuxPath(trs.c_str(), &linux) == 0)
+      v.dossier = open(linux.substr(0, linux.find_last_of('/') + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  struct stat st {};
+  if (v.dossier < 0 || fstat(v.dossier, &st) != 0) {
+    v.quand = {};
+    return bDOS_IsFileExist(trs.c_str()) != 0;
+  }
+  auto egal = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  if (v.quand.tv_sec && egal(v.quand, st.st_mtim)) return v.existe;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  v.existe = bDOS_IsFileExist(trs.c_str()) != 0;
+  bool passe = now.tv_sec > st.st_mtim.tv_sec || (now.tv_sec == st.st_mtim.tv_sec && now.tv_nsec > st.st_mtim.tv_nsec);
+  v.quand = passe ? st.st_mtim : timespec{};
+  return v.existe;
 }
 
 bool SansControle(const QFF_ContexteFichier* f) {
@@ -392,19 +537,59 @@ std::uint16_t wTRS_Recupere(const char* listFile) {
   std::string fait = AutreExtension(liste, ".TRF");
   std::vector<std::uint8_t> texte;
   if (LitFichier(liste, &texte)) {
-    for (const std::string& data : Lignes(texte)) {
-      std::string trs = CheminTrs(data.c_str());
+    // Every file the list names, with its transaction file when it has one;
+    // all are checked before anything is written. A list that names a file
+    // that does not exist, or whose transaction files do not fit their
+    // files, is refused (47): the files stay as they were, blocked, for the
+    // reindex tool. One whose files have no transaction file (a start cut
+    // short) blocks nothing: it goes, and there was no transaction (46).
+    struct Reprise {
+      std::string data, trs;
       std::vector<std::uint8_t> octets;
-      if (!LitFichier(trs, &octets)) continue;
+      std::vector<Image> images;
       std::int16_t hd = -1, hi = -1;
-      if (!io::bOuvre(data.c_str(), io::MODE_ECRITURE_PARTAGEE, &hd)) return 48;
-      std::string ndx = AutreExtension(data, ".NDX");
-      if (bDOS_IsFileExist(ndx.c_str())) io::bOuvre(ndx.c_str(), io::MODE_ECRITURE_PARTAGEE, &hi);
-      std::uint16_t r = Defait(Entrees(octets), hd, hi, nullptr, nullptr);
-      io::vFerme(hd);
-      if (hi >= 0) io::vFerme(hi);
-      if (r) return r;
-      bDOS_DeleteFile(trs.c_str());
+    };
+    std::vector<Reprise> v;
+    auto ferme = [&v] {
+      for (Reprise& r : v) {
+        if (r.hd >= 0) io::vFerme(r.hd);
+        if (r.hi >= 0) io::vFerme(r.hi);
+        r.hd = r.hi = -1;
+      }
+    };
+    bool sain = true;
+    for (const std::string& data : Lignes(texte)) {
+      Reprise r{data, CheminTrs(data.c_str()), {}, {}};
+      if (!bDOS_IsFileExist(data.c_str())) sain = false;
+      if (!sain || !LitFichier(r.trs, &r.octets)) continue;
+      v.push_back(std::move(r));
+    }
+    for (Reprise& r : v) {
+      if (!sain) break;
+      r.images = Entrees(r.octets, &sain);
+      std::string ndx = AutreExtension(r.data, ".NDX");
+      sain = sain && io::bOuvre(r.data.c_str(), io::MODE_ECRITURE_PARTAGEE, &r.hd) &&
+             (!bDOS_IsFileExist(ndx.c_str()) || io::bOuvre(ndx.c_str(), io::MODE_ECRITURE_PARTAGEE, &r.hi)) &&
+             Verifie(r.images, r.hd, r.hi);
+    }
+    if (!sain) {
+      ferme();
+      QFF_TRACE(14, "file=%s", {win::FmtArg(liste)});
+      return 47;
+    }
+    if (v.empty()) {
+      bDOS_DeleteFile(liste.c_str());
+      return 46;
+    }
+    for (Reprise& r : v) {
+      if (std::uint16_t e = Defait(r.images, r.hd, r.hi, nullptr, nullptr)) {
+        ferme();
+        return e;
+      }
+      io::vFerme(r.hd);
+      if (r.hi >= 0) io::vFerme(r.hi);
+      r.hd = r.hi = -1;
+      bDOS_DeleteFile(r.trs.c_str());
     }
     bDOS_DeleteFile(liste.c_str());
     return 0;
@@ -417,7 +602,10 @@ std::uint16_t wTRS_Recupere(const char* listFile) {
   return 46;
 }
 
+void vTRS_Ferme(const char* dataPath) { OublieVu(dataPath); }
+
 std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
+  OublieVu(dataPath);
   if (Coupe()) return 0;
   std::string trs = CheminTrs(dataPath);
   if (!bDOS_IsFileExist(trs.c_str())) return 0;
@@ -427,7 +615,7 @@ std::uint16_t wTRS_ControleOuverture(const char* dataPath) {
 
 std::uint16_t wTRS_ControleVerrou(const QFF_ContexteFichier* f) {
   if (Coupe() || f->bExclusif || f->wStation || bTRS_Participe(nQFF_Slot(f))) return 0;
-  if (!bDOS_IsFileExist(CheminTrs(f->szChemin).c_str())) return 0;
+  if (!TrsExiste(f->szChemin)) return 0;
   QFF_TRACE(14, "file=%s", {win::FmtArg(f->szChemin)});
   return 38;
 }

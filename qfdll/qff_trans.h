@@ -57,6 +57,8 @@ std::uint16_t wTRS_AvantImage(QFF_ContexteFichier* f, std::uint16_t kind, std::u
 // At open: 47 when a transaction file of the data file was left behind
 // (unless transactions are switched off).
 std::uint16_t wTRS_ControleOuverture(const char* dataPath);
+// At a file's close: what the write lock's look-ups kept for its path goes.
+void vTRS_Ferme(const char* dataPath);
 // When the write lock is taken: 38 when the file is held neither
 // exclusively nor for reading and a transaction file of it exists.
 std::uint16_t wTRS_ControleVerrou(const QFF_ContexteFichier* f);

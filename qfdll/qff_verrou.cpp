@@ -10,6 +10,7 @@
 #include "core/dosprim.h"
 #include "kv/segment.h"
 #include "qfdll/errtext.h"
+#include "qfdll/qff_cache.h"
 #include "qfdll/qff_es.h"
 #include "qfdll/qfio.h"
 #include "win/memory.h"
@@ -103,8 +104,14 @@ void LibereTout(QFF_ContexteFichier* f) {
   f->bVerrousCoupes = 0;
 }
 
+// The use counter as the file holds it (another program's writes
+// included), read through the index's mapping when it has one.
 bool LitCompteurUsage(const QFF_ContexteFichier* f, std::uint32_t* v) {
-  if (f->wType != 0 && f->hIndex >= 0) return es::bLitTout(f->hIndex, 470, v, 4);
+  if (f->wType != 0 && f->hIndex >= 0) {
+    NDX_Descripteur* d = pCAC_Descripteur(std::uint16_t(nQFF_Slot(f) + 1));
+    es::Carte* c = d && d->hFichier == f->hIndex && d->stCarte.p ? &d->stCarte : nullptr;
+    return es::bLitCarte(c, f->hIndex, 470, v, 4);
+  }
   return es::bLitTout(f->hDonnees, 15, v, 4);
 }
 

@@ -682,7 +682,7 @@ std::int16_t nLIB_AppelFamille2(LIB_Appel* call) {
                                         call->nIndex, call->pwEtat);
   if (!kind) return 0;
   const char* nom = pszQF_NomFonction(static_cast<std::int16_t>(2 * call->nIndex - 1));
-  nWrErreurQF(kind, nom ? nom : "");
+  nWrErreurQF(kind, nom ? nom : "", kind == 7 ? pszQF_TexteErreur() : nullptr);
   Fin();
 }
 

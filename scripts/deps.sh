@@ -6,6 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev liblua5.4-dev libffi-dev unixodbc-dev
+  liblmdb-dev  # the benchmarks only
   clang libclang-rt-14-dev
   unixodbc libsqliteodbc odbc-postgresql postgresql
   libtiff-dev libgif-dev libjpeg62-turbo-dev libpng-dev libmagickwand-6.q16-dev

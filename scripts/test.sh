@@ -17,11 +17,11 @@ scripts/build.sh build-asan -DKV_TESTS=ON -DKV_SANITIZE=ON -DCMAKE_BUILD_TYPE=De
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 
-# With clang: the whole project builds, and the engine's fuzz targets run
-# under libFuzzer with the engine's archive instrumented for them (a few
-# seconds each).
+# With clang: the whole project builds, and every fuzz target runs under
+# libFuzzer with the archives it tests instrumented for it (a few seconds
+# each).
 if command -v clang++ >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKV_TESTS=ON -DKV_LIBFUZZER=ON -DKV_SANITIZE=ON >/dev/null
   cmake --build build-fuzz -j"$jobs"
-  ctest --test-dir build-fuzz --output-on-failure --no-tests=error -R '^qfdll_(kvd|ndx)_fuzz$'
+  ctest --test-dir build-fuzz --output-on-failure --no-tests=error -R '_fuzz$'
 fi

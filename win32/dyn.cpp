@@ -212,6 +212,10 @@ bool bDynPlaceA(DYN_Espace esp, DYN_Handle h, std::uint32_t length) {
 
 // --- module ---
 
+[[gnu::used]] constexpr char kVersion[] = "\r\nVersionDY: 3.00 -- 27.06.95\r\n";
+
+const char* pszDynVersion() { return kVersion; }
+
 void vDynInit() {
   if (m.pTable) return;
   m.pTable = static_cast<DYN_Entree*>(std::calloc(DYN_CROISSANCE, sizeof(DYN_Entree)));

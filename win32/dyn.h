@@ -44,6 +44,10 @@ constexpr std::uint16_t DYN_CAPACITE_MAX = 65532;
 constexpr std::uint16_t DYN_SLOTS_MAX = DYN_CAPACITE_MAX + 2;
 constexpr std::uint16_t DYN_CROISSANCE = 20;  // slots, and table entries
 
+// The module's version text, kept in the library's data as the other
+// modules keep theirs.
+const char* pszDynVersion();
+
 // Module start and end; the end is fatal (2743) on a space still held.
 void vDynInit();
 void vDynFin();

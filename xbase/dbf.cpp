@@ -112,6 +112,7 @@ std::int16_t DbfCreate(const char* name, std::int16_t count, const KVDB_FIELD* f
 
 std::int16_t DbfOpen(const char* name, std::int16_t mode, Dbf& d) {
   if (std::int16_t r = OpenInMode(name, mode, &d.readOnly, &d.h)) return r;
+  d.locks.seul = (mode & KVDB_EXCLUSIVE) != 0;
   d.path = name;
   d.variant = mode & KVDB_VARIANT_MASK;
   std::uint32_t fileSize = 0;
@@ -166,6 +167,7 @@ void DbfClose(Dbf& d) {
 }
 
 std::int16_t DbfRefreshCount(Dbf& d) {
+  if (d.locks.seul) return KVDB_OK;  // no other program appends: the count is ours
   DbfHeader hd{};
   if (std::int16_t r = ReadAt(d.h, 0, &hd, sizeof hd)) return r;
   std::uint32_t fileSize = 0;

@@ -69,7 +69,8 @@ struct Dbf {
 std::int16_t DbfCreate(const char* name, std::int16_t count, const KVDB_FIELD* fields, bool replace);
 std::int16_t DbfOpen(const char* name, std::int16_t mode, Dbf& d);
 void DbfClose(Dbf& d);
-// Re-reads the record count from the header.
+// Re-reads the record count from the header (a file opened exclusive keeps
+// its own).
 std::int16_t DbfRefreshCount(Dbf& d);
 std::int16_t DbfGet(Dbf& d, std::int32_t rec);
 std::int16_t DbfPut(Dbf& d, std::int32_t* rec, std::int16_t flags);

@@ -87,6 +87,21 @@ std::int16_t OnIndex(IndexKind kind, std::int16_t h, F f) {
   });
 }
 
+// An entry answered by a move or a find must name a record of the data
+// file its index is bound to: one below 1, or past the record count (read
+// again first: another program may have appended), is damage.
+std::int16_t Pointe(const Index& x, std::int16_t r, const std::int32_t* rec) {
+  if (r != KVDB_OK || !rec) return r;
+  if (*rec < 1) return KVDB_ERR_DAMAGED;
+  if (!x.boundTo) return r;
+  for (Slot& s : D().slots) {
+    if (s.data.get() != x.boundTo) continue;
+    if (*rec > s.data->count && (DbfRefreshCount(*s.data) || *rec > s.data->count)) return KVDB_ERR_DAMAGED;
+    break;
+  }
+  return r;
+}
+
 // A free handle, -1 when the table is full.
 std::int16_t FreeHandle() {
   auto& s = D().slots;
@@ -381,46 +396,46 @@ KV_EXPORT std::int16_t SCDNCREATE(const char* name, const char* expr, std::int16
 }
 
 // One set of entries per supported kind: N for .NDX, C for .NTX, I for .IDX.
-#define KVDB_INDEX_ENTRIES(L, KIND)                                                                   \
-  KV_EXPORT std::int16_t SCD##L##OPENX(std::int16_t* handle, const char* name, std::int16_t mode) {   \
-    return Run([&] { return OpenIndex(KIND, handle, name, mode); });                                  \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##CLOSE(std::int16_t handle) {                                         \
-    return Run([&] { return CloseIndex(KIND, handle); });                                             \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##INFO(std::int16_t handle, KVDB_INFO* info) {                         \
-    return Run([&] { return Info(KIND, handle, info); });                                             \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KADD(std::int16_t handle, const char* key, std::int32_t rec) {       \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexAdd(x, key, rec); });                    \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KDEL(std::int16_t handle, const char* key, std::int32_t rec) {       \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexDelete(x, key, rec); });                 \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KFIND(std::int16_t handle, char* key, std::int16_t len,              \
-                                       std::int32_t* rec, std::int16_t mode) {                        \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexFind(x, key, len, rec, mode); });        \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KTOP(std::int16_t handle, char* key, std::int32_t* rec) {            \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 0, key, rec); });                \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KBOT(std::int16_t handle, char* key, std::int32_t* rec) {            \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 1, key, rec); });                \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KNEXT(std::int16_t handle, char* key, std::int32_t* rec) {           \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 2, key, rec); });                \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KPREV(std::int16_t handle, char* key, std::int32_t* rec) {           \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 3, key, rec); });                \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KCUR(std::int16_t handle, char* key, std::int32_t* rec) {            \
-    return OnIndex(KIND, handle, [&](Index& x) { return IndexMove(x, 4, key, rec); });                \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KMAKEH(std::int16_t data, std::int16_t handle, char** block) {       \
-    return Run([&] { return MakeKey(KIND, data, handle, block); });                                   \
-  }                                                                                                   \
-  KV_EXPORT std::int16_t SCD##L##KDATE(char* key, const char* date, std::int16_t form) {              \
-    return Run([&] { return DateKey(KIND, key, date, form); });                                       \
+#define KVDB_INDEX_ENTRIES(L, KIND)                                                                           \
+  KV_EXPORT std::int16_t SCD##L##OPENX(std::int16_t* handle, const char* name, std::int16_t mode) {           \
+    return Run([&] { return OpenIndex(KIND, handle, name, mode); });                                          \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##CLOSE(std::int16_t handle) {                                                 \
+    return Run([&] { return CloseIndex(KIND, handle); });                                                     \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##INFO(std::int16_t handle, KVDB_INFO* info) {                                 \
+    return Run([&] { return Info(KIND, handle, info); });                                                     \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KADD(std::int16_t handle, const char* key, std::int32_t rec) {               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexAdd(x, key, rec); });                            \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KDEL(std::int16_t handle, const char* key, std::int32_t rec) {               \
+    return OnIndex(KIND, handle, [&](Index& x) { return IndexDelete(x, key, rec); });                         \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KFIND(std::int16_t handle, char* key, std::int16_t len,                      \
+                                       std::int32_t* rec, std::int16_t mode) {                                \
+    return OnIndex(KIND, handle, [&](Index& x) { return Pointe(x, IndexFind(x, key, len, rec, mode), rec); });\
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KTOP(std::int16_t handle, char* key, std::int32_t* rec) {                    \
+    return OnIndex(KIND, handle, [&](Index& x) { return Pointe(x, IndexMove(x, 0, key, rec), rec); });        \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KBOT(std::int16_t handle, char* key, std::int32_t* rec) {                    \
+    return OnIndex(KIND, handle, [&](Index& x) { return Pointe(x, IndexMove(x, 1, key, rec), rec); });        \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KNEXT(std::int16_t handle, char* key, std::int32_t* rec) {                   \
+    return OnIndex(KIND, handle, [&](Index& x) { return Pointe(x, IndexMove(x, 2, key, rec), rec); });        \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KPREV(std::int16_t handle, char* key, std::int32_t* rec) {                   \
+    return OnIndex(KIND, handle, [&](Index& x) { return Pointe(x, IndexMove(x, 3, key, rec), rec); });        \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KCUR(std::int16_t handle, char* key, std::int32_t* rec) {                    \
+    return OnIndex(KIND, handle, [&](Index& x) { return Pointe(x, IndexMove(x, 4, key, rec), rec); });        \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KMAKEH(std::int16_t data, std::int16_t handle, char** block) {               \
+    return Run([&] { return MakeKey(KIND, data, handle, block); });                                           \
+  }                                                                                                           \
+  KV_EXPORT std::int16_t SCD##L##KDATE(char* key, const char* date, std::int16_t form) {                      \
+    return Run([&] { return DateKey(KIND, key, date, form); });                                               \
   }
 
 KVDB_INDEX_ENTRIES(N, IndexKind::Ndx)

@@ -2,12 +2,15 @@
 // keeping the entries in step with the file.
 #include "xbase/index.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iterator>
 
 #include "kv/kvdb.h"
+#include "win/dos.h"
 #include "xbase/dbf.h"
 #include "xbase/xb_lock.h"
 
@@ -63,7 +66,19 @@ std::vector<IndexEntry>::iterator Seek(Index& x, const std::string& key, std::in
   return it;
 }
 
-std::int16_t Load(Index& x) { return FormatOf(x).load(x); }
+// Reads the tree; one whose entries are not in key order is damaged (a
+// search would answer wrongly from it), never taken.
+std::int16_t Load(Index& x) {
+  std::int16_t r = FormatOf(x).load(x);
+  for (std::size_t i = 1; r == KVDB_OK && i < x.entries.size(); ++i)
+    if (Compare(x, x.entries[i - 1].key.data(), x.entries[i].key.data(), x.keyLen) > 0) r = KVDB_ERR_DAMAGED;
+  if (r) {
+    x.entries.clear();
+    x.pages.clear();
+    x.pageOf.clear();
+  }
+  return r;
+}
 
 // Writes the tree whole, then reads it back for its pages.
 std::int16_t Save(Index& x) {
@@ -130,17 +145,28 @@ std::int16_t DeleteInner(Index& x, std::size_t at) {
 // tell two quick changes apart.
 std::uint32_t VersionOf(const Index& x) {
   std::uint32_t v = 0;
-  if (x.kind != IndexKind::Ntx)
-    ReadAt(x.h, 508, &v, 4);
+  std::uint32_t at = x.kind != IndexKind::Ntx ? 508 : 2, n = x.kind != IndexKind::Ntx ? 4 : 2;
+  if (x.tete)
+    std::memcpy(&v, x.tete + at, n);
   else
-    ReadAt(x.h, 2, &v, 2);
+    ReadAt(x.h, at, &v, n);
   return v;
+}
+
+// The first page of the file, mapped shared: the change counter is then
+// read without a call, another program's writes seen as they are made. The
+// file never gets shorter than its header.
+constexpr std::size_t kPageTete = 4096;
+void MappeTete(Index& x) {
+  int fd = win::dos::LinuxFd(x.h);
+  void* p = fd >= 0 ? mmap(nullptr, kPageTete, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  x.tete = p == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(p);
 }
 
 // Reads the file again when another program changed it, keeping the
 // position on the same entry (or just before where it was).
 std::int16_t Refresh(Index& x) {
-  if (StampOf(x.h) == x.stamp && VersionOf(x) == x.version) return KVDB_OK;
+  if (x.seul || (StampOf(x.h) == x.stamp && VersionOf(x) == x.version)) return KVDB_OK;
   bool onEntry = x.pos >= 0 && x.pos < static_cast<std::int64_t>(x.entries.size());
   IndexEntry at = onEntry ? x.entries[static_cast<std::size_t>(x.pos)] : IndexEntry{};
   bool after = x.pos >= static_cast<std::int64_t>(x.entries.size());
@@ -154,6 +180,16 @@ std::int16_t Refresh(Index& x) {
     if (!exact) --x.pos;
   }
   return KVDB_OK;
+}
+
+// Before a move or a search: the entries in memory hold while the header's
+// change counter stays (one read, no lock); when it moved, they are read
+// again under the index's lock. Nothing for a file opened exclusive.
+std::int16_t Actualise(Index& x) {
+  if (x.seul || VersionOf(x) == x.version) return KVDB_OK;
+  IndexGuard guard(x.h);
+  if (guard.result) return guard.result;
+  return Refresh(x);
 }
 
 std::int16_t Give(const Index& x, char* key, std::int32_t* rec) {
@@ -199,9 +235,10 @@ std::int16_t IndexCreate(const char* name, const char* expr, std::int16_t type, 
 std::int16_t IndexOpen(IndexKind kind, const char* name, std::int16_t mode, Index& x) {
   x.kind = kind;
   if (std::int16_t r = OpenInMode(name, mode, &x.readOnly, &x.h)) return r;
+  x.seul = (mode & KVDB_EXCLUSIVE) != 0;
   std::int16_t r;
   {
-    IndexGuard guard(x.h);
+    IndexGuard guard(x.h, x.seul);
     r = guard.result ? guard.result : Load(x);
   }
   if (r) {
@@ -211,10 +248,13 @@ std::int16_t IndexOpen(IndexKind kind, const char* name, std::int16_t mode, Inde
   }
   x.stamp = StampOf(x.h);
   x.pos = -1;
+  if (!x.seul) MappeTete(x);
   return KVDB_OK;
 }
 
 void IndexClose(Index& x) {
+  if (x.tete) munmap(const_cast<std::uint8_t*>(x.tete), kPageTete);
+  x.tete = nullptr;
   CloseFile(x.h);
   x.h = -1;
 }
@@ -242,7 +282,7 @@ bool IndexBind(Index& x, const Dbf& d) {
         x.keyLen = f.length;
         x.decimals = f.decimals;
         if (!x.readOnly) {
-          IndexGuard guard(x.h);
+          IndexGuard guard(x.h, x.seul);
           if (guard.result == KVDB_OK) Save(x);
         }
       }
@@ -289,7 +329,7 @@ std::string NtxNumberKey(double v, int length, int decimals) {
 std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
   if (!key || rec < 1) return KVDB_ERR_ARG;
   if (x.readOnly) return KVDB_ERR_READONLY;
-  IndexGuard guard(x.h);
+  IndexGuard guard(x.h, x.seul);
   if (guard.result) return guard.result;
   if (std::int16_t r = Refresh(x)) return r;
   std::string k(key, x.keyLen);
@@ -321,7 +361,7 @@ std::int16_t IndexAdd(Index& x, const char* key, std::int32_t rec) {
 std::int16_t IndexDelete(Index& x, const char* key, std::int32_t rec) {
   if (!key) return KVDB_ERR_ARG;
   if (x.readOnly) return KVDB_ERR_READONLY;
-  IndexGuard guard(x.h);
+  IndexGuard guard(x.h, x.seul);
   if (guard.result) return guard.result;
   if (std::int16_t r = Refresh(x)) return r;
   std::string k(key, x.keyLen);
@@ -363,11 +403,7 @@ std::int16_t WriteVersion(Index& x) {
 
 std::int16_t IndexFind(Index& x, char* key, std::int16_t len, std::int32_t* rec, std::int16_t mode) {
   if (!key || !rec || (mode != 1 && mode != 2)) return KVDB_ERR_ARG;
-  {
-    IndexGuard guard(x.h);
-    if (guard.result) return guard.result;
-    if (std::int16_t r = Refresh(x)) return r;
-  }
+  if (std::int16_t r = Actualise(x)) return r;
   std::size_t n = len <= 0 || len > static_cast<std::int16_t>(x.keyLen) || mode == 2 || NumericBytes(x)
                       ? x.keyLen : static_cast<std::size_t>(len);
   std::string k(key, n);
@@ -388,11 +424,7 @@ std::int16_t IndexFind(Index& x, char* key, std::int16_t len, std::int32_t* rec,
 }
 
 std::int16_t IndexMove(Index& x, int op, char* key, std::int32_t* rec) {
-  {
-    IndexGuard guard(x.h);
-    if (guard.result) return guard.result;
-    if (std::int16_t r = Refresh(x)) return r;
-  }
+  if (std::int16_t r = Actualise(x)) return r;
   std::int64_t n = static_cast<std::int64_t>(x.entries.size());
   switch (op) {
     case 0: x.pos = n ? 0 : -1; break;

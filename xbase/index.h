@@ -37,12 +37,14 @@ struct Index {
   IndexKind kind = IndexKind::Ndx;
   win::HFILE h = -1;
   bool readOnly = false;
+  bool seul = false;  // opened exclusive: no other program changes the file
   char type = 'C';  // 'C', 'N' or 'D'
   bool numericHeader = false;  // .NDX: the header says numeric; .IDX: numeric keys (bound)
   std::uint16_t keyLen = 0, decimals = 0;
   bool unique = false;
   std::string expr;
   std::uint32_t version = 0;  // the file's change counter (.NTX at 2, .NDX at 508)
+  const std::uint8_t* tete = nullptr;  // the file's first page, mapped shared (null: read it)
   std::uint16_t most = 0;  // entries a page holds, from the header
   std::vector<IndexEntry> entries;
   // The tree as read: its pages, and per entry its page (an .NTX entry may

@@ -70,7 +70,7 @@ void DropFile(win::HFILE h, DataLocks& l) {
 }  // namespace
 
 std::int16_t CheckWritable(win::HFILE h, const DataLocks& l) {
-  if (l.whole) return KVDB_OK;
+  if (l.seul || l.whole) return KVDB_OK;
   if (l.noModSlot >= 0) return KVDB_ERR_READONLY;
   // Another writer's check holds the slots for an instant; a holder of the
   // no-modification lock holds one for good.
@@ -80,6 +80,8 @@ std::int16_t CheckWritable(win::HFILE h, const DataLocks& l) {
 }
 
 std::int16_t LockFileMode(win::HFILE h, DataLocks& l, std::int16_t mode) {
+  if (mode < 1 || mode > 5) return KVDB_ERR_ARG;
+  if (l.seul) return KVDB_OK;  // no other program can open the file
   if (l.whole && mode != 2) return KVDB_OK;  // the whole file covers every other lock
   switch (mode) {
     case 1:
@@ -117,6 +119,7 @@ std::int16_t LockFileMode(win::HFILE h, DataLocks& l, std::int16_t mode) {
 }
 
 std::int16_t UnlockFileMode(win::HFILE h, DataLocks& l, std::int16_t mode) {
+  if (l.seul) return mode >= 1 && mode <= 5 ? KVDB_OK : KVDB_ERR_ARG;
   switch (mode) {
     case 1:
       if (l.op) UnlockBytes(h, kOp, 1);
@@ -142,6 +145,7 @@ std::int16_t UnlockFileMode(win::HFILE h, DataLocks& l, std::int16_t mode) {
 }
 
 std::int16_t LockRecord(win::HFILE h, DataLocks& l, std::int32_t rec, std::int16_t mode) {
+  if (l.seul) return mode == 5 || mode == 6 || mode == 7 ? KVDB_OK : KVDB_ERR_ARG;
   if (mode == 6) {
     if (rec == 0) {
       if (!l.whole) DropRecords(h, l);
@@ -167,6 +171,7 @@ std::int16_t LockRecord(win::HFILE h, DataLocks& l, std::int32_t rec, std::int16
 }
 
 void ReleaseAll(win::HFILE h, DataLocks& l) {
+  if (l.seul) return;
   if (l.whole) {
     UnlockBytes(h, 0, kWholeSpan);
     l = DataLocks{};
@@ -178,7 +183,7 @@ void ReleaseAll(win::HFILE h, DataLocks& l) {
 }
 
 AppendGuard::AppendGuard(win::HFILE h, DataLocks& l) : result(KVDB_OK), h_(h) {
-  if (l.append || l.file || l.whole) return;
+  if (l.seul || l.append || l.file || l.whole) return;
   result = LockBriefly(h, kAppend, 1, 200);
   taken_ = result == KVDB_OK;
 }
@@ -188,10 +193,11 @@ AppendGuard::~AppendGuard() {
 }
 
 // Another program rewrites a large index in some tens of milliseconds.
-IndexGuard::IndexGuard(win::HFILE h) : result(LockBriefly(h, kIndexMutex, 1, 200)), h_(h) {}
+IndexGuard::IndexGuard(win::HFILE h, bool seul)
+    : result(seul ? std::int16_t{KVDB_OK} : LockBriefly(h, kIndexMutex, 1, 200)), h_(seul ? -1 : h) {}
 
 IndexGuard::~IndexGuard() {
-  if (result == KVDB_OK) UnlockBytes(h_, kIndexMutex, 1);
+  if (result == KVDB_OK && h_ >= 0) UnlockBytes(h_, kIndexMutex, 1);
 }
 
 }  // namespace kv::xb

@@ -19,6 +19,7 @@
 namespace kv::xb {
 
 struct DataLocks {
+  bool seul = false;  // opened exclusive: no other program has the file, no lock is taken
   bool op = false, whole = false, file = false, append = false;
   std::int16_t noModSlot = -1;
   std::vector<std::int32_t> records;
@@ -33,7 +34,7 @@ void ReleaseAll(win::HFILE h, DataLocks& l);
 // KVDB_LOCKED when another handle holds a no-modification lock.
 std::int16_t CheckWritable(win::HFILE h, const DataLocks& l);
 // Whether this handle holds the file for writing without record locks.
-inline bool HoldsFile(const DataLocks& l) { return l.whole || l.file; }
+inline bool HoldsFile(const DataLocks& l) { return l.seul || l.whole || l.file; }
 
 // The append lock for one append, unless the handle holds it already.
 struct AppendGuard {
@@ -48,9 +49,10 @@ struct AppendGuard {
   bool taken_ = false;
 };
 
-// A short exclusive lock of an index file while it is read or rewritten.
+// A short exclusive lock of an index file while it is read or rewritten
+// (none for a file opened exclusive, `seul`).
 struct IndexGuard {
-  explicit IndexGuard(win::HFILE h);
+  explicit IndexGuard(win::HFILE h, bool seul = false);
   ~IndexGuard();
   IndexGuard(const IndexGuard&) = delete;
   IndexGuard& operator=(const IndexGuard&) = delete;

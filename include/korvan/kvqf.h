@@ -128,13 +128,19 @@ uint16_t WSIPECHANGEBLOCRACINE(uint16_t instance, int16_t file, const char* text
 /* --- searching and browsing --- */
 
 /* Searches key `key` for a key image; the record number in *rec, read into
- * the buffer when `read` is not 0. */
+ * the buffer when `read` is not 0. A text key's value (a key whose length
+ * is positive in the key description) ends at its terminator, or at the
+ * key's length: a shorter value is a prefix, the search compares only its
+ * bytes. A binary key's value (negative length) is read over the key's
+ * whole length. */
 uint16_t WSIPRECH(uint16_t instance, const void* value, uint16_t key, int16_t file, uint16_t* status,
                   int32_t* rec, int16_t lockMode, int16_t read);
 /* The first, last, next or previous record by `code` in key `key`'s order. */
 uint16_t WSIPSUITE(uint16_t instance, uint16_t code, uint16_t key, int16_t file, uint16_t* status,
                    int32_t* rec, int16_t lockMode, int16_t read);
-/* Puts the position back on a key entry, kept or found by (key, record). */
+/* Puts the position back on a key entry, kept or found by (key, record).
+ * `value` is read as WSIPRECH reads it, a short text value padded with
+ * blanks as the keys are; `search` (or null) becomes the search value. */
 uint16_t WSIPREPL(uint16_t instance, void* value, const void* search, uint16_t key, int16_t file,
                   uint16_t* status, int32_t* rec);
 /* The current key image (size >= 1 copies it; <= 0 keeps the position only). */

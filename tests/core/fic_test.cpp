@@ -282,6 +282,30 @@ TEST_F(Fic, DeleteRenameAndLocks) {
   EXPECT_FALSE(bFIC_Verrouille(box, 0, 1));
 }
 
+TEST(FicPosition, APositionASeekCannotReachIsRefusedOnBothFileServices) {
+  // Windows 95 binds the 32-bit file service; Windows 3.1 keeps the 16-bit
+  // calls. On neither does a failed seek pass for the position asked.
+  for (const char* version : {"3.95", "3.10"}) {
+    kvtest::FreshSession(std::string("[Windows]\r\nVersion=") + version + "\r\n");
+    ASSERT_TRUE(bDOS_InitModule(100)) << version;
+    ASSERT_TRUE(bMTF_InitFichiers("KVEXE416")) << version;
+    EXPECT_EQ(bDOS_Service32() != 0, std::string(version) == "3.95") << version;
+    FIC_Handle h = -1;
+    ASSERT_TRUE(bFIC_CreeFichier("C:\\POS.BIN", &h, -1)) << version;
+    ASSERT_TRUE(bFIC_EcritBloc(h, "0123456789", 10));
+    std::int16_t gestion = bFIC_FixeGestionErreurs(0);
+    for (std::uint32_t at : {0xFFFFFFFFu, 0x80000000u})
+      EXPECT_EQ(bFIC_Positionne(h, at), 0) << version << " " << at;
+    char b[4] = {};
+    EXPECT_EQ(bFIC_LitPosition(h, 0xFFFFFFFFu, b, 4), 0) << version;
+    EXPECT_TRUE(bFIC_Positionne(h, 4)) << version;
+    bFIC_FixeGestionErreurs(gestion);
+    bFIC_FermeFic(h);
+    vMTF_FinFichiers();
+    vDOS_FinModule();
+  }
+}
+
 TEST_F(Fic, PathsSplitIntoDriveFolderNameAndExtension) {
   struct Case {
     const char *path, *drive, *dir, *name, *ext;

@@ -19,22 +19,11 @@ endfunction()
 cmake_language(DEFER CALL kv_files_test_needs)
 
 # The container reader's fuzz target: a libFuzzer target with clang and
-# KV_FUZZ_LIBFUZZER, else a driver that mutates seeds for a bounded time.
-option(KV_FUZZ_LIBFUZZER "Build the container fuzz target with libFuzzer (clang)" OFF)
+# KV_LIBFUZZER, else a driver that mutates seeds for a bounded time.
 if(TARGET kvfiles16)
   add_executable(mtf_fuzz ${CMAKE_CURRENT_LIST_DIR}/mtf_fuzz.cpp ${CMAKE_SOURCE_DIR}/deliverables/segment.cpp)
   target_compile_definitions(mtf_fuzz PRIVATE KV_LIBRARY_NAME="KVFUZZ")
   target_link_libraries(mtf_fuzz PRIVATE kvfiles16 kvcore16 kvdosprim16 kvdosutil16 kvnames16 kvwin)
-  if(KV_FUZZ_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_definitions(mtf_fuzz PRIVATE KV_LIBFUZZER=1)
-    target_compile_options(mtf_fuzz PRIVATE -fsanitize=fuzzer)
-    target_link_options(mtf_fuzz PRIVATE -fsanitize=fuzzer)
-    foreach(m kvfiles16 kvdosprim16 kvdosutil16)
-      target_compile_options(${m} PRIVATE -fsanitize=fuzzer-no-link)
-    endforeach()
-    add_test(NAME mtf_fuzz COMMAND mtf_fuzz -max_total_time=5)
-  else()
-    add_test(NAME mtf_fuzz COMMAND mtf_fuzz --seconds 5)
-  endif()
-  set_tests_properties(mtf_fuzz PROPERTIES TIMEOUT 20)
+  kv_fuzz_test(mtf_fuzz INSTRUMENT kvfiles16 kvdosprim16 kvdosutil16 LIBFUZZER -max_total_time=5 DRIVER --seconds 5
+               TIMEOUT 20)
 endif()

@@ -180,8 +180,6 @@ int main(int argc, char** argv) {
   std::mt19937 rng(seed);
   long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), Mutate, RunOne);
   kv::vMTF_FinFichiers();
-  std::error_code ec;
-  std::filesystem::remove_all(Root(), ec);
   std::printf("mtf_fuzz: %ld inputs, no crash\n", runs);
   return 0;
 }

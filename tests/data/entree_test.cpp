@@ -76,7 +76,12 @@ TEST_F(QfTest, TheAnalysisIsFoundByEachSearchPath) {
     const char* path;   // where the analysis lies
     const char* name;   // as the project names it
     std::int16_t result;
+    const char* version = "";  // the analysis's format, when not the current one
   } cas[] = {
+      // The older formats are refused (the project start shows 3893).
+      {"C:\\QSF\\GESTION.KVD", "GESTION", 5, " version 1"},
+      {"C:\\QSF\\GESTION.KVD", "GESTION", 5, " version 2"},
+      {"C:\\QSF\\GESTION.KVD", "GESTION", 0, " version 3"},
       {"C:\\GESTION.KVD", "GESTION", 0},       // the current folder
       {"C:\\QSF\\GESTION.KVD", "GESTION", 0},  // QSF on the current drive
       {"D:\\QSF\\GESTION.KVD", "GESTION", 0},  // QSF on the next drive that holds it
@@ -87,8 +92,13 @@ TEST_F(QfTest, TheAnalysisIsFoundByEachSearchPath) {
   for (const Cas& c : cas) {
     kvtest::FreshSession("[Drives]\nC=drive_c\nD=drive_d\n");
     kv::vQF_InitGlue();
-    Analyse(c.path);
-    EXPECT_EQ(Ouvre(c.name), c.result) << c.path << " " << c.name;
+    std::string text = kGestion;
+    text.insert(text.find('\n', 1), c.version);
+    Analyse(c.path, text);
+    EXPECT_EQ(Ouvre(c.name), c.result) << c.path << " " << c.name << c.version;
+    if (c.result == 5) {
+      EXPECT_EQ(kv::Ctx(), nullptr);
+    }
     if (c.result == 0) {
       EXPECT_EQ(std::string(kv::Ctx()->stReference.szChemin), c.path);
     }
@@ -111,6 +121,27 @@ TEST_F(QfTest, AnOpenAnalysisStaysOpenForItsOwnNameAndABadName) {
   EXPECT_EQ(Texte("CL", "NOM"), "MARTIN");
   EXPECT_EQ(Ouvre("ABSENTE"), 4);
   EXPECT_EQ(kv::Ctx(), nullptr);
+  // No second engine is ever bound: the older formats are refused.
+  EXPECT_EQ(kv::bQF_SecondMoteur(), 0);
+}
+
+TEST(HNames, TheTableOfTheSixtyFourNamesAndItsLookUp) {
+  EXPECT_STREQ(kv::pszQF_NomVariableH(1), "h.NbSup");
+  EXPECT_STREQ(kv::pszQF_NomVariableH(2), "h.NbDel");
+  EXPECT_STREQ(kv::pszQF_NomVariableH(33), "h.Erreur");
+  EXPECT_STREQ(kv::pszQF_NomVariableH(64), "h.FileName");
+  EXPECT_EQ(kv::pszQF_NomVariableH(0), nullptr);
+  EXPECT_EQ(kv::pszQF_NomVariableH(65), nullptr);
+  for (std::int16_t i = 1; i <= 64; ++i) {
+    std::string n = kv::pszQF_NomVariableH(i);
+    // A name both languages spell alike is found as the French one.
+    std::int16_t attendu = i % 2 == 0 && n == kv::pszQF_NomVariableH(i - 1) ? std::int16_t(i - 1) : i;
+    EXPECT_EQ(kv::nQF_IndiceVariableH(n.c_str()), attendu) << n;
+  }
+  EXPECT_EQ(kv::nQF_IndiceVariableH("H.INTEGRIT\xC9"), 59);
+  EXPECT_EQ(kv::nQF_IndiceVariableH("H.error"), 34);
+  for (const char* faux : {"h.", "Erreur", "x.Erreur", "h.Inconnu", "hErreur", ""})
+    EXPECT_EQ(kv::nQF_IndiceVariableH(faux), 0) << faux;
 }
 
 TEST_F(QfTest, HVariablesResolveByEitherNameAndAccentsFold) {

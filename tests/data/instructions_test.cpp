@@ -288,7 +288,20 @@ end
   EXPECT_NE(err, 0);
   auto boxes = Boites();
   ASSERT_FALSE(boxes.empty());
-  EXPECT_NE(boxes.back().find("HLit:"), std::string::npos) << boxes.back();
+  // The box names the statement and carries the engine's or the glue's text.
+  EXPECT_NE(boxes.back().find("Fonction Ostra File HLit:\n"), std::string::npos) << boxes.back();
+  EXPECT_NE(boxes.back().find("Erreur: 18, Fichier inconnu dans l'analyse en cours."), std::string::npos)
+      << boxes.back();
+  // A duplicate the program never tested is the next statement's error.
+  win::MsgBoxClearJournal();
+  Client(1, "DURAND");
+  Client(1, "DUPOND");
+  EXPECT_EQ(H().Doublon, 1);
+  EXPECT_NE(Programme("module PD\ncode\n PUSHSTR \"CLIENT\"\n PUSHI32 1\n CALLBI 0x20A 2\n RET\nend\n"), 0);
+  boxes = Boites();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("Doublon sur cl\xE9 unique (fonction QF pr\xE9" "c\xE9" "dente)"), std::string::npos)
+      << boxes.back();
 
   // The argument errors reach the program's report with their texts.
   struct Cas {

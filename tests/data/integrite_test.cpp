@@ -1,6 +1,9 @@
 // Referential integrity between customers and their orders.
 #include "qftest.h"
 
+#include <cstdio>
+
+#include "win/dos.h"
 #include "win/memory.h"
 
 namespace qfdt {
@@ -71,6 +74,21 @@ TEST_F(QfIntegrite, ACustomerWithOrdersIsNotDeletedNorRenumbered) {
   Ok(17, {T("CLIENT"), T("CODE"), I32(2)});
   Ok(30, {T("CLIENT")});
   EXPECT_EQ(H().Integrite, 0);
+  Ok(9, {T("CLIENT")});
+  EXPECT_EQ(H().NbEnr, 1);
+}
+
+TEST_F(QfIntegrite, ADeleteWhoseLinkedFileDoesNotExistPasses) {
+  Ok(5, {T("")});
+  std::string fic;
+  for (const char* ext : {"FIC", "NDX", "MMO"}) {
+    std::string p = std::string("C:\\COMMANDE.") + ext;
+    if (win::dos::LinuxPath(p.c_str(), &fic) == 0) std::remove(fic.c_str());
+  }
+  Ok(17, {T("CLIENT"), T("CODE"), I32(1)});
+  Ok(30, {T("CLIENT")});
+  EXPECT_EQ(H().Integrite, 0);
+  EXPECT_STREQ(kv::pszQF_TexteErreur(), "");
   Ok(9, {T("CLIENT")});
   EXPECT_EQ(H().NbEnr, 1);
 }

@@ -128,6 +128,15 @@ TEST_F(Sql, ErrorsAreReportedAndKeptForTheProgram) {
   EXPECT_NE(VarTexte("MesErreur").find("absente"), std::string::npos) << VarTexte("MesErreur");
   EXPECT_EQ(S(17).size(), 5u);
   EXPECT_TRUE(Boites().empty());
+  // The failed request is known by its name, and keeps its state after a
+  // call that succeeds.
+  Exec("SELECT 1");
+  ASSERT_EQ(N(INFO, {T("R")}), 1);
+  EXPECT_TRUE(Boites().empty());
+  EXPECT_EQ(VarTexte("Erreur").size(), 5u);
+  EXPECT_NE(VarTexte("MesErreur").find("absente"), std::string::npos) << VarTexte("MesErreur");
+  EXPECT_EQ(N(PREMIER, {T("R")}), 0);
+  EXPECT_TRUE(Boites().empty());
   // The next call that does not fail clears it.
   Exec("SELECT 1");
   ASSERT_EQ(N(INFO), 1);

@@ -388,6 +388,21 @@ TEST_F(XbTest, GlueErrorsCarryTheirNumbersAndMessages) {
     EXPECT_EQ(H().Erreur, c.erreur) << int(c.index) << " " << c.texte;
     EXPECT_NE(std::string(kv::pszQF_TexteErreur()).find(c.texte), std::string::npos) << kv::pszQF_TexteErreur();
   }
+  // A program's box shows the glue's text after the statement's name.
+  struct Boite {
+    const char* code;
+    const char* texte;
+  } boites[] = {
+      {" PUSHSTR \"CLIENTS\"\n PUSHI32 0\n CALLBI 0x20A 2", "HLit:\nERR1011: Erreur de lecture: NUM"},
+      {" PUSHSTR \"CLIENTS\"\n PUSHSTR \"NOM\"\n CALLBI 0x213 2", "HLitSuivant:\nERR1013: Recherche non amorc\xE9" "e pour la cl\xE9: NOM"},
+  };
+  for (const Boite& b : boites) {
+    win::MsgBoxClearJournal();
+    EXPECT_NE(Programme(std::string("module PX\ncode\n") + b.code + "\n RET\nend\n"), 0);
+    auto vues = Boites();
+    ASSERT_FALSE(vues.empty()) << b.code;
+    EXPECT_NE(vues.back().find(b.texte), std::string::npos) << vues.back();
+  }
   // The QF files are still there for their statements.
   Ok(3, {T("CLIENT")});
 }

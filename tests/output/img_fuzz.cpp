@@ -108,8 +108,6 @@ int main(int argc, char** argv) {
   long runs = kvtest::fuzz::Run(seconds, rng, seeds, kvtest::fuzz::Mutate, RunOne);
   kv::vIMG_Fin();
   kv::vMTF_FinFichiers();
-  std::error_code ec;
-  std::filesystem::remove_all(Root(), ec);
   std::printf("img_fuzz: %ld inputs, no crash\n", runs);
   return 0;
 }

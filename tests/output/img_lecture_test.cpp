@@ -291,7 +291,10 @@ TEST_F(Lecteurs, PcxPalettesAndDamagedHeaders) {
   std::string upside = Fixture("pcx8.pcx");
   upside.replace(10, 2, Le(0, 2));
   upside.replace(6, 2, Le(5, 2));  // ymax below ymin
-  for (const std::string& bytes : {thin, upside}) {
+  std::string tall = Fixture("pcx8.pcx");
+  tall.replace(6, 2, Le(0, 2));
+  tall.replace(10, 2, Le(0xFFFF, 2));  // 65,536 rows, more than a side may have
+  for (const std::string& bytes : {thin, upside, tall}) {
     EXPECT_EQ(Lit(IMG_PCX, Place("BAD.PCX", bytes)), nullptr);
     EXPECT_EQ(wMSG_DerniereErreur(), 1052);
   }

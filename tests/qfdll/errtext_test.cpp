@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "gtest/gtest.h"
@@ -89,6 +90,20 @@ TEST(QfErrText, TextsFromTheRuntime) {
   EXPECT_EQ(want.rfind("\nErreur: 5, Acc\xE8s concurrentiel", 0), 0u) << want;
   EXPECT_EQ(std::string(out), want);
   EXPECT_EQ(std::string(out).find("resource not found"), std::string::npos);
+}
+
+TEST(QfErrText, EveryStatusOfTheEngineAndTheGlueHasItsText) {
+  const Engine& e = Qf16();
+  char out[kv::qf::QF_TAILLE_TEXTE_ERREUR];
+  std::vector<u16> codes;
+  for (u16 c = 0; c <= 50; ++c) codes.push_back(c);
+  codes.push_back(999);
+  for (u16 c : codes) {
+    e.WSIPERR(c, "CLIENT", "K1", out);
+    EXPECT_EQ(std::string(out).find("resource not found"), std::string::npos) << c << ": " << out;
+  }
+  e.WSIPERR(3, "CLIENT", "", out);
+  EXPECT_NE(std::string(out).find("n'existe pas"), std::string::npos) << out;
 }
 
 TEST(QfErrText, SeriousCodes) {

@@ -262,8 +262,10 @@ TEST(QfTransactions, ATransactionOverAFilesReserveCountsOnlyItsRecords) {
     return f.Insere(id, "A" + std::to_string(id), &nums[id]);
   };
   ASSERT_EQ(f.Ouvre(dir, "RESERVE"), 0);
+  // The second append of the file's use brings a reserve.
   ASSERT_EQ(ajoute(21), 0);
-  std::size_t compte = 22 * R;
+  ASSERT_EQ(ajoute(23), 0);
+  std::size_t compte = 23 * R;
   ASSERT_GT(kvtest::ReadFile(fic).size(), compte) << "no reserve";
   WSIPTRSCRE(f.inst, kListe, &st);
   ASSERT_EQ(st, 0);
@@ -287,11 +289,35 @@ TEST(QfTransactions, ATransactionOverAFilesReserveCountsOnlyItsRecords) {
   ASSERT_EQ(st, 0);
   EXPECT_EQ(Contenu(f), m);
   ASSERT_EQ(f.Ferme(), 0);
-  EXPECT_EQ(kvtest::ReadFile(fic).size(), 33u * R);
+  EXPECT_EQ(kvtest::ReadFile(fic).size(), 34u * R);
   Fichier v{Instance()};
   ASSERT_EQ(v.Ouvre(dir, "RESERVE"), 0);
   EXPECT_EQ(Contenu(v), m);
   EXPECT_EQ(v.Ferme(), 0);
+}
+
+// The write lock looks for a transaction file at every lock: one that
+// appears between two locks is seen by the next, however soon.
+TEST(QfTransactions, ATransactionFileThatAppearsBlocksTheNextWriteLock) {
+  std::string dir = Dossier("TRANS");
+  std::map<i32, i32> numeros;
+  ASSERT_EQ(Prepare(dir, "PARAIT", &numeros), 0);
+  Fichier f{Instance()};
+  ASSERT_EQ(f.Ouvre(dir, "PARAIT"), 0);
+  u16 st = 0;
+  for (int i = 0; i < 3; ++i) {
+    WSIPLOCK2(f.inst, f.file, 0, &st);
+    EXPECT_EQ(st, 0);
+    f.Libere();
+  }
+  ASSERT_TRUE(kvtest::WriteFile(Linux(dir + "PARAIT.TRS"), ""));
+  WSIPLOCK2(f.inst, f.file, 0, &st);
+  EXPECT_EQ(st, 100);
+  f.Libere();
+  ASSERT_EQ(std::remove(Linux(dir + "PARAIT.TRS").c_str()), 0);
+  WSIPLOCK2(f.inst, f.file, 0, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(f.Ferme(), 0);
 }
 
 TEST(QfTransactions, AFailedStartLeavesNothingAndOptionTwoSavesNothing) {
@@ -374,6 +400,13 @@ bool Recupere(const std::string& dir, const std::map<i32, i32>& numeros, int fai
   return pendante;
 }
 
+// A seed from the environment (to run a test with others), else its fixed
+// default.
+std::uint32_t Graine(const char* variable, std::uint32_t defaut) {
+  const char* v = std::getenv(variable);
+  return v && *v ? std::uint32_t(std::strtoul(v, nullptr, 10)) : defaut;
+}
+
 int Lus(int fd) {
   int n = 0;
   unsigned char b;
@@ -385,7 +418,9 @@ int Lus(int fd) {
 // A child is killed at a random point of its transactions.
 TEST(QfTransactions, KilledInsideTransactionsThenRecovered) {
   std::string dir = Dossier("TRANS");
-  std::mt19937 rng(20261221);
+  const std::uint32_t graine = Graine("KV_KILL_SEED", 20261221);
+  SCOPED_TRACE("KV_KILL_SEED=" + std::to_string(graine));
+  std::mt19937 rng(graine);
   int recuperes = 0;
   for (int tour = 0; tour < 25; ++tour) {
     std::map<i32, i32> numeros;
@@ -414,7 +449,9 @@ TEST(QfTransactions, KilledInsideTransactionsThenRecovered) {
 // power-cut mode), at many cut points.
 TEST(QfTransactions, PowerCutsInsideTransactionsThenRecovered) {
   std::string dir = Dossier("TRANS");
-  std::mt19937 rng(20261227);
+  const std::uint32_t graine = Graine("KV_POWERCUT_SEED", 20261227);
+  SCOPED_TRACE("KV_POWERCUT_SEED=" + std::to_string(graine));
+  std::mt19937 rng(graine);
   int recuperes = 0;
   for (int tour = 0; tour < 40; ++tour) {
     std::map<i32, i32> numeros;
@@ -425,7 +462,7 @@ TEST(QfTransactions, PowerCutsInsideTransactionsThenRecovered) {
     pid_t pid = fork();
     if (pid == 0) {
       close(p[0]);
-      win::powercut::Arm(coupure, std::uint32_t(tour));
+      win::powercut::Arm(coupure, graine + std::uint32_t(tour));
       Enfant(dir, numeros, p[1]);
     }
     close(p[1]);
@@ -436,6 +473,111 @@ TEST(QfTransactions, PowerCutsInsideTransactionsThenRecovered) {
     if (Recupere(dir, numeros, faits, tour)) ++recuperes;
   }
   EXPECT_GT(recuperes, 10);  // most cuts fall inside a transaction
+}
+
+// A transaction a program left pending (its writes on disk), whose
+// transaction file or list is then damaged: the recovery either refuses it
+// and leaves every file as it was, or undoes it into a file that opens and
+// whose index agrees with its records.
+TEST(QfTransactions, ADamagedTransactionFileIsRefusedAndTheFilesLeftAsTheyWere) {
+  std::string dir = Dossier("TRANS");
+  std::map<i32, i32> numeros;
+  ASSERT_EQ(Prepare(dir, "ABIME", &numeros), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    Fichier f{Instance(2)};
+    if (f.Ouvre(dir, "ABIME")) _exit(2);
+    Modele m = Initial();
+    u16 st = 0;
+    WSIPTRSCRE(f.inst, kListe, &st);
+    if (st) _exit(3);
+    for (int i = 0; i < 6; ++i) {
+      i32 n = 0;
+      if (f.Insere(2000 + i, "P" + std::to_string(i), &n)) _exit(4);
+    }
+    i32 id = m.begin()->first;
+    if (f.Modifie(numeros[id], id, m[id], "AVANT")) _exit(5);
+    // Every write from now on is committed, with the writes held before.
+    i32 out = 0;
+    WSIPFONC(f.inst, 31, f.file, &st, &out);
+    if (f.Modifie(numeros[id], id, "AVANT", "APRES")) _exit(6);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string fic = Linux(dir + "ABIME.FIC"), ndx = Linux(dir + "ABIME.NDX"),
+                    trs = Linux(dir + "ABIME.TRS"), liste = Linux(kListe);
+  const std::string fic0 = kvtest::ReadFile(fic), ndx0 = kvtest::ReadFile(ndx), trs0 = kvtest::ReadFile(trs),
+                    liste0 = kvtest::ReadFile(liste);
+  ASSERT_GT(trs0.size(), 1000u);
+  auto remet = [&](const std::string& t, const std::string& l) {
+    ASSERT_TRUE(kvtest::WriteFile(fic, fic0));
+    ASSERT_TRUE(kvtest::WriteFile(ndx, ndx0));
+    ASSERT_TRUE(kvtest::WriteFile(trs, t));
+    ASSERT_TRUE(kvtest::WriteFile(liste, l));
+  };
+  auto recupere = [&] {
+    Fichier v{Instance()};
+    u16 st = 0;
+    WSIPTRSREC(v.inst, kListe, &st);
+    return st;
+  };
+  auto intact = [&](const char* what, const std::string& t) {
+    EXPECT_EQ(kvtest::ReadFile(fic), fic0) << what;
+    EXPECT_EQ(kvtest::ReadFile(ndx), ndx0) << what;
+    EXPECT_EQ(kvtest::ReadFile(trs), t) << what;
+  };
+  // Lists that cannot be trusted: nothing is written, the file stays blocked.
+  std::string autre = dir + "AUTRE.FIC";
+  for (const std::string& l : {std::string("\x01\x02garbage\r\n"), autre + "\r\n" + liste0}) {
+    remet(trs0, l);
+    EXPECT_EQ(recupere(), 34) << l;
+    intact("list", trs0);
+  }
+  // A list naming files without a transaction file has nothing to undo.
+  std::map<i32, i32> autres;
+  ASSERT_EQ(Prepare(dir, "AUTRE", &autres), 0);
+  remet(trs0, autre + "\r\n");
+  EXPECT_EQ(recupere(), 33);
+  intact("other list", trs0);
+  // Damaged transaction files.
+  const std::uint32_t graine = Graine("KV_DAMAGE_SEED", 20261228);
+  SCOPED_TRACE("KV_DAMAGE_SEED=" + std::to_string(graine));
+  std::mt19937 rng(graine);
+  int refuses = 0, repris = 0;
+  for (int tour = 0; tour < 160; ++tour) {
+    std::string t = trs0;
+    // Headers and lengths mostly (the images' bytes are the files' own).
+    for (int k = 1 + int(rng() % 3); k > 0; --k) {
+      std::size_t at = rng() % t.size();
+      t[at] = char(t[at] ^ (1 << (rng() % 8)));
+    }
+    if (tour % 10 == 0) t[rng() % 16] = char(rng());
+    remet(t, liste0);
+    u16 st = recupere();
+    if (st) {
+      ++refuses;
+      EXPECT_EQ(st, 34) << tour;
+      intact("damaged", t);
+      continue;
+    }
+    // The images' own bytes carry no check: what they put back may be
+    // damaged (the engine's reads find it), but the files keep their form.
+    ++repris;
+    Fichier v{Instance()};
+    ASSERT_EQ(v.Ouvre(dir, "ABIME"), 0) << tour;
+    EXPECT_LE(kvtest::ReadFile(ndx).size(), ndx0.size()) << tour;
+    EXPECT_LE(kvtest::ReadFile(fic).size(), fic0.size()) << tour;
+    EXPECT_FALSE(Existe(dir + "ABIME.TRS")) << tour;
+  }
+  EXPECT_GT(refuses, 10);
+  // The transaction file as it was is undone whole.
+  remet(trs0, liste0);
+  EXPECT_EQ(recupere(), 0);
+  Fichier v{Instance()};
+  ASSERT_EQ(v.Ouvre(dir, "ABIME"), 0);
+  EXPECT_EQ(Contenu(v), Initial());
 }
 
 }  // namespace

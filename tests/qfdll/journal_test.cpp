@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,9 +177,22 @@ TEST(QfMemo, DamagedChainsAndHeadersAreRefused) {
   WSIPMMOLIT(f.inst, f.file, ref, grand.data(), &st);
   EXPECT_EQ(st, 7);
   EXPECT_EQ(f.Ferme(), 0);
-  ASSERT_TRUE(kvtest::WriteFile(path, std::string("XYZ\0", 4) + std::string(124, '\0')));
-  Passe(f.inst, 0, 1);
-  EXPECT_EQ(f.Ouvre(dir, "BAD"), 36);
+  // A header of an unknown form is trace 10; one that cannot be read,
+  // trace 9. The open fails with 36 either way.
+  auto trace = [] {
+    char v[16];
+    win::GetPrivateProfileString("DURAREDAZ", "ERROR", "", v, sizeof v, "KV.INI");
+    return std::string(v);
+  };
+  for (const auto& [bytes, logged] : {std::pair{std::string("XYZ\0", 4) + std::string(124, '\0'), "10"},
+                                      std::pair{std::string("MM"), "9"}}) {
+    ASSERT_TRUE(kvtest::WriteFile(path, bytes));
+    Passe(f.inst, 0, 1);
+    EXPECT_EQ(f.Ouvre(dir, "BAD"), 36);
+    EXPECT_EQ(trace(), logged);
+    u16 s2 = 0;
+    WSIPOPTION(f.inst, 1, 0, &s2);  // a success clears the log for the next case
+  }
 }
 
 TEST(QfMemo, OlderLayoutIsReadWrittenAndGrowsPastItsEnd) {
@@ -668,6 +682,29 @@ TEST_F(Parcours, PrefixSearchThenNextUntilTheValueNoLongerMatches) {
   EXPECT_EQ(std::string(cle, 10), Nom("DUPA"));
   WSIPCLE(f.inst, 4, cle, f.file, &st);
   EXPECT_EQ(st, 11);
+}
+
+TEST_F(Parcours, AShortTextValueIsReadToItsTerminatorOnly) {
+  // Heap blocks of exactly the value's size: a read past them is a fault
+  // under the sanitizers.
+  i32 n = 0;
+  u16 st = 0;
+  auto dup = std::make_unique<char[]>(4);
+  std::memcpy(dup.get(), "DUP", 4);
+  WSIPRECH(f.inst, dup.get(), 2, f.file, &st, &n, -1, 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(n, recs["DUPA"]);
+  EXPECT_EQ(Suite(14, 2, &n), 0);
+  EXPECT_EQ(n, recs["DUPB"]);
+  // Repositioning on an entry by a short value, padded as the keys are.
+  auto zed = std::make_unique<char[]>(4);
+  std::memcpy(zed.get(), "ZED", 4);
+  n = recs["ZED"];
+  WSIPREPL(f.inst, reinterpret_cast<std::uint8_t*>(zed.get()), dup.get(), 2, f.file, &st, &n);
+  EXPECT_EQ(st, 0);
+  // The previous entry is DUPC, which begins with the search value.
+  EXPECT_EQ(Suite(15, 2, &n), 0);
+  EXPECT_EQ(n, recs["DUPC"]);
 }
 
 TEST_F(Parcours, FirstLastAndBothEnds) {

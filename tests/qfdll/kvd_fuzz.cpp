@@ -26,15 +26,7 @@ using kv::qf::QF_Fichier;
 std::string gPath;
 
 void Session() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string root = (std::filesystem::temp_directory_path() / ("kvd_fuzz_" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(root);
-  static std::string gRoot = root;
-  std::atexit([] { std::filesystem::remove_all(gRoot); });
-  win::session::Open(root.c_str());
-  gPath = win::session::Root() + "/drive_c/FUZZ.KVD";
+  if (gPath.empty()) gPath = kvtest::fuzz::Session("kvdfuzz") + "/drive_c/FUZZ.KVD";
 }
 
 ANA_Reference Ref() {

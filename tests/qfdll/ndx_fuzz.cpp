@@ -77,8 +77,6 @@ void Ecrit(const std::string& path, const std::string& b) {
   f.write(b.data(), static_cast<std::streamsize>(b.size()));
 }
 
-void Fin() { std::filesystem::remove_all(gRoot); }
-
 // A fault found: the index that shows it is kept in the current folder.
 std::string gEntree;
 [[noreturn]] void Faute() {
@@ -91,10 +89,7 @@ std::string gEntree;
 // 60 deleted (a free-record list page), two keys of a tree of two levels.
 void Prepare() {
   if (!gRoot.empty()) return;
-  gRoot = (std::filesystem::temp_directory_path() / ("ndx_fuzz_" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(gRoot);
-  std::atexit(Fin);
-  win::session::Open(gRoot.c_str());
+  gRoot = kvtest::fuzz::Session("ndxfuzz");
   win::dos::MakeDir("C:\\NDXF");
   for (int i = 0; i < 2; ++i) {
     u16 n = 0, st = 0;

@@ -1,5 +1,6 @@
 // Data files, records, the B-tree index and the page cache, through the
 // engine's exports (linked in), with the index files checked page by page.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,31 @@
 #include "win/profile.h"
 
 using namespace kv::qf;
+
+// The syncs and cuts of every file of this program, counted on their way to
+// the system.
+namespace {
+int gSyncs = 0, gCoupes = 0;
+template <class F>
+F Suivant(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+  ++gSyncs;
+  static auto next = Suivant<int (*)(int)>("fsync");
+  return next(fd);
+}
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
+  ++gSyncs;
+  static auto next = Suivant<int (*)(int)>("fdatasync");
+  return next(fd);
+}
+extern "C" __attribute__((visibility("default"))) int ftruncate(int fd, off_t size) noexcept {
+  ++gCoupes;
+  static auto next = Suivant<int (*)(int, off_t)>("ftruncate");
+  return next(fd, size);
+}
 
 namespace {
 
@@ -862,6 +888,38 @@ TEST(QfRecords, AnExclusiveFilesReserveIsNotCountedAndGoesAtTheClose) {
   std::uint8_t attendu[R];
   Remplit(attendu, 11, "R11");
   EXPECT_EQ(raw.substr(11 * R), std::string(reinterpret_cast<char*>(attendu), R));
+}
+
+// Shared use promises what others see, not what the disk keeps: inserts
+// each in a lock period of its own (as the statements make them) neither
+// sync the files nor cut a reserve off; write mode 2 syncs every write. The
+// session binds the 32-bit file service, whose flush is a sync.
+TEST(QfRecords, SharedUseSyncsNothingAndWriteModeTwoSyncsEveryWrite) {
+  kvtest::FreshSession("[Windows]\r\nVersion=3.95\r\n");
+  std::string dir = Dossier("SYNC");
+  Fichier a{Instance(0)};
+  u16 st = 0;
+  ASSERT_TRUE(kv::bDOS_Service32());
+  ASSERT_EQ(Cree(a, dir, "SYN"), 0);
+  WSIPUNLOCK(a.inst, a.file);
+  auto inserts = [&](i32 from) {
+    for (i32 i = from; i < from + 100; ++i) {
+      i32 n = 0;
+      WSIPLOCK2(a.inst, a.file, 0, &st);
+      EXPECT_EQ(a.Insere(i, "S" + std::to_string(i), &n), 0);
+      WSIPUNLOCK(a.inst, a.file);
+    }
+  };
+  int syncs = gSyncs, coupes = gCoupes;
+  inserts(1);
+  EXPECT_EQ(gSyncs - syncs, 0);
+  EXPECT_EQ(gCoupes - coupes, 0);
+  i32 out = 0;
+  WSIPFONC(a.inst, 31, a.file, &st, &out);
+  syncs = gSyncs;
+  inserts(1000);
+  EXPECT_GE(gSyncs - syncs, 100);
+  WSIPCLOSE(a.inst, a.file, &st);
 }
 
 // A process that ends without closing its files cuts its reserves off; one

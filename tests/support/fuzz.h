@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,14 +21,22 @@
 namespace kvtest::fuzz {
 
 // The root of a session of the driver's own in a new temporary folder
-// (/tmp/PREFIX-XXXXXX), made and opened at the first call, which then runs
-// `start` (the services the driver needs); the driver removes the folder
-// when it ends.
+// (TMPDIR or /tmp, PREFIX-XXXXXX), made and opened at the first call, which
+// then runs `start` (the services the driver needs). The session is a
+// Windows 95 one, so that the file layer binds the 32-bit file service as
+// shipped. The folder goes at the process's normal end, under libFuzzer's
+// main as under the driver's own.
 inline const std::string& Session(const char* prefix, void (*start)() = nullptr) {
   static std::string root;
   if (root.empty()) {
-    std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
-    root = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    root = tmpl;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    });
+    std::ofstream(root + "/session.ini") << "[Windows]\nVersion=3.95\n";
     setenv("KV_SESSION", root.c_str(), 1);
     win::session::Open(root.c_str());
     if (start) start();

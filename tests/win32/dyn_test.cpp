@@ -36,6 +36,10 @@ std::string Bytes(DYN_Espace e, DYN_Handle h) {
   return std::string(static_cast<const char*>(pDynObjet(e, h)), nDynTaille(e, h));
 }
 
+TEST(Dyn32, TheModuleCarriesItsVersionText) {
+  EXPECT_STREQ(pszDynVersion(), "\r\nVersionDY: 3.00 -- 27.06.95\r\n");
+}
+
 // The handles of the object list, first to last.
 std::vector<DYN_Handle> Order(DYN_Espace e) {
   const DYN_Entree* x = pDynEntree(e);

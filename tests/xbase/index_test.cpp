@@ -408,7 +408,25 @@ TEST_P(XbIndex, RandomDamageIsHandled) {
     char key[KVDB_KEYMAX + 1] = "N1";
     std::int32_t rec = 0;
     int steps = 0;
-    for (std::int16_t m = k().top(h, key, &rec); m == 0 && steps < 1000; m = k().next(h, key, &rec)) ++steps;
+    // What a walk answers as entries is in key order and names records of
+    // the data file; anything else is damage, answered as such.
+    // (The records are known only while the expression binds the index to
+    // the data file.)
+    char* block = nullptr;
+    bool lie = SCDDRGET(data_, 1) >= 0 && k().make(data_, h, &block) == 0;
+    if (block) _SCMFREE(block);
+    std::string before;
+    std::int16_t m = k().top(h, key, &rec);
+    for (; m == 0 && steps < 1000; m = k().next(h, key, &rec), ++steps) {
+      EXPECT_GE(rec, 1) << round;
+      if (lie) {
+        EXPECT_LE(rec, 40) << round;
+      }
+      std::string now(key, 10);
+      EXPECT_LE(before, now) << round;
+      before = now;
+    }
+    EXPECT_TRUE(m == KVDB_END || m == KVDB_ERR_DAMAGED) << m;
     EXPECT_LT(steps, 1000);
     k().find(h, key, 2, &rec, 1);
     k().add(h, "ZZZ       ", 41);

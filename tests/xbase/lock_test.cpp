@@ -1,5 +1,6 @@
 // Locks and changes seen by another process: a child process opens the same
 // files through the driver while this one holds locks or changes them.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,40 @@ TEST_F(XbLocks, OwnLocksNest) {
 }
 
 // Records and index entries another process adds are seen here.
+// A file opened exclusive cannot be opened by another program: its locks
+// take no byte range (seen from outside the driver), and what it holds in
+// memory stays valid without a look at the file.
+TEST_F(XbLocks, AnExclusiveOpenTakesNoByteRange) {
+  SCDDCLOSE(h_);
+  std::int16_t h = 0;
+  ASSERT_EQ(SCDDOPENX(&h, Dos("PARTAGE.DBF").c_str(), 1 | KVDB_EXCLUSIVE), 0);
+  EXPECT_EQ(SCDDRLOCK(h, 1, 7), 0);
+  EXPECT_EQ(SCDDLOCK(h, 3), 0);
+  EXPECT_EQ(SCDDLOCK(h, 1), 0);
+  std::int32_t rec = 0;
+  ASSERT_EQ(SCDDRGET(h, 2), 0);
+  ASSERT_EQ(SCDDRPUT(h, &rec, 0), 0);
+  EXPECT_EQ(rec, 3);
+  int fd = open(Linux("PARTAGE.DBF").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  for (off_t at : {off_t{0}, off_t{999999998}, off_t{999999999}, off_t{1000000001}}) {
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    ASSERT_EQ(fcntl(fd, F_OFD_GETLK, &l), 0);
+    EXPECT_EQ(l.l_type, F_UNLCK) << at;
+  }
+  close(fd);
+  EXPECT_EQ(Other([](std::int16_t) -> std::int16_t { return 0; }), KVDB_LOCKED);
+  std::int32_t count = 0;
+  ASSERT_EQ(SCDDSIZE(h, &count), 0);
+  EXPECT_EQ(count, 3);
+  SCDDCLOSE(h);
+  h_ = Open("PARTAGE.DBF");
+}
+
 TEST_F(XbLocks, ChangesOfAnotherProcessAreSeen) {
   ASSERT_EQ(SCDNCREATE(Dos("PARTAGE.NDX").c_str(), "NOM", 'C', 10, 0), 0);
   std::int16_t x = 0;
