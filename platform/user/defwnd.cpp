@@ -6,6 +6,7 @@
 // WM_SETCURSOR asked of the parent first, painting that validates, the
 // system commands (close, minimise, maximise, restore, move and size) and
 // the non-client mouse and keys that lead to them.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,6 +81,19 @@ LRESULT CtlColor(w32::UINT msg, HDC dc) {
 }
 
 LPARAM Pack(int lo, int hi) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))); }
+
+// A sizable or overlapped window is held to its tracking sizes, asked
+// with WM_GETMINMAXINFO.
+LRESULT OnPosChanging(HWND hwnd, WINDOWPOS* wp) {
+  Wnd* w = W(hwnd);
+  if (!w || !wp || (wp->flags & SWP_NOSIZE) || (w->style & WS_MINIMIZE)) return 0;
+  if (!(w->style & WS_THICKFRAME) && (w->style & (WS_POPUP | WS_CHILD))) return 0;
+  MINMAXINFO mmi = GetMinMaxInfo(w);
+  auto hold = [](std::int16_t v, int lo, int hi) { return static_cast<std::int16_t>(std::clamp(int{v}, lo, std::max(lo, hi))); };
+  wp->cx = hold(wp->cx, mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x);
+  wp->cy = hold(wp->cy, mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y);
+  return 0;
+}
 
 LRESULT OnPosChanged(HWND hwnd, const WINDOWPOS* wp) {
   Wnd* w = W(hwnd);
@@ -171,8 +185,10 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
       return 1;
     }
     case WM_NCCALCSIZE: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return 0;
+      // The window rectangle becomes the client's: alone, or first of the
+      // NCCALCSIZE_PARAMS of a window that moves.
+      auto* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      if (!lParam) return 0;
       NcLayout n = Layout(w, r->right - r->left, r->bottom - r->top);
       *r = {static_cast<std::int16_t>(r->left + n.client.left), static_cast<std::int16_t>(r->top + n.client.top),
             static_cast<std::int16_t>(r->left + n.client.right), static_cast<std::int16_t>(r->top + n.client.bottom)};
@@ -206,6 +222,8 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      return OnPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lParam));
     case WM_WINDOWPOSCHANGED:
       return OnPosChanged(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_ACTIVATE:

@@ -117,21 +117,21 @@ void ActivateNext(HWND hwnd) {
   if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) SetFocus(0);
 }
 
-void HideFocusAndCapture(HWND hwnd) {
+void AfterHide(HWND hwnd) {
   State& s = S();
   if (s.capture && (s.capture == hwnd || IsChild(hwnd, s.capture))) s.capture = 0;
+  Wnd* w = W(hwnd);
+  if (w && IsTopLevel(w) && ActiveWindow() == hwnd) ActivateNext(hwnd);
   if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) {
-    Wnd* w = W(hwnd);
-    HWND parent = w && (w->style & WS_CHILD) ? w->parent : 0;
+    HWND parent = (w = W(hwnd)) && (w->style & WS_CHILD) ? w->parent : 0;
     SetFocus(parent && Live(parent) ? parent : 0);
   }
 }
 
 void FocusOnDestroy(HWND hwnd) {
   State& s = S();
-  HideFocusAndCapture(hwnd);
+  AfterHide(hwnd);
   if (s.focus == hwnd) s.focus = 0;
-  if (ActiveWindow() == hwnd) ActivateNext(hwnd);
   if (s.active == hwnd) s.active = 0;
   s.lastPopup.erase(hwnd);
   for (auto& [owner, popup] : s.lastPopup)
@@ -203,8 +203,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Send32(hwnd, WM_CANCELMODE, 0, 0);
     if (!(w = W(hwnd))) return wasDisabled;
     w->style |= WS_DISABLED;
+    // The focus stays on a child of the window: only the window's own goes.
     State& s = S();
-    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) SetFocus(0);
+    if (s.focus == hwnd) SetFocus(0);
     if (s.capture == hwnd) s.capture = 0;
     Send32(hwnd, WM_ENABLE, 0, 0);
   }

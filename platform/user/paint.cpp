@@ -136,7 +136,7 @@ void InvalidateWhole(Wnd* w) {
     if (Wnd* cw = W(c)) InvalidateWhole(cw);
 }
 
-void EraseNow(HWND hwnd) {
+void EraseNow(HWND hwnd, bool children) {
   Wnd* w = W(hwnd);
   if (!w) return;
   if (w->ncPaint) {
@@ -148,6 +148,9 @@ void EraseNow(HWND hwnd) {
     LRESULT done = SendErase(hwnd);
     if ((w = W(hwnd)) && done) w->erase = false;
   }
+  if (!children || !(w = W(hwnd))) return;
+  std::vector<HWND> list = w->children;
+  for (HWND c : list) EraseNow(c, true);
 }
 
 HWND PaintWindowFor(HTASK task, HWND filter) {
@@ -242,7 +245,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
     if (flags & RDW_NOERASE) w->erase = false;
   }
   if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
-  if (flags & (RDW_ERASENOW | RDW_UPDATENOW)) EraseNow(w->hwnd);
+  if (flags & (RDW_ERASENOW | RDW_UPDATENOW)) EraseNow(w->hwnd, children);
   if (flags & RDW_UPDATENOW) PaintNow(w->hwnd, !(flags & RDW_NOCHILDREN));
   return 1;
 }

@@ -71,15 +71,16 @@ gfx::Region ScreenArea(const Wnd* w) {
 
 }  // namespace
 
-void CalcClient(Wnd* w, bool send) {
+void CalcClient(Wnd* w, const RECT& oldRect, WINDOWPOS* moving) {
   RECT r = w->rc;
-  if (send) {
-    Send32(w->hwnd, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
-    if (!W(w->hwnd)) return;
+  if (moving) {
+    NCCALCSIZE_PARAMS p{{w->rc, oldRect, w->rcClient}, moving};
+    Send32(w->hwnd, WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&p));
+    r = p.rgrc[0];
   } else {
-    NcLayout n = Layout(w, r.right - r.left, r.bottom - r.top);
-    r = {S(r.left + n.client.left), S(r.top + n.client.top), S(r.left + n.client.right), S(r.top + n.client.bottom)};
+    Send32(w->hwnd, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
   }
+  if (!W(w->hwnd)) return;
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   w->rcClient = r;
@@ -141,7 +142,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (sized || moved || (flags & SWP_FRAMECHANGED)) {
     RECT oldClient = w->rcClient;
     if (sized || (flags & SWP_FRAMECHANGED)) {
-      CalcClient(w, true);
+      CalcClient(w, old, &wp);
       if (!(w = W(hwnd))) return 0;
     } else {
       w->rcClient = {S(oldClient.left + rc.left - old.left), S(oldClient.top + rc.top - old.top),
@@ -151,7 +152,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if ((flags & SWP_SHOWWINDOW) && !wasVisible) w->style |= WS_VISIBLE;
   if ((flags & SWP_HIDEWINDOW) && wasVisible) w->style &= ~WS_VISIBLE;
   bool nowVisible = (w->style & WS_VISIBLE) != 0;
-  if (nowVisible != wasVisible && !nowVisible) HideFocusAndCapture(hwnd);
 
   if (!(flags & SWP_NOREDRAW)) {
     gfx::Region after = ScreenArea(w);
@@ -165,11 +165,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (!(w = W(hwnd))) return 0;
   if (!(flags & SWP_NOREDRAW) && Visible(w)) EraseNow(hwnd);
   if (!(w = W(hwnd))) return 0;
-  if (nowVisible != wasVisible && !nowVisible && IsTopLevel(w) && ActiveWindow() == hwnd) ActivateNext(hwnd);
   wp.flags = flags;
   wp.x = w->rc.left, wp.y = w->rc.top;
   wp.cx = S(w->rc.right - w->rc.left), wp.cy = S(w->rc.bottom - w->rc.top);
   Send32(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (wasVisible && !nowVisible && W(hwnd)) AfterHide(hwnd);
   return 1;
 }
 
@@ -269,8 +269,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     Send32(hwnd, WM_SHOWWINDOW, show, 0);
     if (!(w = W(hwnd))) return wasVisible;
   }
-  UINT swp = (activate ? 0 : SWP_NOACTIVATE) | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
   bool wasActive = ActiveWindow() == hwnd;
+  // Hiding the active window deactivates it: its WINDOWPOS says so.
+  if (!show && wasActive) activate = true;
+  UINT swp = (activate ? 0 : SWP_NOACTIVATE) | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
   if (!show) {
     SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | swp);
   } else if (want != state) {

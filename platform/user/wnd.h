@@ -122,7 +122,9 @@ void FocusOnDestroy(HWND hwnd);
 void ReleaseWindowDCs(Wnd* w);
 
 // Frame and position machinery (winpos.cpp).
-void CalcClient(Wnd* w, bool send);  // rcClient from rc, through WM_NCCALCSIZE when `send`
+// rcClient from rc through WM_NCCALCSIZE: the RECT form at creation, the
+// NCCALCSIZE_PARAMS form (wParam TRUE) for a window `moving` from `oldRect`.
+void CalcClient(Wnd* w, const RECT& oldRect, WINDOWPOS* moving);
 // WM_GETMINMAXINFO with the defaults of the window's frame and the screen.
 MINMAXINFO GetMinMaxInfo(Wnd* w);
 // Shows or hides a window without activating (creation, destruction).

@@ -149,6 +149,21 @@ TEST_F(Messages, PaintComesOnlyWhenTheQueueIsEmptyAndOnlyForTheInvalidPart) {
   UnregisterClass("Painter", kInst);
 }
 
+TEST_F(Messages, RedrawWindowErasesNowEveryWindowItCovers) {
+  HWND h = Popup("RecTop", WS_POPUP | WS_VISIBLE);
+  Class16("RecChild");
+  HWND c = CreateWindow("RecChild", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, h, 1, kInst, nullptr);
+  HWND g = CreateWindow("RecChild", "", WS_CHILD | WS_VISIBLE, 2, 2, 10, 10, c, 2, kInst, nullptr);
+  Drain();
+  Log().clear();
+  RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW | RDW_ALLCHILDREN);
+  for (HWND x : {h, c, g}) EXPECT_MSGS(Got(x), WM_ERASEBKGND);  // before it answers, no WM_PAINT yet
+  Log().clear();
+  RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW | RDW_NOCHILDREN);
+  EXPECT_MSGS(Got(h), WM_ERASEBKGND);
+  EXPECT_MSGS(Got(c));
+}
+
 TEST_F(Messages, MovingAWindowUncoversWhatWasUnderIt) {
   HWND under = Popup("RecTop", WS_POPUP | WS_VISIBLE);
   MoveWindow(under, 0, 0, 200, 200, 1);
