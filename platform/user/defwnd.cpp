@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "user/msgform.h"
+#include "user/icon_title.h"
 #include "user/nonclient.h"
 #include "user/paint_internal.h"
 #include "win/cursor.h"
@@ -200,14 +201,16 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_NCACTIVATE:
       w->active = wParam != 0;
       DrawNonClient(w, w->active);
+      InvalidateIconTitle(w);  // an icon's title shows the activation
       return 1;
     case WM_NCPAINT:
       DrawNonClient(w, w->active);
       return 0;
     case WM_SETTEXT:
+      InvalidateIconTitle(w);  // an icon's title, before and after: its size changes
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       DrawNonClient(w, w->active);
-      InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));  // an icon's title
+      InvalidateIconTitle(w);
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "user/icon.h"
 #include "user/menu_model.h"
 #include "user/menuloop.h"
 #include "user/nonclient.h"
@@ -217,39 +216,8 @@ void DrawNonClient(Wnd* w, bool active) {
   ReleaseDC(w->hwnd, dc);
 }
 
-RECT IconTitleRect(const Wnd* w) {
-  if (!w || !IsTopLevel(w) || !(w->style & WS_MINIMIZE) || !(w->style & WS_VISIBLE)) return {0, 0, 0, 0};
-  RECT r = ScreenRect(w);
-  int cx = (r.left + r.right) / 2, half = GetSystemMetrics(SM_CXICONSPACING) / 2;
-  int height = GetSystemMetrics(SM_CYMENU) - 2;  // one line of the system font
-  return {static_cast<std::int16_t>(cx - half), static_cast<std::int16_t>(r.bottom + 2),
-          static_cast<std::int16_t>(cx + half), static_cast<std::int16_t>(r.bottom + 2 + height)};
-}
-
-void DrawIconTitles(HDC dc) {
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  for (HWND h : Desktop()->children) {
-    Wnd* w = W(h);
-    RECT r = IconTitleRect(w);
-    if (r.right <= r.left) continue;
-    DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &r,
-             DT_SINGLELINE | DT_CENTER | DT_TOP | DT_NOPREFIX);
-  }
-}
-
 bool DrawIconOf(Wnd* w, HDC dc) {
-  const icon::Picture* p = w->cls ? icon::Of(w->cls->icon) : nullptr;
-  if (!p || !dc) return false;
-  for (int y = 0; y < p->height; ++y)
-    for (int x = 0; x < p->width; ++x) {
-      std::size_t i = static_cast<std::size_t>(y) * p->width + x;
-      if (!p->andMask[i]) {
-        std::uint32_t c = p->xorColor[i];
-        SetPixel(dc, x, y, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-      }
-    }
-  return true;
+  return w->cls && w->cls->icon && dc && DrawIcon(dc, 0, 0, w->cls->icon);
 }
 
 }  // namespace win::user

@@ -33,10 +33,5 @@ void DrawNonClient(Wnd* w, bool active);
 // Draws a minimised window's class icon into a DC of it; false when the
 // class has none (the window paints itself).
 bool DrawIconOf(Wnd* w, HDC dc);
-// Where a minimised top-level window's title shows on the desktop, under
-// its icon (screen coordinates); empty for any other window.
-RECT IconTitleRect(const Wnd* w);
-// Draws the titles of the minimised windows into a DC of the desktop.
-void DrawIconTitles(HDC dc);
 
 }  // namespace win::user

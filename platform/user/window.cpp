@@ -20,6 +20,7 @@
 #include "kernel/handles.h"
 #include "user/focus_internal.h"
 #include "user/msgform.h"
+#include "user/icon_title.h"
 #include "user/nonclient.h"
 #include "user/paint_internal.h"
 #include "gdi/surface.h"
@@ -142,6 +143,13 @@ bool Visible(const Wnd* w) {
     if (w->hwnd == g_desktop) return true;
   }
   return false;
+}
+
+bool Drawn(const Wnd* w) {
+  if (!Visible(w)) return false;
+  for (const Wnd* p = W(w->parent); p && p->hwnd != g_desktop; p = W(p->parent))
+    if (p->style & WS_MINIMIZE) return false;
+  return true;
 }
 
 void DestroyTaskWindows(HTASK task) {

@@ -108,6 +108,9 @@ RECT ScreenRect(const Wnd* w);
 RECT ScreenClient(const Wnd* w);
 // Visible: WS_VISIBLE on the window and every ancestor.
 bool Visible(const Wnd* w);
+// Drawn on the screen: visible, and no ancestor is minimised (an icon is all
+// its window shows).
+bool Drawn(const Wnd* w);
 bool IsTopLevel(const Wnd* w);
 HWND TopLevelOf(HWND hwnd);
 

@@ -1,9 +1,12 @@
 // Pictures of the non-client area on the screen: frames, captions active
-// and inactive, a menu bar, scroll bars and a minimised window's icon.
+// and inactive, a menu bar, scroll bars; minimised windows' icons with
+// their titles.
 #include "fixture.h"
 #include "win/menu.h"
 #include "win/resource.h"
 #include "display/png.h"
+#include "user/icon_title.h"
+#include "win/syscolor.h"
 #include "gdi/surface.h"
 
 using namespace win;
@@ -36,18 +39,45 @@ TEST_F(Pictures, FramesCaptionsMenuBarScrollBarsAndAnIcon) {
                                WS_VISIBLE, 270, 20, 150, 90, 0, 0, kInst, nullptr);
   HWND main = CreateWindow("Pictured", "Fen\xEAtre", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE,
                            10, 10, 250, 170, 0, bar, kInst, nullptr);
-  HWND icon = CreateWindow("Pictured", "Ic\xF4ne", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_MINIMIZE, 0, 0, 100, 100,
-                           0, 0, kInst, nullptr);
   SetActiveWindow(main);
   Pump();
   ASSERT_EQ(GetActiveWindow(), main);
   ExpectGolden(ScreenPart({0, 0, 440, 190}), "frames");
-  RECT r;
-  GetWindowRect(icon, &r);
-  ExpectGolden(ScreenPart({r.left - 20, r.top - 4, r.right + 20, r.bottom + 20}), "icon");  // with its title
   DestroyWindow(main);
   DestroyWindow(dialog);
-  DestroyWindow(icon);
   DestroyMenu(bar);
   UnregisterClass("Pictured", kInst);
+}
+
+TEST_F(Pictures, AMinimisedWindowIsItsIconWithItsTitleBelow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Rec16;
+  wc.hInstance = kInst;
+  wc.hbrBackground = COLOR_WINDOW + 1;  // white: never under the icon
+  wc.hIcon = LoadIcon(0, IDI_APPLICATION);
+  wc.lpszClassName = "Iconic";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  Class16("RecTop");
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_MINIMIZE;
+  HWND active = CreateWindow("Iconic", "Fen\xEAtre au titre long", style, 20, 20, 200, 120, 0, 0, kInst, nullptr);
+  // A child that would cover the icon, were children drawn on it.
+  CreateWindow("RecTop", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 100, 100, active, 0, kInst, nullptr);
+  HWND other = CreateWindow("Iconic", "Ic\xF4ne", style, 0, 0, 100, 100, 0, 0, kInst, nullptr);
+  SetActiveWindow(active);
+  Pump();
+  RECT a, b;
+  GetWindowRect(active, &a);
+  GetWindowRect(other, &b);
+  ExpectGolden(ScreenPart({a.left - 16, a.top - 4, b.right + 16, b.bottom + 36}), "icon");  // with their titles
+
+  // Restored, it leaves nothing of its title on the desktop.
+  RECT title = user::IconTitleRect(user::W(active));
+  ASSERT_GT(title.bottom - title.top, 16) << "a long title takes two lines";
+  ShowWindow(active, SW_RESTORE);
+  Pump();
+  gfx::Surface left = ScreenPart(gfx::ToRect32(title));
+  for (std::uint32_t px : left.pixels) ASSERT_EQ(px, GetSysColor(COLOR_BACKGROUND) & 0xFFFFFF);
+  DestroyWindow(active);
+  DestroyWindow(other);
+  UnregisterClass("Iconic", kInst);
 }
