@@ -1,10 +1,13 @@
 // Pictures of the non-client area on the screen: frames, captions active
 // and inactive, a menu bar, scroll bars; minimised windows' icons with
-// their titles.
+// their titles; the outline of a window being moved or sized.
 #include "fixture.h"
 #include "win/menu.h"
 #include "win/resource.h"
 #include "display/png.h"
+#include "support.h"
+#include "win/display.h"
+#include "win/keyboard.h"
 #include "user/icon_title.h"
 #include "win/syscolor.h"
 #include "gdi/surface.h"
@@ -80,4 +83,65 @@ TEST_F(Pictures, AMinimisedWindowIsItsIconWithItsTitleBelow) {
   DestroyWindow(active);
   DestroyWindow(other);
   UnregisterClass("Iconic", kInst);
+}
+
+namespace {
+
+// A window the input script drives: F2 ends the test's message loop.
+LRESULT Dragged(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_KEYDOWN && w == VK_F2) PostQuitMessage(0);
+  return DefWindowProc(h, m, w, l);
+}
+
+// Runs the test's message loop while the input script plays its steps,
+// one each time the loop waits.
+void Play(const std::string& script) {
+  kvtest::TempDir dir;
+  const std::string path = dir.path() + "/steps.txt";
+  ASSERT_TRUE(kvtest::WriteFile(path, script + "key VK_F2\n"));
+  ASSERT_TRUE(display::LoadInputScript(path.c_str()));
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+}  // namespace
+
+TEST_F(Pictures, MovingAndSizingDrawAnOutlineThatFollowsTheMouse) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Dragged;
+  wc.hInstance = kInst;
+  wc.hbrBackground = COLOR_WINDOW + 1;
+  wc.lpszClassName = "Dragged";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND h = CreateWindow("Dragged", "D\xE9placer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 200, 140, 0, 0, kInst,
+                        nullptr);
+  Pump();
+  kvtest::TempDir dir;
+  const std::string shot = dir.path() + "/moving.png";
+  // By the caption: the outline where the window will go, the window still where it was.
+  Play("move 140 40\ndown\nmove 170 60\nmove 190 80\nshot " + shot + " 20 20 300 200\nup\n");
+  gfx::Surface moving;
+  ASSERT_TRUE(gfx::png::Load(shot, &moving));
+  ExpectGolden(moving, "moving");
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 90);
+  EXPECT_EQ(r.top, 70);
+  // By the bottom right corner; the outline is gone once the window has its size.
+  Play("move " + std::to_string(r.right - 2) + " " + std::to_string(r.bottom - 2) + "\ndown\nmove 200 150\n" +
+       "shot " + shot + " 20 20 300 200\nup\n");
+  ASSERT_TRUE(gfx::png::Load(shot, &moving));
+  ExpectGolden(moving, "sizing");
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right, 202);
+  EXPECT_EQ(r.bottom, 152);
+  gfx::Surface after = ScreenPart({0, 0, 400, 300});
+  InvalidateRect(0, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(after.pixels, ScreenPart({0, 0, 400, 300}).pixels);
+  DestroyWindow(h);
+  UnregisterClass("Dragged", kInst);
 }
