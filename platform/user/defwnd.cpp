@@ -251,14 +251,6 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         SetCursor(w->cls->cursor);
         return 1;
       }
-      if (LPCSTR shape = SizingCursor(hit)) {
-        SetCursor(LoadCursor(0, shape));
-        return 1;
-      }
-      if (hit >= HTCAPTION) {
-        SetCursor(LoadCursor(0, IDC_ARROW));
-        return 1;
-      }
       if (hit == HTERROR && (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN)) {
         // A click on a window disabled by a modal popup: a beep, and the popup comes forward.
         MessageBeep(0);
@@ -267,7 +259,11 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         if (popup && popup != top && IsWindowEnabled(popup)) SetActiveWindow(popup);
         return 1;
       }
-      return 0;
+      // The sizing shapes on a sizing frame; the arrow anywhere else (the
+      // frame, a disabled window, the desktop).
+      LPCSTR shape = SizingCursor(hit);
+      SetCursor(LoadCursor(0, shape ? shape : IDC_ARROW));
+      return 1;
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;

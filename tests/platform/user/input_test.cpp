@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fixture.h"
+#include "win/cursor.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/menu.h"
@@ -125,6 +126,27 @@ TEST_F(Input, NonClientClicksCarryTheirHitCode) {
       EXPECT_EQ(s.wParam, static_cast<WPARAM32>(HTCAPTION));
       EXPECT_EQ(s.lParam, MAKELONG(r.left + 100, r.top + 10));  // screen coordinates
     }
+}
+
+TEST_F(Input, TheCursorFollowsThePointerOffABorder) {
+  ClickyClass();
+  HWND a = Frame(10, 10);
+  HWND off = Frame(300, 10);
+  EnableWindow(off, FALSE);
+  RECT r;
+  GetWindowRect(a, &r);
+  const HCURSOR arrow = LoadCursor(0, IDC_ARROW), sizing = LoadCursor(0, IDC_SIZEWE);
+  struct Step {
+    int x, y;
+    HCURSOR want;
+  } steps[] = {{r.right - 2, r.top + 60, sizing}, {500, 400, arrow},  // onto the desktop
+               {r.right - 2, r.top + 60, sizing}, {350, 60, arrow}};  // onto a disabled window
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.x);
+    inject::MouseMove(s.x, s.y);
+    Pump();
+    EXPECT_EQ(GetCursor(), s.want);
+  }
 }
 
 TEST_F(Input, DoubleClicksNeedTheClassStyleAndTheTime) {
