@@ -108,6 +108,13 @@ LRESULT OnPosChanged(HWND hwnd, const WINDOWPOS* wp) {
   return 0;
 }
 
+// The MDI document holding a window (a child with a system menu), 0 for none.
+HWND DocumentOf(HWND hwnd) {
+  for (Wnd* w = W(hwnd); w && (w->style & WS_CHILD); w = W(w->parent))
+    if (w->style & WS_SYSMENU) return w->hwnd;
+  return 0;
+}
+
 LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
   Wnd* w = W(hwnd);
   switch (wParam & 0xFFF0) {
@@ -116,17 +123,20 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_MOUSEMENU:
-      if ((wParam & 0x0F) == HTSYSMENU) SystemMenuLoop(hwnd);
+      if ((wParam & 0x0F) == HTSYSMENU) SystemMenuLoop(hwnd, true);
       else
         MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
                                  static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
       return 0;
     case SC_KEYMENU: {
-      // Alt+Space, or Alt alone without a menu bar: the system menu; else the bar.
+      // Alt+Space, or Alt alone without a menu bar: the system menu; Alt+hyphen:
+      // an MDI document's (in the frame's bar while it is maximised); else the bar.
       HWND top = TopLevelOf(hwnd);
       if (!top) return 0;
       BYTE key = static_cast<BYTE>(lParam & 0xFF);
-      if (key == ' ' || (key == 0 && !GetMenu(top))) SystemMenuLoop(top);
+      HWND doc = key == '-' ? DocumentOf(hwnd) : 0;
+      if (doc && !IsZoomed(doc)) SystemMenuLoop(doc, false);
+      else if (key == ' ' || (key == 0 && !GetMenu(top))) SystemMenuLoop(top, false);
       else MenuBarLoop(top, false, {0, 0}, key);
       return 0;
     }
@@ -299,10 +309,11 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
       g_altAlone = false;
       return 0;
-    case WM_SYSCHAR:
-      g_altAlone = false;
-      if (static_cast<DWORD>(lParam) & (1u << 29))
-        if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+    case WM_SYSCHAR:  // Alt and a character: the menus, through the window's WM_SYSCOMMAND;
+      g_altAlone = false;  // Alt+Space goes up to the application's system menu
+      if (!(static_cast<DWORD>(lParam) & (1u << 29))) return 0;
+      if (wParam == ' ' && (w->style & WS_CHILD)) return Send32(w->parent, WM_SYSCHAR, wParam, lParam);
+      Send32(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
       return 0;
     case WM_KEYDOWN:
       g_altAlone = false;

@@ -30,6 +30,10 @@ int HitTest(const Wnd* w, POINT screen);
 // Draws the frame, caption and bars (WM_NCPAINT of DefWindowProc) with
 // the active or inactive colours.
 void DrawNonClient(Wnd* w, bool active);
+// The pictures a maximised MDI document puts in its frame's menu bar, as its
+// caption draws them: its system-menu box (the short bar), or the restore
+// button. Made once, kept.
+HBITMAP MdiBarBitmap(bool restore);
 // Draws a minimised window's class icon into a DC of it; false when the
 // class has none (the window paints itself).
 bool DrawIconOf(Wnd* w, HDC dc);

@@ -199,8 +199,9 @@ TEST_F(Input, KeysGoToTheFocusAndAltMakesSystemKeys) {
   inject::Key(kVkA, 0x1E, false);
   inject::Key(kVkMenu, 0x38, false);
   Pump();
-  EXPECT_MSGS(Got(a1, {WM_CHAR, WM_SYSCHAR}), WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP,
-              WM_SYSKEYUP);
+  // Alt+A: the focus asks its own WM_SYSCOMMAND for the menus.
+  EXPECT_MSGS(Got(a1, {WM_CHAR, WM_SYSCHAR}), WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND,
+              WM_SYSKEYUP, WM_SYSKEYUP);
   const auto& first = Log().front();
   EXPECT_EQ(first.wParam, kVkA);
   EXPECT_EQ((static_cast<DWORD>(first.lParam) >> 16) & 0xFF, 0x1Eu);  // the scan code
