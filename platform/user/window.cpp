@@ -24,6 +24,7 @@
 #include "user/nonclient.h"
 #include "user/paint_internal.h"
 #include "gdi/surface.h"
+#include "gdi/window_dc.h"
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/syscolor.h"
@@ -61,6 +62,14 @@ void Unlink(Wnd* w) {
 
 int g_cascade = 0;
 
+// Realizing a palette changed the system palette: every top-level window
+// hears it, with the window that realized.
+void PaletteChanged(HWND changer) {
+  std::vector<HWND> list = Desktop()->children;
+  for (HWND h : list)
+    if (W(h)) Send32(h, WM_PALETTECHANGED, changer, 0);
+}
+
 }  // namespace
 
 Wnd* W(HWND hwnd) { return handles::As<Wnd>(hwnd, handles::Kind::window); }
@@ -94,6 +103,7 @@ Wnd* Desktop() {
   d->hwnd = handles::Add(handles::Kind::window, d);
   g_desktop = d->hwnd;
   AddSettingsHook(Broadcast);
+  gdi::SetPaletteChangedHook(PaletteChanged);
   return d;
 }
 

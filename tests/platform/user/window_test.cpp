@@ -1,11 +1,17 @@
 // Classes and windows: creation and destruction in Windows' order, the
-// tree, z-order, show states, enabling, geometry, words and text.
+// tree, z-order, show states, enabling, geometry, words and text; the
+// palette messages of activation.
 #include <algorithm>
 #include <cstring>
 
 #include "fixture.h"
+#include "gdi/gdi_color.h"
+#include "support.h"
+#include "win/dc.h"
+#include "win/gdiobj.h"
 #include "win/inject.h"
 #include "win/input.h"
+#include "win/palette.h"
 
 using namespace win;
 using namespace usertest;
@@ -625,4 +631,90 @@ TEST_F(Windows, OwnedPopupsStayAboveTheirOwnerAndHideWhileItIsAnIcon) {
   for (const auto& s : Log())
     if (s.hwnd == popup && s.msg == WM_SHOWWINDOW) reasons.push_back(s.lParam);
   EXPECT_EQ(reasons, (std::vector<LPARAM>{SW_PARENTCLOSING, SW_PARENTOPENING}));
+}
+
+namespace {
+
+// A window with a palette of its own, realized as Windows asks: in the
+// foreground when it is activated, in the background when another window
+// changed the system palette.
+HPALETTE g_palettes[2];
+UINT g_realized = 0;  // what WM_QUERYNEWPALETTE's realization answered
+LRESULT Colourful(HWND h, UINT m, WPARAM w, LPARAM l) {
+  Log().push_back({h, m, w, l});
+  if (m == WM_QUERYNEWPALETTE || (m == WM_PALETTECHANGED && static_cast<HWND>(w) != h)) {
+    HDC dc = GetDC(h);
+    HPALETTE old = SelectPalette(dc, g_palettes[GetWindowWord(h, 0)], m == WM_PALETTECHANGED);
+    UINT n = RealizePalette(dc);
+    SelectPalette(dc, old, TRUE);
+    ReleaseDC(h, dc);
+    if (m == WM_QUERYNEWPALETTE) g_realized = n;
+    return n != 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+HPALETTE Palette(BYTE red) {
+  std::vector<std::uint8_t> buf(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 3;
+  for (int i = 0; i < 3; ++i) lp->palPalEntry[i] = {red, static_cast<BYTE>(40 * i + 1), 77, 0};
+  return CreatePalette(lp);
+}
+
+}  // namespace
+
+TEST_F(Windows, ActivationAsksForItsPaletteAndEveryWindowHearsTheSystemPaletteChange) {
+  kvtest::FreshSession("[Display]\nBits=8\n");
+  gfx::ResetScreen();
+  gdi::ResetSystemPalette();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Colourful;
+  wc.cbWndExtra = 2;
+  wc.hInstance = kInst;
+  wc.lpszClassName = "Colourful";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  g_palettes[0] = Palette(11);
+  g_palettes[1] = Palette(222);
+  HWND a = Top("Colourful", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND b = Top("Colourful", WS_OVERLAPPEDWINDOW);
+  SetWindowWord(b, 0, 1);
+  ShowWindow(b, SW_SHOW);
+  Pump();
+  Log().clear();
+  SetActiveWindow(a);
+  // Brought up, asked for its colours, then activated.
+  EXPECT_MSGS(Got(a, {WM_PALETTECHANGED, WM_GETTEXT, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT}), WM_WINDOWPOSCHANGING,
+              WM_WINDOWPOSCHANGED, WM_QUERYNEWPALETTE, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS);
+  EXPECT_GT(g_realized, 0u);
+  // Both hear that a changed the system palette; b then fills free entries
+  // with its own colours, which both hear too; a has nothing to change.
+  std::vector<std::pair<HWND, WPARAM32>> changes;
+  for (const auto& s : Log())
+    if (s.msg == WM_PALETTECHANGED) changes.push_back({s.hwnd, s.wParam});
+  std::vector<std::pair<HWND, WPARAM32>> want = {{b, a}, {b, b}, {a, b}, {a, a}};
+  std::sort(changes.begin(), changes.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(changes, want);
+  // Realized again, a palette that changes nothing answers 0 and tells nobody.
+  Log().clear();
+  HDC dc = GetDC(a);
+  HPALETTE old = SelectPalette(dc, g_palettes[0], FALSE);
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  SelectPalette(dc, old, TRUE);
+  ReleaseDC(a, dc);
+  EXPECT_MSGS(Got(0));
+  DestroyWindow(a);
+  DestroyWindow(b);
+  // Without a palette screen, nobody is asked.
+  kvtest::FreshSession();
+  gfx::ResetScreen();
+  gdi::ResetSystemPalette();
+  a = Top("Colourful", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  auto got = Got(a);
+  EXPECT_EQ(std::count(got.begin(), got.end(), WM_QUERYNEWPALETTE), 0);
+  DestroyWindow(a);
+  for (HPALETTE p : g_palettes) DeleteObject(p);
+  EXPECT_TRUE(UnregisterClass("Colourful", kInst));
 }
