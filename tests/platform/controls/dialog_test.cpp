@@ -98,6 +98,12 @@ void Key(HWND dlg, UINT vk, std::vector<UINT> held = {}) {
 
 int FocusId() { return GetFocus() ? GetDlgCtrlID(GetFocus()) : -1; }
 
+std::string ClassName(HWND h) {
+  char cls[16] = {};
+  GetClassName(h, cls, sizeof cls);
+  return cls;
+}
+
 }  // namespace
 
 TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGroups) {
@@ -105,9 +111,7 @@ TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGr
   HWND dlg = CreateDialogIndirectParam(usertest::kInst, t.Data(), parent, FormProc, 1234);
   ASSERT_NE(dlg, 0);
   DlgPump(dlg);
-  char cls[16];
-  GetClassName(dlg, cls, sizeof cls);
-  EXPECT_STREQ(cls, "#32770");
+  EXPECT_EQ(ClassName(dlg), "#32770");
   EXPECT_EQ(g_dlg.init, 1234);
   EXPECT_EQ(FocusId(), kName);  // the first tab stop
   // Dialog units from the dialog font.
@@ -213,9 +217,7 @@ TEST_F(Dialogs, APrivateClassThatCallsDefDlgProcIsADialog) {
   HWND dlg = CreateDialogIndirectParam(usertest::kInst, t.Data(), parent, FormProc, 99);
   ASSERT_NE(dlg, 0);
   DlgPump(dlg);
-  char cls[16];
-  GetClassName(dlg, cls, sizeof cls);
-  EXPECT_STREQ(cls, "OwnDialog");
+  EXPECT_EQ(ClassName(dlg), "OwnDialog");
   EXPECT_EQ(classSaw, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG}));  // through the class's procedure
   EXPECT_EQ(g_dlg.init, 99);                                          // to the dialog procedure
   EXPECT_EQ(FocusId(), kName);                                        // the default focus

@@ -27,13 +27,7 @@ void ExpectGolden(const gfx::Surface& s, const char* name) {
 }  // namespace
 
 TEST_F(Pictures, FramesCaptionsMenuBarScrollBarsAndAnIcon) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = Rec16;
-  wc.hInstance = kInst;
-  wc.hbrBackground = COLOR_WINDOW + 1;
-  wc.hIcon = LoadIcon(0, IDI_APPLICATION);
-  wc.lpszClassName = "Pictured";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Pictured", Rec16, 0, COLOR_WINDOW + 1, LoadIcon(0, IDI_APPLICATION)));
   HMENU bar = CreateMenu();
   AppendMenu(bar, MF_STRING, 1, "&Fichier");
   AppendMenu(bar, MF_STRING, 2, "&Edition");
@@ -53,13 +47,8 @@ TEST_F(Pictures, FramesCaptionsMenuBarScrollBarsAndAnIcon) {
 }
 
 TEST_F(Pictures, AMinimisedWindowIsItsIconWithItsTitleBelow) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = Rec16;
-  wc.hInstance = kInst;
-  wc.hbrBackground = COLOR_WINDOW + 1;  // white: never under the icon
-  wc.hIcon = LoadIcon(0, IDI_APPLICATION);
-  wc.lpszClassName = "Iconic";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  // White: never under the icon.
+  ASSERT_TRUE(Register("Iconic", Rec16, 0, COLOR_WINDOW + 1, LoadIcon(0, IDI_APPLICATION)));
   Class16("RecTop");
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_MINIMIZE;
   HWND active = CreateWindow("Iconic", "Fen\xEAtre au titre long", style, 20, 20, 200, 120, 0, 0, kInst, nullptr);
@@ -110,12 +99,7 @@ void Play(const std::string& script) {
 }  // namespace
 
 TEST_F(Pictures, MovingAndSizingDrawAnOutlineThatFollowsTheMouse) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = Dragged;
-  wc.hInstance = kInst;
-  wc.hbrBackground = COLOR_WINDOW + 1;
-  wc.lpszClassName = "Dragged";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Dragged", Dragged, 0, COLOR_WINDOW + 1));
   HWND h = CreateWindow("Dragged", "D\xE9placer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 200, 140, 0, 0, kInst,
                         nullptr);
   Pump();

@@ -101,11 +101,7 @@ TEST_F(Messages, PaintComesOnlyWhenTheQueueIsEmptyAndOnlyForTheInvalidPart) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Painter";
-  RegisterClass(&wc);
+  ASSERT_TRUE(Register("Painter", P::Proc));
   HWND h = CreateWindow("Painter", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, 0, 0, kInst, nullptr);
   Drain();
   Log().clear();
@@ -408,12 +404,7 @@ std::uint32_t Px(int x, int y) { return gfx::Screen().Row(y)[x]; }
 }  // namespace
 
 TEST_F(Messages, WindowsDrawOnTheScreenOnlyWhereTheyShowAndWhereInvalid) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = PaintsRed;
-  wc.hInstance = kInst;
-  wc.hbrBackground = COLOR_WINDOW + 1;  // white
-  wc.lpszClassName = "PaintsRed";
-  RegisterClass(&wc);
+  ASSERT_TRUE(Register("PaintsRed", PaintsRed, 0, COLOR_WINDOW + 1));  // white
   Class16("Blue");
   HWND under = CreateWindow("PaintsRed", "", WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, 0, 0, kInst, nullptr);
   Drain();

@@ -64,11 +64,7 @@ TEST_F(Windows, WmCreateAnswersDecideWhetherTheWindowLives) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Refuses";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Refuses", P::Proc));
   answer = 0;  // WM_NCCREATE says no: WM_NCDESTROY alone follows
   EXPECT_EQ(CreateWindow("Refuses", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInst, nullptr), 0);
   EXPECT_MSGS(Got(0, {WM_GETMINMAXINFO}), WM_NCCREATE, WM_NCDESTROY);
@@ -90,11 +86,7 @@ TEST_F(Windows, DestructionSendsDestroyToTheWholeTreeBeforeAnyNcDestroy) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Sibling";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Sibling", P::Proc));
   Class16("RecTop");
   HWND owner = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND h = Top("RecTop", WS_POPUP | WS_VISIBLE, 20, 20, 100, 100, owner);
@@ -147,11 +139,7 @@ TEST_F(Windows, HidingOrDestroyingTheActiveWindowDeactivatesItBeforeTheFocusGoes
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Keeps";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Keeps", P::Proc));
   Class16("RecTop");
   const std::vector<UINT> skip = {WM_GETTEXT, WM_PARENTNOTIFY};
   for (bool destroy : {false, true}) {
@@ -225,11 +213,7 @@ TEST_F(Windows, SizesAreHeldToTheTrackSizesAndNcCalcSizeCarriesTheMove) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Tracked";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Tracked", P::Proc));
   HWND h = CreateWindow("Tracked", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150, 0, 0, kInst, nullptr);
   EXPECT_EQ(calcForm, 0u);  // created: the RECT form
   RECT before, client;
@@ -369,11 +353,7 @@ TEST_F(Windows, WindowPosChangingMayChangeTheMoveAndDefWindowProcReportsIt) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "HoldsWidth";
-  RegisterClass(&wc);
+  ASSERT_TRUE(Register("HoldsWidth", P::Proc));
   HWND h = CreateWindow("HoldsWidth", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, kInst, nullptr);
   Log().clear();
   MoveWindow(h, 10, 20, 300, 40, 1);
@@ -669,12 +649,7 @@ TEST_F(Windows, ActivationAsksForItsPaletteAndEveryWindowHearsTheSystemPaletteCh
   kvtest::FreshSession("[Display]\nBits=8\n");
   gfx::ResetScreen();
   gdi::ResetSystemPalette();
-  WNDCLASS wc{};
-  wc.lpfnWndProc = Colourful;
-  wc.cbWndExtra = 2;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Colourful";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Colourful", Colourful, 2));
   g_palettes[0] = Palette(11);
   g_palettes[1] = Palette(222);
   HWND a = Top("Colourful", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
