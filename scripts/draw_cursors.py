@@ -141,10 +141,43 @@ OUVERT = [
 APPLICATION = ["." * 32] * 2 + ["..kkkkkkkkkkkkkkkkkkkkkkkkkkkk.."] + [
     "..knnnnnnnnnnnnnnnnnnnnnnnnnnk.."] * 3 + ["..kkkkkkkkkkkkkkkkkkkkkkkkkkkk.."] + [
     "..kwwwwwwwwwwwwwwwwwwwwwwwwwwk.."] * 20 + ["..kkkkkkkkkkkkkkkkkkkkkkkkkkkk.."]
-HAND = circle("r", "k", [
-    "ww..........ww", "www........www", ".www......www.", "..www....www..", "...www..www...", "....wwwwww....",
-    ".....wwww.....", ".....wwww.....", "....wwwwww....", "...www..www...", "..www....www..", ".www......www.",
-    "www........www", "ww..........ww"])
+def octagon(fill, edge, ring, word):
+    """A stop sign: an octagon of `fill` with an `edge` line and a `ring`
+    inside it, and a word (letters as lists of rows) centred on it."""
+    def inside(x, y):  # the square less its corners
+        dx, dy = abs(x - 15.5), abs(y - 15.5)
+        return dx < 16 and dy < 16 and dx + dy < 22
+
+    def depth(x, y):  # 0 outside, 1 on the edge, 2 just within it, 3 further in
+        if not inside(x, y):
+            return 0
+        for d in (1, 2):
+            near = [(x + i, y + j) for i in range(-d, d + 1) for j in range(-d, d + 1) if abs(i) + abs(j) <= d]
+            if not all(inside(a, b) for a, b in near):
+                return d
+        return 3
+
+    rows = ["".join([".", edge, ring, fill][depth(x, y)] for x in range(32)) for y in range(32)]
+    width = sum(len(letter[0]) for letter in word) + len(word) - 1
+    left, top = (32 - width) // 2, (32 - len(word[0])) // 2
+    for letter in word:
+        for i, line in enumerate(letter):
+            r = list(rows[top + i])
+            for j, ch in enumerate(line):
+                if ch != ".":
+                    r[left + j] = ring
+            rows[top + i] = "".join(r)
+        left += len(letter[0]) + 1
+    return rows
+
+
+STOP = [
+    [".###.", "##.##", "##...", ".###.", "...##", "##.##", ".###."],
+    ["######", "######", "..##..", "..##..", "..##..", "..##..", "..##.."],
+    [".###.", "##.##", "##.##", "##.##", "##.##", "##.##", ".###."],
+    ["####.", "##.##", "##.##", "####.", "##...", "##...", "##..."],
+]
+HAND = octagon("r", "k", "w", STOP)
 QUESTION = circle("w", "k", [
     "...kkkkkk...", "..kkk..kkk..", ".kkk....kkk.", ".kkk....kkk.", "........kkk.", ".......kkk..",
     "......kkk...", ".....kkk....", ".....kkk....", "............", ".....kkk....", ".....kkk...."])

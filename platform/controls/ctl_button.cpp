@@ -205,6 +205,19 @@ void Redraw(HWND hwnd, UINT action) {
   ReleaseDC(hwnd, dc);
 }
 
+// A group box's band of text, cleared to its background before a new text.
+void ClearCaption(HWND hwnd, const Button& b) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ oldFont = SelectObject(dc, FontOr(b.font));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  RECT band = Client(hwnd);
+  band.bottom = static_cast<std::int16_t>(band.top + tm.tmHeight);
+  FillRect(dc, &band, CtlColor(hwnd, dc, CTLCOLOR_BTN));
+  SelectObject(dc, oldFont);
+  ReleaseDC(hwnd, dc);
+}
+
 void SetPushed(HWND hwnd, Button& b, bool pushed) {
   if (b.pushed == pushed) return;
   b.pushed = pushed;
@@ -302,9 +315,11 @@ LRESULT ButtonProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return 0;
     case WM_GETFONT:
       return b->font;
-    case WM_SETTEXT: {
+    case WM_SETTEXT: {  // drawn again at once, as the text changes
       LRESULT r = w32::DefWindowProc(hwnd, msg, w, l);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      if (!IsWindowVisible(hwnd)) return r;
+      if (kind == BS_GROUPBOX) ClearCaption(hwnd, *b);
+      Redraw(hwnd, ODA_DRAWENTIRE);
       return r;
     }
     case WM_ENABLE:

@@ -192,13 +192,17 @@ HWND Create(HINSTANCE inst, const void* tmpl, HWND owner, DLGPROC p16, w32::DLGP
   HWND dlg = CreateWindowEx(ex, cls.empty() ? "#32770" : cls.c_str(), caption.c_str(),
                             style & ~(WS_VISIBLE | 0xFFFFu), wx, wy, rc.right - rc.left,
                             rc.bottom - rc.top, owner, hmenu, inst, nullptr);
-  if (g_making == made) {  // a class of the program's own that is no dialog
+  if (g_making == made) {  // a class of the program's own that never calls DefDlgProc
     g_making = nullptr;
+    if (made->ownFont) DeleteObject(made->font);
     delete made;
   }
   if (!dlg) return 0;
+  // The dialog's messages go to its window, whatever its class: a private
+  // class hands them to DefDlgProc, which calls the dialog procedure.
   Dialog* dd = All().Get(dlg);
-  if (dd && dd->font) CallDlgProc(dlg, *dd, WM_SETFONT, dd->font, 0);
+  HFONT font = dd ? dd->font : 0;
+  if (font) user::Send32(dlg, WM_SETFONT, font, 0);
   for (int i = 0; i < items; ++i) {
     ItemTemplate it;
     it.x = static_cast<std::int16_t>(r.Word());
@@ -217,10 +221,10 @@ HWND Create(HINSTANCE inst, const void* tmpl, HWND owner, DLGPROC p16, w32::DLGP
     HWND c = CreateWindowEx(WS_EX_NOPARENTNOTIFY, it.cls.c_str(), text.c_str(), it.style | WS_CHILD, ToX(units, it.x),
                             ToY(units, it.y), ToX(units, it.cx), ToY(units, it.cy), dlg, it.id, inst, nullptr);
     if (!c) continue;
-    if (dd && dd->font) user::Send32(c, WM_SETFONT, dd->font, 0);
+    if (font) user::Send32(c, WM_SETFONT, font, 0);
   }
   HWND first = FirstTabStop(dlg);
-  if (dd && CallDlgProc(dlg, *dd, WM_INITDIALOG, first, init) && first) FocusControl(dlg, first);
+  if (user::Send32(dlg, WM_INITDIALOG, first, init) && IsWindow(dlg) && first) FocusControl(dlg, first);
   if (IsWindow(dlg) && (style & WS_VISIBLE)) {
     ShowWindow(dlg, SW_SHOWNORMAL);
     UpdateWindow(dlg);
@@ -436,7 +440,10 @@ BOOL EndDialog(HWND dlg, int result) {
   return TRUE;
 }
 
-LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(dlg, msg, w, l); }
+LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  user::Msg32 m = user::To32({msg, w, l}, user::ControlKind::none);
+  return DialogClassProc(dlg, m.msg, m.w, m.l);
+}
 
 BOOL IsDialogMessage(HWND dlg, MSG* m) {
   if (!m || !dlg || (m->hwnd != dlg && !IsChild(dlg, m->hwnd))) return FALSE;

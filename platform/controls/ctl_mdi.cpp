@@ -4,6 +4,13 @@
 // A 16-bit document gets WM_MDIACTIVATE in its form (wParam TRUE when it is
 // activated, lParam MAKELONG(activated, deactivated)); a Win32 one in its
 // own (wParam the deactivated, lParam the activated).
+//
+// A maximised document covers the client with its frame and caption out of
+// sight, and shows in its frame instead: its system menu (the short bar) at
+// the left of the frame's menu bar, its restore button at the right, its
+// title in the frame's ("Frame - [Document]"). Their commands come to the
+// frame as WM_COMMAND with SC_ ids, which DefFrameProc hands to the document
+// as WM_SYSCOMMAND.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -15,8 +22,11 @@
 #include "win/draw.h"
 #include "win/input.h"
 #include "win/mdi.h"
+#include "win/menuloop.h"
 #include "win/menu.h"
 #include "win/sysmetrics.h"
+#include "user/menu_model.h"
+#include "user/nonclient.h"
 #include "user/wnd.h"
 
 namespace win::ctl {
@@ -28,6 +38,8 @@ struct Client {
   HWND active = 0;
   std::vector<HWND> children;  // in the order made (the window menu's)
   int cascade = 0;
+  HWND maximised = 0;          // the document shown in the frame
+  std::string frameTitle;      // the frame's own title meanwhile
 };
 
 Instances<Client>& All() {
@@ -75,6 +87,61 @@ void Activate(Client& c, HWND child) {
     if (!focus || !IsChild(child, focus)) SetFocus(child);
   }
   UpdateMenu(c);
+}
+
+// Where a maximised document goes: its client area over the whole client.
+RECT MaxRect(HWND child) {
+  RECT r;
+  GetClientRect(GetParent(child), &r);
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLong(child, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLong(child, GWL_EXSTYLE)));
+  return r;
+}
+
+// The maximised document's items at the two ends of the frame's menu bar.
+void PutInBar(const Client& c, HMENU bar) {
+  if (!c.maximised || !IsMenu(bar)) return;
+  HMENU sys = GetSystemMenu(c.maximised, FALSE);
+  menu::SyncSystemMenu(c.maximised, sys);
+  auto picture = [](bool restore) {
+    return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(user::MdiBarBitmap(restore)));
+  };
+  InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP | MF_BITMAP, sys, picture(false));
+  AppendMenu(bar, MF_BITMAP | MF_HELP, SC_RESTORE, picture(true));
+}
+
+void TakeFromBar(const Client& c, HMENU bar) {
+  if (!c.maximised || !IsMenu(bar)) return;
+  if (GetSubMenu(bar, 0) == GetSystemMenu(c.maximised, FALSE)) RemoveMenu(bar, 0, MF_BYPOSITION);
+  int last = GetMenuItemCount(bar) - 1;
+  if (last >= 0 && GetMenuItemID(bar, last) == SC_RESTORE) RemoveMenu(bar, static_cast<UINT>(last), MF_BYPOSITION);
+}
+
+void ShowFrameTitle(HWND frame, const Client& c) {
+  std::string text = c.frameTitle;
+  if (c.maximised) {
+    char doc[128];
+    GetWindowText(c.maximised, doc, sizeof doc);
+    text += std::string(" - [") + doc + "]";
+  }
+  w32::DefWindowProc(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// The document shown maximised in the frame changes (0: none).
+void ShowInFrame(HWND client, Client& c, HWND child) {
+  HWND frame = GetParent(client);
+  if (child == c.maximised) return;
+  if (!c.maximised) {
+    char title[128];
+    GetWindowText(frame, title, sizeof title);
+    c.frameTitle = title;
+  }
+  HMENU bar = GetMenu(frame);
+  TakeFromBar(c, bar);
+  c.maximised = child;
+  PutInBar(c, bar);
+  ShowFrameTitle(frame, c);
+  DrawMenuBar(frame);
 }
 
 HWND Next(const Client& c, HWND from, bool previous) {
@@ -156,14 +223,17 @@ HWND Create(HWND client, Client& c, const MDICREATESTRUCT* m) {
   return h;
 }
 
-void Destroy(Client& c, HWND child) {
+void Destroy(HWND client, Client& c, HWND child) {
   auto it = std::find(c.children.begin(), c.children.end(), child);
   if (it == c.children.end()) return;
   HWND next = c.active == child ? Next(c, child, false) : c.active;
   c.children.erase(it);
+  const bool zoomed = c.maximised == child;
+  if (zoomed) ShowInFrame(client, c, 0);
   if (c.active == child) {
     c.active = 0;
     if (next != child) Activate(c, next);
+    if (zoomed && next != child) ShowWindow(next, SW_MAXIMIZE);  // the next one takes its place, maximised
   }
   DestroyWindow(child);
   UpdateMenu(c);
@@ -188,7 +258,7 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_MDICREATE:
       return Create(hwnd, c, reinterpret_cast<const MDICREATESTRUCT*>(l));
     case WM_MDIDESTROY:
-      Destroy(c, static_cast<HWND>(w));
+      Destroy(hwnd, c, static_cast<HWND>(w));
       return 0;
     case WM_MDIACTIVATE:
       Activate(c, static_cast<HWND>(w));
@@ -221,7 +291,12 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_MDISETMENU: {
       HWND frame = GetParent(hwnd);
       HMENU old = GetMenu(frame);
-      if (w) SetMenu(frame, static_cast<HMENU>(w));
+      if (w && static_cast<HMENU>(w) != old) {  // a maximised document's items go along
+        TakeFromBar(c, old);
+        SetMenu(frame, static_cast<HMENU>(w));
+        PutInBar(c, static_cast<HMENU>(w));
+        DrawMenuBar(frame);
+      }
       if (l) {
         c.windowMenu = static_cast<HMENU>(l);
         UpdateMenu(c);
@@ -231,6 +306,12 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_SETFOCUS:
       if (c.active) SetFocus(c.active);
       return 0;
+    case WM_SIZE:
+      if (c.maximised) {  // it keeps covering the client
+        RECT r = MaxRect(c.maximised);
+        SetWindowPos(c.maximised, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      break;
     case WM_ERASEBKGND: {
       RECT r;
       GetClientRect(hwnd, &r);
@@ -244,6 +325,15 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
 }
 
 HWND ClientOf(HWND child) { return GetParent(child); }
+
+// A document's size state (after its WM_SIZE): in the frame while maximised.
+void SizeChanged(HWND child, WPARAM kind) {
+  HWND client = ClientOf(child);
+  Client* c = All().Get(client);
+  if (!c) return;
+  if (kind == SIZE_MAXIMIZED) ShowInFrame(client, *c, child);
+  else if (c->maximised == child) ShowInFrame(client, *c, 0);
+}
 
 }  // namespace
 
@@ -262,6 +352,17 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
       if (c && w >= c->firstId && w < c->firstId + c->children.size()) {
         SendMessage(client, WM_MDIACTIVATE, c->children[w - c->firstId], 0);
         return 0;
+      }
+      if (c && (w & 0xF000) == 0xF000 && c->active) {  // from a maximised document's items in the bar
+        SendMessage(c->active, WM_SYSCOMMAND, w, l);
+        return 0;
+      }
+      break;
+    case WM_SETTEXT:  // the frame's own title, shown with a maximised document's
+      if (c && c->maximised) {
+        c->frameTitle = l ? reinterpret_cast<const char*>(l) : "";
+        ctl::ShowFrameTitle(frame, *c);
+        return 1;
       }
       break;
     case WM_SIZE:
@@ -283,6 +384,28 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
 LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
   HWND client = ctl::ClientOf(child);
   switch (msg) {
+    case WM_GETMINMAXINFO: {
+      LRESULT r = DefWindowProc(child, msg, w, l);
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+      RECT max = ctl::MaxRect(child);
+      mmi->ptMaxPosition = {max.left, max.top};
+      mmi->ptMaxSize = {static_cast<std::int16_t>(max.right - max.left), static_cast<std::int16_t>(max.bottom - max.top)};
+      mmi->ptMaxTrackSize.x = std::max(mmi->ptMaxTrackSize.x, mmi->ptMaxSize.x);
+      mmi->ptMaxTrackSize.y = std::max(mmi->ptMaxTrackSize.y, mmi->ptMaxSize.y);
+      return r;
+    }
+    case WM_SIZE:
+      ctl::SizeChanged(child, w);
+      break;
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProc(child, msg, w, l);
+      ctl::Client* c = ctl::All().Get(client);
+      if (c && c->maximised == child) ctl::ShowFrameTitle(GetParent(client), *c);
+      return r;
+    }
+    case WM_DESTROY:
+      if (IsZoomed(child)) ctl::SizeChanged(child, SIZE_RESTORED);
+      break;
     case WM_CHILDACTIVATE:
       SendMessage(client, WM_MDIACTIVATE, child, 0);
       return 0;

@@ -1,7 +1,7 @@
 // Dialog templates in the 16-bit resource layout, written in memory: the
 // platform's own dialogs (file, print) and the tests make theirs with it.
 //
-//   DWORD style, BYTE item count, WORD x, y, cx, cy, menu "", class "",
+//   DWORD style, BYTE item count, WORD x, y, cx, cy, menu "", class,
 //   caption, [WORD points, face when DS_SETFONT], then per item: WORD x, y,
 //   cx, cy, id, DWORD style, BYTE class (0x80 button ... 0x85 combo box),
 //   text, BYTE 0 (no creation data).
@@ -18,15 +18,16 @@ namespace win {
 
 class DialogTemplate {
  public:
-  // A font of `points` (0: none) and `face` makes the template DS_SETFONT.
+  // A font of `points` (0: none) and `face` makes the template DS_SETFONT;
+  // `cls` names a window class of the program's own ("": "#32770").
   DialogTemplate(DWORD style, int x, int y, int cx, int cy, const char* caption, int points = 0,
-                 const char* face = "") {
+                 const char* face = "", const char* cls = "") {
     Dword(style | (points ? DS_SETFONT : 0));
     count_ = bytes_.size();
     bytes_.push_back(0);
     for (int v : {x, y, cx, cy}) Word(static_cast<WORD>(v));
     Text("");  // no menu
-    Text("");  // the dialog class
+    Text(cls);
     Text(caption);
     if (points) {
       Word(static_cast<WORD>(points));

@@ -117,13 +117,21 @@ void ShowChanges() {
   ShowCursorShape();
 }
 
+bool Pump() { return S().mode == Mode::x11 && x11::Pump(gfx::Screen()); }
+
 // Every task waits: show, run the script, wait for input or the next timer.
+// Input taken, or read by Xlib while the picture went out, ends the wait at
+// once: the tasks have it to take.
 void IdleWait(long ms) {
   Open();
   State& s = S();
-  PumpEvents();
+  bool input = Pump();
   ShowChanges();
   if (s.script.Run(GetTickCount())) return;
+  if (input || (s.mode == Mode::x11 && x11::Pending())) {
+    Pump();
+    return;
+  }
   long wait = ms;
   const int due = s.script.Due(GetTickCount());
   if (due >= 0 && (wait < 0 || due < wait)) wait = due;
@@ -165,7 +173,7 @@ void Flush() {
 
 void PumpEvents() {
   Open();
-  if (S().mode == Mode::x11) x11::Pump(gfx::Screen());
+  Pump();
 }
 
 int IdleTimeout() {

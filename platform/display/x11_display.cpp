@@ -273,10 +273,14 @@ void Show(const gfx::Surface& screen, const gfx::Rect32& area) {
   XFlush(x.display);
 }
 
-void Pump(const gfx::Surface& screen) {
+bool Pending() { return S().display && XPending(S().display) > 0; }
+
+bool Pump(const gfx::Surface& screen) {
   X& x = S();
-  if (!x.display) return;
+  if (!x.display) return false;
+  bool any = false;
   while (XPending(x.display)) {
+    any = true;
     XEvent e;
     XNextEvent(x.display, &e);
     const InputProcs* p = CurrentInputProcs();
@@ -327,6 +331,7 @@ void Pump(const gfx::Surface& screen) {
         break;
     }
   }
+  return any;
 }
 
 }  // namespace x11

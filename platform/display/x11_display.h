@@ -37,8 +37,11 @@ void SetCursorShape(const icon::Picture* picture);
 // Copies a rectangle of the screen to the window.
 void Show(const gfx::Surface& screen, const gfx::Rect32& area);
 // Handles waiting events: expose repaints from the screen, input goes to
-// the input procedures.
-void Pump(const gfx::Surface& screen);
+// the input procedures. True when there was any.
+bool Pump(const gfx::Surface& screen);
+// Events wait, in Xlib's queue or on the connection: a wait on the socket
+// alone would miss those Xlib read while it sent the picture.
+bool Pending();
 int Fd();
 
 }  // namespace win::display::x11

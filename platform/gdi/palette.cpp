@@ -2,11 +2,13 @@
 #include "win/palette.h"
 
 #include <cstring>
+#include <vector>
 
 #include "gdi/gdi_color.h"
 #include "gdi/gdi_dc.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/surface.h"
+#include "gdi/window_dc.h"
 #include "win/dc.h"
 #include "win/gdiobj.h"
 
@@ -44,39 +46,58 @@ int NearestSystem(const SystemPaletteState& s, std::uint32_t p) {
   return best;
 }
 
-// Maps every entry of `pal` to the system palette; the entries that changed.
-UINT Realize(Palette& pal, bool background) {
+// The palette realized last in the foreground: realized so again, it keeps
+// the system palette as it stands.
+HPALETTE g_foreground = 0;
+
+void (*g_paletteChanged)(HWND) = nullptr;
+
+// An entry's place in the system palette: a colour already there (for an
+// entry that must have its own, only the one it had), else a free entry it
+// takes, else the nearest.
+std::uint8_t Place(SystemPaletteState& s, const PaletteEntry& e, int had) {
+  if (e.flags & PC_EXPLICIT) return static_cast<std::uint8_t>(e.red);
+  std::uint32_t p = PixelOfEntry(e);
+  bool own = e.flags & (PC_RESERVED | PC_NOCOLLAPSE);
+  if (own && had >= 0 && s.used[static_cast<std::size_t>(had)] &&
+      PixelOfEntry(s.entries[static_cast<std::size_t>(had)]) == p)
+    return static_cast<std::uint8_t>(had);
+  int at = NearestSystem(s, p);
+  if (!own && PixelOfEntry(s.entries[static_cast<std::size_t>(at)]) == p) return static_cast<std::uint8_t>(at);
+  int slot = FreeEntry(s);
+  if (slot < 0) return static_cast<std::uint8_t>(at);
+  s.entries[static_cast<std::size_t>(slot)] = {e.red, e.green, e.blue, 0};
+  s.used[static_cast<std::size_t>(slot)] = true;
+  return static_cast<std::uint8_t>(slot);
+}
+
+// Maps every entry of a palette to the system palette (a foreground palette
+// new to the foreground empties its free entries first). Answers how many
+// entries map elsewhere than at the last realization (every one the first
+// time); `systemChanged` says whether the system palette changed.
+UINT Realize(HPALETTE handle, Palette& pal, bool background, bool* systemChanged) {
   SystemPaletteState& s = SystemPalette();
-  if (!background) ResetSystemPalette();
-  UINT changed = 0;
-  pal.mapping.assign(pal.entries.size(), 0);
-  for (std::size_t i = 0; i < pal.entries.size(); ++i) {
-    const PaletteEntry& e = pal.entries[i];
-    std::uint32_t p = PixelOfEntry(e);
-    if (e.flags & PC_EXPLICIT) {
-      pal.mapping[i] = static_cast<std::uint8_t>(e.red);
-      continue;
-    }
-    bool own = e.flags & (PC_RESERVED | PC_NOCOLLAPSE);
-    int at = NearestSystem(s, p);
-    if (!own && PixelOfEntry(s.entries[static_cast<std::size_t>(at)]) == p) {
-      pal.mapping[i] = static_cast<std::uint8_t>(at);
-      continue;
-    }
-    int slot = FreeEntry(s);
-    if (slot < 0) {
-      pal.mapping[i] = static_cast<std::uint8_t>(at);
-      continue;
-    }
-    s.entries[static_cast<std::size_t>(slot)] = {e.red, e.green, e.blue, 0};
-    s.used[static_cast<std::size_t>(slot)] = true;
-    pal.mapping[i] = static_cast<std::uint8_t>(slot);
-    ++changed;
+  const SystemPaletteState was = s;
+  if (!background && (handle != g_foreground || pal.mapping.empty())) {
+    ResetSystemPalette();
+    g_foreground = handle;
   }
-  return changed;
+  std::vector<std::uint8_t> mapping(pal.entries.size(), 0);
+  const bool before = pal.mapping.size() == mapping.size();
+  UINT moved = 0;
+  for (std::size_t i = 0; i < pal.entries.size(); ++i) {
+    mapping[i] = Place(s, pal.entries[i], before ? pal.mapping[i] : -1);
+    if (!before || pal.mapping[i] != mapping[i]) ++moved;
+  }
+  pal.mapping = std::move(mapping);
+  *systemChanged = was.used != s.used ||
+                   std::memcmp(was.entries.data(), s.entries.data(), sizeof(PaletteEntry) * s.entries.size()) != 0;
+  return moved;
 }
 
 }  // namespace
+
+void SetPaletteChangedHook(void (*hook)(HWND changer)) { g_paletteChanged = hook; }
 
 HPALETTE DefaultPalette() {
   auto* p = new Palette;
@@ -117,7 +138,10 @@ UINT RealizePalette(HDC hdc) {
   if (!pal || !gdi::PaletteScreen()) return 0;
   // The default palette is the static colours: nothing to realize.
   if (dc->s.palette == GetStockObject(DEFAULT_PALETTE)) return 0;
-  return gdi::Realize(*pal, dc->s.paletteBackground);
+  bool systemChanged = false;
+  UINT moved = gdi::Realize(dc->s.palette, *pal, dc->s.paletteBackground, &systemChanged);
+  if (systemChanged && gdi::g_paletteChanged) gdi::g_paletteChanged(gdi::WindowOfDC(hdc));
+  return moved;
 }
 
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {

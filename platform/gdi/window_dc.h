@@ -28,5 +28,8 @@ void ResetDC(HDC dc);
 void DeleteWindowDC(HDC dc);
 // The window a DC was made for, 0 for other DCs.
 HWND WindowOfDC(HDC dc);
+// USER's procedure told when realizing a palette changed the system palette,
+// with the window of the DC realized in (0 for another DC).
+void SetPaletteChangedHook(void (*hook)(HWND changer));
 
 }  // namespace win::gdi

@@ -36,7 +36,7 @@ Region R(const RECT& r) { return Region(gfx::ToRect32(r)); }
 }  // namespace
 
 Region VisibleRegion(const Wnd* w, bool client) {
-  if (!Visible(w)) return {};
+  if (!Drawn(w)) return {};
   Wnd* desk = Desktop();
   Region vis = R(client ? ScreenClient(w) : ScreenRect(w));
   for (const Wnd* cur = w; cur != desk;) {
@@ -51,7 +51,7 @@ Region VisibleRegion(const Wnd* w, bool client) {
     }
     cur = p;
   }
-  if (w->style & WS_CLIPCHILDREN)
+  if ((w->style & WS_CLIPCHILDREN) && !(w->style & WS_MINIMIZE))
     for (HWND c : w->children)
       if (W(c)->style & WS_VISIBLE) vis -= R(ScreenRect(W(c)));
   return vis;

@@ -6,10 +6,12 @@
 // WM_SETCURSOR asked of the parent first, painting that validates, the
 // system commands (close, minimise, maximise, restore, move and size) and
 // the non-client mouse and keys that lead to them.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "user/msgform.h"
+#include "user/icon_title.h"
 #include "user/nonclient.h"
 #include "user/paint_internal.h"
 #include "win/cursor.h"
@@ -81,6 +83,19 @@ LRESULT CtlColor(w32::UINT msg, HDC dc) {
 
 LPARAM Pack(int lo, int hi) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))); }
 
+// A sizable or overlapped window is held to its tracking sizes, asked
+// with WM_GETMINMAXINFO.
+LRESULT OnPosChanging(HWND hwnd, WINDOWPOS* wp) {
+  Wnd* w = W(hwnd);
+  if (!w || !wp || (wp->flags & SWP_NOSIZE) || (w->style & WS_MINIMIZE)) return 0;
+  if (!(w->style & WS_THICKFRAME) && (w->style & (WS_POPUP | WS_CHILD))) return 0;
+  MINMAXINFO mmi = GetMinMaxInfo(w);
+  auto hold = [](std::int16_t v, int lo, int hi) { return static_cast<std::int16_t>(std::clamp(int{v}, lo, std::max(lo, hi))); };
+  wp->cx = hold(wp->cx, mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x);
+  wp->cy = hold(wp->cy, mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y);
+  return 0;
+}
+
 LRESULT OnPosChanged(HWND hwnd, const WINDOWPOS* wp) {
   Wnd* w = W(hwnd);
   if (!w || !wp) return 0;
@@ -93,6 +108,13 @@ LRESULT OnPosChanged(HWND hwnd, const WINDOWPOS* wp) {
   return 0;
 }
 
+// The MDI document holding a window (a child with a system menu), 0 for none.
+HWND DocumentOf(HWND hwnd) {
+  for (Wnd* w = W(hwnd); w && (w->style & WS_CHILD); w = W(w->parent))
+    if (w->style & WS_SYSMENU) return w->hwnd;
+  return 0;
+}
+
 LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
   Wnd* w = W(hwnd);
   switch (wParam & 0xFFF0) {
@@ -101,17 +123,20 @@ LRESULT OnSysCommand(HWND hwnd, WPARAM32 wParam, LPARAM lParam) {
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_MOUSEMENU:
-      if ((wParam & 0x0F) == HTSYSMENU) SystemMenuLoop(hwnd);
+      if ((wParam & 0x0F) == HTSYSMENU) SystemMenuLoop(hwnd, true);
       else
         MenuBarLoop(hwnd, true, {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
                                  static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))}, 0);
       return 0;
     case SC_KEYMENU: {
-      // Alt+Space, or Alt alone without a menu bar: the system menu; else the bar.
+      // Alt+Space, or Alt alone without a menu bar: the system menu; Alt+hyphen:
+      // an MDI document's (in the frame's bar while it is maximised); else the bar.
       HWND top = TopLevelOf(hwnd);
       if (!top) return 0;
       BYTE key = static_cast<BYTE>(lParam & 0xFF);
-      if (key == ' ' || (key == 0 && !GetMenu(top))) SystemMenuLoop(top);
+      HWND doc = key == '-' ? DocumentOf(hwnd) : 0;
+      if (doc && !IsZoomed(doc)) SystemMenuLoop(doc, false);
+      else if (key == ' ' || (key == 0 && !GetMenu(top))) SystemMenuLoop(top, false);
       else MenuBarLoop(top, false, {0, 0}, key);
       return 0;
     }
@@ -171,8 +196,10 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
       return 1;
     }
     case WM_NCCALCSIZE: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return 0;
+      // The window rectangle becomes the client's: alone, or first of the
+      // NCCALCSIZE_PARAMS of a window that moves.
+      auto* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      if (!lParam) return 0;
       NcLayout n = Layout(w, r->right - r->left, r->bottom - r->top);
       *r = {static_cast<std::int16_t>(r->left + n.client.left), static_cast<std::int16_t>(r->top + n.client.top),
             static_cast<std::int16_t>(r->left + n.client.right), static_cast<std::int16_t>(r->top + n.client.bottom)};
@@ -184,14 +211,16 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_NCACTIVATE:
       w->active = wParam != 0;
       DrawNonClient(w, w->active);
+      InvalidateIconTitle(w);  // an icon's title shows the activation
       return 1;
     case WM_NCPAINT:
       DrawNonClient(w, w->active);
       return 0;
     case WM_SETTEXT:
+      InvalidateIconTitle(w);  // an icon's title, before and after: its size changes
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       DrawNonClient(w, w->active);
-      InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));  // an icon's title
+      InvalidateIconTitle(w);
       return 1;
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;
@@ -206,6 +235,8 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      return OnPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lParam));
     case WM_WINDOWPOSCHANGED:
       return OnPosChanged(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_ACTIVATE:
@@ -231,14 +262,6 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         SetCursor(w->cls->cursor);
         return 1;
       }
-      if (LPCSTR shape = SizingCursor(hit)) {
-        SetCursor(LoadCursor(0, shape));
-        return 1;
-      }
-      if (hit >= HTCAPTION) {
-        SetCursor(LoadCursor(0, IDC_ARROW));
-        return 1;
-      }
       if (hit == HTERROR && (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN)) {
         // A click on a window disabled by a modal popup: a beep, and the popup comes forward.
         MessageBeep(0);
@@ -247,7 +270,11 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         if (popup && popup != top && IsWindowEnabled(popup)) SetActiveWindow(popup);
         return 1;
       }
-      return 0;
+      // The sizing shapes on a sizing frame; the arrow anywhere else (the
+      // frame, a disabled window, the desktop).
+      LPCSTR shape = SizingCursor(hit);
+      SetCursor(LoadCursor(0, shape ? shape : IDC_ARROW));
+      return 1;
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -264,6 +291,8 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
       return OnNcLButtonDown(hwnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)  // a scroll bar counts it as a press
+        return OnNcLButtonDown(hwnd, wParam, lParam);
       if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
         Send32(hwnd, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       else if (wParam == HTSYSMENU && !(w->cls->style & CS_NOCLOSE))
@@ -281,10 +310,11 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
         if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
       g_altAlone = false;
       return 0;
-    case WM_SYSCHAR:
-      g_altAlone = false;
-      if (static_cast<DWORD>(lParam) & (1u << 29))
-        if (HWND top = TopLevelOf(hwnd)) Send32(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+    case WM_SYSCHAR:  // Alt and a character: the menus, through the window's WM_SYSCOMMAND;
+      g_altAlone = false;  // Alt+Space goes up to the application's system menu
+      if (!(static_cast<DWORD>(lParam) & (1u << 29))) return 0;
+      if (wParam == ' ' && (w->style & WS_CHILD)) return Send32(w->parent, WM_SYSCHAR, wParam, lParam);
+      Send32(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
       return 0;
     case WM_KEYDOWN:
       g_altAlone = false;

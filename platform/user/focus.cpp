@@ -1,10 +1,11 @@
 // Focus, activation, capture and enabling.
 //
 // Activating a top-level window sends WM_NCACTIVATE(FALSE) and
-// WM_ACTIVATE(WA_INACTIVE) to the window that was active, WM_ACTIVATEAPP to
-// the top-level windows of both tasks when the task changes, then
-// WM_NCACTIVATE(TRUE) and WM_ACTIVATE to the new one, whose DefWindowProc
-// gives it the focus. Focus moves with WM_KILLFOCUS to the window losing it,
+// WM_ACTIVATE(WA_INACTIVE) to the window that was active, brings the new
+// one to the top, asks it WM_QUERYNEWPALETTE on a palette screen, sends
+// WM_ACTIVATEAPP to the top-level windows of both tasks when the task
+// changes, then WM_NCACTIVATE(TRUE) and WM_ACTIVATE to the new one, whose
+// DefWindowProc gives it the focus. Focus moves with WM_KILLFOCUS to the window losing it,
 // then WM_SETFOCUS to the one gaining it; giving the focus to a window of an
 // inactive top-level window activates that window first.
 #include <map>
@@ -12,7 +13,9 @@
 
 #include "user/focus_internal.h"
 #include "user/queue.h"
+#include "win/dc.h"
 #include "win/input.h"
+#include "win/paint.h"
 #include "win/task.h"
 
 namespace win::user {
@@ -53,6 +56,13 @@ bool OnTopOfBand(const Wnd* w) {
 
 bool Minimized(HWND h) { return W(h) && (W(h)->style & WS_MINIMIZE); }
 
+bool PaletteScreen() {
+  HDC dc = GetDC(0);
+  bool palette = (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0;
+  ReleaseDC(0, dc);
+  return palette;
+}
+
 }  // namespace
 
 HWND ActiveWindow() { return Live(S().active) ? S().active : 0; }
@@ -70,18 +80,19 @@ void ActivateWindow(HWND hwnd, UINT state) {
     if (Live(old)) Send32(old, WM_ACTIVATE, MAKELONG(WA_INACTIVE, Minimized(old) ? 1 : 0), hwnd);
   }
   s.active = hwnd;
+  if (Live(hwnd)) {
+    if (Wnd* owner = W(nw->owner)) s.lastPopup[owner->hwnd] = hwnd;
+    s.lastPopup[hwnd] = hwnd;
+    if (!OnTopOfBand(nw)) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Its colours first, before it takes the focus.
+    if (Live(hwnd) && PaletteScreen()) Send32(hwnd, WM_QUERYNEWPALETTE, 0, 0);
+  }
   if (oldTask != newTask) {
     if (oldTask) SendActivateApp(oldTask, false, newTask);
     if (newTask) SendActivateApp(newTask, true, oldTask);
     s.activeTask = newTask;
   }
   if (!Live(hwnd)) return;
-  if (Wnd* owner = W(nw->owner)) s.lastPopup[owner->hwnd] = hwnd;
-  s.lastPopup[hwnd] = hwnd;
-  if (!OnTopOfBand(nw)) {
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!Live(hwnd)) return;
-  }
   Send32(hwnd, WM_NCACTIVATE, 1, 0);
   if (!Live(hwnd)) return;
   Send32(hwnd, WM_ACTIVATE, MAKELONG(static_cast<WORD>(state), Minimized(hwnd) ? 1 : 0), old);
@@ -117,21 +128,21 @@ void ActivateNext(HWND hwnd) {
   if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) SetFocus(0);
 }
 
-void HideFocusAndCapture(HWND hwnd) {
+void AfterHide(HWND hwnd) {
   State& s = S();
   if (s.capture && (s.capture == hwnd || IsChild(hwnd, s.capture))) s.capture = 0;
+  Wnd* w = W(hwnd);
+  if (w && IsTopLevel(w) && ActiveWindow() == hwnd) ActivateNext(hwnd);
   if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) {
-    Wnd* w = W(hwnd);
-    HWND parent = w && (w->style & WS_CHILD) ? w->parent : 0;
+    HWND parent = (w = W(hwnd)) && (w->style & WS_CHILD) ? w->parent : 0;
     SetFocus(parent && Live(parent) ? parent : 0);
   }
 }
 
 void FocusOnDestroy(HWND hwnd) {
   State& s = S();
-  HideFocusAndCapture(hwnd);
+  AfterHide(hwnd);
   if (s.focus == hwnd) s.focus = 0;
-  if (ActiveWindow() == hwnd) ActivateNext(hwnd);
   if (s.active == hwnd) s.active = 0;
   s.lastPopup.erase(hwnd);
   for (auto& [owner, popup] : s.lastPopup)
@@ -203,8 +214,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Send32(hwnd, WM_CANCELMODE, 0, 0);
     if (!(w = W(hwnd))) return wasDisabled;
     w->style |= WS_DISABLED;
+    // The focus stays on a child of the window: only the window's own goes.
     State& s = S();
-    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) SetFocus(0);
+    if (s.focus == hwnd) SetFocus(0);
     if (s.capture == hwnd) s.capture = 0;
     Send32(hwnd, WM_ENABLE, 0, 0);
   }

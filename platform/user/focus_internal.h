@@ -12,7 +12,10 @@ void ActivateWindow(HWND hwnd, UINT state);
 // The active window goes (hidden, minimised, destroyed): its owner or the
 // next top-level window that can be active takes its place.
 void ActivateNext(HWND hwnd);
-// A window is hidden: focus in it goes to its parent, its capture ends.
-void HideFocusAndCapture(HWND hwnd);
+// A window was hidden (after its WM_WINDOWPOSCHANGED): the activation moves
+// on when it was active, so that its WM_ACTIVATE(WA_INACTIVE) still finds
+// the focus in it; then the focus left in it goes (to the parent of a
+// child), and its capture ends.
+void AfterHide(HWND hwnd);
 
 }  // namespace win::user

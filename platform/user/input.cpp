@@ -133,8 +133,8 @@ void ConvertMouse(const Raw& r) {
   if (!w) return;
   w32::UINT msg = r.kind == Kind::move ? WM_MOUSEMOVE : ButtonMessage(r.button, r.down);
   if (hit == HTERROR || hit == HTNOWHERE) {
-    // A disabled window or no window: the cursor is told, nothing else.
-    if (w != Desktop()) Send32(h, WM_SETCURSOR, h, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+    // A disabled window or the desktop: the cursor is told, nothing else.
+    Send32(h, WM_SETCURSOR, h, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(msg)));
     return;
   }
   bool client = hit == HTCLIENT;

@@ -341,28 +341,40 @@ HMENU GetSystemMenu(HWND window, BOOL revert) {
     return 0;
   }
   if (it != copies.end()) return it->second;
-  const DWORD style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
-  const bool iconic = IsIconic(window);
-  const bool zoomed = IsZoomed(window);
-  auto grey = [](bool off) { return off ? MF_GRAYED : MF_ENABLED; };
   HMENU m = CreatePopupMenu();
   if (!m) return 0;
-  AppendMenu(m, MF_STRING | grey(!iconic && !zoomed), SC_RESTORE, "&Restore");
-  AppendMenu(m, MF_STRING | grey(zoomed), SC_MOVE, "&Move");
-  AppendMenu(m, MF_STRING | grey(zoomed || iconic || !(style & WS_THICKFRAME)), SC_SIZE, "&Size");
-  AppendMenu(m, MF_STRING | grey(iconic || !(style & WS_MINIMIZEBOX)), SC_MINIMIZE, "Mi&nimize");
-  AppendMenu(m, MF_STRING | grey(zoomed || !(style & WS_MAXIMIZEBOX)), SC_MAXIMIZE, "Ma&ximize");
+  // An MDI document's menu closes with Ctrl+F4 and goes to the next one;
+  // an application's closes with Alt+F4 and switches tasks.
+  const bool document = (GetWindowLong(window, GWL_STYLE) & WS_CHILD) != 0;
+  AppendMenu(m, MF_STRING, SC_RESTORE, "&Restore");
+  AppendMenu(m, MF_STRING, SC_MOVE, "&Move");
+  AppendMenu(m, MF_STRING, SC_SIZE, "&Size");
+  AppendMenu(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+  AppendMenu(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
   AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-  AppendMenu(m, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+  AppendMenu(m, MF_STRING, SC_CLOSE, document ? "&Close\tCtrl+F4" : "&Close\tAlt+F4");
   AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-  AppendMenu(m, MF_STRING, SC_TASKLIST, "S&witch To...\tCtrl+Esc");
+  if (document) AppendMenu(m, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+  else AppendMenu(m, MF_STRING, SC_TASKLIST, "S&witch To...\tCtrl+Esc");
   copies[window] = m;
+  menu::SyncSystemMenu(window, m);
   return m;
 }
 
 namespace menu {
 
 const Menu* Of(HMENU h) { return M(h); }
+
+void SyncSystemMenu(HWND window, HMENU menu) {
+  const DWORD style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+  const bool iconic = IsIconic(window), zoomed = IsZoomed(window);
+  auto grey = [&](UINT id, bool off) { EnableMenuItem(menu, id, MF_BYCOMMAND | (off ? MF_GRAYED : MF_ENABLED)); };
+  grey(SC_RESTORE, !iconic && !zoomed);
+  grey(SC_MOVE, zoomed);
+  grey(SC_SIZE, zoomed || iconic || !(style & WS_THICKFRAME));
+  grey(SC_MINIMIZE, iconic || !(style & WS_MINIMIZEBOX));
+  grey(SC_MAXIMIZE, zoomed || !(style & WS_MAXIMIZEBOX));
+}
 
 HMENU FromTemplate(std::span<const std::uint8_t> bytes) {
   Reader r{bytes.data(), bytes.data() + bytes.size()};

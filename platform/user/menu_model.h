@@ -31,5 +31,9 @@ struct Menu {
 const Menu* Of(HMENU menu);
 // A menu from a template of known size; 0 when it is damaged.
 HMENU FromTemplate(std::span<const std::uint8_t> bytes);
+// Greys the items of a window's system menu that its state leaves no use
+// for (Restore when neither minimised nor maximised, Move when maximised
+// ...), and enables the others; Close stays as the program set it.
+void SyncSystemMenu(HWND window, HMENU menu);
 
 }  // namespace win::menu

@@ -14,6 +14,7 @@
 #include "user/menu_model.h"
 #include "user/menuloop.h"
 #include "user/nonclient.h"
+#include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/font.h"
@@ -455,15 +456,34 @@ std::vector<RECT> BarItemRects(HDC dc, HMENU menu, const RECT& bar) {
   if (!m) return out;
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
-  int x = bar.left + tm.tmAveCharWidth;
-  for (const menu::Item& item : m->items) {
-    SIZE size{};
-    if (!(item.flags & MF_SEPARATOR))
-      GetTextExtentPoint(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
-    RECT cell{S(x), bar.top, S(x + size.cx + 2 * tm.tmAveCharWidth), S(bar.bottom - 1)};
-    out.push_back(cell);
-    x = cell.right;
+  // A text is set off by an average character from the start or a picture;
+  // a picture takes its own width.
+  int x = bar.left;
+  bool setOff = true;
+  std::size_t right = m->items.size();  // the first of the items at the right end
+  for (std::size_t i = 0; i < m->items.size(); ++i) {
+    const menu::Item& item = m->items[i];
+    if ((item.flags & MF_HELP) && right == m->items.size()) right = i;
+    int width = 0;
+    if (item.flags & MF_BITMAP) {
+      BITMAP bm{};
+      GetObject(item.bitmap, sizeof bm, &bm);
+      width = bm.bmWidth;
+      setOff = true;
+    } else {
+      SIZE size{};
+      if (!(item.flags & MF_SEPARATOR))
+        GetTextExtentPoint(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
+      if (setOff) x += tm.tmAveCharWidth;
+      setOff = false;
+      width = size.cx + 2 * tm.tmAveCharWidth;
+    }
+    out.push_back({S(x), bar.top, S(x + width), S(bar.bottom - 1)});
+    x += width;
   }
+  const int shift = right < out.size() ? bar.right - out.back().right : 0;
+  for (std::size_t i = right; i < out.size() && shift > 0; ++i)
+    out[i] = {S(out[i].left + shift), out[i].top, S(out[i].right + shift), out[i].bottom};
   return out;
 }
 
@@ -491,17 +511,20 @@ void MenuBarLoop(HWND hwnd, bool fromMouse, POINT pt, BYTE key) {
   Send32(hwnd, WM_INITMENU, w->menu, 0);
   Loop* outer = g_loop;
   g_loop = &loop;
+  const menu::Item* first = ItemOf(loop.levels[0], 0);
   if (fromMouse) OnMouse(pt, Mouse::down);
+  else if (key == '-' && first && (first->flags & MF_BITMAP) && (first->flags & MF_POPUP)) Choose(0, 0);
   else if (key) OnChar(key);
   else Select(0, FirstSelectable(loop.levels[0], 0, 1));
   g_loop = outer;
   Run(loop, false);
 }
 
-void SystemMenuLoop(HWND hwnd) {
+void SystemMenuLoop(HWND hwnd, bool fromMouse) {
   Wnd* w = W(hwnd);
-  HMENU sys = w && !(w->style & WS_CHILD) ? GetSystemMenu(hwnd, 0) : 0;
+  HMENU sys = w && (!(w->style & WS_CHILD) || (w->style & WS_SYSMENU)) ? GetSystemMenu(hwnd, 0) : 0;
   if (!menu::Of(sys) || g_loop) return;
+  menu::SyncSystemMenu(hwnd, sys);
   Loop loop;
   loop.owner = hwnd;
   loop.system = true;
@@ -517,7 +540,7 @@ void SystemMenuLoop(HWND hwnd) {
   Loop* outer = g_loop;
   g_loop = &loop;
   OpenPopup(sys, at, 0);
-  Select(0, FirstSelectable(loop.levels[0], 0, 1));
+  if (!fromMouse) Select(0, FirstSelectable(loop.levels[0], 0, 1));  // a click opens it with nothing chosen
   g_loop = outer;
   Run(loop, false);
 }

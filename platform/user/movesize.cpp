@@ -1,12 +1,20 @@
-// The move and size loop: the window follows the mouse (or the arrow keys)
-// while the loop takes the task's messages itself; Enter or the release of
-// the button keeps the new place, Escape puts the window back. Messages the
-// loop does not use are dispatched as usual, so painting goes on.
+// The move and size loop: an outline of the window follows the mouse (or
+// the arrow keys) while the loop takes the task's messages itself; Enter or
+// the release of the button moves the window there, Escape leaves it where
+// it was. Messages the loop does not use are dispatched as usual, so
+// painting goes on, with the outline taken off the screen meanwhile.
 #include <algorithm>
 
 #include "user/movesize.h"
 #include "user/nonclient.h"
+#include "win/bitmap.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
 #include "win/input.h"
+#include "win/paint.h"
+#include "win/rgn.h"
+#include "win/sysmetrics.h"
 
 namespace win::user {
 namespace {
@@ -37,6 +45,62 @@ Edges EdgesOf(int wmsz) {
     default: return {false, true, false, true};
   }
 }
+
+// The halftone brush of outlines: every other pixel, in a checkerboard.
+HBRUSH Halftone() {
+  static HBRUSH brush = [] {
+    const WORD rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH b = CreatePatternBrush(bits);
+    DeleteObject(bits);
+    return b;
+  }();
+  return brush;
+}
+
+// The outline of the window's rectangle (its parent's client coordinates),
+// a frame as wide as a sizing border in the halftone pattern, inverted on
+// the screen: drawn again, it is gone. A child's outline stays within its
+// parent's client area.
+class Outline {
+ public:
+  explicit Outline(const Wnd* w) : origin_(ClientOrigin(W(w->parent))), clip_(ScreenClient(W(w->parent))) {}
+  ~Outline() { Hide(); }
+  Outline(const Outline&) = delete;
+  Outline& operator=(const Outline&) = delete;
+  void Show(const RECT& rc) {
+    Hide();
+    at_ = rc;
+    Invert();
+    shown_ = true;
+  }
+  void Hide() {
+    if (shown_) Invert();
+    shown_ = false;
+  }
+
+ private:
+  void Invert() const {
+    HDC dc = GetDC(0);
+    IntersectClipRect(dc, clip_.left, clip_.top, clip_.right, clip_.bottom);
+    HGDIOBJ old = SelectObject(dc, Halftone());
+    SetTextColor(dc, RGB(0, 0, 0));  // the pattern's 0 bits leave the screen alone
+    SetBkColor(dc, RGB(255, 255, 255));  // its 1 bits invert it
+    const int t = GetSystemMetrics(SM_CXFRAME);
+    const int l = origin_.x + at_.left, top = origin_.y + at_.top;
+    const int w = at_.right - at_.left, h = at_.bottom - at_.top;
+    PatBlt(dc, l, top, w, t, PATINVERT);
+    PatBlt(dc, l, top + h - t, w, t, PATINVERT);
+    PatBlt(dc, l, top + t, t, h - 2 * t, PATINVERT);
+    PatBlt(dc, l + w - t, top + t, t, h - 2 * t, PATINVERT);
+    SelectObject(dc, old);
+    ReleaseDC(0, dc);
+  }
+  POINT origin_;
+  RECT clip_;
+  RECT at_{};
+  bool shown_ = false;
+};
 
 }  // namespace
 
@@ -69,12 +133,15 @@ void MoveSizeLoop(HWND hwnd, UINT command, LPARAM lParam) {
   };
   SetCapture(hwnd);
   bool keep = false;
+  Outline outline(w);
+  outline.Show(rc);
   for (;;) {
     w32::MSG m;
     if (!NextCaptured(hwnd, &m)) break;
     if (m.message == WM_MOUSEMOVE) {
       at = ScreenPoint(m);
       follow(at);
+      outline.Show(rc);
     } else if (m.message == WM_LBUTTONUP) {
       follow(ScreenPoint(m));
       keep = true;
@@ -87,11 +154,16 @@ void MoveSizeLoop(HWND hwnd, UINT command, LPARAM lParam) {
       if (m.wParam == kVkUp) at.y = S(at.y - 8);
       if (m.wParam == kVkDown) at.y = S(at.y + 8);
       follow(at);
+      outline.Show(rc);
     } else if (!(m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) &&
                !(m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)) {
+      outline.Hide();  // what is dispatched may paint under it
       w32::DispatchMessage(&m);
+      if (!W(hwnd)) return;
+      outline.Show(rc);
     }
   }
+  outline.Hide();
   if (GetCapture() == hwnd) ReleaseCapture();
   if (keep && W(hwnd) && (rc.left != start.left || rc.top != start.top || rc.right != start.right || rc.bottom != start.bottom))
     SetWindowPos(hwnd, 0, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);

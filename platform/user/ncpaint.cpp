@@ -7,21 +7,23 @@
 //             frame is the caption colour there
 //   caption   the caption colour with the centred title in the caption
 //             text colour, a black line under it; at its left the grey
-//             system-menu box with its bar, at its right the minimise and
-//             maximise buttons, raised grey boxes with black arrows
-//   menu bar  the menu colour with the items' texts (the selected one
-//             highlighted while the menu loop runs), a black line under it
+//             system-menu box with its bar (short for an MDI document), at
+//             its right the minimise and maximise buttons, raised grey
+//             boxes with black arrows
+//   menu bar  the menu colour with the items' texts and pictures (the
+//             selected one highlighted while the menu loop runs; MF_HELP
+//             and what follows at the right end), a black line under it
 //   scroll    black-edged bars of the scroll-bar colour with raised arrow
 //             boxes at both ends and the thumb at the start; the corner
 //             between two bars is grey
 #include <algorithm>
 #include <cstring>
 
-#include "user/icon.h"
 #include "user/menu_model.h"
 #include "user/menuloop.h"
 #include "user/nonclient.h"
 #include "user/winscroll.h"
+#include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
@@ -101,11 +103,14 @@ void CaptionButton(HDC dc, RECT r, bool maxBox, bool zoomed, bool iconic) {
   }
 }
 
-void SysMenuBox(HDC dc, const RECT& r) {
+// The system-menu box: a grey box with a bar, long for an application's
+// window (the space bar opens its menu), short for a document's (the hyphen).
+void SysMenuBox(HDC dc, const RECT& r, bool document) {
   Fill(dc, r, COLOR_BTNFACE);
   Fill(dc, r.right - 1, r.top, r.right, r.bottom, GetSysColor(COLOR_WINDOWFRAME));
   int w = r.right - r.left - 1, cy = (r.top + r.bottom) / 2;
-  int l = r.left + w / 2 - 5, right = r.left + w / 2 + 6;
+  int half = document ? 3 : 5;
+  int l = r.left + w / 2 - half, right = r.left + w / 2 + half + 1;
   Fill(dc, l + 1, cy, right + 1, cy + 3, GetSysColor(COLOR_BTNSHADOW));  // the bar's shadow
   Fill(dc, l, cy - 1, right, cy + 2, GetSysColor(COLOR_BTNHIGHLIGHT));
   Fill(dc, l, cy - 1, right, cy, GetSysColor(COLOR_WINDOWFRAME));
@@ -146,6 +151,15 @@ void MenuBar(HDC dc, const Wnd* w, const RECT& r) {
     if (item.flags & MF_SEPARATOR) continue;
     RECT cell = cells[i];
     bool hilite = static_cast<int>(i) == sel;
+    if (item.flags & MF_BITMAP) {  // a picture, inverted while selected
+      HDC mem = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(mem, item.bitmap);
+      BitBlt(dc, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+      if (hilite) InvertRect(dc, &cell);
+      continue;
+    }
     if (hilite) Fill(dc, cell, COLOR_HIGHLIGHT);
     SetTextColor(dc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT
                                  : hilite                  ? COLOR_HIGHLIGHTTEXT
@@ -201,7 +215,7 @@ void DrawNonClient(Wnd* w, bool active) {
     Fill(dc, c.left, c.bottom - 1, c.right, c.bottom, black);
     RECT box = n.sysBox;
     box.bottom = static_cast<std::int16_t>(box.bottom - 1);
-    if (box.right > box.left) SysMenuBox(dc, box);
+    if (box.right > box.left) SysMenuBox(dc, box, (w->style & WS_CHILD) != 0);
     for (const RECT* b : {&n.minBox, &n.maxBox}) {
       if (b->right <= b->left) continue;
       RECT r = *b;
@@ -217,39 +231,27 @@ void DrawNonClient(Wnd* w, bool active) {
   ReleaseDC(w->hwnd, dc);
 }
 
-RECT IconTitleRect(const Wnd* w) {
-  if (!w || !IsTopLevel(w) || !(w->style & WS_MINIMIZE) || !(w->style & WS_VISIBLE)) return {0, 0, 0, 0};
-  RECT r = ScreenRect(w);
-  int cx = (r.left + r.right) / 2, half = GetSystemMetrics(SM_CXICONSPACING) / 2;
-  int height = GetSystemMetrics(SM_CYMENU) - 2;  // one line of the system font
-  return {static_cast<std::int16_t>(cx - half), static_cast<std::int16_t>(r.bottom + 2),
-          static_cast<std::int16_t>(cx + half), static_cast<std::int16_t>(r.bottom + 2 + height)};
-}
-
-void DrawIconTitles(HDC dc) {
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  for (HWND h : Desktop()->children) {
-    Wnd* w = W(h);
-    RECT r = IconTitleRect(w);
-    if (r.right <= r.left) continue;
-    DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &r,
-             DT_SINGLELINE | DT_CENTER | DT_TOP | DT_NOPREFIX);
-  }
+HBITMAP MdiBarBitmap(bool restore) {
+  static HBITMAP made[2] = {0, 0};
+  HBITMAP& bits = made[restore ? 1 : 0];
+  if (bits) return bits;
+  const std::int16_t cx = static_cast<std::int16_t>(GetSystemMetrics(SM_CXSIZE));
+  const std::int16_t cy = static_cast<std::int16_t>(GetSystemMetrics(SM_CYMENU));
+  HDC screen = GetDC(0);
+  HDC mem = CreateCompatibleDC(screen);
+  bits = CreateCompatibleBitmap(screen, cx, cy);
+  HGDIOBJ old = SelectObject(mem, bits);
+  RECT r{0, 0, cx, cy};
+  if (restore) CaptionButton(mem, r, true, true, false);
+  else SysMenuBox(mem, r, true);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(0, screen);
+  return bits;
 }
 
 bool DrawIconOf(Wnd* w, HDC dc) {
-  const icon::Picture* p = w->cls ? icon::Of(w->cls->icon) : nullptr;
-  if (!p || !dc) return false;
-  for (int y = 0; y < p->height; ++y)
-    for (int x = 0; x < p->width; ++x) {
-      std::size_t i = static_cast<std::size_t>(y) * p->width + x;
-      if (!p->andMask[i]) {
-        std::uint32_t c = p->xorColor[i];
-        SetPixel(dc, x, y, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-      }
-    }
-  return true;
+  return w->cls && w->cls->icon && dc && DrawIcon(dc, 0, 0, w->cls->icon);
 }
 
 }  // namespace win::user

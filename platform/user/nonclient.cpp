@@ -70,18 +70,20 @@ NcLayout Layout(const Wnd* w, int width, int height) {
     top += MenuBarHeight();
   }
   RECT c = R(f, top, width - f, height - f);
-  if (w->style & WS_VSCROLL) {
-    n.vScroll = R(c.right - GetSystemMetrics(SM_CXVSCROLL), c.top, c.right, c.bottom);
-    c.right = static_cast<std::int16_t>(c.right - GetSystemMetrics(SM_CXVSCROLL));
-  }
-  if (w->style & WS_HSCROLL) {
-    n.hScroll = R(c.left, c.bottom - GetSystemMetrics(SM_CYHSCROLL), c.right, c.bottom);
-    if (w->style & WS_VSCROLL) {
-      n.vScroll.bottom = static_cast<std::int16_t>(c.bottom - GetSystemMetrics(SM_CYHSCROLL));
-      n.grow = R(c.right, c.bottom - GetSystemMetrics(SM_CYHSCROLL), c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom);
-    }
-    c.bottom = static_cast<std::int16_t>(c.bottom - GetSystemMetrics(SM_CYHSCROLL));
-  }
+  // Within a border, a bar's outer edges lie on the lines around the client
+  // area (the frame's, the one under the caption or the menu bar), and the
+  // two bars share the line between them: no line is doubled.
+  const int edge = f > 0 ? 1 : 0;
+  const bool both = (w->style & WS_VSCROLL) && (w->style & WS_HSCROLL);
+  const int cxv = GetSystemMetrics(SM_CXVSCROLL) - edge, cyh = GetSystemMetrics(SM_CYHSCROLL) - edge;
+  const RECT around = c;  // the lines lie just outside it
+  if (w->style & WS_VSCROLL) c.right = static_cast<std::int16_t>(c.right - cxv);
+  if (w->style & WS_HSCROLL) c.bottom = static_cast<std::int16_t>(c.bottom - cyh);
+  if (w->style & WS_VSCROLL)
+    n.vScroll = R(c.right, around.top - edge, around.right + edge, both ? c.bottom + 1 : around.bottom + edge);
+  if (w->style & WS_HSCROLL)
+    n.hScroll = R(around.left - edge, c.bottom, both ? c.right + 1 : around.right + edge, around.bottom + edge);
+  if (both) n.grow = R(c.right + 1, c.bottom + 1, around.right, around.bottom);
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
   n.client = c;

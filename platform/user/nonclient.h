@@ -30,13 +30,12 @@ int HitTest(const Wnd* w, POINT screen);
 // Draws the frame, caption and bars (WM_NCPAINT of DefWindowProc) with
 // the active or inactive colours.
 void DrawNonClient(Wnd* w, bool active);
+// The pictures a maximised MDI document puts in its frame's menu bar, as its
+// caption draws them: its system-menu box (the short bar), or the restore
+// button. Made once, kept.
+HBITMAP MdiBarBitmap(bool restore);
 // Draws a minimised window's class icon into a DC of it; false when the
 // class has none (the window paints itself).
 bool DrawIconOf(Wnd* w, HDC dc);
-// Where a minimised top-level window's title shows on the desktop, under
-// its icon (screen coordinates); empty for any other window.
-RECT IconTitleRect(const Wnd* w);
-// Draws the titles of the minimised windows into a DC of the desktop.
-void DrawIconTitles(HDC dc);
 
 }  // namespace win::user

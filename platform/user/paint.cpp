@@ -29,13 +29,13 @@ Rect32 ClientBox(const Wnd* w) {
 // Adds `r` (client coordinates) to a window's update region, and to its
 // children's when `children` asks.
 void Invalidate(Wnd* w, const Region& r, bool erase, bool children) {
-  if (!Visible(w)) return;
+  if (!Drawn(w)) return;
   Region part = Region::Combine(r, Region(ClientBox(w)), Region::Op::And);
   if (!part.Empty()) {
     w->update |= part;
     if (erase) w->erase = true;
   }
-  if (!children) return;
+  if (!children || (w->style & WS_MINIMIZE)) return;
   for (HWND c : w->children) {
     Wnd* cw = W(c);
     Region sub = part;
@@ -70,9 +70,16 @@ HWND FindPaint(Wnd* w, HTASK task, HWND filter) {
     if ((cw->task == task || !cw->task) && (!cw->update.Empty() || cw->internalPaint || cw->ncPaint) &&
         WindowFilter(filter, c))
       return c;
+    if (cw->style & WS_MINIMIZE) continue;  // its children do not show
     if (HWND found = FindPaint(cw, task, filter)) return found;
   }
   return 0;
+}
+
+// A minimised window with a class icon has the desktop under its icon:
+// WM_ICONERASEBKGND in place of WM_ERASEBKGND.
+w32::UINT EraseMessage(const Wnd* w) {
+  return (w->style & WS_MINIMIZE) && w->cls && w->cls->icon ? WM_ICONERASEBKGND : WM_ERASEBKGND;
 }
 
 // WM_ERASEBKGND with a DC on the part of the client area that is invalid.
@@ -82,7 +89,7 @@ LRESULT SendErase(HWND hwnd) {
   POINT o = ClientOrigin(w);
   within.Offset(o.x, o.y);
   HDC dc = WindowDC(w, false, &within);
-  LRESULT done = Send32(hwnd, WM_ERASEBKGND, dc, 0);
+  LRESULT done = Send32(hwnd, EraseMessage(w), dc, 0);
   if (W(hwnd)) ReleaseDC(hwnd, dc);
   return done;
 }
@@ -94,7 +101,7 @@ Region ClientRegion(const Wnd* w, const RECT* rect) {
 
 void PaintNow(HWND hwnd, bool children) {
   Wnd* w = W(hwnd);
-  if (!w || !Visible(w)) return;
+  if (!w || !Drawn(w)) return;
   if (!w->update.Empty() || w->internalPaint || w->ncPaint) {
     Send32(hwnd, WM_PAINT, 0, 0);
     if (!(w = W(hwnd))) return;
@@ -129,14 +136,15 @@ void InvalidateScreen(const Region& screen) {
 }
 
 void InvalidateWhole(Wnd* w) {
-  if (!Visible(w)) return;
+  if (!Drawn(w)) return;
   w->ncPaint = true;
   Invalidate(w, Region(ClientBox(w)), true, false);
+  if (w->style & WS_MINIMIZE) return;
   for (HWND c : w->children)
     if (Wnd* cw = W(c)) InvalidateWhole(cw);
 }
 
-void EraseNow(HWND hwnd) {
+void EraseNow(HWND hwnd, bool children) {
   Wnd* w = W(hwnd);
   if (!w) return;
   if (w->ncPaint) {
@@ -148,6 +156,9 @@ void EraseNow(HWND hwnd) {
     LRESULT done = SendErase(hwnd);
     if ((w = W(hwnd)) && done) w->erase = false;
   }
+  if (!children || !(w = W(hwnd))) return;
+  std::vector<HWND> list = w->children;
+  for (HWND c : list) EraseNow(c, true);
 }
 
 HWND PaintWindowFor(HTASK task, HWND filter) {
@@ -181,7 +192,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   update.Offset(o.x, o.y);
   ps->hdc = WindowDC(w, false, &update);
   HideCaret(hwnd);  // the caret is not painted over
-  if (erase) ps->fErase = Send32(hwnd, WM_ERASEBKGND, ps->hdc, 0) ? 0 : 1;
+  if (erase) ps->fErase = Send32(hwnd, EraseMessage(w), ps->hdc, 0) ? 0 : 1;
   return ps->hdc;
 }
 
@@ -242,7 +253,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
     if (flags & RDW_NOERASE) w->erase = false;
   }
   if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
-  if (flags & (RDW_ERASENOW | RDW_UPDATENOW)) EraseNow(w->hwnd);
+  if (flags & (RDW_ERASENOW | RDW_UPDATENOW)) EraseNow(w->hwnd, children);
   if (flags & RDW_UPDATENOW) PaintNow(w->hwnd, !(flags & RDW_NOCHILDREN));
   return 1;
 }

@@ -11,7 +11,8 @@ namespace win::user {
 void InvalidateScreen(const gfx::Region& screen);
 // The whole window and its children are to be drawn again.
 void InvalidateWhole(Wnd* w);
-// Sends the WM_NCPAINT and WM_ERASEBKGND a window is owed, now.
-void EraseNow(HWND hwnd);
+// Sends the WM_NCPAINT and WM_ERASEBKGND a window (and, with `children`,
+// each window under it) is owed, now.
+void EraseNow(HWND hwnd, bool children = false);
 
 }  // namespace win::user

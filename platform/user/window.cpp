@@ -8,9 +8,9 @@
 // top-level window, activation). WM_NCCREATE answering FALSE or WM_CREATE
 // answering -1 ends the window and CreateWindowEx answers 0.
 //
-// DestroyWindow hides the window, destroys the windows it owns, sends
-// WM_DESTROY to it, destroys its children (each the same way), then sends
-// WM_NCDESTROY: WM_DESTROY goes parent first, WM_NCDESTROY children first.
+// DestroyWindow tells the parent of a child (WM_PARENTNOTIFY), hides the
+// window, destroys the windows it owns, sends WM_DESTROY to the whole tree
+// (parent first), then WM_NCDESTROY to it (children first).
 #include <strings.h>
 
 #include <algorithm>
@@ -18,10 +18,13 @@
 #include <memory>
 
 #include "kernel/handles.h"
+#include "user/focus_internal.h"
 #include "user/msgform.h"
+#include "user/icon_title.h"
 #include "user/nonclient.h"
 #include "user/paint_internal.h"
 #include "gdi/surface.h"
+#include "gdi/window_dc.h"
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/syscolor.h"
@@ -59,6 +62,14 @@ void Unlink(Wnd* w) {
 
 int g_cascade = 0;
 
+// Realizing a palette changed the system palette: every top-level window
+// hears it, with the window that realized.
+void PaletteChanged(HWND changer) {
+  std::vector<HWND> list = Desktop()->children;
+  for (HWND h : list)
+    if (W(h)) Send32(h, WM_PALETTECHANGED, changer, 0);
+}
+
 }  // namespace
 
 Wnd* W(HWND hwnd) { return handles::As<Wnd>(hwnd, handles::Kind::window); }
@@ -92,6 +103,7 @@ Wnd* Desktop() {
   d->hwnd = handles::Add(handles::Kind::window, d);
   g_desktop = d->hwnd;
   AddSettingsHook(Broadcast);
+  gdi::SetPaletteChangedHook(PaletteChanged);
   return d;
 }
 
@@ -143,6 +155,13 @@ bool Visible(const Wnd* w) {
   return false;
 }
 
+bool Drawn(const Wnd* w) {
+  if (!Visible(w)) return false;
+  for (const Wnd* p = W(w->parent); p && p->hwnd != g_desktop; p = W(p->parent))
+    if (p->style & WS_MINIMIZE) return false;
+  return true;
+}
+
 void DestroyTaskWindows(HTASK task) {
   Wnd* d = Desktop();
   for (bool again = true; again;) {
@@ -168,34 +187,36 @@ void Free(Wnd* w) {
   delete w;
 }
 
-// `created`: WM_DESTROY too (a window whose WM_NCCREATE failed gets WM_NCDESTROY alone).
-void SendDestroy(Wnd* w, bool created = true) {
-  HWND h = w->hwnd;
-  if (created) Send32(h, WM_DESTROY, 0, 0);
-  // Children, each the same way (they may be destroyed by WM_DESTROY already).
-  for (;;) {
-    Wnd* me = W(h);
-    if (!me) return;
-    HWND child = 0;
-    for (HWND c : me->children)
-      if (Wnd* cw = W(c); cw && !cw->destroying) {
-        child = c;
-        break;
-      }
-    if (!child) break;
-    Wnd* cw = W(child);
-    cw->destroying = true;
-    KillWindowTimers(child);
-    FocusOnDestroy(child);
-    SendDestroy(cw);
-  }
+// WM_DESTROY to a window, then to each of its children the same way: the
+// whole tree hears it, parent first, before any WM_NCDESTROY, so that a
+// child still finds its siblings in its WM_DESTROY.
+void SendDestroy(HWND h) {
+  Send32(h, WM_DESTROY, 0, 0);
   Wnd* me = W(h);
   if (!me) return;
+  std::vector<HWND> children = me->children;
+  for (HWND c : children) {
+    Wnd* cw = W(c);
+    if (!cw || cw->destroying) continue;  // gone already, or being destroyed by a WM_DESTROY
+    cw->destroying = true;
+    KillWindowTimers(c);
+    FocusOnDestroy(c);
+    SendDestroy(c);
+  }
+}
+
+// WM_NCDESTROY to the children (each the same way), then to the window, and
+// the records go.
+void FreeTree(HWND h) {
+  Wnd* me = W(h);
+  if (!me) return;
+  std::vector<HWND> children = me->children;
+  for (HWND c : children) FreeTree(c);
+  if (!(me = W(h))) return;
   KillWindowTimers(h);
   PurgeQueue(h);
   if (me->created) Send32(h, WM_NCDESTROY, 0, 0);
-  me = W(h);
-  if (!me) return;
+  if (!(me = W(h))) return;
   ReleaseWindowDCs(me);
   Free(me);
 }
@@ -284,10 +305,10 @@ HWND Create(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, i
   w->created = true;
   if (!ok) {
     w->destroying = true;
-    SendDestroy(w, false);
+    FreeTree(h);  // WM_NCDESTROY alone
     return 0;
   }
-  CalcClient(w, true);
+  CalcClient(w, w->rc, nullptr);
   if (Send32(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1 || !W(h)) {
     if (W(h)) DestroyWindow(h);
     return 0;
@@ -354,10 +375,18 @@ BOOL DestroyWindow(HWND hwnd) {
   Wnd* w = W(hwnd);
   if (!w || hwnd == Desktop()->hwnd || w->destroying) return 0;
   w->destroying = true;
-  if (w->style & WS_VISIBLE) ShowNoActivate(hwnd, false);
-  if (!(w = W(hwnd))) return 1;
   if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && W(w->parent))
     Send32(w->parent, WM_PARENTNOTIFY, MAKELONG(WM_DESTROY, static_cast<WORD>(w->menu)), hwnd);
+  if (!(w = W(hwnd))) return 1;
+  // Hidden first: a child as ShowWindow hides it, a top-level window
+  // deactivated on the way when it was active.
+  if (w->style & WS_VISIBLE) {
+    if (w->style & WS_CHILD) ShowWindow(hwnd, SW_HIDE);
+    else
+      SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                                            (ActiveWindow() == hwnd ? 0 : SWP_NOACTIVATE));
+  }
+  if (!(w = W(hwnd))) return 1;
   // The windows it owns go first.
   if (IsTopLevel(w)) {
     for (bool again = true; again;) {
@@ -371,7 +400,8 @@ BOOL DestroyWindow(HWND hwnd) {
     }
   }
   FocusOnDestroy(hwnd);
-  if ((w = W(hwnd))) SendDestroy(w);
+  if (W(hwnd)) SendDestroy(hwnd);
+  FreeTree(hwnd);
   return 1;
 }
 

@@ -14,6 +14,7 @@
 // WS_EX_TOPMOST stay above the others.
 #include <algorithm>
 
+#include "user/icon_title.h"
 #include "user/nonclient.h"
 #include "win/sysmetrics.h"
 #include "user/paint_internal.h"
@@ -71,15 +72,16 @@ gfx::Region ScreenArea(const Wnd* w) {
 
 }  // namespace
 
-void CalcClient(Wnd* w, bool send) {
+void CalcClient(Wnd* w, const RECT& oldRect, WINDOWPOS* moving) {
   RECT r = w->rc;
-  if (send) {
-    Send32(w->hwnd, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
-    if (!W(w->hwnd)) return;
+  if (moving) {
+    NCCALCSIZE_PARAMS p{{w->rc, oldRect, w->rcClient}, moving};
+    Send32(w->hwnd, WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&p));
+    r = p.rgrc[0];
   } else {
-    NcLayout n = Layout(w, r.right - r.left, r.bottom - r.top);
-    r = {S(r.left + n.client.left), S(r.top + n.client.top), S(r.left + n.client.right), S(r.top + n.client.bottom)};
+    Send32(w->hwnd, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
   }
+  if (!W(w->hwnd)) return;
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   w->rcClient = r;
@@ -121,7 +123,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (wp.cy < 0) wp.cy = 0;
 
   gfx::Region before = ScreenArea(w);
-  before |= gfx::Region(gfx::ToRect32(IconTitleRect(w)));
+  before |= gfx::Region(gfx::ToRect32(IconTitleRect(w)));  // an icon's title moves or goes with it
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   RECT old = w->rc;
   RECT rc = {wp.x, wp.y, S(wp.x + wp.cx), S(wp.y + wp.cy)};
@@ -141,7 +143,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (sized || moved || (flags & SWP_FRAMECHANGED)) {
     RECT oldClient = w->rcClient;
     if (sized || (flags & SWP_FRAMECHANGED)) {
-      CalcClient(w, true);
+      CalcClient(w, old, &wp);
       if (!(w = W(hwnd))) return 0;
     } else {
       w->rcClient = {S(oldClient.left + rc.left - old.left), S(oldClient.top + rc.top - old.top),
@@ -151,11 +153,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if ((flags & SWP_SHOWWINDOW) && !wasVisible) w->style |= WS_VISIBLE;
   if ((flags & SWP_HIDEWINDOW) && wasVisible) w->style &= ~WS_VISIBLE;
   bool nowVisible = (w->style & WS_VISIBLE) != 0;
-  if (nowVisible != wasVisible && !nowVisible) HideFocusAndCapture(hwnd);
 
   if (!(flags & SWP_NOREDRAW)) {
     gfx::Region after = ScreenArea(w);
-    InvalidateScreen(gfx::Region(gfx::ToRect32(IconTitleRect(w))));
+    InvalidateIconTitle(w);
     gfx::Region uncovered = gfx::Region::Combine(before, after, gfx::Region::Op::Diff);
     if (!uncovered.Empty()) InvalidateScreen(uncovered);
     if (Visible(w) && (sized || moved || zChanged || (flags & SWP_FRAMECHANGED) || nowVisible != wasVisible))
@@ -165,11 +166,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (!(w = W(hwnd))) return 0;
   if (!(flags & SWP_NOREDRAW) && Visible(w)) EraseNow(hwnd);
   if (!(w = W(hwnd))) return 0;
-  if (nowVisible != wasVisible && !nowVisible && IsTopLevel(w) && ActiveWindow() == hwnd) ActivateNext(hwnd);
   wp.flags = flags;
   wp.x = w->rc.left, wp.y = w->rc.top;
   wp.cx = S(w->rc.right - w->rc.left), wp.cy = S(w->rc.bottom - w->rc.top);
   Send32(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (wasVisible && !nowVisible && W(hwnd)) AfterHide(hwnd);
   return 1;
 }
 
@@ -181,22 +182,24 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 namespace {
 
-// Where a minimised top-level window goes: the first free slot of the row
-// of icons along the bottom of the screen.
+// Where a minimised window goes: the first free slot of the rows of icons
+// along the bottom of its parent's client area (the screen's for a
+// top-level window).
 POINT IconSlot(Wnd* w) {
   if (w->iconPlaced) return w->iconPos;
   const int cx = GetSystemMetrics(SM_CXICONSPACING), cy = GetSystemMetrics(SM_CYICONSPACING);
   const int icon = GetSystemMetrics(SM_CXICON);
-  RECT scr = Desktop()->rc;
+  const Wnd* parent = W(w->parent);
+  const RECT scr{0, 0, S(parent->rcClient.right - parent->rcClient.left),
+                 S(parent->rcClient.bottom - parent->rcClient.top)};
   for (int row = 0;; ++row)
     for (int col = 0; col < std::max(1, scr.right / cx); ++col) {
-      // The icon and its title (a line of the system font) centred in the slot.
-      int title = GetSystemMetrics(SM_CYMENU) - 2;
-      POINT p{S(col * cx + (cx - icon) / 2), S(scr.bottom - (row + 1) * cy + (cy - icon - title) / 2)};
+      // The icon near the top of the slot, room for two lines of title under it.
+      POINT p{S(col * cx + (cx - icon) / 2), S(scr.bottom - (row + 1) * cy + 3)};
       bool used = false;
-      for (HWND h : W(w->parent)->children) {
+      for (HWND h : W(w->parent)->children) {  // taken by an icon there
         Wnd* o = W(h);
-        if (o != w && (o->style & WS_MINIMIZE) && o->iconPlaced && o->iconPos.x == p.x && o->iconPos.y == p.y) used = true;
+        if (o != w && (o->style & WS_MINIMIZE) && o->rc.left == p.x && o->rc.top == p.y) used = true;
       }
       if (!used) return p;
     }
@@ -229,6 +232,7 @@ void SetState(HWND hwnd, DWORD state, UINT swp) {
     w->iconPos = {w->rc.left, w->rc.top};
     w->iconPlaced = true;
   }
+  InvalidateIconTitle(w);  // an icon's title goes with it
   RECT r = w->rcNormal;
   if (state == WS_MINIMIZE) {
     POINT p = IconSlot(w);
@@ -269,8 +273,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     Send32(hwnd, WM_SHOWWINDOW, show, 0);
     if (!(w = W(hwnd))) return wasVisible;
   }
-  UINT swp = (activate ? 0 : SWP_NOACTIVATE) | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
   bool wasActive = ActiveWindow() == hwnd;
+  // Hiding the active window deactivates it: its WINDOWPOS says so.
+  if (!show && wasActive) activate = true;
+  UINT swp = (activate ? 0 : SWP_NOACTIVATE) | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
   if (!show) {
     SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | swp);
   } else if (want != state) {
@@ -392,7 +398,7 @@ HWND WindowFromPoint(POINT pt) {
     Wnd* w = W(h);
     if (!(w->style & WS_VISIBLE) || !Contains(ScreenRect(w), pt)) continue;
     for (;;) {
-      if (w->style & WS_DISABLED) return w->hwnd;
+      if (w->style & (WS_DISABLED | WS_MINIMIZE)) return w->hwnd;
       if (!Contains(ScreenClient(w), pt)) return w->hwnd;
       Wnd* next = nullptr;
       for (HWND c : w->children) {

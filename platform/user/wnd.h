@@ -111,6 +111,9 @@ RECT ScreenRect(const Wnd* w);
 RECT ScreenClient(const Wnd* w);
 // Visible: WS_VISIBLE on the window and every ancestor.
 bool Visible(const Wnd* w);
+// Drawn on the screen: visible, and no ancestor is minimised (an icon is all
+// its window shows).
+bool Drawn(const Wnd* w);
 bool IsTopLevel(const Wnd* w);
 HWND TopLevelOf(HWND hwnd);
 
@@ -125,7 +128,9 @@ void FocusOnDestroy(HWND hwnd);
 void ReleaseWindowDCs(Wnd* w);
 
 // Frame and position machinery (winpos.cpp).
-void CalcClient(Wnd* w, bool send);  // rcClient from rc, through WM_NCCALCSIZE when `send`
+// rcClient from rc through WM_NCCALCSIZE: the RECT form at creation, the
+// NCCALCSIZE_PARAMS form (wParam TRUE) for a window `moving` from `oldRect`.
+void CalcClient(Wnd* w, const RECT& oldRect, WINDOWPOS* moving);
 // WM_GETMINMAXINFO with the defaults of the window's frame and the screen.
 MINMAXINFO GetMinMaxInfo(Wnd* w);
 // Shows or hides a window without activating (creation, destruction).

@@ -3,8 +3,11 @@
 // On an 8-bit screen ([Display] Bits=8) the device shows 256 colours at a
 // time: the system palette, whose 20 static colours sit at 0-9 and 246-255.
 // Realizing a logical palette puts its colours into the free entries
-// between (a foreground palette first empties them); what does not fit is
-// shown by the nearest entry. Colours are given as RGB, PALETTEINDEX (an
+// between (a foreground palette first empties them, unless it is already
+// the foreground one); what does not fit is shown by the nearest entry.
+// When the system palette changes, every top-level window hears
+// WM_PALETTECHANGED with the window that realized; a window being activated
+// is asked WM_QUERYNEWPALETTE first, on palette screens only. Colours are given as RGB, PALETTEINDEX (an
 // entry of the DC's palette) or PALETTERGB (the nearest entry of the DC's
 // palette on a palette device, the RGB elsewhere). Other screens have no
 // palette to realize: RealizePalette answers 0 there.
@@ -42,7 +45,9 @@ HPALETTE CreatePalette(const LOGPALETTE* palette);  // 1 to 1024 entries
 // The previous palette; `background` realizes it without taking entries
 // from the foreground palette.
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
-// How many entries of the system palette changed.
+// How many entries of the palette map to other system palette entries than
+// at its last realization (every entry the first time): 0 when realizing
+// it again changes nothing.
 UINT RealizePalette(HDC dc);
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
 // The colour the DC's device shows for `color`.

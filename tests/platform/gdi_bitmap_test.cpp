@@ -272,7 +272,8 @@ TEST(GdiPalette, RealizingOnAnEightBitScreen) {
   EXPECT_EQ(GetNearestColor(dc, RGB(10, 20, 30)), RGB(0, 0, 0));
   HPALETTE old = SelectPalette(dc, pal, FALSE);
   EXPECT_EQ(old, GetStockObject(DEFAULT_PALETTE));
-  EXPECT_EQ(RealizePalette(dc), 2u);  // red is static; the repeated colour shares its entry
+  EXPECT_EQ(RealizePalette(dc), 4u);  // the first time, every entry is mapped
+  EXPECT_EQ(RealizePalette(dc), 0u);  // again, none moves
   EXPECT_EQ(GetNearestColor(dc, RGB(10, 20, 30)), RGB(10, 20, 30));
   EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(250, 5, 5)), 1u);
   PALETTEENTRY sys[256];
@@ -295,11 +296,15 @@ TEST(GdiPalette, RealizingOnAnEightBitScreen) {
   EXPECT_TRUE(ResizePalette(pal, 6));
   EXPECT_EQ(GetPaletteEntries(pal, 0, 0, nullptr), 6u);
 
-  // A foreground palette of another window empties the free entries first.
+  // A foreground palette of another window empties the free entries first:
+  // red is static, the repeated colour shares its entry.
   HPALETTE second = CreatePalette(lp);
   HDC other = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   SelectPalette(other, second, FALSE);
-  EXPECT_EQ(RealizePalette(other), 2u);
+  EXPECT_EQ(RealizePalette(other), 4u);
+  EXPECT_EQ(GetSystemPaletteEntries(other, 0, 256, sys), 256u);
+  EXPECT_EQ(sys[10].peRed, 10);
+  EXPECT_EQ(sys[11].peRed, 40);  // no longer the first palette's animated colour
   SelectPalette(other, GetStockObject(DEFAULT_PALETTE), FALSE);
   SelectPalette(dc, old, FALSE);
   EXPECT_TRUE(DeleteObject(pal));

@@ -2,7 +2,9 @@
 // screen shows in the X window pixel for pixel, pointer and keys given
 // through XTest arrive as the platform's input, and a window of this
 // program receives the click and the keys as messages; what it paints at
-// the click shows in the X window.
+// the click shows in the X window. Fast clicks sent by another connection
+// while the program waits in GetMessage all arrive, none held back until
+// some later X event.
 //
 // Exits 0 when all is well, 1 with the reason on the standard error.
 #include <X11/Xlib.h>
@@ -11,6 +13,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +28,10 @@
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/message.h"
+#include "win/paint.h"
 #include "win/task.h"
 #include "win/session.h"
+#include "win/timer.h"
 #include "win/window.h"
 
 using namespace win;
@@ -114,6 +119,55 @@ bool LoopUntil(Pred pred) {
   return false;
 }
 
+// The fast clicks: counted when released; each is painted over the whole
+// window, so that the picture sent to X is large while the next click comes.
+std::atomic<int> g_released{0};
+std::atomic<bool> g_clicksDone{false};
+LRESULT Clicked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONUP) {
+    ++g_released;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  } else if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    gfx::Surface& s = gfx::Screen();
+    const std::uint32_t colour = (g_released & 1) ? 0x00FF00 : 0x0000FF;
+    for (int y = 0; y < s.height; ++y) {
+      for (int x = 0; x < s.width; ++x) s.Row(y)[x] = colour ^ static_cast<std::uint32_t>(x * y);
+    }
+    s.Touch({0, 0, s.width, s.height});
+    EndPaint(hwnd, &ps);
+    return 0;
+  } else if ((msg == WM_MOUSEMOVE && g_clicksDone) || msg == WM_TIMER) {
+    PostQuitMessage(0);
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Another X client clicks as fast as the program takes the clicks: each
+// click as soon as the one before has arrived, while the program draws and
+// sends its picture; then it moves the pointer to end the program's loop.
+// Answers the number of the click held back, -1 when none was.
+int ClickFast(int count, int x, int y) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  int held = -1;
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+  for (int i = 0; i < count && held < 0; ++i) {
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XFlush(d);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (g_released <= i && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (g_released <= i) held = i;
+  }
+  g_clicksDone = true;
+  XTestFakeMotionEvent(d, DefaultScreen(d), x + 1, y + 1, 0);
+  XCloseDisplay(d);
+  return held;
+}
+
 bool Logged(const std::string& what) {
   for (const std::string& s : g_log) {
     if (s == what) return true;
@@ -124,6 +178,7 @@ bool Logged(const std::string& what) {
 }  // namespace
 
 int main() {
+  XInitThreads();  // the clicker's connection lives on a thread of its own
   char root[] = "/tmp/kvx11probeXXXXXX";
   if (!mkdtemp(root)) return Fail("no temporary folder");
   std::ofstream(std::string(root) + "/session.ini") << "[Display]\nSize=320x240\nMode=x11\n";
@@ -261,6 +316,22 @@ int main() {
   });
   if (!red) return Fail("what the window painted at the click does not show in X");
   DestroyWindow(hwnd);
+
+  // Fast clicks while the program waits in GetMessage, the display's idle wait.
+  wc.lpfnWndProc = Clicked;
+  wc.lpszClassName = "CLICKED";
+  if (!RegisterClass(&wc)) return Fail("RegisterClass");
+  hwnd = CreateWindow("CLICKED", "Clicked", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, 0, 0, wc.hInstance, nullptr);
+  SetTimer(hwnd, 1, 20000, nullptr);  // a loop that nothing ends is ended
+  constexpr int kClicks = 200;
+  int held = -2;
+  std::thread clicker([&] { held = ClickFast(kClicks, ox + 160, oy + 120); });
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+  clicker.join();
+  DestroyWindow(hwnd);
+  if (held >= 0) return Fail("click " + std::to_string(held) + " of " + std::to_string(kClicks) + " was held back");
+  if (g_released != kClicks) return Fail("only " + std::to_string(g_released.load()) + " fast clicks arrived");
 
   XCloseDisplay(d);
   display::Close();

@@ -1,9 +1,11 @@
 // BUTTON: every kind clicked by mouse and by the space bar, the check states
 // it goes through and the notifications it sends; a press dragged off;
-// auto radio groups; owner drawing; the 16-bit form of its messages.
+// auto radio groups; owner drawing; the 16-bit form of its messages; a new
+// text drawn at once.
 #include "ctl_fixture.h"
 #include "win/input.h"
 #include "win/window.h"
+#include "gdi/surface.h"
 
 using namespace win;
 using namespace ctltest;
@@ -160,4 +162,20 @@ TEST_F(Buttons, SixteenBitMessagesAreTranslatedAndPrivateOnesAreNot) {
   EXPECT_EQ(SendMessage(b, WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_BUTTON));
   HWND d = Make("BUTTON", "OK", BS_DEFPUSHBUTTON, 10, 70, 60, 20, 1);
   EXPECT_EQ(SendMessage(d, WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_BUTTON | DLGC_DEFPUSHBUTTON));
+}
+
+TEST_F(Buttons, ANewTextShowsAtOnce) {
+  for (DWORD kind : {BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_GROUPBOX}) {
+    SCOPED_TRACE(kind);
+    HWND b = Make("BUTTON", "A rather long text", kind, 10, 10, 150, 40, 7);
+    usertest::Pump();
+    gfx::Surface before = usertest::ScreenPart(b);
+    SetWindowText(b, "Short");
+    gfx::Surface now = usertest::ScreenPart(b);  // no message taken in between
+    InvalidateRect(b, nullptr, TRUE);
+    UpdateWindow(b);
+    EXPECT_NE(now.pixels, before.pixels);
+    EXPECT_EQ(now.pixels, usertest::ScreenPart(b).pixels);  // as a whole painting draws it
+    DestroyWindow(b);
+  }
 }

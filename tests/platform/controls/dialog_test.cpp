@@ -98,6 +98,12 @@ void Key(HWND dlg, UINT vk, std::vector<UINT> held = {}) {
 
 int FocusId() { return GetFocus() ? GetDlgCtrlID(GetFocus()) : -1; }
 
+std::string ClassName(HWND h) {
+  char cls[16] = {};
+  GetClassName(h, cls, sizeof cls);
+  return cls;
+}
+
 }  // namespace
 
 TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGroups) {
@@ -105,9 +111,7 @@ TEST_F(Dialogs, ATemplateMakesTheDialogAndTheKeyboardGoesThroughItsTabOrderAndGr
   HWND dlg = CreateDialogIndirectParam(usertest::kInst, t.Data(), parent, FormProc, 1234);
   ASSERT_NE(dlg, 0);
   DlgPump(dlg);
-  char cls[16];
-  GetClassName(dlg, cls, sizeof cls);
-  EXPECT_STREQ(cls, "#32770");
+  EXPECT_EQ(ClassName(dlg), "#32770");
   EXPECT_EQ(g_dlg.init, 1234);
   EXPECT_EQ(FocusId(), kName);  // the first tab stop
   // Dialog units from the dialog font: MS Sans Serif 8 made bold, 6 x 13
@@ -192,6 +196,42 @@ TEST_F(Dialogs, TabLeavesAComboFromItsEdit) {
   DlgPump(dlg);
   EXPECT_EQ(Text(combo), "x");
   DestroyWindow(dlg);
+}
+
+TEST_F(Dialogs, APrivateClassThatCallsDefDlgProcIsADialog) {
+  // A class of the program's own with the dialog's extra bytes, whose
+  // procedure leaves what it does not take to DefDlgProc.
+  static std::vector<UINT> classSaw;
+  struct P {
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_SETFONT || m == WM_INITDIALOG) classSaw.push_back(m);
+      return DefDlgProc(h, m, w, l);
+    }
+  };
+  WNDCLASS wc{};
+  wc.lpfnWndProc = P::Proc;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.hInstance = usertest::kInst;
+  wc.lpszClassName = "OwnDialog";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  win::DialogTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 160, 110, "Own", 8, "MS Sans Serif", "OwnDialog");
+  t.Item(kEdit, "", kName, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 6, 110, 12)
+      .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 30, 86, 40, 14)
+      .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 90, 86, 40, 14);
+  HWND dlg = CreateDialogIndirectParam(usertest::kInst, t.Data(), parent, FormProc, 99);
+  ASSERT_NE(dlg, 0);
+  DlgPump(dlg);
+  EXPECT_EQ(ClassName(dlg), "OwnDialog");
+  EXPECT_EQ(classSaw, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG}));  // through the class's procedure
+  EXPECT_EQ(g_dlg.init, 99);                                          // to the dialog procedure
+  EXPECT_EQ(FocusId(), kName);                                        // the default focus
+  EXPECT_NE(SendDlgItemMessage(dlg, kName, WM_GETFONT, 0, 0), 0);     // the template's font
+  Key(dlg, VK_TAB);
+  EXPECT_EQ(FocusId(), IDOK);
+  SendMessage(dlg, WM_CLOSE, 0, 0);  // DefDlgProc's Cancel
+  EXPECT_EQ(g_dlg.commands, std::vector<WORD>{IDCANCEL});
+  DestroyWindow(dlg);
+  EXPECT_TRUE(UnregisterClass("OwnDialog", usertest::kInst));
 }
 
 TEST_F(Dialogs, TheItemHelpers) {

@@ -1,6 +1,7 @@
 // MDI: a frame with three documents made, cascaded, tiled, maximised and
 // switched by Ctrl+F6, one closed by Ctrl+F4, with the window menu and the
-// 16-bit form of WM_MDIACTIVATE.
+// 16-bit form of WM_MDIACTIVATE; a maximised document in the frame's menu
+// bar and title, its menu used by mouse and keyboard.
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "win/input.h"
 #include "win/mdi.h"
 #include "win/menu.h"
+#include "win/sysmetrics.h"
 #include "win/window.h"
 #include "display/png.h"
 #include "gdi/surface.h"
@@ -162,4 +164,68 @@ TEST_F(Mdi, AFrameWithCascadedDocumentsOnTheScreen) {
   SendMessage(g_client, WM_MDICASCADE, 0, 0);
   usertest::Pump();
   EXPECT_EQ(gfx::png::CheckGolden(usertest::ScreenPart(frame), std::string(KV_CTL_GOLDEN_DIR) + "/mdi.png", 0, 0), "");
+}
+
+TEST_F(Mdi, AMaximisedDocumentShowsInTheFramesMenuBarAndTitle) {
+  HMENU bar = GetMenu(frame);
+  SendMessage(g_client, WM_MDIMAXIMIZE, docs[2], 0);
+  usertest::Pump();
+  EXPECT_EQ(Text(frame), "Frame - [Three]");
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(docs[2], FALSE));  // its system menu at the left
+  EXPECT_EQ(GetMenuItemID(bar, 2), static_cast<UINT>(SC_RESTORE));  // its restore button at the right
+  EXPECT_EQ(gfx::png::CheckGolden(usertest::ScreenPart(frame), std::string(KV_CTL_GOLDEN_DIR) + "/mdi_maximised.png",
+                                  0, 0),
+            "");
+  RECT f;
+  GetWindowRect(frame, &f);
+  const int border = GetSystemMetrics(SM_CXFRAME), barY = f.top + border + GetSystemMetrics(SM_CYCAPTION) + 8;
+  const POINT box{static_cast<std::int16_t>(f.left + border + 8), static_cast<std::int16_t>(barY)};
+  // By the mouse: the box opens the document's menu, its Restore restores it.
+  inject::Click(box.x, box.y);
+  inject::Click(box.x + 10, barY + GetSystemMetrics(SM_CYMENU) + 2);  // Restore, the menu's first item
+  Loop();
+  EXPECT_FALSE(IsZoomed(docs[2]));
+  EXPECT_EQ(Text(frame), "Frame");
+  EXPECT_EQ(GetMenuItemCount(bar), 1);
+  // The restore button.
+  SendMessage(g_client, WM_MDIMAXIMIZE, docs[2], 0);
+  inject::Click(f.right - border - 8, barY);
+  Loop();
+  EXPECT_FALSE(IsZoomed(docs[2]));
+  EXPECT_EQ(GetMenuItemCount(bar), 1);
+  // By the keyboard: Alt+hyphen opens it from the bar, N minimises the document.
+  SendMessage(g_client, WM_MDIMAXIMIZE, docs[2], 0);
+  auto altHyphenThen = [](char key) {
+    inject::Key(VK_MENU, 0, true);
+    inject::Char('-');
+    inject::Key(VK_MENU, 0, false);
+    inject::Key(static_cast<UINT>(key), 0, true);
+    inject::Key(static_cast<UINT>(key), 0, false);
+  };
+  altHyphenThen('N');
+  Loop();
+  EXPECT_TRUE(IsIconic(docs[2]));
+  EXPECT_EQ(GetMenuItemCount(bar), 1);
+  EXPECT_EQ(Text(frame), "Frame");
+  // A document not maximised opens its own menu under its box; X maximises it.
+  SendMessage(g_client, WM_MDIACTIVATE, docs[0], 0);
+  ASSERT_EQ(GetFocus(), docs[0]);
+  altHyphenThen('X');
+  Loop();
+  EXPECT_TRUE(IsZoomed(docs[0]));
+  EXPECT_EQ(Text(frame), "Frame - [One]");
+  // The frame's own title changes beneath the document's; the next document takes the bar.
+  SetWindowText(frame, "Cadre");
+  EXPECT_EQ(Text(frame), "Cadre - [One]");
+  SendMessage(g_client, WM_MDINEXT, 0, 0);
+  EXPECT_EQ(Text(frame), "Cadre - [" + Text(Active()) + "]");
+  EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(Active(), FALSE));
+  EXPECT_EQ(GetMenuItemCount(bar), 3);
+  SendMessage(g_client, WM_MDIDESTROY, Active(), 0);  // the next one keeps the place, maximised
+  EXPECT_TRUE(IsZoomed(Active()));
+  EXPECT_EQ(GetMenuItemCount(bar), 3);
+  SendMessage(g_client, WM_MDIRESTORE, Active(), 0);
+  EXPECT_EQ(Text(frame), "Cadre");
+  EXPECT_EQ(GetMenuItemCount(bar), 1);
 }

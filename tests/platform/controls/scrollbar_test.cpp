@@ -61,6 +61,14 @@ TEST_F(ScrollBars, RangePositionArrowsAndPages) {
                                                        {SB_ENDSCROLL, 0}}));
 }
 
+TEST_F(ScrollBars, ADoubleClickOnAnArrowIsTwoPresses) {
+  POINT arrow = OnScreen(bar, 8, 165);
+  inject::DoubleClick(arrow.x, arrow.y);
+  usertest::Pump();
+  EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_LINEDOWN, 0},
+                                                       {SB_ENDSCROLL, 0}}));
+}
+
 TEST_F(ScrollBars, DraggingTheThumbTracksAndEndsWhereItIsLetGo) {
   // Track: 170 - 3 * 17 = 119 pixels for 10 steps; the thumb of position 3 starts at 17 + 35.
   POINT from = OnScreen(bar, 8, 17 + 35 + 8);

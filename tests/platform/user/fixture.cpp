@@ -91,6 +91,17 @@ void Class16(const char* name, UINT style, int wndExtra, int clsExtra) {
   ASSERT_NE(RegisterClass(&wc), 0) << name;
 }
 
+bool Register(const char* name, WNDPROC proc, int wndExtra, HBRUSH background, HICON icon) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = static_cast<std::int16_t>(wndExtra);
+  wc.hInstance = kInst;
+  wc.hbrBackground = background;
+  wc.hIcon = icon;
+  wc.lpszClassName = name;
+  return RegisterClass(&wc) != 0;
+}
+
 void Class32(const char* name, UINT style) {
   if (!Registered().insert(name).second) return;
   w32::WNDCLASS wc{};

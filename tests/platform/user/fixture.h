@@ -39,6 +39,10 @@ win::LRESULT Rec32(win::HWND, win::w32::UINT, win::WPARAM32, win::LPARAM);
 
 // Registers a class of the test instance with Rec16 (registered once per name).
 void Class16(const char* name, win::UINT style = 0, int wndExtra = 0, int clsExtra = 0);
+// Registers a class of the test instance with a procedure of its own, its
+// window bytes, background brush and icon; false when it could not.
+bool Register(const char* name, win::WNDPROC proc, int wndExtra = 0, win::HBRUSH background = 0,
+              win::HICON icon = 0);
 void Class32(const char* name, win::UINT style = 0);
 
 // Takes and dispatches every message waiting, without letting other tasks run.

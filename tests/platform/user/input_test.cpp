@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fixture.h"
+#include "win/cursor.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/menu.h"
@@ -127,6 +128,27 @@ TEST_F(Input, NonClientClicksCarryTheirHitCode) {
     }
 }
 
+TEST_F(Input, TheCursorFollowsThePointerOffABorder) {
+  ClickyClass();
+  HWND a = Frame(10, 10);
+  HWND off = Frame(300, 10);
+  EnableWindow(off, FALSE);
+  RECT r;
+  GetWindowRect(a, &r);
+  const HCURSOR arrow = LoadCursor(0, IDC_ARROW), sizing = LoadCursor(0, IDC_SIZEWE);
+  struct Step {
+    int x, y;
+    HCURSOR want;
+  } steps[] = {{r.right - 2, r.top + 60, sizing}, {500, 400, arrow},  // onto the desktop
+               {r.right - 2, r.top + 60, sizing}, {350, 60, arrow}};  // onto a disabled window
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.x);
+    inject::MouseMove(s.x, s.y);
+    Pump();
+    EXPECT_EQ(GetCursor(), s.want);
+  }
+}
+
 TEST_F(Input, DoubleClicksNeedTheClassStyleAndTheTime) {
   ClickyClass();
   Class16("NoDbl");
@@ -177,8 +199,9 @@ TEST_F(Input, KeysGoToTheFocusAndAltMakesSystemKeys) {
   inject::Key(kVkA, 0x1E, false);
   inject::Key(kVkMenu, 0x38, false);
   Pump();
-  EXPECT_MSGS(Got(a1, {WM_CHAR, WM_SYSCHAR}), WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP,
-              WM_SYSKEYUP);
+  // Alt+A: the focus asks its own WM_SYSCOMMAND for the menus.
+  EXPECT_MSGS(Got(a1, {WM_CHAR, WM_SYSCHAR}), WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND,
+              WM_SYSKEYUP, WM_SYSKEYUP);
   const auto& first = Log().front();
   EXPECT_EQ(first.wParam, kVkA);
   EXPECT_EQ((static_cast<DWORD>(first.lParam) >> 16) & 0xFF, 0x1Eu);  // the scan code

@@ -158,6 +158,33 @@ TEST_F(Menus, TheSystemMenuGivesSystemCommands) {
   EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(Menus, TheSystemMenuOpensWithNothingSelectedByAClickAndItsFirstItemByAKey) {
+  auto restoreSelected = [&] {
+    int n = 0;
+    for (const auto& s : Log())
+      if (s.hwnd == hwnd && s.msg == WM_MENUSELECT && s.wParam == SC_RESTORE) ++n;
+    return n;
+  };
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  inject::Click(r.left + GetSystemMetrics(SM_CXFRAME) + 5, r.top + GetSystemMetrics(SM_CXFRAME) + 5);
+  inject::Key(VK_ESCAPE, 0, true);
+  inject::Key(VK_ESCAPE, 0, false);
+  Pump();
+  auto got = Got(hwnd);
+  EXPECT_EQ(std::count(got.begin(), got.end(), WM_INITMENUPOPUP), 1) << "it opened";
+  EXPECT_EQ(restoreSelected(), 0);
+  Log().clear();
+  inject::Key(VK_MENU, 0, true);
+  inject::Key(VK_SPACE, 0, true);
+  inject::Key(VK_SPACE, 0, false);
+  inject::Key(VK_MENU, 0, false);
+  inject::Key(VK_ESCAPE, 0, true);
+  inject::Key(VK_ESCAPE, 0, false);
+  Pump();
+  EXPECT_EQ(restoreSelected(), 1);
+}
+
 TEST_F(Menus, ADoubleClickOnTheSystemMenuBoxClosesTheWindow) {
   RECT r;
   GetWindowRect(hwnd, &r);

@@ -101,11 +101,7 @@ TEST_F(Messages, PaintComesOnlyWhenTheQueueIsEmptyAndOnlyForTheInvalidPart) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Painter";
-  RegisterClass(&wc);
+  ASSERT_TRUE(Register("Painter", P::Proc));
   HWND h = CreateWindow("Painter", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, 0, 0, kInst, nullptr);
   Drain();
   Log().clear();
@@ -147,6 +143,21 @@ TEST_F(Messages, PaintComesOnlyWhenTheQueueIsEmptyAndOnlyForTheInvalidPart) {
   EXPECT_FALSE(GetUpdateRect(h, &u, 0));
   DestroyWindow(h);
   UnregisterClass("Painter", kInst);
+}
+
+TEST_F(Messages, RedrawWindowErasesNowEveryWindowItCovers) {
+  HWND h = Popup("RecTop", WS_POPUP | WS_VISIBLE);
+  Class16("RecChild");
+  HWND c = CreateWindow("RecChild", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, h, 1, kInst, nullptr);
+  HWND g = CreateWindow("RecChild", "", WS_CHILD | WS_VISIBLE, 2, 2, 10, 10, c, 2, kInst, nullptr);
+  Drain();
+  Log().clear();
+  RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW | RDW_ALLCHILDREN);
+  for (HWND x : {h, c, g}) EXPECT_MSGS(Got(x), WM_ERASEBKGND);  // before it answers, no WM_PAINT yet
+  Log().clear();
+  RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW | RDW_NOCHILDREN);
+  EXPECT_MSGS(Got(h), WM_ERASEBKGND);
+  EXPECT_MSGS(Got(c));
 }
 
 TEST_F(Messages, MovingAWindowUncoversWhatWasUnderIt) {
@@ -393,12 +404,7 @@ std::uint32_t Px(int x, int y) { return gfx::Screen().Row(y)[x]; }
 }  // namespace
 
 TEST_F(Messages, WindowsDrawOnTheScreenOnlyWhereTheyShowAndWhereInvalid) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = PaintsRed;
-  wc.hInstance = kInst;
-  wc.hbrBackground = COLOR_WINDOW + 1;  // white
-  wc.lpszClassName = "PaintsRed";
-  RegisterClass(&wc);
+  ASSERT_TRUE(Register("PaintsRed", PaintsRed, 0, COLOR_WINDOW + 1));  // white
   Class16("Blue");
   HWND under = CreateWindow("PaintsRed", "", WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, 0, 0, kInst, nullptr);
   Drain();

@@ -51,6 +51,27 @@ TEST_F(Scrolling, BarsKeepARangeAndAPositionAndAnEmptyRangeHidesThem) {
   EXPECT_EQ(after.bottom - before.bottom, GetSystemMetrics(SM_CYHSCROLL));
 }
 
+TEST_F(Scrolling, ADoubleClickOnAnArrowIsTwoPresses) {
+  Class16("RecTop");
+  HWND h = CreateWindow("RecTop", "", WS_POPUP | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 100, 100, 200, 200, 0, 0,
+                        kInst, nullptr);
+  Pump();
+  RECT r;
+  GetWindowRect(h, &r);
+  for (int hit : {HTVSCROLL, HTHSCROLL}) {
+    SCOPED_TRACE(hit);
+    Log().clear();
+    if (hit == HTVSCROLL) inject::DoubleClick(r.right - 8, r.bottom - 25);  // the lower arrow
+    else inject::DoubleClick(r.right - 25, r.bottom - 8);                   // the right arrow
+    Pump();
+    UINT msg = hit == HTVSCROLL ? WM_VSCROLL : WM_HSCROLL;
+    std::vector<WPARAM32> codes;
+    for (const auto& s : Log())
+      if (s.hwnd == h && s.msg == msg) codes.push_back(s.wParam);
+    EXPECT_EQ(codes, (std::vector<WPARAM32>{SB_LINEDOWN, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL}));
+  }
+}
+
 TEST_F(Scrolling, APressOnTheBarTellsTheWindow) {
   Class16("RecTop");
   HWND h = CreateWindow("RecTop", "", WS_POPUP | WS_VSCROLL | WS_VISIBLE, 100, 100, 200, 200, 0, 0, kInst, nullptr);

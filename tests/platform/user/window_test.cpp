@@ -1,11 +1,17 @@
 // Classes and windows: creation and destruction in Windows' order, the
-// tree, z-order, show states, enabling, geometry, words and text.
+// tree, z-order, show states, enabling, geometry, words and text; the
+// palette messages of activation.
 #include <algorithm>
 #include <cstring>
 
 #include "fixture.h"
+#include "gdi/gdi_color.h"
+#include "support.h"
+#include "win/dc.h"
+#include "win/gdiobj.h"
 #include "win/inject.h"
 #include "win/input.h"
+#include "win/palette.h"
 
 using namespace win;
 using namespace usertest;
@@ -58,11 +64,7 @@ TEST_F(Windows, WmCreateAnswersDecideWhetherTheWindowLives) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "Refuses";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  ASSERT_TRUE(Register("Refuses", P::Proc));
   answer = 0;  // WM_NCCREATE says no: WM_NCDESTROY alone follows
   EXPECT_EQ(CreateWindow("Refuses", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInst, nullptr), 0);
   EXPECT_MSGS(Got(0, {WM_GETMINMAXINFO}), WM_NCCREATE, WM_NCDESTROY);
@@ -73,27 +75,187 @@ TEST_F(Windows, WmCreateAnswersDecideWhetherTheWindowLives) {
   EXPECT_EQ(UnregisterClass("Refuses", kInst), 1);  // no window of it is left
 }
 
-TEST_F(Windows, DestructionGoesParentFirstForDestroyAndChildrenFirstForNcDestroy) {
+TEST_F(Windows, DestructionSendsDestroyToTheWholeTreeBeforeAnyNcDestroy) {
+  // c3 checks in its WM_DESTROY that its sibling c1 is still a window.
+  static HWND c1;
+  static bool siblingThere;
+  struct P {
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      Log().push_back({h, m, w, l});
+      if (m == WM_DESTROY) siblingThere = IsWindow(c1);
+      return DefWindowProc(h, m, w, l);
+    }
+  };
+  ASSERT_TRUE(Register("Sibling", P::Proc));
   Class16("RecTop");
   HWND owner = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND h = Top("RecTop", WS_POPUP | WS_VISIBLE, 20, 20, 100, 100, owner);
   HWND owned = Top("RecTop", WS_POPUP, 30, 30, 50, 50, h);
-  HWND c1 = Child("RecTop", h, 1);
+  c1 = Child("RecTop", h, 1);
   HWND c2 = Child("RecTop", c1, 2);
+  HWND c3 = Child("Sibling", h, 3);
   Pump();
   Log().clear();
   ASSERT_TRUE(DestroyWindow(h));
   std::vector<std::pair<HWND, UINT>> order;
   for (const auto& s : Log())
     if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.push_back({s.hwnd, s.msg});
-  std::vector<std::pair<HWND, UINT>> want = {{owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {h, WM_DESTROY},
-                                             {c1, WM_DESTROY},    {c2, WM_DESTROY},      {c2, WM_NCDESTROY},
-                                             {c1, WM_NCDESTROY},  {h, WM_NCDESTROY}};
+  std::vector<std::pair<HWND, UINT>> want = {
+      {owned, WM_DESTROY}, {owned, WM_NCDESTROY},  // the owned windows go first, whole
+      {h, WM_DESTROY},     {c1, WM_DESTROY},       {c2, WM_DESTROY},  {c3, WM_DESTROY},
+      {c2, WM_NCDESTROY},  {c1, WM_NCDESTROY},     {c3, WM_NCDESTROY}, {h, WM_NCDESTROY}};
   EXPECT_EQ(order, want);
-  for (HWND x : {h, owned, c1, c2}) EXPECT_FALSE(IsWindow(x));
+  EXPECT_TRUE(siblingThere);
+  for (HWND x : {h, owned, c1, c2, c3}) EXPECT_FALSE(IsWindow(x));
   EXPECT_EQ(GetActiveWindow(), owner);  // activation went back to the owner
   EXPECT_FALSE(DestroyWindow(h));
   EXPECT_FALSE(DestroyWindow(GetDesktopWindow()));
+
+  // A focused child: its parent hears first, then it is hidden as
+  // ShowWindow hides it, and the focus goes to the parent.
+  HWND k = Child("RecTop", owner, 4);
+  SetFocus(k);
+  Log().clear();
+  ASSERT_TRUE(DestroyWindow(k));
+  std::vector<std::pair<HWND, UINT>> seen;
+  for (const auto& s : Log())
+    if (s.msg != WM_PAINT && s.msg != WM_NCPAINT && s.msg != WM_ERASEBKGND) seen.push_back({s.hwnd, s.msg});
+  want = {{owner, WM_PARENTNOTIFY}, {k, WM_SHOWWINDOW}, {k, WM_WINDOWPOSCHANGING}, {k, WM_WINDOWPOSCHANGED},
+          {k, WM_KILLFOCUS},        {owner, WM_SETFOCUS}, {k, WM_DESTROY},         {k, WM_NCDESTROY}};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(Log()[1].wParam, 0u);  // WM_SHOWWINDOW(FALSE)
+  EXPECT_TRUE(UnregisterClass("Sibling", kInst));
+}
+
+TEST_F(Windows, HidingOrDestroyingTheActiveWindowDeactivatesItBeforeTheFocusGoes) {
+  // What the window sees: the focus when it is deactivated, the flags of the hide.
+  static HWND focusAtInactive;
+  static UINT hideFlags;
+  struct P {
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      Log().push_back({h, m, w, l});
+      if (m == WM_ACTIVATE && w == WA_INACTIVE) focusAtInactive = GetFocus();
+      if (m == WM_WINDOWPOSCHANGING) hideFlags = reinterpret_cast<const WINDOWPOS*>(l)->flags;
+      return DefWindowProc(h, m, w, l);
+    }
+  };
+  ASSERT_TRUE(Register("Keeps", P::Proc));
+  Class16("RecTop");
+  const std::vector<UINT> skip = {WM_GETTEXT, WM_PARENTNOTIFY};
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+    HWND h = Top("Keeps", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND field = Child("RecTop", h, 1);
+    SetFocus(field);
+    Pump();
+    Log().clear();
+    focusAtInactive = 0;
+    if (destroy) DestroyWindow(h);
+    else ShowWindow(h, SW_HIDE);
+    // The only window: nothing else becomes active.
+    std::vector<UINT> want = {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, WM_ACTIVATE,
+                              WM_ACTIVATEAPP};
+    if (!destroy) want.insert(want.begin(), WM_SHOWWINDOW);
+    std::vector<UINT> got = Quiet(h, skip);
+    got.resize(std::min(got.size(), want.size()));
+    EXPECT_EQ(Names(got), Names(want));
+    std::vector<UINT> fieldWant = {WM_KILLFOCUS};
+    if (destroy) fieldWant.insert(fieldWant.end(), {WM_DESTROY, WM_NCDESTROY});
+    EXPECT_EQ(Names(Quiet(field, skip)), Names(fieldWant));
+    EXPECT_EQ(focusAtInactive, field);  // it can still save its focused control
+    EXPECT_FALSE(hideFlags & SWP_NOACTIVATE);
+    EXPECT_EQ(GetActiveWindow(), 0);
+    EXPECT_EQ(GetFocus(), 0);
+    if (!destroy) DestroyWindow(h);
+  }
+
+  // With another window to take over: it is activated and takes the focus.
+  HWND other = Top("RecTop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 10);
+  HWND h = Top("Keeps", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND field = Child("RecTop", h, 1);
+  SetFocus(field);
+  Pump();
+  Log().clear();
+  ShowWindow(h, SW_HIDE);
+  std::vector<std::pair<HWND, UINT>> seen;
+  for (const auto& s : Log())
+    if (s.msg == WM_NCACTIVATE || s.msg == WM_ACTIVATE || s.msg == WM_KILLFOCUS || s.msg == WM_SETFOCUS)
+      seen.push_back({s.hwnd, s.msg});
+  std::vector<std::pair<HWND, UINT>> want = {{h, WM_NCACTIVATE},     {h, WM_ACTIVATE},   {other, WM_NCACTIVATE},
+                                             {other, WM_ACTIVATE}, {field, WM_KILLFOCUS}, {other, WM_SETFOCUS}};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(focusAtInactive, field);
+  EXPECT_EQ(GetActiveWindow(), other);
+  DestroyWindow(h);
+  DestroyWindow(other);
+  EXPECT_TRUE(UnregisterClass("Keeps", kInst));
+}
+
+TEST_F(Windows, SizesAreHeldToTheTrackSizesAndNcCalcSizeCarriesTheMove) {
+  static WPARAM calcForm;
+  static NCCALCSIZE_PARAMS calc;
+  static WINDOWPOS calcPos;
+  struct P {
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      Log().push_back({h, m, w, l});
+      if (m == WM_GETMINMAXINFO) {
+        auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+        mmi->ptMinTrackSize = {160, 120};
+        mmi->ptMaxTrackSize = {300, 250};
+      }
+      if (m == WM_NCCALCSIZE) {
+        calcForm = w;
+        if (w) {
+          calc = *reinterpret_cast<const NCCALCSIZE_PARAMS*>(l);
+          calcPos = *calc.lppos;
+        }
+      }
+      return DefWindowProc(h, m, w, l);
+    }
+  };
+  ASSERT_TRUE(Register("Tracked", P::Proc));
+  HWND h = CreateWindow("Tracked", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150, 0, 0, kInst, nullptr);
+  EXPECT_EQ(calcForm, 0u);  // created: the RECT form
+  RECT before, client;
+  GetWindowRect(h, &before);
+  GetClientRect(h, &client);
+  struct Case {
+    int cx, cy, wantCx, wantCy;
+  } cases[] = {{50, 40, 160, 120}, {1000, 900, 300, 250}, {220, 180, 220, 180}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cx);
+    Log().clear();
+    MoveWindow(h, 20, 30, c.cx, c.cy, TRUE);
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, c.wantCx);
+    EXPECT_EQ(r.bottom - r.top, c.wantCy);
+    std::vector<UINT> got = Got(h);
+    EXPECT_NE(std::find(got.begin(), got.end(), WM_GETMINMAXINFO), got.end());
+  }
+  SetWindowPos(h, 0, 0, 0, 90, 90, SWP_NOMOVE | SWP_NOZORDER);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right - r.left, 160);
+  // A window that moves: the NCCALCSIZE_PARAMS form with the old rectangles.
+  MoveWindow(h, 40, 50, 250, 200, TRUE);
+  EXPECT_EQ(calcForm, 1u);
+  EXPECT_EQ(calc.rgrc[0].left, 40);
+  EXPECT_EQ(calc.rgrc[0].right, 290);
+  EXPECT_EQ(calc.rgrc[1].left, 20);  // the window before
+  EXPECT_EQ(calc.rgrc[1].right, 180);
+  EXPECT_EQ(calcPos.hwnd, h);
+  EXPECT_EQ(calcPos.cx, 250);
+  GetClientRect(h, &client);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  EXPECT_EQ(client.right, 250 - (frame.right - frame.left));
+  // Maximised: the NCCALCSIZE_PARAMS form too.
+  calcForm = 0;
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(calcForm, 1u);
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("Tracked", kInst));
 }
 
 TEST_F(Windows, ClassesAreFoundByInstanceThenGlobalAndKeepTheirWords) {
@@ -191,11 +353,7 @@ TEST_F(Windows, WindowPosChangingMayChangeTheMoveAndDefWindowProcReportsIt) {
       return DefWindowProc(h, m, w, l);
     }
   };
-  WNDCLASS wc{};
-  wc.lpfnWndProc = P::Proc;
-  wc.hInstance = kInst;
-  wc.lpszClassName = "HoldsWidth";
-  RegisterClass(&wc);
+  ASSERT_TRUE(Register("HoldsWidth", P::Proc));
   HWND h = CreateWindow("HoldsWidth", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, kInst, nullptr);
   Log().clear();
   MoveWindow(h, 10, 20, 300, 40, 1);
@@ -293,7 +451,8 @@ TEST_F(Windows, EnablingAndModalDisablingOfAnOwner) {
   EXPECT_EQ(EnableWindow(owner, 0), 0);  // it was enabled
   EXPECT_MSGS(Got(owner), WM_CANCELMODE, WM_ENABLE);
   EXPECT_FALSE(IsWindowEnabled(owner));
-  EXPECT_EQ(GetFocus(), 0);  // the focus in a disabled window goes
+  EXPECT_MSGS(Got(c));  // no WM_KILLFOCUS: a field's exit code does not run
+  EXPECT_EQ(GetFocus(), c);  // the focus stays on a child of a disabled window
   EXPECT_EQ(EnableWindow(owner, 0), 1);  // already disabled: nothing sent
   // A modal popup over the disabled owner: a click on the owner beeps and
   // brings the popup forward; nothing reaches the owner's client.
@@ -307,6 +466,12 @@ TEST_F(Windows, EnablingAndModalDisablingOfAnOwner) {
   for (const auto& s : Log()) EXPECT_FALSE(s.hwnd == owner && (s.msg == WM_LBUTTONDOWN || s.msg == WM_LBUTTONUP));
   EXPECT_EQ(EnableWindow(owner, 1), 1);
   EXPECT_TRUE(IsWindowEnabled(owner));
+  // The window that has the focus loses it when disabled.
+  SetFocus(c);
+  Log().clear();
+  EnableWindow(c, 0);
+  EXPECT_MSGS(Got(c), WM_CANCELMODE, WM_KILLFOCUS, WM_ENABLE);
+  EXPECT_EQ(GetFocus(), 0);
 }
 
 TEST_F(Windows, GeometryConvertsBetweenClientScreenAndWindows) {
@@ -446,4 +611,85 @@ TEST_F(Windows, OwnedPopupsStayAboveTheirOwnerAndHideWhileItIsAnIcon) {
   for (const auto& s : Log())
     if (s.hwnd == popup && s.msg == WM_SHOWWINDOW) reasons.push_back(s.lParam);
   EXPECT_EQ(reasons, (std::vector<LPARAM>{SW_PARENTCLOSING, SW_PARENTOPENING}));
+}
+
+namespace {
+
+// A window with a palette of its own, realized as Windows asks: in the
+// foreground when it is activated, in the background when another window
+// changed the system palette.
+HPALETTE g_palettes[2];
+UINT g_realized = 0;  // what WM_QUERYNEWPALETTE's realization answered
+LRESULT Colourful(HWND h, UINT m, WPARAM w, LPARAM l) {
+  Log().push_back({h, m, w, l});
+  if (m == WM_QUERYNEWPALETTE || (m == WM_PALETTECHANGED && static_cast<HWND>(w) != h)) {
+    HDC dc = GetDC(h);
+    HPALETTE old = SelectPalette(dc, g_palettes[GetWindowWord(h, 0)], m == WM_PALETTECHANGED);
+    UINT n = RealizePalette(dc);
+    SelectPalette(dc, old, TRUE);
+    ReleaseDC(h, dc);
+    if (m == WM_QUERYNEWPALETTE) g_realized = n;
+    return n != 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+HPALETTE Palette(BYTE red) {
+  std::vector<std::uint8_t> buf(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 3;
+  for (int i = 0; i < 3; ++i) lp->palPalEntry[i] = {red, static_cast<BYTE>(40 * i + 1), 77, 0};
+  return CreatePalette(lp);
+}
+
+}  // namespace
+
+TEST_F(Windows, ActivationAsksForItsPaletteAndEveryWindowHearsTheSystemPaletteChange) {
+  kvtest::FreshSession("[Display]\nBits=8\n");
+  gfx::ResetScreen();
+  gdi::ResetSystemPalette();
+  ASSERT_TRUE(Register("Colourful", Colourful, 2));
+  g_palettes[0] = Palette(11);
+  g_palettes[1] = Palette(222);
+  HWND a = Top("Colourful", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND b = Top("Colourful", WS_OVERLAPPEDWINDOW);
+  SetWindowWord(b, 0, 1);
+  ShowWindow(b, SW_SHOW);
+  Pump();
+  Log().clear();
+  SetActiveWindow(a);
+  // Brought up, asked for its colours, then activated.
+  EXPECT_MSGS(Got(a, {WM_PALETTECHANGED, WM_GETTEXT, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT}), WM_WINDOWPOSCHANGING,
+              WM_WINDOWPOSCHANGED, WM_QUERYNEWPALETTE, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS);
+  EXPECT_GT(g_realized, 0u);
+  // Both hear that a changed the system palette; b then fills free entries
+  // with its own colours, which both hear too; a has nothing to change.
+  std::vector<std::pair<HWND, WPARAM32>> changes;
+  for (const auto& s : Log())
+    if (s.msg == WM_PALETTECHANGED) changes.push_back({s.hwnd, s.wParam});
+  std::vector<std::pair<HWND, WPARAM32>> want = {{b, a}, {b, b}, {a, b}, {a, a}};
+  std::sort(changes.begin(), changes.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(changes, want);
+  // Realized again, a palette that changes nothing answers 0 and tells nobody.
+  Log().clear();
+  HDC dc = GetDC(a);
+  HPALETTE old = SelectPalette(dc, g_palettes[0], FALSE);
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  SelectPalette(dc, old, TRUE);
+  ReleaseDC(a, dc);
+  EXPECT_MSGS(Got(0));
+  DestroyWindow(a);
+  DestroyWindow(b);
+  // Without a palette screen, nobody is asked.
+  kvtest::FreshSession();
+  gfx::ResetScreen();
+  gdi::ResetSystemPalette();
+  a = Top("Colourful", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  auto got = Got(a);
+  EXPECT_EQ(std::count(got.begin(), got.end(), WM_QUERYNEWPALETTE), 0);
+  DestroyWindow(a);
+  for (HPALETTE p : g_palettes) DeleteObject(p);
+  EXPECT_TRUE(UnregisterClass("Colourful", kInst));
 }
