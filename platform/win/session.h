@@ -10,6 +10,8 @@
 //   [Windows]
 //   Directory=C:\WINDOWS   the Windows folder (WIN.INI, KV.INI)
 //   Version=3.95           what GetVersion answers (3.10 or 3.95)
+//   [Help]
+//   Viewer=program [words] the help viewer WinHelp starts (win/help.h)
 //
 // Without session.ini the session has drive C: on <root>/drive_c and the
 // Windows folder C:\WINDOWS. Folders of the drive map are created when the
