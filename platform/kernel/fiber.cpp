@@ -1,18 +1,22 @@
-// The task fibers: ucontext stacks switched at the queue's waits.
+// The task fibers: ucontext stacks switched at the queue's waits, and the
+// end of a task.
 //
 // Each spawned task has a stack of its own; the main stack is the fiber of
 // whatever task was current on it. A switch tells AddressSanitizer which
 // stack is entered (its fiber annotations), so the sanitised build follows
-// the switches. A fiber whose program returned is freed by the next fiber
-// that runs.
+// the switches. A fiber whose program returned, or whose task was ended, is
+// freed by the next fiber that runs.
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "user/queue.h"
+#include "win/msgbox.h"
 #include "win/scheduler.h"
 #include "win/task.h"
 
@@ -93,16 +97,36 @@ void SwitchTo(Fiber* to) {
   TaskSwitch(F().running->task);
 }
 
+// What goes with a task: its windows, timers, queue, then the task.
+void Finish(HTASK task) {
+  DestroyTaskWindows(task);
+  KillTaskTimers(task);
+  DropQueue(task);
+  TaskEnd(task);
+}
+
 void Entry() {
   Arrived();
   Fiber* me = F().running;
   me->main(me->arg);
-  DestroyTaskWindows(me->task);
-  KillTaskTimers(me->task);
-  DropQueue(me->task);
-  TaskEnd(me->task);
+  Finish(me->task);
   me->done = true;
   SwitchTo(&F().mainFiber);
+}
+
+Fiber* FiberOf(HTASK task) {
+  for (auto& s : F().spawned)
+    if (s->task == task && !s->done) return s.get();
+  return nullptr;
+}
+
+// The fault box of a task ended with UAE_BOX.
+void FaultBox(HTASK task) {
+  TASKENTRY te{};
+  te.dwSize = sizeof te;
+  TaskFindHandle(&te, task);
+  std::string text = std::string(te.szModule) + " caused a General Protection Fault.\n\nThe application will close.";
+  MessageBox(0, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
 }
 
 void IdleWaitNow() {
@@ -172,5 +196,22 @@ HTASK TaskSpawn(const char* moduleName, DWORD dataBytes, TaskMain main, void* ar
 }
 
 void SetIdleWait(IdleWait wait) { F().idle = wait; }
+
+void TerminateApp(HTASK h, WORD flags) {
+  HTASK task = h ? h : GetCurrentTask();
+  if (!IsTask(task)) return;
+  if (!(flags & NO_UAE_BOX)) FaultBox(task);
+  TASKENTRY first{};
+  first.dwSize = sizeof first;
+  if (TaskFirst(&first) && first.hTask == task) {  // the program itself
+    std::fflush(nullptr);
+    _exit(3);
+  }
+  Fiber* f = FiberOf(task);
+  Finish(task);
+  if (!f) return;  // it ran on its starter's stack, which goes on
+  f->done = true;
+  if (f == F().running) SwitchTo(&F().mainFiber);  // never comes back
+}
 
 }  // namespace win

@@ -16,6 +16,7 @@
 #include "gdi/surface.h"
 #include "user/winscroll.h"
 #include "win/controls.h"
+#include "win/task.h"
 
 using namespace win;
 using namespace usertest;
@@ -373,7 +374,7 @@ TEST_F(Scrolling, APagedThumbIsInProportionAndDraggedToWhatThePageLeaves) {
   UnregisterClass("PagedTop", kInst);
 }
 
-TEST_F(Scrolling, ScrollInfoOnAScrollBarControl) {
+TEST_F(Scrolling, ScrollInfoOnAScrollBarControlAndThroughUser32) {
   Class16("RecTop");
   HWND parent = CreateWindow("RecTop", "", WS_POPUP | WS_VSCROLL | WS_VISIBLE, 0, 0, 200, 200, 0, 0, kInst, nullptr);
   HWND ctl = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17, 150, parent, 0, kInst, nullptr);
@@ -388,4 +389,21 @@ TEST_F(Scrolling, ScrollInfoOnAScrollBarControl) {
   SetScrollInfo(ctl, SB_CTL, &si, TRUE);
   EXPECT_FALSE(EnableScrollBar(ctl, SB_CTL, ESB_DISABLE_BOTH));  // disabled already
   EXPECT_TRUE(IsWindowVisible(ctl));                             // a control is never hidden
+
+  // USER32's entries by name take the Win32 widths: 32-bit handles and ints.
+  HINSTANCE user32 = LoadLibrary("USER32");
+  ASSERT_GE(user32, 32);
+  auto set = reinterpret_cast<std::int32_t (*)(std::uint32_t, std::int32_t, const SCROLLINFO*, std::int32_t)>(
+      GetProcAddress(user32, "SetScrollInfo"));
+  auto read = reinterpret_cast<std::int32_t (*)(std::uint32_t, std::int32_t, SCROLLINFO*)>(
+      GetProcAddress(user32, "GetScrollInfo"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(read, nullptr);
+  si = Info(SIF_RANGE | SIF_PAGE | SIF_POS, 0, 999, 100, 950);
+  EXPECT_EQ(set(parent, SB_VERT, &si, 1), 900);
+  EXPECT_EQ(set(0x10000u | parent, SB_VERT, &si, 1), 0);  // no such window
+  SCROLLINFO back = Info(SIF_PAGE);
+  EXPECT_EQ(read(parent, SB_VERT, &back), 1);
+  EXPECT_EQ(back.nPage, 100u);
+  FreeLibrary(user32);
 }
