@@ -271,12 +271,14 @@ DWORD GetTickCount() {
 DWORD GetCurrentTime() { return GetTickCount(); }
 
 DWORD GetVersion() {
-  std::string v = session::Setting("Windows", "Version", "3.95");
-  unsigned major = 3, minor = 95;
+  std::string v = session::Setting("Windows", "Version", "3.10");
+  unsigned major = 3, minor = 10;
   std::sscanf(v.c_str(), "%u.%u", &major, &minor);
   WORD dos = major > 3 || minor >= 95 ? 0x0700 : 0x0616;
   return MAKELONG(static_cast<WORD>((major & 0xFF) | ((minor & 0xFF) << 8)), dos);
 }
+
+DWORD w32::GetVersion() { return 0xC0000004; }
 
 void SetFatalExitHook(FatalExitHook hook) { g_fatalHook = hook; }
 

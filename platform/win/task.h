@@ -190,9 +190,16 @@ int GetModuleUsage(HINSTANCE h);
 DWORD GetTickCount();
 DWORD GetCurrentTime();  // USER's name for the same milliseconds
 // Low word: Windows version (major in the low byte, minor in the high);
-// high word: DOS version. Answers 3.95 on DOS 7.0 unless the session's
-// [Windows] Version setting says otherwise ("3.10" for Windows 3.1).
+// high word: DOS version. Answers Windows 3.1 (3.10) on DOS 6.22 unless the
+// session's [Windows] Version setting names another ("3.95": Windows 95,
+// on DOS 7.0). This is what the 16-bit modules see.
 DWORD GetVersion();
+namespace w32 {
+// What the Win32 modules see: they are made for Windows 95 and NT, so the
+// answer is Windows 95's (4.00, bit 31 set: not NT) whatever the 16-bit
+// version of the session.
+DWORD GetVersion();
+}  // namespace w32
 // Shows the text on the standard error and ends the process with status 3.
 // A hook set by tests is called first (it must not return to the caller;
 // when it does, the process ends as usual).

@@ -181,10 +181,23 @@ TEST(Tasks, TerminatingTheProgramsTaskEndsTheProcess) {
       testing::ExitedWithCode(3), "");
 }
 
-TEST(Version, FollowsTheSessionSetting) {
-  DWORD v = GetVersion();
-  EXPECT_EQ(LOWORD(v) & 0xFF, 3);
-  EXPECT_EQ(LOWORD(v) >> 8, 95);
+TEST(Version, Windows31UnlessTheSessionSaysOtherwise) {
+  struct Case {
+    const char* ini;
+    WORD windows, dos;
+  } cases[] = {
+      {"", 0x0A03, 0x0616},                               // 3.10 on DOS 6.22
+      {"[Windows]\nVersion=3.95\n", 0x5F03, 0x0700},      // Windows 95 on DOS 7
+      {"[Windows]\nVersion=3.11\n", 0x0B03, 0x0616},
+  };
+  for (const Case& c : cases) {
+    kvtest::FreshSession(c.ini);
+    DWORD v = GetVersion();
+    EXPECT_EQ(LOWORD(v), c.windows) << c.ini;
+    EXPECT_EQ(HIWORD(v), c.dos) << c.ini;
+    EXPECT_EQ(w32::GetVersion(), 0xC0000004u) << c.ini;  // the Win32 side sees Windows 95 (4.00) in any session
+  }
+  kvtest::FreshSession();
 }
 
 TEST(FatalExit, PrintsTheTextAndEndsTheProcess) {
