@@ -148,14 +148,17 @@ void Reschedule(bool waiting) {
   Fiber* me = f.running;
   me->waiting = waiting;
   me->task = GetCurrentTask();
+  // The ring of fibers: the main one, then the spawned ones. Nothing here
+  // holds memory of its own: a task ended while it waits here (TerminateApp)
+  // never comes back to give it up.
+  auto ring = [&f](std::size_t k) { return k == 0 ? &f.mainFiber : f.spawned[k - 1].get(); };
   for (;;) {
-    // Round the ring of fibers, starting after the running one.
-    std::vector<Fiber*> ring{&f.mainFiber};
-    for (auto& s : f.spawned) ring.push_back(s.get());
+    // Round the ring, starting after the running fiber.
+    const std::size_t n = f.spawned.size() + 1;
     std::size_t at = 0;
-    while (ring[at] != me) ++at;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-      Fiber* next = ring[(at + i) % ring.size()];
+    while (ring(at) != me) ++at;
+    for (std::size_t i = 1; i < n; ++i) {
+      Fiber* next = ring((at + i) % n);
       if (Ready(next)) {
         SwitchTo(next);
         me->waiting = false;

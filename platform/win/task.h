@@ -50,7 +50,8 @@ constexpr WORD UAE_BOX = 0;     // the system's fault box is shown first
 constexpr WORD NO_UAE_BOX = 1;  // nothing is shown
 // Ends a task (0: the current one): its windows, timers, queue and data
 // segment go. A task of a fiber of its own (TaskSpawn) never runs again,
-// and when it is the one calling, the call does not return. The process's
+// and when it is the one calling, the call does not return; as on the
+// system, its code gives back nothing it held (its stack is dropped). The process's
 // first task is the program itself: ending it ends the process (status 3).
 // A task started by TaskStart, which runs on its starter's stack, ends and
 // the call returns to its code, the program's task current again.
