@@ -3,7 +3,9 @@
 // its text can never become a shell command. The program is named by a DOS
 // path, looked for as given (relative to the task's current folder), then
 // beside the calling program and in the Windows folder; a name ending in
-// ".EXE" also finds the Linux program without that extension.
+// ".EXE" also finds the Linux program without that extension. What follows
+// the program's name goes as it stands in the variable the platform reads
+// the new program's command tail from (win/task.h).
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,6 +49,17 @@ std::vector<std::string> Mots(const std::string& ligne) {
   }
   if (dans) mots.push_back(mot);
   return mots;
+}
+
+// What follows the first word of the line, its separating blank included.
+std::string Suite(const std::string& ligne) {
+  std::size_t i = ligne.find_first_not_of(" \t");
+  bool guillemets = false;
+  for (; i != std::string::npos && i < ligne.size(); ++i) {
+    if (ligne[i] == '"') guillemets = !guillemets;
+    else if (!guillemets && (ligne[i] == ' ' || ligne[i] == '\t')) return ligne.substr(i);
+  }
+  return {};
 }
 
 bool EstFichier(const std::string& linux) {
@@ -111,10 +124,13 @@ std::int16_t nXCH_Lance(const std::string& ligne, int mode, int* pid) {
   if (chemin.empty()) return XCH_LANCE_FICHIER;
   std::vector<std::string> args{chemin};
   for (std::size_t k = 1; k < mots.size(); ++k) args.push_back(win::AnsiToUtf8(mots[k]));
+  const std::string queue = std::string(win::kCommandTailVariable) + "=";
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 11) != "KV_SHOWCMD=") env.emplace_back(*e);
+    if (std::string_view(*e).substr(0, 11) != "KV_SHOWCMD=" && std::string_view(*e).substr(0, queue.size()) != queue)
+      env.emplace_back(*e);
   env.push_back("KV_SHOWCMD=" + std::to_string(mode));
+  env.push_back(queue + Suite(ligne));
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

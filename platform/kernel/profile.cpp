@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/fdio.h"
 #include "win/codepage.h"
 #include "win/dos.h"
 #include "win/session.h"
@@ -456,17 +457,6 @@ std::string Folder(const std::string& path) {
 }
 
 std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Replaces the file at `path` with `ini`, through a temporary file beside it.
 bool Save(const std::string& path, std::shared_ptr<const Ini> ini) {

@@ -64,5 +64,7 @@ SEL SelectorOf(const void* p);
 bool BlockOf(SEL sel, void** base, DWORD* size);
 // Number of live blocks (for leak checks in tests).
 DWORD GlobalBlockCount();
+// Selectors not in use, of the process's 8,191.
+DWORD FreeSelectorCount();
 
 }  // namespace win

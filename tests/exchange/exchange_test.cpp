@@ -423,7 +423,7 @@ TEST_F(Exchange, TheLibraryExportsItsEntriesUnderBothSpellings) {
 
 TEST_F(Exchange, ServerHandShakeAndEchoWithAnotherProcess) {
   Prog& a = P("EXCHANGE");
-  EXPECT_EQ(a.Cmd("SERVEUR/MAX,XCHPEER.EXE echo"), XCH_OK);
+  EXPECT_EQ(a.Cmd("SERVEUR/MAX,XCHPEER.EXE echo  \"deux mots\""), XCH_OK);
   EXPECT_EQ(Noms(), (Textes{"EXCHANGE", "XCHPEER"}));
   EXPECT_NE(ListeInstances()[1].pid, ListeInstances()[0].pid);
   EXPECT_EQ(a.Cmd("ENVOI,XCHPEER,SUJET,un,deux"), XCH_OK);
@@ -432,6 +432,9 @@ TEST_F(Exchange, ServerHandShakeAndEchoWithAnotherProcess) {
   EXPECT_STREQ(a.vDonnees, "ECHO:un,deux");
   EXPECT_EQ(a.Cmd("RECUP,XCHPEER,*,10"), XCH_OK);
   EXPECT_STREQ(a.vDonnees, "3");  // started maximised
+  EXPECT_EQ(a.Cmd("ENVOI,XCHPEER,QUEUE,"), XCH_OK);
+  EXPECT_EQ(a.Cmd("RECUP,XCHPEER,QUEUE,10"), XCH_OK);
+  EXPECT_STREQ(a.vDonnees, " echo  \"deux mots\"");  // its line as given, blanks and quotes kept
   EXPECT_EQ(a.Cmd("ENVOI,XCHPEER,FIN,"), XCH_OK);
   // It TERMs and ends.
   for (int k = 0; k < 500 && Noms().size() > 1; ++k) usleep(10000);
