@@ -31,6 +31,30 @@ TEST(GdiDraw, LinesLeaveOutTheirLastPoint) {
   EXPECT_EQ(d.Text(), Picture({".#######", ".......#", ".......#", "........"}));
 }
 
+TEST(GdiDraw, LineTiesGoUpOrLeftWhicheverWayTheLineIsDrawn) {
+  struct Case {
+    POINT a, b;
+    std::string want;  // both ends drawn
+  } cases[] = {
+      {{0, 0}, {4, 1}, Picture({"###..", "...##"})},          // x-major: the tie at x = 2 goes up
+      {{0, 1}, {4, 0}, Picture({"..###", "##..."})},          // and rising
+      {{0, 0}, {1, 4}, Picture({"#.", "#.", "#.", ".#", ".#"})},  // y-major: the tie at y = 2 goes left
+      {{1, 0}, {0, 4}, Picture({".#", ".#", "#.", "#.", "#."})},
+      {{0, 0}, {6, 2}, Picture({"##.....", "..###..", ".....##"})},  // ties at x = 1.5 and 4.5 fall on no pixel
+  };
+  for (const Case& k : cases) {
+    for (bool backwards : {false, true}) {
+      POINT from = backwards ? k.b : k.a, to = backwards ? k.a : k.b;
+      Canvas c(std::max(k.a.x, k.b.x) + 1, std::max(k.a.y, k.b.y) + 1);
+      MoveTo(c.dc, from.x, from.y);
+      LineTo(c.dc, to.x, to.y);
+      SetPixel(c.dc, to.x, to.y, 0);
+      EXPECT_EQ(c.Text(), k.want) << k.a.x << "," << k.a.y << " to " << k.b.x << "," << k.b.y << " backwards "
+                                  << backwards;
+    }
+  }
+}
+
 TEST(GdiDraw, RectangleOutlineInteriorAndNullPen) {
   Canvas c(7, 6);
   SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
