@@ -196,7 +196,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   DC* dc = Drawing(hdc);
-  if (!dc) return FALSE;
+  // An operation that reads a source has none here: nothing is drawn.
+  if (!dc || gdi::UsesSource(static_cast<std::uint8_t>(rop >> 16))) return FALSE;
   return Patterned(hdc, Region(gdi::ToDeviceRect(*dc, x, y, x + width, y + height)), dc->s.brush, rop);
 }
 

@@ -55,6 +55,16 @@ TEST(GdiDraw, LineTiesGoUpOrLeftWhicheverWayTheLineIsDrawn) {
   }
 }
 
+TEST(GdiDraw, PatBltWithAnOperationOfTheSourceDrawsNothing) {
+  Canvas c(4, 2);
+  for (DWORD rop : {SRCCOPY, NOTSRCCOPY, SRCPAINT, SRCINVERT, MERGECOPY}) {
+    EXPECT_FALSE(PatBlt(c.dc, 0, 0, 4, 2, rop)) << std::hex << rop;
+  }
+  EXPECT_EQ(c.Text(), Picture({"....", "...."}));
+  EXPECT_TRUE(PatBlt(c.dc, 0, 0, 2, 2, DSTINVERT));
+  EXPECT_EQ(c.Text(), Picture({"##..", "##.."}));
+}
+
 TEST(GdiDraw, RectangleOutlineInteriorAndNullPen) {
   Canvas c(7, 6);
   SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
