@@ -323,12 +323,16 @@ void FillAndFrame(DC& dc, const Region& inside, const Region& ring, const Rect32
 
 void DoRectangle(DC& dc, const Rect32& box) {
   PenInk pen = PenInfo(dc);
+  // A one-pixel pen's path is a closed line through l..r-1 and t..b-1: a
+  // box of one pixel, or of none, draws nothing.
+  if (!pen.none && pen.width == 1 && (box.Empty() || (box.right - box.left == 1 && box.bottom - box.top == 1))) return;
   Region ring, inside;
   Shape(dc, box, [](const Rect32& b, std::int32_t) { return Region(b); }, &ring, &inside);
   if (!pen.none && Styled(pen)) {
     PaintDevice(dc, inside, BrushInk(dc, dc.s.brush), Rop2Code(dc.s.rop2));
-    Point32 path[4] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
-                       {box.left, box.bottom - 1}};
+    // The style runs from the top-right corner, counter-clockwise.
+    Point32 path[4] = {{box.right - 1, box.top}, {box.left, box.top}, {box.left, box.bottom - 1},
+                       {box.right - 1, box.bottom - 1}};
     PenPath(dc, pen, path, 4, true);
     return;
   }

@@ -65,6 +65,43 @@ TEST(GdiDraw, PatBltWithAnOperationOfTheSourceDrawsNothing) {
   EXPECT_EQ(c.Text(), Picture({"##..", "##.."}));
 }
 
+TEST(GdiDraw, StyledRectanglesRunFromTheTopRightCounterClockwise) {
+  Canvas c(10, 7);
+  HPEN dot = CreatePen(PS_DOT, 1, 0);  // three on, three off
+  SelectObject(c.dc, dot);
+  SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+  Rectangle(c.dc, 1, 1, 9, 6);
+  EXPECT_EQ(c.Text(), Picture({"..........", ".##...###.", ".#........", "........#.", "........#.", "..###...#.",
+                               ".........."}));
+  SelectObject(c.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(dot);
+}
+
+TEST(GdiDraw, BoxesOfOnePixelOrNoneDrawNothing) {
+  struct Case {
+    int style;
+    RECT box;
+    std::string want;
+  } cases[] = {
+      {PS_SOLID, {1, 1, 2, 2}, Picture({"....", "....", "....", "...."})},
+      {PS_DOT, {1, 1, 2, 2}, Picture({"....", "....", "....", "...."})},
+      {PS_DOT, {2, 0, 2, 4}, Picture({"....", "....", "....", "...."})},  // no width: nothing beside it either
+      {PS_DASH, {0, 2, 4, 2}, Picture({"....", "....", "....", "...."})},
+      {PS_SOLID, {1, 0, 2, 4}, Picture({".#..", ".#..", ".#..", ".#.."})},  // one pixel wide: a line
+  };
+  for (const Case& k : cases) {
+    Canvas c(4, 4);
+    HPEN pen = CreatePen(k.style, 1, 0);
+    SelectObject(c.dc, pen);
+    SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(c.dc, k.box.left, k.box.top, k.box.right, k.box.bottom);
+    EXPECT_EQ(c.Text(), k.want) << k.style << " " << k.box.left << "," << k.box.top << "," << k.box.right << ","
+                                << k.box.bottom;
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+}
+
 TEST(GdiDraw, RectangleOutlineInteriorAndNullPen) {
   Canvas c(7, 6);
   SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
