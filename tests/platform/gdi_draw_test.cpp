@@ -102,6 +102,32 @@ TEST(GdiDraw, BoxesOfOnePixelOrNoneDrawNothing) {
   }
 }
 
+TEST(GdiDraw, HatchesLieWhereTheDisplayDriversPutThem) {
+  struct Case {
+    int hatch;
+    std::string want;
+  } cases[] = {
+      {HS_HORIZONTAL, Picture({"........", "........", "........", "########", "........", "........", "........",
+                               "........"})},
+      {HS_VERTICAL, Picture({"....#...", "....#...", "....#...", "....#...", "....#...", "....#...", "....#...",
+                             "....#..."})},
+      {HS_CROSS, Picture({"....#...", "....#...", "....#...", "########", "....#...", "....#...", "....#...",
+                          "....#..."})},
+      {HS_FDIAGONAL, Picture({"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.",
+                              ".......#"})},
+      {HS_BDIAGONAL, Picture({".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......",
+                              "#......."})},
+  };
+  for (const Case& k : cases) {
+    Canvas c(8, 8);
+    HBRUSH brush = CreateHatchBrush(k.hatch, 0);
+    RECT all{0, 0, 8, 8};
+    FillRect(c.dc, &all, brush);
+    EXPECT_EQ(c.Text(), k.want) << k.hatch;
+    DeleteObject(brush);
+  }
+}
+
 TEST(GdiDraw, RectangleOutlineInteriorAndNullPen) {
   Canvas c(7, 6);
   SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
