@@ -1,0 +1,311 @@
+// Putting pixels on a raster surface: the fast paths (see raster_paint.h).
+//
+// Each gives exactly the general path's pixels, by rows instead of pixels:
+// a code whose result does not depend on the destination fills through
+// pixman; a 1:1 copy without conversion is pixman's blit; every other code
+// runs on whole words through its `WordOp` (one per pattern cell for a
+// pattern), then through the device's colours on surfaces below 24 bits.
+// Stretches read the source through tables of columns made once per call.
+// A transfer within one surface takes its rows in the order that reads
+// every source row before it is written, as memmove does.
+#include <pixman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "gdi/raster_paint.h"
+#include "win/dc.h"
+
+namespace win::gdi {
+namespace {
+
+using gfx::Rect32;
+using gfx::Region;
+
+bool IsCopy(const WordOp& op) { return op.x0 == 0 && op.m0 == 0 && op.x1 == 0 && op.m1 == 0xFFFFFF; }
+
+// The pixels of a row mapped to the colours the device shows.
+void ToDevice(std::uint32_t* d, std::int32_t n, DeviceColour& device) {
+  if (device.depth >= 24) return;
+  for (std::int32_t i = 0; i < n; ++i) d[i] = device(d[i]);
+}
+
+void FillRect(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
+  const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
+  if (pixman_fill(s.pixels.data(), s.width, 32, r.left, r.top, w, h, v)) return;
+  for (std::int32_t y = r.top; y < r.bottom; ++y) std::fill_n(s.Row(y) + r.left, w, v);
+}
+
+// The rows of `area` band by band, downwards or upwards: visit(y, first,
+// last) with the rectangles [first, last) of the row's band.
+template <typename Visit>
+void ForRows(const Region& area, bool upwards, Visit visit) {
+  const std::vector<Rect32>& rects = area.Rects();
+  const std::size_t n = rects.size();
+  if (!upwards) {
+    for (std::size_t i = 0, j = 0; i < n; i = j) {
+      while (j < n && rects[j].top == rects[i].top) ++j;
+      for (std::int32_t y = rects[i].top; y < rects[i].bottom; ++y) visit(y, rects.data() + i, rects.data() + j);
+    }
+    return;
+  }
+  for (std::size_t j = n, i = n; j > 0; j = i) {
+    while (i > 0 && rects[i - 1].top == rects[j - 1].top) --i;
+    for (std::int32_t y = rects[i].bottom - 1; y >= rects[i].top; --y) visit(y, rects.data() + i, rects.data() + j);
+  }
+}
+
+// d[i] = op(s[i], d[i]); `s` never overlaps `d`.
+void CombineRow(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, const WordOp& op) {
+  if (IsCopy(op)) {
+    std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof *d);
+    return;
+  }
+  for (std::int32_t i = 0; i < n; ++i) d[i] = op.Apply(s[i], d[i]);
+}
+
+// The same with the operations of a pattern row's 8 cells, the first at `phase`.
+void CombinePatternRow(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, const WordOp* cells, int phase) {
+  for (std::int32_t i = 0; i < n; ++i) d[i] = cells[(phase + i) & 7].Apply(s[i], d[i]);
+}
+
+// What a source pixel reads as on the destination.
+struct SourceColours {
+  bool srcMono;
+  bool dstMono;
+  std::uint32_t text;
+  std::uint32_t back;
+  std::uint32_t bk;
+  DeviceColour colour;
+
+  bool Identity() const { return srcMono == dstMono && colour.depth >= 24; }
+  std::uint32_t operator()(std::uint32_t p) {
+    if (srcMono && !dstMono) return p ? back : text;
+    if (!srcMono && dstMono) return p == bk ? 0xFFFFFF : 0;
+    return colour(p);
+  }
+};
+
+SourceColours ColoursOf(const gfx::Surface& s, const Transfer& t) {
+  return {t.src.surface->bitsPixel == 1, s.bitsPixel == 1, t.text, t.back, t.src.bkColor, DeviceColour{s.bitsPixel}};
+}
+
+// The pattern's operations, cell by cell.
+std::array<WordOp, 64> CellOps(const Ink& ink, std::uint8_t code) {
+  std::array<WordOp, 64> ops{};
+  for (std::size_t c = 0; c < 64; ++c) ops[c] = WordOpOf(code, ink.pattern[c]);
+  return ops;
+}
+
+// One row's spans [first, last) at y combined with the source row `src`
+// (src[i] for destination x = x0 + i) through the transfer's operation.
+struct RowWriter {
+  gfx::Surface& s;
+  const Transfer& t;
+  WordOp op;
+  std::array<WordOp, 64> cells;
+  DeviceColour device;
+
+  void Write(std::int32_t y, const Rect32* first, const Rect32* last, const std::uint32_t* src, std::int32_t x0) {
+    for (const Rect32* r = first; r != last; ++r) {
+      std::uint32_t* d = s.Row(y) + r->left;
+      const std::uint32_t* sp = src + (r->left - x0);
+      const std::int32_t n = r->right - r->left;
+      if (t.ink.solid) {
+        CombineRow(d, sp, n, op);
+      } else {
+        CombinePatternRow(d, sp, n, cells.data() + ((y - t.ink.oy) & 7) * 8, (r->left - t.ink.ox) & 7);
+      }
+      ToDevice(d, n, device);
+    }
+  }
+};
+
+RowWriter WriterOf(gfx::Surface& s, const Transfer& t) {
+  return {s, t, WordOpOf(t.code, t.ink.color), t.ink.solid ? std::array<WordOp, 64>{} : CellOps(t.ink, t.code),
+          DeviceColour{s.bitsPixel}};
+}
+
+// A transfer whose source and destination are the same size, unmirrored,
+// the source wholly on its surface.
+void OneToOne(gfx::Surface& s, const Region& area, const Transfer& t) {
+  const gfx::Surface& ss = *t.src.surface;
+  const std::int32_t dx = t.src.rect.left - t.dst.left, dy = t.src.rect.top - t.dst.top;
+  SourceColours conv = ColoursOf(s, t);
+  RowWriter writer = WriterOf(s, t);
+  const Rect32 b = area.Bounds();
+  const bool hazard = &ss == &s && !gfx::Intersect(b, {b.left + dx, b.top + dy, b.right + dx, b.bottom + dy}).Empty();
+  if (t.ink.solid && IsCopy(writer.op) && conv.Identity() && !hazard) {
+    auto* from = const_cast<std::uint32_t*>(ss.pixels.data());  // pixman reads it only
+    for (const Rect32& r : area.Rects()) {
+      const std::int32_t w = r.right - r.left;
+      if (pixman_blt(from, s.pixels.data(), ss.width, s.width, 32, 32, r.left + dx, r.top + dy, r.left, r.top, w,
+                     r.bottom - r.top)) {
+        continue;
+      }
+      for (std::int32_t y = r.top; y < r.bottom; ++y) std::memcpy(s.Row(y) + r.left, ss.Row(y + dy) + r.left + dx, w * 4u);
+    }
+    return;
+  }
+  // A row is read first (converted, or about to be overwritten in place)
+  // when it must be; rows run upwards when the source lies above.
+  const bool stage = !conv.Identity() || (hazard && dy == 0);
+  std::vector<std::uint32_t> row;
+  ForRows(area, hazard && dy < 0, [&](std::int32_t y, const Rect32* first, const Rect32* last) {
+    const std::int32_t x0 = first->left, x1 = (last - 1)->right;
+    const std::uint32_t* src = ss.Row(y + dy) + x0 + dx;
+    if (stage) {
+      row.resize(static_cast<std::size_t>(x1 - x0));
+      for (std::int32_t i = 0; i < x1 - x0; ++i) row[static_cast<std::size_t>(i)] = conv(src[i]);
+      src = row.data();
+    }
+    writer.Write(y, first, last, src, x0);
+  });
+}
+
+// A stretched or mirrored transfer from another surface: each destination
+// pixel reads the source pixel its offset scales to, or combines the block
+// up to the next one's as the stretch mode says when shrinking.
+void Stretched(gfx::Surface& s, const Region& area, const Transfer& t) {
+  const gfx::Surface& ss = *t.src.surface;
+  const Rect32& d = t.dst;
+  const Rect32& sr = t.src.rect;
+  const std::int64_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+  const std::int64_t dw = d.right - d.left, dh = d.bottom - d.top;
+  const int mode = t.stretchMode;
+  const bool combine = (mode == BLACKONWHITE || mode == WHITEONBLACK || mode == HALFTONE) && (sw > dw || sh > dh);
+  const int depth = s.bitsPixel;
+  SourceColours conv = ColoursOf(s, t);
+  RowWriter writer = WriterOf(s, t);
+  const auto column = [&](std::int32_t sx) { return std::clamp(sr.left + sx, 0, ss.width - 1); };
+  const auto line = [&](std::int32_t sy) { return std::clamp(sr.top + sy, 0, ss.height - 1); };
+  // Over the area's columns: each one's first source offset and the end of its block.
+  const Rect32 b = area.Bounds();
+  std::vector<std::int32_t> from(static_cast<std::size_t>(b.right - b.left)), to(from.size());
+  for (std::int32_t x = b.left; x < b.right; ++x) {
+    const std::int64_t u = t.mirrorX ? dw - 1 - (x - d.left) : x - d.left;
+    const auto i = static_cast<std::size_t>(x - b.left);
+    from[i] = static_cast<std::int32_t>(u * sw / dw);
+    to[i] = std::max(from[i] + 1, static_cast<std::int32_t>((u + 1) * sw / dw));
+    if (!combine) from[i] = column(from[i]);
+  }
+  std::vector<std::uint32_t> row(from.size());
+  ForRows(area, false, [&](std::int32_t y, const Rect32* first, const Rect32* last) {
+    const std::int64_t v = t.mirrorY ? dh - 1 - (y - d.top) : y - d.top;
+    const auto y0 = static_cast<std::int32_t>(v * sh / dh);
+    const std::int32_t y1 = std::max(y0 + 1, static_cast<std::int32_t>((v + 1) * sh / dh));
+    const std::uint32_t* srow = ss.Row(line(y0));
+    for (const Rect32* r = first; r != last; ++r) {
+      for (std::int32_t x = r->left; x < r->right; ++x) {
+        const auto i = static_cast<std::size_t>(x - b.left);
+        if (!combine) {
+          row[i] = conv(srow[from[i]]);
+          continue;
+        }
+        std::uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFF : 0;
+        std::uint32_t red = 0, green = 0, blue = 0, n = 0;
+        for (std::int32_t sy = y0; sy < y1; ++sy) {
+          const std::uint32_t* p = ss.Row(line(sy));
+          for (std::int32_t sx = from[i]; sx < to[i]; ++sx) {
+            const std::uint32_t q = conv(p[column(sx)]);
+            acc = mode == BLACKONWHITE ? (acc & q) : (acc | q);
+            red += (q >> 16) & 0xFF;
+            green += (q >> 8) & 0xFF;
+            blue += q & 0xFF;
+            ++n;
+          }
+        }
+        row[i] = mode == HALFTONE ? NearestPixel(depth, ((red / n) << 16) | ((green / n) << 8) | (blue / n)) : acc;
+      }
+    }
+    writer.Write(y, first, last, row.data(), b.left);
+  });
+}
+
+}  // namespace
+
+bool FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t code) {
+  DeviceColour device{s.bitsPixel};
+  if (ink.solid) {
+    const WordOp op = WordOpOf(code, ink.color);
+    if (op.x0 == 0) {
+      const std::uint32_t v = device(op.m0);
+      for (const Rect32& r : area.Rects()) FillRect(s, r, v);
+      return true;
+    }
+    for (const Rect32& r : area.Rects()) {
+      for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        std::uint32_t* d = s.Row(y) + r.left;
+        const std::int32_t n = r.right - r.left;
+        for (std::int32_t i = 0; i < n; ++i) d[i] = (d[i] & op.x0) ^ op.m0;
+        ToDevice(d, n, device);
+      }
+    }
+    return true;
+  }
+  const std::array<WordOp, 64> ops = CellOps(ink, code);
+  bool fills = !ink.anySkip;
+  std::array<std::uint32_t, 64> fill{};
+  for (std::size_t c = 0; c < 64; ++c) {
+    fills = fills && ops[c].x0 == 0;
+    fill[c] = device(ops[c].m0);
+  }
+  for (const Rect32& r : area.Rects()) {
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+      std::uint32_t* row = s.Row(y);
+      const std::size_t base = static_cast<std::size_t>(((y - ink.oy) & 7) * 8);
+      for (std::int32_t x = r.left; x < r.right; ++x) {
+        const std::size_t c = base + static_cast<std::size_t>((x - ink.ox) & 7);
+        if (fills) {
+          row[x] = fill[c];
+        } else if (!ink.skip[c]) {
+          row[x] = device((row[x] & ops[c].x0) ^ ops[c].m0);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool FastTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
+  const gfx::Surface& ss = *t.src.surface;
+  const Rect32& sr = t.src.rect;
+  if (ss.width <= 0 || ss.height <= 0) return false;
+  const bool sameSize = sr.right - sr.left == t.dst.right - t.dst.left && sr.bottom - sr.top == t.dst.bottom - t.dst.top;
+  const bool onSource = sr.left >= 0 && sr.top >= 0 && sr.right <= ss.width && sr.bottom <= ss.height;
+  if (sameSize && !t.mirrorX && !t.mirrorY && onSource) {
+    OneToOne(s, area, t);
+    return true;
+  }
+  if (&ss == &s) return false;  // the general path copies the source first
+  Stretched(s, area, t);
+  return true;
+}
+
+void PaintMask(gfx::Surface& s, const Region& clip, std::int32_t x, std::int32_t y, const std::uint8_t* mask,
+               std::int32_t w, std::int32_t h, std::int32_t pitch, std::uint32_t pixel) {
+  DeviceColour device{s.bitsPixel};
+  const std::uint32_t v = device(pixel);
+  const Rect32 box = gfx::Intersect({x, y, x + w, y + h}, {0, 0, s.width, s.height});
+  const bool filled = pitch == 0 && std::all_of(mask, mask + w, [](std::uint8_t m) { return m != 0; });
+  for (const Rect32& r : clip.Rects()) {
+    if (r.top >= box.bottom) break;
+    const Rect32 part = gfx::Intersect(r, box);
+    if (part.Empty()) continue;
+    s.Touch(part);
+    if (filled) {
+      FillRect(s, part, v);
+      continue;
+    }
+    for (std::int32_t row = part.top; row < part.bottom; ++row) {
+      const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(row - y) * pitch + (part.left - x);
+      std::uint32_t* d = s.Row(row) + part.left;
+      for (std::int32_t i = 0; i < part.right - part.left; ++i) {
+        if (m[i]) d[i] = v;
+      }
+    }
+  }
+}
+
+}  // namespace win::gdi
