@@ -224,7 +224,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
 namespace gdi {
 
 BOOL StretchSurface(DC& d, Point32 da, Point32 db, const gfx::Surface& src, Point32 sa, Point32 sb,
-                    std::uint32_t bkPixel, DWORD rop) {
+                    std::uint32_t bkPixel, DWORD rop, const std::uint8_t* drawn) {
   if (!d.procs->blit) return FALSE;
   // A negative extent covers the pixels from its start back: (x + width, x].
   auto back = [](Point32& a, Point32& b) {
@@ -254,7 +254,7 @@ BOOL StretchSurface(DC& d, Point32 da, Point32 db, const gfx::Surface& src, Poin
   }
   if (flipX) std::swap(dr.left, dr.right);
   if (flipY) std::swap(dr.top, dr.bottom);
-  d.procs->blit(d, dr, BlitSource{&src, sr, bkPixel}, rop);
+  d.procs->blit(d, dr, BlitSource{&src, sr, bkPixel, drawn}, rop);
   return TRUE;
 }
 

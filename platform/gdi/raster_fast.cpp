@@ -271,7 +271,7 @@ bool FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t
 bool FastTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
   const gfx::Surface& ss = *t.src.surface;
   const Rect32& sr = t.src.rect;
-  if (ss.width <= 0 || ss.height <= 0) return false;
+  if (t.src.drawn || ss.width <= 0 || ss.height <= 0) return false;
   const bool sameSize = sr.right - sr.left == t.dst.right - t.dst.left && sr.bottom - sr.top == t.dst.bottom - t.dst.top;
   const bool onSource = sr.left >= 0 && sr.top >= 0 && sr.right <= ss.width && sr.bottom <= ss.height;
   if (sameSize && !t.mirrorX && !t.mirrorY && onSource) {

@@ -43,6 +43,7 @@ void GeneralTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
   const Rect32& d = t.dst;
   std::int32_t sw = t.src.rect.right - t.src.rect.left, sh = t.src.rect.bottom - t.src.rect.top;
   std::vector<std::uint32_t> buf(static_cast<std::size_t>(sw) * sh);
+  std::vector<std::uint8_t> drawn(t.src.drawn ? buf.size() : 0);
   int depth = s.bitsPixel;
   bool srcMono = ss.bitsPixel == 1, dstMono = depth == 1;
   DeviceColour srcColour{depth};
@@ -59,16 +60,22 @@ void GeneralTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
         p = srcColour(p);
       }
       buf[static_cast<std::size_t>(y) * sw + x] = p;
+      if (t.src.drawn && ss.width > 0 && ss.height > 0) {
+        drawn[static_cast<std::size_t>(y) * sw + x] = t.src.drawn[static_cast<std::size_t>(sy) * ss.width + sx];
+      }
     }
   }
   std::int32_t dw = d.right - d.left, dh = d.bottom - d.top;
   int mode = t.stretchMode;
   bool combine = (mode == BLACKONWHITE || mode == WHITEONBLACK || mode == HALFTONE) && (sw > dw || sh > dh);
-  // The source pixel of destination pixel (u, v); shrinking combines the
-  // block up to the next one's as the stretch mode says.
-  auto sample = [&](std::int32_t u, std::int32_t v) {
-    std::int32_t x0 = static_cast<std::int32_t>(static_cast<std::int64_t>(u) * sw / dw);
-    std::int32_t y0 = static_cast<std::int32_t>(static_cast<std::int64_t>(v) * sh / dh);
+  // The first source pixel of destination pixel (u, v); shrinking combines
+  // the block up to the next one's as the stretch mode says.
+  auto origin = [&](std::int32_t u, std::int32_t v) {
+    return Point32{static_cast<std::int32_t>(static_cast<std::int64_t>(u) * sw / dw),
+                   static_cast<std::int32_t>(static_cast<std::int64_t>(v) * sh / dh)};
+  };
+  auto sample = [&](std::int32_t u, std::int32_t v, Point32 o) {
+    const std::int32_t x0 = o.x, y0 = o.y;
     if (!combine) return buf[static_cast<std::size_t>(y0) * sw + x0];
     std::int32_t x1 = std::max(x0 + 1, static_cast<std::int32_t>(static_cast<std::int64_t>(u + 1) * sw / dw));
     std::int32_t y1 = std::max(y0 + 1, static_cast<std::int32_t>(static_cast<std::int64_t>(v + 1) * sh / dh));
@@ -96,9 +103,11 @@ void GeneralTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
       for (std::int32_t x = r.left; x < r.right; ++x) {
         std::int32_t u = x - d.left;
         if (t.mirrorX) u = dw - 1 - u;
+        const Point32 o = origin(u, v);
+        if (!drawn.empty() && !drawn[static_cast<std::size_t>(o.y) * sw + o.x]) continue;
         std::uint32_t p = t.ink.color;
         if (!t.ink.solid) p = t.ink.pattern[t.ink.Cell(x, y)];
-        row[x] = device(Rop3(t.code, p, sample(u, v), row[x]));
+        row[x] = device(Rop3(t.code, p, sample(u, v, o), row[x]));
       }
     }
   }
