@@ -37,21 +37,31 @@ void GeneralPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint
 }
 
 // The source is copied first, converted to the destination's colours: it
-// may be the destination itself.
+// may be the destination itself. Only the pixels the rectangle reaches on
+// its surface are copied: offsets beyond the edges read the edge pixels
+// (a surface without pixels reads as 0).
 void GeneralTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
   const gfx::Surface& ss = *t.src.surface;
   const Rect32& d = t.dst;
-  std::int32_t sw = t.src.rect.right - t.src.rect.left, sh = t.src.rect.bottom - t.src.rect.top;
-  std::vector<std::uint32_t> buf(static_cast<std::size_t>(sw) * sh);
+  const Rect32& sr = t.src.rect;
+  const std::int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+  const bool empty = ss.width <= 0 || ss.height <= 0;
+  const auto clampX = [&](std::int32_t x) { return empty ? 0 : std::clamp(x, 0, ss.width - 1); };
+  const auto clampY = [&](std::int32_t y) { return empty ? 0 : std::clamp(y, 0, ss.height - 1); };
+  const Rect32 on{clampX(sr.left), clampY(sr.top), clampX(sr.right - 1) + 1, clampY(sr.bottom - 1) + 1};
+  const std::int32_t bw = on.right - on.left;
+  // The copy's index of the pixel at offset (x, y) in the rectangle.
+  const auto at = [&](std::int32_t x, std::int32_t y) {
+    return static_cast<std::size_t>(clampY(sr.top + y) - on.top) * bw + (clampX(sr.left + x) - on.left);
+  };
+  std::vector<std::uint32_t> buf(static_cast<std::size_t>(bw) * (on.bottom - on.top));
   std::vector<std::uint8_t> drawn(t.src.drawn ? buf.size() : 0);
   int depth = s.bitsPixel;
   bool srcMono = ss.bitsPixel == 1, dstMono = depth == 1;
   DeviceColour srcColour{depth};
-  for (std::int32_t y = 0; y < sh; ++y) {
-    std::int32_t sy = std::clamp(t.src.rect.top + y, 0, ss.height - 1);
-    for (std::int32_t x = 0; x < sw; ++x) {
-      std::int32_t sx = std::clamp(t.src.rect.left + x, 0, ss.width - 1);
-      std::uint32_t p = ss.width > 0 && ss.height > 0 ? ss.Row(sy)[sx] : 0;
+  for (std::int32_t y = on.top; y < on.bottom; ++y) {
+    for (std::int32_t x = on.left; x < on.right; ++x) {
+      std::uint32_t p = empty ? 0 : ss.Row(y)[x];
       if (srcMono && !dstMono) {
         p = p ? t.back : t.text;
       } else if (!srcMono && dstMono) {
@@ -59,10 +69,9 @@ void GeneralTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
       } else {
         p = srcColour(p);
       }
-      buf[static_cast<std::size_t>(y) * sw + x] = p;
-      if (t.src.drawn && ss.width > 0 && ss.height > 0) {
-        drawn[static_cast<std::size_t>(y) * sw + x] = t.src.drawn[static_cast<std::size_t>(sy) * ss.width + sx];
-      }
+      const std::size_t i = static_cast<std::size_t>(y - on.top) * bw + (x - on.left);
+      buf[i] = p;
+      if (!drawn.empty() && !empty) drawn[i] = t.src.drawn[static_cast<std::size_t>(y) * ss.width + x];
     }
   }
   std::int32_t dw = d.right - d.left, dh = d.bottom - d.top;
@@ -76,14 +85,14 @@ void GeneralTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
   };
   auto sample = [&](std::int32_t u, std::int32_t v, Point32 o) {
     const std::int32_t x0 = o.x, y0 = o.y;
-    if (!combine) return buf[static_cast<std::size_t>(y0) * sw + x0];
+    if (!combine) return buf[at(x0, y0)];
     std::int32_t x1 = std::max(x0 + 1, static_cast<std::int32_t>(static_cast<std::int64_t>(u + 1) * sw / dw));
     std::int32_t y1 = std::max(y0 + 1, static_cast<std::int32_t>(static_cast<std::int64_t>(v + 1) * sh / dh));
     std::uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFF : 0;
     std::uint32_t r = 0, g = 0, b = 0, n = 0;
     for (std::int32_t y = y0; y < y1; ++y) {
       for (std::int32_t x = x0; x < x1; ++x) {
-        std::uint32_t p = buf[static_cast<std::size_t>(y) * sw + x];
+        std::uint32_t p = buf[at(x, y)];
         acc = mode == BLACKONWHITE ? (acc & p) : (acc | p);
         r += (p >> 16) & 0xFF;
         g += (p >> 8) & 0xFF;
@@ -104,7 +113,7 @@ void GeneralTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
         std::int32_t u = x - d.left;
         if (t.mirrorX) u = dw - 1 - u;
         const Point32 o = origin(u, v);
-        if (!drawn.empty() && !drawn[static_cast<std::size_t>(o.y) * sw + o.x]) continue;
+        if (!drawn.empty() && !drawn[at(o.x, o.y)]) continue;
         std::uint32_t p = t.ink.color;
         if (!t.ink.solid) p = t.ink.pattern[t.ink.Cell(x, y)];
         row[x] = device(Rop3(t.code, p, sample(u, v, o), row[x]));
