@@ -37,6 +37,18 @@ void FillRect(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
   for (std::int32_t y = r.top; y < r.bottom; ++y) std::fill_n(s.Row(y) + r.left, w, v);
 }
 
+// A row of a pattern's 8 cells, the first at `phase`: eight pixels, then
+// copies of what is written, doubling.
+void FillPatternRow(std::uint32_t* d, std::int32_t n, const std::uint32_t* cells, int phase) {
+  const std::int32_t first = std::min(n, 8);
+  for (std::int32_t i = 0; i < first; ++i) d[i] = cells[(phase + i) & 7];
+  for (std::int32_t done = first; done < n;) {
+    const std::int32_t k = std::min(done, n - done);
+    std::memcpy(d + done, d, static_cast<std::size_t>(k) * sizeof *d);
+    done += k;
+  }
+}
+
 // The rows of `area` band by band, downwards or upwards: visit(y, first,
 // last) with the rectangles [first, last) of the row's band.
 template <typename Visit>
@@ -70,7 +82,7 @@ void CombinePatternRow(std::uint32_t* d, const std::uint32_t* s, std::int32_t n,
   for (std::int32_t i = 0; i < n; ++i) d[i] = cells[(phase + i) & 7].Apply(s[i], d[i]);
 }
 
-// What a source pixel reads as on the destination.
+// What source pixels read as on the destination.
 struct SourceColours {
   bool srcMono;
   bool dstMono;
@@ -80,10 +92,16 @@ struct SourceColours {
   DeviceColour colour;
 
   bool Identity() const { return srcMono == dstMono && colour.depth >= 24; }
-  std::uint32_t operator()(std::uint32_t p) {
-    if (srcMono && !dstMono) return p ? back : text;
-    if (!srcMono && dstMono) return p == bk ? 0xFFFFFF : 0;
-    return colour(p);
+  // The pixels of a row converted in place, the conversion chosen once.
+  void Row(std::uint32_t* p, std::int32_t n) {
+    if (Identity()) return;
+    if (srcMono && !dstMono) {
+      for (std::int32_t i = 0; i < n; ++i) p[i] = p[i] ? back : text;
+    } else if (!srcMono && dstMono) {
+      for (std::int32_t i = 0; i < n; ++i) p[i] = p[i] == bk ? 0xFFFFFF : 0;
+    } else {
+      for (std::int32_t i = 0; i < n; ++i) p[i] = colour(p[i]);
+    }
   }
 };
 
@@ -156,12 +174,49 @@ void OneToOne(gfx::Surface& s, const Region& area, const Transfer& t) {
     const std::int32_t x0 = first->left, x1 = (last - 1)->right;
     const std::uint32_t* src = ss.Row(y + dy) + x0 + dx;
     if (stage) {
-      row.resize(static_cast<std::size_t>(x1 - x0));
-      for (std::int32_t i = 0; i < x1 - x0; ++i) row[static_cast<std::size_t>(i)] = conv(src[i]);
+      row.assign(src, src + (x1 - x0));
+      conv.Row(row.data(), x1 - x0);
       src = row.data();
     }
     writer.Write(y, first, last, src, x0);
   });
+}
+
+// Each of `n` pixels' block of columns [f[i] - lo, e[i] - lo) of `col`
+// combined, AND or else OR; `w` is the blocks' one width when they lie side
+// by side (else 0), and halving has a loop of its own.
+template <bool And>
+void FoldColumns(std::uint32_t* out, const std::uint32_t* col, const std::int32_t* f, const std::int32_t* e,
+                 std::int32_t n, std::int32_t lo, std::int32_t w) {
+  const auto fold = [](std::uint32_t a, std::uint32_t b) { return And ? a & b : a | b; };
+  if (w == 2) {
+    const std::uint32_t* c = col + (n > 0 ? f[0] - lo : 0);
+    for (std::int32_t i = 0; i < n; ++i) out[i] = fold(c[2 * i], c[2 * i + 1]);
+    return;
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::uint32_t* p = col + (f[i] - lo);
+    const std::uint32_t* end = col + (e[i] - lo);
+    std::uint32_t acc = *p++;
+    while (p < end) acc = fold(acc, *p++);
+    out[i] = acc;
+  }
+}
+
+// The same for HALFTONE: the average of the blocks' channel sums (`sum`,
+// three a column, over `rows` rows), in the nearest colour of `depth`.
+void AverageColumns(std::uint32_t* out, const std::uint32_t* sum, const std::int32_t* f, const std::int32_t* e,
+                    std::int32_t n, std::int32_t lo, std::int32_t rows, int depth) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::uint32_t red = 0, green = 0, blue = 0;
+    for (std::int32_t k = f[i] - lo; k < e[i] - lo; ++k) {
+      red += sum[3 * k];
+      green += sum[3 * k + 1];
+      blue += sum[3 * k + 2];
+    }
+    const auto count = static_cast<std::uint32_t>(rows * (e[i] - f[i]));
+    out[i] = NearestPixel(depth, ((red / count) << 16) | ((green / count) << 8) | (blue / count));
+  }
 }
 
 // A stretched or mirrored transfer from another surface: each destination
@@ -175,51 +230,104 @@ void Stretched(gfx::Surface& s, const Region& area, const Transfer& t) {
   const std::int64_t dw = d.right - d.left, dh = d.bottom - d.top;
   const int mode = t.stretchMode;
   const bool combine = (mode == BLACKONWHITE || mode == WHITEONBLACK || mode == HALFTONE) && (sw > dw || sh > dh);
-  const int depth = s.bitsPixel;
   SourceColours conv = ColoursOf(s, t);
   RowWriter writer = WriterOf(s, t);
+  const bool copy = t.ink.solid && IsCopy(writer.op) && conv.Identity();
   const auto column = [&](std::int32_t sx) { return std::clamp(sr.left + sx, 0, ss.width - 1); };
   const auto line = [&](std::int32_t sy) { return std::clamp(sr.top + sy, 0, ss.height - 1); };
-  // Over the area's columns: each one's first source offset and the end of its block.
+  // Over the area's columns: each one's first source offset, the end of its
+  // block, and the source column it reads when not combining.
   const Rect32 b = area.Bounds();
-  std::vector<std::int32_t> from(static_cast<std::size_t>(b.right - b.left)), to(from.size());
-  for (std::int32_t x = b.left; x < b.right; ++x) {
-    const std::int64_t u = t.mirrorX ? dw - 1 - (x - d.left) : x - d.left;
-    const auto i = static_cast<std::size_t>(x - b.left);
+  const auto width = static_cast<std::size_t>(b.right - b.left);
+  std::vector<std::int32_t> from(width), to(width), at(width);
+  std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+  std::int32_t even = 0;  // the blocks' one width when they lie side by side, else 0
+  for (std::size_t i = 0; i < width; ++i) {
+    const std::int64_t c = b.left + static_cast<std::int64_t>(i) - d.left;
+    const std::int64_t u = t.mirrorX ? dw - 1 - c : c;
     from[i] = static_cast<std::int32_t>(u * sw / dw);
     to[i] = std::max(from[i] + 1, static_cast<std::int32_t>((u + 1) * sw / dw));
-    if (!combine) from[i] = column(from[i]);
+    at[i] = column(from[i]);
+    lo = std::min(lo, from[i]);
+    hi = std::max(hi, to[i]);
+    const std::int32_t w = to[i] - from[i];
+    if (i == 0) even = w;
+    if (w != even || (i > 0 && from[i] != to[i - 1])) even = 0;
   }
-  std::vector<std::uint32_t> row(from.size());
+  // When combining: a source row over the columns [lo, hi) the area reads,
+  // and what the block's rows give in each of them.
+  const auto span = combine ? static_cast<std::size_t>(hi - lo) : 0;
+  std::vector<std::uint32_t> row(width), source(span), columns(span), sums(mode == HALFTONE ? span * 3 : 0);
+  const Rect32* band = nullptr;
+  std::int32_t bandLine = -1;
   ForRows(area, false, [&](std::int32_t y, const Rect32* first, const Rect32* last) {
     const std::int64_t v = t.mirrorY ? dh - 1 - (y - d.top) : y - d.top;
     const auto y0 = static_cast<std::int32_t>(v * sh / dh);
     const std::int32_t y1 = std::max(y0 + 1, static_cast<std::int32_t>((v + 1) * sh / dh));
-    const std::uint32_t* srow = ss.Row(line(y0));
-    for (const Rect32* r = first; r != last; ++r) {
-      for (std::int32_t x = r->left; x < r->right; ++x) {
-        const auto i = static_cast<std::size_t>(x - b.left);
-        if (!combine) {
-          row[i] = conv(srow[from[i]]);
-          continue;
+    if (!combine) {
+      // A copy of the row above when it read the same source row.
+      if (copy && first == band && y0 == bandLine) {
+        for (const Rect32* r = first; r != last; ++r) {
+          std::memcpy(s.Row(y) + r->left, s.Row(y - 1) + r->left, static_cast<std::size_t>(r->right - r->left) * 4);
         }
-        std::uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFF : 0;
-        std::uint32_t red = 0, green = 0, blue = 0, n = 0;
-        for (std::int32_t sy = y0; sy < y1; ++sy) {
-          const std::uint32_t* p = ss.Row(line(sy));
-          for (std::int32_t sx = from[i]; sx < to[i]; ++sx) {
-            const std::uint32_t q = conv(p[column(sx)]);
-            acc = mode == BLACKONWHITE ? (acc & q) : (acc | q);
-            red += (q >> 16) & 0xFF;
-            green += (q >> 8) & 0xFF;
-            blue += q & 0xFF;
-            ++n;
-          }
+        return;
+      }
+      band = first;
+      bandLine = y0;
+      const std::uint32_t* srow = ss.Row(line(y0));
+      for (const Rect32* r = first; r != last; ++r) {
+        const std::int32_t* cols = at.data() + (r->left - b.left);
+        std::uint32_t* out = copy ? s.Row(y) + r->left : row.data() + (r->left - b.left);
+        const std::int32_t n = r->right - r->left;
+        for (std::int32_t k = 0; k < n; ++k) out[k] = srow[cols[k]];
+        if (!copy) conv.Row(out, n);
+      }
+      if (!copy) writer.Write(y, first, last, row.data(), b.left);
+      return;
+    }
+    // The block's source rows, converted once a row, taken in column by
+    // column (AND and OR in any order), then each pixel's columns.
+    std::uint32_t* const col = columns.data();
+    std::uint32_t* const sum = sums.data();
+    const std::int32_t* const f = from.data();
+    const std::int32_t* const e = to.data();
+    std::uint32_t* const out = row.data();
+    const bool inside = sr.left + lo >= 0 && sr.left + hi <= ss.width;
+    if (mode == HALFTONE) std::fill(sums.begin(), sums.end(), 0);
+    for (std::int32_t sy = y0; sy < y1; ++sy) {
+      const std::uint32_t* p = ss.Row(line(sy));
+      const std::uint32_t* in = source.data();
+      if (inside && conv.Identity()) {
+        in = p + sr.left + lo;
+      } else {
+        for (std::size_t k = 0; k < span; ++k) source[k] = p[column(lo + static_cast<std::int32_t>(k))];
+        conv.Row(source.data(), static_cast<std::int32_t>(span));
+      }
+      if (mode == HALFTONE) {
+        for (std::size_t k = 0; k < span; ++k) {
+          sum[3 * k] += (in[k] >> 16) & 0xFF;
+          sum[3 * k + 1] += (in[k] >> 8) & 0xFF;
+          sum[3 * k + 2] += in[k] & 0xFF;
         }
-        row[i] = mode == HALFTONE ? NearestPixel(depth, ((red / n) << 16) | ((green / n) << 8) | (blue / n)) : acc;
+      } else if (sy == y0) {
+        std::memcpy(col, in, span * sizeof *col);
+      } else if (mode == BLACKONWHITE) {
+        for (std::size_t k = 0; k < span; ++k) col[k] &= in[k];
+      } else {
+        for (std::size_t k = 0; k < span; ++k) col[k] |= in[k];
       }
     }
-    writer.Write(y, first, last, row.data(), b.left);
+    for (const Rect32* r = first; r != last; ++r) {
+      const std::int32_t i = r->left - b.left, n = r->right - r->left;
+      if (mode == BLACKONWHITE) {
+        FoldColumns<true>(out + i, col, f + i, e + i, n, lo, even);
+      } else if (mode == WHITEONBLACK) {
+        FoldColumns<false>(out + i, col, f + i, e + i, n, lo, even);
+      } else {
+        AverageColumns(out + i, sum, f + i, e + i, n, lo, y1 - y0, s.bitsPixel);
+      }
+    }
+    writer.Write(y, first, last, out, b.left);
   });
 }
 
@@ -255,13 +363,13 @@ bool FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
       std::uint32_t* row = s.Row(y);
       const std::size_t base = static_cast<std::size_t>(((y - ink.oy) & 7) * 8);
+      if (fills) {
+        FillPatternRow(row + r.left, r.right - r.left, fill.data() + base, (r.left - ink.ox) & 7);
+        continue;
+      }
       for (std::int32_t x = r.left; x < r.right; ++x) {
         const std::size_t c = base + static_cast<std::size_t>((x - ink.ox) & 7);
-        if (fills) {
-          row[x] = fill[c];
-        } else if (!ink.skip[c]) {
-          row[x] = device((row[x] & ops[c].x0) ^ ops[c].m0);
-        }
+        if (!ink.skip[c]) row[x] = device((row[x] & ops[c].x0) ^ ops[c].m0);
       }
     }
   }

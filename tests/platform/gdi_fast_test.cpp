@@ -218,6 +218,9 @@ TEST(GdiFastPaths, StretchesAndMirrorsInEveryMode) {
   } sizes[] = {
       {1, 1, 27, 17, 2, 2, 7, 5},     // enlarged
       {2, 2, 9, 6, 0, 0, 23, 17},     // shrunk
+      {2, 2, 11, 8, 0, 0, 22, 16},    // halved: blocks of two side by side
+      {1, 1, 7, 5, 1, 1, 21, 15},     // by three
+      {12, 2, -11, 8, 0, 0, 22, 16},  // halved and mirrored: the blocks run backwards
       {0, 0, 29, 4, 3, 1, 11, 15},    // wider, shorter
       {27, 1, -25, 16, 1, 1, 9, 9},   // mirrored on the destination
       {1, 17, 25, -15, 20, 2, -9, 7}, // both ways, the source run backwards
