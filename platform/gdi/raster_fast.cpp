@@ -31,7 +31,8 @@ void ToDevice(std::uint32_t* d, std::int32_t n, DeviceColour& device) {
   for (std::int32_t i = 0; i < n; ++i) d[i] = device(d[i]);
 }
 
-void FillRect(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
+// `r` (on the surface) filled with `v`.
+void Fill(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
   const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
   if (pixman_fill(s.pixels.data(), s.width, 32, r.left, r.top, w, h, v)) return;
   for (std::int32_t y = r.top; y < r.bottom; ++y) std::fill_n(s.Row(y) + r.left, w, v);
@@ -333,14 +334,14 @@ void Stretched(gfx::Surface& s, const Region& area, const Transfer& t) {
 
 }  // namespace
 
-bool FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t code) {
+void FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t code) {
   DeviceColour device{s.bitsPixel};
   if (ink.solid) {
     const WordOp op = WordOpOf(code, ink.color);
     if (op.x0 == 0) {
       const std::uint32_t v = device(op.m0);
-      for (const Rect32& r : area.Rects()) FillRect(s, r, v);
-      return true;
+      for (const Rect32& r : area.Rects()) Fill(s, r, v);
+      return;
     }
     for (const Rect32& r : area.Rects()) {
       for (std::int32_t y = r.top; y < r.bottom; ++y) {
@@ -350,7 +351,7 @@ bool FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t
         ToDevice(d, n, device);
       }
     }
-    return true;
+    return;
   }
   const std::array<WordOp, 64> ops = CellOps(ink, code);
   bool fills = !ink.anySkip;
@@ -373,7 +374,6 @@ bool FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t
       }
     }
   }
-  return true;
 }
 
 bool FastTransfer(gfx::Surface& s, const Region& area, const Transfer& t) {
@@ -403,7 +403,7 @@ void PaintMask(gfx::Surface& s, const Region& clip, std::int32_t x, std::int32_t
     if (part.Empty()) continue;
     s.Touch(part);
     if (filled) {
-      FillRect(s, part, v);
+      Fill(s, part, v);
       continue;
     }
     for (std::int32_t row = part.top; row < part.bottom; ++row) {

@@ -129,7 +129,11 @@ void SetFastPaths(bool on) { FastFlag() = on; }
 
 void PaintArea(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t code) {
   if (ink.none || area.Empty()) return;
-  if (!FastPaths() || !FastPaint(s, area, ink, code)) GeneralPaint(s, area, ink, code);
+  if (FastPaths()) {
+    FastPaint(s, area, ink, code);
+  } else {
+    GeneralPaint(s, area, ink, code);
+  }
   s.Touch(area.Bounds());
 }
 

@@ -106,8 +106,9 @@ void PaintMask(gfx::Surface& s, const gfx::Region& clip, std::int32_t x, std::in
 bool FastPaths();
 void SetFastPaths(bool on);
 
-// The fast paths, false where they do not apply (raster_fast.cpp).
-bool FastPaint(gfx::Surface& s, const gfx::Region& area, const Ink& ink, std::uint8_t code);
+// The fast paths (raster_fast.cpp); a transfer's answers false where it
+// does not apply.
+void FastPaint(gfx::Surface& s, const gfx::Region& area, const Ink& ink, std::uint8_t code);
 bool FastTransfer(gfx::Surface& s, const gfx::Region& area, const Transfer& t);
 
 }  // namespace win::gdi
