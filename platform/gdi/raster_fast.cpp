@@ -17,6 +17,11 @@
 #include "gdi/raster_paint.h"
 #include "win/dc.h"
 
+// The row kernels come in two builds, for processors with AVX2 and for
+// the others, chosen when the library loads: data in the cache goes at
+// twice the width.
+#define KV_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+
 namespace win::gdi {
 namespace {
 
@@ -50,6 +55,11 @@ void FillPatternRow(std::uint32_t* d, std::int32_t n, const std::uint32_t* cells
   }
 }
 
+// d[i] = (d[i] & x0) ^ m0: an operation of the destination alone.
+KV_ROW_KERNEL void DestRow(std::uint32_t* d, std::int32_t n, std::uint32_t x0, std::uint32_t m0) {
+  for (std::int32_t i = 0; i < n; ++i) d[i] = (d[i] & x0) ^ m0;
+}
+
 // The rows of `area` band by band, downwards or upwards: visit(y, first,
 // last) with the rectangles [first, last) of the row's band.
 template <typename Visit>
@@ -70,12 +80,16 @@ void ForRows(const Region& area, bool upwards, Visit visit) {
 }
 
 // d[i] = op(s[i], d[i]); `s` never overlaps `d`.
+KV_ROW_KERNEL void WordRow(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, WordOp op) {
+  for (std::int32_t i = 0; i < n; ++i) d[i] = op.Apply(s[i], d[i]);
+}
+
 void CombineRow(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, const WordOp& op) {
   if (IsCopy(op)) {
     std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof *d);
     return;
   }
-  for (std::int32_t i = 0; i < n; ++i) d[i] = op.Apply(s[i], d[i]);
+  WordRow(d, s, n, op);
 }
 
 // The same with the operations of a pattern row's 8 cells, the first at `phase`.
@@ -347,7 +361,7 @@ void FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t
       for (std::int32_t y = r.top; y < r.bottom; ++y) {
         std::uint32_t* d = s.Row(y) + r.left;
         const std::int32_t n = r.right - r.left;
-        for (std::int32_t i = 0; i < n; ++i) d[i] = (d[i] & op.x0) ^ op.m0;
+        DestRow(d, n, op.x0, op.m0);
         ToDevice(d, n, device);
       }
     }
