@@ -197,6 +197,31 @@ void OneToOne(gfx::Surface& s, const Region& area, const Transfer& t) {
   });
 }
 
+// col[k] &= in[k], col[k] |= in[k]: a source row folded into the columns.
+KV_ROW_KERNEL void AndRow(std::uint32_t* col, const std::uint32_t* in, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) col[k] &= in[k];
+}
+KV_ROW_KERNEL void OrRow(std::uint32_t* col, const std::uint32_t* in, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) col[k] |= in[k];
+}
+// col[k] = a[k] & b[k], col[k] = a[k] | b[k]: the first two rows.
+KV_ROW_KERNEL void AndRows(std::uint32_t* col, const std::uint32_t* a, const std::uint32_t* b, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) col[k] = a[k] & b[k];
+}
+KV_ROW_KERNEL void OrRows(std::uint32_t* col, const std::uint32_t* a, const std::uint32_t* b, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) col[k] = a[k] | b[k];
+}
+
+// out[k] = row[cols[k]]: a stretched row.
+KV_ROW_KERNEL void Gather(std::uint32_t* out, const std::uint32_t* row, const std::int32_t* cols, std::int32_t n) {
+  for (std::int32_t k = 0; k < n; ++k) out[k] = row[cols[k]];
+}
+
+// out[k] = row[2 k]: a row halved.
+KV_ROW_KERNEL void EveryOther(std::uint32_t* out, const std::uint32_t* row, std::int32_t n) {
+  for (std::int32_t k = 0; k < n; ++k) out[k] = row[2 * k];
+}
+
 // Each of `n` pixels' block of columns [f[i] - lo, e[i] - lo) of `col`
 // combined, AND or else OR; `w` is the blocks' one width when they lie side
 // by side (else 0), and halving has a loop of its own.
@@ -257,6 +282,7 @@ void Stretched(gfx::Surface& s, const Region& area, const Transfer& t) {
   std::vector<std::int32_t> from(width), to(width), at(width);
   std::int32_t lo = INT32_MAX, hi = INT32_MIN;
   std::int32_t even = 0;  // the blocks' one width when they lie side by side, else 0
+  std::int32_t step = 0;  // the columns' one step when they run evenly forwards, else 0
   for (std::size_t i = 0; i < width; ++i) {
     const std::int64_t c = b.left + static_cast<std::int64_t>(i) - d.left;
     const std::int64_t u = t.mirrorX ? dw - 1 - c : c;
@@ -268,6 +294,8 @@ void Stretched(gfx::Surface& s, const Region& area, const Transfer& t) {
     const std::int32_t w = to[i] - from[i];
     if (i == 0) even = w;
     if (w != even || (i > 0 && from[i] != to[i - 1])) even = 0;
+    if (i == 1) step = at[1] - at[0];
+    if (i > 1 && at[i] - at[i - 1] != step) step = 0;
   }
   // When combining: a source row over the columns [lo, hi) the area reads,
   // and what the block's rows give in each of them.
@@ -294,55 +322,72 @@ void Stretched(gfx::Surface& s, const Region& area, const Transfer& t) {
         const std::int32_t* cols = at.data() + (r->left - b.left);
         std::uint32_t* out = copy ? s.Row(y) + r->left : row.data() + (r->left - b.left);
         const std::int32_t n = r->right - r->left;
-        for (std::int32_t k = 0; k < n; ++k) out[k] = srow[cols[k]];
+        if (step == 1) {
+          std::memcpy(out, srow + cols[0], static_cast<std::size_t>(n) * sizeof *out);
+        } else if (step == 2) {
+          EveryOther(out, srow + cols[0], n);
+        } else {
+          Gather(out, srow, cols, n);
+        }
         if (!copy) conv.Row(out, n);
       }
       if (!copy) writer.Write(y, first, last, row.data(), b.left);
       return;
     }
     // The block's source rows, converted once a row, taken in column by
-    // column (AND and OR in any order), then each pixel's columns.
+    // column (AND and OR in any order), then each pixel's columns; rows
+    // that need no conversion are read where they lie.
     std::uint32_t* const col = columns.data();
     std::uint32_t* const sum = sums.data();
     const std::int32_t* const f = from.data();
     const std::int32_t* const e = to.data();
     std::uint32_t* const out = row.data();
-    const bool inside = sr.left + lo >= 0 && sr.left + hi <= ss.width;
-    if (mode == HALFTONE) std::fill(sums.begin(), sums.end(), 0);
-    for (std::int32_t sy = y0; sy < y1; ++sy) {
-      const std::uint32_t* p = ss.Row(line(sy));
-      const std::uint32_t* in = source.data();
-      if (inside && conv.Identity()) {
-        in = p + sr.left + lo;
+    const bool direct = sr.left + lo >= 0 && sr.left + hi <= ss.width && conv.Identity();
+    const auto rowAt = [&](std::int32_t sy) { return ss.Row(line(sy)) + sr.left + lo; };
+    const std::uint32_t* folded = col;
+    if (mode != HALFTONE && direct) {
+      if (y1 - y0 == 1) {
+        folded = rowAt(y0);
       } else {
-        for (std::size_t k = 0; k < span; ++k) source[k] = p[column(lo + static_cast<std::int32_t>(k))];
-        conv.Row(source.data(), static_cast<std::int32_t>(span));
+        (mode == BLACKONWHITE ? AndRows : OrRows)(col, rowAt(y0), rowAt(y0 + 1), span);
+        for (std::int32_t sy = y0 + 2; sy < y1; ++sy) (mode == BLACKONWHITE ? AndRow : OrRow)(col, rowAt(sy), span);
       }
-      if (mode == HALFTONE) {
-        for (std::size_t k = 0; k < span; ++k) {
-          sum[3 * k] += (in[k] >> 16) & 0xFF;
-          sum[3 * k + 1] += (in[k] >> 8) & 0xFF;
-          sum[3 * k + 2] += in[k] & 0xFF;
+    } else {
+      if (mode == HALFTONE) std::fill(sums.begin(), sums.end(), 0);
+      for (std::int32_t sy = y0; sy < y1; ++sy) {
+        const std::uint32_t* in = source.data();
+        if (direct) {
+          in = rowAt(sy);
+        } else {
+          const std::uint32_t* p = ss.Row(line(sy));
+          for (std::size_t k = 0; k < span; ++k) source[k] = p[column(lo + static_cast<std::int32_t>(k))];
+          conv.Row(source.data(), static_cast<std::int32_t>(span));
         }
-      } else if (sy == y0) {
-        std::memcpy(col, in, span * sizeof *col);
-      } else if (mode == BLACKONWHITE) {
-        for (std::size_t k = 0; k < span; ++k) col[k] &= in[k];
-      } else {
-        for (std::size_t k = 0; k < span; ++k) col[k] |= in[k];
+        if (mode == HALFTONE) {
+          for (std::size_t k = 0; k < span; ++k) {
+            sum[3 * k] += (in[k] >> 16) & 0xFF;
+            sum[3 * k + 1] += (in[k] >> 8) & 0xFF;
+            sum[3 * k + 2] += in[k] & 0xFF;
+          }
+        } else if (sy == y0) {
+          std::memcpy(col, in, span * sizeof *col);
+        } else {
+          (mode == BLACKONWHITE ? AndRow : OrRow)(col, in, span);
+        }
       }
     }
     for (const Rect32* r = first; r != last; ++r) {
       const std::int32_t i = r->left - b.left, n = r->right - r->left;
+      std::uint32_t* o = copy ? s.Row(y) + r->left : out + i;
       if (mode == BLACKONWHITE) {
-        FoldColumns<true>(out + i, col, f + i, e + i, n, lo, even);
+        FoldColumns<true>(o, folded, f + i, e + i, n, lo, even);
       } else if (mode == WHITEONBLACK) {
-        FoldColumns<false>(out + i, col, f + i, e + i, n, lo, even);
+        FoldColumns<false>(o, folded, f + i, e + i, n, lo, even);
       } else {
-        AverageColumns(out + i, sum, f + i, e + i, n, lo, y1 - y0, s.bitsPixel);
+        AverageColumns(o, sum, f + i, e + i, n, lo, y1 - y0, s.bitsPixel);
       }
     }
-    writer.Write(y, first, last, out, b.left);
+    if (!copy) writer.Write(y, first, last, out, b.left);
   });
 }
 

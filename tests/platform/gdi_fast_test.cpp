@@ -222,6 +222,8 @@ TEST(GdiFastPaths, StretchesAndMirrorsInEveryMode) {
       {1, 1, 7, 5, 1, 1, 21, 15},     // by three
       {12, 2, -11, 8, 0, 0, 22, 16},  // halved and mirrored: the blocks run backwards
       {0, 0, 29, 4, 3, 1, 11, 15},    // wider, shorter
+      {2, 1, 20, 17, 1, 2, 20, 5},    // taller only: whole rows
+      {1, 1, 9, 17, 0, 1, 23, 8},     // narrower, taller: a block of one row
       {27, 1, -25, 16, 1, 1, 9, 9},   // mirrored on the destination
       {1, 17, 25, -15, 20, 2, -9, 7}, // both ways, the source run backwards
       {0, 0, 29, 19, -4, -3, 30, 25}, // reaching past the source's edges
