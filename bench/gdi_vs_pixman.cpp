@@ -37,7 +37,7 @@ namespace {
 
 using namespace win;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 
 // Microseconds a call of each of two works: the best of several runs of
 // `calls` calls, the runs of the two taking turns so that both meet the
