@@ -11,6 +11,7 @@ PACKAGES=(
   unixodbc libsqliteodbc odbc-postgresql postgresql
   libtiff-dev libgif-dev libjpeg62-turbo-dev libpng-dev libmagickwand-6.q16-dev
   libx11-dev libxtst-dev xvfb  # the X11 display and its test
+  libpixman-1-dev  # the raster device's fills and copies
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # fonts, printing to PDF
   fonts-wine  # the raster faces' bitmap fonts (.FON)
   python3-dbf libdbd-xbase-perl  # independent xBase readers and writers for the tests
