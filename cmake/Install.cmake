@@ -37,7 +37,7 @@ foreach(pc korvan korvan-qf korvan-de korvan-fic)
 endforeach()
 
 # CMake package: find_package(Korvan) gives Korvan::KVEXE416, Korvan::KVQF416,
-# Korvan::KVDE and Korvan::kvwin.
+# Korvan::KVDE, Korvan::KVFIC416 and Korvan::kvwin.
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/pkg/KorvanConfig.cmake.in
   ${CMAKE_BINARY_DIR}/pkg/KorvanConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Korvan
