@@ -4,6 +4,7 @@
 # must hold. kvfix_cli.sh KVFIX
 set -uo pipefail
 kvfix=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -13,18 +14,9 @@ printf 'version x\n' >badversion.txt
 printf 'module M\ncode\n' >noend.txt
 printf 'analysis A\nfile CLIENTS\n' >analysis.txt
 
-failures=0
-check() {  # STATUS TEXT ARGS...
-  local want=$1 text=$2
-  shift 2
-  local out rc
-  out=$("$kvfix" "$@" 2>&1)
-  rc=$?
-  if [[ $rc -ne $want || "$out" != *"$text"* ]]; then
-    echo "FAIL: kvfix $* -> status $rc (want $want), output: $out (want: $text)"
-    failures=$((failures + 1))
-  fi
-}
+prog=$kvfix
+# shellcheck source=tests/tools/check.sh
+source "$here/check.sh"
 
 check 2 "usage: kvfix COMMAND" 
 check 0 "commands:" help
