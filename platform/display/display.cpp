@@ -32,6 +32,8 @@ struct State {
   HCURSOR shownCursor = 0;  // the shape the X window shows
   bool cursorHidden = false;
   ScriptRunner script;
+  bool scriptOk = true;   // KV_INPUT_SCRIPT's file read
+  bool shotTaken = false; // KV_SCREENSHOT saved before the end
 };
 
 State& S() {
@@ -44,8 +46,16 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The screenshot KV_SCREENSHOT asks for, told on stderr when it fails.
+bool SaveAskedScreenshot() {
+  const char* path = std::getenv("KV_SCREENSHOT");
+  if (!path || !*path || SaveScreen(path)) return true;
+  std::fprintf(stderr, "KV_SCREENSHOT %s: the screen cannot be saved there\n", path);
+  return false;
+}
+
 void ScreenshotAtExit() {
-  if (const char* path = std::getenv("KV_SCREENSHOT"); path && *path) SaveScreen(path);
+  if (!S().shotTaken) SaveAskedScreenshot();
 }
 
 bool ReadScript(const char* path) {
@@ -65,7 +75,7 @@ bool ReadScript(const char* path) {
 
 void LoadScript() {
   const char* path = std::getenv("KV_INPUT_SCRIPT");
-  if (path && *path) ReadScript(path);
+  if (path && *path) S().scriptOk = ReadScript(path);
 }
 
 void Open() {
@@ -196,6 +206,17 @@ bool SaveWindow(HWND window, const char* path) {
 bool LoadInputScript(const char* path) {
   Open();
   return path && ReadScript(path);
+}
+
+bool InputScriptOk() {
+  Open();
+  return S().scriptOk;
+}
+
+bool SaveScreenshot() {
+  Open();
+  S().shotTaken = true;
+  return SaveAskedScreenshot();
 }
 
 bool SaveScreen(const char* path, const RECT* area) {

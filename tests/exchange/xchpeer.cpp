@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/cli.h"
 #include "win/memory.h"
 #include "win/task.h"
 
@@ -65,6 +66,9 @@ int Abandonne(const char* vers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kvtest::AnswersHelp(argc, argv, "echo | refuse | abandonne NAME",
+                          "The other program of the message-exchange tests (see its source)."))
+    return 0;
   if (argc < 2) return 1;
   win::HINSTANCE lib = win::LoadLibrary("KVDE");
   if (lib < 32) return 10;

@@ -4,6 +4,7 @@
 # must hold. kvfix_cli.sh KVFIX
 set -uo pipefail
 kvfix=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -13,19 +14,11 @@ printf 'version x\n' >badversion.txt
 printf 'module M\ncode\n' >noend.txt
 printf 'analysis A\nfile CLIENTS\n' >analysis.txt
 
-failures=0
-check() {  # STATUS TEXT ARGS...
-  local want=$1 text=$2
-  shift 2
-  local out rc
-  out=$("$kvfix" "$@" 2>&1)
-  rc=$?
-  if [[ $rc -ne $want || "$out" != *"$text"* ]]; then
-    echo "FAIL: kvfix $* -> status $rc (want $want), output: $out (want: $text)"
-    failures=$((failures + 1))
-  fi
-}
+prog=$kvfix
+# shellcheck source=tests/tools/check.sh
+source "$here/check.sh"
 
+check 2 "usage: kvfix COMMAND" 
 check 0 "commands:" help
 check 0 "commands:" -h
 check 0 "commands:" --help
@@ -41,6 +34,19 @@ check 1 'bad KIND "9x": expected a number 0 to 65535' container pack 9x . out.li
 check 1 'bad KIND "70000"' container pack 70000 . out.lib
 check 1 "cannot read /nonexistent" container pack 10 /nonexistent out.lib
 check 1 "not a container: garbage.txt" container list garbage.txt
+mkdir lib && echo member >lib/A.TXT
+printf 'MZ%062d' 0 >dos.exe
+cp "$kvfix" program
+cp "$kvfix" program.orig
+KV_SESSION=$work/sess "$kvfix" session "$work/sess" >/dev/null
+export KV_SESSION=$work/sess
+check 0 "" container pack 0 lib lib.kvb
+check 1 "not a program: garbage.txt" container embed garbage.txt lib.kvb
+check 1 "dos.exe is a DOS or NE program" container embed dos.exe lib.kvb
+check 1 "not a container: garbage.txt" container embed program garbage.txt
+cmp -s program program.orig || { echo "FAIL: a refused embed changed the program"; failures=$((failures + 1)); }
+check 0 "" container embed program lib.kvb
+[[ $(tail -c 16 program | head -c 7) == KVBIBLI ]] || { echo "FAIL: no library trailer"; failures=$((failures + 1)); }
 check 1 "cannot read /nonexistent" dyn /nonexistent
 check 1 "not a saved object space" dyn garbage.txt
 check 1 "not a saved object space" dyn empty.txt
