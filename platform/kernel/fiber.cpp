@@ -15,6 +15,7 @@
 #include "user/queue.h"
 #include "win/scheduler.h"
 #include "win/task.h"
+#include "win/watch.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_ASAN_FIBERS 1
@@ -109,6 +110,10 @@ void IdleWaitNow() {
   long ms = MsToNextTimer();
   if (F().idle) {
     F().idle(ms);
+    return;
+  }
+  if (watch::Any()) {
+    watch::Poll(ms);
     return;
   }
   if (ms < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");
