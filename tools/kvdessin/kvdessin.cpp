@@ -111,7 +111,7 @@ void OnRequest(void*, const olelink::Message& m) {
     return;
   }
   if (m.kind == olelink::kHostNames) {
-    g.clientDoc = m.Field(1);
+    g.clientDoc = m.Field(0);
     Title();
     return;
   }

@@ -1,0 +1,87 @@
+// OLE object fields: an image button whose description has the OLE flag
+// shows an embedded object served by another program. One document per
+// window that has OLE fields, sixteen object slots in it; the object files
+// of the fields (ole_fichier.h). The 16-bit runtime reaches the objects
+// through the OLE 1 client library it loads by name (OLECLI.DLL).
+#pragma once
+
+#include <cstdint>
+
+#include "win/olecli.h"
+#include "win/types.h"
+
+namespace kv {
+
+constexpr std::int16_t OLE_NB_OBJETS = 16;
+constexpr std::int16_t OLE_AUCUN = 17;  // "no slot"
+constexpr win::UINT OLE_WM_NOTIFICATION = 0x465;  // WM_USER + 101, to the field
+
+struct OLE_Objet;
+
+// The stream record handed to the library: its procedures read and write
+// the file whose handle follows them (-1 none).
+struct OLE_Flux {
+  win::OLESTREAM stFlux;   // first: what the library is given
+  std::int16_t hFichier;   // file layer handle, -1 none
+};
+
+struct OLE_Document {
+  win::OLECLIENT* pstClient;    // the callback table's record, shared by the objects
+  OLE_Flux* pstFlux;            // the stream record
+  win::HINSTANCE hInstance;     // instance under which the callbacks were made
+  win::LHCLIENTDOC lhDocument;  // what OleRegisterClientDoc gave
+  win::HWND hFenetre;           // the window that owns the document (clipboard owner)
+  std::uint8_t nEnAttente;      // asynchronous operations not yet released
+  OLE_Objet* pstObjets[OLE_NB_OBJETS];  // null = free
+  std::uint16_t nObjets;        // objects in the slots
+  char* pszClient;              // "Korvan"
+  char* pszDocument;            // "Ole"
+  win::SEL wSegment;            // the client's data, made current by the callbacks
+};
+
+struct OLE_Objet {
+  win::OLECLIENT stClient;      // first: the library hands this record back to the callback
+  win::LPOLEOBJECT pstObjet;    // the library's object, null before creation or loading
+  char szClasse[129];           // class of the object
+  char szNom[129];              // the field's name as the program wrote it (upper case)
+  char szFichier[81];           // the file it was made from, empty otherwise
+  OLE_Document* pstDocument;    // its document
+  std::int16_t bLibere;         // set by the release notification
+  std::int16_t bOuvert;         // open in its server; cleared by the closed notification
+  win::HWND hChamp;             // the field's window
+};
+
+// ---- document and objects ----
+
+std::int16_t bOLE_Init();
+OLE_Document* pstOLE_CreeDocument(win::HWND window, win::HINSTANCE instance, const char* client, const char* document);
+void vOLE_LibereDocument(OLE_Document* document);
+std::int16_t nOLE_NouvelObjet(win::HWND field, OLE_Document* document, const char* className, const char* objectName,
+                              const char* fileName);
+std::int16_t nOLE_ChercheObjet(const OLE_Document* document, win::HWND field, std::int16_t* freeSlot);
+std::int16_t bOLE_DetruitObjet(OLE_Document* document, std::int16_t slot);
+std::int16_t nOLE_TraiteStatut(win::OLESTATUS status, OLE_Document* document, OLE_Objet* object, std::int16_t wait);
+std::int16_t bOLE_Attend(std::int16_t flag, OLE_Objet* object);
+std::int16_t bOLE_Active(win::HWND field, win::UINT verb, OLE_Objet* object);
+std::int16_t bOLE_Dessine(win::HDC dc, const win::RECT* rect, OLE_Objet* object);
+std::int16_t nOLE_ChargeObjet(win::HWND field, OLE_Document* document, const char* fileName);
+std::int16_t bOLE_ChampLibre(win::HWND field);
+// The field's object, null when it has none.
+OLE_Objet* pstOLE_ObjetDuChamp(win::HWND field);
+std::int16_t bOLE_CreeObjet(OLE_Objet* object, const char* fileName);
+
+// ---- what the Sarbo functions do, on a field of a document ----
+std::int16_t bOLE_SauveFichier(OLE_Objet* object, const char* fileName);
+std::int16_t bOLE_Copie(OLE_Document* document, OLE_Objet* object);
+std::int16_t bOLE_Colle(OLE_Document* document, win::HWND field);
+std::int16_t bOLE_Execute(OLE_Objet* object, const char* command);
+// The text of the registered servers (a block of the memory layer, freed by
+// the caller; null when there is nothing) and of a class's verbs.
+char* pszOLE_Serveurs(std::int16_t* count);
+char* pszOLE_Verbes(const char* className, std::int16_t* count);
+// The class registered for a file's extension, empty when none.
+void vOLE_Extension(const char* fileName, char* className129);
+
+}  // namespace kv
+
+extern "C" win::LRESULT OLEWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);

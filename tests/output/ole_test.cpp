@@ -1,0 +1,358 @@
+// OLE object fields of the 16-bit runtime against the object server
+// KVDESSIN, a separate process driven by an input script as a person
+// would: objects made, edited, drawn, saved and loaded, copied and pasted,
+// the server's verbs listed and played, commands sent; a missing server,
+// a busy one, one that dies, and damaged object files.
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "../sb/sbtest.h"
+#include "display/png.h"
+#include "gdi/surface.h"
+#include "output/ole.h"
+#include "output/ole_attente.h"
+#include "sb/lib.h"
+#include "support.h"
+#include "win/controls.h"
+#include "win/dos.h"
+#include "win/msgbox.h"
+#include "win/registry.h"
+#include "win/session.h"
+#include "win/window.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace kv;
+using namespace sbtest;
+
+constexpr int kFieldW = 160, kFieldH = 100;
+
+std::string Bin() { return KV_BIN_DIR; }
+
+int Execute(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::vector<std::string> a = args;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The server's processes, children of this one.
+std::vector<pid_t> Servers() {
+  std::vector<pid_t> out;
+  DIR* d = opendir("/proc");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t close = line.rfind(')');
+    if (line.find("(kvdessin)") == std::string::npos || close == std::string::npos) continue;
+    int ppid = 0;
+    char state;
+    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid);
+    if (ppid == getpid() && state != 'Z') out.push_back(pid);
+  }
+  if (d) closedir(d);
+  return out;
+}
+
+win::LRESULT FenetreProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) { return win::DefWindowProc(h, m, w, l); }
+
+class OleTest : public SbTest {
+ protected:
+  void SetUp() override {
+    // The programs' folder is drive K: in every process of the session, so
+    // the server's registered path means the same to the client.
+    kvtest::FreshSession("[Drives]\nC=drive_c\nK=" + Bin() + "\n");
+    SbTest::SetUp();
+    nLIB_Arrete();
+    ASSERT_TRUE(bLIB_Demarre());
+    ASSERT_EQ(Execute({Bin() + "/kvdessin", "-Register"}), 0);
+    bOLE_Init();
+    static bool registered = [] {
+      win::WNDCLASS wc{};
+      wc.lpfnWndProc = FenetreProc;
+      wc.hbrBackground = static_cast<win::HBRUSH>(win::COLOR_BTNFACE + 1);
+      wc.lpszClassName = "FenOle";
+      return win::RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    window_ = win::CreateWindow("FenOle", "Champs OLE", win::WS_OVERLAPPED | win::WS_CAPTION | win::WS_VISIBLE, 0, 0,
+                                380, 160, 0, 0, 0, nullptr);
+    fen_ = attente::pstFEN_OuvreFenetre(window_, 1);
+    for (int i = 0; i < 2; ++i) {
+      fields_[i] = win::CreateWindow("BUTTON", "", win::WS_CHILD | win::WS_VISIBLE | win::BS_OWNERDRAW, 10 + 190 * i,
+                                     10, kFieldW, kFieldH, window_, static_cast<win::HMENU>(100 + i), 0, nullptr);
+      attente::pstFEN_AjouteChamp(fen_, fields_[i], i ? "Champ2" : "Champ1", 1, nullptr);
+    }
+    attente::vFEN_ChargeChampsOle(fen_);
+    ASSERT_NE(fen_->pstDocumentOle, nullptr);
+    bRUN_Pompe();
+  }
+  void TearDown() override {
+    attente::vFEN_FermeFenetre(fen_);
+    win::DestroyWindow(window_);
+    unsetenv("KVDESSIN_SCRIPT");
+    nLIB_Arrete();
+    SbTest::TearDown();
+    for (pid_t p : Servers()) kill(p, SIGKILL);
+  }
+  static void bRUN_Pompe() { attente::bRUN_BoucleMessages(); }
+
+  // Runs one OLE function of Sarbo on text arguments (and an optional wait
+  // number); the result as a number, or its text through `text`.
+  std::int16_t Sarbo(int number, std::vector<std::string> args, int wait = -1, std::string* text = nullptr) {
+    std::string code;
+    for (auto& a : args) code += " PUSHSTR \"" + a + "\"\n";
+    int n = static_cast<int>(args.size());
+    if (wait >= 0) code += " PUSHI16 " + std::to_string(wait) + "\n", ++n;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%X", number);
+    code += " CALLBI " + std::string(hex) + " " + std::to_string(n) + "\n PUSHRES\n SETRES\n RET\n";
+    Load("module P" + std::to_string(++n_) + "\ncode\n" + code + "end\n");
+    Issue r = Call();
+    EXPECT_EQ(r.err, 0) << (Boxes().empty() ? "" : Boxes().back());
+    if (text) {
+      *text = Text();
+      return 0;
+    }
+    return Int();
+  }
+  // The server's input script for the next start.
+  void Script(const std::string& steps) {
+    script_ = std::string(::testing::TempDir()) + "/kvdessin_" + std::to_string(getpid()) + ".txt";
+    kvtest::WriteFile(script_, steps);
+    setenv("KVDESSIN_SCRIPT", script_.c_str(), 1);
+  }
+  // Where the server's sheet point (x, y) is on its screen.
+  static std::string At(int x, int y) {
+    win::RECT r{0, 0, 320, 200};
+    win::AdjustWindowRect(&r, win::WS_OVERLAPPEDWINDOW, win::TRUE);
+    return std::to_string(40 - r.left + 2 * x) + " " + std::to_string(30 - r.top + 2 * y);
+  }
+  // The field's pixels on the screen.
+  win::gfx::Surface Field(int i) {
+    bRUN_Pompe();
+    win::RECT r;
+    win::GetWindowRect(fields_[i], &r);
+    win::gfx::Surface s = win::gfx::MakeSurface(kFieldW, kFieldH, 24, 0);
+    const win::gfx::Surface& screen = win::gfx::Screen();
+    for (int y = 0; y < kFieldH; ++y)
+      for (int x = 0; x < kFieldW; ++x) s.Row(y)[x] = screen.Row(r.top + y)[r.left + x];
+    return s;
+  }
+  void ExpectGolden(const win::gfx::Surface& s, const char* name) {
+    EXPECT_EQ(win::gfx::png::CheckGolden(s, std::string(KV_OLE_GOLDEN_DIR) + "/" + name + ".png", 0, 0), "") << name;
+  }
+  void WaitClosed(int i) {
+    for (int n = 0; n < 2000 && !bOLE_ChampLibre(fields_[i]); ++n) {
+      bRUN_Pompe();
+      if (!bOLE_ChampLibre(fields_[i])) win::WaitMessage();
+    }
+    ASSERT_TRUE(bOLE_ChampLibre(fields_[i]));
+    bRUN_Pompe();
+  }
+  std::string File(const char* dos) {
+    std::string linux;
+    win::dos::LinuxPath(dos, &linux);
+    return linux;
+  }
+  // An object made in field 1 by a person in the server: two crossed
+  // lines, a word, then "Quitter et revenir".
+  void Draw() {
+    Script("wait 200\nmove " + At(10, 10) + "\ndown\nmove " + At(150, 90) + "\nup\nmove " + At(10, 90) +
+           "\ndown\nmove " + At(150, 10) + "\nup\nkey VK_MENU+O\nkey X\nclick " + At(40, 40) +
+           "\ntype Bonjour\nkey VK_RETURN\nshot " + std::string(::testing::TempDir()) + "/kvdessin_ecran.png\n" +
+           "key VK_MENU+F\nkey Q\n");
+    ASSERT_EQ(Sarbo(0x1C1, {"Champ1", "KvDessin"}, 1), 1);
+  }
+
+  win::HWND window_ = 0;
+  win::HWND fields_[2] = {};
+  attente::FEN_Contexte* fen_ = nullptr;
+  std::string script_;
+  int n_ = 0;
+};
+
+TEST_F(OleTest, AnObjectEditedInTheServerIsDrawnSavedLoadedCopiedAndPasted) {
+  Draw();
+  ASSERT_FALSE(HasFatalFailure());
+  win::gfx::Surface drawn = Field(0);
+  ExpectGolden(drawn, "champ_dessine");
+  win::gfx::Surface server;
+  ASSERT_TRUE(win::gfx::png::Load(std::string(::testing::TempDir()) + "/kvdessin_ecran.png", &server));
+  win::RECT r{0, 0, 320, 200};
+  win::AdjustWindowRect(&r, win::WS_OVERLAPPEDWINDOW, win::TRUE);
+  win::gfx::Surface window = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) window.Row(y)[x] = server.Row(30 + y)[40 + x];
+  ExpectGolden(window, "serveur");
+
+  // Saved to an object file: the header, then the OLE 1 stream.
+  ASSERT_EQ(Sarbo(0x1C7, {"Champ1", "C:\\OBJET.OLE"}), 1);
+  std::string bytes = kvtest::ReadFile(File("C:\\OBJET.OLE"));
+  ASSERT_GT(bytes.size(), 272u);
+  EXPECT_EQ(bytes[0], '\x10');
+  EXPECT_EQ(bytes[1], '\x01');
+  EXPECT_EQ(std::string(bytes.data() + 2, 8), std::string(8, '\0'));
+  EXPECT_STREQ(bytes.data() + 10, "KvDessin");
+  EXPECT_STREQ(bytes.data() + 139, "CHAMP1");
+  std::uint32_t size;
+  std::memcpy(&size, bytes.data() + 268, 4);
+  EXPECT_EQ(size, bytes.size() - 272);
+
+  // Loaded in the other field: the same picture.
+  ASSERT_EQ(Sarbo(0x1C8, {"Champ2", "C:\\OBJET.OLE"}), 1);
+  EXPECT_EQ(Field(1).pixels, drawn.pixels);
+  // An empty name empties the field.
+  ASSERT_EQ(Sarbo(0x1C8, {"Champ2", ""}), 1);
+  EXPECT_EQ(pstOLE_ObjetDuChamp(fields_[1]), nullptr);
+  EXPECT_NE(Field(1).pixels, drawn.pixels);
+
+  // Copied and pasted through the clipboard.
+  ASSERT_EQ(Sarbo(0x1C6, {"Champ1"}), 1);
+  ASSERT_EQ(Sarbo(0x1C5, {"Champ2"}), 1);
+  EXPECT_EQ(Field(1).pixels, drawn.pixels);
+}
+
+TEST_F(OleTest, TheServersVerbsAreListedAndPlayed) {
+  Draw();
+  ASSERT_FALSE(HasFatalFailure());
+  std::string verbs;
+  Sarbo(0x1CA, {"Champ1"}, -1, &verbs);
+  EXPECT_EQ(verbs, "Modifier\r\nMiroir");
+  EXPECT_EQ(Sarbo(0x1CA, {"Champ1", "Inconnu"}), 0);
+  // "Miroir" turns the picture over in the server, which closes at once.
+  unsetenv("KVDESSIN_SCRIPT");
+  ASSERT_EQ(Sarbo(0x1CA, {"Champ1", "Miroir"}), 1);
+  WaitClosed(0);
+  ExpectGolden(Field(0), "champ_miroir");
+
+  std::string servers;
+  Sarbo(0x1C9, {}, -1, &servers);
+  EXPECT_EQ(servers, std::string("Dessin Korvan") + std::string(128 - 13, ' ') + "\tKvDessin");
+}
+
+TEST_F(OleTest, CommandsReachAnOpenServerAndABusyOneIsReported) {
+  Draw();
+  ASSERT_FALSE(HasFatalFailure());
+  // Opened again without waiting; a command draws in it; then it is busy
+  // with its box, and the person closes the box and the server.
+  Script("wait 1500\nkey VK_MENU+A\nkey P\nwait 1500\nkey VK_RETURN\nwait 200\nkey VK_MENU+F\nkey Q\n");
+  ASSERT_EQ(Sarbo(0x1C4, {"Champ1"}, 0), 1);
+  win::MsgBoxClearJournal();
+  EXPECT_EQ(Sarbo(0x1CB, {"Champ1", "[Trait(80,0,80,100)]"}), 1);
+  for (int n = 0; n < 150; ++n) usleep(10000), bRUN_Pompe();  // the box comes up
+  EXPECT_EQ(Sarbo(0x1CB, {"Champ1", "[Trait(0,50,160,50)]"}), 0);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().find("occup"), std::string::npos) << Boxes().back();
+  WaitClosed(0);
+  ExpectGolden(Field(0), "champ_commande");
+}
+
+TEST_F(OleTest, AServerThatDiesLeavesItsLastPictureAndIsReported) {
+  Draw();
+  ASSERT_FALSE(HasFatalFailure());
+  win::gfx::Surface before = Field(0);
+  Script("wait 100000\n");
+  ASSERT_EQ(Sarbo(0x1C4, {"Champ1"}, 0), 1);
+  std::vector<pid_t> servers = Servers();
+  ASSERT_EQ(servers.size(), 1u);
+  win::MsgBoxClearJournal();
+  kill(servers[0], SIGKILL);
+  WaitClosed(0);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().find("s'est arr"), std::string::npos) << Boxes().back();
+  EXPECT_EQ(Field(0).pixels, before.pixels);
+}
+
+TEST_F(OleTest, AMissingServerIsReported) {
+  ASSERT_EQ(win::RegSetValue(win::HKEY_CLASSES_ROOT, "KvAbsent\\protocol\\StdFileEditing\\server", win::REG_SZ,
+                             "C:\\ABSENT.EXE", 0),
+            win::ERROR_SUCCESS);
+  win::MsgBoxClearJournal();
+  EXPECT_EQ(Sarbo(0x1C1, {"Champ1", "KvAbsent"}, 0), 0);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().find("Serveur OLE introuvable"), std::string::npos) << Boxes().back();
+  // An unknown class and a missing file are refused quietly; an unknown field is named.
+  win::MsgBoxClearJournal();
+  EXPECT_EQ(Sarbo(0x1C1, {"Champ1", "PasDeClasse"}, 0), 0);
+  EXPECT_EQ(Sarbo(0x1C2, {"Champ1", "C:\\NULLE.DSN"}, 0), 0);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Sarbo(0x1C3, {"Champ9"}), 0);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().find("Champ inconnu : CHAMP9"), std::string::npos);
+  // A field without object.
+  EXPECT_EQ(Sarbo(0x1C7, {"Champ1", "C:\\X.OLE"}), 0);
+  EXPECT_NE(Boxes().back().find("sans objet OLE"), std::string::npos);
+}
+
+TEST_F(OleTest, DamagedObjectFilesAreRefusedAndLeaveTheFieldEmpty) {
+  Draw();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(Sarbo(0x1C7, {"Champ1", "C:\\BON.OLE"}), 1);
+  const std::string good = kvtest::ReadFile(File("C:\\BON.OLE"));
+  auto with = [&](std::size_t at, std::string bytes) {
+    std::string s = good;
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  std::uint32_t big = static_cast<std::uint32_t>(good.size());
+  struct Cas {
+    const char* what;
+    std::string bytes;
+    int result;
+  } cases[] = {
+      {"a whole file", good, 1},
+      {"a header of 273 bytes", with(0, std::string("\x11\x01", 2)), 0},
+      {"a header too short for the names", with(0, std::string("\x0B\x01", 2)), 0},
+      {"a data size past the end", with(268, std::string(reinterpret_cast<char*>(&big), 4)), 0},
+      {"a stream cut short", good.substr(0, good.size() - 40), 0},
+      {"an unknown format", with(276, std::string("\x07\x00\x00\x00", 4)), 0},
+      {"a class name too long", with(280, std::string("\xFF\xFF\x00\x00", 4)), 0},
+      {"nothing but a header", good.substr(0, 272), 0},
+  };
+  for (const Cas& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(kvtest::WriteFile(File("C:\\CAS.OLE"), c.bytes));
+    EXPECT_EQ(Sarbo(0x1C8, {"Champ2", "C:\\CAS.OLE"}), c.result);
+    EXPECT_EQ(pstOLE_ObjetDuChamp(fields_[1]) != nullptr, c.result == 1);
+  }
+}
+
+TEST_F(OleTest, SeventeenObjectsInAWindowAreRefused) {
+  OLE_Document* d = fen_->pstDocumentOle;
+  std::vector<win::HWND> extra;
+  for (int i = 0; i < 16; ++i) {
+    extra.push_back(win::CreateWindow("BUTTON", "", win::WS_CHILD, 0, 0, 10, 10, window_, 0, 0, nullptr));
+    EXPECT_NE(nOLE_NouvelObjet(extra.back(), d, "KvDessin", "X", nullptr), OLE_AUCUN);
+  }
+  win::MsgBoxClearJournal();
+  EXPECT_EQ(nOLE_NouvelObjet(fields_[0], d, "KvDessin", "X", nullptr), OLE_AUCUN);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().find("(16)"), std::string::npos);
+  // A field that has an object gets its slot again.
+  EXPECT_NE(nOLE_NouvelObjet(extra[3], d, "KvDessin", "Y", nullptr), OLE_AUCUN);
+  EXPECT_EQ(d->nObjets, 16);
+  // A name longer than its field is refused.
+  EXPECT_EQ(nOLE_NouvelObjet(extra[3], d, std::string(129, 'K').c_str(), "Y", nullptr), OLE_AUCUN);
+  for (win::HWND h : extra) win::DestroyWindow(h);
+}
+
+}  // namespace
