@@ -12,6 +12,7 @@ PACKAGES=(
   libx11-dev libxtst-dev xvfb  # the X11 display and its test
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # fonts, printing to PDF
   fonts-wine  # the raster faces' bitmap fonts (.FON)
+  libgsf-1-dev  # compound files of the COM layer
   python3-dbf libdbd-xbase-perl  # independent xBase readers and writers for the tests
 )
 

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "win/dc.h"
+#include "win/mapping.h"
+#include "win/metafile.h"
+
 namespace win::ole1 {
 namespace {
 
@@ -117,5 +121,20 @@ bool Decode(const std::function<bool(void*, std::uint32_t)>& get, Object* out) {
 }
 
 std::int32_t HimetricOfPixels(int pixels) { return pixels * 2540 / 96; }
+
+bool DrawPresentation(win::HDC dc, const win::RECT& bounds, const std::string& metafile) {
+  using namespace win;
+  if (metafile.empty() || metafile.size() > 65535) return false;
+  HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(metafile.size()), reinterpret_cast<const BYTE*>(metafile.data()));
+  if (!mf) return false;
+  int saved = SaveDC(dc);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetViewportOrg(dc, bounds.left, bounds.top);
+  SetViewportExt(dc, bounds.right - bounds.left, bounds.bottom - bounds.top);
+  BOOL ok = PlayMetaFile(dc, mf);
+  RestoreDC(dc, saved);
+  DeleteMetaFile(mf);
+  return ok != 0;
+}
 
 }  // namespace win::ole1

@@ -25,6 +25,8 @@
 #include <functional>
 #include <string>
 
+#include "win/types.h"
+
 namespace win::ole1 {
 
 struct Object {
@@ -42,7 +44,12 @@ std::string Encode(const Object& o);
 // Reads an object through `get` (true when it gave every byte asked).
 bool Decode(const std::function<bool(void* to, std::uint32_t size)>& get, Object* out);
 
-// HIMETRIC of a length in pixels at 96 dots an inch, and back.
+// HIMETRIC of a length in pixels at 96 dots an inch.
 std::int32_t HimetricOfPixels(int pixels);
+
+// Plays a presentation metafile into a rectangle of a DC (its own window
+// origin and extent mapped on the rectangle); false when the bits are no
+// metafile or it cannot be played.
+bool DrawPresentation(win::HDC dc, const win::RECT& bounds, const std::string& metafile);
 
 }  // namespace win::ole1

@@ -374,17 +374,7 @@ extern "C" {
   if (!Live(o)) return OLE_ERROR_OBJECT;
   if (!bounds) return OLE_ERROR_ADDRESS;
   if (o->data.metafile.empty()) return OLE_ERROR_BLANK;
-  HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(std::min<std::size_t>(o->data.metafile.size(), 65535)),
-                                   reinterpret_cast<const BYTE*>(o->data.metafile.data()));
-  if (o->data.metafile.size() > 65535 || !mf) return OLE_ERROR_METAFILE;
-  int saved = SaveDC(dc);
-  SetMapMode(dc, MM_ANISOTROPIC);
-  SetViewportOrg(dc, bounds->left, bounds->top);
-  SetViewportExt(dc, bounds->right - bounds->left, bounds->bottom - bounds->top);
-  BOOL ok = PlayMetaFile(dc, mf);
-  RestoreDC(dc, saved);
-  DeleteMetaFile(mf);
-  return ok ? OLE_OK : OLE_ERROR_DRAW;
+  return ole1::DrawPresentation(dc, *bounds, o->data.metafile) ? OLE_OK : OLE_ERROR_DRAW;
 }
 
 [[gnu::visibility("default")]] OLESTATUS OleActivate(LPOLEOBJECT o, UINT verb, BOOL, BOOL, HWND, const RECT*) {
