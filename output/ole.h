@@ -2,12 +2,18 @@
 // shows an embedded object served by another program. One document per
 // window that has OLE fields, sixteen object slots in it; the object files
 // of the fields (ole_fichier.h). The 16-bit runtime reaches the objects
-// through the OLE 1 client library it loads by name (OLECLI.DLL).
+// through the OLE 1 client library it loads by name (OLECLI.DLL), the Win32
+// runtime through the OLE 2 calls (win32/ole2_conteneur.cpp), with the same
+// operations and object files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win/olecli.h"
+#if KV_WIN32
+#include "win/ole2.h"
+#endif
 #include "win/types.h"
 
 namespace kv {
@@ -24,6 +30,8 @@ struct OLE_Flux {
   win::OLESTREAM stFlux;   // first: what the library is given
   std::int16_t hFichier;   // file layer handle, -1 none
 };
+
+#if !KV_WIN32
 
 struct OLE_Document {
   win::OLECLIENT* pstClient;    // the callback table's record, shared by the objects
@@ -51,6 +59,48 @@ struct OLE_Objet {
   win::HWND hChamp;             // the field's window
 };
 
+#else
+
+// One interface of an object record: the document's method table and the
+// way back to the record.
+struct OLE_Interface {
+  const void* lpVtbl;
+  OLE_Objet* pstObjet;
+};
+
+struct OLE_Document {
+  const win::IOleClientSiteVtbl* pSite;    // the client site's method table
+  OLE_Flux* pstFlux;                       // the stream record
+  const win::IAdviseSinkVtbl* pSink;       // the advise sink's table
+  const win::IDataObjectVtbl* pDonnees;    // the data object's table
+  win::HINSTANCE hInstance;                // the runtime's instance (needed non-zero)
+  win::HWND hFenetre;                      // the window that owns the document
+  std::uint8_t nDrapeau;                   // 0
+  OLE_Objet* pstObjets[OLE_NB_OBJETS];     // null = free
+  std::uint16_t nObjets;                   // objects in the slots
+  char* pszClient;                         // "Korvan"
+  char* pszDocument;                       // "Ole"
+  win::SEL wSegment;                       // the client's data, made current by the interfaces
+};
+
+struct OLE_Objet {
+  std::uint32_t dwReferences;   // the interfaces' AddRef and Release; freed at 0
+  OLE_Interface stSite;         // IOleClientSite
+  OLE_Interface stSink;         // IAdviseSink
+  OLE_Interface stDonnees;      // IDataObject
+  win::IStorage* pstStockage;   // a temporary compound file of the object
+  win::IOleObject* pstObjet;    // the object, null before creation or loading
+  char szClasse[129];           // ProgID of the object's class
+  char szNom[129];              // the field's name as the program wrote it
+  char szFichier[261];          // the file it was made from, empty otherwise
+  OLE_Document* pstDocument;    // its document, null once its slot let it go
+  std::int16_t bOuvert;         // open in its server
+  std::uint32_t dwAspect;       // aspect of the object descriptor
+  win::HWND hChamp;             // the field's window
+};
+
+#endif
+
 // ---- document and objects ----
 
 std::int16_t bOLE_Init();
@@ -69,6 +119,17 @@ std::int16_t bOLE_ChampLibre(win::HWND field);
 // The field's object, null when it has none.
 OLE_Objet* pstOLE_ObjetDuChamp(win::HWND field);
 std::int16_t bOLE_CreeObjet(OLE_Objet* object, const char* fileName);
+// A class, object or file name that fits its field of the object record
+// (a longer one is refused, never cut to another name).
+bool bOLE_NomsAdmis(const char* className, const char* objectName, const char* fileName);
+void vOLE_CopieNom(char* to, const char* from, std::size_t room);
+
+#if KV_WIN32
+// The host names and the notifications asked of a new object; its update
+// when it is out of date.
+std::int16_t nOLE_FixeNomsHote(OLE_Objet* object);
+std::int16_t nOLE_MetAJour(OLE_Objet* object);
+#endif
 
 // ---- what the Sarbo functions do, on a field of a document ----
 std::int16_t bOLE_SauveFichier(OLE_Objet* object, const char* fileName);
@@ -84,4 +145,6 @@ void vOLE_Extension(const char* fileName, char* className129);
 
 }  // namespace kv
 
+#if !KV_WIN32
 extern "C" win::LRESULT OLEWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+#endif

@@ -202,13 +202,7 @@ char* Copie(const char* text) {
   return p;
 }
 
-void CopieCoupee(char* to, const char* from, std::size_t room) {
-  std::size_t n = from ? strnlen(from, room - 1) : 0;
-  if (n) std::memcpy(to, from, n);
-  to[n] = '\0';
-}
-
-bool Tient(const char* text, std::size_t room) { return !text || std::strlen(text) < room; }
+void CopieCoupee(char* to, const char* from, std::size_t room) { vOLE_CopieNom(to, from, room); }
 
 // An object the library made for a call that failed goes back to it.
 void Abandonne(OLE_Objet* o) {
@@ -278,22 +272,9 @@ void vOLE_LibereDocument(OLE_Document* d) {
   }
 }
 
-std::int16_t nOLE_ChercheObjet(const OLE_Document* d, HWND field, std::int16_t* freeSlot) {
-  std::int16_t found = OLE_AUCUN, free = OLE_AUCUN;
-  for (std::int16_t i = 0; i < OLE_NB_OBJETS; ++i) {
-    const OLE_Objet* o = d->pstObjets[i];
-    if (!o) free = i;
-    else if (o->hChamp == field && found == OLE_AUCUN) found = i;
-  }
-  if (freeSlot) *freeSlot = free;
-  return found;
-}
-
 std::int16_t nOLE_NouvelObjet(HWND field, OLE_Document* d, const char* cls, const char* name, const char* file) {
   // A name longer than its field is refused, never cut to another name.
-  if (!Tient(cls, sizeof(OLE_Objet::szClasse)) || !Tient(name, sizeof(OLE_Objet::szNom)) ||
-      !Tient(file, sizeof(OLE_Objet::szFichier)))
-    return OLE_AUCUN;
+  if (!bOLE_NomsAdmis(cls, name, file)) return OLE_AUCUN;
   std::int16_t free;
   std::int16_t slot = nOLE_ChercheObjet(d, field, &free);
   if (slot != OLE_AUCUN) bOLE_DetruitObjet(d, slot);
@@ -402,19 +383,6 @@ std::int16_t bOLE_Active(HWND field, UINT verb, OLE_Objet* o) {
 std::int16_t bOLE_Dessine(HDC dc, const RECT* rect, OLE_Objet* o) {
   if (!o || !o->pstObjet) return 0;
   return nOLE_TraiteStatut(P().Draw(o->pstObjet, dc, rect, nullptr, 0), o->pstDocument, o, 1) == OLE_OK;
-}
-
-OLE_Objet* pstOLE_ObjetDuChamp(HWND field) {
-  attente::FEN_Contexte* fen = nullptr;
-  attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen);
-  if (!obj || !fen || !fen->pstDocumentOle) return nullptr;
-  std::int16_t slot = nOLE_ChercheObjet(fen->pstDocumentOle, field, nullptr);
-  return slot == OLE_AUCUN ? nullptr : fen->pstDocumentOle->pstObjets[slot];
-}
-
-std::int16_t bOLE_ChampLibre(HWND field) {
-  OLE_Objet* o = pstOLE_ObjetDuChamp(field);
-  return !o || !o->pstObjet || !o->bOuvert;
 }
 
 std::int16_t bOLE_CreeObjet(OLE_Objet* o, const char* file) {

@@ -3,8 +3,6 @@
 // entered, shared by the clients of the process as the window-handle map is.
 #include "output/ole_attente.h"
 
-#if !KV_WIN32
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -139,5 +137,3 @@ win::LRESULT LRUN_TRAITEBOUTON(win::HWND hwnd, win::UINT msg, win::WPARAM wParam
 }
 
 }  // namespace kv::attente
-
-#endif  // !KV_WIN32

@@ -20,8 +20,6 @@
 namespace kv {
 namespace {
 
-#if !KV_WIN32
-
 // The field named by argument 1 and the current window's document; FALSE
 // when either is missing (2085 for an unknown name).
 bool ChampOle(const char* name, win::HWND* field, OLE_Document** document) {
@@ -220,13 +218,6 @@ constexpr LIB_Entree kEntrees[] = {
     {0x1C5, OLEColle},    {0x1C6, OLECopie},     {0x1C7, OLESauve},   {0x1C8, OLECharge},
     {0x1C9, OLEServeur},  {0x1CA, OLEJoue},      {0x1CB, OLEExecute},
 };
-
-#else
-
-// The Win32 runtime's fields come with its container.
-constexpr LIB_Entree kEntrees[] = {{0x1C1, nullptr}};
-
-#endif
 
 }  // namespace
 

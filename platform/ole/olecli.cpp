@@ -38,7 +38,8 @@ using namespace win;
 struct win::OLEOBJECT {
   LPOLECLIENT client = nullptr;
   LHCLIENTDOC doc = 0;
-  ole1::Object data;
+  ole1::Object data;      // what the stream holds (an embedding's topic and item are empty)
+  std::string name;       // the client's name of the object
   std::string hostClient, hostDoc;
   std::unique_ptr<olelink::Channel> link;
   bool everAnswered = false;  // the server answered once: it was launched
@@ -189,7 +190,7 @@ LPOLEOBJECT NewObject(LPOLECLIENT client, LHCLIENTDOC doc, LPCSTR name) {
   auto* o = new OLEOBJECT;
   o->client = client;
   o->doc = doc;
-  o->data.item = name ? name : "";
+  o->name = name ? name : "";
   L().objects.insert(o);
   return o;
 }
@@ -272,7 +273,7 @@ extern "C" {
   if (!cls || !ClassKnown(cls)) return OLE_ERROR_CLASS;
   LPOLEOBJECT o = NewObject(client, doc, name);
   o->data.cls = cls;
-  s = Request(o, olelink::kNew, {cls, o->data.item}, OLE_CREATE);
+  s = Request(o, olelink::kNew, {cls, o->name}, OLE_CREATE);
   if (s != OLE_WAIT_FOR_RELEASE) {
     Free(o);
     return s;
@@ -303,7 +304,7 @@ extern "C" {
   if (dos::LinuxPath(file, &linux) != 0 || access(linux.c_str(), R_OK) != 0) return OLE_ERROR_NAME;
   LPOLEOBJECT o = NewObject(client, doc, name);
   o->data.cls = c;
-  s = Request(o, olelink::kFromFile, {c, file, o->data.item}, OLE_CREATEFROMFILE);
+  s = Request(o, olelink::kFromFile, {c, file, o->name}, OLE_CREATEFROMFILE);
   if (s != OLE_WAIT_FOR_RELEASE) {
     Free(o);
     return s;
@@ -321,9 +322,7 @@ extern "C" {
   bool ok = ole1::Decode([&](void* to, std::uint32_t n) { return stream->lpstbl->Get(stream, to, n) == n; }, &data);
   if (!ok) return OLE_ERROR_STREAM;
   LPOLEOBJECT o = NewObject(client, doc, name);
-  std::string item = o->data.item;
   o->data = std::move(data);
-  o->data.item = item;
   *out = o;
   return OLE_OK;
 }
@@ -380,7 +379,7 @@ extern "C" {
 [[gnu::visibility("default")]] OLESTATUS OleActivate(LPOLEOBJECT o, UINT verb, BOOL, BOOL, HWND, const RECT*) {
   if (!Live(o)) return OLE_ERROR_OBJECT;
   if (o->data.isStatic) return OLE_ERROR_STATIC;
-  return Request(o, olelink::kEdit, {o->data.cls, o->data.item, o->data.native, std::to_string(verb)}, OLE_ACTIVATE);
+  return Request(o, olelink::kEdit, {o->data.cls, o->name, o->data.native, std::to_string(verb)}, OLE_ACTIVATE);
 }
 
 [[gnu::visibility("default")]] OLESTATUS OleExecute(LPOLEOBJECT o, HGLOBAL commands, UINT) {
@@ -436,8 +435,8 @@ extern "C" {
 [[gnu::visibility("default")]] OLESTATUS OleQueryName(LPOLEOBJECT o, LPSTR name, UINT* size) {
   if (!Live(o)) return OLE_ERROR_OBJECT;
   if (!name || !size || *size == 0) return OLE_ERROR_ADDRESS;
-  std::size_t n = std::min<std::size_t>(o->data.item.size(), *size - 1u);
-  std::memcpy(name, o->data.item.data(), n);
+  std::size_t n = std::min<std::size_t>(o->name.size(), *size - 1u);
+  std::memcpy(name, o->name.data(), n);
   name[n] = '\0';
   *size = static_cast<UINT>(n);
   return OLE_OK;
@@ -449,7 +448,7 @@ extern "C" {
   if (!Live(o)) return OLE_ERROR_OBJECT;
   if (!EmptyClipboard()) return OLE_ERROR_CLIPBOARD;
   if (!o->data.isStatic) {
-    std::string owner = o->data.cls + '\0' + "Ole" + '\0' + o->data.item + '\0' + '\0';
+    std::string owner = o->data.cls + '\0' + "Ole" + '\0' + o->name + '\0' + '\0';
     if (!SetClipboardData(Format("Native"), Block(o->data.native)) ||
         !SetClipboardData(Format("OwnerLink"), Block(owner)))
       return OLE_ERROR_CLIPBOARD;
@@ -497,7 +496,6 @@ extern "C" {
     ClipboardPicture(&data);
   }
   LPOLEOBJECT o = NewObject(client, doc, name);
-  data.item = o->data.item;
   o->data = std::move(data);
   *out = o;
   return OLE_OK;

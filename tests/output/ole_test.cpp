@@ -3,87 +3,34 @@
 // would: objects made, edited, drawn, saved and loaded, copied and pasted,
 // the server's verbs listed and played, commands sent; a missing server,
 // a busy one, one that dies, and damaged object files.
-#include <dirent.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "../sb/sbtest.h"
-#include "display/png.h"
-#include "gdi/surface.h"
+#include "ole_outils.h"
 #include "output/ole.h"
 #include "output/ole_attente.h"
 #include "sb/lib.h"
-#include "support.h"
 #include "win/controls.h"
 #include "win/dos.h"
 #include "win/msgbox.h"
 #include "win/registry.h"
-#include "win/session.h"
-#include "win/window.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace kv;
 using namespace sbtest;
-
-constexpr int kFieldW = 160, kFieldH = 100;
-
-std::string Bin() { return KV_BIN_DIR; }
-
-int Execute(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> a = args;
-  for (auto& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The server's processes, children of this one.
-std::vector<pid_t> Servers() {
-  std::vector<pid_t> out;
-  DIR* d = opendir("/proc");
-  while (dirent* e = d ? readdir(d) : nullptr) {
-    pid_t pid = std::atoi(e->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t close = line.rfind(')');
-    if (line.find("(kvdessin)") == std::string::npos || close == std::string::npos) continue;
-    int ppid = 0;
-    char state;
-    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid);
-    if (ppid == getpid() && state != 'Z') out.push_back(pid);
-  }
-  if (d) closedir(d);
-  return out;
-}
+using namespace oletest;
 
 win::LRESULT FenetreProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) { return win::DefWindowProc(h, m, w, l); }
 
 class OleTest : public SbTest {
  protected:
   void SetUp() override {
-    // The programs' folder is drive K: in every process of the session, so
-    // the server's registered path means the same to the client.
-    kvtest::FreshSession("[Drives]\nC=drive_c\nK=" + Bin() + "\n");
+    Session();
     SbTest::SetUp();
     nLIB_Arrete();
     ASSERT_TRUE(bLIB_Demarre());
-    ASSERT_EQ(Execute({Bin() + "/kvdessin", "-Register"}), 0);
     bOLE_Init();
     static bool registered = [] {
       win::WNDCLASS wc{};
@@ -111,7 +58,7 @@ class OleTest : public SbTest {
     unsetenv("KVDESSIN_SCRIPT");
     nLIB_Arrete();
     SbTest::TearDown();
-    for (pid_t p : Servers()) kill(p, SIGKILL);
+    KillServers();
   }
   static void bRUN_Pompe() { attente::bRUN_BoucleMessages(); }
 
@@ -134,32 +81,11 @@ class OleTest : public SbTest {
     }
     return Int();
   }
-  // The server's input script for the next start.
-  void Script(const std::string& steps) {
-    script_ = std::string(::testing::TempDir()) + "/kvdessin_" + std::to_string(getpid()) + ".txt";
-    kvtest::WriteFile(script_, steps);
-    setenv("KVDESSIN_SCRIPT", script_.c_str(), 1);
-  }
-  // Where the server's sheet point (x, y) is on its screen.
-  static std::string At(int x, int y) {
-    win::RECT r{0, 0, 320, 200};
-    win::AdjustWindowRect(&r, win::WS_OVERLAPPEDWINDOW, win::TRUE);
-    return std::to_string(40 - r.left + 2 * x) + " " + std::to_string(30 - r.top + 2 * y);
-  }
-  // The field's pixels on the screen.
   win::gfx::Surface Field(int i) {
     bRUN_Pompe();
-    win::RECT r;
-    win::GetWindowRect(fields_[i], &r);
-    win::gfx::Surface s = win::gfx::MakeSurface(kFieldW, kFieldH, 24, 0);
-    const win::gfx::Surface& screen = win::gfx::Screen();
-    for (int y = 0; y < kFieldH; ++y)
-      for (int x = 0; x < kFieldW; ++x) s.Row(y)[x] = screen.Row(r.top + y)[r.left + x];
-    return s;
+    return FieldPixels(fields_[i]);
   }
-  void ExpectGolden(const win::gfx::Surface& s, const char* name) {
-    EXPECT_EQ(win::gfx::png::CheckGolden(s, std::string(KV_OLE_GOLDEN_DIR) + "/" + name + ".png", 0, 0), "") << name;
-  }
+  void ExpectGolden(const win::gfx::Surface& s, const char* name) { EXPECT_EQ(CheckGolden(s, name), "") << name; }
   void WaitClosed(int i) {
     for (int n = 0; n < 2000 && !bOLE_ChampLibre(fields_[i]); ++n) {
       bRUN_Pompe();
@@ -176,17 +102,13 @@ class OleTest : public SbTest {
   // An object made in field 1 by a person in the server: two crossed
   // lines, a word, then "Quitter et revenir".
   void Draw() {
-    Script("wait 200\nmove " + At(10, 10) + "\ndown\nmove " + At(150, 90) + "\nup\nmove " + At(10, 90) +
-           "\ndown\nmove " + At(150, 10) + "\nup\nkey VK_MENU+O\nkey X\nclick " + At(40, 40) +
-           "\ntype Bonjour\nkey VK_RETURN\nshot " + std::string(::testing::TempDir()) + "/kvdessin_ecran.png\n" +
-           "key VK_MENU+F\nkey Q\n");
+    Script(DrawingScript(std::string(::testing::TempDir()) + "/kvdessin_ecran.png"));
     ASSERT_EQ(Sarbo(0x1C1, {"Champ1", "KvDessin"}, 1), 1);
   }
 
   win::HWND window_ = 0;
   win::HWND fields_[2] = {};
   attente::FEN_Contexte* fen_ = nullptr;
-  std::string script_;
   int n_ = 0;
 };
 
@@ -216,6 +138,11 @@ TEST_F(OleTest, AnObjectEditedInTheServerIsDrawnSavedLoadedCopiedAndPasted) {
   std::uint32_t size;
   std::memcpy(&size, bytes.data() + 268, 4);
   EXPECT_EQ(size, bytes.size() - 272);
+  // The same bytes as the Win32 runtime writes for this object
+  // (tests/win32/ole2_test.cpp loads this file and writes it again).
+  const std::string fixture = std::string(KV_OLE_GOLDEN_DIR) + "/objet.ole";
+  if (std::getenv("KV_UPDATE_GOLDENS")) kvtest::WriteFile(fixture, bytes);
+  EXPECT_EQ(bytes, kvtest::ReadFile(fixture));
 
   // Loaded in the other field: the same picture.
   ASSERT_EQ(Sarbo(0x1C8, {"Champ2", "C:\\OBJET.OLE"}), 1);
