@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-wine  # the raster faces' bitmap fonts (.FON)
   libgsf-1-dev  # compound files of the COM layer
   python3-dbf libdbd-xbase-perl  # independent xBase readers and writers for the tests
+  python3-olefile  # an independent compound file reader for the tests
 )
 
 missing=()
