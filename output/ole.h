@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "win/message.h"
 #include "win/olecli.h"
 #if KV_WIN32
 #include "win/ole2.h"
@@ -124,12 +125,34 @@ std::int16_t bOLE_CreeObjet(OLE_Objet* object, const char* fileName);
 bool bOLE_NomsAdmis(const char* className, const char* objectName, const char* fileName);
 void vOLE_CopieNom(char* to, const char* from, std::size_t room);
 
-#if KV_WIN32
-// The host names and the notifications asked of a new object; its update
-// when it is out of date.
+// The host names (and, in the Win32 form, the notifications) asked of a new
+// object; a field's object read from an object file (FALSE: the record
+// keeps no object).
 std::int16_t nOLE_FixeNomsHote(OLE_Objet* object);
+std::int16_t bOLE_LitFichier(OLE_Objet* object, const char* fileName);
+#if KV_WIN32
+// The object's update when it is out of date.
 std::int16_t nOLE_MetAJour(OLE_Objet* object);
 #endif
+
+// ---- what both forms share (output/ole_champ.cpp) ----
+void vOLE_Redessine(win::HWND hwnd);
+// The slot for a field's new object (its old object destroyed); OLE_AUCUN,
+// after message 3880 when none is free, or for a name too long.
+std::int16_t nOLE_PrendPlace(OLE_Document* document, win::HWND field, const char* className,
+                             const char* objectName, const char* fileName);
+// Puts a new record in its slot: names, field, the field's description, and
+// the field subclassed with `proc` (the first field's procedure kept in
+// `saved`).
+void vOLE_Place(OLE_Document* document, std::int16_t slot, OLE_Objet* object, win::HWND field, const char* className,
+                const char* objectName, const char* fileName, win::WNDPROC proc, win::WNDPROC* saved);
+// Takes a record out of its slot and of its field's description.
+void vOLE_Retire(OLE_Document* document, std::int16_t slot);
+// The stream record's read procedure, on its file.
+win::DWORD lOLE_LitFlux(win::OLESTREAM* stream, void* buffer, win::DWORD size);
+// Opens an object file and takes its header's names into the record; FALSE
+// (nothing left open) for a file that cannot be read or a damaged header.
+std::int16_t bOLE_OuvreFichier(OLE_Objet* object, const char* fileName, std::int16_t* handle);
 
 // ---- what the Sarbo functions do, on a field of a document ----
 std::int16_t bOLE_SauveFichier(OLE_Objet* object, const char* fileName);

@@ -99,11 +99,10 @@ PerClient<OLE_Etat> g(KvSegment());
 OLE_Points& P() { return g->p; }
 
 int Rappel(OLECLIENT* client, OLE_NOTIFICATION code, LPOLEOBJECT object);
-DWORD LitFlux(OLESTREAM* stream, void* buffer, DWORD size);
 DWORD EcritFlux(OLESTREAM* stream, const void* buffer, DWORD size);
 
 constexpr OLECLIENTVTBL kRappel = {Rappel};
-constexpr OLESTREAMVTBL kFlux = {LitFlux, EcritFlux};
+constexpr OLESTREAMVTBL kFlux = {lOLE_LitFlux, EcritFlux};
 
 bool Charge() {
   OLE_Etat& s = *g;
@@ -128,11 +127,7 @@ bool Charge() {
   return true;
 }
 
-void Redessine(HWND hwnd) {
-  if (!IsWindow(hwnd)) return;
-  InvalidateRect(hwnd, nullptr, TRUE);
-  UpdateWindow(hwnd);
-}
+void Redessine(HWND hwnd) { vOLE_Redessine(hwnd); }
 
 bool EstObjetDe(const OLE_Document* d, const OLE_Objet* o) {
   return d && std::find(std::begin(d->pstObjets), std::end(d->pstObjets), o) != std::end(d->pstObjets);
@@ -169,20 +164,6 @@ int Rappel(OLECLIENT* client, OLE_NOTIFICATION code, LPOLEOBJECT) {
   }
 }
 
-DWORD LitFlux(OLESTREAM* stream, void* buffer, DWORD size) {
-  auto* f = reinterpret_cast<OLE_Flux*>(stream);
-  if (f->hFichier < 0) return 0;
-  DWORD done = 0;
-  auto* p = static_cast<char*>(buffer);
-  while (done < size) {
-    auto n = static_cast<std::uint16_t>(std::min<DWORD>(size - done, 32768));
-    std::uint16_t got = wFIC_LectFic(f->hFichier, p + done, n);
-    done += got;
-    if (got < n) break;
-  }
-  return done;
-}
-
 DWORD EcritFlux(OLESTREAM* stream, const void* buffer, DWORD size) {
   auto* f = reinterpret_cast<OLE_Flux*>(stream);
   if (f->hFichier < 0) return 0;
@@ -202,8 +183,6 @@ char* Copie(const char* text) {
   return p;
 }
 
-void CopieCoupee(char* to, const char* from, std::size_t room) { vOLE_CopieNom(to, from, room); }
-
 // An object the library made for a call that failed goes back to it.
 void Abandonne(OLE_Objet* o) {
   if (o->pstObjet) P().Release(o->pstObjet);
@@ -211,10 +190,6 @@ void Abandonne(OLE_Objet* o) {
   o->bOuvert = 0;
 }
 
-void FixeNomsHote(OLE_Objet* o) {
-  OLE_Document* d = o->pstDocument;
-  if (o->pstObjet) P().SetHostNames(o->pstObjet, d->pszClient, d->pszDocument);
-}
 
 }  // namespace
 
@@ -273,53 +248,25 @@ void vOLE_LibereDocument(OLE_Document* d) {
 }
 
 std::int16_t nOLE_NouvelObjet(HWND field, OLE_Document* d, const char* cls, const char* name, const char* file) {
-  // A name longer than its field is refused, never cut to another name.
-  if (!bOLE_NomsAdmis(cls, name, file)) return OLE_AUCUN;
-  std::int16_t free;
-  std::int16_t slot = nOLE_ChercheObjet(d, field, &free);
-  if (slot != OLE_AUCUN) bOLE_DetruitObjet(d, slot);
-  else slot = free;
-  if (slot == OLE_AUCUN) {
-    nMSG_Erreur(3880, {std::int32_t{OLE_NB_OBJETS}});
-    return OLE_AUCUN;
-  }
+  std::int16_t slot = nOLE_PrendPlace(d, field, cls, name, file);
+  if (slot == OLE_AUCUN) return OLE_AUCUN;
   auto* o = static_cast<OLE_Objet*>(pMEM_Alloue(sizeof(OLE_Objet)));
   if (!o) return OLE_AUCUN;
   o->stClient.lpvtbl = &kRappel;
-  o->pstDocument = d;
-  CopieCoupee(o->szClasse, cls, sizeof o->szClasse);
-  CopieCoupee(o->szNom, name, sizeof o->szNom);
-  CopieCoupee(o->szFichier, file, sizeof o->szFichier);
-  o->hChamp = field;
-  d->pstObjets[slot] = o;
-  ++d->nObjets;
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) {
-    obj->pstObjetOle = o;
-    obj->bOle |= 1;
-  }
-  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWL_WNDPROC));
-  if (proc != OLEWNDPROC) {
-    if (!g->pfnAncienne) g->pfnAncienne = proc;
-    SetWindowLongPtr(field, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(OLEWNDPROC));
-  }
+  vOLE_Place(d, slot, o, field, cls, name, file, OLEWNDPROC, &g->pfnAncienne);
   return slot;
 }
 
 std::int16_t bOLE_DetruitObjet(OLE_Document* d, std::int16_t slot) {
   if (slot < 0 || slot >= OLE_NB_OBJETS || !d->pstObjets[slot]) return 0;
   OLE_Objet* o = d->pstObjets[slot];
-  d->pstObjets[slot] = nullptr;
-  --d->nObjets;
+  vOLE_Retire(d, slot);
   if (o->pstObjet) {
     nOLE_TraiteStatut(P().Release(o->pstObjet), d, o, 0);
     // The release took the object: the library refuses it from now on.
     OLESTATUS s = P().Delete(o->pstObjet);
     if (s != OLE_ERROR_OBJECT) nOLE_TraiteStatut(s, d, o, 1);
   }
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(o->hChamp, &fen))
-    if (obj->pstObjetOle == o) obj->pstObjetOle = nullptr;
   bMEM_Libere(o);
   return 1;
 }
@@ -398,61 +345,28 @@ std::int16_t bOLE_CreeObjet(OLE_Objet* o, const char* file) {
     return 0;
   }
   if (file) vOLE_Extension(file, o->szClasse);
-  FixeNomsHote(o);
+  nOLE_FixeNomsHote(o);
   if (file) bOLE_Active(o->hChamp, 0, o);
   return 1;
 }
 
-namespace {
-
-// Reads the object of an object file into the record; false for a file
-// that cannot be read or is damaged.
-bool LitFichier(OLE_Objet* o, const char* file) {
+std::int16_t nOLE_FixeNomsHote(OLE_Objet* o) {
   OLE_Document* d = o->pstDocument;
-  FIC_Handle h;
-  std::int32_t size = lFIC_TailleFic(file);
-  if (size < 0 || !bFIC_OuvreFicLect(file, &h, -1)) return false;
-  OLE_EnteteFichier e;
-  bool ok = bOLE_LitEntete(h, size, &e);
-  if (ok) {
-    CopieCoupee(o->szClasse, e.szClasse, sizeof o->szClasse);
-    CopieCoupee(o->szNom, e.szNom, sizeof o->szNom);
-    d->pstFlux->hFichier = h;
-    OLESTATUS s = P().LoadFromStream(&d->pstFlux->stFlux, kProtocole, &o->stClient, d->lhDocument, d->pszDocument,
-                                     &o->pstObjet);
-    d->pstFlux->hFichier = -1;
-    ok = nOLE_TraiteStatut(s, d, o, 1) == OLE_OK && o->pstObjet;
-    if (!ok) Abandonne(o);
-  }
-  bFIC_FermeFic(h);
-  return ok;
+  return o->pstObjet && P().SetHostNames(o->pstObjet, d->pszClient, d->pszDocument) == OLE_OK;
 }
 
-}  // namespace
-
-std::int16_t nOLE_ChargeObjet(HWND field, OLE_Document* d, const char* file) {
-  std::int16_t slot = nOLE_NouvelObjet(field, d, "", "", nullptr);
-  if (slot == OLE_AUCUN) return 0;
-  OLE_Objet* o = d->pstObjets[slot];
-  if (!file || !*file) {
-    bOLE_DetruitObjet(d, slot);
-    RECT r;
-    GetWindowRect(field, &r);
-    HWND parent = GetParent(field);
-    ScreenToClient(parent, reinterpret_cast<POINT*>(&r.left));
-    ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
-    InvalidateRect(parent, &r, TRUE);
-    UpdateWindow(parent);
-    return 1;
-  }
-  if (!LitFichier(o, file)) {
-    bOLE_DetruitObjet(d, slot);
-    Redessine(field);
-    return 0;
-  }
-  FixeNomsHote(o);
-  Redessine(field);
-  return 1;
+std::int16_t bOLE_LitFichier(OLE_Objet* o, const char* file) {
+  OLE_Document* d = o->pstDocument;
+  FIC_Handle h;
+  if (!bOLE_OuvreFichier(o, file, &h)) return 0;
+  d->pstFlux->hFichier = h;
+  OLESTATUS s = P().LoadFromStream(&d->pstFlux->stFlux, kProtocole, &o->stClient, d->lhDocument, d->pszDocument,
+                                   &o->pstObjet);
+  d->pstFlux->hFichier = -1;
+  bool ok = nOLE_TraiteStatut(s, d, o, 1) == OLE_OK && o->pstObjet;
+  if (!ok) Abandonne(o);
+  bFIC_FermeFic(h);
+  return ok;
 }
 
 std::int16_t bOLE_SauveFichier(OLE_Objet* o, const char* file) {
@@ -497,7 +411,7 @@ std::int16_t bOLE_Colle(OLE_Document* d, HWND field) {
     Abandonne(o);
     return 0;
   }
-  FixeNomsHote(o);
+  nOLE_FixeNomsHote(o);
   if (P().QueryOutOfDate(o->pstObjet) == OLE_ERROR_OUTOFDATE) nOLE_TraiteStatut(P().Update(o->pstObjet), d, o, 1);
   Redessine(field);
   return 1;

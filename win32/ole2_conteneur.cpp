@@ -55,11 +55,7 @@ PerClient<OLE_Etat> g(KvSegment());
 
 OLE_Objet* Rec(void* itf) { return static_cast<OLE_Interface*>(itf)->pstObjet; }
 
-void Redessine(HWND hwnd) {
-  if (!IsWindow(hwnd)) return;
-  InvalidateRect(hwnd, nullptr, TRUE);
-  UpdateWindow(hwnd);
-}
+void Redessine(HWND hwnd) { vOLE_Redessine(hwnd); }
 
 ULONG AddRef(OLE_Objet* o) { return ++o->dwReferences; }
 ULONG Release(OLE_Objet* o) {
@@ -453,15 +449,8 @@ LRESULT ProcChamp(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 std::int16_t nOLE_NouvelObjet(HWND field, OLE_Document* d, const char* cls, const char* name, const char* file) {
-  if (!bOLE_NomsAdmis(cls, name, file)) return OLE_AUCUN;
-  std::int16_t free;
-  std::int16_t slot = nOLE_ChercheObjet(d, field, &free);
-  if (slot != OLE_AUCUN) bOLE_DetruitObjet(d, slot);
-  else slot = free;
-  if (slot == OLE_AUCUN) {
-    nMSG_Erreur(3880, {std::int32_t{OLE_NB_OBJETS}});
-    return OLE_AUCUN;
-  }
+  std::int16_t slot = nOLE_PrendPlace(d, field, cls, name, file);
+  if (slot == OLE_AUCUN) return OLE_AUCUN;
   auto* o = static_cast<OLE_Objet*>(pMEM_Alloue(sizeof(OLE_Objet)));
   if (!o) return OLE_AUCUN;
   if (FAILED(StgCreateDocfile(nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, 0, &o->pstStockage))) {
@@ -472,35 +461,15 @@ std::int16_t nOLE_NouvelObjet(HWND field, OLE_Document* d, const char* cls, cons
   o->stSite = {d->pSite, o};
   o->stSink = {d->pSink, o};
   o->stDonnees = {d->pDonnees, o};
-  o->pstDocument = d;
   o->dwAspect = DVASPECT_CONTENT;
-  vOLE_CopieNom(o->szClasse, cls, sizeof o->szClasse);
-  vOLE_CopieNom(o->szNom, name, sizeof o->szNom);
-  vOLE_CopieNom(o->szFichier, file, sizeof o->szFichier);
-  o->hChamp = field;
-  d->pstObjets[slot] = o;
-  ++d->nObjets;
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) {
-    obj->pstObjetOle = o;
-    obj->bOle |= 1;
-  }
-  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWL_WNDPROC));
-  if (proc != ProcChamp) {
-    if (!g->pfnAncienne) g->pfnAncienne = proc;
-    SetWindowLongPtr(field, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(ProcChamp));
-  }
+  vOLE_Place(d, slot, o, field, cls, name, file, ProcChamp, &g->pfnAncienne);
   return slot;
 }
 
 std::int16_t bOLE_DetruitObjet(OLE_Document* d, std::int16_t slot) {
   if (slot < 0 || slot >= OLE_NB_OBJETS || !d->pstObjets[slot]) return 0;
   OLE_Objet* o = d->pstObjets[slot];
-  d->pstObjets[slot] = nullptr;
-  --d->nObjets;
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(o->hChamp, &fen))
-    if (obj->pstObjetOle == o) obj->pstObjetOle = nullptr;
+  vOLE_Retire(d, slot);
   if (o->pstObjet) {
     o->pstObjet->lpVtbl->Close(o->pstObjet, OLECLOSE_NOSAVE);
     o->pstObjet->lpVtbl->Unadvise(o->pstObjet, 1);
@@ -566,20 +535,6 @@ std::int16_t bOLE_CreeObjet(OLE_Objet* o, const char* file) {
 
 namespace {
 
-DWORD LitFlux(OLESTREAM* stream, void* buffer, DWORD size) {
-  auto* f = reinterpret_cast<OLE_Flux*>(stream);
-  if (f->hFichier < 0) return 0;
-  DWORD done = 0;
-  auto* p = static_cast<char*>(buffer);
-  while (done < size) {
-    auto n = static_cast<std::uint16_t>(std::min<DWORD>(size - done, 32768));
-    std::uint16_t got = wFIC_LectFic(f->hFichier, p + done, n);
-    done += got;
-    if (got < n) break;
-  }
-  return done;
-}
-
 // The stream of a save is gathered in memory first: its size goes into the
 // file's header.
 struct FluxMemoire {
@@ -595,57 +550,25 @@ DWORD EcritMemoire(OLESTREAM* stream, const void* buffer, DWORD size) {
 DWORD Refus(OLESTREAM*, const void*, DWORD) { return 0; }
 DWORD RefusLecture(OLESTREAM*, void*, DWORD) { return 0; }
 
-constexpr OLESTREAMVTBL kLecture = {LitFlux, Refus};
+constexpr OLESTREAMVTBL kLecture = {lOLE_LitFlux, Refus};
 constexpr OLESTREAMVTBL kEcriture = {RefusLecture, EcritMemoire};
-
-bool LitFichier(OLE_Objet* o, const char* file) {
-  OLE_Document* d = o->pstDocument;
-  FIC_Handle h;
-  std::int32_t size = lFIC_TailleFic(file);
-  if (size < 0 || !bFIC_OuvreFicLect(file, &h, -1)) return false;
-  OLE_EnteteFichier e;
-  bool ok = bOLE_LitEntete(h, size, &e);
-  if (ok) {
-    vOLE_CopieNom(o->szNom, e.szNom, sizeof o->szNom);
-    vOLE_CopieNom(o->szClasse, e.szClasse, sizeof o->szClasse);
-    d->pstFlux->stFlux.lpstbl = &kLecture;
-    d->pstFlux->hFichier = h;
-    void* obj = nullptr;
-    ok = OleConvertOLESTREAMToIStorage(&d->pstFlux->stFlux, o->pstStockage, nullptr) == S_OK &&
-         OleLoad(o->pstStockage, IID_IOleObject, Site(o), &obj) == S_OK && obj;
-    d->pstFlux->hFichier = -1;
-    o->pstObjet = static_cast<IOleObject*>(obj);
-    if (!ok) Abandonne(o);
-  }
-  bFIC_FermeFic(h);
-  return ok;
-}
 
 }  // namespace
 
-std::int16_t nOLE_ChargeObjet(HWND field, OLE_Document* d, const char* file) {
-  std::int16_t slot = nOLE_NouvelObjet(field, d, "", "", nullptr);
-  if (slot == OLE_AUCUN) return 0;
-  OLE_Objet* o = d->pstObjets[slot];
-  if (!file || !*file) {
-    bOLE_DetruitObjet(d, slot);
-    RECT r;
-    GetWindowRect(field, &r);
-    HWND parent = GetParent(field);
-    ScreenToClient(parent, reinterpret_cast<POINT*>(&r.left));
-    ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
-    InvalidateRect(parent, &r, TRUE);
-    UpdateWindow(parent);
-    return 1;
-  }
-  if (!LitFichier(o, file)) {
-    bOLE_DetruitObjet(d, slot);
-    Redessine(field);
-    return 0;
-  }
-  nOLE_FixeNomsHote(o);
-  Redessine(field);
-  return 1;
+std::int16_t bOLE_LitFichier(OLE_Objet* o, const char* file) {
+  OLE_Document* d = o->pstDocument;
+  FIC_Handle h;
+  if (!bOLE_OuvreFichier(o, file, &h)) return 0;
+  d->pstFlux->stFlux.lpstbl = &kLecture;
+  d->pstFlux->hFichier = h;
+  void* obj = nullptr;
+  bool ok = OleConvertOLESTREAMToIStorage(&d->pstFlux->stFlux, o->pstStockage, nullptr) == S_OK &&
+            OleLoad(o->pstStockage, IID_IOleObject, Site(o), &obj) == S_OK && obj;
+  d->pstFlux->hFichier = -1;
+  o->pstObjet = static_cast<IOleObject*>(obj);
+  if (!ok) Abandonne(o);
+  bFIC_FermeFic(h);
+  return ok;
 }
 
 std::int16_t bOLE_SauveFichier(OLE_Objet* o, const char* file) {

@@ -15,16 +15,6 @@ constexpr std::uint32_t kEmbedded = 2;
 constexpr std::uint32_t kPresentation = 5;
 constexpr const char* kMetafilePict = "METAFILEPICT";
 
-void Put32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-void PutText(std::string& s, const std::string& t) {
-  Put32(s, static_cast<std::uint32_t>(t.size() + 1));
-  s += t;
-  s.push_back('\0');
-}
-
 void PutPresentation(std::string& s, const Object& o) {
   PutText(s, kMetafilePict);
   Put32(s, static_cast<std::uint32_t>(o.width));
@@ -71,6 +61,16 @@ struct Reader {
 };
 
 }  // namespace
+
+void Put32(std::string& s, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void PutText(std::string& s, const std::string& t) {
+  Put32(s, static_cast<std::uint32_t>(t.size() + 1));
+  s += t;
+  s.push_back('\0');
+}
 
 std::string Encode(const Object& o) {
   std::string s;

@@ -41,6 +41,10 @@ constexpr std::uint32_t kMaxText = 4096;
 constexpr std::uint32_t kMaxPart = 64u << 20;
 
 std::string Encode(const Object& o);
+// Little-endian u32 and a text with its u32 length and NUL, as the streams
+// of both OLE forms write them.
+void Put32(std::string& s, std::uint32_t v);
+void PutText(std::string& s, const std::string& t);
 // Reads an object through `get` (true when it gave every byte asked).
 bool Decode(const std::function<bool(void* to, std::uint32_t size)>& get, Object* out);
 

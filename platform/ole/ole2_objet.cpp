@@ -344,14 +344,8 @@ constexpr IViewObject2Vtbl kView = {VQuery, VAddRef, VRelease, VDraw, VGetColorS
 
 // ---- the streams ----
 
-void Put32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-}
-void PutText(std::string& s, const std::string& t) {
-  Put32(s, static_cast<std::uint32_t>(t.size() + 1));
-  s += t;
-  s.push_back('\0');
-}
+using ole1::Put32;
+using ole1::PutText;
 bool Get32(const std::string& s, std::size_t& at, std::uint32_t* v) {
   if (s.size() < 4 || at > s.size() - 4) return false;
   *v = 0;

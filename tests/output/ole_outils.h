@@ -18,7 +18,11 @@
 
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "output/ole.h"
+#include "output/ole_attente.h"
 #include "support.h"
+#include "win/controls.h"
+#include "win/syscolor.h"
 #include "win/window.h"
 
 extern char** environ;
@@ -99,6 +103,45 @@ inline win::gfx::Surface FieldPixels(win::HWND field) {
     for (int x = 0; x < kFieldW; ++x) s.Row(y)[x] = screen.Row(r.top + y)[r.left + x];
   return s;
 }
+
+// A window of two OLE fields, "Champ1" and "Champ2" (image buttons with
+// the OLE flag, 160 x 100), entered as the window loader would: the
+// document made and each field's object loaded.
+struct Fenetre {
+  win::HWND window = 0;
+  win::HWND fields[2] = {};
+  kv::attente::FEN_Contexte* fen = nullptr;
+
+  static win::LRESULT Proc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
+    return win::DefWindowProc(h, m, w, l);
+  }
+  void Ouvre() {
+    static const bool registered = [] {
+      win::WNDCLASS wc{};
+      wc.lpfnWndProc = Proc;
+      wc.hbrBackground = static_cast<win::HBRUSH>(win::COLOR_BTNFACE + 1);
+      wc.lpszClassName = "FenOle";
+      return win::RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    window = win::CreateWindow("FenOle", "Champs OLE", win::WS_OVERLAPPED | win::WS_CAPTION | win::WS_VISIBLE, 0, 0,
+                               380, 160, 0, 0, 0, nullptr);
+    fen = kv::attente::pstFEN_OuvreFenetre(window, 1);
+    for (int i = 0; i < 2; ++i) {
+      fields[i] = win::CreateWindow("BUTTON", "", win::WS_CHILD | win::WS_VISIBLE | win::BS_OWNERDRAW, 10 + 190 * i,
+                                    10, kFieldW, kFieldH, window, static_cast<win::HMENU>(100 + i), 0, nullptr);
+      kv::attente::pstFEN_AjouteChamp(fen, fields[i], i ? "Champ2" : "Champ1", 1, nullptr);
+    }
+    kv::attente::vFEN_ChargeChampsOle(fen);
+    ASSERT_NE(fen->pstDocumentOle, nullptr);
+  }
+  void Ferme() {
+    kv::attente::vFEN_FermeFenetre(fen);
+    win::DestroyWindow(window);
+    unsetenv("KVDESSIN_SCRIPT");
+    KillServers();
+  }
+};
 
 inline std::string CheckGolden(const win::gfx::Surface& s, const char* name) {
   return win::gfx::png::CheckGolden(s, std::string(KV_OLE_GOLDEN_DIR) + "/" + name + ".png", 0, 0);

@@ -22,8 +22,6 @@ using namespace kv;
 using namespace sbtest;
 using namespace oletest;
 
-win::LRESULT FenetreProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) { return win::DefWindowProc(h, m, w, l); }
-
 class OleTest : public SbTest {
  protected:
   void SetUp() override {
@@ -32,33 +30,18 @@ class OleTest : public SbTest {
     nLIB_Arrete();
     ASSERT_TRUE(bLIB_Demarre());
     bOLE_Init();
-    static bool registered = [] {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = FenetreProc;
-      wc.hbrBackground = static_cast<win::HBRUSH>(win::COLOR_BTNFACE + 1);
-      wc.lpszClassName = "FenOle";
-      return win::RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    window_ = win::CreateWindow("FenOle", "Champs OLE", win::WS_OVERLAPPED | win::WS_CAPTION | win::WS_VISIBLE, 0, 0,
-                                380, 160, 0, 0, 0, nullptr);
-    fen_ = attente::pstFEN_OuvreFenetre(window_, 1);
-    for (int i = 0; i < 2; ++i) {
-      fields_[i] = win::CreateWindow("BUTTON", "", win::WS_CHILD | win::WS_VISIBLE | win::BS_OWNERDRAW, 10 + 190 * i,
-                                     10, kFieldW, kFieldH, window_, static_cast<win::HMENU>(100 + i), 0, nullptr);
-      attente::pstFEN_AjouteChamp(fen_, fields_[i], i ? "Champ2" : "Champ1", 1, nullptr);
-    }
-    attente::vFEN_ChargeChampsOle(fen_);
-    ASSERT_NE(fen_->pstDocumentOle, nullptr);
+    f_.Ouvre();
+    ASSERT_FALSE(HasFatalFailure());
+    window_ = f_.window;
+    fields_[0] = f_.fields[0];
+    fields_[1] = f_.fields[1];
+    fen_ = f_.fen;
     bRUN_Pompe();
   }
   void TearDown() override {
-    attente::vFEN_FermeFenetre(fen_);
-    win::DestroyWindow(window_);
-    unsetenv("KVDESSIN_SCRIPT");
+    f_.Ferme();
     nLIB_Arrete();
     SbTest::TearDown();
-    KillServers();
   }
   static void bRUN_Pompe() { attente::bRUN_BoucleMessages(); }
 
@@ -106,6 +89,7 @@ class OleTest : public SbTest {
     ASSERT_EQ(Sarbo(0x1C1, {"Champ1", "KvDessin"}, 1), 1);
   }
 
+  Fenetre f_;
   win::HWND window_ = 0;
   win::HWND fields_[2] = {};
   attente::FEN_Contexte* fen_ = nullptr;

@@ -29,8 +29,6 @@ namespace {
 using namespace kv;
 using namespace oletest;
 
-win::LRESULT FenetreProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) { return win::DefWindowProc(h, m, w, l); }
-
 class Ole2Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,31 +36,16 @@ class Ole2Test : public ::testing::Test {
     ASSERT_TRUE(bDOS_InitModule(100));  // the file numbers of the 32-bit file service
     ASSERT_TRUE(bMTF_InitFichiers("KVEXE432.DLL"));
     bOLE_Init();
-    static bool registered = [] {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = FenetreProc;
-      wc.hbrBackground = static_cast<win::HBRUSH>(win::COLOR_BTNFACE + 1);
-      wc.lpszClassName = "FenOle2";
-      return win::RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    window_ = win::CreateWindow("FenOle2", "Champs OLE", win::WS_OVERLAPPED | win::WS_CAPTION | win::WS_VISIBLE, 0, 0,
-                                380, 160, 0, 0, 0, nullptr);
-    fen_ = attente::pstFEN_OuvreFenetre(window_, 1);
-    for (int i = 0; i < 2; ++i) {
-      fields_[i] = win::CreateWindow("BUTTON", "", win::WS_CHILD | win::WS_VISIBLE | win::BS_OWNERDRAW, 10 + 190 * i,
-                                     10, kFieldW, kFieldH, window_, static_cast<win::HMENU>(100 + i), 0, nullptr);
-      attente::pstFEN_AjouteChamp(fen_, fields_[i], i ? "Champ2" : "Champ1", 1, nullptr);
-    }
-    attente::vFEN_ChargeChampsOle(fen_);
+    f_.Ouvre();
+    ASSERT_FALSE(HasFatalFailure());
+    window_ = f_.window;
+    fields_[0] = f_.fields[0];
+    fields_[1] = f_.fields[1];
+    fen_ = f_.fen;
     doc_ = fen_->pstDocumentOle;
-    ASSERT_NE(doc_, nullptr);
   }
   void TearDown() override {
-    attente::vFEN_FermeFenetre(fen_);
-    win::DestroyWindow(window_);
-    unsetenv("KVDESSIN_SCRIPT");
-    KillServers();
+    f_.Ferme();
     vMTF_FinFichiers();
     vDOS_FinModule();
   }
@@ -95,6 +78,7 @@ class Ole2Test : public ::testing::Test {
     return static_cast<win::IDataObject*>(d);
   }
 
+  Fenetre f_;
   win::HWND window_ = 0;
   win::HWND fields_[2] = {};
   attente::FEN_Contexte* fen_ = nullptr;
