@@ -184,6 +184,11 @@ bool Decode(std::string& buffer, std::vector<Message>* out) {
   return true;
 }
 
+DWORD AnswerMs() {
+  long ms = std::atol(session::Setting("OLE", "Attente", "15000").c_str());
+  return static_cast<DWORD>(ms > 0 ? ms : 15000);
+}
+
 void ReapChildren() {
   std::erase_if(Children(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
 }

@@ -16,7 +16,6 @@
 namespace win::ole2 {
 namespace {
 
-constexpr DWORD kAnswerMs = 15000;
 
 struct Objet;
 // An interface of the object: its table and the way back to the object.
@@ -138,7 +137,7 @@ HRESULT Ask(Objet* o, olelink::Kind kind, std::vector<std::string> fields) {
   o->waiting = m.id;
   o->answered = false;
   ++o->refs;
-  DWORD until = GetTickCount() + kAnswerMs;
+  DWORD until = GetTickCount() + olelink::AnswerMs();
   MSG msg;
   while (!o->answered && o->link && o->link->Open() && static_cast<std::int32_t>(GetTickCount() - until) < 0) {
     if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {

@@ -56,7 +56,6 @@ namespace {
 constexpr const char* kEdit = "StdFileEditing";
 constexpr const char* kStatic = "Static";
 constexpr const char* kExecute = "StdExecute";
-constexpr DWORD kAnswerMs = 15000;  // a server silent longer is asked about
 constexpr UINT kTimerId = 1;
 
 struct Library {
@@ -109,7 +108,7 @@ void CheckDeadline(HWND hwnd, UINT, UINT, DWORD) {
     if (!Live(o) || !o->link || o->link->Window() != hwnd || !o->pending) continue;
     if (static_cast<std::int32_t>(GetTickCount() - o->deadline) < 0) continue;
     if (Notify(o, OLE_QUERY_RETRY)) {
-      o->deadline = GetTickCount() + kAnswerMs;
+      o->deadline = GetTickCount() + olelink::AnswerMs();
     } else if (Live(o)) {
       Finish(o, OLE_BUSY);
     }
@@ -138,7 +137,7 @@ OLESTATUS Request(LPOLEOBJECT o, olelink::Kind kind, std::vector<std::string> fi
   if (!o->link->Send(m)) return OLE_ERROR_COMM;
   o->pending = m.id;
   o->method = method;
-  o->deadline = GetTickCount() + kAnswerMs;
+  o->deadline = GetTickCount() + olelink::AnswerMs();
   SetTimer(o->link->Window(), kTimerId, 500, CheckDeadline);
   if (!o->hostClient.empty())
     o->link->Send({olelink::kHostNames, L().nextRequest++, {o->hostClient, o->hostDoc}});

@@ -110,6 +110,11 @@ class Channel {
   bool posted_ = false;
 };
 
+// How long a client waits for a server's answer before it gives the call
+// up (or, in OLE 1, asks its client whether to go on waiting): session.ini
+// [OLE] Attente=MS, 15,000 by default.
+DWORD AnswerMs();
+
 // Waits for children started by Launch that have ended (no zombies).
 void ReapChildren();
 

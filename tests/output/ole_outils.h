@@ -36,8 +36,8 @@ inline std::string Bin() { return KV_BIN_DIR; }
 // The session of the tests: the programs' folder is drive K: in every
 // process, so the server's registered path means the same to the client;
 // the server registered in it.
-inline void Session() {
-  kvtest::FreshSession("[Drives]\nC=drive_c\nK=" + Bin() + "\n");
+inline void Session(const std::string& more = {}) {
+  kvtest::FreshSession("[Drives]\nC=drive_c\nK=" + Bin() + "\n" + more);
   std::string exe = Bin() + "/kvdessin", arg = "-Register";
   char* argv[] = {exe.data(), arg.data(), nullptr};
   pid_t pid;

@@ -3,6 +3,8 @@
 // would: objects made, edited, drawn, saved and loaded, copied and pasted,
 // the server's verbs listed and played, commands sent; a missing server,
 // a busy one, one that dies, and damaged object files.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -212,6 +214,22 @@ TEST_F(OleTest, AMissingServerIsReported) {
   // A field without object.
   EXPECT_EQ(Sarbo(0x1C7, {"Champ1", "C:\\X.OLE"}), 0);
   EXPECT_NE(Boxes().back().find("sans objet OLE"), std::string::npos);
+}
+
+TEST_F(OleTest, ASilentServerIsGivenUpAsBusy) {
+  // A session whose clients wait 300 ms for an answer, and a "server" that
+  // never answers.
+  Session("[OLE]\nAttente=300\n");
+  ASSERT_TRUE(kvtest::WriteFile(File("C:\\MUET.SH"), "#!/bin/sh\nexec sleep 5\n"));
+  ASSERT_EQ(chmod(File("C:\\MUET.SH").c_str(), 0755), 0);
+  ASSERT_EQ(win::RegSetValue(win::HKEY_CLASSES_ROOT, "KvMuet\\protocol\\StdFileEditing\\server", win::REG_SZ,
+                             "C:\\MUET.SH", 0),
+            win::ERROR_SUCCESS);
+  win::MsgBoxClearJournal();
+  EXPECT_EQ(Sarbo(0x1C1, {"Champ1", "KvMuet"}, 0), 0);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().find("occup"), std::string::npos) << Boxes().back();
+  EXPECT_TRUE(bOLE_ChampLibre(fields_[0]));
 }
 
 TEST_F(OleTest, DamagedObjectFilesAreRefusedAndLeaveTheFieldEmpty) {
