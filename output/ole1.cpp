@@ -24,6 +24,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "core/pump.h"
+#include "kv/export.h"
 #include "kv/segment.h"
 #include "output/ole.h"
 #include "output/ole_attente.h"
@@ -432,7 +433,7 @@ std::int16_t bOLE_Execute(OLE_Objet* o, const char* command) {
 
 }  // namespace kv
 
-extern "C" KV_EXPORT win::LRESULT OLEWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+KV_EXPORT win::LRESULT OLEWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
   using namespace win;
   kv::SegmentGuard guard{KvSegment()};
   bool known = kv::attente::pstFEN_RecordDeHandle(hwnd) != nullptr;
