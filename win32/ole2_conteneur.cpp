@@ -265,6 +265,7 @@ HRESULT Render(OLE_Objet* o, const FORMATETC* f, STGMEDIUM* m, bool here) {
     return S_OK;
   }
   if (f->cfFormat == s.cfObjet && (f->tymed & TYMED_ISTORAGE)) {
+    if (!o->pstStockage) return DV_E_FORMATETC;  // its slot let it go: nothing to give
     SaveInto(o);
     if (!here) {
       if (FAILED(StgCreateDocfile(nullptr, STGM_DELETEONRELEASE | STGM_CREATE | STGM_SHARE_EXCLUSIVE |

@@ -205,6 +205,9 @@ TEST_F(Ole2Test, TheDataObjectOffersFourFormatsAndItsEnumeratorCounts) {
   // The record outlives its slot while the data object is held.
   ASSERT_TRUE(nOLE_ChargeObjet(fields_[0], doc_, ""));
   EXPECT_EQ(data->lpVtbl->QueryGetData(data, &text), win::S_OK);
+  win::FORMATETC embedded{static_cast<win::CLIPFORMAT>(win::RegisterClipboardFormat("Embedded Object")), nullptr,
+                          win::DVASPECT_CONTENT, -1, win::TYMED_ISTORAGE};
+  EXPECT_EQ(data->lpVtbl->GetData(data, &embedded, &m), win::DV_E_FORMATETC) << "its object and storage are gone";
   data->lpVtbl->Release(data);
 }
 
