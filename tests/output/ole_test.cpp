@@ -165,14 +165,20 @@ TEST_F(OleTest, TheServersVerbsAreListedAndPlayed) {
 TEST_F(OleTest, CommandsReachAnOpenServerAndABusyOneIsReported) {
   Draw();
   ASSERT_FALSE(HasFatalFailure());
-  // Opened again without waiting; a command draws in it; then it is busy
-  // with its box, and the person closes the box and the server.
-  Script("wait 1500\nkey VK_MENU+A\nkey P\nwait 1500\nkey VK_RETURN\nwait 200\nkey VK_MENU+F\nkey Q\n");
+  // Opened again without waiting; a command draws in it; then the person
+  // opens the server's box (it is busy while the box is up), closes it, and
+  // closes the server.
+  Script("wait 1000\nkey VK_MENU+A\nkey P\nwait 3000\nkey VK_RETURN\nwait 200\nkey VK_MENU+F\nkey Q\n");
   ASSERT_EQ(Sarbo(0x1C4, {"Champ1"}, 0), 1);
   win::MsgBoxClearJournal();
   EXPECT_EQ(Sarbo(0x1CB, {"Champ1", "[Trait(80,0,80,100)]"}), 1);
-  for (int n = 0; n < 150; ++n) usleep(10000), bRUN_Pompe();  // the box comes up
-  EXPECT_EQ(Sarbo(0x1CB, {"Champ1", "[Trait(0,50,160,50)]"}), 0);
+  EXPECT_TRUE(Boxes().empty());
+  // A command the server refuses changes nothing and shows nothing, until
+  // the box is up: then the server is busy.
+  for (int n = 0; n < 50 && Boxes().empty(); ++n) {
+    EXPECT_EQ(Sarbo(0x1CB, {"Champ1", "[Rien]"}), 0);
+    for (int k = 0; k < 10; ++k) usleep(10000), bRUN_Pompe();
+  }
   ASSERT_FALSE(Boxes().empty());
   EXPECT_NE(Boxes().back().find("occup"), std::string::npos) << Boxes().back();
   WaitClosed(0);
