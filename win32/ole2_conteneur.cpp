@@ -15,7 +15,10 @@
 //   object file (what the server sent since it last saved is kept), and
 //   the file's header has its reserved bytes 0 and the stream's size;
 // - GetDataHere writes no more than the caller's block holds, and
-//   EnumDAdvise answers OLE_E_ADVISENOTSUPPORTED.
+//   EnumDAdvise answers OLE_E_ADVISENOTSUPPORTED;
+// - a save or a new name does not mark the object closed: only its
+//   server's closing does (a wait for the server's end would otherwise end
+//   at the person's first "update").
 #if KV_WIN32
 
 #include <algorithm>
@@ -126,17 +129,18 @@ void AOnViewChange(IAdviseSink* p, DWORD, LONG) {
   Client c(Rec(p));
   Redessine(Rec(p)->hChamp);
 }
-void Ferme(IAdviseSink* p) {
+void Notifie(IAdviseSink* p, bool closed) {
   OLE_Objet* o = Rec(p);
   if (!o->pstDocument) return;  // its slot let it go
   Client c(o);
   Redessine(o->hChamp);
   SendMessage(o->hChamp, static_cast<UINT>(OLE_WM_NOTIFICATION), 0, reinterpret_cast<LPARAM>(o));
-  o->bOuvert = 0;
+  if (closed) o->bOuvert = 0;
 }
-void AOnRename(IAdviseSink* p, IMoniker*) { Ferme(p); }
-void AOnSave(IAdviseSink* p) { Ferme(p); }
-void AOnClose(IAdviseSink* p) { Ferme(p); }
+// A save or a new name leaves the object open in its server.
+void AOnRename(IAdviseSink* p, IMoniker*) { Notifie(p, false); }
+void AOnSave(IAdviseSink* p) { Notifie(p, false); }
+void AOnClose(IAdviseSink* p) { Notifie(p, true); }
 
 constexpr IAdviseSinkVtbl kSink = {AQuery, AAddRef, ARelease, AOnDataChange, AOnViewChange, AOnRename, AOnSave,
                                    AOnClose};

@@ -89,6 +89,8 @@ class OleTest : public SbTest {
   void Draw() {
     Script(DrawingScript(std::string(::testing::TempDir()) + "/kvdessin_ecran.png"));
     ASSERT_EQ(Sarbo(0x1C1, {"Champ1", "KvDessin"}, 1), 1);
+    // The server ends after it said it closed.
+    for (int n = 0; n < 500 && !Servers().empty(); ++n) usleep(10000);
   }
 
   Fenetre f_;

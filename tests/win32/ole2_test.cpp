@@ -71,6 +71,7 @@ class Ole2Test : public ::testing::Test {
     }
     ASSERT_TRUE(bOLE_ChampLibre(fields_[0]));
     unsetenv("KVDESSIN_SCRIPT");
+    for (int n = 0; n < 500 && !Servers().empty(); ++n) usleep(10000);
   }
   win::IDataObject* DataObject(int i) {
     void* d = nullptr;
