@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "sarbo.h"
 #include "sqlqf.h"
+#include "ole.h"
 #include "windows.h"
 #include "xbase.h"
 #include "toolkit.h"
@@ -165,6 +166,7 @@ const Step kSteps[] = {
     {"SQL over an analysis", "the SQL library querying a QF file of an analysis: a key condition, an aggregate",
      DemoSqlQf},
     {"The window system", "a window and its controls, typed into and clicked as a person would", DemoWindows},
+    {"Embedded objects", "an OLE field's object drawn in the object server, a program of its own", DemoOle},
 };
 
 int Help() {

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "win/childenv.h"
 #include "win/codepage.h"
 #include "win/dos.h"
 #include "win/session.h"
 #include "win/task.h"
 #include "xch.h"
 
-extern char** environ;
 
 namespace kv::xch {
 namespace {
@@ -124,18 +124,11 @@ std::int16_t nXCH_Lance(const std::string& ligne, int mode, int* pid) {
   if (chemin.empty()) return XCH_LANCE_FICHIER;
   std::vector<std::string> args{chemin};
   for (std::size_t k = 1; k < mots.size(); ++k) args.push_back(win::AnsiToUtf8(mots[k]));
-  const std::string queue = std::string(win::kCommandTailVariable) + "=";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 11) != "KV_SHOWCMD=" && std::string_view(*e).substr(0, queue.size()) != queue)
-      env.emplace_back(*e);
-  env.push_back("KV_SHOWCMD=" + std::to_string(mode));
-  env.push_back(queue + Suite(ligne));
-  std::vector<char*> argv, envp;
+  std::vector<std::string> env = win::ChildEnvironment(
+      {"KV_SHOWCMD=" + std::to_string(mode), std::string(win::kCommandTailVariable) + "=" + Suite(ligne)});
+  std::vector<char*> argv, envp = win::EnvironmentPointers(env);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   pid_t enfant = 0;
   int err = posix_spawn(&enfant, chemin.c_str(), nullptr, nullptr, argv.data(), envp.data());
   switch (err) {

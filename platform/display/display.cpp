@@ -20,6 +20,7 @@
 #include "win/scheduler.h"
 #include "win/session.h"
 #include "win/task.h"
+#include "win/watch.h"
 #include "win/window.h"
 #include "display/x11_display.h"
 
@@ -146,12 +147,15 @@ void IdleWait(long ms) {
   const int due = s.script.Due(GetTickCount());
   if (due >= 0 && (wait < 0 || due < wait)) wait = due;
   if (s.mode == Mode::headless) {
+    if (watch::Any()) {
+      watch::Poll(wait);
+      return;
+    }
     if (wait < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");
     usleep(static_cast<useconds_t>(wait) * 1000);
     return;
   }
-  pollfd p{x11::Fd(), POLLIN, 0};
-  poll(&p, 1, wait < 0 ? -1 : static_cast<int>(std::min<long>(wait, 1 << 30)));
+  watch::Poll(wait, x11::Fd());
   PumpEvents();
 }
 

@@ -19,6 +19,7 @@
 #include "win/msgbox.h"
 #include "win/scheduler.h"
 #include "win/task.h"
+#include "win/watch.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_ASAN_FIBERS 1
@@ -133,6 +134,10 @@ void IdleWaitNow() {
   long ms = MsToNextTimer();
   if (F().idle) {
     F().idle(ms);
+    return;
+  }
+  if (watch::Any()) {
+    watch::Poll(ms);
     return;
   }
   if (ms < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");

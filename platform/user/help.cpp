@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "win/childenv.h"
 #include "win/codepage.h"
 #include "win/dos.h"
 #include "win/journal.h"
 #include "win/session.h"
 
-extern char** environ;
 
 namespace win {
 namespace {
@@ -103,8 +103,10 @@ BOOL Start(const std::string& viewer, LPCSTR file, const char* word, const std::
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = ChildEnvironment({});
+  std::vector<char*> envp = EnvironmentPointers(env);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return FALSE;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return FALSE;
   Viewers().push_back(pid);
   return TRUE;
 }

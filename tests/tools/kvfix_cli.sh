@@ -65,6 +65,20 @@ check 1 "line 1: expected: module NAME" sbasm garbage.txt p
 check 1 "line 2: missing end" sbasm noend.txt p
 check 1 "cannot read /nonexistent" sbdis /nonexistent
 check 1 "; refused:" sbdis garbage.txt
+# The registration database of a session of its own.
+export KV_SESSION=$work/regsession
+printf 'REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.DSN]\n@="KvDessin"\n' >import.reg
+check 0 "" reg set 'HKEY_CLASSES_ROOT\KvDessin\protocol\StdFileEditing\server' 'K:\KVDESSIN'
+check 0 "" reg set 'HKEY_USERS\.Default\Control Panel\Colors' InfoWindow "255 255 225"
+check 0 "" reg import import.reg
+check 0 '@="K:\\KVDESSIN"' reg list 'HKEY_CLASSES_ROOT\KvDessin\protocol\StdFileEditing\server'
+check 0 '"InfoWindow"="255 255 225"' reg list
+check 0 '[HKEY_CLASSES_ROOT\.DSN]' reg list HKEY_CLASSES_ROOT
+check 0 "" reg delete 'HKEY_CLASSES_ROOT\KvDessin'
+check 1 'no key HKEY_CLASSES_ROOT\KvDessin' reg list 'HKEY_CLASSES_ROOT\KvDessin'
+check 1 "unknown predefined key" reg set 'HKEY_NOWHERE\X' v
+check 1 "is not a REGEDIT4 text" reg import garbage.txt
+check 2 "usage: kvfix reg" reg frobnicate
 
 if ((failures)); then
   echo "$failures failed"
