@@ -11,6 +11,8 @@
 #include "data/qf.h"
 #include "kv/segment.h"
 #include "vazovar/fen_attente.h"
+#include "vazovar/fen.h"
+#include "vazovar/run_etape.h"
 #include "win/format.h"
 #include "win/memory.h"
 #include "win/msgbox.h"

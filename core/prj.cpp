@@ -24,7 +24,7 @@
 #include <cstring>
 #include <string>
 
-#include "controls/msq_format.h"
+#include "controls/masque/msq_format.h"
 #include "core/dosprim.h"
 #include "core/dynapi.h"
 #include "core/ins.h"
