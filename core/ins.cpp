@@ -21,7 +21,7 @@
 #include "sb/wr_attente.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen.h"
-#include "vazovar/fen_attente.h"
+#include "vazovar/cmd.h"
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_defilement.h"
 #include "vazovar/fen_outils.h"

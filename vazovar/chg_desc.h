@@ -106,6 +106,11 @@ struct CHG_DescFenetre {
   std::uint16_t hMenu;             // menu root entry, 0 none
   win::FARPTR lpTable;             // FENETRE object space (the loaded description)
   std::uint16_t hRacine;           // its root
+  win::FARPTR lpChamp;             // CHAMP space: the control entries
+  std::uint16_t hChamp;            // its root
+  win::FARPTR lpMessage;           // MESSAGE space, 0 none
+  std::uint16_t hMessage;
+  win::FARPTR lpSource;            // SOURCEIN or CODEINTE space (test mode), 0 none
   std::uint16_t wMots506[4];       // the words at 506 and 641-647
   std::int16_t nCodes[CHG_NB_CODES_FENETRE];  // INF FEF PRF PEF MOD (-1 none)
   std::uint8_t c1771;              // byte 1771 of the description

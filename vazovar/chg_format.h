@@ -84,7 +84,11 @@ constexpr std::uint16_t OCTETS63 = 63;        // 24
 constexpr std::uint16_t ASPECT = 91;          // 29: the control's aspect (CHG_Aspect)
 constexpr std::uint16_t TEXTE120 = 120;       // 3
 constexpr std::uint16_t PAGE = 147;           // i16 tab page number
-constexpr std::uint16_t CODES = 149;          // 10 x i16 stored code indices (INI ENT SOR MOD CLI LEN LSO AFF PRE SUI)
+// Stored code indices (used when the description's word 662 is set).
+constexpr std::uint16_t CODE_INI = 149;       // i16 initialisation
+constexpr std::uint16_t CODE_CLIC = 151;      // i16 click of buttons and tabs (SOR), ACC of OLE and VBX fields
+constexpr std::uint16_t CODES_TABLE = 153;    // 5 x i16 of tables: ENL ACC VIS LIA LAC
+constexpr std::uint16_t CODE_ENT = 163, CODE_SOR = 165, CODE_ACC = 167;  // i16 entry, exit, modification
 constexpr std::uint16_t BULLE = 169;          // u16 LIBELLE handle of the tooltip
 constexpr std::uint16_t LIE = 171;            // 21 bound item name ('<' none)
 constexpr std::uint16_t TEXTE192 = 192, TEXTE213 = 213;  // 21 each

@@ -18,6 +18,7 @@
 #include "core/pump.h"
 #include "kv/segment.h"
 #include "output/img_cache.h"
+#include "vazovar/chg.h"
 #include "vazovar/eve_evenement.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_liaisons.h"
@@ -124,6 +125,7 @@ std::int16_t bFEN_InitCouche(win::HINSTANCE task) {
   if (!bRUN_InitTimers()) return 0;
   vEVE_InitLiaisons();
   if (!bIMG_Init(task)) return 0;
+  vCHG_Init();
   c.nFlecheV = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CYVSCROLL) - 2);
   c.nFlecheH = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CXHSCROLL) - 2);
   return 1;
@@ -132,6 +134,7 @@ std::int16_t bFEN_InitCouche(win::HINSTANCE task) {
 std::int16_t bFEN_LibereCouche() {
   CoucheGlobals& c = *g;
   bFEN_DetruitTous();
+  vCHG_Fin();
   vIMG_Fin();
   vFEN_LibereRegistre();
   vRUN_LibereTimers();

@@ -22,6 +22,7 @@
 #include "win/format.h"
 #include "win/mdi.h"
 #include "win/timer.h"
+#include "win/sysmetrics.h"
 #include "win/window.h"
 
 namespace kv {
@@ -359,6 +360,11 @@ const char* pszFEN_NomObjet(const FEN_Objet* o) {
 }
 
 win::HWND hFEN_HandleFenetre(const FEN_Contexte* w) { return w ? w->hFenetre : 0; }
+
+void vFEN_TailleEcran(std::int16_t* width, std::int16_t* height) {
+  *width = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CXSCREEN));
+  *height = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CYSCREEN));
+}
 
 // --- creation ---
 

@@ -18,6 +18,8 @@ win::PerClient<MnuGlobals> g(KvSegment());
 
 void vMNU_Init() { *g = MnuGlobals{}; }
 
+// No window menu record is made before menus are loaded: the list stays
+// empty.
 std::int16_t bMNU_DetruitMenu(win::HWND) { return g->lpPremier == 0; }
 
 }  // namespace kv

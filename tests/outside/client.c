@@ -41,11 +41,12 @@ int main(void) {
   if (!KVINITINSTANCE(buffer)) return fail("registration", 0);
   printf("registered, key %04X\n", KvSelectorOf(buffer));
 
-  /* A host command; the runtime trims it in place and answers its code. */
+  /* A host command: an information box, done (3), the result block's kind
+     byte cleared and the rest of the command as it was trimmed. */
   strcpy(buffer, "  INFO,Hello  ");
   int16_t code = KVCALLC(buffer);
-  printf("command \"%s\" answered %d\n", buffer, code);
-  if (strcmp(buffer, "INFO,Hello") != 0) return fail("command", (unsigned)code);
+  printf("command \"INFO,Hello\" answered %d\n", code);
+  if (code != 3 || buffer[0] != 0 || strcmp(buffer + 1, "NFO,Hello") != 0) return fail("command", (unsigned)code);
 
   uint16_t inst = 0, st = 1;
   WDLLGUSI(&inst, &st);
