@@ -80,6 +80,9 @@ FEN_Contexte* pstCHP_CreeFenetre(const win::RECT* rect, CHG_BlocFenetre* b, FEN_
   w->hInstance = hFEN_InstanceDLL();
   w->wMDI = block->wMDI;
   w->pParent = parent;
+  // The background: a system colour (its index + 1) or the RGB value.
+  GDI_Fond fond{block->dwFond, static_cast<std::uint8_t>(block->nFond > 0 ? block->nFond : 0), 1};
+  if (block->nFond > 0 || block->nFond == -2) nGDI_FixeCouleurs(&w->stCouleurs, &fond, nullptr);
   std::uint32_t exStyle = 0;
   win::RECT outer;
   std::uint32_t style = nCHP_CadreFenetre(w, block, &outer, &exStyle);

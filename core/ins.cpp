@@ -21,6 +21,7 @@
 #include "sb/wr_attente.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen.h"
+#include "vazovar/chg.h"
 #include "vazovar/cmd.h"
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_defilement.h"
@@ -157,6 +158,13 @@ void vINS_FinSequence() {
   if (n >= N_PRJ) vPRJ_FinContexte();
   if (n >= N_IMP) nIMP_Fin();
   if (n >= N_ZON) bZON_Fin();
+  // The windows still open and the loader's spaces (descriptions, styles,
+  // libraries) go before the object spaces end, which holds any space left
+  // for a fault.
+  if (n >= N_FEN) {
+    bFEN_DetruitTous();
+    vCHG_Fin();
+  }
   if (n >= N_DYN) dyn::vDynTermine();
   vINS_LibereEnvironnement();
   if (n >= N_FEN) bFEN_Termine(0);

@@ -117,6 +117,7 @@ std::int16_t nEVE_ChoisitTraitement(FEN_Objet* o, std::uint16_t event) {
 
 std::int16_t nEVE_PrepareTraitement(FEN_Contexte* w, win::FARPTR code, std::uint16_t flags, std::uint16_t event,
                                     FEN_Objet* object) {
+  if (!code) return 0;
   FEN_Contexte* current = pstFEN_ContexteCourantValide();
   if (event == EVE_FERMETURE_CODE) vEVE_AbandonneImbriques(w);
   ParamsCode p{w->hFenetre, code, flags, event, 0, object ? win::FarFromPtr(object) : 0};
@@ -212,8 +213,8 @@ std::int16_t nEVE_EvenementsFenetre(FEN_Contexte* w, RUN_Etape* step, std::int16
     step->nPhase = 1;
     std::int16_t r = 3;
     if (p.bFenetre) {
-      if (p.nEvenement == EVE_TAILLE_CODE && w->nCodes[CHG_TAI])
-        r = nEVE_PrepareTraitement(w, lpEVE_CodeFenetre(w, w->nCodes[CHG_TAI]), 0, p.nEvenement, nullptr);
+      win::FARPTR resize = lpEVE_CodeFenetre(w, w->nCodes[CHG_TAI]);
+      if (p.nEvenement == EVE_TAILLE_CODE && resize) r = nEVE_PrepareTraitement(w, resize, 0, p.nEvenement, nullptr);
     } else {
       r = nEVE_ChoisitTraitement(Lien<FEN_Objet>{p.lpCible}.get(), p.nEvenement);
     }
