@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "win/dos.h"
 #include "win/memory.h"
 #include "win/task.h"
 
@@ -115,8 +116,19 @@ std::int16_t RunProgram(Client* c, const std::string& project, std::string* out)
   auto log = [&](const std::string& cmd, const Reponse& r) {
     if (out) *out += cmd + " -> " + Format(r) + "\n";
   };
-  Reponse r = c->Send("PROG," + project);
-  log("PROG," + project, r);
+  // A client program runs in its application's folder: the project's.
+  std::string name = project;
+  std::size_t slash = project.find_last_of("\\");
+  if (slash != std::string::npos) {
+    std::string folder = project.substr(0, slash == 2 && project[1] == ':' ? 3 : slash);
+    win::TaskSwitch(c->task());
+    if (folder.size() >= 2 && folder[1] == ':')
+      win::dos::SetCurrentDrive(static_cast<win::BYTE>((folder[0] & ~0x20) - 'A'));
+    win::dos::ChangeDir(folder.c_str());
+    name = project.substr(slash + 1);
+  }
+  Reponse r = c->Send("PROG," + name);
+  log("PROG," + name, r);
   std::int16_t opened = r.code;
   // The program runs its windows' message loops; back with windows still
   // open, the host lets it go on with its input loop. An input loop that

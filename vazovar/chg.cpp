@@ -18,6 +18,7 @@
 #include "core/mtf.h"
 #include "core/prj.h"
 #include "kv/segment.h"
+#include "sb/module.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen_outils.h"
@@ -179,12 +180,14 @@ std::int16_t ChercheCode(const Fichier& f, const char* name, const char* suffix)
   std::snprintf(full, sizeof full, "%s.%s", name, suffix);
   Majuscules(full);
   DYN_HandleObjet h = 0;
+  // The row is counted from 1, as the code table.
   std::int16_t row = nCHG_ChercheNomTrie(full, f.pcode, f.hPcode, &h);
-  return row < 0 ? -1 : static_cast<std::int16_t>(row + 1);
+  return row > 0 ? row : -1;
 }
 
-// The code table of a window: the far address of every procedure of its
-// PCODE list, indexed from 1.
+// The code table of a window: every procedure of its PCODE list declared
+// to the interpreter (which runs its own copy), by far address, indexed
+// from 1.
 void TableCodes(FEN_Contexte* w, const Fichier& f) {
   Objet list = Lit(f.pcode, f.hPcode);
   std::uint16_t rows = static_cast<std::uint16_t>(list.n / sizeof(CHG_LigneNom));
@@ -195,7 +198,7 @@ void TableCodes(FEN_Contexte* w, const Fichier& f) {
   for (std::uint16_t r = 0; r < rows; ++r) {
     CHG_LigneNom row;
     std::memcpy(&row, list.p + r * sizeof row, sizeof row);
-    void* code = bCHG_HandleValide(f.pcode, row.hObjet) ? dyn::pDynObjet(f.pcode, row.hObjet) : nullptr;
+    void* code = pWrDeclareObjet(f.pcode, row.hObjet);
     table[r + 1] = code ? win::FarFromPtr(code) : 0;
   }
   w->lpCodes = win::FarFromPtr(table);

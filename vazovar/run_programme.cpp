@@ -12,6 +12,7 @@
 #include "core/prj.h"
 #include "data/qf.h"
 #include "kv/segment.h"
+#include "sb/module.h"
 #include "sb/sb.h"
 #include "vazovar/chg.h"
 #include "vazovar/eve_code.h"
@@ -135,7 +136,11 @@ std::int16_t nRUN_EtapeDebutProgramme(FEN_Contexte* w, RUN_Etape* step, std::int
       if (!ctx) return Erreur(p.bHote);
       w->pInterp = ctx;
       step->nPhase = 1;
-      if (void* init = pstLOC_ChercheProcedure(kInitialisation)) {
+      dyn::Espace space{};
+      DYN_HandleObjet handle = 0;
+      void* init = pstLOC_ChercheProcedure(kInitialisation, nullptr, &space, &handle) ? pWrDeclareObjet(space, handle)
+                                                                                    : nullptr;
+      if (init) {
         c.bCodeRacine = 1;
         return nEVE_PrepareTraitement(w, win::FarFromPtr(init), EVE_MODE2 | EVE_SANS_ABANDON, EVE_OUVERTURE_CODE,
                                       nullptr);
