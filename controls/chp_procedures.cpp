@@ -166,6 +166,8 @@ std::int16_t lCHP_FiltreMessage(const FEN_Contexte* w, fen::UINT m, fen::WPARAM 
   return Clavier(m) || Souris(m) || m == win::WM_COMMAND || m == win::WM_MENUSELECT || m == win::WM_MENUCHAR;
 }
 
+void vCHP_InitProcedures() { *g = ProcGlobals{}; }
+
 std::int16_t nCHP_FixeOccupe(std::int16_t flag) {
   std::int16_t old = g->bOccupe;
   g->bOccupe = flag;

@@ -22,6 +22,8 @@ namespace kv {
 // 1 when the message must be swallowed (busy, or the window's input lock).
 std::int16_t lCHP_FiltreMessage(const FEN_Contexte* window, fen::UINT message, fen::WPARAM wParam);
 // The busy flag: answers the previous value.
+// A client's start: not busy, no object waiting, no button pressed.
+void vCHP_InitProcedures();
 std::int16_t nCHP_FixeOccupe(std::int16_t flag);
 void vCHP_FixeObjetEnAttente(FEN_Objet* object);
 FEN_Objet* pstCHP_ObjetEnAttente();

@@ -88,12 +88,15 @@ Client::Client(const char* name, const Entrees& entries) : e_(entries) {
   data_ = static_cast<char*>(win::TaskData(task_));
 }
 
+Client::Client(win::HTASK task, const Entrees& entries)
+    : e_(entries), task_(task), data_(static_cast<char*>(win::TaskData(task))), ownsTask_(false) {}
+
 Client::~Client() {
   if (registered_ && e_.fin) {
     win::TaskSwitch(task_);
     e_.fin(data_);
   }
-  win::TaskEnd(task_);
+  if (ownsTask_) win::TaskEnd(task_);
 }
 
 bool Client::Register() {

@@ -46,7 +46,10 @@ std::string Format(const Reponse& r);
 // at its start) and the runtime's entries.
 class Client {
  public:
+  // A new task of that name, or a task already running (its own program),
+  // which the client does not end.
   Client(const char* name, const Entrees& entries);
+  Client(win::HTASK task, const Entrees& entries);
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -63,6 +66,7 @@ class Client {
   win::HTASK task_ = 0;
   char* data_ = nullptr;
   bool registered_ = false;
+  bool ownsTask_ = true;
 };
 
 // `kvhost PROJECT`: opens the project's program and lets it run until no

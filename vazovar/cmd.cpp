@@ -81,6 +81,7 @@ void vCMD_ChargeTable(char* rows, std::uint16_t id, std::int16_t count, std::int
 }
 
 void vCMD_InitMotsCles() {
+  vCMD_InitVerbes();
   CmdGlobals& c = *g;
   vCMD_ChargeTable(&c.szVerbes[0][0], MSG_VERBES, CMD_NB_VERBES, LARGEUR_VERBE, LARGEUR_VERBE + 1);
   for (int t = 0; t < CMD_NB_TABLES; ++t)

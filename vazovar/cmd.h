@@ -39,7 +39,9 @@ enum CMD_Table : std::int16_t {
 constexpr int CMD_NB_VERBES = 50;
 constexpr std::size_t CMD_ARGUMENT = 256;  // every argument text fits 255 characters
 
-// The handlers, fixed per row (vazovar/cmd_verbes.cpp).
+// The handlers, fixed per row (vazovar/cmd_verbes.cpp), and the verbs'
+// client state (cleared at client start).
+void vCMD_InitVerbes();
 CMD_Traitement pfnCMD_Verbe(int row);
 CMD_Traitement pfnCMD_SousVerbe(CMD_Table table, int row);
 std::int16_t nCMD_NbLignes(CMD_Table table);

@@ -732,6 +732,8 @@ constexpr Table kTables[CMD_NB_TABLES] = {T(kChamp),  T(kEcran), T(kMenus), T(kT
 
 }  // namespace
 
+void vCMD_InitVerbes() { *g = VerbesGlobals{}; }
+
 CMD_Traitement pfnCMD_Verbe(int row) { return row >= 0 && row < CMD_NB_VERBES ? kVerbes[row] : nullptr; }
 
 CMD_Traitement pfnCMD_SousVerbe(CMD_Table table, int row) {

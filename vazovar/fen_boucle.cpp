@@ -24,6 +24,7 @@
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_forme.h"
 #include "vazovar/fen_outils.h"
+#include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_proc.h"
 #include "vazovar/fen_statique.h"
 #include "vazovar/gdi.h"
@@ -108,8 +109,9 @@ std::int16_t bFEN_InitCouche(win::HINSTANCE task) {
   vFEN_InitSouris();
   vFEN_InitMessageTest();
   vUTI_SuspendPompe(0);
-  nCHP_FixeOccupe(0);
-  vCHP_FixeObjetEnAttente(nullptr);
+  vCHP_InitProcedures();
+  vFEN_InitOutils();
+  vFEN_InitOuverture();
   void* work = pMEM_AlloueSansErreur(TEXTE_TRAVAIL);
   if (!work) return 0;
   std::memset(work, 0, TEXTE_TRAVAIL);

@@ -53,18 +53,15 @@ void Copie(char* out, std::size_t size, const char* from, std::size_t n) {
   out[n] = 0;
 }
 
-// The code index of a control for a process, -1 when the process is none
-// of its own.
-std::int16_t IndiceObjet(const FEN_Objet* o, const char* process) {
+// The code slot of a control for a process, -1 when the process is none of
+// a control's: the exit of a button is its click, the modification of a
+// table its row exit.
+int Place(const FEN_Objet* o, const char* process) {
+  bool click = o->nType == O_BOUTON || o->nType == O_BOUTONIMAGE || o->nType == O_ONGLET95;
+  if (!std::strcmp(process, "SOR") && click) return CHG_CLI;
+  if (!std::strcmp(process, "ACC") && o->nType == O_TABLEAU) return CHG_LSO;
   int i = Place(kCodesObjet, process);
-  if (i < 0) {
-    i = Place(kAliasObjet, process);
-    if (i < 0) return -1;
-    bool click = o->nType == O_BOUTON || o->nType == O_BOUTONIMAGE || o->nType == O_ONGLET95;
-    if (!std::strcmp(process, "SOR") && click) i = CHG_CLI;
-    if (!std::strcmp(process, "ACC") && o->nType == O_TABLEAU) i = CHG_LSO;
-  }
-  return o->nCodes[i];
+  return i >= 0 ? i : Place(kAliasObjet, process);
 }
 
 // A procedure of the window's context, the window made current for the
@@ -89,11 +86,11 @@ win::FARPTR ObjetOuProcedure(FEN_Contexte* w, const char* name, const char* proc
                              bool* found) {
   *found = false;
   if (FEN_Objet* o = pstFEN_ChercheObjet(w, name, nullptr); o && process[0]) {
-    std::int16_t index = IndiceObjet(o, process);
-    if (index >= 0) {
+    int slot = Place(o, process);
+    if (slot >= 0) {
       *found = true;
       *control = o;
-      return lpEVE_CodeFenetre(w, index);
+      return lpEVE_CodeFenetre(w, o->nCodes[slot]);
     }
   }
   return Procedure(w, name, process);

@@ -73,10 +73,14 @@ FEN_Table* pstFEN_CreeTableHandles() {
   return gTable;
 }
 
-void vFEN_FixeTableHandles(FEN_Table* table) { gTable = table; }
+// The map may have moved when it grew: the one the module holds stays the
+// map; a client's start only hands it over when there is none.
+void vFEN_FixeTableHandles(FEN_Table* table) {
+  if (!gTable) gTable = table;
+}
 
 std::int16_t bFEN_LibereTableHandles(FEN_Table* table) {
-  if (!table || table != gTable) return 0;
+  if (!table || !gTable) return 0;
   bool empty = Nombre() == 0;
   win::FARPTR fp = win::FarFromPtr(gTable);
   win::HGLOBAL h = win::LOWORD(win::GlobalHandle(win::SELECTOROF(fp)));
@@ -96,10 +100,7 @@ std::int16_t bFEN_AjouteHandle(win::HWND hwnd, win::SEL segment, const void* rec
     gTable[i].lpRecord = fp;
     return 1;
   }
-  if (Nombre() >= Capacite()) {
-    nMSG_Erreur(MSG_TABLE_PLEINE);
-    if (!Agrandit()) return 0;
-  }
+  if (Nombre() >= Capacite() && !Agrandit()) return nMSG_Erreur(MSG_TABLE_PLEINE);
   std::memmove(gTable + i + 1, gTable + i, (Nombre() + 1u - i) * sizeof(FEN_EntreeHandle));
   gTable[i] = FEN_EntreeHandle{hwnd, segment, fp};
   ++Nombre();

@@ -53,6 +53,8 @@ std::int16_t Boite(const char* text, win::UINT style) {
 
 }  // namespace
 
+void vFEN_InitOutils() { *g = OutilsGlobals{}; }
+
 std::int16_t nFEN_Sablier() {
   OutilsGlobals& c = *g;
   win::HCURSOR wait = win::LoadCursor(0, win::IDC_WAIT);

@@ -11,6 +11,8 @@
 
 namespace kv {
 
+// A client's start: no hourglass level, no pending title, no stop code.
+void vFEN_InitOutils();
 // Hourglass: one level more (the wait cursor, the active runtime window
 // capturing the mouse on the first level), one level less, every level.
 std::int16_t nFEN_Sablier();

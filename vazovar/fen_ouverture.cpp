@@ -106,6 +106,8 @@ bool FocusAuRuntime() {
 
 }  // namespace
 
+void vFEN_InitOuverture() { *g = OuvertureGlobals{}; }
+
 void vFEN_FixeParametresHote(const char* text) {
   std::size_t n = strnlen(text ? text : "", sizeof g->szParametres - 1);
   std::memcpy(g->szParametres, text ? text : "", n);

@@ -27,6 +27,8 @@ struct FEN_Demande {
   FEN_Contexte* pContexte;        // the new record (filled by loading)
 };
 
+// A client's start: no host parameters, no cover window.
+void vFEN_InitOuverture();
 std::int16_t nFEN_OuvreFenetre(const char* file, const char* alias, std::int16_t x, std::int16_t y,
                                std::uint16_t flags);
 // 0 loaded, else the step result after the error was reported.

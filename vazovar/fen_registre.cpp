@@ -158,7 +158,10 @@ FEN_Contexte* Activable(std::int16_t row, const FEN_Contexte* excluded) {
 
 std::int16_t bFEN_InitRegistre() {
   RegistreGlobals& c = *g;
+  // The alias counter goes on from where the data copied stood.
+  std::uint16_t alias = c.wAlias;
   c = {};
+  c.wAlias = alias;
   auto* rows = static_cast<FEN_EntreeRegistre*>(pMEM_AlloueSansErreur(LIGNES_INITIALES * sizeof(FEN_EntreeRegistre)));
   if (!rows) return 0;
   std::memset(rows, 0, LIGNES_INITIALES * sizeof(FEN_EntreeRegistre));

@@ -31,9 +31,12 @@ constexpr std::uint16_t MSG_CLASSE_DETRUITE = 1410;
 constexpr std::int16_t EXTRA_FENETRE = 6;
 constexpr int NB_CLASSES = 8;
 
+// A class registered by the client itself, or by another client of its task.
+constexpr std::uint8_t PROPRE = 1, PARTAGEE = 2;
+
 struct StatiqueGlobals {
   win::HINSTANCE hInstance;        // instance of the runtime's classes and windows
-  std::uint8_t bEnregistree[NB_CLASSES];
+  std::uint8_t bEnregistree[NB_CLASSES];  // 0, PROPRE or PARTAGEE
   char szFenetre[16];              // "KVRBF%04X"
 };
 win::PerClient<StatiqueGlobals> g(KvSegment());
@@ -79,19 +82,30 @@ std::int16_t bFEN_EnregistreClasse(win::HINSTANCE instance, std::int16_t number)
   wc.hCursor = win::LoadCursor(0, win::IDC_ARROW);
   wc.hbrBackground = 0;
   wc.lpszClassName = c.szFenetre;
-  if (!fen::EnregistreClasse(&wc)) return nMSG_Erreur(MSG_CLASSE, {c.szFenetre});
-  c.bEnregistree[number] = 1;
+  if (fen::EnregistreClasse(&wc)) {
+    c.bEnregistree[number] = PROPRE;
+    return 1;
+  }
+  // Another client of the same task registered it: used, not owned.
+  fen::WNDCLASS existing{};
+  if (!fen::InfoClasse(instance, c.szFenetre, &existing) || existing.lpfnWndProc != wc.lpfnWndProc)
+    return nMSG_Erreur(MSG_CLASSE, {c.szFenetre});
+  c.bEnregistree[number] = PARTAGEE;
   return 1;
 }
 
 void vFEN_LibereClasses() {
   StatiqueGlobals& c = *g;
-  if (c.bEnregistree[FEN_CLASSE_FENETRE] && !win::UnregisterClass(c.szFenetre, c.hInstance))
+  if (c.bEnregistree[FEN_CLASSE_FENETRE] == PROPRE && !win::UnregisterClass(c.szFenetre, c.hInstance))
     nMSG_Erreur(MSG_CLASSE_DETRUITE, {c.szFenetre});
   std::memset(c.bEnregistree, 0, sizeof c.bEnregistree);
 }
 
-void vFEN_FixeInstanceDLL(win::HINSTANCE instance) { g->hInstance = instance; }
+// A client's start: a copied data area names the classes of another client.
+void vFEN_FixeInstanceDLL(win::HINSTANCE instance) {
+  *g = StatiqueGlobals{};
+  g->hInstance = instance;
+}
 win::HINSTANCE hFEN_InstanceDLL() { return g->hInstance; }
 
 const char* pszFEN_NomClasse(win::HINSTANCE instance, const char* stem, char* out) {
