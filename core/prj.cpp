@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/masque/msq.h"
 #include "controls/masque/msq_format.h"
 #include "core/dosprim.h"
 #include "core/dynapi.h"
@@ -288,6 +289,7 @@ std::int16_t bPRJ_InitContexte() {
   // A copied data area names the blocks of the client it was copied from.
   c = PrjGlobals{};
   vMSQ_FixeSansFormat(false);
+  vMSQ_LitIntl();
   if (!bPRJ_AlloueContexte()) return 0;
   std::memcpy(pPRJ_Travail(PRJ_TAILLES_PROJET), TAILLES_PROJET, sizeof TAILLES_PROJET);
   std::memcpy(pPRJ_Travail(PRJ_TAILLES_FENETRE), TAILLES_FENETRE, sizeof TAILLES_FENETRE);

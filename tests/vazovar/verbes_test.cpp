@@ -7,6 +7,7 @@
 
 #include "core/cmd.h"
 #include "vz.h"
+#include "win/input.h"
 #include "win/msgbox.h"
 #include "win/window.h"
 
@@ -137,6 +138,15 @@ TEST_F(Verbes, BoxesAnswerForThePersonsChoice) {
   EXPECT_EQ(j[4].text, "Termin\xE9, bravo");
   EXPECT_EQ(j[5].caption, "Veltrax Korvan");
   EXPECT_NE(j[5].style & win::MB_ICONHAND, 0u);
+  EXPECT_NE(j[5].style & win::MB_TASKMODAL, 0u);  // no runtime window active
+  // With a runtime window active the box is its own.
+  ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND fiche = vz::Handle(client->Key(), "FICHE");
+  win::SetActiveWindow(fiche);
+  EXPECT_EQ(Send("INFO,Fen\xEAtre").code, 3);
+  EXPECT_EQ(win::MsgBoxJournal().back().owner, fiche);
+  EXPECT_EQ(win::MsgBoxJournal().back().style & win::MB_TASKMODAL, 0u);
+  Send("FERME");
 }
 
 // The verbs whose service belongs to menus, sounds or message bars answer
