@@ -48,16 +48,6 @@ std::string Description() {
   return d;
 }
 
-double Best(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 // Every message of the client dispatched: the window and its controls painted.
 void Pump() {
   win::MSG m;
@@ -102,7 +92,7 @@ int main(int argc, char** argv) {
   };
   cycle();  // the first load reads the style sheet
   int runs = windows >= 100 ? 3 : 1;
-  double ms = Best(runs, [&] {
+  double ms = bench::Best(runs, [&] {
     for (int i = 0; i < windows; ++i) cycle();
   });
   if (!ok) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "controls/chp_desc.h"
 #include "controls/chp_procedures.h"
@@ -212,17 +213,28 @@ std::int32_t nCHP_CreeControle(FEN_Objet* o, const CHP_CreeCtrl* p) {
   return h;
 }
 
-FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
-  auto* d = static_cast<CHP_DescLibelle*>(description);
-  FEN_Objet* o = pstCHP_AlloueObjet(O_LIBELLE, rect, d, sizeof *d, w, offsetof(CHP_DescLibelle, lpTexte), &d->stCadre);
+// The record of a kind with its description behind it, its state and size
+// bytes and its colours; with `shortcut` its shortcut. Null when any fails.
+template <class D>
+D* Commence(std::int16_t type, FEN_Contexte* w, const win::RECT* rect, D* d, bool shortcut, FEN_Objet** out) {
+  FEN_Objet* o = *out = pstCHP_AlloueObjet(type, rect, d, sizeof *d, w, offsetof(D, lpTexte), &d->stCadre);
   if (!o) return nullptr;
-  auto* b = pCHP_Description<CHP_DescLibelle>(o);
+  auto* b = pCHP_Description<D>(o);
+  o->cEtat = b->cEtat;
+  o->cTaille = b->cTaille;
+  if constexpr (std::is_same_v<D, CHP_DescSaisie>) Couleurs(o, b->stCouleurs[0]);
+  else Couleurs(o, b->stCouleurs);
+  return !shortcut || bCHP_AjouteRaccourci(o, b->wRaccourci, 0) ? b : nullptr;
+}
+
+FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
+  FEN_Objet* o = nullptr;
+  auto* b = Commence(O_LIBELLE, w, rect, static_cast<CHP_DescLibelle*>(description), false, &o);
+  if (!b) return nullptr;
   if (!bCHP_CadreSysteme(&b->stCadre)) o->wFlags |= OBJ_CADRE_PROPRE;
-  o->cEtat = static_cast<std::uint8_t>(b->cEtat | OBJ_HORS_TAB);
+  o->cEtat |= OBJ_HORS_TAB;
   const char* text = static_cast<const char*>(win::PtrFromFar(b->lpTexte));
   b->nLongueur = static_cast<std::uint16_t>(text ? std::strlen(text) : 0);
-  Couleurs(o, b->stCouleurs);
-  o->cTaille = b->cTaille;
   if (Libelle(o, b->wAlignement) < 0) return nullptr;
   if (text) win::SetWindowText(o->hObjet, text);
   if (b->cCadre & 0x02) {
@@ -234,15 +246,10 @@ FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* w, const win::RECT* rect, void* desc
 }
 
 FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
-  auto* d = static_cast<CHP_DescSaisie*>(description);
-  FEN_Objet* o = pstCHP_AlloueObjet(O_SAISIE, rect, d, sizeof *d, w, offsetof(CHP_DescSaisie, lpTexte), &d->stCadre);
-  if (!o) return nullptr;
-  auto* b = pCHP_Description<CHP_DescSaisie>(o);
-  o->cEtat = b->cEtat;
-  o->cTaille = b->cTaille;
+  FEN_Objet* o = nullptr;
+  auto* b = Commence(O_SAISIE, w, rect, static_cast<CHP_DescSaisie*>(description), true, &o);
+  if (!b) return nullptr;
   if (!bCHP_CadreSysteme(&b->stCadre)) o->wFlags |= OBJ_CADRE_PROPRE;
-  Couleurs(o, b->stCouleurs[0]);
-  if (!bCHP_AjouteRaccourci(o, b->wRaccourci, 0)) return nullptr;
   if (Libelle(o, 0) < 0) return nullptr;
   b = pCHP_Description<CHP_DescSaisie>(o);
   std::int16_t zw = static_cast<std::int16_t>(b->rcZone.right - b->rcZone.left);
@@ -283,15 +290,10 @@ FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* w, const win::RECT* rect, void* descr
 }
 
 FEN_Objet* pstCHP_CreeBouton(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
-  auto* d = static_cast<CHP_DescBouton*>(description);
-  FEN_Objet* o = pstCHP_AlloueObjet(O_BOUTON, rect, d, sizeof *d, w, offsetof(CHP_DescBouton, lpTexte), &d->stCadre);
-  if (!o) return nullptr;
-  auto* b = pCHP_Description<CHP_DescBouton>(o);
-  o->cEtat = b->cEtat;
-  o->cTaille = b->cTaille;
+  FEN_Objet* o = nullptr;
+  auto* b = Commence(O_BOUTON, w, rect, static_cast<CHP_DescBouton*>(description), true, &o);
+  if (!b) return nullptr;
   if (!b->stCadre.cGenre) o->wFlags |= OBJ_CADRE_PROPRE;
-  Couleurs(o, b->stCouleurs);
-  if (!bCHP_AjouteRaccourci(o, b->wRaccourci, 0)) return nullptr;
   CHP_CreeCtrl p{CHP_CTRL_BOUTON, nCHP_NouvelId(w), o->nX, o->nY, o->nLargeur, o->nHauteur,
                  dwCHP_StyleControle(o) | win::BS_OWNERDRAW, NOM_BOUTON, 0};
   std::int32_t h = nCHP_CreeControle(o, &p);

@@ -522,25 +522,40 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
   }
 }
 
-// The spaces of a loaded window, from its source description.
+// Where the window's source description keeps each space and its root.
+struct RangeEspace {
+  dyn::Espace Fichier::*espace;
+  DYN_HandleObjet Fichier::*racine;
+  win::FARPTR CHG_DescFenetre::*reference;
+  std::uint16_t CHG_DescFenetre::*handle;  // null: the root is not kept
+};
+constexpr RangeEspace kRanges[] = {
+    {&Fichier::fenetre, &Fichier::hFenetre, &CHG_DescFenetre::lpTable, &CHG_DescFenetre::hRacine},
+    {&Fichier::champ, &Fichier::hChamp, &CHG_DescFenetre::lpChamp, &CHG_DescFenetre::hChamp},
+    {&Fichier::libelle, &Fichier::hLibelle, &CHG_DescFenetre::lpLibelles, nullptr},
+    {&Fichier::menu, &Fichier::hMenu, &CHG_DescFenetre::lpMenu, &CHG_DescFenetre::hMenu},
+    {&Fichier::pcode, &Fichier::hPcode, &CHG_DescFenetre::lpPcode, &CHG_DescFenetre::hPcode},
+    {&Fichier::pcodeInt, &Fichier::hPcodeInt, &CHG_DescFenetre::lpPcodeInt, &CHG_DescFenetre::hPcodeInt},
+    {&Fichier::message, &Fichier::hMessage, &CHG_DescFenetre::lpMessage, &CHG_DescFenetre::hMessage},
+    {&Fichier::comment, &Fichier::hComment, &CHG_DescFenetre::lpComment, nullptr},
+    {&Fichier::source, &Fichier::hSource, &CHG_DescFenetre::lpSource, nullptr},
+};
+
+// The spaces of a loaded window, from its source description, and back.
 Fichier FichierDe(const CHG_DescFenetre* s) {
   Fichier f;
-  f.fenetre = dyn::espDynReference(s->lpTable);
-  f.hFenetre = s->hRacine;
-  f.champ = dyn::espDynReference(s->lpChamp);
-  f.hChamp = s->hChamp;
-  f.libelle = dyn::espDynReference(s->lpLibelles);
-  f.menu = dyn::espDynReference(s->lpMenu);
-  f.hMenu = s->hMenu;
-  f.pcode = dyn::espDynReference(s->lpPcode);
-  f.hPcode = s->hPcode;
-  f.pcodeInt = dyn::espDynReference(s->lpPcodeInt);
-  f.hPcodeInt = s->hPcodeInt;
-  f.message = dyn::espDynReference(s->lpMessage);
-  f.hMessage = s->hMessage;
-  f.comment = dyn::espDynReference(s->lpComment);
-  f.source = dyn::espDynReference(s->lpSource);
+  for (const RangeEspace& p : kRanges) {
+    f.*p.espace = dyn::espDynReference(s->*p.reference);
+    if (p.handle) f.*p.racine = s->*p.handle;
+  }
   return f;
+}
+
+void DecritEspaces(const Fichier& f, CHG_DescFenetre* s) {
+  for (const RangeEspace& p : kRanges) {
+    s->*p.reference = dyn::dwDynReference(f.*p.espace);
+    if (p.handle) s->*p.handle = f.*p.racine;
+  }
 }
 
 CHG_DescFenetre* SourceFenetre(const FEN_Contexte* w) {
@@ -695,21 +710,7 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
   Texte(o, 9, 27, source.szNom9, sizeof source.szNom9);
   Texte(o, 285, 21, source.szNom285, sizeof source.szNom285);
   Texte(o, F::NOM_1723, 21, source.szNom1723, sizeof source.szNom1723);
-  source.lpPcode = dyn::dwDynReference(f.pcode);
-  source.hPcode = f.hPcode;
-  source.lpPcodeInt = dyn::dwDynReference(f.pcodeInt);
-  source.hPcodeInt = f.hPcodeInt;
-  source.lpLibelles = dyn::dwDynReference(f.libelle);
-  source.lpComment = dyn::dwDynReference(f.comment);
-  source.lpMenu = dyn::dwDynReference(f.menu);
-  source.hMenu = f.hMenu;
-  source.lpTable = dyn::dwDynReference(f.fenetre);
-  source.hRacine = f.hFenetre;
-  source.lpChamp = dyn::dwDynReference(f.champ);
-  source.hChamp = f.hChamp;
-  source.lpMessage = dyn::dwDynReference(f.message);
-  source.hMessage = f.hMessage;
-  source.lpSource = dyn::dwDynReference(f.source);
+  DecritEspaces(f, &source);
   bool stored = Champ<std::int16_t>(o, F::CODES_STOCKES) != 0;
   static constexpr const char* kSuffixes[CHG_NB_CODES_FENETRE] = {"INF", "FEF", "PRF", "PEF", "MOD"};
   for (int i = 0; i < CHG_NB_CODES_FENETRE; ++i)

@@ -152,19 +152,31 @@ std::int16_t ResultatVariable(const CMD_Variable& v) {
   }
 }
 
+// A field reference read for AFFI or RECU: the control, or else whether the
+// name, well read, designates none (then it may be a variable of the
+// program, read from the command at `start`).
+struct Reference {
+  FEN_Objet* o;
+  CHP_Operation op;
+  std::int16_t absent;
+  std::int16_t start;
+};
+Reference LitReference(Curseur* c, std::uint16_t flags) {
+  Reference r{nullptr, {}, 0, c->nPos};
+  r.o = pstCMD_LitChamp(c, flags, &r.op, &r.absent);
+  return r;
+}
+
 std::int16_t Affi(Curseur* c) {
-  std::int16_t start = c->nPos;
-  CHP_Operation op{};
-  std::int16_t absent = 0;
-  FEN_Objet* o = pstCMD_LitChamp(c, 0x17E, &op, &absent);
-  if (o) {
-    std::int16_t r = nCHP_Manip(o, &op, 1);
-    if (const FEN_Contexte* w = o->pFenetre.get()) bGDI_Invalide(w->hFenetre, nullptr, 1);
-    return r;
+  Reference r = LitReference(c, 0x17E);
+  if (r.o) {
+    std::int16_t answer = nCHP_Manip(r.o, &r.op, 1);
+    if (const FEN_Contexte* w = r.o->pFenetre.get()) bGDI_Invalide(w->hFenetre, nullptr, 1);
+    return answer;
   }
-  if (!absent) return 4;
+  if (!r.absent) return 4;
   CMD_Variable v;
-  if (bCMD_LitVariable(pszINS_CommandeBrute() + start, &v) && v.pszValeur &&
+  if (bCMD_LitVariable(pszINS_CommandeBrute() + r.start, &v) && v.pszValeur &&
       bDBG_EcritVariable(v.szNom, v.wIndices, v.pszValeur))
     return 3;
   nMSG_Signale(1, MSG_CHAMP_INCONNU, {v.szNom});
@@ -172,15 +184,12 @@ std::int16_t Affi(Curseur* c) {
 }
 
 std::int16_t Recu(Curseur* c) {
-  std::int16_t start = c->nPos;
-  CHP_Operation op{};
-  std::int16_t absent = 0;
-  FEN_Objet* o = pstCMD_LitChamp(c, 0x4E, &op, &absent);
-  if (o) return nCHP_Manip(o, &op, 1);
-  if (!absent) return 3;
+  Reference r = LitReference(c, 0x4E);
+  if (r.o) return nCHP_Manip(r.o, &r.op, 1);
+  if (!r.absent) return 3;
   CMD_Variable v;
-  if (!bCMD_LitVariable(Analyse() + start, &v)) {
-    nMSG_Signale(1, MSG_CHAMP_INCONNU, {Analyse() + start});
+  if (!bCMD_LitVariable(Analyse() + r.start, &v)) {
+    nMSG_Signale(1, MSG_CHAMP_INCONNU, {Analyse() + r.start});
     return 4;
   }
   return ResultatVariable(v);

@@ -73,16 +73,17 @@ bool Eligible(const FEN_Contexte* w, std::int16_t kind) {
   return win::IsWindowEnabled(w->hFenetre) && win::IsWindowVisible(w->hFenetre) && !iconic;
 }
 
-// The newest pending row of a window with that kind and value, walking back
-// to the read index; -1 when none.
-int Dernier(const FEN_Contexte* window, std::int16_t kind, std::int16_t value) {
+// The newest pending row of a window with that kind and value (and that
+// control when one is given), walking back to the read index; -1 when none.
+int Dernier(const FEN_Contexte* window, std::int16_t kind, std::int16_t value, const win::FARPTR* control = nullptr) {
   const EVE_FileMessages& f = g->stFile;
   EVE_Evenement* rows = Lignes();
   if (!rows) return -1;
   for (std::uint16_t i = f.nEcriture; i != f.nLecture;) {
     i = Precedent(i);
     const EVE_Evenement& e = rows[i];
-    if (e.nType == kind && e.nValeur == value && e.pFenetre == window) return i;
+    if (e.nType == kind && e.nValeur == value && e.pFenetre == window && (!control || e.lpObjet == *control))
+      return i;
   }
   return -1;
 }
@@ -199,16 +200,7 @@ std::int16_t bEVE_FileVide() {
 
 std::int16_t nEVE_ChercheEvenement(std::int16_t kind, std::int16_t value, const FEN_Contexte* window,
                                    win::FARPTR control) {
-  const EVE_FileMessages& f = g->stFile;
-  EVE_Evenement* rows = Lignes();
-  if (!rows) return -1;
-  for (std::uint16_t i = f.nEcriture; i != f.nLecture;) {
-    i = Precedent(i);
-    const EVE_Evenement& e = rows[i];
-    if (e.nType == kind && e.nValeur == value && e.pFenetre == window && e.lpObjet == control)
-      return static_cast<std::int16_t>(i);
-  }
-  return -1;
+  return static_cast<std::int16_t>(Dernier(window, kind, value, &control));
 }
 
 const EVE_FileMessages* pstEVE_File() { return &g->stFile; }

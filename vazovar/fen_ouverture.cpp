@@ -460,6 +460,23 @@ std::int16_t nRUN_PrepareFocusPerdu(FEN_Contexte* w) {
   return r;
 }
 
+namespace {
+
+// The window's focus code of a slot prepared to run in it, the step's own
+// window current again after it; 0 when the window has none.
+std::int16_t CodeFocus(FEN_Contexte* on, FEN_Contexte* w, RUN_Etape* step, int slot, std::uint16_t event,
+                       std::int16_t reason) {
+  win::FARPTR code = lpEVE_CodeFenetre(w, w->nCodes[slot]);
+  if (!code) return 0;
+  step->nPhase = 1;
+  bFEN_ActiveContexte(w, reason);
+  std::int16_t r = nEVE_PrepareTraitement(w, code, 0, event, nullptr);
+  vRUN_EtapeRetour(on, 3);
+  return r;
+}
+
+}  // namespace
+
 std::int16_t nRUN_EtapeFocusGagne(FEN_Contexte* on, RUN_Etape* step, std::int16_t code) {
   if (code) return code;
   ParamsFocusFenetre p = stRUN_Parametres<ParamsFocusFenetre>(step);
@@ -468,14 +485,7 @@ std::int16_t nRUN_EtapeFocusGagne(FEN_Contexte* on, RUN_Etape* step, std::int16_
   vFEN_FixeFocus(w);
   if (pstFEN_FocusPerdu() == w) vFEN_FixeFocusPerdu(nullptr);
   vFEN_MarqueFocusDemande(w, 0);
-  win::FARPTR gain = lpEVE_CodeFenetre(w, w->nCodes[CHG_PRF]);
-  if (gain) {
-    step->nPhase = 1;
-    bFEN_ActiveContexte(w, 133);
-    std::int16_t r = nEVE_PrepareTraitement(w, gain, 0, EVE_PRISE_FOCUS_CODE, nullptr);
-    vRUN_EtapeRetour(on, 3);
-    return r;
-  }
+  if (std::int16_t r = CodeFocus(on, w, step, CHG_PRF, EVE_PRISE_FOCUS_CODE, 133)) return r;
   if (FEN_Contexte* before = p.pPrecedente.get(); before && bFEN_ContexteValide(before)) bFEN_ActiveContexte(before, 314);
   return 3;
 }
@@ -488,14 +498,7 @@ std::int16_t nRUN_EtapeFocusPerdu(FEN_Contexte* on, RUN_Etape* step, std::int16_
   if (step->nPhase == 0) {
     vFEN_FixeFocusPerdu(w);
     vFEN_MarqueFocusDemande(w, 0);
-    win::FARPTR loss = lpEVE_CodeFenetre(w, w->nCodes[CHG_PEF]);
-    if (loss) {
-      step->nPhase = 1;
-      bFEN_ActiveContexte(w, 312);
-      std::int16_t r = nEVE_PrepareTraitement(w, loss, 0, EVE_PERTE_FOCUS_CODE, nullptr);
-      vRUN_EtapeRetour(on, 3);
-      return r;
-    }
+    if (std::int16_t r = CodeFocus(on, w, step, CHG_PEF, EVE_PERTE_FOCUS_CODE, 312)) return r;
     if (FEN_Contexte* before = p.pPrecedente.get(); before && bFEN_ContexteValide(before))
       bFEN_ActiveContexte(before, 313);
     return 3;

@@ -2,38 +2,20 @@
 # kvhost from the command line, as a person uses it: an application built
 # with kvfix in a session of its own, a command script whose answers are
 # printed, then the project's program run with an input script that types,
-# clicks the button and closes the window. kvhost_cli.sh KVFIX KVHOST
+# clicks the button and closes the window. kvhost_cli.sh KVFIX KVHOST FICHE
 set -uo pipefail
 kvfix=$(realpath "$1")
 kvhost=$(realpath "$2")
+fiche=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export KV_SESSION=$work/session
 "$kvfix" session "$KV_SESSION" "C=$work/c" >/dev/null || exit 1
 mkdir -p c/app
-cat >fiche.txt <<'END'
-window FICHE
-title "Fiche client"
-size 280 120
-label LNOM 10 12 -1 -1 "Nom :"
-field NOM 60 10 150 -1 ""
-button OK 60 80 70 24 "OK" default
-sarbo
-module OK.SOR
-var NOM none flags=ext
-const T "Bonjour"
-code
-  PUSHREF NOM
-  PUSHSTR T
-  ASSIGN
-  RET
-end
-endsarbo
-END
 printf 'window FICHE.KVW\n' >app.txt
 : >empty.txt
-"$kvfix" style empty.txt c/app/KV.STY && "$kvfix" window fiche.txt c/app/FICHE.KVW &&
+"$kvfix" style empty.txt c/app/KV.STY && "$kvfix" window "$fiche" c/app/FICHE.KVW &&
   "$kvfix" project app.txt c/app/APP.KVP || exit 1
 
 failures=0

@@ -1,6 +1,8 @@
 #include "vz.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/cmd.h"
 #include "core/ins.h"
@@ -15,26 +17,14 @@
 
 namespace vz {
 
-const char* const kFiche = R"(window FICHE
-title "Fiche client"
-size 280 120
-label LNOM 10 12 -1 -1 "Nom :"
-field NOM 60 10 150 -1 ""
-field VILLE 60 40 150 -1 ""
-button OK 60 80 70 24 "OK" default
-button FIN 140 80 70 24 "Fin"
-sarbo
-module OK.SOR
-var NOM none flags=ext
-const T "Bonjour"
-code
-  PUSHREF NOM
-  PUSHSTR T
-  ASSIGN
-  RET
-end
-endsarbo
-)";
+namespace {
+
+std::string Fiche() {
+  std::ifstream in(KV_VZ_FICHE);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
 
 const kvhost::Entrees& Entrees() {
   static kvhost::Entrees e{&KVINITINSTANCE, &FININSTANCE, &KVCALLC};
@@ -45,7 +35,7 @@ void Application(const std::string& window, const std::string& project) {
   std::string root = kvtest::FreshSession();
   std::filesystem::create_directories(root + "/drive_c/APP");
   ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\KV.STY", ""), "");
-  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", window.empty() ? kFiche : window), "");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", window.empty() ? Fiche() : window), "");
   kvfix::ProjectDescription p;
   ASSERT_EQ(kvfix::ParseProjectDescription(project, &p), "");
   ASSERT_EQ(kvfix::MakeProject("C:\\APP\\APP.KVP", p), "");

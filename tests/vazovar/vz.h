@@ -18,10 +18,9 @@ namespace vz {
 const kvhost::Entrees& Entrees();
 
 // The application folder C:\APP of a fresh session, with KV.STY, the window
-// FICHE.KVW (kFiche) and the project APP.KVP (by default opening FICHE); the
+// FICHE.KVW (described in fiche.txt beside the tests) and the project APP.KVP (by default opening FICHE); the
 // current folder.
 void Application(const std::string& window = {}, const std::string& project = "window FICHE.KVW\n");
-extern const char* const kFiche;
 
 // A registered client in the test's own task.
 class Client : public kvhost::Client {
