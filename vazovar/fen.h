@@ -91,6 +91,7 @@ constexpr std::uint16_t FEN_FILLE_MDI = 0x0200;     // MDI daughter request
 constexpr std::uint16_t FEN_ETAT_NORMAL = 0x0004, FEN_ETAT_ZOOM = 0x0008, FEN_ETAT_ICONE = 0x0010;
 constexpr std::uint16_t FEN_ETAT_ECRAN = 0x0020, FEN_ETAT_INACTIVE = 0x0040, FEN_ETAT_CACHEE = 0x0080;
 constexpr std::uint16_t FEN_ETAT_HORS_ECRAN = 0x0100, FEN_ETAT_IMPOSE = 0x0600;
+constexpr std::uint16_t FEN_ETAT_AVEC_PARENT = 0x0400;  // hidden because its parent was iconised
 
 constexpr int FEN_NOM = 261;       // window names, file names
 constexpr int FEN_NOM_OBJET = 21;  // control names
@@ -371,6 +372,7 @@ void vRUN_DetruitObjetComplet(FEN_Objet* control);
 std::int16_t bFEN_DetruitObjets(FEN_Contexte* window);
 
 // --- other window operations ---
+// reason: 0 the window's own request, 1 its parent was iconised.
 void vFEN_AfficheFenetre(FEN_Contexte* record, std::int16_t show, std::int16_t reason);
 void vFEN_PremierPlan(FEN_Contexte* record, std::int16_t on);
 std::int16_t bFEN_DeplaceParNumero(std::int32_t handle, std::int16_t x, std::int16_t y, std::int16_t width,

@@ -361,6 +361,8 @@ const char* pszFEN_NomObjet(const FEN_Objet* o) {
 
 win::HWND hFEN_HandleFenetre(const FEN_Contexte* w) { return w ? w->hFenetre : 0; }
 
+FEN_Objet* pstFEN_FocusPrecedent(const FEN_Contexte* w) { return w->pPrecedent.get(); }
+
 void vFEN_TailleEcran(std::int16_t* width, std::int16_t* height) {
   *width = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CXSCREEN));
   *height = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CYSCREEN));
@@ -511,18 +513,41 @@ std::int16_t bFEN_DetruitTous() {
   return 1;
 }
 
+namespace {
+
+// What a creation answered: a control's window handle, else a context number.
+FEN_Objet* ObjetOuContexte(std::int32_t handle, FEN_Contexte** window) {
+  *window = nullptr;
+  if (FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(static_cast<win::HWND>(handle), window)) return o;
+  *window = nullptr;
+  if (handle >= 0 && handle < nFEN_HautContextes())
+    if (FEN_LigneContexte* row = pstFEN_LigneContexte(static_cast<std::int16_t>(handle)))
+      *window = row->pContexte.get();
+  return nullptr;
+}
+
+}  // namespace
+
 void vFEN_DetruitParHandle(std::int32_t handle) {
   FEN_Contexte* w = nullptr;
-  if (FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(static_cast<win::HWND>(handle), &w)) {
+  if (FEN_Objet* o = ObjetOuContexte(handle, &w))
     vRUN_DetruitObjetComplet(o);
-    return;
+  else if (w)
+    bFEN_DetruitContexte(w);
+  else
+    nMSG_Erreur(MSG_DESTRUCTION_INCONNUE, {static_cast<std::uint16_t>(handle)});
+}
+
+std::int16_t bFEN_DeplaceParNumero(std::int32_t handle, std::int16_t x, std::int16_t y, std::int16_t width,
+                                   std::int16_t height, std::int16_t redraw) {
+  FEN_Contexte* w = nullptr;
+  if (FEN_Objet* o = ObjetOuContexte(handle, &w)) {
+    o->nX = x, o->nY = y, o->nLargeur = width, o->nHauteur = height;
+    return win::MoveWindow(o->hObjet, x, y, width, height, redraw) ? 1 : 0;
   }
-  if (handle >= 0 && handle < nFEN_HautContextes())
-    if (FEN_LigneContexte* row = pstFEN_LigneContexte(static_cast<std::int16_t>(handle))) {
-      bFEN_DetruitContexte(row->pContexte.get());
-      return;
-    }
-  nMSG_Erreur(MSG_DESTRUCTION_INCONNUE, {static_cast<std::uint16_t>(handle)});
+  if (w && w->hFenetre) return win::MoveWindow(w->hFenetre, x, y, width, height, redraw) ? 1 : 0;
+  nMSG_Erreur(MSG_OBJET_INCONNU);
+  return 0;
 }
 
 void vFEN_NotePremierHandle(win::HWND hwnd) {

@@ -387,6 +387,27 @@ void vFEN_NoteEtat(FEN_Contexte* w) {
   w->wEtat = static_cast<std::uint16_t>(s | (w->wEtat & FEN_ETAT_IMPOSE));
 }
 
+void vFEN_AfficheFenetre(FEN_Contexte* w, std::int16_t show, std::int16_t reason) {
+  win::HWND h = w->hFenetre;
+  if (!h) return;
+  if (show == win::SW_HIDE) {
+    vFEN_NoteEtat(w);  // keeps the size state it is hidden in
+    win::ShowWindow(h, win::SW_HIDE);
+    w->wEtat = static_cast<std::uint16_t>((w->wEtat & ~FEN_ETAT_IMPOSE) | FEN_ETAT_CACHEE |
+                                          (reason ? FEN_ETAT_AVEC_PARENT : 0));
+    return;
+  }
+  // Shown without activation, a window comes back as it was hidden rather
+  // than restored to its normal size.
+  if (show == win::SW_SHOWNOACTIVATE || show == win::SW_SHOWNA) {
+    if (w->wEtat & FEN_ETAT_ICONE) show = win::SW_SHOWMINNOACTIVE;
+    else if (w->wEtat & FEN_ETAT_ZOOM) show = win::SW_SHOWNA;
+  }
+  win::ShowWindow(h, show);
+  w->wEtat = static_cast<std::uint16_t>(w->wEtat & ~FEN_ETAT_IMPOSE);
+  vFEN_NoteEtat(w);
+}
+
 void vFEN_ActiveArbre(std::int16_t row, win::HWND excluded, std::int16_t enable) {
   if (FEN_Contexte* w = Record(row)) {
     if (w->hFenetre && w->hFenetre != excluded) {

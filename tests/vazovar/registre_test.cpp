@@ -6,6 +6,7 @@
 #include "vazovar/fen.h"
 #include "vz.h"
 #include "win/msgbox.h"
+#include "win/window.h"
 
 namespace {
 
@@ -41,6 +42,52 @@ TEST_F(Registre, WindowsAndControlsAreFoundByTheirNames) {
   EXPECT_EQ(kv::pstFEN_ChercheFenetre(alias), nullptr);
   client.Send("FERME,/F:AUTRE");
   client.Send("FERME,/F:FICHE");
+}
+
+// What a creation answers names the target of a move: a control by its
+// window handle, a window by its context number.
+TEST_F(Registre, AControlOrAWindowIsMovedByWhatItsCreationAnswered) {
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  kv::FEN_Contexte* fiche = kv::pstFEN_ChercheFenetre("FICHE");
+  kv::FEN_Objet* ville = kv::pstFEN_ChercheObjet(fiche, "VILLE", nullptr);
+  ASSERT_TRUE(fiche && ville);
+  win::HWND hv = ville->hObjet;
+  ASSERT_EQ(kv::bFEN_DeplaceParNumero(hv, 20, 70, 100, 30, 1), 1);
+  win::RECT rc{};
+  win::GetClientRect(hv, &rc);
+  EXPECT_EQ(rc.right, 100);
+  EXPECT_EQ(rc.bottom, 30);
+  EXPECT_EQ(ville->nX, 20);
+  EXPECT_EQ(ville->nLargeur, 100);
+  ASSERT_EQ(kv::bFEN_DeplaceParNumero(fiche->nContexte, 30, 40, 300, 200, 1), 1);
+  win::GetWindowRect(fiche->hFenetre, &rc);
+  EXPECT_EQ(rc.right - rc.left, 300);
+  EXPECT_EQ(rc.bottom - rc.top, 200);
+  client.Send("FERME");
+}
+
+// A window hidden with its iconised parent is marked so, and shown again
+// without activation it comes back in the size state it was hidden in.
+TEST_F(Registre, AHiddenWindowComesBackAsItWasHidden) {
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  kv::FEN_Contexte* fiche = kv::pstFEN_ChercheFenetre("FICHE");
+  ASSERT_NE(fiche, nullptr);
+  win::HWND h = fiche->hFenetre;
+  win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
+  kv::vFEN_AfficheFenetre(fiche, win::SW_HIDE, 1);
+  EXPECT_FALSE(win::IsWindowVisible(h));
+  EXPECT_TRUE(fiche->wEtat & kv::FEN_ETAT_AVEC_PARENT);
+  EXPECT_TRUE(fiche->wEtat & kv::FEN_ETAT_CACHEE);
+  kv::vFEN_AfficheFenetre(fiche, win::SW_SHOWNOACTIVATE, 0);
+  EXPECT_TRUE(win::IsWindowVisible(h));
+  EXPECT_TRUE(win::IsZoomed(h));
+  EXPECT_EQ(fiche->wEtat & (kv::FEN_ETAT_IMPOSE | kv::FEN_ETAT_CACHEE), 0);
+  // Hidden at its own request it carries no parent mark.
+  kv::vFEN_AfficheFenetre(fiche, win::SW_HIDE, 0);
+  EXPECT_EQ(fiche->wEtat & kv::FEN_ETAT_IMPOSE, 0);
+  client.Send("FERME");
 }
 
 // Every client's windows are in the one map; a window's record is found
