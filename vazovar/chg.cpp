@@ -5,6 +5,7 @@
 #include "vazovar/chg.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
 #include "controls/chp_desc.h"
@@ -522,39 +523,54 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
   }
 }
 
-// Where the window's source description keeps each space and its root.
+// Where the window's source description keeps each space and its root, by
+// byte offset: the description is packed.
 struct RangeEspace {
   dyn::Espace Fichier::*espace;
   DYN_HandleObjet Fichier::*racine;
-  win::FARPTR CHG_DescFenetre::*reference;
-  std::uint16_t CHG_DescFenetre::*handle;  // null: the root is not kept
+  std::size_t reference;  // its far reference
+  std::size_t handle;     // its root; SANS_RACINE: not kept
 };
+constexpr std::size_t SANS_RACINE = ~std::size_t{0};
 constexpr RangeEspace kRanges[] = {
-    {&Fichier::fenetre, &Fichier::hFenetre, &CHG_DescFenetre::lpTable, &CHG_DescFenetre::hRacine},
-    {&Fichier::champ, &Fichier::hChamp, &CHG_DescFenetre::lpChamp, &CHG_DescFenetre::hChamp},
-    {&Fichier::libelle, &Fichier::hLibelle, &CHG_DescFenetre::lpLibelles, nullptr},
-    {&Fichier::menu, &Fichier::hMenu, &CHG_DescFenetre::lpMenu, &CHG_DescFenetre::hMenu},
-    {&Fichier::pcode, &Fichier::hPcode, &CHG_DescFenetre::lpPcode, &CHG_DescFenetre::hPcode},
-    {&Fichier::pcodeInt, &Fichier::hPcodeInt, &CHG_DescFenetre::lpPcodeInt, &CHG_DescFenetre::hPcodeInt},
-    {&Fichier::message, &Fichier::hMessage, &CHG_DescFenetre::lpMessage, &CHG_DescFenetre::hMessage},
-    {&Fichier::comment, &Fichier::hComment, &CHG_DescFenetre::lpComment, nullptr},
-    {&Fichier::source, &Fichier::hSource, &CHG_DescFenetre::lpSource, nullptr},
+    {&Fichier::fenetre, &Fichier::hFenetre, offsetof(CHG_DescFenetre, lpTable), offsetof(CHG_DescFenetre, hRacine)},
+    {&Fichier::champ, &Fichier::hChamp, offsetof(CHG_DescFenetre, lpChamp), offsetof(CHG_DescFenetre, hChamp)},
+    {&Fichier::libelle, &Fichier::hLibelle, offsetof(CHG_DescFenetre, lpLibelles), SANS_RACINE},
+    {&Fichier::menu, &Fichier::hMenu, offsetof(CHG_DescFenetre, lpMenu), offsetof(CHG_DescFenetre, hMenu)},
+    {&Fichier::pcode, &Fichier::hPcode, offsetof(CHG_DescFenetre, lpPcode), offsetof(CHG_DescFenetre, hPcode)},
+    {&Fichier::pcodeInt, &Fichier::hPcodeInt, offsetof(CHG_DescFenetre, lpPcodeInt),
+     offsetof(CHG_DescFenetre, hPcodeInt)},
+    {&Fichier::message, &Fichier::hMessage, offsetof(CHG_DescFenetre, lpMessage), offsetof(CHG_DescFenetre, hMessage)},
+    {&Fichier::comment, &Fichier::hComment, offsetof(CHG_DescFenetre, lpComment), SANS_RACINE},
+    {&Fichier::source, &Fichier::hSource, offsetof(CHG_DescFenetre, lpSource), SANS_RACINE},
 };
+
+template <class T>
+T LitA(const CHG_DescFenetre* s, std::size_t at) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(s) + at, sizeof v);
+  return v;
+}
+
+template <class T>
+void EcritA(CHG_DescFenetre* s, std::size_t at, T v) {
+  std::memcpy(reinterpret_cast<std::uint8_t*>(s) + at, &v, sizeof v);
+}
 
 // The spaces of a loaded window, from its source description, and back.
 Fichier FichierDe(const CHG_DescFenetre* s) {
   Fichier f;
   for (const RangeEspace& p : kRanges) {
-    f.*p.espace = dyn::espDynReference(s->*p.reference);
-    if (p.handle) f.*p.racine = s->*p.handle;
+    f.*p.espace = dyn::espDynReference(LitA<win::FARPTR>(s, p.reference));
+    if (p.handle != SANS_RACINE) f.*p.racine = LitA<std::uint16_t>(s, p.handle);
   }
   return f;
 }
 
 void DecritEspaces(const Fichier& f, CHG_DescFenetre* s) {
   for (const RangeEspace& p : kRanges) {
-    s->*p.reference = dyn::dwDynReference(f.*p.espace);
-    if (p.handle) s->*p.handle = f.*p.racine;
+    EcritA(s, p.reference, dyn::dwDynReference(f.*p.espace));
+    if (p.handle != SANS_RACINE) EcritA(s, p.handle, static_cast<std::uint16_t>(f.*p.racine));
   }
 }
 

@@ -276,16 +276,30 @@ std::int16_t bFEN_RectangleContexte(std::int16_t number, win::RECT* out) {
   return 1;
 }
 
+namespace {
+
+// The list a control belongs to, worked on in a copy: the record is packed.
+template <class Op>
+std::int16_t SurListe(FEN_Contexte* window, bool barres, Op op) {
+  win::FARPTR list = barres ? window->lpBarres : window->lpListe;
+  std::uint16_t n = barres ? window->nNbBarres : window->nNbListe;
+  std::int16_t r = op(&list, &n);
+  if (barres) window->lpBarres = list, window->nNbBarres = n;
+  else window->lpListe = list, window->nNbListe = n;
+  return r;
+}
+
+}  // namespace
+
 std::int16_t bFEN_AjouteObjetListe(FEN_Contexte* window, FEN_Objet* control) {
-  if (control->nType == O_LIBELLE || control->nType == O_SOUSOBJETS)
-    return Ajoute(&window->lpListe, &window->nNbListe, control);
-  if (control->nType == O_BARMESS) return Ajoute(&window->lpBarres, &window->nNbBarres, control);
-  return 0;
+  bool barres = control->nType == O_BARMESS;
+  if (!barres && control->nType != O_LIBELLE && control->nType != O_SOUSOBJETS) return 0;
+  return SurListe(window, barres, [&](win::FARPTR* list, std::uint16_t* n) { return Ajoute(list, n, control); });
 }
 
 std::int16_t bFEN_RetireObjetListe(FEN_Contexte* window, FEN_Objet* control) {
-  if (control->nType == O_BARMESS) return Retire(&window->lpBarres, &window->nNbBarres, control);
-  return Retire(&window->lpListe, &window->nNbListe, control);
+  return SurListe(window, control->nType == O_BARMESS,
+                  [&](win::FARPTR* list, std::uint16_t* n) { return Retire(list, n, control); });
 }
 
 std::int16_t bRUN_EnregistreHandle(win::HWND hwnd, FEN_Objet* control) {

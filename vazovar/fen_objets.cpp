@@ -489,9 +489,9 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
   vFEN_LibereLigne(w->nContexte);
   vEVE_AnnuleFenetre(w);
   if (void* p = w->pRecouvrements.get()) bMEM_Libere(p);
-  for (win::FARPTR* list : {&w->lpBarres, &w->lpListe, &w->lpBarIcones, &w->lpCodes})
-    if (*list)
-      if (void* p = win::PtrFromFar(*list)) bMEM_Libere(p);
+  for (win::FARPTR list : {w->lpBarres, w->lpListe, w->lpBarIcones, w->lpCodes})
+    if (list)
+      if (void* p = win::PtrFromFar(list)) bMEM_Libere(p);
   if (void* p = w->pRaccourcis.get()) bMEM_Libere(p);
   vIMG_LibereImagesFenetre(&w->stImages);
   vGDI_LibereCouleurs(&w->stCouleurs, 3);

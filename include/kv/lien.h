@@ -23,6 +23,8 @@ struct LienTaille {
   static constexpr std::size_t value = sizeof(T);
 };
 
+// Byte-aligned: links sit at any offset of the packed records.
+#pragma pack(push, 1)
 template <class T>
 struct Lien {
   win::FARPTR fp;  // selector:offset; 0 none
@@ -42,7 +44,9 @@ struct Lien {
 
   static Lien De(const T* p) { return Lien{p ? win::FarFromPtr(p) : 0}; }
 };
+#pragma pack(pop)
 
-static_assert(std::is_trivially_copyable_v<Lien<int>> && sizeof(Lien<int>) == 4);
+static_assert(std::is_trivially_copyable_v<Lien<int>> && sizeof(Lien<int>) == 4 &&
+              alignof(Lien<int>) == 1);
 
 }  // namespace kv
