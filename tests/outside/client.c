@@ -49,13 +49,13 @@ int main(void) {
   if (!KVINITINSTANCE(buffer)) return fail("registration", 0);
   printf("registered, key %04X\n", KvSelectorOf(buffer));
 
-  /* A host command: trimmed in place; no verb runs yet, so it is refused
-   * (4) and the buffer keeps the command. */
+  /* A host command: an information box, done (3), the result block's kind
+     byte cleared and the rest of the command as it was trimmed. */
   if (size < sizeof(CMD_CompteRendu)) return fail("buffer size", size);
   strcpy(buffer, "  INFO,Hello  ");
   int16_t code = KVCALLC(buffer);
-  printf("command \"%s\" answered %d\n", buffer, code);
-  if (code != 4 || strcmp(buffer, "INFO,Hello") != 0) return fail("command", (unsigned)code);
+  printf("command \"INFO,Hello\" answered %d\n", code);
+  if (code != 3 || buffer[0] != 0 || strcmp(buffer + 1, "NFO,Hello") != 0) return fail("command", (unsigned)code);
 
   uint16_t inst = 0, st = 1, length = 0;
   WDLLGUSI(&inst, &st);

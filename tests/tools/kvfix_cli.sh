@@ -60,6 +60,19 @@ check 1 "cannot read /nonexistent" msglib 'C:\MSG.LIB' /nonexistent
 check 1 "garbage.txt:1: no tab" msglib 'C:\MSG.LIB' garbage.txt
 check 1 'line 1: unknown statement "garbage" (expected window' project garbage.txt out.kvp
 check 1 "line 1: bad version: expected a number 0 to 65535" project badversion.txt out.kvp
+check 1 'line 1: garbage: unknown statement "garbage"' window garbage.txt out.kvw
+printf 'field NOM 1 2 3\n' >badfield.txt
+check 1 "line 1: field: expected NAME X Y W H TEXT" window badfield.txt out.kvw
+printf 'label L 0 0 -1 -1 "open\n' >quote.txt
+check 1 "line 1: label: open quote" window quote.txt out.kvw
+printf 'sarbo\nmodule M\n' >nosarboend.txt
+check 1 "line 1: sarbo without endsarbo" window nosarboend.txt out.kvw
+check 1 'line 1: garbage: unknown statement "garbage"' style garbage.txt out.sty
+printf 'font Arial 12\n' >nokind.txt
+check 1 "line 1: font: a field statement before any kind" style nokind.txt out.sty
+printf 'button 1\nframe weird\n' >badframe.txt
+check 1 "line 2: frame: expected none, line, raised or sunken" style badframe.txt out.sty
+check 1 'line 1: garbage: unknown statement "garbage" (expected class' component garbage.txt out.kvc
 check 1 "no module (expected: module NAME ... end)" sbasm empty.txt p
 check 1 "line 1: expected: module NAME" sbasm garbage.txt p
 check 1 "line 2: missing end" sbasm noend.txt p

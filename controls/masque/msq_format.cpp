@@ -1,4 +1,4 @@
-#include "controls/msq_format.h"
+#include "controls/masque/msq_format.h"
 
 #include "kv/segment.h"
 #include "win/dataseg.h"
