@@ -1,0 +1,115 @@
+// The printer output of the Win32 runtime: the printer context made through
+// the spooler's printer calls, and the document escapes as the Win32 job
+// calls (StartDoc, StartPage, EndPage, EndDoc). A cancelled job sends
+// nothing: deleting its context ends it, and no partial document remains.
+#if KV_WIN32
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/mem.h"
+#include "output/imp_etat.h"
+#include "output/imp_imprimante32.h"
+#include "output/imp_spool_attente.h"
+#include "win/dc.h"
+#include "win/mapping.h"
+#include "win/paint.h"
+
+namespace kv {
+namespace {
+
+const IMP_Spouleur kSysteme = {win::SetAbortProc, win::StartDoc, win::StartPage, win::EndPage, win::EndDoc};
+const IMP_Spouleur* gSpouleur = &kSysteme;
+
+std::uint8_t* Copie(const std::uint8_t* dm, std::uint16_t size) {
+  auto* copy = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(size));
+  if (copy) std::memcpy(copy, dm, size);
+  return copy;
+}
+
+}  // namespace
+
+void vIMP_FixeSpouleur(const IMP_Spouleur* procs) { gSpouleur = procs ? procs : &kSysteme; }
+
+win::HDC hIMP_CreeDCImprimante() {
+  IMP_Impression& s = I();
+  const win::HWND owner = hIMP_FenetreProprietaire();
+  if (s.pDevMode && s.wTailleDevMode >= sizeof(win::DEVMODE)) {
+    const auto* dm = reinterpret_cast<const win::DEVMODE*>(s.pDevMode);
+    if (dm->dmDefaultSource == win::DMBIN_TRACTOR || dm->dmDefaultSource >= win::DMBIN_USER) s.decalageHautMin = 0;
+  }
+  win::HANDLE printer = 0;
+  if (win::OpenPrinter(s.szDevice, &printer, nullptr)) {
+    const win::LONG size = win::DocumentProperties(owner, printer, s.szDevice, nullptr, nullptr, 0);
+    if (size > 0 && size <= MEM_TAILLE_MAX) {
+      auto* block = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(size)));
+      if (block) {
+        std::memset(block, 0, static_cast<std::size_t>(size));
+        if (s.pDevMode) {
+          std::memcpy(block, s.pDevMode, std::min<std::size_t>(static_cast<std::size_t>(size), s.wTailleDevMode));
+          bMEM_Libere(s.pDevMode);
+        }
+        s.pDevMode = block;
+        s.wTailleDevMode = static_cast<std::uint16_t>(size);
+      }
+    }
+    if (s.pDevMode) {
+      auto* dm = reinterpret_cast<win::DEVMODE*>(s.pDevMode);
+      win::DocumentProperties(owner, printer, s.szDevice, nullptr, dm, win::DM_IN_BUFFER);
+      if (s.nOrientation) {
+        if (std::uint8_t* copy = Copie(s.pDevMode, s.wTailleDevMode)) {
+          auto* in = reinterpret_cast<win::DEVMODE*>(copy);
+          in->dmFields = win::DM_ORIENTATION;
+          in->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
+          win::DocumentProperties(owner, printer, s.szDevice, dm, in, win::DM_IN_BUFFER | win::DM_OUT_BUFFER);
+          bMEM_Libere(copy);
+        }
+      }
+    }
+    win::ClosePrinter(printer);
+  }
+  s.bDCPropre = 1;
+  const char* port = (s.pd.Flags & win::PD_PRINTTOFILE) ? "FILE" : s.szPort;
+  return win::CreateDC(s.szPilote, s.szDevice, port, s.pDevMode);
+}
+
+std::int16_t nIMP_EscapeImprimante(win::HDC hdc, std::int16_t code, const char* name, std::int16_t final) {
+  IMP_Impression& s = I();
+  const IMP_Spouleur& sp = *gSpouleur;
+  switch (code) {
+    case IMP_STARTDOC: {
+      win::SetMapMode(hdc, win::MM_TEXT);
+      sp.SetAbortProc(hdc, vAbortProcRuntime);
+      if (s.bOptionAttente && !bIMP_CreeAttente()) return 0;
+      const win::DOCINFO doc{sizeof(win::DOCINFO), name, nullptr};
+      int r = sp.StartDoc(hdc, &doc);
+      if (r > 0) {
+        const int page = sp.StartPage(hdc);
+        if (page <= 0) r = page;
+      }
+      return static_cast<std::int16_t>(r);
+    }
+    case IMP_NEWFRAME: {
+      vIMP_OublieSelections();
+      if (!final && s.hAttente) win::InvalidateRect(s.hAttente, nullptr, win::TRUE);
+      if (final) return 1;  // the document's end ends its last page
+      if (s.bPageVide) return 0;
+      int r = sp.EndPage(hdc);
+      if (r > 0) r = sp.StartPage(hdc);
+      return static_cast<std::int16_t>(r);
+    }
+    case IMP_ENDDOC: {
+      // An empty last page is not ejected, as between pages.
+      if (!s.bPageVide) {
+        const int r = sp.EndPage(hdc);
+        if (r <= 0) return static_cast<std::int16_t>(r);
+      }
+      return static_cast<std::int16_t>(sp.EndDoc(hdc));
+    }
+    default: return 1;
+  }
+}
+
+}  // namespace kv
+
+#endif
