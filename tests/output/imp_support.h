@@ -33,6 +33,11 @@ void ExpectPageGolden(const std::string& pdf, int page, int dpi, const std::stri
 inline double Pt(double dots) { return dots * 72.0 / 300.0; }
 
 class ImpTest : public sbtest::SbTest {
+ public:
+  // For a producing task of the test's own.
+  using sbtest::SbTest::Call;
+  using sbtest::SbTest::Int;
+
  protected:
   void SetUp() override;
   void TearDown() override;
