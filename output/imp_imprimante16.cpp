@@ -49,29 +49,31 @@ win::HDC hIMP_CreeDCImprimante() {
   std::snprintf(driver, sizeof driver, "%s.DRV", s.szPilote);
   const win::HINSTANCE lib = win::LoadLibrary(driver);
   if (lib < 32) return 0;
-  if (auto edm = reinterpret_cast<ExtDeviceMode16>(win::GetProcAddress(lib, reinterpret_cast<win::LPCSTR>(90)))) {
+  const auto edm = reinterpret_cast<ExtDeviceMode16>(win::GetProcAddress(lib, reinterpret_cast<win::LPCSTR>(90)));
+  if (edm) {
     // The job's settings merged with the driver's, never made its defaults.
     const std::int16_t size = edm(owner, lib, nullptr, s.szDevice, s.szPort, nullptr, nullptr, 0);
     if (size > 0 && TailleDevMode(static_cast<std::uint16_t>(size))) {
       auto* dm = reinterpret_cast<win::DEVMODE*>(s.pDevMode);
       edm(owner, lib, dm, s.szDevice, s.szPort, dm, nullptr, win::DM_COPY | win::DM_MODIFY);
-      if (s.nOrientation) {
-        auto* copy = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(s.wTailleDevMode));
-        if (copy) {
-          std::memcpy(copy, s.pDevMode, s.wTailleDevMode);
-          auto* in = reinterpret_cast<win::DEVMODE*>(copy);
-          in->dmFields = win::DM_ORIENTATION;
-          in->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
-          edm(owner, lib, dm, s.szDevice, s.szPort, in, nullptr, win::DM_COPY | win::DM_MODIFY);
-          bMEM_Libere(copy);
-        }
-      }
     }
+  }
+  // The orientation asked for this job goes to a copy for its context: the
+  // job's settings stay as they were for the next one.
+  std::uint8_t* oriented = nullptr;
+  if (s.nOrientation && s.pDevMode && (oriented = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(s.wTailleDevMode)))) {
+    std::memcpy(oriented, s.pDevMode, s.wTailleDevMode);
+    auto* dm = reinterpret_cast<win::DEVMODE*>(oriented);
+    dm->dmFields |= win::DM_ORIENTATION;
+    dm->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
+    if (edm) edm(owner, lib, dm, s.szDevice, s.szPort, dm, nullptr, win::DM_COPY | win::DM_MODIFY);
   }
   win::FreeLibrary(lib);
   const char* port = (s.pd.Flags & win::PD_PRINTTOFILE) ? "FILE" : s.szPort;
   s.bDCPropre = 1;
-  return win::CreateDC(s.szPilote, s.szDevice, port, s.pDevMode);
+  const win::HDC dc = win::CreateDC(s.szPilote, s.szDevice, port, oriented ? oriented : s.pDevMode);
+  if (oriented) bMEM_Libere(oriented);
+  return dc;
 }
 
 std::int16_t nIMP_EscapeImprimante(win::HDC hdc, std::int16_t code, const char* name, std::int16_t final) {

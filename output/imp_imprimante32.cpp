@@ -39,6 +39,7 @@ win::HDC hIMP_CreeDCImprimante() {
     if (dm->dmDefaultSource == win::DMBIN_TRACTOR || dm->dmDefaultSource >= win::DMBIN_USER) s.decalageHautMin = 0;
   }
   win::HANDLE printer = 0;
+  std::uint8_t* oriented = nullptr;
   if (win::OpenPrinter(s.szDevice, &printer, nullptr)) {
     const win::LONG size = win::DocumentProperties(owner, printer, s.szDevice, nullptr, nullptr, 0);
     if (size > 0 && size <= MEM_TAILLE_MAX) {
@@ -53,24 +54,22 @@ win::HDC hIMP_CreeDCImprimante() {
         s.wTailleDevMode = static_cast<std::uint16_t>(size);
       }
     }
-    if (s.pDevMode) {
-      auto* dm = reinterpret_cast<win::DEVMODE*>(s.pDevMode);
-      win::DocumentProperties(owner, printer, s.szDevice, nullptr, dm, win::DM_IN_BUFFER);
-      if (s.nOrientation) {
-        if (std::uint8_t* copy = Copie(s.pDevMode, s.wTailleDevMode)) {
-          auto* in = reinterpret_cast<win::DEVMODE*>(copy);
-          in->dmFields = win::DM_ORIENTATION;
-          in->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
-          win::DocumentProperties(owner, printer, s.szDevice, dm, in, win::DM_IN_BUFFER | win::DM_OUT_BUFFER);
-          bMEM_Libere(copy);
-        }
-      }
+    if (s.pDevMode) win::DocumentProperties(owner, printer, s.szDevice, nullptr, reinterpret_cast<win::DEVMODE*>(s.pDevMode), win::DM_IN_BUFFER);
+    // The orientation asked for this job goes to a copy for its context: the
+    // job's settings stay as they were for the next one.
+    if (s.nOrientation && s.pDevMode && (oriented = Copie(s.pDevMode, s.wTailleDevMode))) {
+      auto* dm = reinterpret_cast<win::DEVMODE*>(oriented);
+      dm->dmFields |= win::DM_ORIENTATION;
+      dm->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
+      win::DocumentProperties(owner, printer, s.szDevice, dm, dm, win::DM_IN_BUFFER | win::DM_OUT_BUFFER);
     }
     win::ClosePrinter(printer);
   }
   s.bDCPropre = 1;
   const char* port = (s.pd.Flags & win::PD_PRINTTOFILE) ? "FILE" : s.szPort;
-  return win::CreateDC(s.szPilote, s.szDevice, port, s.pDevMode);
+  const win::HDC dc = win::CreateDC(s.szPilote, s.szDevice, port, oriented ? oriented : s.pDevMode);
+  if (oriented) bMEM_Libere(oriented);
+  return dc;
 }
 
 std::int16_t nIMP_EscapeImprimante(win::HDC hdc, std::int16_t code, const char* name, std::int16_t final) {

@@ -300,6 +300,7 @@ std::int16_t bIMP_Orientation(std::int16_t request) {
 }
 
 std::int16_t bIMP_FenetreAttente(std::int16_t on, const char* title, const char* message) {
+  bIMP_PrepareParametres(1);  // the settings' reset would forget the texts
   IMP_Impression& s = I();
   vIMP_LibereTexte(&s.pszTitreAttente);
   vIMP_LibereTexte(&s.pszMessageAttente);

@@ -32,7 +32,7 @@ std::vector<Mot> Mots(const std::string& pdf, int page) {
   const std::string p = std::to_string(page);
   const std::string html = Sortie("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' - 2>/dev/null");
   std::vector<Mot> out;
-  static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  static const std::regex word(R"re(<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)" xMax="(-?[0-9.]+)" yMax="(-?[0-9.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     std::string t = m[5];
