@@ -13,6 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # fonts, printing to PDF
   fonts-wine  # the raster faces' bitmap fonts (.FON)
   python3-dbf libdbd-xbase-perl  # independent xBase readers and writers for the tests
+  cups-daemon cups-client  # a CUPS scheduler that the print tests start with a queue of their own
 )
 
 missing=()

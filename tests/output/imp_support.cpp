@@ -70,7 +70,7 @@ void ExpectPageGolden(const std::string& pdf, int page, int dpi, const std::stri
 }
 
 void ImpTest::SetUp() {
-  root_ = kvtest::FreshSession();
+  root_ = kvtest::FreshSession(SessionIni());
   win::WriteProfileString("windows", "device", "Office,PDF,FILE:");
   win::WriteProfileString("devices", "Office", "PDF,FILE:");
   win::WriteProfileString("PrinterPorts", "Office", "PDF,FILE:,15,45");

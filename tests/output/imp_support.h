@@ -41,6 +41,8 @@ class ImpTest : public sbtest::SbTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The session's settings (session.ini) of the test.
+  virtual std::string SessionIni() const { return {}; }
   // Runs a module made of `code` (instructions, the variables of kVars at
   // hand); its result is what the code leaves with SETRES.
   sbtest::Issue Prog(const std::string& code);
