@@ -177,7 +177,7 @@ void ImprimeApercu() {
       nIMP_Escape(dc, IMP_NEWFRAME, 0, nullptr, nullptr, 0);
     }
   }
-  vIMP_PolicesPourImprimante(1.0 / s.dEchelleY);
+  vIMP_PolicesPourImprimante();
   s.bApercu = 1;
   s.bAttente = 0;
 }
@@ -432,12 +432,12 @@ void vIMP_RedessineApercu() {
   win::InvalidateRect(s.hApercu, &page, win::FALSE);
 }
 
-void vIMP_PolicesPourImprimante(double ratio) {
+// Each font made again from its size for the printer, now the output.
+void vIMP_PolicesPourImprimante() {
   IMP_Impression& s = I();
   for (IMP_Police* f = s.polices; f; f = f->pSuivant) {
     win::LOGFONT lf = f->lf;
-    lf.lfHeight = static_cast<std::int16_t>(nIMP_Arrondi(lf.lfHeight * ratio));
-    lf.lfWidth = static_cast<std::int16_t>(nIMP_Arrondi(lf.lfWidth * s.dEchelleY / s.dEchelleX * ratio));
+    vIMP_TaillePolice(&lf, f->dTaille, f->lAttributs, f->bPoints);
     const win::HFONT font = win::CreateFontIndirect(&lf);
     if (!font) continue;
     if (s.hPoliceCourante == f->hPolice) s.hPoliceCourante = font;

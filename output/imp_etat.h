@@ -71,6 +71,9 @@ struct IMP_Police {
   win::HFONT hPolice;
   win::LOGFONT lf;            // what it was made from
   std::uint32_t dwCouleur;    // its colour (RGB)
+  double dTaille;             // its size as asked (points, or device units)
+  std::int32_t lAttributs;    // its attribute bits
+  std::uint8_t bPoints;       // the size is in points
   IMP_Police* pSuivant;       // older fonts
 };
 
@@ -254,6 +257,8 @@ void vIMP_TexteDansGrille(std::int32_t x, std::int32_t y, const char* text, std:
 std::int16_t bIMP_ListePagesInit(IMP_ListePages* list);
 std::int16_t bIMP_ListePagesLibere(IMP_ListePages* list);
 std::int16_t bIMP_NouvellePage(IMP_ListePages* list);
+// An image item brings the copy of its name (a global block), which the
+// list keeps; FALSE when it could not take the item (the caller keeps it).
 std::int16_t bIMP_AjouteElement(IMP_ListePages* list, const IMP_Element* item);
 // Plays page n on a context; `printer`: the context maps the preview's
 // pixels onto the printer's dots, and images are drawn in its own units.
@@ -314,6 +319,9 @@ void vIMP_EtatBoutons(IMP_ListePages* list);
 void vIMP_AllerPage(IMP_ListePages* list, std::int16_t n);
 void vIMP_RedessineApercu();
 // Remakes the print fonts for the printer after a replay of the preview.
-void vIMP_PolicesPourImprimante(double ratio);
+void vIMP_PolicesPourImprimante();
+// The height and width of a font's LOGFONT for its size and attributes on
+// the measuring context as it is now.
+void vIMP_TaillePolice(win::LOGFONT* lf, double size, std::int32_t attributes, std::int16_t points);
 
 }  // namespace kv

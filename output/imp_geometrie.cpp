@@ -9,6 +9,7 @@
 
 #include "output/img_affiche.h"
 #include "output/img_cache.h"
+#include "core/mem.h"
 #include "output/imp_etat.h"
 #include "win/dc.h"
 #include "win/gdiobj.h"
@@ -353,10 +354,11 @@ std::int16_t bIMP_ImprimeImage(const char* name, double x1, double y1, double x2
     vIMP_FermePageApercu();
     IMP_Element item{};
     item.nType = 0;
-    item.lpNom = win::FarFromPtr(name);
+    char* copy = pszIMP_CopieTexte(name);
+    item.lpNom = copy ? win::FarFromPtr(copy) : 0;
     std::copy(rect, rect + 4, item.dRect);
     item.nMode = static_cast<std::uint16_t>(mode);
-    bIMP_AjouteElement(&s.pages, &item);
+    if (copy && !bIMP_AjouteElement(&s.pages, &item)) bMEM_Libere(copy);
   }
   const bool shown = !(s.bHorsVue && bIMP_ApercuSeul());
   const std::int16_t ok = shown ? nDES_AfficheImage(s.hdcSortie, &d, &place.rect, 3, 1) : (nIMG_LibereImage(&d), 1);

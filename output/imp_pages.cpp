@@ -76,13 +76,7 @@ std::int16_t bIMP_AjouteElement(IMP_ListePages* list, const IMP_Element* item) {
     page.pElements = items;
     page.nCapacite += kElementsPas;
   }
-  IMP_Element copy = *item;
-  if (item->nType == 0 && item->lpNom) {
-    char* name = pszIMP_CopieTexte(static_cast<const char*>(win::PtrFromFar(item->lpNom)));
-    if (!name) return 0;
-    copy.lpNom = win::FarFromPtr(name);
-  }
-  page.pElements[page.nElements++] = copy;
+  page.pElements[page.nElements++] = *item;
   return 1;
 }
 

@@ -49,7 +49,8 @@ std::int16_t LargeurMoyenne(const win::LOGFONT& lf) {
   return tm.tmAveCharWidth;
 }
 
-std::int16_t nIMP_AjoutePolice(std::int16_t number, const win::LOGFONT& lf, std::uint32_t colour) {
+std::int16_t nIMP_AjoutePolice(std::int16_t number, const win::LOGFONT& lf, std::uint32_t colour, double size,
+                               std::int32_t attributes, std::int16_t points) {
   IMP_Impression& s = I();
   if (number == -1) {
     for (IMP_Police* p = s.polices; p; p = p->pSuivant)
@@ -67,6 +68,9 @@ std::int16_t nIMP_AjoutePolice(std::int16_t number, const win::LOGFONT& lf, std:
   node->nNumero = number;
   node->lf = lf;
   node->dwCouleur = colour;
+  node->dTaille = size;
+  node->lAttributs = attributes;
+  node->bPoints = points ? 1 : 0;
   node->pSuivant = s.polices;
   s.polices = node;
   if (number == 0) {
@@ -110,17 +114,28 @@ std::int16_t bIMP_PolicesInitiales() {
   return 1;
 }
 
+void vIMP_TaillePolice(win::LOGFONT* lf, double size, std::int32_t attributes, std::int16_t points) {
+  if (points) {
+    const bool didot = std::fabs(dIMP_TaillePoint(0) - IMP_POINT_DIDOT) < 1e-9;
+    const std::int32_t px = std::max(1, nIMP_PointsEnPixels(std::fabs(size)));
+    lf->lfHeight = static_cast<std::int16_t>(didot && size > 0 ? px : -px);
+  } else {
+    lf->lfHeight = static_cast<std::int16_t>(-std::max(1, nIMP_Arrondi(std::fabs(size))));
+  }
+  lf->lfWidth = 0;
+  if (attributes & 0x700) {
+    double w = LargeurMoyenne(*lf);
+    for (std::int32_t bit : {0x100, 0x200, 0x400})
+      if (attributes & bit) w = w * (bit == 0x100 ? 60 : bit == 0x200 ? 120 : 140) / 100;
+    const auto width = static_cast<std::int16_t>(std::floor(w + 0.5));
+    lf->lfWidth = width <= 1 ? 1 : width;
+  }
+}
+
 std::int16_t bIMP_CreePolice(std::int16_t number, double size, std::int32_t attributes, std::uint8_t pitch,
                              const char* face, std::int16_t points, std::uint32_t colour, std::int16_t escapement) {
   if (!bIMP_Demarre()) return 0;
   win::LOGFONT lf{};
-  if (points) {
-    const bool didot = std::fabs(dIMP_TaillePoint(0) - IMP_POINT_DIDOT) < 1e-9;
-    const std::int32_t px = std::max(1, nIMP_PointsEnPixels(std::fabs(size)));
-    lf.lfHeight = static_cast<std::int16_t>(didot && size > 0 ? px : -px);
-  } else {
-    lf.lfHeight = static_cast<std::int16_t>(-std::max(1, nIMP_Arrondi(std::fabs(size))));
-  }
   lf.lfEscapement = static_cast<std::int16_t>(escapement * 10);
   lf.lfWeight = static_cast<std::int16_t>(attributes & 0x08 ? 700 : 400);
   lf.lfItalic = attributes & 0x04 ? 1 : 0;
@@ -131,14 +146,8 @@ std::int16_t bIMP_CreePolice(std::int16_t number, double size, std::int32_t attr
     std::strncpy(lf.lfFaceName, face, sizeof lf.lfFaceName - 1);
     win::EnumFontFamilies(hIMP_DCMesure(), lf.lfFaceName, PremiereFace, reinterpret_cast<win::LPARAM>(&lf));
   }
-  if (attributes & 0x700) {
-    double w = LargeurMoyenne(lf);
-    for (std::int32_t bit : {0x100, 0x200, 0x400})
-      if (attributes & bit) w = w * (bit == 0x100 ? 60 : bit == 0x200 ? 120 : 140) / 100;
-    const auto width = static_cast<std::int16_t>(std::floor(w + 0.5));
-    lf.lfWidth = width <= 1 ? 1 : width;
-  }
-  return nIMP_AjoutePolice(number, lf, colour);
+  vIMP_TaillePolice(&lf, size, attributes, points);
+  return nIMP_AjoutePolice(number, lf, colour, size, attributes, points);
 }
 
 IMP_Police* pstIMP_Police(std::int16_t number) {

@@ -319,7 +319,9 @@ std::int16_t iZoneTexte() {
     while (!text.empty() && dIMP_LargeurTexte(text.c_str(), -1) > room) text.erase(ha == "D" ? 0 : text.size() - 1, 1);
     const double w = dIMP_LargeurTexte(text.c_str(), -1);
     if (ha == "C") x = z.gauche + (room - w) / 2;
-    else if (ha == "D") x = z.droite - w;
+    // Half a device unit inside, so that rounding never takes the text's
+    // last character past the edge.
+    else if (ha == "D") x = z.droite - w - dIMP_EnUnites(1, 1, 1) / 2;
   }
   text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
   if (text.empty()) return Dessin(1);

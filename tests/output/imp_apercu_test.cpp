@@ -193,6 +193,30 @@ TEST_F(ImpApercu, PagedWithItsButtonsAndKeysThenPrinted) {
   ExpectPageGolden(pdfs[0], 2, 60, "apercu_imprime_page2");
 }
 
+// The report previewed, then printed from its first page: that page is
+// played from the preview's record (its images drawn again from their
+// files), the next ones printed as they come.
+TEST_F(ImpApercu, TheReportPrintedFromThePreview) {
+  std::filesystem::copy_file(std::string(KV_IMP_FIXTURES) + "/photo.bmp", root_ + "/drive_c/PHOTO.BMP");
+  Load(kvtest::ReadFile(std::string(KV_IMP_DIR) + "/rapport.sbasm"));
+  Lance(Appel(0x150, {I(1), S("RAPPORT")}), "RAPPORT");
+  ASSERT_TRUE(AttendPage(1));
+  ExpectFenetre("apercu_rapport_page1");
+  Clique(Bouton(2));
+  ASSERT_TRUE(Fini());
+  EXPECT_EQ(prod_.resultat, 0);
+  const auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 1u);
+  ASSERT_EQ(NbPages(pdfs[0]), 3);
+  ExpectPageGolden(pdfs[0], 1, 60, "apercu_rapport_imprime_page1");
+  ExpectPageGolden(pdfs[0], 2, 60, "rapport_page2");
+  const auto page1 = Mots(pdfs[0], 1);
+  EXPECT_NEAR(Cherche(page1, "Rapport").xMin, Pt(236), 2.0);
+  EXPECT_NEAR(Cherche(page1, "Cent").xMin, Pt(236 + 1181), 2.0);
+  EXPECT_NEAR(Cherche(page1, "Gauche").xMin, Pt(236), 2.0);
+  EXPECT_NEAR(Cherche(page1, "Gauche").yMin, Pt(177 + 2031), 2.0);
+}
+
 // Zoomed: the scroll bars, End and Page Down show the page's right and
 // bottom edges; Escape cancels, and nothing is printed.
 TEST_F(ImpApercu, ZoomedScrolledAndCancelled) {
