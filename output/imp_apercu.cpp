@@ -32,6 +32,7 @@
 #include "win/rgn.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
+#include "win/task.h"
 #include "win/text.h"
 #include "win/window.h"
 
@@ -420,13 +421,18 @@ void vIMP_AllerPage(IMP_ListePages* list, std::int16_t n) {
   // Turned while a page is being made: that page shows once it is done.
   if (!s.bEnAttente) s.bHorsVue = 1;
   s.bApercuSale = 1;
-  vIMP_RedessineApercu();
+  vIMP_RedessineApercu(true);
   vIMP_EtatBoutons(list);
 }
 
-void vIMP_RedessineApercu() {
+void vIMP_RedessineApercu(bool now) {
   IMP_Impression& s = I();
   if (!s.hApercu || !s.bApercuSale) return;
+  // While a page is being made, it shows a few times a second: painting
+  // the page costs more than most of what is drawn on it.
+  const win::DWORD tick = win::GetTickCount();
+  if (!now && tick - s.dwDessine < 250) return;
+  s.dwDessine = tick;
   s.bApercuSale = 0;
   const win::RECT page = Rect(0, 0, s.lVisibleX, s.lVisibleY);
   win::InvalidateRect(s.hApercu, &page, win::FALSE);
@@ -446,6 +452,7 @@ void vIMP_PolicesPourImprimante() {
     win::DeleteObject(f->hPolice);
     f->hPolice = font;
     f->lf = lf;
+    f->bLargeurs = 0;
   }
   vIMP_OublieSelections();
   s.lHauteurMax = s.lDescenteMax = 0;

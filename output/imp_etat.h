@@ -72,6 +72,8 @@ struct IMP_Police {
   win::LOGFONT lf;            // what it was made from
   std::uint32_t dwCouleur;    // its colour (RGB)
   double dTaille;             // its size as asked (points, or device units)
+  std::int16_t largeurs[256]; // its characters' widths on the measuring context
+  std::uint8_t bLargeurs;     // measured
   std::int32_t lAttributs;    // its attribute bits
   std::uint8_t bPoints;       // the size is in points
   IMP_Police* pSuivant;       // older fonts
@@ -178,6 +180,7 @@ struct IMP_Impression {
   IMP_ListePages pages;
   std::int16_t nRespire;
   std::uint8_t bApercuSale;        // drawn on the preview page since it was last shown
+  std::uint32_t dwDessine;         // when the preview's page was last shown (tick)
 
   // ---- page geometry ----
   std::int32_t margeHaut, margeBas, margeGauche, margeDroite, reliureHaut, reliureGauche;
@@ -246,6 +249,7 @@ void vIMP_FinSablier();
 void vIMP_MontreAttente();
 std::int16_t bIMP_CreeAttente();
 void vIMP_DessineAttente(win::HDC hdc);
+void vIMP_RafraichitAttente();
 void vIMP_FermePageApercu();
 // The text page grid.
 std::int16_t bIMP_CreeGrille();
@@ -317,7 +321,9 @@ void vIMP_DetruitApercu();
 void vIMP_DetruitFenetre(win::HWND* hwnd);
 void vIMP_EtatBoutons(IMP_ListePages* list);
 void vIMP_AllerPage(IMP_ListePages* list, std::int16_t n);
-void vIMP_RedessineApercu();
+// Repaints what changed on the preview's page; `now` false: not more than
+// a few times a second.
+void vIMP_RedessineApercu(bool now);
 // Remakes the print fonts for the printer after a replay of the preview.
 void vIMP_PolicesPourImprimante();
 // The height and width of a font's LOGFONT for its size and attributes on

@@ -311,19 +311,31 @@ std::int16_t bIMP_Cadre(double x1, double y1, double x2, double y2, std::int16_t
   vIMP_MontreAttente();
   const IMP_InfosPeripherique& p = I().infosImprimante;
   if (thickness != 0) {
-    vIMP_Rectangle(f.x1, f.y1, f.x2 + 1, f.y2 + 1);
     const std::int32_t tv = nIMP_EnPixels(thickness, 0, 1), th = nIMP_EnPixels(thickness, 1, 1);
-    if (p.dwLogPixelsX == p.dwLogPixelsY) {
-      hIMP_SelectBrosse(win::GetStockObject(win::NULL_BRUSH));
-      for (std::int32_t i = 1; i < tv; ++i) vIMP_Rectangle(f.x1 + i, f.y1 + i, f.x2 + 1 - i, f.y2 + 1 - i);
+    const bool solid = style == 1 || style == -1 || style == 7;
+    if (p.dwLogPixelsX == p.dwLogPixelsY && solid && tv > 1) {
+      // The rectangles inset one unit at a time, as one band of that width
+      // inside the frame: the same dots, one drawing.
+      const win::LOGPEN lp{win::PS_INSIDEFRAME, {static_cast<std::int16_t>(tv), 0}, colour};
+      const win::HGDIOBJ band = win::CreatePenIndirect(&lp);
+      hIMP_SelectPlume(band);
+      vIMP_Rectangle(f.x1, f.y1, f.x2 + 1, f.y2 + 1);
+      hIMP_SelectPlume(f.plume ? f.plume : win::GetStockObject(win::BLACK_PEN));
+      win::DeleteObject(band);
     } else {
-      for (std::int32_t i = 1; i < tv; ++i) {
-        vIMP_Ligne(f.x1, f.y1 + i, f.x2, f.y1 + i, colour, style);
-        vIMP_Ligne(f.x1, f.y2 - i, f.x2, f.y2 - i, colour, style);
-      }
-      for (std::int32_t i = 1; i < th; ++i) {
-        vIMP_Ligne(f.x1 + i, f.y1, f.x1 + i, f.y2, colour, style);
-        vIMP_Ligne(f.x2 - i, f.y1, f.x2 - i, f.y2, colour, style);
+      vIMP_Rectangle(f.x1, f.y1, f.x2 + 1, f.y2 + 1);
+      if (p.dwLogPixelsX == p.dwLogPixelsY) {
+        hIMP_SelectBrosse(win::GetStockObject(win::NULL_BRUSH));
+        for (std::int32_t i = 1; i < tv; ++i) vIMP_Rectangle(f.x1 + i, f.y1 + i, f.x2 + 1 - i, f.y2 + 1 - i);
+      } else {
+        for (std::int32_t i = 1; i < tv; ++i) {
+          vIMP_Ligne(f.x1, f.y1 + i, f.x2, f.y1 + i, colour, style);
+          vIMP_Ligne(f.x1, f.y2 - i, f.x2, f.y2 - i, colour, style);
+        }
+        for (std::int32_t i = 1; i < th; ++i) {
+          vIMP_Ligne(f.x1 + i, f.y1, f.x1 + i, f.y2, colour, style);
+          vIMP_Ligne(f.x2 - i, f.y1, f.x2 - i, f.y2, colour, style);
+        }
       }
     }
   } else if (density != 0) {

@@ -87,7 +87,7 @@ std::int16_t nIMP_EscapeImprimante(win::HDC hdc, std::int16_t code, const char* 
     }
     case IMP_NEWFRAME:
       vIMP_OublieSelections();
-      if (!final && s.hAttente) win::InvalidateRect(s.hAttente, nullptr, win::TRUE);
+      if (!final) vIMP_RafraichitAttente();
       if (s.bPageVide) return 0;
       return static_cast<std::int16_t>(win::Escape(hdc, win::NEWFRAME, 0, nullptr, nullptr));
     default:

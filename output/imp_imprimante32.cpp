@@ -90,7 +90,7 @@ std::int16_t nIMP_EscapeImprimante(win::HDC hdc, std::int16_t code, const char* 
     }
     case IMP_NEWFRAME: {
       vIMP_OublieSelections();
-      if (!final && s.hAttente) win::InvalidateRect(s.hAttente, nullptr, win::TRUE);
+      if (!final) vIMP_RafraichitAttente();
       if (final) return 1;  // the document's end ends its last page
       if (s.bPageVide) return 0;
       int r = sp.EndPage(hdc);

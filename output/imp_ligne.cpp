@@ -96,16 +96,27 @@ std::int16_t bIMP_NouveauMorceau(const char* text, std::int16_t font, std::int16
   return 1;
 }
 
+// The widths of a font's characters, measured once.
+const std::int16_t* Largeurs(IMP_Police* f, bool* ok) {
+  *ok = true;
+  if (f->bLargeurs) return f->largeurs;
+  hIMP_SelectFonte(f->hPolice);
+  *ok = win::GetCharWidth(hIMP_DCMesure(), 0, 255, f->largeurs) != 0;
+  f->bLargeurs = *ok ? 1 : 0;
+  return f->largeurs;
+}
+
 bool MesureCaracteres(IMP_Morceau* p) {
   const win::HDC dc = hIMP_DCMesure();
+  IMP_Police* f = pstIMP_Police(p->nPolice);
+  bool ok = false;
+  const std::int16_t* table = f && f->hPolice == p->hPolice ? Largeurs(f, &ok) : nullptr;
   hIMP_SelectFonte(p->hPolice);
-  std::int16_t table[256];
-  const bool ok = win::GetCharWidth(dc, 0, 255, table) != 0;
   p->pLargeurs = static_cast<std::int16_t*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(2 * p->nLongueur + 2)));
   if (!p->pLargeurs) return false;
   for (std::uint16_t i = 0; i < p->nLongueur; ++i) {
     const auto c = static_cast<std::uint8_t>(p->pszTexte[i]);
-    p->pLargeurs[i] = ok ? table[c] : static_cast<std::int16_t>(win::LOWORD(win::GetTabbedTextExtent(dc, p->pszTexte + i, 1, 0, nullptr)));
+    p->pLargeurs[i] = ok && table ? table[c] : static_cast<std::int16_t>(win::LOWORD(win::GetTabbedTextExtent(dc, p->pszTexte + i, 1, 0, nullptr)));
   }
   return true;
 }

@@ -71,6 +71,7 @@ std::int16_t nIMP_AjoutePolice(std::int16_t number, const win::LOGFONT& lf, std:
   node->dTaille = size;
   node->lAttributs = attributes;
   node->bPoints = points ? 1 : 0;
+  node->bLargeurs = 0;
   node->pSuivant = s.polices;
   s.polices = node;
   if (number == 0) {

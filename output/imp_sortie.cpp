@@ -100,7 +100,7 @@ void PageApercu(std::int16_t final) {
   if (s.bAttente) {
     vIMP_FinSablier();
     s.bApercuSale = 1;
-    vIMP_RedessineApercu();
+    vIMP_RedessineApercu(true);
     while (s.bAttente && !s.bAbandon) {
       bRUN_BoucleMessages();
       if (s.bAttente && !s.bAbandon) win::WaitMessage();
@@ -113,7 +113,7 @@ void PageApercu(std::int16_t final) {
     win::PatBlt(s.hdcMemoire, 0, 0, s.lLargeurBitmap, s.lHauteurBitmap, win::WHITENESS);
     s.bHorsVue = 0;
     s.bApercuSale = 1;
-    vIMP_RedessineApercu();
+    vIMP_RedessineApercu(true);
   }
   s.bAttente = 1;
 }
@@ -330,7 +330,7 @@ void vIMP_Respire() {
   if (s.bAbandon) return;
   if (++s.nRespire < 10) return;
   s.nRespire = 0;
-  vIMP_RedessineApercu();
+  vIMP_RedessineApercu(false);
   bRUN_BoucleMessages();
 }
 
@@ -375,6 +375,14 @@ void vIMP_MontreAttente() {
   s.bAttenteMontree = 1;
   win::ShowWindow(s.hAttente, win::SW_SHOWNORMAL);
   win::UpdateWindow(s.hAttente);
+}
+
+// The wait window's text changes with the page only when it shows the
+// page's number.
+void vIMP_RafraichitAttente() {
+  const IMP_Impression& s = I();
+  if (s.hAttente && s.pszMessageAttente && (std::strstr(s.pszMessageAttente, "#P") || std::strstr(s.pszMessageAttente, "#p")))
+    win::InvalidateRect(s.hAttente, nullptr, win::TRUE);
 }
 
 void vIMP_DessineAttente(win::HDC hdc) {
