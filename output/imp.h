@@ -50,7 +50,6 @@ bool bIMP_Abandon();
 std::int32_t nIMP_EnPixels(double length, std::int16_t axis, std::int16_t preview);
 double dIMP_EnUnites(std::int32_t n, std::int16_t axis, std::int16_t preview);
 std::int32_t nIMP_PointsEnPixels(double points);
-double dIMP_PixelsEnPoints(std::int32_t n);
 // Rounding of conversions: the integral part, one more when the fraction
 // exceeds one half.
 std::int32_t nIMP_Arrondi(double v);

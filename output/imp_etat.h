@@ -154,7 +154,7 @@ struct IMP_Impression {
   char* pszDocument;              // document name (the text file's name for text output)
   std::uint8_t bDestTexte, bDestApercu;
   std::int16_t nModeApercu, nZoom;
-  double dPointsParPixel, dPixelsParPoint, dPixelsParMmX, dPixelsParMmY, dMmParPixelX, dMmParPixelY;
+  double dPixelsParPoint, dPixelsParMmX, dPixelsParMmY, dMmParPixelX, dMmParPixelY;
   std::int16_t nPage;
 
   // ---- the job ----
@@ -224,6 +224,17 @@ struct IMP_Impression {
 
 IMP_Impression& I();
 
+// Frees a list of blocks linked by `pSuivant` with `free`, and empties it.
+template <class T, class F>
+void vIMP_LibereChaine(T** head, F free) {
+  for (T* p = *head; p;) {
+    T* next = p->pSuivant;
+    free(p);
+    p = next;
+  }
+  *head = nullptr;
+}
+
 // ---- settings and job control (imp_reglages.cpp) ----
 std::int16_t bIMP_PrepareParametres(std::int16_t ask);
 void vIMP_RemiseAZeroTravail();
@@ -243,6 +254,13 @@ std::int16_t nIMP_Escape(win::HDC hdc, std::int16_t code, std::int16_t inSize, c
 // The printer output's part of an escape (the form of the runtime's build).
 std::int16_t nIMP_EscapeImprimante(win::HDC hdc, std::int16_t code, const char* name, std::int16_t final);
 win::HDC hIMP_CreeDCImprimante();
+// Before a printer context is made: a tractor or a bin of the driver's own
+// prints from the paper's top. Answers a copy of the job's settings with
+// the orientation asked for, for this context only (null when none is
+// asked); the caller frees it.
+std::uint8_t* pIMP_PrepareDevMode();
+// The job's device mode at `size` bytes, its former bytes kept.
+std::int16_t bIMP_TailleDevMode(std::uint16_t size);
 void vIMP_Respire();
 void vIMP_Sablier();
 void vIMP_FinSablier();

@@ -19,32 +19,11 @@ namespace {
 using ExtDeviceMode16 = std::int16_t (*)(win::HWND, win::HINSTANCE, win::DEVMODE*, win::LPCSTR, win::LPCSTR,
                                          const win::DEVMODE*, win::LPCSTR, win::UINT);
 
-// The job's device mode at `size` bytes (its former bytes kept).
-bool TailleDevMode(std::uint16_t size) {
-  IMP_Impression& s = I();
-  if (!size) return false;
-  if (s.wTailleDevMode == size && s.pDevMode) return true;
-  auto* block = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(size));
-  if (!block) return false;
-  std::memset(block, 0, size);
-  if (s.pDevMode) {
-    std::memcpy(block, s.pDevMode, std::min(size, s.wTailleDevMode));
-    bMEM_Libere(s.pDevMode);
-  }
-  s.pDevMode = block;
-  s.wTailleDevMode = size;
-  return true;
-}
-
 }  // namespace
 
 win::HDC hIMP_CreeDCImprimante() {
   IMP_Impression& s = I();
   const win::HWND owner = hIMP_FenetreProprietaire();
-  if (s.pDevMode && s.wTailleDevMode >= sizeof(win::DEVMODE)) {
-    const auto* dm = reinterpret_cast<const win::DEVMODE*>(s.pDevMode);
-    if (dm->dmDefaultSource == win::DMBIN_TRACTOR || dm->dmDefaultSource >= win::DMBIN_USER) s.decalageHautMin = 0;
-  }
   char driver[24];
   std::snprintf(driver, sizeof driver, "%s.DRV", s.szPilote);
   const win::HINSTANCE lib = win::LoadLibrary(driver);
@@ -53,20 +32,16 @@ win::HDC hIMP_CreeDCImprimante() {
   if (edm) {
     // The job's settings merged with the driver's, never made its defaults.
     const std::int16_t size = edm(owner, lib, nullptr, s.szDevice, s.szPort, nullptr, nullptr, 0);
-    if (size > 0 && TailleDevMode(static_cast<std::uint16_t>(size))) {
+    if (size > 0 && bIMP_TailleDevMode(static_cast<std::uint16_t>(size))) {
       auto* dm = reinterpret_cast<win::DEVMODE*>(s.pDevMode);
       edm(owner, lib, dm, s.szDevice, s.szPort, dm, nullptr, win::DM_COPY | win::DM_MODIFY);
     }
   }
-  // The orientation asked for this job goes to a copy for its context: the
-  // job's settings stay as they were for the next one.
-  std::uint8_t* oriented = nullptr;
-  if (s.nOrientation && s.pDevMode && (oriented = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(s.wTailleDevMode)))) {
-    std::memcpy(oriented, s.pDevMode, s.wTailleDevMode);
+  // The orientation asked for goes to a copy for this context only.
+  std::uint8_t* oriented = pIMP_PrepareDevMode();
+  if (oriented && edm) {
     auto* dm = reinterpret_cast<win::DEVMODE*>(oriented);
-    dm->dmFields |= win::DM_ORIENTATION;
-    dm->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
-    if (edm) edm(owner, lib, dm, s.szDevice, s.szPort, dm, nullptr, win::DM_COPY | win::DM_MODIFY);
+    edm(owner, lib, dm, s.szDevice, s.szPort, dm, nullptr, win::DM_COPY | win::DM_MODIFY);
   }
   win::FreeLibrary(lib);
   const char* port = (s.pd.Flags & win::PD_PRINTTOFILE) ? "FILE" : s.szPort;

@@ -4,8 +4,6 @@
 // nothing: deleting its context ends it, and no partial document remains.
 #if KV_WIN32
 
-#include <algorithm>
-#include <cstring>
 
 #include "core/mem.h"
 #include "output/imp_etat.h"
@@ -21,12 +19,6 @@ namespace {
 const IMP_Spouleur kSysteme = {win::SetAbortProc, win::StartDoc, win::StartPage, win::EndPage, win::EndDoc};
 const IMP_Spouleur* gSpouleur = &kSysteme;
 
-std::uint8_t* Copie(const std::uint8_t* dm, std::uint16_t size) {
-  auto* copy = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(size));
-  if (copy) std::memcpy(copy, dm, size);
-  return copy;
-}
-
 }  // namespace
 
 void vIMP_FixeSpouleur(const IMP_Spouleur* procs) { gSpouleur = procs ? procs : &kSysteme; }
@@ -34,33 +26,19 @@ void vIMP_FixeSpouleur(const IMP_Spouleur* procs) { gSpouleur = procs ? procs : 
 win::HDC hIMP_CreeDCImprimante() {
   IMP_Impression& s = I();
   const win::HWND owner = hIMP_FenetreProprietaire();
-  if (s.pDevMode && s.wTailleDevMode >= sizeof(win::DEVMODE)) {
-    const auto* dm = reinterpret_cast<const win::DEVMODE*>(s.pDevMode);
-    if (dm->dmDefaultSource == win::DMBIN_TRACTOR || dm->dmDefaultSource >= win::DMBIN_USER) s.decalageHautMin = 0;
-  }
   win::HANDLE printer = 0;
-  std::uint8_t* oriented = nullptr;
-  if (win::OpenPrinter(s.szDevice, &printer, nullptr)) {
+  const bool open = win::OpenPrinter(s.szDevice, &printer, nullptr) != 0;
+  if (open) {
     const win::LONG size = win::DocumentProperties(owner, printer, s.szDevice, nullptr, nullptr, 0);
-    if (size > 0 && size <= MEM_TAILLE_MAX) {
-      auto* block = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(size)));
-      if (block) {
-        std::memset(block, 0, static_cast<std::size_t>(size));
-        if (s.pDevMode) {
-          std::memcpy(block, s.pDevMode, std::min<std::size_t>(static_cast<std::size_t>(size), s.wTailleDevMode));
-          bMEM_Libere(s.pDevMode);
-        }
-        s.pDevMode = block;
-        s.wTailleDevMode = static_cast<std::uint16_t>(size);
-      }
-    }
-    if (s.pDevMode) win::DocumentProperties(owner, printer, s.szDevice, nullptr, reinterpret_cast<win::DEVMODE*>(s.pDevMode), win::DM_IN_BUFFER);
-    // The orientation asked for this job goes to a copy for its context: the
-    // job's settings stay as they were for the next one.
-    if (s.nOrientation && s.pDevMode && (oriented = Copie(s.pDevMode, s.wTailleDevMode))) {
+    if (size > 0 && size <= MEM_TAILLE_MAX) bIMP_TailleDevMode(static_cast<std::uint16_t>(size));
+    if (s.pDevMode)
+      win::DocumentProperties(owner, printer, s.szDevice, nullptr, reinterpret_cast<win::DEVMODE*>(s.pDevMode), win::DM_IN_BUFFER);
+  }
+  // The orientation asked for goes to a copy for this context only.
+  std::uint8_t* oriented = pIMP_PrepareDevMode();
+  if (open) {
+    if (oriented) {
       auto* dm = reinterpret_cast<win::DEVMODE*>(oriented);
-      dm->dmFields |= win::DM_ORIENTATION;
-      dm->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
       win::DocumentProperties(owner, printer, s.szDevice, dm, dm, win::DM_IN_BUFFER | win::DM_OUT_BUFFER);
     }
     win::ClosePrinter(printer);

@@ -291,12 +291,7 @@ Ligne ImprimeLigne(const char* text, std::int16_t font, std::int16_t zone) {
 
 void vIMP_LibereMorceaux() {
   IMP_Impression& s = I();
-  for (IMP_Morceau* p = s.morceaux; p;) {
-    IMP_Morceau* next = p->pSuivant;
-    LibereMorceau(p);
-    p = next;
-  }
-  s.morceaux = nullptr;
+  vIMP_LibereChaine(&s.morceaux, LibereMorceau);
   s.lHauteurMax = s.lDescenteMax = 0;
 }
 
@@ -538,12 +533,7 @@ std::int16_t bIMP_AjouteZone(std::int16_t number, std::uint32_t flags, double le
 
 void vIMP_LibereZones() {
   IMP_Impression& s = I();
-  for (IMP_Zone* z = s.zones; z;) {
-    IMP_Zone* next = z->pSuivant;
-    bMEM_Libere(z);
-    z = next;
-  }
-  s.zones = nullptr;
+  vIMP_LibereChaine(&s.zones, bMEM_Libere);
   s.nZoneCourante = 0;
   s.bLigneZone = 0;
   s.bZones = 0;

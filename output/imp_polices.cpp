@@ -181,13 +181,10 @@ std::int16_t nIMP_CouleurPolice(std::int16_t number, std::uint32_t colour) {
 void vIMP_LiberePolices() {
   IMP_Impression& s = I();
   if (s.hdcSortie && s.polices) hIMP_SelectFonte(win::GetStockObject(win::SYSTEM_FONT));
-  for (IMP_Police* p = s.polices; p;) {
-    IMP_Police* next = p->pSuivant;
+  vIMP_LibereChaine(&s.polices, [](IMP_Police* p) {
     win::DeleteObject(p->hPolice);
     bMEM_Libere(p);
-    p = next;
-  }
-  s.polices = nullptr;
+  });
   s.hPoliceCourante = 0;
   s.bPolicesPretes = 0;
   s.bPoliceChoisie = 0;
@@ -242,12 +239,7 @@ std::int16_t bIMP_SelectCouleur(std::int16_t number) {
 
 void vIMP_LibereCouleurs() {
   IMP_Impression& s = I();
-  for (IMP_Couleur* c = s.couleurs; c;) {
-    IMP_Couleur* next = c->pSuivant;
-    bMEM_Libere(c);
-    c = next;
-  }
-  s.couleurs = nullptr;
+  vIMP_LibereChaine(&s.couleurs, bMEM_Libere);
   s.bCouleursPretes = 0;
 }
 

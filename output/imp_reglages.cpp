@@ -3,6 +3,7 @@
 // orientation, the wait window's options, the resets at a client's start
 // and end, the end and cancellation of a job, and the conversions between
 // millimetres, points and device units.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,6 @@ void Factors() {
   const double px = s.infosImprimante.dwLogPixelsX ? s.infosImprimante.dwLogPixelsX : 300;
   const double py = s.infosImprimante.dwLogPixelsY ? s.infosImprimante.dwLogPixelsY : 300;
   const double pt = dIMP_TaillePoint(0);
-  s.dPointsParPixel = kMmParPouce / pt / py;
   s.dPixelsParPoint = py * pt / kMmParPouce;
   s.dPixelsParMmX = px / kMmParPouce;
   s.dPixelsParMmY = py / kMmParPouce;
@@ -360,6 +360,37 @@ win::HWND hIMP_FenetreProprietaire() {
   return win::GetActiveWindow();
 }
 
+std::int16_t bIMP_TailleDevMode(std::uint16_t size) {
+  IMP_Impression& s = I();
+  if (!size) return 0;
+  if (s.wTailleDevMode == size && s.pDevMode) return 1;
+  auto* block = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(size));
+  if (!block) return 0;
+  std::memset(block, 0, size);
+  if (s.pDevMode) {
+    std::memcpy(block, s.pDevMode, std::min(size, s.wTailleDevMode));
+    bMEM_Libere(s.pDevMode);
+  }
+  s.pDevMode = block;
+  s.wTailleDevMode = size;
+  return 1;
+}
+
+std::uint8_t* pIMP_PrepareDevMode() {
+  IMP_Impression& s = I();
+  if (!s.pDevMode || s.wTailleDevMode < sizeof(win::DEVMODE)) return nullptr;
+  const auto* dm = reinterpret_cast<const win::DEVMODE*>(s.pDevMode);
+  if (dm->dmDefaultSource == win::DMBIN_TRACTOR || dm->dmDefaultSource >= win::DMBIN_USER) s.decalageHautMin = 0;
+  if (!s.nOrientation) return nullptr;
+  auto* copy = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(s.wTailleDevMode));
+  if (!copy) return nullptr;
+  std::memcpy(copy, s.pDevMode, s.wTailleDevMode);
+  auto* oriented = reinterpret_cast<win::DEVMODE*>(copy);
+  oriented->dmFields |= win::DM_ORIENTATION;
+  oriented->dmOrientation = s.nOrientation == 2 ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT;
+  return copy;
+}
+
 void vIMP_InfosPeripherique(win::HDC hdc, IMP_InfosPeripherique* rec, bool printer) {
   const bool own = !hdc;
   const win::HWND window = own ? win::GetActiveWindow() : 0;
@@ -415,7 +446,5 @@ std::int32_t nIMP_PointsEnPixels(double points) {
   if (bIMP_ApercuSeul()) v *= s.dEchelleY;
   return nIMP_Arrondi(v);
 }
-
-double dIMP_PixelsEnPoints(std::int32_t n) { return nIMP_Arrondi(n * I().dPointsParPixel); }
 
 }  // namespace kv
