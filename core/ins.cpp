@@ -16,6 +16,7 @@
 #include "core/zon.h"
 #include "data/qf.h"
 #include "kv/segment.h"
+#include "output/imp.h"
 #include "output/imp_attente.h"
 #include "sb/sb.h"
 #include "sb/wr_attente.h"

@@ -351,6 +351,10 @@ win::HWND hFEN_HandleFenetre(const FEN_Contexte* window);
 FEN_Table* pstFEN_CreeTableHandles();
 void vFEN_FixeTableHandles(FEN_Table* table);
 std::int16_t bFEN_LibereTableHandles(FEN_Table* table);
+// The record the print windows are entered with: none, but not null (far
+// 0xFFFF:0000 in the map).
+constexpr win::FARPTR FEN_SANS_RECORD = 0xFFFF0000u;
+void* pstFEN_SansRecord();
 std::int16_t bFEN_AjouteHandle(win::HWND hwnd, win::SEL segment, const void* record);
 std::int16_t bFEN_RetireHandle(win::HWND hwnd);
 void* pstFEN_RecordDeHandle(win::HWND hwnd);

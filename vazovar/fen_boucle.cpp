@@ -204,6 +204,21 @@ std::int16_t nFEN_BoucleMessages(FEN_Contexte* w, RUN_Etape* step, std::int16_t 
   return code;
 }
 
+std::int16_t bRUN_BoucleMessages() {
+  FEN_Contexte* w = pstFEN_ContexteCourantValide();
+  if (!w || !bFEN_ContexteValide(w)) {
+    fen::MSG msg{};
+    while (fen::RegardeMessage(&msg)) fen::Distribue(&msg);
+    return 0;
+  }
+  const std::uint32_t flags = w->dwFlags;
+  w->dwFlags |= FEN_ATTENTE | FEN_ATTENTE2;
+  std::int16_t r = 0;
+  if (nFEN_PrepareBoucle(FEN_BOUCLE_UNE_PASSE | FEN_BOUCLE_SANS_TIMERS, 0) == 2) r = bRUN_ExecuteEtape(w, 2, 1);
+  if (bFEN_ContexteValide(w)) w->dwFlags = flags;
+  return r;
+}
+
 std::int16_t bFEN_EchapTest() {
   if (!bINS_ModeTest() || g->nArret != ARRET_TEST) return 0;
   g->nArret = 0;

@@ -30,6 +30,10 @@ void vFEN_FixeResolution(std::int16_t x, std::int16_t y);
 
 std::int16_t nFEN_PrepareBoucle(std::uint16_t mode, std::uint16_t poll);
 std::int16_t nFEN_BoucleMessages(FEN_Contexte* window, RUN_Etape* step, std::int16_t code);
+// One pass of the current window's message loop without waiting, its input
+// swallowed (DDE, printing and OLE waits); without a current window the
+// waiting messages are dispatched and 0 answered.
+std::int16_t bRUN_BoucleMessages();
 // In test mode, a stop request of 9 (cleared) ends the loop.
 std::int16_t bFEN_EchapTest();
 void vFEN_FixeDemandeArret(std::int16_t value);

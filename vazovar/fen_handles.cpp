@@ -24,6 +24,7 @@ constexpr std::uint16_t LIGNES_MAX = 8191;  // one 64 KB block with its header r
 
 // Process state: the map's block, shared by the clients.
 FEN_Table* gTable = nullptr;
+char gSansRecord;
 
 std::uint16_t& Capacite() { return gTable->hwnd; }
 std::uint16_t& Nombre() { return gTable->wSegment; }
@@ -90,9 +91,11 @@ std::int16_t bFEN_LibereTableHandles(FEN_Table* table) {
   return empty;
 }
 
+void* pstFEN_SansRecord() { return &gSansRecord; }
+
 std::int16_t bFEN_AjouteHandle(win::HWND hwnd, win::SEL segment, const void* record) {
   if (!gTable || !hwnd) return 0;
-  win::FARPTR fp = record ? win::FarFromPtr(record) : 0;
+  win::FARPTR fp = record == &gSansRecord ? FEN_SANS_RECORD : record ? win::FarFromPtr(record) : 0;
   std::uint16_t i = Place(hwnd);
   if (Trouve(i, hwnd)) {
     // A handle value used again names the new window, whatever the client.
@@ -121,6 +124,7 @@ void* pstFEN_RecordDeHandle(win::HWND hwnd) {
   if (!Trouve(i, hwnd)) return nullptr;
   const FEN_EntreeHandle& row = gTable[i];
   vINS_ChangeDonnees(row.wSegment);
+  if (row.lpRecord == FEN_SANS_RECORD) return &gSansRecord;
   void* record = win::PtrFromFar(row.lpRecord);
   if (!record) nMSG_Erreur(MSG_HANDLE_INVALIDE, {hwnd});
   return record;

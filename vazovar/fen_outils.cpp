@@ -125,14 +125,10 @@ std::int16_t nSTY_HauteurZone(std::int16_t h) {
   return static_cast<std::int16_t>(h + (h < 12 ? 3 : h <= 13 ? 4 : h <= 16 ? 5 : 6));
 }
 
+// The Win32 form takes the 32-bit messages (win32/enveloppes.cpp).
+#if !KV_WIN32
 std::int32_t lRUN_LitSelection(win::HWND hwnd, std::int16_t) {
-#if KV_WIN32
-  win::DWORD start = 0, end = 0;
-  fen::Envoie(hwnd, fen::EM_GETSEL_, reinterpret_cast<fen::WPARAM>(&start), reinterpret_cast<win::LPARAM>(&end));
-  return static_cast<std::int32_t>(win::MAKELONG(static_cast<win::WORD>(start), static_cast<win::WORD>(end)));
-#else
   return static_cast<std::int32_t>(fen::Envoie(hwnd, fen::EM_GETSEL_, 0, 0));
-#endif
 }
 
 std::int32_t lRUN_FixeSelection(win::HWND hwnd, std::int16_t combo, std::int16_t start, std::int16_t end) {
@@ -147,6 +143,7 @@ std::int32_t lRUN_SelectionTotale(win::HWND hwnd, std::int16_t combo) {
   lRUN_FixeSelection(hwnd, combo, 0, 32767);
   return lRUN_LitSelection(hwnd, combo);
 }
+#endif
 
 std::int16_t nFEN_Info(const char* text) {
   Boite(text, win::MB_OK | win::MB_ICONINFORMATION);

@@ -11,7 +11,7 @@
 #include "data/qf_noms.h"
 #include "data/sql_noms.h"
 #include "kv/segment.h"
-#include "output/imp_attente.h"
+#include "output/imp.h"
 #include "output/imp_point.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
