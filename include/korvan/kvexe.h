@@ -17,16 +17,15 @@
  * writes its result block (CMD_CompteRendu below) from the buffer's first
  * byte: the buffer must hold at least 253 bytes. KVCALLC answers 3 when the
  * command finished, 4 when it reported an error, 0 when the buffer's
- * segment is no registered program's. This build runs no command verb yet:
- * every command is refused as a syntax error (message 1057, shown in a
- * message box, which KV_MSGBOX_ANSWERS or its default button answers
- * without a display), KVCALLC answers 4, and the buffer keeps the trimmed
- * command, no result block being written:
+ * segment is no registered program's. A command that shows a box (INFO,
+ * OUIN, ERRE ...) waits for its answer: KV_MSGBOX_ANSWERS or the box's
+ * default button answers it without a display. An information box is done
+ * once answered:
  *
  *     char* buffer = (char*)KvProgramData(NULL);
  *     if (!KVINITINSTANCE(buffer)) return 1;
  *     strcpy(buffer, "  INFO,Hello  ");
- *     int16_t code = KVCALLC(buffer);   // 4; buffer: "INFO,Hello"
+ *     int16_t code = KVCALLC(buffer);   // 3; the kind byte buffer[0] is 0
  *     FININSTANCE(buffer);
  *
  * A command that writes a result sets the kind byte, then the parts it
