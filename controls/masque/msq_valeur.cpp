@@ -61,6 +61,19 @@ int Zones(const char* mask, const char* text, Zone* out, int room) {
   return n;
 }
 
+// The fields of a text typed through a mask, and whether any digit is in.
+struct Saisie {
+  Zone z[6];
+  int n = 0;
+  bool bChiffres = false;
+};
+Saisie LitSaisie(const char* mask, const char* text) {
+  Saisie s;
+  s.n = Zones(mask, text, s.z, 6);
+  for (int k = 0; k < s.n; ++k) s.bChiffres = s.bChiffres || s.z[k].Chiffres();
+  return s;
+}
+
 const Zone* Trouve(const Zone* z, int n, char letter) {
   for (int k = 0; k < n; ++k)
     if (z[k].cLettre == letter) return &z[k];
@@ -80,11 +93,10 @@ std::string Deux(int v) {
 std::int16_t bMSQ_DateIncorrecte(const char* text, const char* mask) {
   std::string padded(text);
   if (padded.size() < 8) padded.resize(8, ' ');
-  Zone z[6];
-  int n = Zones(mask, padded.c_str(), z, 6);
-  const Zone* d = Trouve(z, n, 'J');
-  const Zone* m = Trouve(z, n, 'M');
-  const Zone* y = Trouve(z, n, 'A');
+  const Saisie s = LitSaisie(mask, padded.c_str());
+  const Zone* d = Trouve(s.z, s.n, 'J');
+  const Zone* m = Trouve(s.z, s.n, 'M');
+  const Zone* y = Trouve(s.z, s.n, 'A');
   bool day = d && d->Chiffres(), month = m && m->Chiffres(), year = y && y->Chiffres();
   if (day && d->Valeur() == 0) return 1;
   if (!month) return 0;
@@ -125,14 +137,11 @@ void vMSQ_ValeurNumerique(const char* text, char* out) {
 
 void vMSQ_ValeurDate(const char* text, const char* mask, std::int16_t number, const MSQ_Jour& today, char* out) {
   if (bMSQ_SansFormat()) return Copie(text, out);
-  Zone z[6];
-  int n = Zones(mask, text, z, 6);
-  bool any = false;
-  for (int k = 0; k < n; ++k) any = any || z[k].Chiffres();
+  const Saisie s = LitSaisie(mask, text);
   std::string v;
-  if (any) {
-    for (int k = 0; k < n; ++k) {
-      const Zone& f = z[k];
+  if (s.bChiffres) {
+    for (int k = 0; k < s.n; ++k) {
+      const Zone& f = s.z[k];
       std::string digits = f.Seuls();
       std::string part;
       if (f.cLettre == 'A') {
@@ -157,14 +166,11 @@ void vMSQ_ValeurDate(const char* text, const char* mask, std::int16_t number, co
 
 void vMSQ_ValeurHeure(const char* text, const char* mask, std::int16_t number, char* out) {
   if (bMSQ_SansFormat()) return Copie(text, out);
-  Zone z[6];
-  int n = Zones(mask, text, z, 6);
-  bool any = false;
-  for (int k = 0; k < n; ++k) any = any || z[k].Chiffres();
+  const Saisie s = LitSaisie(mask, text);
   std::string v;
-  for (int k = 0; any && k < n; ++k) {
+  for (int k = 0; s.bChiffres && k < s.n; ++k) {
     if (number == 4 && k) v += ':';
-    for (char c : z[k].sTape) v += Chiffre(c) ? c : '0';
+    for (char c : s.z[k].sTape) v += Chiffre(c) ? c : '0';
   }
   Copie(v, out);
 }
