@@ -10,6 +10,8 @@
 #include "controls/chp_objet.h"
 #include "controls/masque/msq.h"
 #include "vazovar/fen.h"
+#include "display/png.h"
+#include "gdi/surface.h"
 #include "vz.h"
 #include "win/clipboard.h"
 #include "win/inject.h"
@@ -33,6 +35,17 @@ std::string Texte(win::HWND h) {
   char t[64] = {};
   win::GetWindowText(h, t, sizeof t);
   return t;
+}
+
+// The window as the screen shows it.
+win::gfx::Surface Capture(win::HWND h) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  const win::gfx::Surface& s = win::gfx::Screen();
+  win::gfx::Surface out = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
+  return out;
 }
 
 void Touche(win::UINT vk) {
@@ -125,6 +138,8 @@ TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
   win::inject::Key(win::VK_SHIFT, 0, false);
   EXPECT_TRUE(vz::Attend([&] { return Texte(code) == "AB_C1"; })) << Texte(code);
   EXPECT_TRUE(kv::bCHP_EstModifie(codeField));
+  std::string why = win::gfx::png::CheckGolden(Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/saisie.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
 
   win::inject::Key(win::VK_MENU, 0, true);
   Touche(win::VK_F4);
