@@ -2,19 +2,28 @@
 // Escape and the space bar on buttons, and the edit notifications.
 #include "controls/chp_clavier.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/masque/msq.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
+#include "vazovar/fen_forme.h"
+#include "win/clipboard.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/memory.h"
 #include "win/msgbox.h"
 
 namespace kv {
 namespace {
 
-constexpr fen::WPARAM TAB = 9, ENTREE = 13, ECHAP = 27, ESPACE = 32;
+constexpr fen::WPARAM TAB = 9, ENTREE = 13, ECHAP = 27, ESPACE = 32, CTRL_V = 22;
+constexpr std::uint16_t LIMITE = 0x7FFF;
 
 struct ClavierGlobals {
   std::uint16_t wRaccourci;   // the key last taken as a shortcut
@@ -43,7 +52,57 @@ FEN_Objet* BoutonDuGenre(FEN_Contexte* w, std::uint8_t kind) {
   return nullptr;
 }
 
-std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, fen::WPARAM key) {
+// The mask of an input field that types through it, null for the others.
+const CHP_DescSaisie* Masque(const FEN_Objet* o) {
+  if (!o || o->nType != O_SAISIE) return nullptr;
+  const auto* d = pCHP_Description<CHP_DescSaisie>(o);
+  bool mask = d->lpMasque && static_cast<const char*>(win::PtrFromFar(d->lpMasque))[0];
+  return d->bGereMasque && (mask || d->nFiltre) ? d : nullptr;
+}
+
+// One character typed through the field's mask: the text set again, the
+// caret placed, the change signalled or a beep; TRUE when it was handled.
+bool Frappe(FEN_Contexte* w, FEN_Objet* o, win::HWND control, char c, bool pasting) {
+  const CHP_DescSaisie* d = Masque(o);
+  if (!d || !control) return false;
+  const char* mask = static_cast<const char*>(win::PtrFromFar(d->lpMasque));
+  std::int16_t maximum = static_cast<std::int16_t>(d->nLongueurMax ? d->nLongueurMax : LIMITE);
+  int length = win::GetWindowTextLength(control);
+  std::size_t room = static_cast<std::size_t>(std::max<int>({length, maximum, mask ? int(std::strlen(mask)) : 0})) + 10;
+  std::string text(room, '\0');
+  win::GetWindowText(control, text.data(), static_cast<int>(room));
+  auto sel = static_cast<win::DWORD>(fen::Envoie(control, fen::EM_GETSEL_, 0, 0));
+  auto caret = static_cast<std::int16_t>(win::LOWORD(sel));
+  auto end = static_cast<std::int16_t>(win::HIWORD(sel));
+  std::int16_t full = 0;
+  std::int16_t taken = nMSQ_AppliqueTouche(mask, text.data(), c, &caret, end, &full, maximum, d->nFiltre,
+                                           d->cGenreMasque);
+  std::int16_t before = bCHP_ChangementInterne(1);
+  win::SetWindowText(control, text.c_str());
+  bCHP_ChangementInterne(before);
+  fen::FixeSelection(control, caret, caret);
+  if (taken) nCHP_NotifEdit(w, o, win::EN_CHANGE);
+  else win::MessageBeep(0);
+  if (full && !pasting && (d->wOptionsMasque & CHP_MASQUE_SUIVANT)) ChampSuivant(w, o, false);
+  return true;
+}
+
+// The clipboard's text typed through the mask, one character after the
+// other; TRUE when the field types through a mask.
+bool Colle(FEN_Contexte* w, FEN_Objet* o, win::HWND control) {
+  if (!Masque(o)) return false;
+  if (!win::IsClipboardFormatAvailable(win::CF_TEXT) || !win::OpenClipboard(control)) return true;
+  std::string text;
+  if (win::HANDLE h = win::GetClipboardData(win::CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(win::GlobalLock(h))) text.assign(p, strnlen(p, win::GlobalSize(h)));
+    win::GlobalUnlock(h);
+  }
+  win::CloseClipboard();
+  for (char c : text) Frappe(w, o, control, c, true);
+  return true;
+}
+
+std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARAM key) {
   switch (key) {
     case TAB:
       return ChampSuivant(w, o, Appuye(win::VK_SHIFT));
@@ -56,13 +115,18 @@ std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, fen::WPARAM key) {
     }
     case ESPACE:
       if (o && o->nType == O_BOUTON) return nEVE_PosteValidation(o, 1);
-      return 0;
+      return Frappe(w, o, control, ' ', false);
+    case CTRL_V:
+      return Colle(w, o, control);
     default:
-      return 0;
+      if (key > 255 || (key < 32 && key != MSQ_RETOUR)) return 0;
+      return Frappe(w, o, control, static_cast<char>(key), false);
   }
 }
 
-std::int16_t Touche(FEN_Contexte* w, FEN_Objet* o, fen::WPARAM key) {
+std::int16_t Touche(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARAM key) {
+  if (key == win::VK_DELETE) return Frappe(w, o, control, MSQ_SUPPR, false);
+  if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return Colle(w, o, control);
   if (key == ECHAP || key == win::VK_ESCAPE) {
     FEN_Objet* cancel = BoutonDuGenre(w, CHP_BOUTON_ANNULATION);
     return cancel ? nEVE_PosteValidation(cancel, 1) : 0;
@@ -75,11 +139,12 @@ std::int16_t Touche(FEN_Contexte* w, FEN_Objet* o, fen::WPARAM key) {
 
 }  // namespace
 
-std::int16_t bCHP_TraiteClavier(FEN_Contexte* w, FEN_Objet* o, win::HWND, fen::UINT message, fen::WPARAM key) {
+std::int16_t bCHP_TraiteClavier(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::UINT message,
+                                fen::WPARAM key) {
   if (!w) return 0;
   switch (message) {
-    case win::WM_CHAR: return Caractere(w, o, key);
-    case win::WM_KEYDOWN: return Touche(w, o, key);
+    case win::WM_CHAR: return Caractere(w, o, control, key);
+    case win::WM_KEYDOWN: return Touche(w, o, control, key);
     case win::WM_KEYUP:
       g->bColonne = 0;
       return 0;

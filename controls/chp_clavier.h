@@ -4,8 +4,11 @@
 // the next and previous field, Enter clicks a push button or validates
 // through the window's validation button (or moves on), Escape reaches the
 // cancel button, the space bar runs a push button, Up and Down move between
-// fields and buttons. The key table, shortcuts, menus and typing through
-// masks come with the masked fields.
+// fields and buttons; characters typed into an input field that has a mask
+// (a mask text or a character filter) go through it instead of the EDIT's
+// own editing, Delete and Backspace too, and pasting (Shift+Insert,
+// Ctrl+V) types the clipboard's text through it. The key table, shortcuts
+// and menus are still to come.
 #pragma once
 
 #include <cstdint>

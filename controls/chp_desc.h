@@ -71,7 +71,11 @@ struct CHP_DescSaisie {
                                      // 0x2000 Enter inserts a line, 0x8000 nothing shown for zero
   std::uint8_t cTaille;              // size-change byte
   std::uint8_t cEtat;                // initial state byte
-  std::uint8_t cLibre[165 - 132];
+  std::uint8_t bGereMasque;          // typing goes through the mask (the text or the filter)
+  std::uint8_t cGenreMasque;         // MSQ_DATE ... MSQ_NUMERIQUE (controls/masque/msq.h)
+  std::int16_t nFiltre;              // character filter 0 to 15 (kind 4)
+  std::uint16_t wOptionsMasque;      // CHP_MASQUE_VIDE_ZERO, CHP_MASQUE_SUIVANT
+  std::uint8_t cLibre[165 - 138];
 };
 
 // Push button (406 bytes).
@@ -96,7 +100,7 @@ struct CHP_DescBouton {
 };
 #pragma pack(pop)
 static_assert(sizeof(CHP_DescLibelle) == 373 && sizeof(CHP_DescSaisie) == 165 && sizeof(CHP_DescBouton) == 406);
-static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 132);
+static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 138);
 static_assert(offsetof(CHP_DescBouton, stImage) == 80);
 
 // Input style word (wStyle) of an input field.
@@ -113,6 +117,10 @@ constexpr std::uint16_t CHP_SAISIE_TOUT = 0x0800;
 constexpr std::uint16_t CHP_SAISIE_OBLIGATOIRE = 0x1000;
 constexpr std::uint16_t CHP_SAISIE_RETOUR = 0x2000;
 constexpr std::uint16_t CHP_SAISIE_ZERO_VIDE = 0x8000;
+
+// Mask options (wOptionsMasque) of an input field.
+constexpr std::uint16_t CHP_MASQUE_SUIVANT = 0x0040;    // the focus moves on when the field is full
+constexpr std::uint16_t CHP_MASQUE_VIDE_ZERO = 0x8000;  // nothing shown for a zero value
 
 // Button kinds.
 enum : std::uint8_t { CHP_BOUTON_NORMAL, CHP_BOUTON_VALIDATION, CHP_BOUTON_AIDE, CHP_BOUTON_ANNULATION, CHP_BOUTON_INTERRUPTION };

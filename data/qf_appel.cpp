@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "controls/chp_procedures.h"
 #include "core/names.h"
 #include "data/qf_glue.h"
 #include "data/qf_noms.h"
@@ -15,6 +16,16 @@
 
 namespace kv {
 namespace {
+
+// While a statement runs the controls take no input; the caller's setting
+// comes back on every way out.
+struct Occupe {
+  std::int16_t nAvant = nCHP_FixeOccupe(1);
+  ~Occupe() { nCHP_FixeOccupe(nAvant); }
+  Occupe() = default;
+  Occupe(const Occupe&) = delete;
+  Occupe& operator=(const Occupe&) = delete;
+};
 
 enum Groupe : std::uint8_t {
   G_AUCUN,      // no argument
@@ -468,6 +479,7 @@ std::int16_t nQF_AppelFonction(std::int16_t count, win::FARPTR* values, std::uin
   }
   QF_Args a{};
   Bloc b{count, values, types, sizes, flags};
+  Occupe busy;
   try {
     if (std::int16_t r = nQF_VerifParametres(index, count, values, types, sizes, flags, &a)) {
       *status = 0;

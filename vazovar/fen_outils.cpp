@@ -13,6 +13,7 @@
 #include "win/input.h"
 #include "win/msgbox.h"
 #include "win/resource.h"
+#include "win/system.h"
 #include "win/task.h"
 
 namespace kv {
@@ -20,9 +21,6 @@ namespace {
 
 constexpr std::int16_t NIVEAU_MAX = 32767;
 constexpr std::size_t TITRE = 601;
-// What the system's heaps have free, as 16-bit Windows reports it with
-// plenty of room (the platform keeps no local heaps of its own).
-constexpr std::uint16_t TAS_LIBRE = 0xFFFF;
 const char kTitreDefaut[] = "Veltrax Korvan";
 
 struct OutilsGlobals {
@@ -50,6 +48,10 @@ std::int16_t Boite(const char* text, win::UINT style) {
   char title[TITRE];
   return nUTI_BoiteMessage(text, Titre(title), style);
 }
+
+// The free bytes of a module's local heap (the low word of what the kernel
+// answers).
+std::uint16_t TasLibre(win::HMODULE module) { return win::LOWORD(win::GetHeapSpaces(module)); }
 
 }  // namespace
 
@@ -95,9 +97,14 @@ std::int16_t nFEN_AnnuleSablier() {
 
 std::int16_t nFEN_NiveauSablier() { return g->nNiveau; }
 
-std::uint32_t dwFEN_TasLibres() { return win::MAKELONG(TAS_LIBRE, TAS_LIBRE); }
-std::uint16_t nFEN_RessourcesLibres() { return TAS_LIBRE; }
-std::uint32_t dwFEN_GetWinFlags() { return 0; }
+std::uint32_t dwFEN_TasLibres() {
+  return win::MAKELONG(TasLibre(win::GetModuleHandle("USER")), TasLibre(win::GetModuleHandle("GDI")));
+}
+// The runtime's module is the one whose code this is.
+std::uint16_t nFEN_RessourcesLibres() {
+  return TasLibre(win::ModuleOfAddress(reinterpret_cast<const void*>(&nFEN_RessourcesLibres)));
+}
+std::uint32_t dwFEN_GetWinFlags() { return win::GetWinFlags(); }
 
 std::int16_t nFEN_RepertoireModule(const char* module, char* out, std::uint16_t size) {
   win::HMODULE h = win::GetModuleHandle(module);

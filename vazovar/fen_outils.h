@@ -23,8 +23,7 @@ std::int16_t nFEN_NiveauSablier();
 // Free space of the USER (low word) and GDI (high word) heaps, and of the
 // runtime's local heap (window loading stops below 3,000).
 std::uint32_t dwFEN_TasLibres();
-// What GetWinFlags answers (the platform's comes with its kernel): 0x7000
-// for the systems of the new look.
+// What GetWinFlags answers: 0x7000 for the systems of the new look.
 std::uint32_t dwFEN_GetWinFlags();
 std::uint16_t nFEN_RessourcesLibres();
 // The length of a module's folder (up to its last backslash) in `out`.

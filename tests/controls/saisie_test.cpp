@@ -1,0 +1,150 @@
+// Input fields typed into as a person does: keys posted to a window of a
+// program built by the toolkit, each field typing through its mask (a date
+// picture, a numeric text, an identifier filter), pasting through the
+// clipboard, and the move to the next field when a field is full.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/chp_desc.h"
+#include "controls/chp_objet.h"
+#include "controls/masque/msq.h"
+#include "vazovar/fen.h"
+#include "display/png.h"
+#include "gdi/surface.h"
+#include "vz.h"
+#include "win/clipboard.h"
+#include "win/inject.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/memory.h"
+#include "win/window.h"
+
+namespace {
+
+const char kFenetre[] = R"(window FICHE
+title "Saisie"
+size 280 130
+field DATE 80 10 150 -1 "Date :" kind date
+field NUM 80 40 150 -1 "Montant :" kind numeric
+field CODE 80 70 150 -1 "Code :" length 12
+button OK 80 100 70 24 "OK" default
+)";
+
+std::string Texte(win::HWND h) {
+  char t[64] = {};
+  win::GetWindowText(h, t, sizeof t);
+  return t;
+}
+
+// The window as the screen shows it.
+win::gfx::Surface Capture(win::HWND h) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  const win::gfx::Surface& s = win::gfx::Screen();
+  win::gfx::Surface out = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
+  return out;
+}
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
+}
+
+// Gives a field its mask as window loading hands it over: the mask text in
+// a block of its own (kept for the window's life), the kind, the filter.
+class Masques {
+ public:
+  ~Masques() {
+    for (win::HGLOBAL h : blocks_) {
+      win::GlobalUnlock(h);
+      win::GlobalFree(h);
+    }
+  }
+  kv::FEN_Objet* Donne(win::HWND field, std::int16_t kind, const char* mask, std::int16_t filter,
+                       std::uint16_t options) {
+    auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(field));
+    if (!o) return nullptr;
+    auto* d = kv::pCHP_Description<kv::CHP_DescSaisie>(o);
+    d->bGereMasque = 1;
+    d->cGenreMasque = static_cast<std::uint8_t>(kind);
+    d->nFiltre = filter;
+    d->wOptionsMasque = options;
+    d->lpMasque = 0;
+    if (mask) {
+      win::HGLOBAL h = win::GlobalAlloc(win::GMEM_ZEROINIT, 64);
+      auto* p = static_cast<char*>(win::GlobalLock(h));
+      std::strcpy(p, mask);
+      d->lpMasque = win::FarFromPtr(p);
+      blocks_.push_back(h);
+    }
+    return o;
+  }
+
+ private:
+  std::vector<win::HGLOBAL> blocks_;
+};
+
+void Presse(const char* text) {
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_DDESHARE, std::strlen(text) + 1);
+  std::strcpy(static_cast<char*>(win::GlobalLock(h)), text);
+  win::GlobalUnlock(h);
+  ASSERT_TRUE(win::OpenClipboard(0));
+  win::EmptyClipboard();
+  win::SetClipboardData(win::CF_TEXT, h);
+  win::CloseClipboard();
+}
+
+TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND date = vz::Handle(prog.Key(), "FICHE.DATE"), num = vz::Handle(prog.Key(), "FICHE.NUM");
+  win::HWND code = vz::Handle(prog.Key(), "FICHE.CODE");
+  ASSERT_TRUE(date && num && code);
+  Masques masks;
+  ASSERT_TRUE(masks.Donne(date, kv::MSQ_DATE, "JJ/MM/AAAA", 0, kv::CHP_MASQUE_SUIVANT));
+  ASSERT_TRUE(masks.Donne(num, kv::MSQ_NUMERIQUE, "+9.999,99", 0, 0));
+  kv::FEN_Objet* codeField = masks.Donne(code, kv::MSQ_FILTRE, nullptr, 14, 0);
+  ASSERT_TRUE(codeField);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == date; }));
+
+  // A day of 35 is refused and its second digit emptied; the separators
+  // come by themselves; the full date moves the focus on.
+  win::inject::Type("35");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(date) == "3_"; })) << Texte(date);
+  win::inject::Type("31x122026");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(date) == "31/12/2026"; })) << Texte(date);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == num; }));
+
+  // A sign, four integer digits at most, the point read as the decimal
+  // comma; Backspace takes the last character back.
+  win::inject::Type("-12345.5");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(num) == "-1234,5"; })) << Texte(num);
+  Touche(win::VK_BACK);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(num) == "-1234,"; })) << Texte(num);
+
+  // Pasting types the clipboard's text through the filter: an identifier
+  // in capitals, the leading digit refused.
+  win::inject::Type("\t");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == code; }));
+  Presse("9ab_c1");
+  win::inject::Key(win::VK_SHIFT, 0, true);
+  win::inject::Key(win::VK_INSERT, 0x100, true);
+  win::inject::Key(win::VK_INSERT, 0x100, false);
+  win::inject::Key(win::VK_SHIFT, 0, false);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(code) == "AB_C1"; })) << Texte(code);
+  EXPECT_TRUE(kv::bCHP_EstModifie(codeField));
+  std::string why = win::gfx::png::CheckGolden(Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/saisie.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(win::VK_F4);
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+}  // namespace
