@@ -9,12 +9,37 @@
 #include <cstdint>
 
 #include "controls/tab_tri.h"
+#include "kv/lien.h"
 #include "vazovar/gdi.h"
 #include "win/types.h"
 
 namespace kv {
 
+struct FEN_Objet;
+
 #pragma pack(push, 1)
+// A column record: one per column and one ring head, in one array; the
+// ring links them in display order, circular through the head.
+struct TAB_Colonne {
+  std::uint16_t wMot0, wMot1;
+  win::HFONT hPolice;             // the table's cell font
+  std::int16_t nLargeur;          // pixels; not positive: hidden
+  win::RECT rcCellule;            // the column's cells in view
+  std::uint16_t wFormat;          // DrawText flags of the cells (0x804 left, 0x805 centred, 0x806 right)
+  std::uint8_t cFlags;            // TAB_COL_* flags
+  std::uint8_t cType;             // 3 input field, 11 combo box
+  win::FARPTR lpLibelle;          // caption, 0 none
+  std::int32_t lPosition;         // offset from the first column's left, separators included
+  std::uint8_t cOptionCellule;
+  std::uint8_t cLien;             // 1 computed, 2 unlinked, 3 a data item
+  Lien<FEN_Objet> pObjet;         // the column's control record
+  Lien<TAB_Colonne> pSuivant;     // display order
+  Lien<TAB_Colonne> pPrecedent;
+  std::uint8_t bModifie;          // the current row's cell was changed
+  std::uint8_t bEnfonce;          // the header cell is drawn pressed
+  std::uint16_t wOptions;         // TAB_OPT_* column options
+};
+
 struct TAB_Placement {          // a placement record: left, top, right, bottom
   std::int16_t nGauche, nHaut, nDroite, nBas;
 };
@@ -112,6 +137,18 @@ static_assert(offsetof(TAB_Tableau, bFichier) == 333 && offsetof(TAB_Tableau, nL
 static_assert(offsetof(TAB_Tableau, stTri) == 361 && offsetof(TAB_Tableau, nPeriodeFond) == 545);
 static_assert(offsetof(TAB_Tableau, wModifie) == 559);
 
+static_assert(sizeof(TAB_Colonne) == 46);
+
+// Column flags (cFlags) and options (wOptions).
+constexpr std::uint8_t TAB_COL_SEPARATEUR = 0x01;  // a separator at its right
+constexpr std::uint8_t TAB_COL_HORS_VUE = 0x04;    // hidden or scrolled out
+constexpr std::uint8_t TAB_COL_FIXE = 0x10;        // stays at the left
+constexpr std::uint16_t TAB_OPT_NON_FIGEABLE = 0x01;
+constexpr std::uint16_t TAB_OPT_NON_DEPLACABLE = 0x02;
+constexpr std::uint16_t TAB_OPT_NON_REDIMENSIONNABLE = 0x04;
+constexpr std::uint16_t TAB_OPT_SANS_TRI = 0x08;
+constexpr std::uint16_t TAB_OPT_FIXE = 0x10;
+
 // Flag word (wFlags).
 constexpr std::uint16_t TAB_DEBORDE = 0x0001;        // columns wider than the row area
 constexpr std::uint16_t TAB_VERTICAL = 0x0002;       // vertical scroll bar present
@@ -137,6 +174,15 @@ std::int16_t nTAB_LargeurSeparateur(const TAB_Tableau* t, std::int16_t reliefUni
 bool bTAB_EnteteRelief(const TAB_Tableau* t);
 // Header height, cell height and row pitch from the font height.
 void vTAB_HauteurEntete(TAB_Tableau* t);
+// Positions of the columns in ring order, their cell rectangles against
+// the first column shown (clipped to the row area, out of view flagged),
+// the widths of the fixed and of the other columns in view, the first
+// non-fixed column in view; the column objects follow their rectangles.
+// A column is hidden when its width is not positive or its object is
+// invisible. The cell editor and the scroll bars are the table control's.
+void vTAB_CalculePositions(TAB_Tableau* t, std::int16_t separator);
+bool bTAB_ObjetCache(const TAB_Colonne* c);
+
 // The first row shown after a WM_VSCROLL code on a memory table of
 // `rows` rows (the thumb position for SB_THUMBPOSITION and SB_THUMBTRACK),
 // clamped to 0 .. max(0, rows - rows per page).
