@@ -17,6 +17,8 @@ namespace kv {
 
 struct FEN_Objet;
 
+constexpr int TAB_NB_COLONNES_MAX = 256;  // columns of a table at most
+
 #pragma pack(push, 1)
 // A column record: one per column and one ring head, in one array; the
 // ring links them in display order, circular through the head.
