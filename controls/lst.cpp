@@ -5,10 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/dyn.h"
+#include "core/dynapi.h"
 #include "core/msg.h"
 #include "kv/segment.h"
-#include "win/memory.h"
 
 namespace kv {
 namespace {
@@ -22,34 +21,38 @@ constexpr std::uint16_t TAILLE_BLOC = 1024;  // a block's first data block
 constexpr std::int16_t PAR_BLOC = 250;
 constexpr std::int16_t ANNEAUX_PLEINS = 7;   // from this ring store on, 16 blocks of 500
 
-DYN_Espace* Bloc(const LST_StockElements* s, std::int16_t b) {
-  if (b < 0 || b >= s->nBlocs || !s->lpBlocs[b]) return nullptr;
-  return static_cast<DYN_Espace*>(win::PtrFromFar(s->lpBlocs[b]));
+using dyn::Espace;
+using dyn::Handle;
+
+Espace Bloc(const LST_StockElements* s, std::int16_t b) {
+  if (b < 0 || b >= s->nBlocs || !s->lpBlocs[b]) return Espace{};
+  return dyn::espDynReference(s->lpBlocs[b]);
 }
 
-// A space made quietly: null when memory is short.
-DYN_Espace* CreeBloc() {
-  std::int16_t quiet = bDynSilencieux();
-  vDynFixeSilencieux(1);
-  DYN_Espace* e = pstDynCreeEspace(TAILLE_BLOC);
-  vDynFixeSilencieux(quiet);
-  return e;
+// Object-space calls made quietly: a shortage is a failure, not the box.
+struct Silence {
+  std::int16_t quiet = dyn::bDynSilencieux();
+  Silence() { dyn::vDynFixeSilencieux(1); }
+  ~Silence() { dyn::vDynFixeSilencieux(quiet); }
+};
+
+// A space, or none when memory is short.
+Espace CreeBloc() {
+  Silence s;
+  return dyn::pstDynCreeEspace(TAILLE_BLOC);
 }
 
-// An object made quietly: 0 when the block has no room.
-DYN_HandleObjet AjouteObjet(DYN_Espace* e, std::uint32_t size) {
-  std::int16_t quiet = bDynSilencieux();
-  vDynFixeSilencieux(1);
-  DYN_HandleObjet h = hDynAjoute(e, size);
-  vDynFixeSilencieux(quiet);
-  return h;
+// An object, 0 when the block has no room.
+Handle AjouteObjet(Espace e, std::uint32_t size) {
+  Silence s;
+  return dyn::hDynAjoute(e, size);
 }
 
 // The block and handle of a reference that names a live element.
-bool Resout(const LST_StockElements* s, LST_RefElement ref, DYN_Espace** e, DYN_HandleObjet* h) {
+bool Resout(const LST_StockElements* s, LST_RefElement ref, Espace* e, Handle* h) {
   *e = Bloc(s, static_cast<std::int16_t>(ref >> 16));
-  *h = static_cast<DYN_HandleObjet>(ref & 0xFFFF);
-  return *e && *h >= 2 && fpDynSlot(*e, *h) != 0;
+  *h = static_cast<Handle>(ref & 0xFFFF);
+  return *e && dyn::bDynObjetValide(*e, *h);
 }
 
 // The block an addition goes to, -1 for none (a fill-first block is made
@@ -65,9 +68,9 @@ std::int16_t BlocLibre(LST_StockElements* s) {
   for (std::int16_t b = 0; b < s->nBlocsMax; ++b) {
     if (b < s->nBlocs && s->nCompte[b] >= s->nParBloc) continue;
     if (b == s->nBlocs) {
-      DYN_Espace* e = CreeBloc();
+      Espace e = CreeBloc();
       if (!e) return -1;
-      s->lpBlocs[b] = win::FarFromPtr(e);
+      s->lpBlocs[b] = dyn::dwDynReference(e);
       ++s->nBlocs;
     }
     return b;
@@ -85,13 +88,16 @@ LST_RefElement Refuse(LST_StockElements* s) {
   return 0;
 }
 
-// Puts `size` bytes under the reference's handle: a new object of the
-// block moved onto the old handle.
-bool Remplace(DYN_Espace* e, DYN_HandleObjet h, const void* bytes, std::uint16_t size) {
-  DYN_HandleObjet n = AjouteObjet(e, size);
-  if (!n) return false;
-  std::memcpy(pDynObjet(e, n), bytes, size);
-  bDynDeplaceObjet(e, h, n);
+// Puts `size` bytes under the handle: the object is resized in place of
+// its handle, so the references held stay valid (`bytes` lies outside the
+// space).
+bool Remplace(Espace e, Handle h, const void* bytes, std::uint16_t size) {
+  {
+    Silence s;
+    dyn::vDynRedimensionne(e, h, size);
+    if (dyn::bDynEchec()) return false;
+  }
+  std::memcpy(dyn::pDynObjet(e, h), bytes, size);
   return true;
 }
 
@@ -113,12 +119,12 @@ std::int16_t bLST_InitStock(LST_StockElements* s, std::int16_t kind, std::int16_
   }
   s->nCapacite = static_cast<std::int16_t>(s->nBlocsMax * s->nParBloc);
   for (std::int16_t b = 0; b < made; ++b) {
-    DYN_Espace* e = CreeBloc();
+    Espace e = CreeBloc();
     if (!e) {
       vLST_LibereStock(s);
       return 0;
     }
-    s->lpBlocs[b] = win::FarFromPtr(e);
+    s->lpBlocs[b] = dyn::dwDynReference(e);
     s->nBlocs = static_cast<std::int16_t>(b + 1);
   }
   s->nDernierBloc = static_cast<std::int16_t>(s->nBlocs - 1);
@@ -136,14 +142,14 @@ LST_RefElement lLST_AjouteElement(LST_StockElements* s, const char* text) {
   if (s->nElements >= s->nCapacite) return Refuse(s);
   std::int16_t b = BlocLibre(s);
   if (b < 0) return Refuse(s);
-  DYN_Espace* e = Bloc(s, b);
+  Espace e = Bloc(s, b);
   std::uint16_t fixed = s->nGenre == LST_REMPLISSAGE ? 0 : static_cast<std::uint16_t>(std::max<std::int16_t>(s->nTailleFixe, 0));
   std::size_t length = std::strlen(text);
   std::uint32_t size = fixed + static_cast<std::uint32_t>(length) + 1;
   if (size > DYN_TAILLE_MAX) return Refuse(s);
-  DYN_HandleObjet h = AjouteObjet(e, size);
+  Handle h = AjouteObjet(e, size);
   if (!h) return Refuse(s);
-  auto* p = static_cast<std::uint8_t*>(pDynObjet(e, h));
+  auto* p = static_cast<std::uint8_t*>(dyn::pDynObjet(e, h));
   std::memset(p, 0, fixed);
   std::memcpy(p + fixed, text, length + 1);
   s->nDernierBloc = b;
@@ -153,25 +159,25 @@ LST_RefElement lLST_AjouteElement(LST_StockElements* s, const char* text) {
 }
 
 std::int16_t bLST_SupprimeElement(LST_StockElements* s, LST_RefElement ref) {
-  DYN_Espace* e;
-  DYN_HandleObjet h;
+  Espace e;
+  Handle h;
   if (!Resout(s, ref, &e, &h)) return 0;
   std::int16_t b = static_cast<std::int16_t>(ref >> 16);
   // The next ring addition fills the freed place first.
   if (s->nGenre == LST_ANNEAU) s->nDernierBloc = static_cast<std::int16_t>(b == 0 ? s->nBlocs - 1 : b - 1);
   s->nAlerte = 0;
-  bDynLibere(e, h);
+  dyn::bDynLibere(e, h);
   --s->nCompte[b];
   --s->nElements;
   return 1;
 }
 
 std::uint8_t* pLST_Element(const LST_StockElements* s, LST_RefElement ref, std::uint16_t* size) {
-  DYN_Espace* e;
-  DYN_HandleObjet h;
+  Espace e;
+  Handle h;
   if (!Resout(s, ref, &e, &h)) return nullptr;
-  if (size) *size = nDynTaille(e, h);
-  return static_cast<std::uint8_t*>(pDynObjet(e, h));
+  if (size) *size = dyn::nDynTaille(e, h);
+  return static_cast<std::uint8_t*>(dyn::pDynObjet(e, h));
 }
 
 const char* pszLST_TexteElement(const LST_StockElements* s, LST_RefElement ref) {
@@ -191,8 +197,8 @@ std::int16_t lLST_CopieTexteElement(const LST_StockElements* s, LST_RefElement r
 }
 
 std::int16_t bLST_RemplaceElement(LST_StockElements* s, LST_RefElement ref, const void* bytes, std::uint16_t size) {
-  DYN_Espace* e;
-  DYN_HandleObjet h;
+  Espace e;
+  Handle h;
   return Resout(s, ref, &e, &h) && Remplace(e, h, bytes, size) ? 1 : 0;
 }
 
@@ -210,7 +216,7 @@ LST_RefElement lLST_RemplaceTexte(LST_StockElements* s, LST_RefElement ref, cons
 
 void vLST_LibereStock(LST_StockElements* s) {
   for (std::int16_t b = 0; b < s->nBlocs; ++b)
-    if (DYN_Espace* e = Bloc(s, b)) vDynLibereEspace(e);
+    if (Espace e = Bloc(s, b)) dyn::vDynLibereEspace(e);
   // A store is counted from its start (its capacity set) to its release.
   if (s->nGenre == LST_ANNEAU && s->nCapacite && g->nAnneaux > 0) --g->nAnneaux;
   std::int16_t kind = s->nGenre, fixed = s->nTailleFixe;

@@ -44,7 +44,7 @@ struct LST_StockElements {
   std::int16_t nParBloc;         // 250, or 500 with 16 blocks
   std::int16_t nTailleFixe;      // fixed attribute part (2 lists and memory tables, 6 file tables)
   std::int16_t nCompte[LST_NB_BLOCS];   // elements of each block
-  win::FARPTR lpBlocs[LST_NB_BLOCS];    // each block's object space (its table entry), 0 none
+  win::FARPTR lpBlocs[LST_NB_BLOCS];    // each block's object space (dwDynReference), 0 none
 };
 #pragma pack(pop)
 static_assert(sizeof(LST_StockElements) == 210);
