@@ -22,6 +22,16 @@ std::int16_t Remplace(TAB_Tri* tri, LST_StockElements* store, LST_RefElement ref
   return 1;
 }
 
+char Minuscule(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The cell at `p` against the value: equal up to the cell's end, or
+// beginning with it.
+bool Egale(const char* p, const char* value, bool prefix) {
+  for (; *value; ++p, ++value)
+    if (*p == 0 || *p == '\t' || Minuscule(*p) != Minuscule(*value)) return false;
+  return prefix || *p == 0 || *p == '\t';
+}
+
 }  // namespace
 
 LST_RefElement lTAB_RefLigne(win::HWND listBox, std::int16_t row) {
@@ -39,6 +49,20 @@ char* pszTAB_TexteCellule(char* buffer, const char* row, std::int16_t cell) {
   if (n) std::memcpy(buffer, p, n);
   buffer[n] = 0;
   return buffer;
+}
+
+std::int32_t nTAB_ChercheLigne(const LST_StockElements* store, win::HWND listBox, std::int32_t start,
+                               std::int16_t cell, const char* value, bool prefix) {
+  auto n = static_cast<std::int32_t>(win::SendMessage(listBox, win::LB_GETCOUNT, 0, 0));
+  for (std::int32_t row = std::max<std::int32_t>(start, 0); row < n; ++row) {
+    const char* p = pszLST_TexteElement(store, lTAB_RefLigne(listBox, static_cast<std::int16_t>(row)));
+    for (std::int16_t k = 0; p && k < cell; ++k) {
+      p = std::strchr(p, '\t');
+      if (p) ++p;
+    }
+    if (Egale(p ? p : "", value, prefix)) return row + 1;
+  }
+  return -1;
 }
 
 void vTAB_SansEspaceFin(char* text) {

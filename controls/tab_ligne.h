@@ -24,6 +24,11 @@ std::int16_t nTAB_ModifieCellule(TAB_Tri* tri, LST_StockElements* store, LST_Ref
                                  std::int16_t cells, const char* value);
 // Replaces the whole row text; 1, or 0 when the reference names no element.
 std::int16_t nTAB_ModifieLigne(TAB_Tri* tri, LST_StockElements* store, LST_RefElement ref, const char* text);
+// The first row from `start` whose cell `cell` equals `value` (up to its
+// end or TAB), or begins with it when `prefix`, ASCII letters compared
+// without case: the row + 1, or -1. Rows are the list box's items.
+std::int32_t nTAB_ChercheLigne(const LST_StockElements* store, win::HWND listBox, std::int32_t start,
+                               std::int16_t cell, const char* value, bool prefix);
 // Removes the blanks that end each TAB-separated field, in place (done to
 // new cells and rows in the no-trailing-blank mode of field values).
 void vTAB_SansEspaceFin(char* text);

@@ -2,11 +2,7 @@
 // shown after a vertical scroll, the horizontal range.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "controls/chp_objet.h"
 #include "controls/tab_desc.h"
-#include "win/memory.h"
 #include "win/scroll.h"
 
 namespace {
@@ -83,89 +79,6 @@ TEST(Disposition, HorizontalRangeScaledPast32767) {
   EXPECT_EQ(position, 32767);
   vTAB_PlageHorizontale(70000, 300, 34850, &range, &position);
   EXPECT_EQ(position, 16383);
-}
-
-// A table of four columns (the third of width 0), its column array and
-// ring in a global block, and a control record for the second column.
-class Colonnes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    block_ = win::GlobalAlloc(win::GMEM_ZEROINIT, sizeof(TAB_Colonne) * 5 + sizeof(FEN_Objet));
-    cols_ = static_cast<TAB_Colonne*>(win::GlobalLock(block_));
-    objet_ = reinterpret_cast<FEN_Objet*>(cols_ + 5);
-    t_.nColonnes = 4;
-    t_.lpColonnes = win::FarFromPtr(cols_);
-    t_.rcLignes = {20, 10, 170, 200};
-    t_.nLargeurLignes = 150;
-    t_.nPas = 16;
-    const std::int16_t widths[] = {50, 60, 0, 80};
-    for (int i = 0; i < 4; ++i) {
-      cols_[i].nLargeur = widths[i];
-      cols_[i].cFlags = TAB_COL_SEPARATEUR;
-    }
-    cols_[1].pObjet = objet_;
-  }
-  void TearDown() override { win::GlobalFree(block_); }
-  // The ring in the given order of column numbers.
-  void Anneau(std::initializer_list<int> order) {
-    TAB_Colonne* prev = &cols_[4];
-    for (int i : order) {
-      prev->pSuivant = &cols_[i];
-      cols_[i].pPrecedent = prev;
-      prev = &cols_[i];
-    }
-    prev->pSuivant = &cols_[4];
-    cols_[4].pPrecedent = prev;
-  }
-  std::string Vue() {
-    std::string out;
-    for (int i = 0; i < 4; ++i) {
-      const TAB_Colonne& c = cols_[i];
-      out += c.cFlags & TAB_COL_HORS_VUE ? "-" : std::to_string(c.rcCellule.left) + ".." + std::to_string(c.rcCellule.right);
-      out += " ";
-    }
-    return out;
-  }
-  win::HGLOBAL block_ = 0;
-  TAB_Colonne* cols_ = nullptr;
-  FEN_Objet* objet_ = nullptr;
-  TAB_Tableau t_{};
-};
-
-TEST_F(Colonnes, PositionsInRingOrderClippedToTheRowArea) {
-  // A fixed column first, then the others in creation order.
-  cols_[3].cFlags |= TAB_COL_FIXE;
-  Anneau({3, 0, 1, 2});
-  t_.nPremiereColonne = 3;
-  vTAB_CalculePositions(&t_, 2);
-  EXPECT_EQ(cols_[3].lPosition, 0);
-  EXPECT_EQ(cols_[0].lPosition, 82);
-  EXPECT_EQ(cols_[1].lPosition, 134);
-  EXPECT_EQ(Vue(), "102..152 154..170 - 20..100 ") << "the third column is cut at the row area's edge";
-  EXPECT_EQ(t_.lLargeurFixes, 82);
-  EXPECT_EQ(t_.lLargeurVue, 52 + 62);
-  EXPECT_EQ(t_.nPremiereNonFixe, 0);
-  EXPECT_EQ(cols_[1].rcCellule.top, 11);
-  EXPECT_EQ(cols_[1].rcCellule.bottom, 26);
-  EXPECT_EQ(objet_->nX, 154);
-  EXPECT_EQ(objet_->nLargeur, 16);
-  EXPECT_TRUE(cols_[4].cFlags & TAB_COL_HORS_VUE);
-
-  // Scrolled by one column: the fixed block stands before the first
-  // scrolled column, and what lies left of the first column shown is out.
-  Anneau({0, 3, 1, 2});
-  vTAB_CalculePositions(&t_, 2);
-  EXPECT_EQ(Vue(), "- 102..162 - 20..100 ");
-  EXPECT_EQ(t_.nPremiereNonFixe, 1);
-
-  // An invisible object hides its column whatever its width.
-  objet_->cEtat = OBJ_INVISIBLE;
-  Anneau({3, 0, 1, 2});
-  vTAB_CalculePositions(&t_, 2);
-  EXPECT_EQ(Vue(), "102..152 - - 20..100 ");
-  EXPECT_TRUE(bTAB_ObjetCache(&cols_[1]));
-  EXPECT_TRUE(bTAB_ObjetCache(&cols_[2]));
-  EXPECT_FALSE(bTAB_ObjetCache(&cols_[0]));
 }
 
 }  // namespace

@@ -160,6 +160,23 @@ TEST_F(Tri, ListBoxItemsTakeTheirSortedOrder) {
   EXPECT_EQ(order, "alpha bravo charlie delta ");
   EXPECT_EQ(current, 3);
   EXPECT_EQ(lTAB_RefLigne(list, 4), 0u) << "no such item";
+
+  // Searching a column of the rows: equal up to the cell's end or its
+  // beginning, ASCII letters without case, from a start row.
+  nTAB_ModifieLigne(nullptr, &s_, lTAB_RefLigne(list, 1), "bravo\tZulu\tx");
+  nTAB_ModifieLigne(nullptr, &s_, lTAB_RefLigne(list, 3), "delta\tzul\t\xC9t\xE9");
+  struct Cas {
+    std::int32_t start;
+    std::int16_t cell;
+    const char* value;
+    bool prefix;
+    std::int32_t expected;
+  };
+  for (const Cas& c : {Cas{0, 1, "zulu", false, 2}, Cas{0, 1, "zul", false, 4}, Cas{0, 1, "zul", true, 2},
+                       Cas{2, 1, "zul", true, 4}, Cas{0, 0, "CHARLIE", false, 3}, Cas{0, 2, "\xE9t\xE9", false, -1},
+                       Cas{0, 2, "\xC9T\xE9", false, 4}, Cas{0, 5, "", false, 1}, Cas{0, 0, "echo", true, -1}}) {
+    EXPECT_EQ(nTAB_ChercheLigne(&s_, list, c.start, c.cell, c.value, c.prefix), c.expected) << c.value;
+  }
   win::DestroyWindow(list);
 }
 
