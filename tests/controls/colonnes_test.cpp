@@ -86,19 +86,19 @@ TEST_F(Anneau, PositionsInRingOrderClippedToTheRowArea) {
   Ordre({3, 0, 1, 2});
   t_.nPremiereColonne = 3;
   vTAB_CalculePositions(&t_, 2);
-  EXPECT_EQ(cols_[3].lPosition, 0);
-  EXPECT_EQ(cols_[0].lPosition, 82);
-  EXPECT_EQ(cols_[1].lPosition, 134);
+  EXPECT_EQ(+cols_[3].lPosition, 0);
+  EXPECT_EQ(+cols_[0].lPosition, 82);
+  EXPECT_EQ(+cols_[1].lPosition, 134);
   EXPECT_EQ(Etat(), "3012 first 3 view 3@20 0@102 1@154") << "the second column is cut at the row area's edge";
-  EXPECT_EQ(cols_[1].rcCellule.right, 170);
+  EXPECT_EQ(+cols_[1].rcCellule.right, 170);
   EXPECT_TRUE(cols_[2].cFlags & TAB_COL_HORS_VUE);
-  EXPECT_EQ(t_.lLargeurFixes, 82);
-  EXPECT_EQ(t_.lLargeurVue, 52 + 62);
-  EXPECT_EQ(t_.nPremiereNonFixe, 0);
-  EXPECT_EQ(cols_[1].rcCellule.top, 11);
-  EXPECT_EQ(cols_[1].rcCellule.bottom, 26);
-  EXPECT_EQ(objet_->nX, 154);
-  EXPECT_EQ(objet_->nLargeur, 16);
+  EXPECT_EQ(+t_.lLargeurFixes, 82);
+  EXPECT_EQ(+t_.lLargeurVue, 52 + 62);
+  EXPECT_EQ(+t_.nPremiereNonFixe, 0);
+  EXPECT_EQ(+cols_[1].rcCellule.top, 11);
+  EXPECT_EQ(+cols_[1].rcCellule.bottom, 26);
+  EXPECT_EQ(+objet_->nX, 154);
+  EXPECT_EQ(+objet_->nLargeur, 16);
   EXPECT_TRUE(cols_[4].cFlags & TAB_COL_HORS_VUE) << "the ring head";
 
   // Scrolled by one column: the fixed block stands before the first
@@ -106,8 +106,8 @@ TEST_F(Anneau, PositionsInRingOrderClippedToTheRowArea) {
   Ordre({0, 3, 1, 2}, 3);
   vTAB_CalculePositions(&t_, 2);
   EXPECT_EQ(Etat(), "0312 first 3 view 3@20 1@102");
-  EXPECT_EQ(cols_[1].rcCellule.right, 162);
-  EXPECT_EQ(t_.nPremiereNonFixe, 1);
+  EXPECT_EQ(+cols_[1].rcCellule.right, 162);
+  EXPECT_EQ(+t_.nPremiereNonFixe, 1);
 
   // An invisible object hides its column whatever its width.
   objet_->cEtat = OBJ_INVISIBLE;
@@ -123,7 +123,7 @@ TEST_F(Anneau, ScrollingKeepsFixedColumnsAtTheLeft) {
   cols_[0].cFlags |= TAB_COL_FIXE;
   cols_[1].cFlags |= TAB_COL_FIXE;
   Ordre({0, 1, 2, 3, 4, 5});
-  EXPECT_EQ(t_.lLargeurFixes, 84);
+  EXPECT_EQ(+t_.lLargeurFixes, 84);
   EXPECT_FALSE(bTAB_DefilementHoriz(&t_, win::SB_LINELEFT, 0, 2)) << "already at the left";
 
   ASSERT_TRUE(bTAB_DefilementHoriz(&t_, win::SB_LINERIGHT, 0, 2));

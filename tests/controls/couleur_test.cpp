@@ -41,18 +41,18 @@ TEST(Couleurs, EscapeCodesFillOnlyTheFieldsGiven) {
   for (const Cas& c : cases) {
     LST_Couleur e{};
     EXPECT_EQ(bLST_ParseCouleurs(c.codes, &e), c.read) << c.codes + 1;
-    EXPECT_EQ(e.cFlags, c.flags) << c.codes + 1;
-    EXPECT_EQ(e.cStyles, c.styles) << c.codes + 1;
-    EXPECT_EQ(e.dwFond, c.fond) << c.codes + 1;
-    EXPECT_EQ(e.dwTexte, c.texte) << c.codes + 1;
+    EXPECT_EQ(+e.cFlags, c.flags) << c.codes + 1;
+    EXPECT_EQ(+e.cStyles, c.styles) << c.codes + 1;
+    EXPECT_EQ(+e.dwFond, c.fond) << c.codes + 1;
+    EXPECT_EQ(+e.dwTexte, c.texte) << c.codes + 1;
   }
   // A code given again replaces only its own field.
   LST_Couleur e{LST_COUL_TEXTE, 0x20, 3, 0, rouge};
   EXPECT_TRUE(bLST_ParseCouleurs("\x1B" "SB0\x1B" "FG", &e));
-  EXPECT_EQ(e.dwTexte, rouge);
-  EXPECT_EQ(e.dwFond, win::RGB(192, 192, 192));
-  EXPECT_EQ(e.cStyles, 0x00);
-  EXPECT_EQ(e.cFlags, LST_COUL_TEXTE | LST_COUL_FOND | LST_COUL_LIGNE);
+  EXPECT_EQ(+e.dwTexte, rouge);
+  EXPECT_EQ(+e.dwFond, win::RGB(192, 192, 192));
+  EXPECT_EQ(+e.cStyles, 0x00);
+  EXPECT_EQ(+e.cFlags, LST_COUL_TEXTE | LST_COUL_FOND | LST_COUL_LIGNE);
 }
 
 TEST(Couleurs, NumbersWrittenAsCodesAndDrawnColours) {
@@ -63,7 +63,7 @@ TEST(Couleurs, NumbersWrittenAsCodesAndDrawnColours) {
   EXPECT_STREQ(pszLST_CodeCouleur(out, static_cast<std::int32_t>(win::RGB(1, 2, 250)), true), "\x1BTRVB(1,2,250)");
   LST_Couleur e{};
   EXPECT_TRUE(bLST_ParseCouleurs(pszLST_CodeCouleur(out, static_cast<std::int32_t>(win::RGB(7, 8, 9)), false), &e));
-  EXPECT_EQ(e.dwFond, win::RGB(7, 8, 9));
+  EXPECT_EQ(+e.dwFond, win::RGB(7, 8, 9));
 
   EXPECT_EQ(dwLST_CouleurDessin(LST_COULEUR_T, true), 0u);
   EXPECT_EQ(dwLST_CouleurDessin(LST_COULEUR_S, true), win::GetSysColor(win::COLOR_BTNFACE));
@@ -117,14 +117,14 @@ TEST_F(Entrees, SortedInsertMergeAndRemoveKeepTheReference) {
 
   LST_Couleur e{};
   ASSERT_TRUE(bLST_AttributColonne(&s_, row_, 2, &e));
-  EXPECT_EQ(e.cFlags, LST_COUL_FOND | LST_COUL_TEXTE) << "the background and text colour merged in one entry";
-  EXPECT_EQ(e.dwFond, win::RGB(255, 0, 0));
-  EXPECT_EQ(e.dwTexte, win::RGB(0, 255, 0));
+  EXPECT_EQ(+e.cFlags, LST_COUL_FOND | LST_COUL_TEXTE) << "the background and text colour merged in one entry";
+  EXPECT_EQ(+e.dwFond, win::RGB(255, 0, 0));
+  EXPECT_EQ(+e.dwTexte, win::RGB(0, 255, 0));
   ASSERT_TRUE(bLST_AttributColonne(&s_, row_, 1, &e));
-  EXPECT_EQ(e.nColonne, LST_LIGNE) << "a column without an entry takes the row's";
-  EXPECT_EQ(e.cFlags, LST_COUL_TABLE | LST_COUL_FOND);
+  EXPECT_EQ(+e.nColonne, LST_LIGNE) << "a column without an entry takes the row's";
+  EXPECT_EQ(+e.cFlags, LST_COUL_TABLE | LST_COUL_FOND);
   ASSERT_TRUE(bLST_AttributColonne(&s_, row_, LST_LIGNE, &e));
-  EXPECT_EQ(e.nColonne, LST_LIGNE);
+  EXPECT_EQ(+e.nColonne, LST_LIGNE);
 
   // Codes that read nothing remove the column's entry; none there: 0.
   EXPECT_EQ(nLST_FixeAttributLigne(&s_, row_, 0, "", false), 1);

@@ -38,10 +38,10 @@ TEST(Disposition, HeaderAndCellHeights) {
     t.wFlags = c.flags;
     t.nStyle = c.style;
     vTAB_HauteurEntete(&t);
-    EXPECT_EQ(t.cHauteurEntete, c.header) << int(c.font) << " " << c.flags << " " << c.style;
-    EXPECT_EQ(t.cHauteurCellule, c.cell);
-    EXPECT_EQ(t.nPas, c.cell - 1);
-    EXPECT_EQ(t.cPasLigne, c.cell - 1);
+    EXPECT_EQ(+t.cHauteurEntete, c.header) << int(c.font) << " " << c.flags << " " << c.style;
+    EXPECT_EQ(+t.cHauteurCellule, c.cell);
+    EXPECT_EQ(+t.nPas, c.cell - 1);
+    EXPECT_EQ(+t.cPasLigne, c.cell - 1);
   }
 }
 

@@ -45,8 +45,8 @@ class Stock : public ::testing::Test {
 
 TEST_F(Stock, RingFillsBlocksInTurnAndRefusesPastCapacity) {
   LST_StockElements* s = Nouveau(LST_ANNEAU, 2);
-  EXPECT_EQ(s->nBlocs, 32);
-  EXPECT_EQ(s->nCapacite, 8000);
+  EXPECT_EQ(+s->nBlocs, 32);
+  EXPECT_EQ(+s->nCapacite, 8000);
   std::vector<LST_RefElement> refs;
   for (int i = 0; i < 8000; ++i) {
     LST_RefElement r = lLST_AjouteElement(s, ("ligne " + std::to_string(i)).c_str());
@@ -54,7 +54,7 @@ TEST_F(Stock, RingFillsBlocksInTurnAndRefusesPastCapacity) {
     ASSERT_EQ(BlocDe(r), i % 32) << "consecutive additions go to consecutive blocks";
     refs.push_back(r);
   }
-  EXPECT_EQ(s->nElements, 8000);
+  EXPECT_EQ(+s->nElements, 8000);
   EXPECT_EQ(Texte(s, refs[0]), "ligne 0");
   EXPECT_EQ(Texte(s, refs[7999]), "ligne 7999");
 
@@ -79,9 +79,9 @@ TEST_F(Stock, RingFillsBlocksInTurnAndRefusesPastCapacity) {
 TEST_F(Stock, SeventhRingStoreHasSixteenBlocksOfFiveHundred) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Nouveau(LST_ANNEAU, 2)->nBlocs, 32);
   LST_StockElements* s = Nouveau(LST_ANNEAU, 2);
-  EXPECT_EQ(s->nBlocs, 16);
-  EXPECT_EQ(s->nParBloc, 500);
-  EXPECT_EQ(s->nCapacite, 8000);
+  EXPECT_EQ(+s->nBlocs, 16);
+  EXPECT_EQ(+s->nParBloc, 500);
+  EXPECT_EQ(+s->nCapacite, 8000);
   for (int i = 0; i < 8000; ++i) ASSERT_NE(lLST_AjouteElement(s, "x"), 0u) << i;
   EXPECT_EQ(lLST_AjouteElement(s, "x"), 0u);
   // A ring store freed makes room for a store of 32 blocks again.
@@ -94,14 +94,14 @@ TEST_F(Stock, SeventhRingStoreHasSixteenBlocksOfFiveHundred) {
 
 TEST_F(Stock, FillFirstMakesBlocksAsNeeded) {
   LST_StockElements* s = Nouveau(LST_REMPLISSAGE_ATTRIBUTS, 6);
-  EXPECT_EQ(s->nBlocs, 1);
+  EXPECT_EQ(+s->nBlocs, 1);
   std::vector<LST_RefElement> refs;
   for (int i = 0; i < 8000; ++i) {
     LST_RefElement r = lLST_AjouteElement(s, std::to_string(i).c_str());
     ASSERT_EQ(BlocDe(r), i / 250) << i;
     refs.push_back(r);
   }
-  EXPECT_EQ(s->nBlocs, 32);
+  EXPECT_EQ(+s->nBlocs, 32);
   EXPECT_EQ(lLST_AjouteElement(s, "x"), 0u);
   // The fixed attribute part is zeroed and the text behind it.
   std::uint16_t size = 0;
@@ -130,7 +130,7 @@ TEST_F(Stock, ReplacedTextKeepsReferenceAndAttributes) {
   EXPECT_EQ(Texte(s, a), longer);
   EXPECT_EQ(pLST_Element(s, a)[4], 0x5A);
   EXPECT_EQ(Texte(s, b), "voisin");
-  EXPECT_EQ(s->nElements, 2);
+  EXPECT_EQ(+s->nElements, 2);
 
   char buffer[8];
   EXPECT_EQ(lLST_CopieTexteElement(s, a, buffer, sizeof buffer), 1);
@@ -143,7 +143,7 @@ TEST_F(Stock, ReplacedTextKeepsReferenceAndAttributes) {
     EXPECT_EQ(lLST_RemplaceTexte(s, r, "x"), 0u);
     EXPECT_EQ(bLST_SupprimeElement(s, r), 0);
   }
-  EXPECT_EQ(s->nElements, 1);
+  EXPECT_EQ(+s->nElements, 1);
 }
 
 TEST_F(Stock, CellsOfRowTexts) {
@@ -185,8 +185,8 @@ TEST_F(Stock, CellsOfRowTexts) {
   tri.nMode = TAB_TRI_BASCULE;
   bTAB_AjouteCleTri(&tri, TAB_TRI_TEXTE, 0, 0, 1, 0);
   EXPECT_EQ(nTAB_ModifieCellule(&tri, s, lLST_AjouteElement(s, "a"), 0, 1, "b"), 1);
-  EXPECT_EQ(tri.nCles, 0);
-  EXPECT_EQ(tri.nMode, TAB_TRI_DONNE);
+  EXPECT_EQ(+tri.nCles, 0);
+  EXPECT_EQ(+tri.nMode, TAB_TRI_DONNE);
 
   nCHP_FixeSansEspace(1);
   LST_RefElement r = lLST_AjouteElement(s, "");

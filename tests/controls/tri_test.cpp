@@ -87,7 +87,7 @@ TEST_F(Tri, SeveralKeysInTheOrderGiven) {
   bTAB_AjouteCleTri(&t_, TAB_TRI_NUMERIQUE, 0, 1, 0, 0);
   bTAB_AjouteCleTri(&t_, TAB_TRI_TEXTE, 0, 0, 1, 0);
   vTAB_OrdonneClesTri(&t_);
-  EXPECT_EQ(t_.stCles[0].nColonne, 0);
+  EXPECT_EQ(+t_.stCles[0].nColonne, 0);
   std::int16_t current = 2;  // "b\t1\tz"
   Trie(&current);
   EXPECT_EQ(Ordre(), "a\t10\tw|a\t2\ty|ab\t2|b\t2\tx|b\t1\tz|");
@@ -100,10 +100,10 @@ TEST_F(Tri, SeveralKeysInTheOrderGiven) {
 TEST_F(Tri, HeaderClicksSortThenReverseThenSortAnotherColumn) {
   Lignes({"c\t1", "a\t3", "b\t2", "d\t1"});
   Clic(0);
-  EXPECT_EQ(t_.nMode, TAB_TRI_CROISSANT);
+  EXPECT_EQ(+t_.nMode, TAB_TRI_CROISSANT);
   EXPECT_EQ(Ordre(), "a\t3|b\t2|c\t1|d\t1|");
   Clic(0);
-  EXPECT_EQ(t_.nMode, TAB_TRI_BASCULE);
+  EXPECT_EQ(+t_.nMode, TAB_TRI_BASCULE);
   EXPECT_EQ(Ordre(), "d\t1|c\t1|b\t2|a\t3|") << "the same header sorts in the reversed direction";
   Clic(0);
   EXPECT_EQ(Ordre(), "a\t3|b\t2|c\t1|d\t1|");
@@ -112,10 +112,10 @@ TEST_F(Tri, HeaderClicksSortThenReverseThenSortAnotherColumn) {
   Clic(0);
   EXPECT_EQ(Ordre(), "c\t1|b\t2|a\t3|0\t0|");
   Clic(1, TAB_TRI_NUMERIQUE);
-  EXPECT_EQ(t_.nMode, TAB_TRI_CROISSANT);
+  EXPECT_EQ(+t_.nMode, TAB_TRI_CROISSANT);
   EXPECT_EQ(Ordre(), "0\t0|c\t1|b\t2|a\t3|");
   EXPECT_EQ(nTAB_RazClesTri(&t_, true), TAB_TRI_CROISSANT);
-  EXPECT_EQ(t_.nMode, TAB_TRI_DONNE);
+  EXPECT_EQ(+t_.nMode, TAB_TRI_DONNE);
 }
 
 TEST_F(Tri, InsertionPointAndCombosByTheirText) {
