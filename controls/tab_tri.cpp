@@ -40,36 +40,37 @@ struct Comparaison {
   void* context;
 };
 
+// Numbers are read in place: the readers stop at the TAB that ends a cell.
 std::int16_t CompareCle(const TAB_CleTri& k, const char* a, const char* b, const Comparaison& c) {
-  char ca[TAB_CELLULE_MAX + 1], cb[TAB_CELLULE_MAX + 1];
-  pszTAB_TexteCellule(ca, a ? a : "", 0);
-  pszTAB_TexteCellule(cb, b ? b : "", 0);
+  if (!a) a = "";
+  if (!b) b = "";
   switch (k.nGenre) {
     case TAB_TRI_NUMERIQUE:
     case TAB_TRI_NUMERIQUE2:
       if (k.nSousGenre == TAB_TRI_REEL || k.nSousGenre == TAB_TRI_REEL2)
-        return Signe(std::strtod(ca, nullptr) - std::strtod(cb, nullptr));
+        return Signe(std::strtod(a, nullptr) - std::strtod(b, nullptr));
       if (k.nSousGenre == TAB_TRI_DECIMAL) {
+        char ca[TAB_CELLULE_MAX + 1], cb[TAB_CELLULE_MAX + 1];
         WR_Decimal da{}, db{};
-        bWrTexteVersDecimal(ca, da);
-        bWrTexteVersDecimal(cb, db);
+        bWrTexteVersDecimal(pszTAB_TexteCellule(ca, a, 0), da);
+        bWrTexteVersDecimal(pszTAB_TexteCellule(cb, b, 0), db);
         return nWrCompareDecimal(da, db);
       }
       {
-        auto la = static_cast<std::int32_t>(std::strtol(ca, nullptr, 10));
-        auto lb = static_cast<std::int32_t>(std::strtol(cb, nullptr, 10));
+        auto la = static_cast<std::int32_t>(std::strtol(a, nullptr, 10));
+        auto lb = static_cast<std::int32_t>(std::strtol(b, nullptr, 10));
         return static_cast<std::int16_t>(la < lb ? -1 : la > lb ? 1 : 0);
       }
     case TAB_TRI_COMBO:
       if (c.combo) {
         char ta[TAB_CELLULE_MAX + 1], tb[TAB_CELLULE_MAX + 1];
-        const char* xa = c.combo(c.context, k.lpColonne, std::atol(ca), ta);
-        const char* xb = c.combo(c.context, k.lpColonne, std::atol(cb), tb);
+        const char* xa = c.combo(c.context, k.lpColonne, std::atol(a), ta);
+        const char* xb = c.combo(c.context, k.lpColonne, std::atol(b), tb);
         return CompareTexte(xa ? xa : "", xb ? xb : "");
       }
-      return CompareTexte(ca, cb);
+      return CompareTexte(a, b);
     default:
-      return CompareTexte(a ? a : "", b ? b : "");
+      return CompareTexte(a, b);
   }
 }
 
