@@ -263,6 +263,8 @@ std::int16_t nCHP_FixeSansEspace(std::int16_t mode) {
   return old;
 }
 
+std::int16_t nCHP_SansEspace() { return g->bSansEspace; }
+
 std::int16_t nCHP_ChangeEtat(FEN_Objet* o, std::uint8_t old, std::uint8_t bits, std::int16_t index, std::uint16_t control) {
   CHP_Operation op{};
   FEN_Objet* target = pstCHP_PrepareManip(CHP_ETAT, index, o, &op);

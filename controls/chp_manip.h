@@ -66,6 +66,7 @@ std::int16_t nCHP_ResultatEntier(std::int16_t value);
 std::int16_t nCHP_ResultatLong(std::int32_t value);
 // The no-trailing-blank mode of field values; returns the previous mode.
 std::int16_t nCHP_FixeSansEspace(std::int16_t mode);
+std::int16_t nCHP_SansEspace();
 // Operation 11 with the focus moved on when a focused control becomes
 // unusable.
 std::int16_t nCHP_ChangeEtat(FEN_Objet* object, std::uint8_t old, std::uint8_t bits, std::int16_t index,
