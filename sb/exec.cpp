@@ -508,6 +508,12 @@ void LieExterne(WR_Etat& e, WR_Identificateur& id) {
     id.bFlags = flags;
     return;
   }
+  // A window object an earlier run resolved held its reference in that
+  // run's locals: it is resolved again at its first use.
+  if (TypeCode(id.stTyp) == TYP_REFOBJET) {
+    id.pStock = 0;
+    return;
+  }
   // Data variables and window objects belong to data access and the window
   // engine; names of the form "x.y..." stay unbound for them.
   const char* point = std::strchr(id.szNom, '.');

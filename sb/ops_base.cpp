@@ -10,14 +10,16 @@
 #include "sb/decimal.h"
 #include "sb/ops.h"
 #include "sb/ops_rapides.h"
+#include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_fonctions.h"
 #include "win/msgbox.h"
 
 namespace kv {
 
 void vWrResoutIdentificateur(WR_Identificateur* id) {
-  // Data variables "file.item" and the SQL variables are resolved by data
-  // access, then window objects by the window engine's target parser.
+  // The event variables "_EVE.name" by the window engine, data variables
+  // "file.item" and the SQL variables by data access, then window objects
+  // by the window engine's target parser.
   char nom[sizeof id->szNom + 1] = {};
   std::memcpy(nom, id->szNom, sizeof id->szNom);
   char complet[sizeof nom];
@@ -25,7 +27,8 @@ void vWrResoutIdentificateur(WR_Identificateur* id) {
   if (char* point = std::strchr(nom, '.')) {
     *point = 0;
     WR_RefVariable ref{};
-    if ((nSQL_ResoutVariable(nom, point + 1, &ref) || nQF_ResoutRubrique(nom, point + 1, &ref) == 0) &&
+    if ((nEVE_ChercheMessage(nom, point + 1, &ref) == 0 || nSQL_ResoutVariable(nom, point + 1, &ref) ||
+         nQF_ResoutRubrique(nom, point + 1, &ref) == 0) &&
         ref.pAdresse) {
       id->stTyp = WR_Type{ref.bType, 0, ref.wLongueur, {}};
       if (ref.wNombre > 1) {

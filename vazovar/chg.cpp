@@ -423,6 +423,9 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
         if (mask == 3) w |= CHP_SAISIE_MINUSCULES;
       }
       d.wStyle = w;
+      // The checks of the focus machine read the description flags.
+      d.wFlags = static_cast<std::uint16_t>((on(S::OBLIGATOIRE) ? CHP_SAISIE_OBLIGATOIRE : 0) |
+                                            (on(S::TOUT) ? CHP_SAISIE_TOUT : 0));
       d.wTypeValeur = Champ<std::uint16_t>(en.type, S::TYPE_VALEUR);
       std::int16_t length = Champ<std::int16_t>(en.type, S::LONGUEUR);
       bool twoLines = text && on(S::DEUX_LIGNES);

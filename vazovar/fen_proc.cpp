@@ -16,8 +16,10 @@
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/gdi.h"
+#include "vazovar/run_timer.h"
 #include "win/dc.h"
 #include "win/draw.h"
+#include "win/keyboard.h"
 #include "win/mdi.h"
 #include "win/paint.h"
 #include "win/syscolor.h"
@@ -156,6 +158,18 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
     case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
       nCHP_PosteValidation(w, w->pTete.get(), 1);
       return false;
+    case win::WM_SYSCOMMAND:
+      // The close of the system menu is the key Alt+F4.
+      if ((wp & 0xFFF0) != win::SC_CLOSE || !bCHP_TraiteClavier(w, w->pCourant.get(), h, win::WM_SYSKEYDOWN, win::VK_F4))
+        return false;
+      *out = 0;
+      return true;
+    case win::WM_ENTERMENULOOP:
+      vRUN_LanceTimerGestion(0);
+      return false;
+    case win::WM_EXITMENULOOP:
+      vRUN_ArreteTimerGestion();
+      return false;
     case FEN_MSG_ICONISE:
       win::ShowWindow(h, win::SW_MINIMIZE);
       return false;
@@ -178,10 +192,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
 }  // namespace
 
 win::LRESULT lFEN_TraitementDefaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
-  if (!w) {
-    if (!win::IsWindow(h)) return 0;
-    return fen::Defaut(h, m, wp, l);
-  }
+  if (!w && !win::IsWindow(h)) return 0;
   return fen::Defaut(h, m, wp, l);
 }
 

@@ -14,6 +14,7 @@
 #include "win/input.h"
 #include "win/task.h"
 #include "win/timer.h"
+#include "win/window.h"
 
 namespace kv {
 namespace {
@@ -60,7 +61,9 @@ void ActeTimer(win::HWND hwnd, std::uint32_t) {
   if (c.wMode != FERMETURE_AUTO || win::GetTickCount() - c.dwDebut < c.dwDelai) return;
   win::HWND active = win::GetActiveWindow();
   char cls[101] = {};
-  if (active && win::GetClassName(active, cls, sizeof cls) && cls[0] == '#')
+  // Only a box of this client's own task: another program's box is not its to close.
+  win::HTASK own = hwnd ? win::GetWindowTask(hwnd) : win::GetCurrentTask();
+  if (active && win::GetWindowTask(active) == own && win::GetClassName(active, cls, sizeof cls) && cls[0] == '#')
     fen::Envoie(active, win::WM_CLOSE, 0, 0);
 }
 

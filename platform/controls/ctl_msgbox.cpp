@@ -2,7 +2,7 @@
 // five eighths of the screen), the icon of its kind, the buttons of its kind
 // centred below with the default one asked for, laid out in the system font
 // and centred on the screen. Escape answers IDCANCEL only when the box has a
-// Cancel button; the owner (with MB_TASKMODAL and no owner: every window of
+// Cancel button, and IDOK when its only button is OK; the owner (with MB_TASKMODAL and no owner: every window of
 // the task) is disabled while the box is up.
 #include <algorithm>
 #include <cstdint>
@@ -125,6 +125,8 @@ LRESULT BoxProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
   if (msg == WM_COMMAND && HIWORD(static_cast<DWORD>(w)) == BN_CLICKED) {
     auto it = Open().find(dlg);
     int id = LOWORD(static_cast<DWORD>(w));
+    // A box of one OK button answers Escape and its close with OK.
+    if (id == IDCANCEL && it != Open().end() && it->second->buttons == std::vector<int>{IDOK}) id = IDOK;
     if (it != Open().end() && std::find(it->second->buttons.begin(), it->second->buttons.end(), id) !=
                                   it->second->buttons.end())
       EndDialog(dlg, id);

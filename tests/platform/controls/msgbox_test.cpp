@@ -104,6 +104,7 @@ TEST_F(Boxes, EachKindHasItsButtonsAndEnterOrEscapeAnswer) {
     int answer;
   } cases[] = {
       {MB_OK, VK_RETURN, {IDOK}, IDOK},
+      {MB_OK, VK_ESCAPE, {IDOK}, IDOK},  // no Cancel: Escape is OK
       {MB_OKCANCEL, VK_ESCAPE, {IDOK, IDCANCEL}, IDCANCEL},
       {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, VK_RETURN, {IDABORT, IDRETRY, IDIGNORE}, IDIGNORE},
       {MB_YESNO | MB_ICONHAND, VK_RETURN, {IDYES, IDNO}, IDYES},

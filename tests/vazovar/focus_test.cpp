@@ -1,0 +1,181 @@
+// The focus machine as a person drives it: Tab and clicks between input
+// fields run the exit code of the field left, then the entry code of the
+// field reached, each code recording itself in a hidden field; a mandatory
+// field left empty refuses the move and keeps the focus.
+#include <string>
+
+#include "core/ins.h"
+#include "kv/segment.h"
+#include "vazovar/eve_code.h"
+#include "vazovar/fen.h"
+#include "vazovar/run_timer.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/message.h"
+#include "win/msgbox.h"
+#include "win/scheduler.h"
+#include "win/task.h"
+#include "win/window.h"
+
+namespace {
+
+// Each procedure appends its own mark to TRACE.
+std::string Fenetre() {
+  std::string w = R"(window FICHE
+title "Ordre"
+size 280 150
+field A 60 10 150 -1 ""
+field B 60 40 150 -1 "" mandatory
+field C 60 70 150 -1 ""
+field TRACE 60 100 150 -1 "" hidden length 80
+sarbo
+)";
+  for (const char* m : {"A.ENT", "A.SOR", "B.ENT", "B.SOR", "C.ENT", "C.SOR"}) {
+    std::string mark = std::string(1, m[2] == 'E' ? 'e' : 's') + m[0] + ",";
+    w += std::string("module ") + m + "\nvar TRACE none flags=ext\nconst T \"" + mark +
+         "\"\ncode\n  PUSHREF TRACE\n  PUSHVAL TRACE\n  PUSHSTR T\n  ADD\n  ASSIGN\n  RET\nend\n";
+  }
+  return w + "endsarbo\n";
+}
+
+// Boxes are shown on the screen, for the person to answer.
+class Focus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(Fenetre());
+    win::MsgBoxOnScreen(true);
+    win::MsgBoxClearJournal();
+  }
+  void TearDown() override { win::MsgBoxOnScreen(false); }
+};
+
+std::string Texte(win::HWND h) {
+  char t[128] = {};
+  win::GetWindowText(h, t, sizeof t);
+  return t;
+}
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
+}
+
+void Clic(win::HWND h) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+TEST_F(Focus, ExitThenEntryCodeInOrderAndAMandatoryFieldKeepsTheFocus) {
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND a = vz::Handle(prog.Key(), "FICHE.A"), b = vz::Handle(prog.Key(), "FICHE.B");
+  win::HWND c = vz::Handle(prog.Key(), "FICHE.C"), trace = vz::Handle(prog.Key(), "FICHE.TRACE");
+  ASSERT_TRUE(a && b && c && trace);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
+  EXPECT_TRUE(vz::Attend([&] { return Texte(trace) == "eA,"; })) << Texte(trace);
+  win::inject::Type("x");
+  Touche(win::VK_TAB);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
+  EXPECT_EQ(Texte(trace), "eA,sA,eB,");
+  // B is empty: the move is refused with a box, no exit code runs, B keeps the focus.
+  Touche(win::VK_TAB);
+  win::HWND box = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; }));
+  Touche(win::VK_RETURN);
+  ASSERT_TRUE(vz::Attend([&] { return !win::IsWindow(box); }));
+  ASSERT_FALSE(win::MsgBoxJournal().empty());
+  EXPECT_EQ(win::MsgBoxJournal().back().text, "Saisie obligatoire");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
+  EXPECT_EQ(Texte(trace), "eA,sA,eB,");
+  // Filled, it lets the focus go on; a click goes back to A.
+  win::inject::Type("y");
+  Touche(win::VK_TAB);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == c; }));
+  Clic(a);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
+  EXPECT_TRUE(vz::Attend([&] { return Texte(trace) == "eA,sA,eB,sB,eC,sC,eA,"; })) << Texte(trace);
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(win::VK_F4);
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// The management timer closes the client's idle box after the delay its
+// code set; the focus stays where the refused move left it.
+TEST_F(Focus, TheManagementTimerClosesAnIdleBox) {
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  {
+    win::SegmentGuard guard(KvSegment());
+    ASSERT_TRUE(kv::bINS_SelectionneClient(prog.Key()));
+    kv::vRUN_FixeFermetureAuto(1, 400);
+  }
+  win::HWND b = vz::Handle(prog.Key(), "FICHE.B");
+  Clic(b);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
+  Touche(win::VK_TAB);
+  win::HWND box = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; }));
+  // Nothing is pressed: the box goes by itself once the delay has passed.
+  std::uint32_t shown = win::GetTickCount();
+  while (win::IsWindow(box) && win::GetTickCount() - shown < 5000) win::Yield();
+  EXPECT_FALSE(win::IsWindow(box));
+  EXPECT_GE(win::GetTickCount() - shown, 200u);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// A language timer runs its procedure in its window every period while the
+// program waits for input, and stops once ended.
+TEST_F(Focus, ALanguageTimerRunsItsProcedureUntilEnded) {
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND trace = vz::Handle(prog.Key(), "FICHE.TRACE");
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == "eA,"; }));
+  auto client = [&](auto f) {
+    win::SegmentGuard guard(KvSegment());
+    ASSERT_TRUE(kv::bINS_SelectionneClient(prog.Key()));
+    f();
+  };
+  std::int16_t number = 0;
+  client([&] {
+    kv::FEN_Contexte* w = kv::pstFEN_ChercheFenetre("FICHE");
+    ASSERT_NE(w, nullptr);
+    kv::RUN_TimerCode t{};
+    t.nValeur = -1;
+    t.dwPeriode = 50;
+    t.lpCode = kv::lpEVE_CodeFenetre(w, 5);  // C.ENT, fifth of the sorted procedures
+    t.pFenetre = w;
+    number = kv::nRUN_AjouteTimer(&t);
+  });
+  EXPECT_EQ(number, 1);
+  auto marks = [&] {
+    std::string t = Texte(trace);
+    std::size_t n = 0;
+    for (std::size_t at = t.find("eC,"); at != std::string::npos; at = t.find("eC,", at + 1)) ++n;
+    return n;
+  };
+  std::uint32_t start = win::GetTickCount();
+  while (marks() < 3 && win::GetTickCount() - start < 5000) win::Yield();
+  EXPECT_GE(marks(), 3u);
+  EXPECT_GE(win::GetTickCount() - start, 100u);  // one run a period, not one a pass
+  client([&] { EXPECT_EQ(kv::nRUN_FinTimer(number), number); });
+  start = win::GetTickCount();
+  while (win::GetTickCount() - start < 200) win::Yield();
+  std::size_t ended = marks();
+  start = win::GetTickCount();
+  while (win::GetTickCount() - start < 300) win::Yield();
+  EXPECT_EQ(marks(), ended);
+  EXPECT_EQ(vz::Handle(prog.Key(), "FICHE.A"), win::GetFocus());
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+}  // namespace

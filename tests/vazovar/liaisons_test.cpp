@@ -1,0 +1,230 @@
+// Sarbo event bindings: the sorted lists and their block, the identifier
+// tables, the window procedure's two offers running bound procedures that
+// read the message through the _EVE variables and answer through RETOUR.
+#include "controls/chp_objet.h"
+#include "data/qf.h"
+#include "vazovar/eve_code.h"
+#include "vazovar/eve_liaisons.h"
+#include "vazovar/fen.h"
+#include "vz.h"
+#include "win/message.h"
+#include "win/window.h"
+
+namespace {
+
+// Procedures sorted by name give the window's code indices: APRES 1,
+// AVANT 2, OK.SOR 3, REPOND 4.
+const char kFenetre[] = R"(window FICHE
+title "Fiche"
+size 280 120
+field NOM 60 10 150 -1 ""
+button OK 60 80 70 24 "OK"
+sarbo
+module OK.SOR
+code
+  RET
+end
+module AVANT
+var NOM none flags=ext
+const T "A"
+code
+  PUSHREF NOM
+  PUSHVAL NOM
+  PUSHSTR T
+  ADD
+  ASSIGN
+  RET
+end
+module APRES
+var NOM none flags=ext
+var _EVE.APRES int flags=ext
+const T "B"
+code
+  PUSHREF NOM
+  PUSHVAL NOM
+  PUSHSTR T
+  ADD
+  ASSIGN
+  RET
+end
+module REPOND
+var _EVE.RETOUR chz len=11 flags=ext
+var _EVE.WPARAM long flags=ext
+code
+  PUSHREF _EVE.RETOUR
+  PUSHVAL _EVE.WPARAM
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+
+constexpr std::int16_t APRES = 1, AVANT = 2, CLIC = 3, REPOND = 4;
+constexpr win::UINT MSG_A = win::WM_USER + 100, MSG_B = win::WM_USER + 101;
+
+class Liaisons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(kFenetre);
+    client = std::make_unique<vz::Client>();
+    ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
+    fiche = kv::pstFEN_ChercheFenetre("FICHE");
+    ASSERT_NE(fiche, nullptr);
+    ASSERT_EQ(fiche->nNbCodes, 4);
+    ASSERT_EQ(kv::pstFEN_ChercheObjet(fiche, "OK", nullptr)->nCodes[kv::CHG_CLI], CLIC);
+  }
+  void TearDown() override {
+    client->Send("FERME");
+    client.reset();
+  }
+  // A binding of a procedure of the window to one of its holders.
+  bool Lie(kv::EVE_Liaisons* holder, std::uint16_t message, std::int16_t code, bool after, std::uint16_t id,
+           std::uint16_t target = kv::EVE_CIBLE_FENETRE) {
+    kv::EVE_DemandeLiaison r{};
+    r.bApres = after ? 1 : 0;
+    r.hCible = fiche->hFenetre;
+    r.wCible = static_cast<std::uint16_t>(target | (after ? 0 : kv::EVE_CIBLE_AVANT));
+    r.pHolder = holder;
+    r.stLiaison = {message, id, kv::lpEVE_CodeFenetre(fiche, code), kv::Lien<kv::FEN_Contexte>::De(fiche), {}};
+    return kv::bEVE_AjouteLiaison(&r) != 0;
+  }
+  std::string Nom() {
+    char t[64] = {};
+    win::GetWindowText(kv::pstFEN_ChercheObjet(fiche, "NOM", nullptr)->hControle, t, sizeof t);
+    return t;
+  }
+  std::unique_ptr<vz::Client> client;
+  kv::FEN_Contexte* fiche = nullptr;
+};
+
+TEST_F(Liaisons, BeforeAndAfterTheRuntimeAndAReturnValueReplacesItsProcessing) {
+  ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_A, AVANT, false, 1));
+  ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_A, APRES, true, 2));
+  ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_B, REPOND, false, 3));
+  ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_B, APRES, true, 4));
+  // Neither procedure answers: both run, in order, and the runtime's result stands.
+  EXPECT_EQ(win::SendMessage(fiche->hFenetre, MSG_A, 0, 0), 0);
+  EXPECT_EQ(Nom(), "AB");
+  // RETOUR (here WPARAM's value) is the procedure's result; the after pass is skipped.
+  EXPECT_EQ(win::SendMessage(fiche->hFenetre, MSG_B, 42, 0), 42);
+  EXPECT_EQ(Nom(), "AB");
+  // Ended by its identifier (the table's callback removes it), it runs no more.
+  EXPECT_EQ(kv::nEVE_FinLiaison(1), 1);
+  EXPECT_EQ(kv::nEVE_FinLiaison(1), 0);
+  win::SendMessage(fiche->hFenetre, MSG_A, 0, 0);
+  EXPECT_EQ(Nom(), "ABB");
+  // A binding for every window applies as the window's own do.
+  kv::EVE_DemandeLiaison r{1, fiche->hFenetre, kv::EVE_CIBLE_TOUTES_FENETRES, nullptr,
+                           {MSG_B, 5, kv::lpEVE_CodeFenetre(fiche, AVANT), kv::Lien<kv::FEN_Contexte>::De(fiche), {}}};
+  ASSERT_TRUE(kv::bEVE_AjouteLiaisonGlobale(1, &r));
+  EXPECT_EQ(kv::nEVE_FinLiaison(3), 1);
+  EXPECT_EQ(kv::nEVE_FinLiaison(4), 1);
+  EXPECT_EQ(win::SendMessage(fiche->hFenetre, MSG_B, 7, 0), 0);
+  EXPECT_EQ(Nom(), "ABBA");
+}
+
+TEST_F(Liaisons, ListsKeepTheNewestFirstMessageZeroForTheRestAndABlockBeyondTwo) {
+  kv::EVE_Liaisons& h = fiche->stLiaisonsObjets;
+  std::uint16_t any = kv::EVE_CIBLE_FENETRE | kv::EVE_CIBLE_OBJETS_FENETRE;
+  ASSERT_TRUE(Lie(&h, MSG_A, AVANT, false, 1, any));
+  ASSERT_TRUE(Lie(&h, 0, APRES, false, 2, any));
+  EXPECT_EQ(h.stAvant.lpBloc, 0u);
+  ASSERT_TRUE(Lie(&h, MSG_A, REPOND, false, 3, any));
+  EXPECT_EQ(h.stAvant.wNombre, 3);
+  EXPECT_NE(h.stAvant.lpBloc, 0u);
+  kv::FEN_Objet* nom = kv::pstFEN_ChercheObjet(fiche, "NOM", nullptr);
+  // The newest binding of MSG_A (REPOND: its value is WPARAM), the binding
+  // of message 0 for another (APRES: no value); none after.
+  ASSERT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 0));
+  EXPECT_TRUE(kv::bEVE_AppelleEvenement("NOM", nom->hObjet, MSG_A, 5, 0));
+  EXPECT_EQ(kv::lEVE_ValeurRetour(), 5);
+  ASSERT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_B, 0));
+  EXPECT_FALSE(kv::bEVE_AppelleEvenement("NOM", nom->hObjet, MSG_B, 5, 0));
+  // (APRES, bound to every message, may also have run for the field's own ones.)
+  EXPECT_FALSE(Nom().empty());
+  EXPECT_EQ(Nom().find_first_not_of('B'), std::string::npos) << Nom();
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 1));
+  // A control that takes no binding is offered none.
+  nom->wFlags |= kv::OBJ_SANS_LIAISON;
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 0));
+  nom->wFlags &= ~kv::OBJ_SANS_LIAISON;
+  // Removing one of three brings the other two back in place.
+  EXPECT_EQ(kv::nEVE_FinLiaison(3), 1);
+  EXPECT_EQ(h.stAvant.wNombre, 2);
+  EXPECT_EQ(h.stAvant.lpBloc, 0u);
+  EXPECT_EQ(h.stAvant.stEnPlace[0].wMessage, 0);
+  EXPECT_EQ(h.stAvant.stEnPlace[1].wMessage, MSG_A);
+  // The holder freed with its control: the identifiers go with it.
+  std::uint16_t rows = kv::pstEVE_TableLiaisons()->wNombre;
+  kv::vEVE_LibereLiaisons(&h);
+  EXPECT_EQ(kv::pstEVE_TableLiaisons()->wNombre, rows - 2);
+  EXPECT_EQ(kv::nEVE_FinLiaison(1), 0);
+}
+
+TEST_F(Liaisons, ABindingWhoseWindowClosedIsDroppedWithItsIdentifier) {
+  kv::EVE_DemandeLiaison r{0, fiche->hFenetre, kv::EVE_CIBLE_TOUS_OBJETS | kv::EVE_CIBLE_AVANT, nullptr,
+                           {MSG_A, 9, kv::lpEVE_CodeFenetre(fiche, AVANT), kv::Lien<kv::FEN_Contexte>::De(fiche), {}}};
+  ASSERT_TRUE(kv::bEVE_AjouteLiaisonGlobale(0, &r));
+  kv::FEN_Objet* nom = kv::pstFEN_ChercheObjet(fiche, "NOM", nullptr);
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 0));
+  // The window's going takes its bindings out of the client's holders.
+  ASSERT_EQ(client->Send("FERME").code, 6);
+  EXPECT_EQ(kv::nEVE_FinLiaison(9), 0);
+}
+
+TEST(Identifiants, TheFirstGapAfterTheBaseIsTheNextFree) {
+  vz::Application();
+  vz::Client client;
+  struct Cas {
+    std::vector<std::uint16_t> ids;
+    std::uint16_t base, expected;
+  };
+  for (const Cas& c : {Cas{{}, 0, 1}, Cas{{1, 2, 4}, 0, 3}, Cas{{1, 2, 3}, 0, 4}, Cas{{2}, 0, 1},
+                       Cas{{501, 502}, 500, 503}, Cas{{0xFFF0, 1}, 0, 2}}) {
+    kv::EVE_TableIdentifiants t{};
+    ASSERT_TRUE(kv::bEVE_InitIdentifiants(&t, nullptr, 0, c.base, 2));
+    for (std::uint16_t id : c.ids) ASSERT_TRUE(kv::bEVE_AjouteIdentifiant(&t, id, 7, 8));
+    EXPECT_EQ(kv::nEVE_IdentifiantLibre(&t), c.expected) << c.ids.size();
+    kv::bEVE_LibereIdentifiants(&t);
+  }
+  // A table of kind 1 keeps its values and calls back for each row removed.
+  static std::vector<std::uint16_t> removed;
+  kv::EVE_TableIdentifiants t{};
+  ASSERT_TRUE(kv::bEVE_InitIdentifiants(
+      &t, [](std::uint16_t id, std::uint16_t a, std::uint16_t b) { removed.insert(removed.end(), {id, a, b}); }, 1, 0,
+      10));
+  for (std::uint16_t i = 0; i < 25; ++i) ASSERT_TRUE(kv::bEVE_AjouteIdentifiant(&t, i % 5 + 1, i, 100));
+  EXPECT_GE(t.wCapacite, 25);
+  EXPECT_EQ(kv::bEVE_RetireIdentifiant(&t, 3), 1);
+  EXPECT_EQ(removed.size(), 15u);
+  EXPECT_EQ(removed[0], 3);
+  EXPECT_EQ(removed[2], 100);
+  EXPECT_EQ(kv::bEVE_RetireIdentifiant(&t, 3), 0);
+  EXPECT_EQ(t.wNombre, 20);
+  kv::bEVE_LibereIdentifiants(&t);
+}
+
+TEST(Identifiants, EventVariablesAreFoundByNameInTheirGroupOnly) {
+  vz::Application();
+  vz::Client client;
+  struct Cas {
+    const char* group;
+    const char* name;
+    std::int16_t result;
+  };
+  for (Cas c : {Cas{"_eve", "retour", 0}, Cas{"_EVE", "WMESSAGE", 0}, Cas{"_EVE", "NOM", 0}, Cas{"_EVE", "AFTER", 0},
+                Cas{"_EVE", "WPARAMS", 4025}, Cas{"_EVE", "", 4025}, Cas{"_DDE", "RETOUR", 4025},
+                Cas{"EVE", "RETOUR", 4025}}) {
+    kv::WR_RefVariable ref{};
+    EXPECT_EQ(kv::nEVE_ChercheMessage(c.group, c.name, &ref), c.result) << c.group << "." << c.name;
+    if (c.result == 0) {
+      EXPECT_NE(ref.pAdresse, 0u);
+    }
+  }
+  kv::WR_RefVariable nom{}, name{};
+  kv::nEVE_ChercheMessage("_EVE", "NOM", &nom);
+  kv::nEVE_ChercheMessage("_EVE", "NAME", &name);
+  EXPECT_EQ(nom.pAdresse, name.pAdresse);
+}
+
+}  // namespace
