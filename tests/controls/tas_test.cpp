@@ -3,6 +3,8 @@
 // heap, each brush in GDI's; the runtime's own local heap is all free.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "vazovar/fen_outils.h"
 #include "win/gdiobj.h"
 #include "win/system.h"
@@ -10,10 +12,19 @@
 
 namespace {
 
+// A window and a brush made and freed.
+std::pair<win::HWND, win::HBRUSH> Cree() {
+  return {win::CreateWindow("STATIC", "", win::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr), win::CreateSolidBrush(0x00FF00)};
+}
+
 TEST(Tas, TheResourceFiguresFollowTheSystemsHeaps) {
+  // What the system makes once, at the first window of a class or the first
+  // brush, stays: measure from after it.
+  auto [w0, b0] = Cree();
+  win::DestroyWindow(w0);
+  win::DeleteObject(b0);
   std::uint32_t before = kv::dwFEN_TasLibres();
-  win::HWND w = win::CreateWindow("STATIC", "", win::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
-  win::HBRUSH b = win::CreateSolidBrush(0x00FF00);
+  auto [w, b] = Cree();
   ASSERT_TRUE(w && b);
   std::uint32_t after = kv::dwFEN_TasLibres();
   EXPECT_LT(win::LOWORD(after), win::LOWORD(before));
