@@ -93,7 +93,9 @@ std::int16_t bIMP_JouePage(IMP_ListePages* list, std::int16_t n, win::HDC hdc, b
       // Images are drawn again from their files, in the context's own units.
       const int saved = printer ? win::SaveDC(hdc) : 0;
       if (printer) win::SetMapMode(hdc, win::MM_TEXT), win::SetWindowOrg(hdc, 0, 0), win::SetViewportOrg(hdc, 0, 0);
-      bIMP_DessineImage(hdc, static_cast<const char*>(win::PtrFromFar(e.lpNom)), e.dRect, static_cast<std::int16_t>(e.nMode));
+      double rect[4];  // the item is packed: its reals may sit anywhere
+      std::memcpy(rect, e.dRect, sizeof rect);
+      bIMP_DessineImage(hdc, static_cast<const char*>(win::PtrFromFar(e.lpNom)), rect, static_cast<std::int16_t>(e.nMode));
       if (printer) win::RestoreDC(hdc, saved);
     }
   }

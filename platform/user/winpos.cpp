@@ -13,6 +13,7 @@
 // Siblings are kept in z-order, topmost first; top-level windows with
 // WS_EX_TOPMOST stay above the others.
 #include <algorithm>
+#include <cstring>
 
 #include "user/icon_title.h"
 #include "user/nonclient.h"
@@ -342,14 +343,19 @@ UINT ArrangeIconicWindows(HWND parent) {
   return n ? static_cast<UINT>(GetSystemMetrics(SM_CYICONSPACING)) : 0;
 }
 
+// Programs pass rectangles inside their packed records: written byte-wise.
 void GetWindowRect(HWND hwnd, RECT* out) {
   Wnd* w = W(hwnd);
-  if (w && out) *out = ScreenRect(w);
+  if (!w || !out) return;
+  const RECT r = ScreenRect(w);
+  std::memcpy(out, &r, sizeof r);
 }
 
 void GetClientRect(HWND hwnd, RECT* out) {
   Wnd* w = W(hwnd);
-  if (w && out) *out = {0, 0, S(w->rcClient.right - w->rcClient.left), S(w->rcClient.bottom - w->rcClient.top)};
+  if (!w || !out) return;
+  const RECT r = {0, 0, S(w->rcClient.right - w->rcClient.left), S(w->rcClient.bottom - w->rcClient.top)};
+  std::memcpy(out, &r, sizeof r);
 }
 
 void ClientToScreen(HWND hwnd, POINT* pt) {

@@ -89,7 +89,7 @@ TEST_F(Etapes, SuspendAndBackToTheHostLeaveThePendingSteps) {
   EXPECT_EQ(Run({1}), 1);  // the step goes back on the window, marked pending
   EXPECT_TRUE(kv::bRUN_EtapeEnAttente(window));
   kv::vRUN_MarqueEtapeEnAttente(window, 0);
-  EXPECT_EQ(window->nNbEtapes, 2);
+  EXPECT_EQ(+window->nNbEtapes, 2);  // a packed field, read by value
   kv::RUN_Etape popped{};
   ASSERT_TRUE(kv::bRUN_DepileEtape(window, &popped, 0));
   EXPECT_EQ(popped.pfn, &Top);
