@@ -56,6 +56,13 @@ bool Lie(win::HWND h, win::LPARAM l) {
   return bFEN_AjouteHandle(h, w->wSegment, w) != 0;
 }
 
+// The record is packed: its rectangle is written through a copy.
+void SauveRectangle(win::HWND h, FEN_Contexte* w) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  w->rcSauve = r;
+}
+
 void Peint(win::HWND h, FEN_Contexte* w) {
   win::PAINTSTRUCT ps;
   win::HDC dc = win::BeginPaint(h, &ps);
@@ -93,13 +100,13 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       win::SetClassWord(h, win::GCW_HICON, 0);
       return false;
     case win::WM_MOVE:
-      if (!win::IsZoomed(h) && !win::IsIconic(h) && win::IsWindowVisible(h)) win::GetWindowRect(h, &w->rcSauve);
+      if (!win::IsZoomed(h) && !win::IsIconic(h) && win::IsWindowVisible(h)) SauveRectangle(h, w);
       if (!win::IsIconic(h)) vFEN_NoteEtat(w);
       return false;
     case win::WM_SIZE:
       if (wp != win::SIZE_MINIMIZED) {
         if (!(w->dwFlags & FEN_CHARGEMENT)) bEVE_PosteEvenement(w, EVE_TAILLE, nullptr);
-        if (wp == win::SIZE_RESTORED) win::GetWindowRect(h, &w->rcSauve);
+        if (wp == win::SIZE_RESTORED) SauveRectangle(h, w);
         vFEN_NoteEtat(w);
         *out = 0;
         return true;
