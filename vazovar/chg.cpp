@@ -101,7 +101,7 @@ void CopieTexte(char* out, std::size_t size, const char* text) {
 
 // The spaces of one window file while it loads and once it is loaded.
 struct Fichier {
-  dyn::Espace fenetre, champ, libelle, menu, pcode, pcodeInt, message, comment, source;
+  dyn::Espace fenetre{}, champ{}, libelle{}, menu{}, pcode{}, pcodeInt{}, message{}, comment{}, source{};
   DYN_HandleObjet hFenetre = 0, hChamp = 0, hLibelle = 0, hMenu = 0, hPcode = 0, hPcodeInt = 0;
   DYN_HandleObjet hMessage = 0, hComment = 0, hSource = 0;
 };
