@@ -156,6 +156,36 @@ bool LibereBarre(MNU_Fenetre* m, MNU_Barre* b) {
   return ok;
 }
 
+// Takes an option out of its siblings' list and its menu.
+void Detache(MNU_Fenetre* m, MNU_Option* o) {
+  if (Affichee(o))
+    win::DeleteMenu(o->hMenuParent, static_cast<win::UINT>(nMNU_PositionOption(o)), win::MF_BYPOSITION);
+  MNU_Option* before = o->precedente.get();
+  MNU_Option* after = o->suivante.get();
+  if (before) before->suivante = after;
+  if (after) after->precedente = before;
+  MNU_Option* parent = o->parent.get();
+  MNU_Barre* bar = nullptr;
+  for (MNU_Barre* b = m->premiere.get(); b && !parent && !bar; b = b->suivante.get())
+    if (b->hMenu == o->hMenuParent) bar = b;
+  if (parent) {
+    if (parent->premierFils == o) parent->premierFils = after;
+    if (parent->dernierFils == o) parent->dernierFils = before;
+  } else if (bar) {
+    if (bar->premiere == o) bar->premiere = after;
+    if (bar->derniere == o) bar->derniere = before;
+  }
+}
+
+void DetacheBarre(MNU_Fenetre* m, MNU_Barre* b) {
+  MNU_Barre* before = b->precedente.get();
+  MNU_Barre* after = b->suivante.get();
+  if (before) before->suivante = after;
+  else m->premiere = after;
+  if (after) after->precedente = before;
+  else m->derniere = before;
+}
+
 MNU_Fenetre* CreeFenetre(win::HWND window) {
   MnuGlobals& s = *g;
   if (s.wMarque != 100) s = MnuGlobals{{}, {}, 100, PREMIER_ID};
@@ -365,6 +395,22 @@ std::uint16_t nMNU_AjouteOption(const MNU_Modele& t) {
     }
   }
   return id;
+}
+
+std::int16_t nMNU_Supprime(win::HWND window, std::uint16_t id) {
+  MNU_Fenetre* m = pstMNU_MenuFenetre(window);
+  if (MNU_Barre* b = pstMNU_Barre(m, id)) {
+    DetacheBarre(m, b);
+    LibereBarre(m, b);
+    Barre(window);
+    return 1;
+  }
+  MNU_Option* o = id ? pstMNU_Option(window, id, 1) : nullptr;
+  if (!o) return nMSG_Erreur(MSG_DESTRUCTION, {static_cast<int>(id), static_cast<int>(window)});
+  Detache(m, o);
+  LibereOption(o);
+  Barre(window);
+  return 1;
 }
 
 std::uint16_t nMNU_FixeEtat(MNU_Option* o, std::uint16_t state) {

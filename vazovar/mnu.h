@@ -95,6 +95,10 @@ std::int16_t bMNU_DetruitMenu(win::HWND window);
 std::uint16_t nMNU_CreeMenu(win::HWND window, std::uint16_t popup);
 // The new option's identifier; message 1037 when it cannot be added.
 std::uint16_t nMNU_AjouteOption(const MNU_Modele& option);
+// Removes a pop-up (by its number), an option with its children (by its
+// identifier), or with 0 the window's bar and every option; message 1038
+// when nothing matches.
+std::int16_t nMNU_Supprime(win::HWND window, std::uint16_t id);
 // Shows, hides and modifies the option in its menu; the new state.
 std::uint16_t nMNU_FixeEtat(MNU_Option* option, std::uint16_t state);
 // The option's keyboard shortcut (what Sarbo's menu functions set).

@@ -137,6 +137,13 @@ TEST_F(Menus, TheBarIsBuiltFromTheDescriptionAndFollowsTheAccessName) {
   // Invisible, it leaves its menu.
   Client(fiche, [&] { return kv::nMNU_FixeEtat(supprimer, kv::MNU_INVISIBLE); });
   EXPECT_EQ(win::GetMenuItemCount(fichier), 4);
+  // A sub-menu's head goes with its options; then the whole bar.
+  std::uint16_t idPlus = Client(fiche, [&] { return kv::pstMNU_Option(fiche, 4, 0)->wId; });
+  EXPECT_EQ(Client(fiche, [&] { return kv::nMNU_Supprime(fiche, idPlus); }), 1);
+  EXPECT_EQ(Textes(fichier), (std::vector<std::string>{"&Ouvrir", "", "&Quitter"}));
+  EXPECT_EQ(Client(fiche, [&] { return kv::pstMNU_Option(fiche, 5, 0); }), nullptr);
+  EXPECT_EQ(Client(fiche, [&] { return kv::nMNU_Supprime(fiche, 0); }), 1);
+  EXPECT_EQ(win::GetMenu(fiche), 0);
   Ferme();
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
   EXPECT_EQ(Client(fiche, [&] { return kv::pstMNU_MenuFenetre(fiche); }), nullptr);
