@@ -335,7 +335,8 @@ win::FARPTR Legende(const char* caption) {
 
 void CodesSource(const Fichier& f, const Entree& en, const char* name, bool stored, CHG_DescSource* s) {
   namespace C = chg::commun;
-  for (std::int16_t& c : s->nCodes) c = AUCUN;
+  // The description is packed: its slots are set one by one.
+  for (std::size_t i = 0; i < sizeof s->nCodes / sizeof s->nCodes[0]; ++i) s->nCodes[i] = AUCUN;
   bool button = en.nType == chg::E_BOUTON || en.nType == chg::E_BOUTON2;
   auto code = [&](std::uint16_t at, const char* suffix) {
     return stored ? Champ<std::int16_t>(en.commun, at) : ChercheCode(f, name, suffix);
