@@ -23,6 +23,7 @@
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen_outils.h"
+#include "vazovar/mnu.h"
 #include "vazovar/sty.h"
 #include "win/profile.h"
 #include "win/sysmetrics.h"
@@ -100,7 +101,7 @@ void CopieTexte(char* out, std::size_t size, const char* text) {
 
 // The spaces of one window file while it loads and once it is loaded.
 struct Fichier {
-  dyn::Espace fenetre, champ, libelle, menu, pcode, pcodeInt, message, comment, source;
+  dyn::Espace fenetre{}, champ{}, libelle{}, menu{}, pcode{}, pcodeInt{}, message{}, comment{}, source{};
   DYN_HandleObjet hFenetre = 0, hChamp = 0, hLibelle = 0, hMenu = 0, hPcode = 0, hPcodeInt = 0;
   DYN_HandleObjet hMessage = 0, hComment = 0, hSource = 0;
 };
@@ -138,6 +139,7 @@ bool LitMembres(FIC_Handle h, bool kve, Fichier* f) {
     f->menu = dyn::pstDynCreeEspace(ESPACE_VIDE);
   } else {
     f->menu = Membre("MENU", h, &f->hMenu, projet);
+    vMNU_EncapsuleEntree(f->menu, &f->hMenu);
   }
   f->pcode = Membre("PCODE", h, &f->hPcode, projet);
   SansVide(&f->pcode, &f->hPcode);
@@ -210,6 +212,15 @@ const char* Libelle(const Fichier& f, std::uint16_t h) { return pszPRJ_TexteLang
 
 // --- the window block ---
 
+// The menu's real root entry, 0 when it has no options.
+DYN_HandleObjet EntreeMenu(const Fichier& f) {
+  if (!f.menu || !f.hMenu) return 0;
+  DYN_HandleObjet real = nMNU_EntreeReelle(f.menu, f.hMenu);
+  return bCHG_HandleValide(f.menu, real) && dyn::nDynTaille(f.menu, real) ? real : 0;
+}
+
+bool MenuDimensionne(const Fichier& f) { return EntreeMenu(f) != 0; }
+
 void DecritFenetre(const Fichier& f, const std::uint8_t* d, CHG_BlocFenetre* b) {
   namespace F = chg::fen;
   Objet o{d, F::TAILLE};
@@ -222,6 +233,7 @@ void DecritFenetre(const Fichier& f, const std::uint8_t* d, CHG_BlocFenetre* b) 
   if (Champ<std::int16_t>(o, F::AGRANDIR)) style |= CHG_STYLE_AGRANDIR;
   if (Champ<std::int16_t>(o, F::STYLE_465)) style |= CHG_STYLE_465;
   if (Champ<std::uint8_t>(o, F::STYLE_1772)) style |= CHG_STYLE_1772;
+  if (b->cCadre != 2 && MenuDimensionne(f)) style |= CHG_STYLE_MENU;
   b->wStyle = style;
   CopieTexte(b->szTitre, sizeof b->szTitre, Libelle(f, Champ<std::uint16_t>(o, F::TITRE)));
   Texte(o, F::ICONE, TEXTE, b->szIcone, sizeof b->szIcone);
@@ -323,7 +335,8 @@ win::FARPTR Legende(const char* caption) {
 
 void CodesSource(const Fichier& f, const Entree& en, const char* name, bool stored, CHG_DescSource* s) {
   namespace C = chg::commun;
-  for (std::int16_t& c : s->nCodes) c = AUCUN;
+  // The description is packed: its slots are set one by one.
+  for (std::size_t i = 0; i < sizeof s->nCodes / sizeof s->nCodes[0]; ++i) s->nCodes[i] = AUCUN;
   bool button = en.nType == chg::E_BOUTON || en.nType == chg::E_BOUTON2;
   auto code = [&](std::uint16_t at, const char* suffix) {
     return stored ? Champ<std::int16_t>(en.commun, at) : ChercheCode(f, name, suffix);
@@ -757,6 +770,25 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
   return CHARGE;
 }
 
+namespace {
+
+// The menu bar of a window that is no dialog and has options; otherwise
+// the wrapper goes and the window keeps no menu root.
+void ChargeMenu(FEN_Contexte* w, Fichier& f, const std::uint8_t* d) {
+  bMNU_DetruitMenu(w->hFenetre);
+  DYN_HandleObjet real = EntreeMenu(f);
+  bool dialog = Champ<std::int16_t>(Objet{d, chg::fen::TAILLE}, chg::fen::CADRE) == 2;
+  if (!dialog && real && bMNU_ChargeOptions(f.menu, real, w->hFenetre, 0)) {
+    vMNU_ActiveBarre(w->hFenetre);
+    return;
+  }
+  if (f.hMenu && f.hMenu != real) dyn::bDynLibere(f.menu, f.hMenu);
+  f.hMenu = 0;
+  if (CHG_DescFenetre* s = SourceFenetre(w)) DecritEspaces(f, s);
+}
+
+}  // namespace
+
 void vCHG_RecreeFenetre(FEN_Contexte* w) {
   const CHG_DescFenetre* s = w ? SourceFenetre(w) : nullptr;
   if (!s) return;
@@ -765,6 +797,7 @@ void vCHG_RecreeFenetre(FEN_Contexte* w) {
   if (!d) return;
   FEN_Contexte* before = pstFEN_ContexteCourantValide();
   bFEN_ActiveContexte(w, 0);
+  ChargeMenu(w, f, d);
   CreeChamps(w, f, d);
   if (before && before != w) bFEN_ActiveContexte(before, 0);
 }
@@ -772,6 +805,7 @@ void vCHG_RecreeFenetre(FEN_Contexte* w) {
 void vCHG_LibereFenetre(FEN_Contexte* w) {
   CHG_DescFenetre* s = w ? SourceFenetre(w) : nullptr;
   if (!s) return;
+  bMNU_DetruitMenu(w->hFenetre);
   Retire(s->nIndex);
   LibereFichier(FichierDe(s));
   std::memset(s, 0, sizeof *s);

@@ -30,6 +30,7 @@
 #include "vazovar/gdi.h"
 #include "vazovar/run_etape.h"
 #include "vazovar/run_timer.h"
+#include "vazovar/son.h"
 #include "win/resource.h"
 #include "win/sysmetrics.h"
 #include "win/task.h"
@@ -128,6 +129,7 @@ std::int16_t bFEN_InitCouche(win::HINSTANCE task) {
   vEVE_InitLiaisons();
   if (!bIMG_Init(task)) return 0;
   vCHG_Init();
+  vSON_Init();
   c.nFlecheV = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CYVSCROLL) - 2);
   c.nFlecheH = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CXHSCROLL) - 2);
   return 1;
@@ -137,6 +139,7 @@ std::int16_t bFEN_LibereCouche() {
   CoucheGlobals& c = *g;
   bFEN_DetruitTous();
   vCHG_Fin();
+  vSON_Termine();
   vIMG_Fin();
   vFEN_LibereRegistre();
   vRUN_LibereTimers();

@@ -1,24 +1,27 @@
 // Menu option states and labels as the window functions and the host
-// commands change and read them, by option text or number.
-//
-// The least form: windows have no menus before menu loading lands, and
-// these answer for a window without a menu.
+// commands change and read them, by option text or number (the option
+// records are vazovar/mnu.h's).
 #pragma once
 
 #include <cstdint>
 
 #include "vazovar/fen.h"
+#include "vazovar/mnu.h"
 
 namespace kv {
 
-// State letter '+', '-', 'M', 'D' or 'I' for an option; 0 when the window
-// has no menu.
+// The option of a window whose label equals the name, else (a number
+// given) the option of that number; depth first, in menu order.
+MNU_Option* pFEN_ChercheOption(win::HWND window, const char* name, std::uint16_t number);
+// State letter '+', '-' (or 'G'), 'M', 'D' or 'I' for an option ("*": every
+// option by number from 1); 0 when the window has no menu.
 std::int16_t bFEN_EtatOptionMenu(FEN_Contexte* window, char letter, const char* option);
 // -1 no menu or no such option; with `mark` the mark bit, else 1 greyed,
 // 2 invisible, 0 normal.
 std::int16_t nFEN_LitEtatOptionMenu(FEN_Contexte* window, std::int16_t mark, const char* option);
-// The option's label (`out`, `max` characters); -2 when the window has no
-// menu.
+// The option's label before the change (`out`, `max` characters), the
+// label replaced when one is given; the option number, -2 when the window
+// has no menu.
 std::int16_t nFEN_LibelleOptionMenu(FEN_Contexte* window, std::int16_t number, const char* label, char* out,
                                     std::int16_t max);
 

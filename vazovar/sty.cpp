@@ -79,8 +79,13 @@ DES_DescCadre Cadre(const std::uint8_t* r, std::uint16_t n, std::uint16_t off, c
   }
   return f;
 }
-void Marges(const std::uint8_t* r, std::uint16_t n, std::uint16_t off, std::int16_t out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = Lit<std::int16_t>(r, n, static_cast<std::uint16_t>(off + 2 * i));
+// Four margin words into a block's field, which may sit at any offset of a
+// packed block.
+void Marges(const std::uint8_t* r, std::uint16_t n, std::uint16_t off, void* out) {
+  for (int i = 0; i < 4; ++i) {
+    auto v = Lit<std::int16_t>(r, n, static_cast<std::uint16_t>(off + 2 * i));
+    std::memcpy(static_cast<std::uint8_t*>(out) + 2 * i, &v, sizeof v);
+  }
 }
 
 std::uint16_t Placement(const std::uint8_t* r, std::uint16_t n, std::uint16_t off) {

@@ -47,10 +47,13 @@
 //                           LPCSTR port, const DEVMODE* in, LPCSTR profile, UINT mode)
 //   DWORD     DeviceCapabilities(LPCSTR device, LPCSTR port, UINT index, LPSTR output,
 //                                const DEVMODE* devmode)
+//   MMSYSTEM (win/mmsystem.h)
+//   BOOL      sndPlaySound(LPCSTR name, UINT flags)
+//   UINT      waveOutGetNumDevs(void)
 //   USER32 (the Win32 widths, api32.cpp): SetScrollInfo, GetScrollInfo
 //
-// SHELL and MMSYSTEM load and give nothing yet: the platform has none of
-// their calls (the registration database, the sounds).
+// SHELL loads and gives nothing yet: the platform has none of its calls
+// (the registration database is reached by its own declarations).
 //
 // GetProcAddress answers the entry's 32-bit number (FarFromProc), which is
 // what a program holds for a far address and may call by address; 0 when
@@ -63,6 +66,7 @@
 #include <cstring>
 
 #include "win/commdlg.h"
+#include "win/mmsystem.h"
 #include "win/msgbox.h"
 #include "win/printer.h"
 #include "win/profile.h"
@@ -75,6 +79,10 @@
 extern "C" {
 
 API16 void MessageBeep(win::UINT kind) { win::MessageBeep(kind); }
+
+API16 win::BOOL sndPlaySound(win::LPCSTR name, win::UINT flags) { return win::sndPlaySound(name, flags); }
+
+API16 win::UINT waveOutGetNumDevs() { return win::waveOutGetNumDevs(); }
 
 API16 std::int16_t MessageBox(win::HWND owner, win::LPCSTR text, win::LPCSTR caption, win::UINT style) {
   return static_cast<std::int16_t>(win::MessageBox(owner, text, caption, style));
@@ -219,6 +227,8 @@ constexpr Row kRows[] = {
     {"COMMDLG", "GetOpenFileName", 0},
     {"COMMDLG", "GetSaveFileName", 0},
     {"COMMDLG", "CommDlgExtendedError", 0},
+    {"MMSYSTEM", "sndPlaySound", 0},
+    {"MMSYSTEM", "waveOutGetNumDevs", 0},
     {"PDF", "ExtDeviceMode", 90},
     {"PDF", "DeviceCapabilities", 91},
     {"USER32", "SetScrollInfo", 0},

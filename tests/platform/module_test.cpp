@@ -142,7 +142,7 @@ TEST(Modules, SystemModulesGiveTheEntriesOfTheirOwnTable) {
       {"TOOLHELP", "ModuleNext", true},       {"TOOLHELP", "GetVersion", false},
       {"COMMDLG", "printdlg", true},          {"COMMDLG", "GetOpenFileName", true},
       {"USER32", "SetScrollInfo", true},      {"USER32", "MessageBox", false},
-      {"MMSYSTEM", "sndPlaySound", false},    {"MMSYSTEM", "waveOutGetNumDevs", false},
+      {"MMSYSTEM", "sndPlaySound", true},     {"MMSYSTEM", "WaveOutGetNumDevs", true},
       {"SHELL", "RegOpenKey", false},         {"GDI", "GetHeapSpaces", false},
   };
   for (const Case& c : cases) {

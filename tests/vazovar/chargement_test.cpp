@@ -1,0 +1,51 @@
+// The window loader's answers on missing, foreign and damaged window files,
+// each with the WIN.INI key that names the file.
+#include <string>
+
+#include "lib/style.h"
+#include "lib/window.h"
+#include "vazovar/chg.h"
+#include "vz.h"
+#include "win/profile.h"
+
+namespace {
+
+std::string Cle(const char* key) {
+  char v[300] = {};
+  win::GetProfileString("KORVAN", key, "", v, sizeof v);
+  return v;
+}
+
+TEST(Chargement, EachFaultHasItsAnswerAndItsKey) {
+  vz::Application();
+  const char* minimal = "window W\nlabel L 10 10 -1 -1 \"x\"\n";
+  ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\STYLE.KVW", ""), "");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\AUTRE.KVE", minimal), "");  // a window file, not a ".KVE"
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\NEUVE.KVW", std::string(minimal) + "version 25\n"), "");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\SANS.KVW", std::string(minimal) + "nocomment\n"), "");
+  vz::Client client;
+  struct Case {
+    const char* file;
+    std::int16_t answer;
+    const char* key;  // the key naming the file, null none
+    const char* named;
+  } cases[] = {
+      {"ABSENT", 1, "ERRORE1", "ABSENT"},
+      {"STYLE.KVW", 2, "ERRORE2", "STYLE.KVW"},
+      {"AUTRE", 2, "ERRORE3", "AUTRE.KVE"},
+      {"NEUVE", 3, nullptr, nullptr},
+      {"SANS", 2, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const char* k : {"ERRORE1", "ERRORE2", "ERRORE3", "ERRORE4"}) win::WriteProfileString("KORVAN", k, "");
+    kv::CHG_Demande request{};
+    request.nX = request.nY = -1;
+    EXPECT_EQ(kv::nCHG_ChargeDescription(c.file, &request), c.answer) << c.file;
+    EXPECT_EQ(request.pContexte, nullptr) << c.file;
+    if (c.key) {
+      EXPECT_NE(Cle(c.key).find(c.named), std::string::npos) << c.file << " " << Cle(c.key);
+    }
+  }
+}
+
+}  // namespace
