@@ -126,7 +126,7 @@ FEN_Objet* pstCHP_AlloueObjet(std::int16_t type, const win::RECT* rect, const vo
   InsereAvant<&FEN_Objet::pSuivant, &FEN_Objet::pPrecedent>(head, o);
   o->pFenetre = window;
   o->wSegment = window->wSegment;
-  for (std::int16_t& i : o->nIndices) i = -1;
+  std::memset(o->nIndices, 0xFF, sizeof o->nIndices);  // every index -1 (packed: no references)
   o->nSelection = -1;
   if (type == O_TABLEAU || type == O_SOUSOBJETS) {
     FEN_Objet* columns = TeteColonnes(o);
