@@ -10,16 +10,27 @@
 
 namespace {
 
-TEST(Tas, TheResourceFiguresFollowTheSystemsHeaps) {
-  std::uint32_t before = kv::dwFEN_TasLibres();
+// A window and a brush, as a control's creation makes them.
+struct Objets {
   win::HWND w = win::CreateWindow("STATIC", "", win::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
   win::HBRUSH b = win::CreateSolidBrush(0x00FF00);
-  ASSERT_TRUE(w && b);
-  std::uint32_t after = kv::dwFEN_TasLibres();
-  EXPECT_LT(win::LOWORD(after), win::LOWORD(before));
-  EXPECT_LT(win::HIWORD(after), win::HIWORD(before));
-  win::DestroyWindow(w);
-  win::DeleteObject(b);
+  ~Objets() {
+    win::DestroyWindow(w);
+    win::DeleteObject(b);
+  }
+};
+
+TEST(Tas, TheResourceFiguresFollowTheSystemsHeaps) {
+  // The first window of a process brings the system's own objects.
+  { Objets first; }
+  std::uint32_t before = kv::dwFEN_TasLibres();
+  {
+    Objets o;
+    ASSERT_TRUE(o.w && o.b);
+    std::uint32_t after = kv::dwFEN_TasLibres();
+    EXPECT_LT(win::LOWORD(after), win::LOWORD(before));
+    EXPECT_LT(win::HIWORD(after), win::HIWORD(before));
+  }
   EXPECT_EQ(kv::dwFEN_TasLibres(), before);
   // Window loading stops below 3,000 bytes of the runtime's heap.
   EXPECT_GE(kv::nFEN_RessourcesLibres(), 3000);
