@@ -208,13 +208,27 @@ std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WP
   }
 }
 
+// A key down offered to the shortcuts: the moving keys to this window's
+// only, the function keys up the parent chain too, and a character key
+// with Ctrl.
+bool OffreToucheBas(FEN_Contexte* w, fen::WPARAM key) {
+  std::uint16_t ctrl = Appuye(win::VK_CONTROL) ? F_CTRL : 0;
+  bool moving = key == win::VK_CANCEL || (key >= win::VK_PRIOR && key <= win::VK_DOWN) || key == win::VK_INSERT ||
+                key == win::VK_DELETE;
+  if (moving) return OffreTouche(w, key, static_cast<std::uint16_t>(ctrl | F_SEUL));
+  if (key >= win::VK_F1 && key <= win::VK_F11) return OffreTouche(w, key, ctrl);
+  bool character = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  return character && ctrl && OffreTouche(w, key, F_CTRL);
+}
+
 std::int16_t Touche(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARAM key) {
-  if (key == win::VK_DELETE) return Frappe(w, o, control, MSQ_SUPPR, false);
-  if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return Colle(w, o, control);
   if (key == ECHAP || key == win::VK_ESCAPE) {
     FEN_Objet* cancel = BoutonDuGenre(w, CHP_BOUTON_ANNULATION);
     return cancel ? nEVE_PosteValidation(cancel, 1) : 0;
   }
+  if (OffreToucheBas(w, key)) return 1;
+  if (key == win::VK_DELETE) return Frappe(w, o, control, MSQ_SUPPR, false);
+  if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return Colle(w, o, control);
   if (key != win::VK_UP && key != win::VK_DOWN) return 0;
   if (!o || (o->nType != O_SAISIE && o->nType != O_BOUTON)) return 0;
   if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wStyle & CHP_SAISIE_AUTOV)) return 0;
