@@ -52,6 +52,90 @@ FEN_Objet* BoutonDuGenre(FEN_Contexte* w, std::uint8_t kind) {
   return nullptr;
 }
 
+// Key codes of the keys without character: {virtual key, alone, Ctrl, Alt}.
+struct CodeTouche {
+  std::uint8_t vk, seul, ctrl, alt;
+};
+constexpr CodeTouche kTouches[] = {
+    {0x08, 119, 0, 0}, {0x09, 120, 0, 0}, {0x21, 75, 77, 0}, {0x22, 76, 78, 0}, {0x23, 64, 70, 0},
+    {0x24, 63, 69, 0}, {0x25, 68, 74, 0},  {0x26, 65, 71, 0}, {0x27, 67, 73, 0}, {0x28, 66, 72, 0},
+    {0x2D, 118, 0, 0}, {0x2E, 117, 0, 0}, {0x6B, 105, 0, 0}, {0x6D, 106, 0, 0},  {0x70, 37, 0, 49},
+    {0x71, 38, 0, 50}, {0x72, 39, 0, 51},  {0x73, 40, 0, 62}, {0x74, 41, 0, 52},  {0x75, 42, 0, 53},
+    {0x76, 43, 0, 54}, {0x77, 44, 0, 55},  {0x78, 45, 0, 56}, {0x79, 46, 0, 57},  {0x7A, 47, 0, 58},
+};
+constexpr std::uint16_t MNEMONIQUE = 0x2000;
+constexpr std::uint16_t F_ALT = 0x01, F_CTRL = 0x02, F_CARACTERE = 0x04, F_SEUL = 0x20;
+
+// The runtime's code of a key, 0 when it has none.
+std::uint16_t Code(fen::WPARAM key, std::uint16_t flags) {
+  if (flags & F_CARACTERE) return static_cast<std::uint16_t>(MNEMONIQUE + key);
+  if ((flags & F_CTRL) && key >= '0' && key <= '9') return static_cast<std::uint16_t>(107 + key - '0');
+  if ((flags & F_CTRL) && key >= 'A' && key <= 'Z') return static_cast<std::uint16_t>(79 + key - 'A');
+  for (const CodeTouche& t : kTouches)
+    if (t.vk == key) return (flags & F_ALT) ? t.alt : (flags & F_CTRL) ? t.ctrl : t.seul;
+  return 0;
+}
+
+// May the object of a shortcut act now?
+bool PeutAgir(const FEN_Objet* o) {
+  if (!o) return false;
+  if (o->nType == O_BOUTONIMAGE) {
+    const FEN_Objet* owner = o->pOnglet.get();
+    return !(o->cEtat & OBJ_AFFICHAGE) && !(owner && (owner->cEtat & OBJ_AFFICHAGE));
+  }
+  return bCHP_PeutPrendreFocus(o) != 0;
+}
+
+// Runs the first shortcut of `code` whose control may act; that row goes
+// behind the others of the same code, so that the next press reaches the
+// next control sharing the key.
+bool ExecuteRaccourci(FEN_Contexte* w, std::uint16_t code) {
+  std::uint16_t n = w->nNbRaccourcis;
+  auto* rows = static_cast<FEN_Raccourci*>(win::PtrFromFar(w->pRaccourcis.fp, n * sizeof(FEN_Raccourci)));
+  if (!rows || !code) return false;
+  for (std::uint16_t i = 0; i < n; ++i) {
+    if (rows[i].wTouche != code || !PeutAgir(rows[i].pObjet.get())) continue;
+    FEN_Raccourci taken = rows[i];
+    std::uint16_t last = i;
+    for (std::uint16_t k = i + 1; k < n; ++k)
+      if (rows[k].wTouche == code) last = k;
+    for (std::uint16_t k = i; k < last; ++k) rows[k] = rows[k + 1];
+    rows[last] = taken;
+    FEN_Objet* o = taken.pObjet.get();
+    if (o->nType == O_BOUTON || o->nType == O_BOUTONIMAGE) {
+      fen::Envoie(o->hControle, win::WM_LBUTTONDOWN, 0, 0);
+      fen::Envoie(o->hControle, win::WM_LBUTTONUP, 0, 0);
+    } else {
+      nEVE_PosteValidation(o, 1);
+    }
+    return true;
+  }
+  return false;
+}
+
+// A key offered to the window's shortcuts and then its parents'; TRUE when
+// one took it.
+bool OffreTouche(FEN_Contexte* w, fen::WPARAM key, std::uint16_t flags) {
+  if ((flags & F_CTRL) && key >= 1 && key <= 26) key += 64;
+  std::uint16_t code = Code(key, flags);
+  if (!code) return false;
+  for (FEN_Contexte* c = w; c; c = (flags & F_SEUL) ? nullptr : c->pParent.get()) {
+    if (ExecuteRaccourci(c, code)) {
+      g->wRaccourci = code;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Alt with a key: a letter or digit is a mnemonic, another key takes the
+// Alt column.
+std::int16_t ToucheSysteme(FEN_Contexte* w, fen::WPARAM key) {
+  g->wRaccourci = 0;
+  bool character = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  return OffreTouche(w, key, character ? F_ALT | F_CARACTERE : F_ALT);
+}
+
 // The mask of an input field that types through it, null for the others.
 const CHP_DescSaisie* Masque(const FEN_Objet* o) {
   if (!o || o->nType != O_SAISIE) return nullptr;
@@ -124,13 +208,27 @@ std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WP
   }
 }
 
+// A key down offered to the shortcuts: the moving keys to this window's
+// only, the function keys up the parent chain too, and a character key
+// with Ctrl.
+bool OffreToucheBas(FEN_Contexte* w, fen::WPARAM key) {
+  std::uint16_t ctrl = Appuye(win::VK_CONTROL) ? F_CTRL : 0;
+  bool moving = key == win::VK_CANCEL || (key >= win::VK_PRIOR && key <= win::VK_DOWN) || key == win::VK_INSERT ||
+                key == win::VK_DELETE;
+  if (moving) return OffreTouche(w, key, static_cast<std::uint16_t>(ctrl | F_SEUL));
+  if (key >= win::VK_F1 && key <= win::VK_F11) return OffreTouche(w, key, ctrl);
+  bool character = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  return character && ctrl && OffreTouche(w, key, F_CTRL);
+}
+
 std::int16_t Touche(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARAM key) {
-  if (key == win::VK_DELETE) return Frappe(w, o, control, MSQ_SUPPR, false);
-  if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return Colle(w, o, control);
   if (key == ECHAP || key == win::VK_ESCAPE) {
     FEN_Objet* cancel = BoutonDuGenre(w, CHP_BOUTON_ANNULATION);
     return cancel ? nEVE_PosteValidation(cancel, 1) : 0;
   }
+  if (OffreToucheBas(w, key)) return 1;
+  if (key == win::VK_DELETE) return Frappe(w, o, control, MSQ_SUPPR, false);
+  if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return Colle(w, o, control);
   if (key != win::VK_UP && key != win::VK_DOWN) return 0;
   if (!o || (o->nType != O_SAISIE && o->nType != O_BOUTON)) return 0;
   if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wStyle & CHP_SAISIE_AUTOV)) return 0;
@@ -149,8 +247,10 @@ std::int16_t bCHP_TraiteClavier(FEN_Contexte* w, FEN_Objet* o, win::HWND control
       g->bColonne = 0;
       return 0;
     case win::WM_SYSKEYDOWN:
-      g->wRaccourci = 0;
-      return 0;
+      return ToucheSysteme(w, key);
+    case win::WM_SYSCHAR:
+      // The menus do not hear a key a shortcut took.
+      return g->wRaccourci != 0;
     default:
       return 0;
   }

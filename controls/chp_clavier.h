@@ -7,8 +7,12 @@
 // fields and buttons; characters typed into an input field that has a mask
 // (a mask text or a character filter) go through it instead of the EDIT's
 // own editing, Delete and Backspace too, and pasting (Shift+Insert,
-// Ctrl+V) types the clipboard's text through it. The key table, shortcuts
-// and menus are still to come.
+// Ctrl+V) types the clipboard's text through it. Alt with a letter or digit
+// is a mnemonic, Alt with another key takes the key table's Alt column:
+// the code is offered to the window's shortcut table, then its parents';
+// repeated presses cycle among the controls sharing a key (a button is
+// clicked, another control gets the focus). Menu accelerators and the help
+// key are still to come.
 #pragma once
 
 #include <cstdint>

@@ -147,4 +147,61 @@ TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
 
+// Two buttons and a field share Alt+A: successive presses reach them in
+// turn, the buttons clicked (their code counts the clicks in the field),
+// the field given the focus.
+TEST(Saisie, ShortcutsCycleAmongTheControlsSharingAKey) {
+  vz::Application(R"(window FICHE
+title "Raccourcis"
+size 280 130
+field NOM 80 10 150 -1 ""
+field AUTRE 80 40 150 -1 "&Autre"
+button B1 20 90 70 24 "&Ajouter"
+button B2 100 90 70 24 "&Annuler"
+sarbo
+module B1.SOR
+var NOM none flags=ext
+const T "un"
+code
+  PUSHREF NOM
+  PUSHSTR T
+  ASSIGN
+  RET
+end
+module B2.SOR
+var NOM none flags=ext
+const T "deux"
+code
+  PUSHREF NOM
+  PUSHSTR T
+  ASSIGN
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), autre = vz::Handle(prog.Key(), "FICHE.AUTRE");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == nom; }));
+  auto altA = [] {
+    win::inject::Key(win::VK_MENU, 0, true);
+    Touche('A');
+    win::inject::Key(win::VK_MENU, 0, false);
+  };
+  altA();
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == autre; }));
+  altA();
+  EXPECT_TRUE(vz::Attend([&] { return Texte(nom) == "un"; })) << Texte(nom);
+  altA();
+  EXPECT_TRUE(vz::Attend([&] { return Texte(nom) == "deux"; })) << Texte(nom);
+  // Round again: the field.
+  altA();
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == autre; }));
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(win::VK_F4);
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
 }  // namespace

@@ -3,8 +3,6 @@
 // heap, each brush in GDI's; the runtime's own local heap is all free.
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include "vazovar/fen_outils.h"
 #include "win/gdiobj.h"
 #include "win/system.h"
@@ -12,25 +10,27 @@
 
 namespace {
 
-// A window and a brush made and freed.
-std::pair<win::HWND, win::HBRUSH> Cree() {
-  return {win::CreateWindow("STATIC", "", win::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr), win::CreateSolidBrush(0x00FF00)};
-}
+// A window and a brush, as a control's creation makes them.
+struct Objets {
+  win::HWND w = win::CreateWindow("STATIC", "", win::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  win::HBRUSH b = win::CreateSolidBrush(0x00FF00);
+  ~Objets() {
+    win::DestroyWindow(w);
+    win::DeleteObject(b);
+  }
+};
 
 TEST(Tas, TheResourceFiguresFollowTheSystemsHeaps) {
-  // What the system makes once, at the first window of a class or the first
-  // brush, stays: measure from after it.
-  auto [w0, b0] = Cree();
-  win::DestroyWindow(w0);
-  win::DeleteObject(b0);
+  // The first window of a process brings the system's own objects.
+  { Objets first; }
   std::uint32_t before = kv::dwFEN_TasLibres();
-  auto [w, b] = Cree();
-  ASSERT_TRUE(w && b);
-  std::uint32_t after = kv::dwFEN_TasLibres();
-  EXPECT_LT(win::LOWORD(after), win::LOWORD(before));
-  EXPECT_LT(win::HIWORD(after), win::HIWORD(before));
-  win::DestroyWindow(w);
-  win::DeleteObject(b);
+  {
+    Objets o;
+    ASSERT_TRUE(o.w && o.b);
+    std::uint32_t after = kv::dwFEN_TasLibres();
+    EXPECT_LT(win::LOWORD(after), win::LOWORD(before));
+    EXPECT_LT(win::HIWORD(after), win::HIWORD(before));
+  }
   EXPECT_EQ(kv::dwFEN_TasLibres(), before);
   // Window loading stops below 3,000 bytes of the runtime's heap.
   EXPECT_GE(kv::nFEN_RessourcesLibres(), 3000);
