@@ -73,7 +73,6 @@ struct DbgGlobals {
   std::uint16_t wDerniereLigne;  // of the last LIG= received
   const void* pModuleEnvoye;   // module whose location was sent last
   // the stepping
-  std::int16_t bPas;
   std::uint8_t nMode;
   const void* pModulePas;
   std::uint16_t wDebut, wFin;  // the line's code range, or the target (mode 4)
@@ -379,10 +378,6 @@ bool Arrete(const void* module, std::uint16_t offset) {
     s.nDemandeArret = 0;
     return true;
   }
-  if (s.bPas) {
-    s.bPas = 0;
-    return true;
-  }
   bool inside = offset >= s.wDebut && offset <= s.wFin;
   switch (s.nMode) {
     case TRACE: return module != s.pModulePas || !inside;
@@ -415,16 +410,12 @@ void vDBG_Quitte() {
 
 std::int16_t bDBG_Reinitialise() {
   DbgGlobals& s = *g;
-  s.bPas = 0;
   s.nMode = RUN;
   s.pModuleEnvoye = nullptr;
   return 1;
 }
 
-void vDBG_DemandePas() { g->bPas = 1; }
 void vDBG_FixeDemandeArret(std::int16_t value) { g->nDemandeArret = value; }
-std::int16_t nDBG_DemandeArret() { return g->nDemandeArret; }
-std::int16_t bDBG_LienActif() { return g->bConnecte && !g->bMort ? 1 : 0; }
 
 void vDBG_EnvoieLigne(std::uint16_t line, char* answer, std::uint16_t length) {
   DbgGlobals& s = *g;

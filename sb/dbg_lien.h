@@ -11,14 +11,11 @@ namespace kv {
 // Client start: not connected. Client end: QUIT sent, the block freed.
 std::int16_t bDBG_InitLien();
 void vDBG_Quitte();
-// Interpreter start: no single step, no stepping, no module sent.
+// Interpreter start: no stepping, no module sent.
 std::int16_t bDBG_Reinitialise();
-// The next instruction run in debug mode stops.
-void vDBG_DemandePas();
 // The stop-request word: non-zero stops at the next instruction run in
 // debug mode (1 when a project starts under the debugger).
 void vDBG_FixeDemandeArret(std::int16_t value);
-std::int16_t nDBG_DemandeArret();
 // Hook of the interpreter's loop in debug mode, before the instruction at
 // `ip` of the running module.
 void vDBG_PointArret(const std::uint8_t* ip);
@@ -29,7 +26,5 @@ void vDBG_RetourProcedure();
 void vDBG_EnvoieLigne(std::uint16_t line, char* answer, std::uint16_t length);
 // The message loop is idle again: the debugger is told once.
 void vDBG_SignaleRepos();
-// Whether a debugger is connected and answering.
-std::int16_t bDBG_LienActif();
 
 }  // namespace kv
