@@ -19,7 +19,7 @@
 #include "output/imp.h"
 #include "output/imp_attente.h"
 #include "sb/sb.h"
-#include "sb/wr_attente.h"
+#include "sb/dbg_lien.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen.h"
 #include "vazovar/chg.h"

@@ -35,6 +35,7 @@
 #include "core/mtf.h"
 #include "core/names.h"
 #include "kv/segment.h"
+#include "sb/dbg_lien.h"
 #include "vazovar/sty.h"
 #include "win/codepage.h"
 #include "win/memory.h"
@@ -460,6 +461,7 @@ std::int16_t nPRJ_OuvreProjet(const char* name, std::int16_t quiet, PRJ_Analyse*
     win::GetProfileString("KORVAN", "REP", "", r, sizeof r);
     FixeTexte(p, PRJ::REPERTOIRE, r);
   }
+  if (Mot(p, PRJ::DEBOGUEUR)) vDBG_FixeDemandeArret(1);
   if (out) RemplitAnalyse(p, out);
   return 0;
 }

@@ -85,8 +85,15 @@ std::uint8_t nDBG_LitVariable(const char* name, const std::uint16_t indexes[3], 
                               std::int16_t escaped) {
   if (length) out[0] = 0;
   WR_Identificateur id{};
-  if (!bWrChercheVariable(name, &id)) return 0;
-  win::FARPTR fp = lWrAdresseElement(&id, indexes[0], indexes[1], indexes[2]);
+  win::FARPTR fp;
+  if (const char* colon = std::strchr(name, ':')) {
+    // object:member, read through the class layer
+    std::string object(name, colon);
+    fp = lWrAdresseMembre(object.c_str(), colon + 1, &id.stTyp);
+  } else {
+    if (!bWrChercheVariable(name, &id)) return 0;
+    fp = lWrAdresseElement(&id, indexes[0], indexes[1], indexes[2]);
+  }
   if (!fp) return 0;
   std::uint8_t code = TypeCode(id.stTyp);
   std::string text = Texte(id, fp);
@@ -103,7 +110,8 @@ std::uint8_t nDBG_LitVariable(const char* name, const std::uint16_t indexes[3], 
 
 std::int16_t bDBG_EcritVariable(const char* name, const std::uint16_t indexes[3], const char* text) {
   WR_Identificateur id{};
-  if (!bWrChercheVariable(name, &id)) return 0;
+  // A member is only read.
+  if (std::strchr(name, ':') || !bWrChercheVariable(name, &id)) return 0;
   return bWrEcritElement(&id, indexes[0], indexes[1], indexes[2], text) ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/loc.h"
 #include "core/mem.h"
 #include "sb/classes.h"
+#include "sb/dbg_lien.h"
 #include "sb/decimal.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
@@ -64,6 +65,7 @@ std::int16_t bWrDemarre() {
   e.resultat = {};
   vWrEffaceLocalisation();
   vLOC_CrochetDebut();
+  bDBG_Reinitialise();
   if (!bWrOuvreChaines()) return false;
   e.pArg = static_cast<std::uint8_t*>(pMEM_AlloueSansErreur(1024));
   e.wArgTaille = 1024;
@@ -750,6 +752,7 @@ namespace {
   if (!unwinding && !e.r.bResultat && e.r.wResultat != WR_PLACE_AUCUNE && e.r.wResultat != WR_PLACE_RESULTAT &&
       e.r.nMode != 2)
     Echec(2717, 0, 0);
+  if (!unwinding && e.bDebug) vDBG_RetourProcedure();
   std::uint16_t saved = MotLocal(e, e.r.wLocalCadre + 4);
   if (!saved) RetireEnCours(e);
   if (e.r.EndAdr) {
@@ -1105,6 +1108,19 @@ arret:
   return stop;
 }
 
+// The loop in debug mode: each instruction through its general handler,
+// the debugger's hook first; back to the quick loop when the mode goes.
+std::uint16_t BoucleDebug(WR_Etat& e, bool nested) {
+  while (e.bDebug) {
+    if (!e.r.ip || e.r.ip >= e.r.pFinCode) Probleme("gpCod<gpFinCode", "SBEXE", __LINE__);
+    vDBG_PointArret(e.r.ip);
+    std::uint8_t op = *e.r.ip++;
+    std::uint16_t stop = gWrOpcodes[op].pfn(e);
+    if (stop > 1) return stop;
+  }
+  return Boucle(e, nested);
+}
+
 }  // namespace
 
 std::uint16_t vWrBouclePrincipale(bool nested) {
@@ -1113,7 +1129,7 @@ std::uint16_t vWrBouclePrincipale(bool nested) {
   std::uint16_t stop;
   for (;;) {
     try {
-      stop = Boucle(e, nested);
+      stop = e.bDebug ? BoucleDebug(e, nested) : Boucle(e, nested);
       break;
     } catch (const WR_Trap& t) {
       if (t.code == 4) continue;  // resume at the handler

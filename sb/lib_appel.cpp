@@ -546,6 +546,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Dll);
     Ajoute(r, kLIB_Ole);
     Ajoute(r, kLIB_Imprime);
+    Ajoute(r, kLIB_Systeme);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
     r.rows[0xEC - 1] = {6, kSigEcrit, nullptr, INIEcrit};
     r.rows[0xED - 1] = {4, kSigLit, nullptr, nLIB_Refuse};
@@ -785,6 +786,7 @@ std::int16_t bLIB_Demarre() {
   s.pTravail = static_cast<char*>(pMEM_AlloueSansErreur(TAILLE_TRAVAIL));
   if (!s.pTravail) return false;
   vLIB_Reinitialise();
+  vLIB_InitSysteme();
   if (!bLIB_VerifieTableSurcharges(Famille1().rows, LIB_NB_FAMILLE1)) return false;
   vWrEnregistreFamille(1, nLIB_AppelFamille1);
   vWrEnregistreFamille(2, nLIB_AppelFamille2);

@@ -56,6 +56,10 @@ extern const LIB_Groupe kLIB_Memoire;
 extern const LIB_Groupe kLIB_Dll;
 extern const LIB_Groupe kLIB_Ole;
 extern const LIB_Groupe kLIB_Imprime;
+extern const LIB_Groupe kLIB_Systeme;
+
+// The system built-ins' state at library start (identifiers from 1 again).
+void vLIB_InitSysteme();
 
 // Marks every port slot closed, closing the open ones when `open`.
 void vLIB_FermePorts(bool open);

@@ -410,6 +410,14 @@ const char* pszWrNomAffiche(const void* module) {
   return element && *element ? element : pszWrNomModule(module);
 }
 
+const void* pWrObjetOrigine(const void* module) {
+  WR_Etat& e = E();
+  const Origine* o = OrigineDe(e, nWrNumeroModule(module));
+  if (!o || !o->pEspace || !bCHG_HandleValide(o->pEspace, o->h)) return module;
+  const void* objet = dyn::pDynObjet(o->pEspace, o->h);
+  return dyn::nDynTaille(o->pEspace, o->h) == o->nTaille && Empreinte(objet, o->nTaille) == o->nEmpreinte ? objet : module;
+}
+
 void* pWrChercheModule(const char* name) {
   // The procedures of the open project first (copied and checked when first
   // found), then the modules declared in place by their loaders; the copies

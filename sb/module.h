@@ -32,6 +32,9 @@ std::int16_t nWrTypeModule(const void* module);
 std::int16_t nWrVersionModule(const void* module);
 std::uint16_t wWrAjouteFlags(void* module, std::uint16_t bits);
 std::uint16_t wWrRetireFlags(void* module, std::uint16_t bits);
+// The object of a project's space that a declared module was copied from
+// while it still holds those bytes; the module itself otherwise.
+const void* pWrObjetOrigine(const void* module);
 std::uint16_t nWrLigneDeCode(const void* module, std::uint16_t offset);
 std::uint16_t nWrCodeDeLigne(const void* module, std::uint16_t line);
 const char* pszWrNomAffiche(const void* module);

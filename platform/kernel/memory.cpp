@@ -15,6 +15,8 @@
 // stands in for.
 #include "win/memory.h"
 
+#include "kernel/memory_storage.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,7 @@ struct Block {
   int first = 0;   // first selector index
   int tiles = 0;   // selectors held
   bool live = false;
+  StorageRelease release = nullptr;  // storage not ours (a mapping): never grows
 };
 
 struct Table {
@@ -121,6 +124,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
     return h;
   }
   if (bytes == 0) bytes = 1;
+  if (b->release) return 0;
   Table& t = T();
   int blockNo = t.tiles[b->first];
   int tiles = TilesFor(bytes);
@@ -158,7 +162,10 @@ HGLOBAL GlobalFree(HGLOBAL h) {
   int blockNo = t.tiles[b->first];
   t.byBase.erase(reinterpret_cast<std::uintptr_t>(b->base));
   SetTiles(b->first, b->tiles, kNone);
-  std::free(b->base);
+  if (b->release)
+    b->release(b->base, b->size);
+  else
+    std::free(b->base);
   *b = Block{};
   t.freeBlocks.push_back(blockNo);
   --t.live;
@@ -243,6 +250,19 @@ bool BlockOf(SEL sel, void** base, DWORD* size) {
   if (n == kNone) return false;
   *base = t.blocks[n].base;
   *size = t.blocks[n].size;
+  return true;
+}
+
+bool GlobalReplaceStorage(HGLOBAL h, void* base, StorageRelease release) {
+  Block* b = Live(h);
+  if (!b || b->release) return false;
+  Table& t = T();
+  int blockNo = t.tiles[b->first];
+  t.byBase.erase(reinterpret_cast<std::uintptr_t>(b->base));
+  std::free(b->base);
+  b->base = static_cast<std::byte*>(base);
+  b->release = release;
+  t.byBase[reinterpret_cast<std::uintptr_t>(base)] = blockNo;
   return true;
 }
 

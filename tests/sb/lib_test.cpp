@@ -299,6 +299,26 @@ TEST_F(LibTest, StringErrors) {
   Check({(" PUSHSTR \"" + longue + "\"\n CALLBI 0x106 1").c_str(), 'e', 2633, "pendant Val"});
 }
 
+TEST_F(LibTest, SystemFunctions) {
+  const char* copy = " PUSHREF I\n PUSHI16 0x4241\n ASSIGN\n PUSHREF C\n ADDR2INT\n PUSHREF I\n ADDR2INT\n PUSHI16 1\n"
+                     " CALLBI 0x1D4 3\n PUSHVAL C\n CALLBI 0x105 1";
+  Table({
+      // identifiers count from 1 within the library's run
+      {" CALLBI 0x1D0 0", 'l', 1, ""},
+      {" CALLBI 0x1D0 0", 'l', 2, ""},
+      {" CALLBI 0x1D0 0", 'l', 3, ""},
+      {" PUSHI16 1\n CALLBI 0x1D0 1", 'e', 2714, "iDonneIdentifiant"},
+      // Transfert copies between the program's own blocks, never elsewhere
+      {copy, 'i', 0x41, ""},
+      {" PUSHI32 0x12340000\n PUSHREF I\n ADDR2INT\n PUSHI16 2\n CALLBI 0x1D4 3", 'e', 4315, "param\xE8tre 1"},
+      {" PUSHREF I\n ADDR2INT\n PUSHI32 0x12340000\n PUSHI16 2\n CALLBI 0x1D4 3", 'e', 4315, "param\xE8tre 2"},
+      {" PUSHREF C\n ADDR2INT\n PUSHREF I\n ADDR2INT\n PUSHI16 32000\n CALLBI 0x1D4 3", 'e', 4315, "param\xE8tre 1"},
+  });
+  nLIB_Arrete();
+  ASSERT_TRUE(bLIB_Demarre());
+  Check({" CALLBI 0x1D0 0", 'l', 1, ""});
+}
+
 TEST_F(LibTest, Numbers) {
   Table({
       {" PUSHI16 -5\n CALLBI 0x11B 1", 'i', 5, ""},

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The debugger as a person uses it at a terminal: a program built with kvfix
+# starts under the debugger (kvhost runs its project; the runtime starts
+# kvdbg, which reads commands from the terminal they share), is stopped,
+# stepped in each mode, read and changed; then interrupted, left to go on,
+# and left by a debugger that is killed. kvdbg_cli.sh KVFIX KVHOST KVDBG [--win32]
+set -uo pipefail
+kvfix=$(realpath "$1")
+kvhost=$(realpath "$2")
+kvdbg=$(realpath "$3")
+form=${4:-}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+export KV_SESSION=$work/session
+"$kvfix" session "$KV_SESSION" "C=$work/c" >/dev/null || exit 1
+mkdir -p c/app c/bin
+ln -s "$kvdbg" c/bin/KVDBG416.EXE
+ln -s "$kvdbg" c/bin/KVDBG432.EXE
+printf '[KORVAN]\r\nDllModeTest=OUI\r\nRepExe=C:\\BIN\\\r\n' >c/WINDOWS/WIN.INI
+cat >app.txt <<'END'
+debugger
+sarbo
+module <PROGRAMME>.INP
+var N int
+var T int dims=3
+var DOUBLE none flags=ext
+code
+.line 1
+  PUSHREF N
+  PUSHI16 5
+  ASSIGN
+.line 2
+  PUSHREF N
+  MARKNEW
+  PUSHVAL_I N
+  CALL DOUBLE 1
+  ASSIGN
+.line 3
+  PUSHREF N
+  PUSHVAL_I N
+  PUSHI16 1
+  ADD_I
+  ASSIGN
+.line 4
+  PUSHREF N
+  PUSHVAL_I N
+  PUSHI16 1
+  ADD_I
+  ASSIGN
+.line 5
+  RET
+end
+module DOUBLE
+var X int flags=param
+code
+.line 10
+  PUSHVAL_I X
+  PUSHI16 2
+  MUL_I
+  SETRES
+.line 11
+  RET
+end
+endsarbo
+END
+"$kvfix" project app.txt c/app/APP.KVP >/dev/null || exit 1
+
+failures=0
+fail() {
+  echo "FAIL: $1"
+  [[ -f out.txt ]] && sed 's/^/  | /' out.txt
+  failures=$((failures + 1))
+}
+
+# The program under the debugger, its terminal a pipe and a file.
+seen=0
+start() {
+  rm -f in out.txt
+  mkfifo in
+  : >out.txt
+  seen=0
+  # shellcheck disable=SC2086
+  "$kvhost" $form 'C:\APP\APP.KVP' <in >out.txt 2>&1 &
+  host=$!
+  pids+=("$host")
+  exec 3>in
+}
+# The next line of the output, after those matched so far, that holds TEXT.
+next() {
+  for _ in $(seq 400); do
+    local n
+    n=$(tail -n +$((seen + 1)) out.txt | grep -n -F -m1 -- "$1" | cut -d: -f1)
+    if [[ -n "$n" ]]; then
+      seen=$((seen + n))
+      return 0
+    fi
+    sleep 0.025
+  done
+  fail "no \"$1\" after line $seen"
+  return 1
+}
+say() { echo "$1" >&3; }
+# Waits for the program's end; its status in $rc.
+finish() {
+  exec 3>&-
+  local t=0
+  while kill -0 "$host" 2>/dev/null && ((t < 200)); do sleep 0.05; t=$((t + 1)); done
+  if kill -0 "$host" 2>/dev/null; then
+    fail "the program did not end"
+    kill "$host"
+  fi
+  wait "$host"
+  rc=$?
+}
+
+# Stopped at the first instruction; each stepping mode; values read,
+# assigned and used; an element assigned and watched; run to a line.
+start
+next 'stop 1 <PROGRAMME>.INP'
+say over && next 'stop 2 <PROGRAMME>.INP'
+say trace && next 'stop 10 DOUBLE.PRO'
+say stack && next 'stack DOUBLE.PRO < <PROGRAMME>.INP'
+say 'watch X' && next '= 5'
+say return && next 'stop 2 <PROGRAMME>.INP'
+say over && next 'stop 3 <PROGRAMME>.INP'
+say 'watch +N' && next '= 10'
+say 'set N=100'
+say over && next 'stop 4 <PROGRAMME>.INP'
+say 'watch N' && next '= 101'
+say 'set T[2]=7'
+say 'watch T[2]' && next '= 7'
+say 'watch T[4]' && next '= ????'
+say 'watch NOTHING' && next '= ????'
+say 'line 5' && next 'stop 5 <PROGRAMME>.INP'
+say run && next 'end'
+finish
+[[ $rc -eq 0 ]] || fail "the program ended with $rc"
+
+# Stepping over a call does not stop inside it.
+start
+next 'stop 1 <PROGRAMME>.INP'
+say over && next 'stop 2'
+say over && next 'stop 3 <PROGRAMME>.INP'
+say 'watch N' && next '= 10'
+say interrupt
+finish
+grep -q 'stop 10' out.txt && fail "stepping over stopped inside the call"
+grep -q 'stop 4' out.txt && fail "the interrupted program went on"
+grep -q 'PROG,APP.KVP -> 4' out.txt || fail "the interruption was not reported as the start's failure"
+
+# The debugger leaves: the program goes on to its end.
+start
+next 'stop 1 <PROGRAMME>.INP'
+say quit
+finish
+[[ $rc -eq 0 ]] || fail "the program left by its debugger ended with $rc"
+
+# The debugger killed at a stop: the runtime finds the link dead and the
+# program goes on.
+start
+next 'stop 1 <PROGRAMME>.INP'
+dbg=$(pgrep -P "$host" | head -1)
+if [[ -n "$dbg" ]]; then
+  kill -9 "$dbg"
+  finish
+  [[ $rc -eq 0 ]] || fail "the program whose debugger died ended with $rc"
+else
+  fail "no debugger process under the program"
+  finish
+fi
+
+if ((failures)); then
+  echo "$failures failed"
+  exit 1
+fi
+echo "kvdbg: the program was stopped, stepped, read and changed as asked"

@@ -1,0 +1,35 @@
+// The debugger's side of the exchange block it shares with the runtime.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kvdbg {
+
+class Echange {
+ public:
+  // "/XCH=" gave a decimal handle (the 16-bit runtime's GMEM_DDESHARE
+  // block) or a name (the Win32 runtime's file mapping). False when no
+  // such block is shared.
+  bool Ouvre(const std::string& argument);
+  ~Echange();
+  // Tells the runtime the debugger is there: clears the pending word.
+  void Repond();
+  // The runtime's next text; false when it is gone.
+  bool Prend(std::string* text);
+  // Posts a text and waits until the runtime has taken it; false when it
+  // is gone.
+  bool Poste(const std::string& text);
+
+ private:
+  std::uint32_t Lit(std::size_t at) const;
+  void Ecrit(std::size_t at, std::uint32_t v);
+  bool RuntimePresent() const;
+  std::uint8_t* base_ = nullptr;
+  std::size_t mot_ = 2;
+  std::uint16_t bloc_ = 0;
+  void* mapping_ = nullptr;
+};
+
+}  // namespace kvdbg

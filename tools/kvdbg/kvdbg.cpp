@@ -1,0 +1,170 @@
+// kvdbg: the debugger of Korvan programs (KVDBG416 for the 16-bit runtime,
+// KVDBG432 for the Win32 one), started by the runtime with "/XCH=..." when
+// a program under test stops. Line mode: commands on the standard input,
+// answers on the standard output, one a line.
+//
+//   run | trace | over | return | line N      go on, step into, step over,
+//                                             run to the caller, run to line N
+//   watch EXPR | set EXPR=VALUE               a variable's value (name,
+//                                             name[i,j,k], object:member), an assignment
+//   stack | where                             the call stack, the location again
+//   interrupt                                 the program's run ends (error 2778)
+//   quit                                      the debugger ends, the program goes on
+//
+// At each stop: "stop LINE ELEMENT" then the source of the line, each line
+// indented by two blanks; "stack A < B" innermost first; "= VALUE" for a
+// watch; "end" when the program ends, "lost" when it vanished.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/dyn.h"
+#include "echange.h"
+#include "source.h"
+#include "tests/support/cli.h"
+#include "win/codepage.h"
+#include "win/task.h"
+
+namespace {
+
+constexpr char kOuvre = '\xAB', kFerme = '\xBB';
+
+struct Etat {
+  std::string source, description;
+  std::vector<std::string> pile;  // innermost first
+  unsigned ligne = 0;
+};
+
+void Sortie(const std::string& ansi) {
+  std::printf("%s\n", win::AnsiToUtf8(ansi).c_str());
+  std::fflush(stdout);
+}
+
+std::string Entre(const std::string& text, std::size_t from) {
+  std::string s = text.substr(from);
+  if (!s.empty() && s[0] == kOuvre) s.erase(0, 1);
+  if (!s.empty() && s.back() == kFerme) s.pop_back();
+  return s;
+}
+
+void Montre(const Etat& e) {
+  std::string element = e.pile.empty() ? std::string() : e.pile[0];
+  Sortie("stop " + std::to_string(e.ligne) + " " + element);
+  for (const std::string& l : kvdbg::LignesSource(e.source, element, e.ligne)) Sortie("  " + l);
+}
+
+void MontrePile(const Etat& e) {
+  std::string s = "stack";
+  for (std::size_t i = 0; i < e.pile.size(); ++i) s += (i ? " < " : " ") + e.pile[i];
+  Sortie(s);
+}
+
+// A runtime text that is not the state of the wait. False on QUIT.
+bool Note(Etat& e, const std::string& t) {
+  if (t.rfind("SRC=", 0) == 0) {
+    e.source = t.substr(4);
+  } else if (t.rfind("LIB=", 0) == 0) {
+    e.description = Entre(t, 4);
+  } else if (t.rfind("PIL=", 0) == 0) {
+    e.pile.clear();
+    std::string s = Entre(t, 4);
+    for (std::size_t at = 0; at <= s.size();) {
+      std::size_t end = s.find("\r\n", at);
+      std::string one = s.substr(at, end == std::string::npos ? end : end - at);
+      if (!one.empty()) e.pile.push_back(one);
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+  } else if (t.rfind("LIG=", 0) == 0) {
+    e.ligne = static_cast<unsigned>(std::strtoul(t.c_str() + 4, nullptr, 10));
+  } else if (t == "ACT=QUIT") {
+    return false;
+  }
+  return true;
+}
+
+std::string Commande(std::string line, std::string* arg) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::size_t b = line.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  std::size_t e = line.find_first_of(" \t", b);
+  std::string word = line.substr(b, e == std::string::npos ? e : e - b);
+  std::size_t a = e == std::string::npos ? e : line.find_first_not_of(" \t", e);
+  *arg = a == std::string::npos ? std::string() : line.substr(a);
+  while (!arg->empty() && arg->back() == ' ') arg->pop_back();
+  return word;
+}
+
+enum class Suite { Attend, Reprend, Fin };
+
+// One command of the person at a stop.
+Suite Obeit(kvdbg::Echange& x, Etat& e, const std::string& line) {
+  std::string arg, word = Commande(line, &arg);
+  auto post = [&](const std::string& t) { return x.Poste(t) ? Suite::Reprend : Suite::Fin; };
+  if (word == "run") return post("ACT=TRUN");
+  if (word == "trace") return post("ACT=TINT");
+  if (word == "over") return post("ACT=TOVR");
+  if (word == "return") return post("ACT=OUT");
+  if (word == "line") return post("LIG=" + std::to_string(std::strtoul(arg.c_str(), nullptr, 10)) + " ACT=TLIG");
+  if (word == "interrupt") return x.Poste("ACT=QUIT"), Suite::Fin;
+  if (word == "quit") return x.Poste("ACT=TRUN"), Suite::Fin;
+  if (word == "watch" && !arg.empty()) {
+    std::string value;
+    std::string expr = win::Utf8ToAnsi(arg);
+    if (!x.Poste("WAT=" + (expr.find(' ') != std::string::npos ? kOuvre + expr + kFerme : expr)) || !x.Prend(&value))
+      return Suite::Fin;
+    Sortie("= " + value);
+    return Suite::Attend;
+  }
+  if (word == "set" && arg.find('=') != std::string::npos) return x.Poste("WAT=" + win::Utf8ToAnsi(arg)) ? Suite::Attend : Suite::Fin;
+  if (word == "stack") {
+    MontrePile(e);
+  } else if (word == "where") {
+    Montre(e);
+  } else if (!word.empty()) {
+    Sortie("? " + word);
+  }
+  return Suite::Attend;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (kvtest::AnswersHelp(argc, argv, "/XCH=HANDLE|NAME",
+                          "The debugger of Korvan programs, started by the runtime; commands on the standard input: "
+                          "run, trace, over, return, line N, watch EXPR, set EXPR=VALUE, stack, where, interrupt, quit."))
+    return 0;
+  std::string argument;
+  for (int i = 1; i < argc; ++i)
+    if (strncasecmp(argv[i], "/XCH=", 5) == 0) argument = argv[i] + 5;
+  kv::vDynInit();
+  kvdbg::Echange x;
+  if (argument.empty() || !x.Ouvre(argument)) {
+    std::fprintf(stderr, "kvdbg: no exchange block %s\n", argument.c_str());
+    return 2;
+  }
+  x.Repond();
+  Etat e;
+  std::string t;
+  for (;;) {
+    if (!x.Prend(&t)) {
+      Sortie("lost");
+      return 1;
+    }
+    if (t == "ACT=STATE+") {
+      Montre(e);
+      Suite s = Suite::Attend;
+      char line[1100];
+      while (s == Suite::Attend) {
+        if (!std::fgets(line, sizeof line, stdin)) std::strcpy(line, "quit");
+        s = Obeit(x, e, line);
+      }
+      if (s == Suite::Fin) return 0;
+    } else if (!Note(e, t)) {
+      Sortie("end");
+      return 0;
+    }
+  }
+}
