@@ -337,8 +337,8 @@ std::int16_t nBIB_Geometrie() {
   switch (nFEN_IndexFonction()) {
     case 76: v = static_cast<std::int16_t>(outer.top); break;
     case 77: v = static_cast<std::int16_t>(outer.left); break;
-    case 78: v = static_cast<std::int16_t>(-adjusted.top); break;
-    case 79: v = static_cast<std::int16_t>(-adjusted.left); break;
+    case 78: v = static_cast<std::int16_t>(outer.top - adjusted.top); break;
+    case 79: v = static_cast<std::int16_t>(outer.left - adjusted.left); break;
     case 80: v = static_cast<std::int16_t>(outer.bottom - outer.top); break;
     case 81: v = static_cast<std::int16_t>(outer.right - outer.left); break;
     case 82: v = static_cast<std::int16_t>(client.bottom - client.top); break;

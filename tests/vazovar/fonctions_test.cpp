@@ -33,6 +33,7 @@ const Appel kAppels[] = {
     {"NBF", "", 60, 0, true},                                             // NombreFenetre
     {"LARG", "  PUSHSTR \"FICHE\"\n", 83, 1, true},                       // FenIntLarg
     {"HAUT", "  PUSHSTR \"FICHE\"\n", 80, 1, true},                       // FenExtHaut
+    {"IPOSV", "  PUSHSTR \"FICHE\"\n", 78, 1, true},                      // FenIntPosV
     {"ABS", "  PUSHSTR \"PASLA\"\n", 83, 1, true},                        // FenIntLarg of no window: 2082
     {"OCC", "  PUSHSTR \"NOM\"\n", 94, 1, true},                          // Occurrence
     {"OCC0", "  PUSHSTR \"PASLA\"\n", 94, 1, true},
@@ -143,6 +144,8 @@ TEST_F(Fonctions, ResultsOfTheWindowFunctions) {
   win::RECT inner, outer;
   win::GetClientRect(fiche, &inner);
   win::GetWindowRect(fiche, &outer);
+  win::POINT origin{0, 0};
+  win::ClientToScreen(fiche, &origin);
   const struct {
     const char* button;
     std::string expected;
@@ -151,6 +154,7 @@ TEST_F(Fonctions, ResultsOfTheWindowFunctions) {
       {"NBF", "1"},
       {"LARG", std::to_string(inner.right - inner.left)},
       {"HAUT", std::to_string(outer.bottom - outer.top)},
+      {"IPOSV", std::to_string(origin.y)},  // the client area's top on the screen
       {"OCC", "1"},
       {"OCC0", "0"},
       {"HND", std::to_string(static_cast<int>(vz::Handle(client->Key(), "FICHE.NOM")))},
