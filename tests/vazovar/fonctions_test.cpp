@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vazovar/fen_bib.h"
 #include "vz.h"
 #include "win/inject.h"
 #include "win/input.h"
@@ -167,6 +168,19 @@ TEST_F(Fonctions, ResultsOfTheWindowFunctions) {
   kvhost::Reponse r;
   EXPECT_EQ(Run("TOUCHE", &r), "-");
   EXPECT_EQ(r.key, "F2");
+}
+
+// Indices outside the family's 127 reach no member and leave the status as
+// the interpreter set it.
+TEST(FonctionsHorsTable, IndicesOutsideTheTableCallNothing) {
+  for (std::uint8_t index : {0, 128, 255}) {
+    kv::LIB_Appel call{};
+    std::uint16_t status = 77;
+    call.pwEtat = &status;
+    call.nIndex = index;
+    EXPECT_EQ(kv::nFEN_AppelBibFenetre(&call), 0);
+    EXPECT_EQ(status, 77) << static_cast<int>(index);
+  }
 }
 
 // Reports in mode 1 stop the code with the message in the result block
