@@ -65,6 +65,7 @@ const Appel kAppels[] = {
     {"FOCUS", "  PUSHSTR \"VILLE\"\n", 1, 1, false},                      // RepriseSaisie
     {"TOUCHE", "  PUSHSTR \"F2\"\n", 29, 1, false},                       // RenvoieKVTouche
     {"FERME", "  PUSHSTR \"FICHE\"\n", 15, 1, false},                     // Ferme
+    {"FILLE", "  PUSHSTR \"ENFANT=FICHE.KVW\"\n", 103, 1, false},         // OuvreFille
 };
 
 // Buttons whose code reads or assigns properties of the fields.
@@ -254,6 +255,21 @@ TEST_F(Fonctions, WindowStatesSizesAndPlaces) {
   win::GetWindowRect(fiche, &back);
   EXPECT_EQ(back.left, before.left);
   EXPECT_EQ(back.top, before.top);
+}
+
+// OuvreFille opens a child under an alias; the host's FERME of the parent
+// closes the child with it.
+TEST_F(Fonctions, AChildOpenedByCodeClosesWithItsParent) {
+  kvhost::Reponse r;
+  Run("FILLE", &r);
+  win::HWND child = vz::Handle(client->Key(), "ENFANT");
+  ASSERT_NE(child, 0) << r.code << " " << r.text;
+  EXPECT_TRUE(win::IsWindowVisible(child));
+  EXPECT_EQ(Send("FENE").text, "2");
+  EXPECT_EQ(Send("FERME,/F:FICHE").code, 6);
+  EXPECT_FALSE(win::IsWindow(child));
+  EXPECT_FALSE(win::IsWindow(fiche));
+  EXPECT_EQ(Send("FENE").text, "0");
 }
 
 // Properties read from and assigned to a field: its name, its width as its
