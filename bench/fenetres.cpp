@@ -5,9 +5,16 @@
 // control on the display in use (headless by default; KV_DISPLAY=x11 under
 // an X server). Each figure is the best of a few runs.
 //
+// Beside it, when built with GTK 3 and an X display is there, GTK builds,
+// shows and destroys the same form from a GtkBuilder description on the
+// same display, and the ratio of the two times per window is printed.
+// Lists and combos are left out of both: the window loader does not create
+// them yet.
+//
 // fenetres [WINDOWS] (default 1,000).
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -24,6 +31,10 @@
 #include "win/session.h"
 #include "win/task.h"
 
+#ifdef KV_BENCH_GTK
+#include <gtk/gtk.h>
+#endif
+
 namespace {
 
 constexpr int CONTROLS = 100;
@@ -31,20 +42,23 @@ constexpr int CONTROLS = 100;
 const bench::Usage kUsage{"fenetres", "[WINDOWS]",
                           "Opens, paints and closes a window of 100 controls (34 labels, 33 input fields, 33 push\n"
                           "buttons) WINDOWS times (default 1,000) through the runtime's command entry, and prints\n"
-                          "the time per window and per control on the display in use."};
+                          "the time per window and per control on the display in use; beside it, GTK 3 building,\n"
+                          "showing and destroying the same form from a GtkBuilder description on that display."};
 
-// 100 controls on a grid of three columns: a label, a field, a button.
+// 100 controls on a grid of three columns: a label, a field, a button;
+// each written by a procedure of the kind (0, 1, 2), its number, x and y.
+void Grille(const std::function<void(int, const std::string&, int, int)>& control) {
+  for (int i = 0; i < CONTROLS; ++i) control(i % 3, std::to_string(i), 10 + 200 * (i % 3), 8 + 13 * (i / 3));
+}
+
 std::string Description() {
   std::string d = "window GRILLE\ntitle \"Grille\"\nsize 600 440\n";
-  for (int i = 0; i < CONTROLS; ++i) {
-    int row = i / 3, x = 10 + 200 * (i % 3), y = 8 + 13 * row;
-    std::string n = std::to_string(i);
-    switch (i % 3) {
-      case 0: d += "label L" + n + " " + std::to_string(x) + " " + std::to_string(y) + " 90 12 \"Libell\xE9 " + n + "\"\n"; break;
-      case 1: d += "field F" + n + " " + std::to_string(x) + " " + std::to_string(y) + " 90 12 \"\"\n"; break;
-      default: d += "button B" + n + " " + std::to_string(x) + " " + std::to_string(y) + " 90 12 \"Bouton " + n + "\"\n"; break;
-    }
-  }
+  Grille([&](int kind, const std::string& n, int x, int y) {
+    std::string at = std::to_string(x) + " " + std::to_string(y) + " 90 12 ";
+    if (kind == 0) d += "label L" + n + " " + at + "\"Libell\xE9 " + n + "\"\n";
+    else if (kind == 1) d += "field F" + n + " " + at + "\"\"\n";
+    else d += "button B" + n + " " + at + "\"Bouton " + n + "\"\n";
+  });
   return d;
 }
 
@@ -56,6 +70,81 @@ void Pump() {
     win::DispatchMessage(&m);
   }
   win::display::Flush();
+}
+
+#ifdef KV_BENCH_GTK
+// The same form for GtkBuilder: a window of the same size holding the same
+// controls at the same places in a GtkFixed (dialog units taken as pixels,
+// as near as the two systems' sizes allow).
+std::string DescriptionGtk() {
+  std::string d =
+      "<interface><object class=\"GtkWindow\" id=\"grille\"><property name=\"title\">Grille</property>"
+      "<property name=\"default-width\">600</property><property name=\"default-height\">440</property>"
+      "<child><object class=\"GtkFixed\">";
+  Grille([&](int kind, const std::string& n, int x, int y) {
+    static const char* const kClass[] = {"GtkLabel", "GtkEntry", "GtkButton"};
+    d += "<child><object class=\"" + std::string(kClass[kind]) + "\">";
+    if (kind == 0) d += "<property name=\"label\">Libell\xC3\xA9 " + n + "</property>";
+    if (kind == 2) d += "<property name=\"label\">Bouton " + n + "</property>";
+    d += "<property name=\"width-request\">90</property><property name=\"height-request\">12</property>";
+    d += "</object><packing><property name=\"x\">" + std::to_string(x) + "</property><property name=\"y\">" +
+         std::to_string(y) + "</property></packing></child>";
+  });
+  return d + "</object></child></object></interface>";
+}
+
+// Builds, shows, paints and destroys the form WINDOWS times; the best time
+// of a few runs in ms, or a negative figure when GTK cannot open the display.
+double TempsGtk(int windows, int runs) {
+  if (!gtk_init_check(nullptr, nullptr)) return -1;
+  std::string xml = DescriptionGtk();
+  bool ok = true;
+  auto cycle = [&] {
+    GtkBuilder* b = gtk_builder_new_from_string(xml.c_str(), -1);
+    GtkWidget* w = GTK_WIDGET(gtk_builder_get_object(b, "grille"));
+    ok = w != nullptr && ok;
+    if (w) {
+      gtk_widget_show_all(w);
+      // Every pending event handled: the window mapped and its children drawn.
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      gdk_display_sync(gtk_widget_get_display(w));
+      gtk_widget_destroy(w);
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    }
+    g_object_unref(b);
+  };
+  cycle();
+  double ms = bench::Best(runs, [&] {
+    for (int i = 0; i < windows; ++i) cycle();
+  });
+  return ok ? ms : -1;
+}
+#endif
+
+// The GTK form on the X display, and the ratio of its time per window to
+// ours when ours ran on that display too.
+void Ancre(int windows, int runs, double ms, bool x11) {
+#ifdef KV_BENCH_GTK
+  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
+    std::printf("GTK 3: no X display (DISPLAY unset): not run\n");
+    return;
+  }
+  double gtk = TempsGtk(windows, runs);
+  if (gtk < 0) {
+    std::printf("GTK 3: the display could not be opened or the form not built: not run\n");
+    return;
+  }
+  std::printf("GTK 3 on DISPLAY %s, %d windows of %d controls: %.3f ms a window, %.2f us a control\n",
+              std::getenv("DISPLAY"), windows, CONTROLS, gtk / windows, 1000.0 * gtk / windows / CONTROLS);
+  if (x11) std::printf("ratio GTK / Korvan per window: %.2f\n", gtk / ms);
+  else std::printf("ratio: not on the same display (KV_DISPLAY=x11 runs both on X)\n");
+#else
+  (void)windows;
+  (void)runs;
+  (void)ms;
+  (void)x11;
+  std::printf("GTK 3: not built in (libgtk-3-dev was not found when building)\n");
+#endif
 }
 
 }  // namespace
@@ -102,6 +191,7 @@ int main(int argc, char** argv) {
   const char* mode = win::display::CurrentMode() == win::display::Mode::x11 ? "x11" : "headless";
   std::printf("display %s, %d windows of %d controls: %.3f ms a window, %.2f us a control\n", mode, windows,
               CONTROLS, ms / windows, 1000.0 * ms / windows / CONTROLS);
+  Ancre(windows, runs, ms, win::display::CurrentMode() == win::display::Mode::x11);
   std::filesystem::remove_all(root);
   return 0;
 }

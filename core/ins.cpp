@@ -22,6 +22,7 @@
 #include "sb/dbg_lien.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_bib.h"
 #include "vazovar/chg.h"
 #include "vazovar/cmd.h"
 #include "vazovar/fen_boucle.h"
@@ -254,6 +255,7 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   bPRJ_InitContexte();
   c.wNiveau = N_PRJ;
   bWrDemarre();
+  vFEN_EnregistreBibFenetre();
   c.wNiveau = N_WR;
   bIMP_Init();
   c.wNiveau = N_IMP;

@@ -54,8 +54,10 @@ void vWrResoutIdentificateur(WR_Identificateur* id) {
 namespace {
 
 void PrepareVariable(WR_Etat& e, WR_Identificateur* id) {
-  if (e.cPropriete && TypeCode(id->stTyp) != TYP_REFOBJET) Echec(4193);
+  // A window object is known as one once resolved: a property before its
+  // first use is checked after.
   if (!id->pStock) vWrResoutIdentificateur(id);
+  if (e.cPropriete && TypeCode(id->stTyp) != TYP_REFOBJET) Echec(4193);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // objects.
 #include "vazovar/fen_fonctions.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/chp_manip.h"
@@ -11,13 +12,83 @@
 #include "sb/etat.h"
 #include "sb/sb.h"
 #include "vazovar/eve_code.h"
+#include "vazovar/fen_outils.h"
 #include "vazovar/run_programme.h"
 #include "win/window.h"
 
 namespace kv {
 namespace {
 
-constexpr std::uint8_t PROPRIETE_VALEUR = 0;
+enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_POS_V = 3, PROPRIETE_POS_H = 4,
+                      PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8, PROPRIETE_MODIFIE = 14,
+                      PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_DERNIERE = 23 };
+// A state change stores the bits and has the windows follow.
+constexpr std::uint16_t ETAT_STOCKE_ET_SUIT = 0x03;
+
+// Sarbo's state bits (1 inactive, 2 invisible, 4 greyed) and the control's.
+std::uint8_t EtatControle(std::int16_t sarbo) {
+  return static_cast<std::uint8_t>((sarbo & 1 ? OBJ_INACTIF : 0) | (sarbo & 2 ? OBJ_INVISIBLE : 0) |
+                                   (sarbo & 4 ? OBJ_GRISE : 0));
+}
+std::int16_t EtatSarbo(std::uint16_t bits) {
+  return static_cast<std::int16_t>((bits & OBJ_INACTIF ? 1 : 0) | (bits & OBJ_INVISIBLE ? 2 : 0) |
+                                   (bits & OBJ_GRISE ? 4 : 0));
+}
+
+// An input field's edit window, for its selection; 0 for other kinds.
+win::HWND Edition(const FEN_Objet* o) { return o->nType == O_SAISIE ? o->hControle : 0; }
+
+// The properties of a control read from its record and its windows.
+void LitPropriete(std::uint8_t code, FEN_Objet* o) {
+  const FEN_Contexte* w = o->pFenetre.get();
+  switch (code) {
+    case PROPRIETE_ETAT: nCHP_ResultatEntier(EtatSarbo(lCHP_EtatObjet(o, 0))); break;
+    case PROPRIETE_POS_V: nCHP_ResultatEntier(static_cast<std::int16_t>(o->nY + (w ? w->nDefilV : 0))); break;
+    case PROPRIETE_POS_H: nCHP_ResultatEntier(static_cast<std::int16_t>(o->nX + (w ? w->nDefilH : 0))); break;
+    case PROPRIETE_NOM: nCHP_ResultatTexte(pszCHP_Nom(o), static_cast<std::uint16_t>(std::strlen(pszCHP_Nom(o)))); break;
+    case PROPRIETE_HAUTEUR: nCHP_ResultatEntier(o->nHauteur); break;
+    case PROPRIETE_LARGEUR: nCHP_ResultatEntier(o->nLargeur); break;
+    case PROPRIETE_MODIFIE: nCHP_ResultatEntier(bCHP_EstModifie(o) ? 1 : 0); break;
+    case PROPRIETE_CURSEUR:
+    case PROPRIETE_FIN_SELECTION: {
+      win::HWND edit = Edition(o);
+      if (!edit) {
+        nCHP_ResultatEntier(-1);
+        break;
+      }
+      auto sel = static_cast<std::uint32_t>(lRUN_LitSelection(edit, 0));
+      std::uint16_t at = static_cast<std::uint16_t>(code == PROPRIETE_CURSEUR ? sel & 0xFFFF : sel >> 16);
+      nCHP_ResultatEntier(static_cast<std::int16_t>(at + 1));
+      break;
+    }
+    default: break;
+  }
+}
+
+// The properties of a control assigned from a number; 0 when not handled.
+std::int16_t AffectePropriete(std::uint8_t code, FEN_Objet* o, std::int16_t n, std::int16_t index) {
+  switch (code) {
+    case PROPRIETE_ETAT: {
+      std::uint8_t old = static_cast<std::uint8_t>(o->cEtat & OBJ_AFFICHAGE);
+      std::uint8_t bits = static_cast<std::uint8_t>((old & ~(OBJ_INACTIF | OBJ_INVISIBLE | OBJ_GRISE)) | EtatControle(n));
+      nCHP_ChangeEtat(o, old, bits, index, ETAT_STOCKE_ET_SUIT);
+      return 1;
+    }
+    case PROPRIETE_MODIFIE: vCHP_MarqueModifie(o, n != 0); return 1;
+    case PROPRIETE_CURSEUR:
+    case PROPRIETE_FIN_SELECTION: {
+      win::HWND edit = Edition(o);
+      if (!edit) return 1;
+      auto sel = static_cast<std::uint32_t>(lRUN_LitSelection(edit, 0));
+      std::int16_t start = static_cast<std::int16_t>(sel & 0xFFFF);
+      std::int16_t end = static_cast<std::int16_t>(n - 1);
+      if (code == PROPRIETE_CURSEUR) start = end;
+      lRUN_FixeSelection(edit, 0, start, end);
+      return 1;
+    }
+    default: return 0;
+  }
+}
 
 // The assigned value as text in the host work buffer.
 const char* Texte(const WR_Valeur* v, std::uint8_t type, char* buf, std::size_t size) {
@@ -99,11 +170,14 @@ std::int16_t bFEN_AnalyseCible(const char* name, WR_RefObjet* out) {
 }
 
 void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet* ref) {
+  if (ref->nProp > PROPRIETE_DERNIERE) return;
   *type = TYP_ENTIER;
   std::memset(value, 0, sizeof *value);
-  if (ref->nProp != PROPRIETE_VALEUR) return;
   lCHP_FixeResultat(type, value, 0);
-  if (ref->nGenre == FEN_CIBLE_OUVERTURE) {
+  if (ref->nProp != PROPRIETE_VALEUR) {
+    if (ref->nGenre == FEN_CIBLE_OBJET)
+      if (FEN_Objet* o = Lien<FEN_Objet>{ref->pRec}.get()) LitPropriete(ref->nProp, o);
+  } else if (ref->nGenre == FEN_CIBLE_OUVERTURE) {
     const auto* w = Lien<FEN_Contexte>{ref->pRec}.get();
     nCHP_ResultatEntier(w && (w->dwFlags & FEN_OUVERTURE) ? 1 : 0);
   } else if (ref->nGenre == FEN_CIBLE_OBJET) {
@@ -117,8 +191,16 @@ void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet
 
 std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* value, std::uint8_t type,
                                    std::uint16_t* status) {
-  if (ref->nProp != PROPRIETE_VALEUR) return 0;
+  if (ref->nProp > PROPRIETE_DERNIERE) return 0;
   lCHP_FixeResultat(nullptr, nullptr, 0);
+  if (ref->nProp != PROPRIETE_VALEUR) {
+    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    if (!o) return 0;
+    char number[64];
+    std::int16_t n = static_cast<std::int16_t>(std::atoi(Texte(value, type, number, sizeof number)));
+    std::int16_t index = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1);
+    return AffectePropriete(ref->nProp, o, n, index);
+  }
   char* buf = pszINS_Tampon();
   if (!buf) {
     *status = 32;

@@ -3,11 +3,14 @@
 // controls like variables (a value of type 17) and reads or assigns their
 // properties.
 //
-// Built here: the helpers that find the window the functions act on and a
-// field named by an argument, the target-name parser, and property 0 (the
-// value) of controls, of windows (their title), of the opening and of the
-// key returned to the host. The family-3 dispatcher, its 127 members and
-// the other 23 properties come with the window functions.
+// Built here: the helpers that find the window the functions act on, the
+// target-name parser, property 0 (the value) of controls, of windows (their
+// title), of the opening and of the key returned to the host, and of
+// controls their state (1), position (3, 4), name (5), size (7, 8),
+// modified bit (14) and an input field's selection (20, 21). The other
+// properties read 0 and assign nothing (their services come with captions,
+// help texts, tables, scroll bars and tooltips). The family-3 dispatcher is
+// fen_bib.h.
 #pragma once
 
 #include <cstdint>

@@ -366,7 +366,12 @@ std::int16_t nFEN_MachineFermeture(FEN_Contexte* on, RUN_Etape* step, std::int16
       case 0: {
         if (FEN_Contexte* child = pstFEN_EnfantNumero(w, 0)) {
           std::int16_t r = nFEN_PrepareFermeture(nFEN_LigneDeContexte(child), p.nLigneDemandee, p.nMode, p.bFlag);
-          if (r == 2) return 2;
+          if (r == 2) {
+            // The child's close ends back in the window whose stack holds
+            // this step, which the child's close made current no more.
+            vRUN_EtapeRetour(on, 3);
+            return 2;
+          }
         }
         step->nPhase = 2;
         break;

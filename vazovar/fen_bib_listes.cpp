@@ -1,0 +1,210 @@
+// The list and table members: most turn their arguments into one field
+// operation that the controls run; the others check for a table that
+// browses a data file, sort a table or set its columns.
+//
+// Tables hold no browse of a data file and no sort keys yet: a table is
+// never a file table here, and sorting or setting columns finds nothing to
+// act on.
+#include <cstdlib>
+#include <cstring>
+
+#include "controls/chp_manip.h"
+#include "controls/chp_objet.h"
+#include "vazovar/fen_bib.h"
+#include "vazovar/fen_bib_membres.h"
+#include "win/types.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t MSG_PAS_TABLE = 2105, MSG_PAS_TABLE_FICHIER = 3872;
+constexpr std::uint16_t TEXTE = 32767;
+enum : std::int16_t { OP_SELECTION_PLUS = 21, OP_SELECTION_MOINS = 23, OP_COLONNE = 30, OP_ENREGISTRE = 33,
+                      OP_AFFICHE_LIGNE = 34, OP_AFFICHE_TABLE = 36, OP_RECHARGE = 40, OP_SOMME = 82,
+                      OP_MODE = 84 };
+constexpr std::uint16_t OPT_EXACTE = 0x02;
+
+// A table that browses a data file: none yet (tables keep no browse).
+bool TableFichier(const FEN_Objet*) { return false; }
+
+// Argument 1 as a field; null after the unknown-field report (its answer
+// in *status).
+FEN_Objet* Champ(std::int16_t* status) {
+  char name[FEN_NOM];
+  FEN_Contexte* window = nullptr;
+  FEN_Objet* o = pstFEN_ResoudNom(pszFEN_Argument(1, name, FEN_NOM - 1), &window);
+  *status = o ? 0 : nFEN_ChampInconnu(name);
+  return o;
+}
+
+std::int16_t Index(const char* text, bool zeroKept) {
+  if (!*text) return -1;
+  std::int16_t n = static_cast<std::int16_t>(std::atoi(text));
+  if (n > 0) return static_cast<std::int16_t>(n - 1);
+  return n == 0 && !zeroKept ? static_cast<std::int16_t>(-2) : n;
+}
+
+// The common body: one field operation from the arguments; 0, 2 when the
+// operation prepared a step, 32 when it was refused.
+std::int16_t ManipListeTableau(std::int16_t code, bool list) {
+  std::int16_t status;
+  FEN_Objet* o = Champ(&status);
+  if (!o) return status;
+  char* value = pszFEN_Travail();
+  value[0] = 0;
+  CHP_Operation op{};
+  op.nIndice = -1;
+  op.wOptions = list ? CHP_OPT_LISTE : 0;
+  if (nFEN_NbArguments() >= 2) pszFEN_Argument(2, value, TEXTE);
+  op.lpValeur = win::FarFromPtr(value);
+  std::int16_t count = nFEN_NbArguments();
+  switch (code) {
+    case CHP_MODIFIE:
+    case CHP_INSERE:
+      if (count >= 3) {
+        std::int16_t n = nFEN_ArgumentEntier(3, 0);
+        op.nIndice = n > 0 ? static_cast<std::int16_t>(n - 1) : n;
+      }
+      break;
+    case CHP_SUPPRIME:
+      if (value[0] == '*') code = CHP_VIDE;
+      else op.nIndice = static_cast<std::int16_t>(std::atoi(value) - 1);
+      break;
+    case CHP_POSITION:
+    case OP_ENREGISTRE: op.nIndice = static_cast<std::int16_t>(std::atoi(value) - 1); break;
+    case CHP_SELECTION: op.nIndice = Index(value, true); break;
+    case OP_SELECTION_PLUS:
+    case OP_SELECTION_MOINS: {
+      // The first index; the controls take no list of further ones yet.
+      std::int16_t first = value[0] ? static_cast<std::int16_t>(std::atoi(value)) : -1;
+      op.nIndice = TableFichier(o) ? static_cast<std::int16_t>(value[0] ? first - 1 : -2) : Index(value, false);
+      break;
+    }
+    case CHP_CHERCHE:
+      op.nDebut = 0;
+      if (count >= 3) {
+        if (nFEN_ArgumentEntier(3, 1) == 0) op.wOptions |= OPT_EXACTE;
+        else op.wOptions = static_cast<std::uint16_t>(op.wOptions & ~OPT_EXACTE);
+      }
+      if (count >= 4) {
+        std::int16_t start = static_cast<std::int16_t>(nFEN_ArgumentEntier(4, 1) - 1);
+        op.nDebut = start < 0 ? 0 : start;
+      }
+      break;
+    case OP_AFFICHE_LIGNE: {
+      std::int16_t whole = TableFichier(o) ? std::int16_t{OP_AFFICHE_TABLE} : std::int16_t{CHP_REAFFICHE};
+      char c = value[0];
+      if (count < 2 || !c || c == '*' || c == 'T' || c == 't') code = whole;
+      else if (c == 'P' || c == 'p') code = CHP_REAFFICHE;
+      else if (c == 'I' || c == 'i') code = OP_RECHARGE;
+      else op.nIndice = Index(value, true);
+      break;
+    }
+    default: break;
+  }
+  op.nCode = code;
+  std::int16_t answer = nCHP_Manip(o, &op, 0);
+  return answer == 4 ? FEN_ETAT_ERREUR : answer == 2 ? FEN_ETAT_ETAPE : 0;
+}
+
+// A table that browses a data file named by argument 1: 2, else the
+// answer of the report made.
+std::int16_t VerifieTableFichier(FEN_Objet** out) {
+  std::int16_t status;
+  FEN_Objet* o = Champ(&status);
+  *out = o;
+  if (!o) return status;
+  if (o->nType != O_TABLEAU) return nFEN_Signale(MSG_PAS_TABLE, pszCHP_Nom(o));
+  if (!TableFichier(o)) return nFEN_Signale(MSG_PAS_TABLE_FICHIER, pszCHP_Nom(o));
+  return 2;
+}
+
+}  // namespace
+
+std::int16_t nBIB_ListeAjoute() { return ManipListeTableau(CHP_AJOUTE, true); }
+std::int16_t nBIB_ListeModifie() { return ManipListeTableau(CHP_MODIFIE, true); }
+std::int16_t nBIB_ListeSupprime() { return ManipListeTableau(CHP_SUPPRIME, true); }
+std::int16_t nBIB_ListeSelect() { return ManipListeTableau(CHP_SELECTION, true); }
+std::int16_t nBIB_ListeSelectPlus() { return ManipListeTableau(OP_SELECTION_PLUS, true); }
+std::int16_t nBIB_ListeSelectMoins() { return ManipListeTableau(OP_SELECTION_MOINS, true); }
+std::int16_t nBIB_ListeInsere() { return ManipListeTableau(CHP_INSERE, true); }
+std::int16_t nBIB_ListePosition() { return ManipListeTableau(CHP_POSITION, true); }
+std::int16_t nBIB_ListeColonne() { return ManipListeTableau(OP_COLONNE, true); }
+std::int16_t nBIB_ListeCherche() { return ManipListeTableau(CHP_CHERCHE, true); }
+std::int16_t nBIB_ListeOccurrence() { return ManipListeTableau(CHP_COMPTE, true); }
+std::int16_t nBIB_ListeSupprimeTout() { return ManipListeTableau(CHP_VIDE, true); }
+std::int16_t nBIB_TableAjoute() { return ManipListeTableau(CHP_AJOUTE, false); }
+std::int16_t nBIB_TableModifie() { return ManipListeTableau(CHP_MODIFIE, false); }
+std::int16_t nBIB_TableSupprime() { return ManipListeTableau(CHP_SUPPRIME, false); }
+std::int16_t nBIB_TableSelect() { return ManipListeTableau(CHP_SELECTION, false); }
+std::int16_t nBIB_TableSelectPlus() { return ManipListeTableau(OP_SELECTION_PLUS, false); }
+std::int16_t nBIB_TableSelectMoins() { return ManipListeTableau(OP_SELECTION_MOINS, false); }
+std::int16_t nBIB_TableInsere() { return ManipListeTableau(CHP_INSERE, false); }
+std::int16_t nBIB_TablePosition() { return ManipListeTableau(CHP_POSITION, false); }
+std::int16_t nBIB_TableColonne() { return ManipListeTableau(OP_COLONNE, false); }
+std::int16_t nBIB_TableCherche() { return ManipListeTableau(CHP_CHERCHE, false); }
+std::int16_t nBIB_TableOccurrence() { return ManipListeTableau(CHP_COMPTE, false); }
+std::int16_t nBIB_TableSupprimeTout() { return ManipListeTableau(CHP_VIDE, false); }
+std::int16_t nBIB_TableAffiche() { return ManipListeTableau(OP_AFFICHE_LIGNE, false); }
+std::int16_t nBIB_TableSomme() { return ManipListeTableau(OP_SOMME, false); }
+
+std::int16_t nBIB_TableEnregistre() {
+  FEN_Objet* o;
+  std::int16_t r = VerifieTableFichier(&o);
+  return r == 2 ? ManipListeTableau(OP_ENREGISTRE, false) : r;
+}
+
+std::int16_t nBIB_TableMode() {
+  nFEN_ResultatLong(0);
+  std::int16_t status;
+  FEN_Objet* o = Champ(&status);
+  if (!o) return status;
+  if (!TableFichier(o)) return 0;
+  return ManipListeTableau(OP_MODE, false);
+}
+
+std::int16_t nBIB_TableNumEnr() {
+  nFEN_ResultatLong(-1);
+  if (!bFEN_ArgumentTexte(1)) return 0;
+  FEN_Objet* o;
+  std::int16_t r = VerifieTableFichier(&o);
+  return r == 2 ? 0 : r;
+}
+
+std::int16_t nBIB_TableFin() {
+  if (!bFEN_ArgumentTexte(1)) return 0;
+  FEN_Objet* o;
+  std::int16_t r = VerifieTableFichier(&o);
+  return r == 2 ? 0 : r;
+}
+
+std::int16_t nBIB_TableRefuse() { return nBIB_TableFin(); }
+
+std::int16_t nBIB_TableAjuste() {
+  std::int16_t status;
+  FEN_Objet* o = Champ(&status);
+  if (!o) return status;
+  if (o->nType != O_TABLEAU) {
+    nFEN_Signale(MSG_PAS_TABLE, pszCHP_Nom(o));
+    return FEN_ETAT_ERREUR;
+  }
+  return 0;
+}
+
+// Every name of the list must be a field; nothing is sorted while tables
+// keep no sort keys (the result stays 0).
+std::int16_t nBIB_TableTri() {
+  char* list = pszFEN_Travail();
+  pszFEN_Argument(1, list, TEXTE);
+  for (char* name = list; name && *name;) {
+    char* tab = std::strchr(name, '\t');
+    if (tab) *tab = 0;
+    if (*name == '+' || *name == '-') ++name;
+    FEN_Contexte* window = nullptr;
+    if (!pstFEN_ResoudNom(name, &window)) return nFEN_ChampInconnu(name);
+    name = tab ? tab + 1 : nullptr;
+  }
+  return 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,129 @@
+// The members of the window-function family, by group: focus and windows
+// (fen_bib_fenetres.cpp), lists and tables (fen_bib_listes.cpp), boxes,
+// messages, menus, timers and the others (fen_bib_divers.cpp). Each reads
+// its arguments through fen_bib.h and returns its call status.
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+
+using FEN_Membre = std::int16_t (*)();
+
+std::int16_t nBIB_Bip();
+std::int16_t nBIB_BulleActive();
+std::int16_t nBIB_ChampEnCours();
+std::int16_t nBIB_ChampSansEspace();
+std::int16_t nBIB_ChampSuivant();
+std::int16_t nBIB_ChargeImage();
+std::int16_t nBIB_ChargeProcedure();
+std::int16_t nBIB_ColonneEnCours();
+std::int16_t nBIB_Confirmer();
+std::int16_t nBIB_DF4();
+std::int16_t nBIB_DechargeProcedure();
+std::int16_t nBIB_EcranPremier();
+std::int16_t nBIB_EcranVersFichier();
+std::int16_t nBIB_Environnement();
+std::int16_t nBIB_Erreur();
+std::int16_t nBIB_EspaceSignificatif();
+std::int16_t nBIB_Evenement();
+std::int16_t nBIB_Execute();
+std::int16_t nBIB_FenEnCours();
+std::int16_t nBIB_FenEtat();
+std::int16_t nBIB_FenPrecedente();
+std::int16_t nBIB_FenTaille();
+std::int16_t nBIB_Ferme();
+std::int16_t nBIB_FichierVersEcran();
+std::int16_t nBIB_FinEtat();
+std::int16_t nBIB_FinEvenement();
+std::int16_t nBIB_FinProgramme();
+std::int16_t nBIB_FinTimer();
+std::int16_t nBIB_Geometrie();
+std::int16_t nBIB_HRaz();
+std::int16_t nBIB_Handle();
+std::int16_t nBIB_Iconise();
+std::int16_t nBIB_Imbrique();
+std::int16_t nBIB_ImprimeEtat();
+std::int16_t nBIB_IndiceEnCours();
+std::int16_t nBIB_IndiceSuivant();
+std::int16_t nBIB_Info();
+std::int16_t nBIB_InfoBitmap();
+std::int16_t nBIB_InfoObjet();
+std::int16_t nBIB_InitFenetre();
+std::int16_t nBIB_Instance();
+std::int16_t nBIB_Jauge();
+std::int16_t nBIB_LigneCommande();
+std::int16_t nBIB_ListeAjoute();
+std::int16_t nBIB_ListeCherche();
+std::int16_t nBIB_ListeColonne();
+std::int16_t nBIB_ListeInsere();
+std::int16_t nBIB_ListeModifie();
+std::int16_t nBIB_ListeOccurrence();
+std::int16_t nBIB_ListePosition();
+std::int16_t nBIB_ListeSelect();
+std::int16_t nBIB_ListeSelectMoins();
+std::int16_t nBIB_ListeSelectPlus();
+std::int16_t nBIB_ListeSupprime();
+std::int16_t nBIB_ListeSupprimeTout();
+std::int16_t nBIB_MDIActive();
+std::int16_t nBIB_MDIMenuFenetre();
+std::int16_t nBIB_MDIMere();
+std::int16_t nBIB_Maximise();
+std::int16_t nBIB_MemoireLibre();
+std::int16_t nBIB_MenuDemarque();
+std::int16_t nBIB_MenuEtat();
+std::int16_t nBIB_MenuInvisible();
+std::int16_t nBIB_MenuLibelle();
+std::int16_t nBIB_MenuMarquage();
+std::int16_t nBIB_MenuMarque();
+std::int16_t nBIB_MenuSelectMoins();
+std::int16_t nBIB_MenuSelectPlus();
+std::int16_t nBIB_Message();
+std::int16_t nBIB_Multitache();
+std::int16_t nBIB_NombreFenetre();
+std::int16_t nBIB_NumHelp();
+std::int16_t nBIB_Occurrence();
+std::int16_t nBIB_OuiNon();
+std::int16_t nBIB_Ouvre();
+std::int16_t nBIB_OuvreFille();
+std::int16_t nBIB_OuvreSoeur();
+std::int16_t nBIB_Raz();
+std::int16_t nBIB_RenvoieTouche();
+std::int16_t nBIB_RepriseSaisie();
+std::int16_t nBIB_Restaure();
+std::int16_t nBIB_Rien();
+std::int16_t nBIB_Sablier();
+std::int16_t nBIB_Son();
+std::int16_t nBIB_SonInit();
+std::int16_t nBIB_SourisPosH();
+std::int16_t nBIB_SourisPosV();
+std::int16_t nBIB_TableAffiche();
+std::int16_t nBIB_TableAjoute();
+std::int16_t nBIB_TableAjuste();
+std::int16_t nBIB_TableCherche();
+std::int16_t nBIB_TableColonne();
+std::int16_t nBIB_TableEnregistre();
+std::int16_t nBIB_TableFin();
+std::int16_t nBIB_TableInsere();
+std::int16_t nBIB_TableMode();
+std::int16_t nBIB_TableModifie();
+std::int16_t nBIB_TableNumEnr();
+std::int16_t nBIB_TableOccurrence();
+std::int16_t nBIB_TablePosition();
+std::int16_t nBIB_TableRefuse();
+std::int16_t nBIB_TableSelect();
+std::int16_t nBIB_TableSelectMoins();
+std::int16_t nBIB_TableSelectPlus();
+std::int16_t nBIB_TableSomme();
+std::int16_t nBIB_TableSupprime();
+std::int16_t nBIB_TableSupprimeTout();
+std::int16_t nBIB_TableTri();
+std::int16_t nBIB_Timer();
+std::int16_t nBIB_TitreEnCours();
+std::int16_t nBIB_TitreSuivant();
+std::int16_t nBIB_TraceCommandes();
+std::int16_t nBIB_TrameImage();
+std::int16_t nBIB_Utilise();
+std::int16_t nBIB_Version();
+
+}  // namespace kv
