@@ -22,9 +22,13 @@
 #include "win/task.h"
 #include "win/window.h"
 #include "display/x11_display.h"
+#include "kernel/peers.h"
+#include "user/remote.h"
 
 namespace win::display {
 namespace {
+
+constexpr long kPeerLookMs = 20;
 
 struct State {
   bool open = false;
@@ -136,10 +140,16 @@ void IdleWait(long ms) {
   const int due = s.script.Due(GetTickCount());
   if (due >= 0 && (wait < 0 || due < wait)) wait = due;
   if (s.mode == Mode::headless) {
+    // Another program of the session may still post or send something.
+    if (user::remote::WaitForPeers(wait)) return;
     if (wait < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");
     usleep(static_cast<useconds_t>(wait) * 1000);
     return;
   }
+  // The X connection is waited on; the other programs' messages are looked
+  // for every 20 ms meanwhile (their wake-up is no file to poll).
+  if (user::remote::Waiting()) return;
+  if (peers::Joined() && (wait < 0 || wait > kPeerLookMs)) wait = kPeerLookMs;
   pollfd p{x11::Fd(), POLLIN, 0};
   poll(&p, 1, wait < 0 ? -1 : static_cast<int>(std::min<long>(wait, 1 << 30)));
   PumpEvents();

@@ -30,6 +30,7 @@ enum class Kind : std::uint8_t {
   region,
   palette,
   metafile,
+  remote,  // a window of another process of the session (user/remote.h)
 };
 
 constexpr std::uint16_t kFirst = 0x1000;
