@@ -40,7 +40,7 @@ constexpr int kEssaisServeur = 5000;
 constexpr std::size_t kLigneTrace = 1024;
 
 XCH_Pompe g_pompe = nullptr;
-int g_dernierLance = 0;  // process of the last program started by LANC
+win::HINSTANCE g_dernierLance = 0;  // the last program started by LANC
 
 struct Appel {
   std::string com;             // the command as given
@@ -328,7 +328,7 @@ std::int16_t Serv(std::byte* seg, Appel& a) {
     inscrit = nXCH_ParNom(seg, serveur.c_str()) != 0;
   }
   char* const rien[4] = {};
-  int enfant = 0;
+  win::HINSTANCE enfant = 0;
   if (!inscrit) {
     Trace(seg, a, " " + lance);
     if (std::int16_t code = Commande(lance, a.handle, rien, nullptr)) return code;

@@ -25,6 +25,7 @@
 
 #include "win/codepage.h"
 #include "win/dos.h"
+#include "win/exec.h"
 #include "win/task.h"
 #include "kernel/task_internal.h"
 
@@ -387,6 +388,7 @@ HMODULE ModuleOfAddress(const void* address) {
 }
 
 int GetModuleUsage(HINSTANCE h) {
+  if (IsProgramInstance(h)) return ProgramUsage(h);
   Module* m = ByHandle(h);
   return m ? m->loads : 0;
 }

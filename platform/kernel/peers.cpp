@@ -138,7 +138,7 @@ void Join(std::byte* seg) {
 
 }  // namespace
 
-std::uint64_t StartTime(int pid) {
+std::uint64_t StartTime(int pid, bool ended) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d", pid);
   struct stat st{};
@@ -151,7 +151,7 @@ std::uint64_t StartTime(int pid) {
   std::fclose(f);
   buf[n] = 0;
   const char* p = std::strrchr(buf, ')');
-  if (!p || p[1] != ' ' || p[2] == 'Z' || p[2] == 'X') return 0;
+  if (!p || p[1] != ' ' || (!ended && (p[2] == 'Z' || p[2] == 'X'))) return 0;
   p += 2;  // the state, field 3
   for (int field = 3; field < 22 && p; ++field) {
     p = std::strchr(p, ' ');

@@ -85,8 +85,8 @@ void AddJoinHook(JoinHook h);
 // --- processes (no Windows counterpart) ---
 
 // The start time of a process of this user (clock ticks after boot); 0
-// when it is gone, a zombie or another user's.
-std::uint64_t StartTime(int pid);
+// when it is gone, another user's, or a zombie (unless `ended` counts them).
+std::uint64_t StartTime(int pid, bool ended = false);
 // This process's own start time.
 std::uint64_t OwnStartTime();
 

@@ -18,6 +18,8 @@
 // message names a window of another process).
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,7 +200,29 @@ void Register(const char* name, w32::WNDPROC proc) {
 
 }  // namespace
 
-int main() {
+// Other parts, for the tests of program starts:
+//   args WORDS...  writes its arguments and its show mode to args.txt in the
+//                  session root, one a line, and ends with status 7;
+//   sleep MS       ends after MS milliseconds.
+int Parts(int argc, char** argv) {
+  std::string part = argv[1];
+  if (part == "sleep" && argc > 2) {
+    usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);
+    return 0;
+  }
+  if (part != "args") return 1;
+  const char* root = std::getenv("KV_SESSION");
+  FILE* f = std::fopen((std::string(root ? root : ".") + "/args.txt").c_str(), "w");
+  if (!f) return 1;
+  for (int i = 2; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
+  const char* show = std::getenv("KV_SHOWCMD");
+  std::fprintf(f, "show=%s\n", show ? show : "");
+  std::fclose(f);
+  return 7;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1) return Parts(argc, argv);
   Register("PlainServer", ServerProc);
   Register("PlainConv", ConvProc);
   Register("PlainEcho", EchoProc);
