@@ -107,9 +107,12 @@ API16 win::DWORD DeviceCapabilities(win::LPCSTR device, win::LPCSTR port, win::U
 
 namespace win {
 
+LPCSTR DdemlEntryName(LPCSTR name);  // ddeml/exports.cpp
+
 // The names GetProcAddress finds in a platform module, compared without
-// case as the 16-bit system compares entry names: the entries above and the
-// generic thunks. Returns the exported spelling, null for any other name.
+// case as the 16-bit system compares entry names: the entries above, the
+// generic thunks and DDEML's. Returns the exported spelling, null for any
+// other name.
 LPCSTR PlatformEntryName(LPCSTR name) {
   static const char* const kNames[] = {
       "MessageBeep",      "MessageBox",        "GetModuleHandle",     "LoadLibrary",
@@ -121,7 +124,7 @@ LPCSTR PlatformEntryName(LPCSTR name) {
   };
   for (const char* n : kNames)
     if (strcasecmp(n, name) == 0) return n;
-  return nullptr;
+  return DdemlEntryName(name);
 }
 
 LPCSTR PlatformEntryByOrdinal(WORD ordinal) {

@@ -102,7 +102,7 @@ const std::string& PlatformPath() {
 
 bool IsPlatformName(const std::string& upperName) {
   static const char* const names[] = {"KERNEL", "USER", "GDI", "TOOLHELP", "KEYBOARD", "SYSTEM",
-                                      "KRNL386", "COMMDLG", "SHELL", "PDF"};
+                                      "KRNL386", "COMMDLG", "SHELL", "PDF", "DDEML"};
   for (const char* n : names)
     if (upperName == n) return true;
   return false;
