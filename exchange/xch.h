@@ -48,9 +48,9 @@ std::int16_t nXCH_ExecCommande(const char* commande, std::uint16_t* handle, char
 void vXCH_FinProcessus();
 
 // The caller's message pump, run once wherever the library lets other
-// programs run (RECU, ENVO, the waits of SERV and of KVEXEC's end). The
-// runtime installs its message loop; tests install a pump that runs another
-// task. Null: nothing to pump.
+// programs run (RECU, ENVO, the waits of SERV and of KVEXEC's end). Null,
+// the default: the calling task's messages, each dispatched; tests install
+// a pump that runs another task.
 using XCH_Pompe = void (*)();
 void vXCH_FixePompe(XCH_Pompe pompe);
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "win/codepage.h"
+#include "win/message.h"
 #include "win/dos.h"
 #include "win/task.h"
 #include "xch.h"
@@ -66,8 +67,15 @@ void Pause(long ms) {
   nanosleep(&ts, nullptr);
 }
 
+// The caller's messages, each taken, translated and dispatched; a pump
+// installed by the caller instead.
 void Pompe() {
-  if (g_pompe) g_pompe();
+  if (g_pompe) return g_pompe();
+  win::MSG m;
+  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
+    win::TranslateMessage(&m);
+    win::DispatchMessage(&m);
+  }
 }
 
 std::string Majuscules(std::string s) {
