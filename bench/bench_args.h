@@ -1,11 +1,15 @@
 // The command line of the benchmarks: --help and --version, positional
-// numbers checked against their range, and a work folder under TMPDIR.
+// numbers checked against their range, a work folder under TMPDIR, and the
+// best time of a few runs.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace bench {
@@ -47,6 +51,17 @@ inline double Number(int argc, char** argv, int i, double def, double lo, double
     std::exit(2);
   }
   return v;
+}
+
+// The best time of `runs` runs of the work, in milliseconds.
+inline double Best(int runs, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
 }
 
 // A new folder for the benchmark's files under TMPDIR (else /tmp); ends

@@ -48,16 +48,6 @@ constexpr boolean kJpegTrue = TRUE;
 
 namespace {
 
-double Best(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 // A picture with some detail, so that the JPEG is not trivial.
 std::vector<std::uint8_t> Picture(int w, int h) {
   std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 3);
@@ -189,7 +179,7 @@ int main(int argc, char** argv) {
   const int runs = 5;
   bool ok = true;
   auto system = [&](const char* name) {
-    return Best(runs, [&] {
+    return bench::Best(runs, [&] {
       kv::IMG_Image d{};
       ok = ok && charge(key, name, &d, 0x28);
       libere(key, &d);
@@ -197,15 +187,15 @@ int main(int argc, char** argv) {
   };
   // Each load gets new memory for its pixels, as the runtime's does.
   double sysBmp = system("C:\\BIG.BMP"), sysJpg = system("C:\\BIG.JPG");
-  double magBmp = Best(runs, [&] {
+  double magBmp = bench::Best(runs, [&] {
     std::vector<std::uint8_t> buf;
     ok = ok && Magick(bmp, buf);
   });
-  double magJpg = Best(runs, [&] {
+  double magJpg = bench::Best(runs, [&] {
     std::vector<std::uint8_t> buf;
     ok = ok && Magick(jpg, buf);
   });
-  double turbo = Best(runs, [&] {
+  double turbo = bench::Best(runs, [&] {
     std::vector<std::uint8_t> buf;
     DecodeJpeg(jpg, buf);
   });
@@ -224,8 +214,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     kv::IMG_Image d{};
     ok = ok && charge(key, "C:\\BIG.BMP", &d, 0x28);
-    sysFirst = std::min(sysFirst, Best(1, [&] { ok = ok && affiche(key, window, mem, &d, &all, 0, 0); }));
-    sysRepaint = std::min(sysRepaint, Best(1, [&] { ok = ok && affiche(key, window, mem, &d, &all, 0, 0); }));
+    sysFirst = std::min(sysFirst, bench::Best(1, [&] { ok = ok && affiche(key, window, mem, &d, &all, 0, 0); }));
+    sysRepaint = std::min(sysRepaint, bench::Best(1, [&] { ok = ok && affiche(key, window, mem, &d, &all, 0, 0); }));
     libere(key, &d);
   }
   win::SelectObject(mem, old);
@@ -240,7 +230,7 @@ int main(int argc, char** argv) {
     PixelSetColor(white, "white");
     ok = ok && MagickReadImage(image, bmp.c_str()) == MagickTrue &&
          MagickNewImage(canvas, static_cast<size_t>(w), static_cast<size_t>(h), white) == MagickTrue;
-    magDraw = Best(runs, [&] { ok = ok && MagickCompositeImage(canvas, image, CopyCompositeOp, 0, 0) == MagickTrue; });
+    magDraw = bench::Best(runs, [&] { ok = ok && MagickCompositeImage(canvas, image, CopyCompositeOp, 0, 0) == MagickTrue; });
     DestroyPixelWand(white);
     DestroyMagickWand(canvas);
     DestroyMagickWand(image);

@@ -35,7 +35,7 @@ inline const char* gProgramme = "";
   std::exit(1);
 }
 
-// A started benchmark: its work folder, and a zeroed global block of 4 KiB
+// A started benchmark: its work folder, and a zeroed global block of 8 KiB
 // for the call blocks.
 struct Banc {
   std::string root;
@@ -63,7 +63,7 @@ inline Banc Demarre(const Usage& u, const char* kvd) {
   kvfix::WriteKvd(linux, a);
   kv::vQF_InitGlue();
   if (std::int16_t r = kv::nQF_OuvreAnalyse("BENCH", "")) Echec("analysis", r);
-  b.hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 4096);
+  b.hb = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 8192);
   b.block = static_cast<std::uint8_t*>(win::GlobalLock(b.hb));
   return b;
 }

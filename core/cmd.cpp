@@ -10,7 +10,9 @@
 #include "core/pump.h"
 #include "data/qf.h"
 #include "kv/segment.h"
-#include "vazovar/fen_attente.h"
+#include "vazovar/fen.h"
+#include "vazovar/cmd.h"
+#include "vazovar/run_etape.h"
 #include "win/format.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
@@ -309,17 +311,10 @@ KV_EXPORT std::int16_t KVCALLC(char* command) {
 
 KV_EXPORT std::int16_t KVCALLP(char* command) {
   kv::EntreeHome entree;
-  if (!command) return 0;
-  std::size_t room = kv::ResteBloc(command);
-  if (room < 2 || static_cast<unsigned char>(command[0]) == 0) return 0;
-  // The command is the counted characters after the length byte; the
-  // result block follows the length byte within the client's 253 bytes.
-  char text[kv::COMMANDE_MAX + 1] = {};
-  std::size_t n = static_cast<unsigned char>(command[0]);
-  if (n > room - 1) n = room - 1;
-  std::memcpy(text, command + 1, strnlen(command + 1, n));
-  std::uint16_t capacity = static_cast<std::uint16_t>(room - 1 < kv::TAILLE_BLOC - 1u ? room - 1 : kv::TAILLE_BLOC - 1u);
-  return kv::Execute(win::SelectorOf(command), text, command + 1, capacity);
+  // After a length byte that is not 0, the command is read up to its
+  // terminator, and the result block written, as for KVCALLC.
+  if (!command || kv::ResteBloc(command) < 2 || static_cast<unsigned char>(command[0]) == 0) return 0;
+  return kv::nINS_ExecuteCommande(command + 1);
 }
 
 KV_EXPORT std::int16_t KVCALLVB(char* command) { return KVCALLC(command); }

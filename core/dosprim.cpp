@@ -350,7 +350,11 @@ void vDOS_ShareCompat(std::int16_t on) {
 // --- start and end ---
 
 std::int16_t bDOS_Windows95() {
+#if KV_WIN32
+  win::DWORD v = win::w32::GetVersion();  // the Win32 modules run on Windows 95 or NT
+#else
   win::DWORD v = win::GetVersion();
+#endif
   int major = v & 0xFF, minor = (v >> 8) & 0xFF;
   return minor == 95 || major > 3;
 }

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "controls/chp_attente.h"
+#include "controls/chp_lien.h"
+#include "controls/chp_menuedition.h"
 #include "core/cmd.h"
 #include "core/dosprim.h"
 #include "core/dynapi.h"
@@ -15,10 +16,20 @@
 #include "core/zon.h"
 #include "data/qf.h"
 #include "kv/segment.h"
+#include "output/imp.h"
 #include "output/imp_attente.h"
 #include "sb/sb.h"
 #include "sb/wr_attente.h"
-#include "vazovar/fen_attente.h"
+#include "vazovar/eve_code.h"
+#include "vazovar/fen.h"
+#include "vazovar/chg.h"
+#include "vazovar/cmd.h"
+#include "vazovar/fen_boucle.h"
+#include "vazovar/fen_defilement.h"
+#include "vazovar/fen_outils.h"
+#include "vazovar/mnu.h"
+#include "vazovar/run_etape.h"
+#include "vazovar/run_programme.h"
 #include "win/memory.h"
 #include "win/profile.h"
 #include "win/task.h"
@@ -148,6 +159,13 @@ void vINS_FinSequence() {
   if (n >= N_PRJ) vPRJ_FinContexte();
   if (n >= N_IMP) nIMP_Fin();
   if (n >= N_ZON) bZON_Fin();
+  // The windows still open and the loader's spaces (descriptions, styles,
+  // libraries) go before the object spaces end, which holds any space left
+  // for a fault.
+  if (n >= N_FEN) {
+    bFEN_DetruitTous();
+    vCHG_Fin();
+  }
   if (n >= N_DYN) dyn::vDynTermine();
   vINS_LibereEnvironnement();
   if (n >= N_FEN) bFEN_Termine(0);
@@ -218,7 +236,7 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   c.wNiveau = N_FEN;
   if (!dosOk) nMSG_Erreur(MSG_DLL_INCOMPATIBLE, {pszINS_NomDll(DLL_FIC), pszINS_NomDll(DLL_EXE)});
   c.bArret = 0;
-  nFEN_Sablier(1);
+  nFEN_Sablier();
   vCMD_InitMotsCles();
   dyn::vDynInit();
   c.wNiveau = N_DYN;

@@ -12,6 +12,8 @@
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/memory.h"
+#include "win/paint.h"
+#include "win/text.h"
 
 namespace kv {
 namespace {
@@ -250,6 +252,16 @@ std::int16_t nLOC_CodeDansListe(const char* list, const char* code) {
     if (egal) return static_cast<std::int16_t>(k);
   }
   return 0;
+}
+
+char* pszCHN_VersJeuFenetre(win::HWND hwnd, char* text) {
+  win::HDC dc = win::GetDC(hwnd);
+  win::TEXTMETRIC tm{};
+  win::GetTextMetrics(dc, &tm);
+  win::ReleaseDC(hwnd, dc);
+  if (tm.tmCharSet != 0 && !bCHN_CompatibleOem(text)) win::AnsiToOem(text, text);
+  else if (tm.tmCharSet == 0 && !bCHN_CompatibleAnsi(text)) win::OemToAnsi(text, text);
+  return text;
 }
 
 std::int16_t bCHN_CompatibleOem(const char* text) {

@@ -61,6 +61,10 @@ std::int16_t bLOC_NomParCode(DYN_HandleObjet list, dyn::Espace space, char* name
 // 1-based position of a three-letter code in entries of four characters.
 std::int16_t nLOC_CodeDansListe(const char* list, const char* code);
 
+// The text converted in place to the character set of the window's font:
+// ANSI to OEM for an OEM font when a byte is 176 or above, OEM to ANSI for
+// an ANSI font when a byte lies from 127 to 175.
+char* pszCHN_VersJeuFenetre(win::HWND hwnd, char* text);
 std::int16_t bCHN_CompatibleOem(const char* text);
 std::int16_t bCHN_CompatibleAnsi(const char* text);
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/loc.h"
 #include "core/msg.h"
 #include "win/memory.h"
 
@@ -118,6 +119,16 @@ char* pszCHN_CoupeBlancsFin(char* text, std::uint16_t size) {
   if (!text || !*text) return text;
   if (size && std::strlen(text) >= size) text[size - 1] = 0;
   return pszCHN_SupprimeBlancsFin(text);
+}
+
+char* pszCHN_DupliqueFenetre(win::HWND hwnd, char* old, char* text) {
+  if (old) bMEM_Libere(old);
+  pszCHN_VersJeuFenetre(hwnd, text);
+  std::size_t n = std::strlen(text) + 1;
+  if (n > MEM_TAILLE_MAX) return nullptr;
+  auto* copy = static_cast<char*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n)));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
 }
 
 }  // namespace kv

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "win/types.h"
+
 namespace kv {
 
 constexpr std::uint16_t MEM_TAILLE_MAX = 65520;
@@ -35,5 +37,9 @@ char* pszCHN_SupprimeBlancsDebut(char* text);
 char* pszCHN_SupprimeBlancsFin(char* text);
 char* pszCHN_SupprimeBlancs(char* text);
 char* pszCHN_CoupeBlancsFin(char* text, std::uint16_t size);
+// A block holding the text converted to the window's character set (the
+// caller's text converted in place); the old copy, when given, is freed.
+// Null when no block could be had.
+char* pszCHN_DupliqueFenetre(win::HWND hwnd, char* old, char* text);
 
 }  // namespace kv

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/chp_objet.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "core/msgint.h"
 #include "core/msgtable.h"
 #include "kv/segment.h"
 #include "sb/sb.h"
-#include "vazovar/fen_attente.h"
+#include "vazovar/eve_code.h"
+#include "vazovar/fen.h"
+#include "vazovar/fen_outils.h"
 #include "win/msgbox.h"
 #include "win/task.h"
 
@@ -256,6 +259,38 @@ std::int16_t nMSG_AfficheInfo(std::uint16_t id, MsgArgs args) {
   text[TEXTE_INFO] = 0;
   nFEN_Info(text);
   return 3;
+}
+
+std::int16_t nMSG_SignaleArret() {
+  vMSG_NoteLocalisation(pszWrMessageErreur());
+  if (FEN_Contexte* root = pstFEN_ContexteProgramme()) root->nImbrication = 0;
+  if (*pnCMD_Option(OPT_CR)) vINS_ResultatTouche("*E*");
+  return 4;
+}
+
+std::int16_t nMSG_RefuseFonction(std::int16_t kind, const FEN_Objet* control) {
+  constexpr std::uint16_t MSG_RENVOIE = 3744, MSG_REPRISE = 3745, MSG_DU_CHAMP = 3746, MSG_DE_FENETRE = 3747;
+  constexpr std::uint16_t MSG_EXECUTE_PAR = 3748, MSG_FIN_OBJET = 3757, MSG_FIN_FENETRE = 3762;
+  constexpr std::uint16_t MSG_TIMER = 3772;
+  if (kind != 1 && kind != 2) return 4;
+  std::uint16_t event = nEVE_TraitementEnCours();
+  char what[MSG_TEXTE_MAX + 1] = "execute", of[MSG_TEXTE_MAX + 1] = "execute", name[FEN_NOM + 1] = "";
+  if (event) {
+    Copie(what, sizeof what, pszMSG_Texte(event));
+    if (event == MSG_TIMER) {
+      of[0] = 0;
+    } else if (event >= MSG_EXECUTE_PAR && event <= MSG_FIN_OBJET) {
+      Copie(of, sizeof of, pszMSG_Texte(MSG_DU_CHAMP));
+      if (control) Copie(name, sizeof name, pszFEN_NomObjet(control));
+    } else if (event <= MSG_FIN_FENETRE) {
+      Copie(of, sizeof of, pszMSG_Texte(MSG_DE_FENETRE));
+      const FEN_Contexte* w = control ? control->pFenetre.get() : pstFEN_ContexteCourant();
+      if (w) Copie(name, sizeof name, pszFEN_NomFenetre(w));
+    }
+  } else {
+    Copie(name, sizeof name, "execute");
+  }
+  return nMSG_Signale(1, kind == 1 ? MSG_REPRISE : MSG_RENVOIE, {what, of, name});
 }
 
 void vMSG_TraceErreur() {

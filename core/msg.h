@@ -64,6 +64,13 @@ void vMSG_NoteLocalisation(const char* text);
 // The last runtime error's location as a long text result of the host.
 void vMSG_TraceErreur();
 void vCHP_EffaceContexteErreur();
+// The stop after a runtime error in event code: its location noted, the
+// program's open code runs forgotten, "*E*" for the host under /CR; 4.
+std::int16_t nMSG_SignaleArret();
+// A function forbidden in the running event code: kind 1 RepriseSaisie
+// (3745), 2 RenvoieKVTouche (3744); 3 go on, 4 stop.
+struct FEN_Objet;
+std::int16_t nMSG_RefuseFonction(std::int16_t kind, const FEN_Objet* control);
 std::int16_t bCHP_ErreurSignalee();
 
 }  // namespace kv

@@ -24,7 +24,8 @@
 #include <cstring>
 #include <string>
 
-#include "controls/msq_format.h"
+#include "controls/masque/msq.h"
+#include "controls/masque/msq_format.h"
 #include "core/dosprim.h"
 #include "core/dynapi.h"
 #include "core/ins.h"
@@ -34,6 +35,7 @@
 #include "core/mtf.h"
 #include "core/names.h"
 #include "kv/segment.h"
+#include "vazovar/sty.h"
 #include "win/codepage.h"
 #include "win/memory.h"
 #include "win/profile.h"
@@ -77,7 +79,6 @@ struct PrjGlobals {
   DYN_HandleObjet hMessage;
   dyn::Espace espFenetres;         // the table of loaded window descriptions
   DYN_HandleObjet hFenetres;
-  std::int16_t bStyle;             // a style file was loaded
   char szRepertoire[261];          // the saved current folder
   CHG_LigneNom stLigne;            // the row last found in a sorted list
   std::uint32_t dwGeneration;      // changes with the procedures that can be found
@@ -171,42 +172,6 @@ std::string NomModule(const char* path) {
   std::size_t dot = s.rfind('.');
   if (dot != std::string::npos) s.resize(dot);
   return s;
-}
-
-// A container's kind without kind check; -2 when it is none.
-std::int16_t TypeConteneur(const char* name) {
-  if (!bMTF_EstMetaFichier(name)) return -2;
-  FIC_Handle h = FIC_AUCUN;
-  std::int16_t old = bFIC_FixeGestionErreurs(0);
-  std::int16_t type = -2;
-  if (bMTF_OuvreExistant(name, &h, -1)) {
-    type = nMTF_Type(h);
-    bMTF_Ferme(h);
-  }
-  bFIC_FixeGestionErreurs(old);
-  return type;
-}
-
-// A member read in the objects' quiet mode: a damaged member is null.
-dyn::Espace ChargeMembre(const char* member, FIC_Handle h, DYN_HandleObjet* root) {
-  std::int16_t old = dyn::bDynSilencieux();
-  dyn::vDynFixeSilencieux(1);
-  dyn::Espace e = dyn::pstDynChargeFichier(member, h, root, TAILLES_PROJET);
-  dyn::vDynFixeSilencieux(old);
-  if (e && !bCHG_HandleValide(e, *root)) {
-    dyn::vDynLibereEspace(e);
-    return {};
-  }
-  return e;
-}
-
-bool MembreExiste(const char* member) {
-  char nom[20] = "|";
-  std::strncat(nom, member, sizeof nom - 2);
-  std::int16_t old = bFIC_FixeGestionErreurs(0);
-  bool ok = bMTF_ChercheEntree(nom + 1, 0) >= 0;
-  bFIC_FixeGestionErreurs(old);
-  return ok;
 }
 
 void Libere(dyn::Espace& e) {
@@ -324,6 +289,7 @@ std::int16_t bPRJ_InitContexte() {
   // A copied data area names the blocks of the client it was copied from.
   c = PrjGlobals{};
   vMSQ_FixeSansFormat(false);
+  vMSQ_LitIntl();
   if (!bPRJ_AlloueContexte()) return 0;
   std::memcpy(pPRJ_Travail(PRJ_TAILLES_PROJET), TAILLES_PROJET, sizeof TAILLES_PROJET);
   std::memcpy(pPRJ_Travail(PRJ_TAILLES_FENETRE), TAILLES_FENETRE, sizeof TAILLES_FENETRE);
@@ -347,6 +313,43 @@ void vPRJ_FinContexte() {
   if (c.pContexte) bMEM_Libere(c.pContexte);
   c.pContexte = nullptr;
   vLOC_FinLangue();
+}
+
+// --- containers and members ---
+
+std::int16_t nPRJ_TypeConteneur(const char* name) {
+  if (!bMTF_EstMetaFichier(name)) return -2;
+  FIC_Handle h = FIC_AUCUN;
+  std::int16_t old = bFIC_FixeGestionErreurs(0);
+  std::int16_t type = -2;
+  if (bMTF_OuvreExistant(name, &h, -1)) {
+    type = nMTF_Type(h);
+    bMTF_Ferme(h);
+  }
+  bFIC_FixeGestionErreurs(old);
+  return type;
+}
+
+dyn::Espace pstPRJ_ChargeMembre(const char* member, FIC_Handle h, DYN_HandleObjet* root,
+                                const std::uint16_t* sizes) {
+  std::int16_t old = dyn::bDynSilencieux();
+  dyn::vDynFixeSilencieux(1);
+  dyn::Espace e = dyn::pstDynChargeFichier(member, h, root, sizes);
+  dyn::vDynFixeSilencieux(old);
+  if (e && !bCHG_HandleValide(e, *root)) {
+    dyn::vDynLibereEspace(e);
+    return {};
+  }
+  return e;
+}
+
+std::int16_t bPRJ_MembreExiste(const char* member) {
+  char nom[20] = "|";
+  std::strncat(nom, member, sizeof nom - 2);
+  std::int16_t old = bFIC_FixeGestionErreurs(0);
+  bool ok = bMTF_ChercheEntree(nom + 1, 0) >= 0;
+  bFIC_FixeGestionErreurs(old);
+  return ok;
 }
 
 // --- projects ---
@@ -413,7 +416,7 @@ std::int16_t nPRJ_OuvreProjet(const char* name, std::int16_t quiet, PRJ_Analyse*
   std::snprintf(donne, sizeof donne, "%s", name);
   vPRJ_NomFichierProjet(donne, complet);
   vPRJ_VaDansRepertoire(fichier, complet);
-  std::int16_t type = TypeConteneur(fichier);
+  std::int16_t type = nPRJ_TypeConteneur(fichier);
   if (type == -2) return Echec(1, quiet, "ERRORP1", fichier);
   if (type != TYPE_FENETRE && type != TYPE_PROJET) return Echec(2, quiet, "ERRORP2", fichier);
   if (c.bProjet) return Echec(3, quiet, "ERRORP3", fichier);
@@ -422,10 +425,10 @@ std::int16_t nPRJ_OuvreProjet(const char* name, std::int16_t quiet, PRJ_Analyse*
   FIC_Handle h = FIC_AUCUN;
   if (!bMTF_OuvreExistant(fichier, &h, TYPE_PROJET)) return Echec(2, quiet, "ERRORP2", fichier);
   bMTF_RendCourant(h);
-  c.espProg = ChargeMembre("PROG", h, &c.hProg);
-  c.espSourPrg = ChargeMembre("SOURPRG", h, &c.hSourPrg);
-  c.espPcodePrg = ChargeMembre("PCODEPRG", h, &c.hPcodePrg);
-  if (MembreExiste("MESSAGE")) c.espMessage = ChargeMembre("MESSAGE", h, &c.hMessage);
+  c.espProg = pstPRJ_ChargeMembre("PROG", h, &c.hProg, TAILLES_PROJET);
+  c.espSourPrg = pstPRJ_ChargeMembre("SOURPRG", h, &c.hSourPrg, TAILLES_PROJET);
+  c.espPcodePrg = pstPRJ_ChargeMembre("PCODEPRG", h, &c.hPcodePrg, TAILLES_PROJET);
+  if (bPRJ_MembreExiste("MESSAGE")) c.espMessage = pstPRJ_ChargeMembre("MESSAGE", h, &c.hMessage, TAILLES_PROJET);
   bMTF_Ferme(h);
   std::uint8_t* p = pstPRJ_Projet();
   if (!p || !c.espSourPrg || !c.espPcodePrg || dyn::nDynTaille(c.espProg, c.hProg) < PRJ::TAILLE) {
@@ -469,6 +472,18 @@ std::int16_t bPRJ_NomFenetreDepart(char* buffer, std::uint16_t length) {
   return 1;
 }
 
+std::int16_t bPRJ_ChargeStyle(const char* name) {
+  char file[PRJ::TEXTE];
+  std::snprintf(file, sizeof file, "%s", name ? name : "");
+  char upper[PRJ::TEXTE];
+  std::memcpy(upper, file, sizeof upper);
+  win::AnsiUpper(upper);
+  if (!std::strstr(upper, ".KVS") && std::strlen(file) + 4 < sizeof file) std::strcat(file, ".KVS");
+  if (!bFIC_ExisteFic(file)) return 1;
+  vSTY_ChargeStyles("", file);
+  return 0;
+}
+
 char* pszPRJ_CheminRuntime(char* buffer, std::uint16_t length) {
   win::HMODULE m = win::GetModuleHandle(pszINS_NomDll(DLL_EXE));
   if (!m) m = win::ModuleOfAddress(reinterpret_cast<const void*>(&pszPRJ_CheminRuntime));
@@ -495,7 +510,7 @@ std::int16_t nPRJ_ChargeModule(const char* name) {
   if (std::strchr(donne, '.')) vPRJ_VaDansRepertoire(fichier, donne);
   else std::strcpy(fichier, donne);
   auto trouve = [&] {
-    std::int16_t t = TypeConteneur(fichier);
+    std::int16_t t = nPRJ_TypeConteneur(fichier);
     return t == TYPE_FENETRE || t == TYPE_PROJET;
   };
   if (!trouve()) {
@@ -509,8 +524,10 @@ std::int16_t nPRJ_ChargeModule(const char* name) {
   if (!bMTF_OuvreExistant(fichier, &h, -1)) return 3;
   bMTF_RendCourant(h);
   DYN_HandleObjet liste = 0, source = 0;
-  dyn::Espace code = ChargeMembre("PCODEINT", h, &liste);
-  dyn::Espace sources = bINS_ModeTest() && MembreExiste("SOURCEIN") ? ChargeMembre("SOURCEIN", h, &source) : dyn::Espace{};
+  dyn::Espace code = pstPRJ_ChargeMembre("PCODEINT", h, &liste, TAILLES_PROJET);
+  dyn::Espace sources = bINS_ModeTest() && bPRJ_MembreExiste("SOURCEIN")
+                            ? pstPRJ_ChargeMembre("SOURCEIN", h, &source, TAILLES_PROJET)
+                            : dyn::Espace{};
   bMTF_Ferme(h);
   std::string chemin = AvecBarre(RepertoireCourant()) + fichier;
   if (!code || dyn::nDynTaille(code, liste) == 0) {
@@ -690,7 +707,7 @@ void Complete(char* name, char* out, const char* ext) {
 std::int16_t EstDeType(char* name, const char* ext, std::int16_t a, std::int16_t b) {
   char complet[261];
   Complete(name, complet, ext);
-  std::int16_t t = TypeConteneur(complet);
+  std::int16_t t = nPRJ_TypeConteneur(complet);
   return t == a || t == b;
 }
 

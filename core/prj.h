@@ -110,6 +110,14 @@ std::int16_t bPRJ_InitContexte();
 std::int16_t bPRJ_AlloueContexte();
 void vPRJ_FinContexte();
 
+// A container's kind without kind check; -2 when the file is none.
+std::int16_t nPRJ_TypeConteneur(const char* name);
+// A member of the current container read in the objects' quiet mode, with
+// an expected-size table; null when absent or damaged (its root is no
+// object).
+dyn::Espace pstPRJ_ChargeMembre(const char* member, FIC_Handle h, DYN_HandleObjet* root, const std::uint16_t* sizes);
+std::int16_t bPRJ_MembreExiste(const char* member);
+
 // Projects: codes 0 done, 1 not a container (or missing), 2 not a window or
 // project container (or damaged), 3 a project is already open, 4 needs a
 // newer runtime. quiet = 0 shows the fatal messages 1105, 1106, 1440, 1392.
@@ -142,6 +150,9 @@ std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint
 std::uint32_t dwPRJ_Generation();
 
 std::int16_t bPRJ_NomFenetreDepart(char* buffer, std::uint16_t length);
+// Loads a style file (".KVS" added when the name lacks it): 1 when it is
+// absent, 0 when it was loaded.
+std::int16_t bPRJ_ChargeStyle(const char* name);
 char* pszPRJ_CheminRuntime(char* buffer, std::uint16_t length);
 
 // Sorted name lists.

@@ -2,7 +2,11 @@
 #include "core/pump.h"
 
 #include "kv/segment.h"
-#include "vazovar/fen_attente.h"
+#include "vazovar/fen.h"
+#include "vazovar/run_timer.h"
+#include "win/input.h"
+#include "win/message.h"
+#include "win/window.h"
 #include "win/clipboard.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
@@ -33,18 +37,23 @@ win::HGLOBAL BlocCopie(const void* data, std::uint32_t size, void** locked) {
 
 std::int16_t bUTI_TraiteMessages() {
   if (g->bSuspendue) return 0;
-  // The task's queue is the platform's USER queue, which comes with the
-  // window engine; until then no message can be waiting.
+  win::MSG m;
+  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
+    win::TranslateMessage(&m);
+    win::DispatchMessage(&m);
+  }
   return 0;
 }
 
 void vUTI_SuspendPompe(std::int16_t flag) { g->bSuspendue = flag ? 1 : 0; }
 
 std::int16_t nUTI_BoiteMessage(const char* text, const char* caption, win::UINT style) {
-  // The owner is the active window when it is a runtime window; there is
-  // none while the window engine is not built, so the box is task-modal.
+  // The owner is the active window when it is a runtime window; without
+  // one the box is task-modal.
+  win::HWND owner = win::GetActiveWindow();
+  if (owner && !pstFEN_ContexteDeHandle(owner)) owner = 0;
   vRUN_LanceTimerGestion((style & win::MB_TYPEMASK) == 0 ? 1 : 0);
-  int answer = win::MessageBox(0, text, caption, style | win::MB_TASKMODAL);
+  int answer = win::MessageBox(owner, text, caption, owner ? style : style | win::MB_TASKMODAL);
   vRUN_ArreteTimerGestion();
   return static_cast<std::int16_t>(answer);
 }
@@ -58,7 +67,10 @@ std::int16_t bUTI_LieFonctions(win::HINSTANCE module, const UTI_Liaison* table, 
   return 1;
 }
 
-std::int16_t bUTI_PremierPlan(win::HWND, std::int16_t) { return 0; }
+std::int16_t bUTI_PremierPlan(win::HWND hwnd, std::int16_t on) {
+  return win::SetWindowPos(hwnd, on ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, 0, 0, 0, 0,
+                           win::SWP_NOACTIVATE | win::SWP_NOMOVE | win::SWP_NOSIZE);
+}
 
 void vUTI_CopieEnorme(void* destination, const void* source, std::uint32_t count) {
   win::hmemcpy(destination, source, static_cast<win::LONG>(count));

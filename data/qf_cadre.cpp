@@ -12,7 +12,7 @@
 #include "data/qf_glue.h"
 #include "data/xb.h"
 #include "qfdll/errtext.h"
-#include "vazovar/fen_attente.h"
+#include "vazovar/fen_outils.h"
 #include "win/codepage.h"
 #include "win/msgbox.h"
 #include "win/task.h"

@@ -11,10 +11,12 @@
 #include "engine.h"
 #include "sarbo.h"
 #include "sqlqf.h"
+#include "ole.h"
 #include "windows.h"
 #include "xbase.h"
 #include "toolkit.h"
 #include "win/codepage.h"
+#include "win/display.h"
 #include "win/dos.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
@@ -164,6 +166,7 @@ const Step kSteps[] = {
     {"SQL over an analysis", "the SQL library querying a QF file of an analysis: a key condition, an aggregate",
      DemoSqlQf},
     {"The window system", "a window and its controls, typed into and clicked as a person would", DemoWindows},
+    {"Embedded objects", "an OLE field's object drawn in the object server, a program of its own", DemoOle},
 };
 
 int Help() {
@@ -173,6 +176,34 @@ int Help() {
       "KV_SESSION (default ~/.korvan; made when missing). Exits 0 when every step\n"
       "succeeded, 1 otherwise.\n");
   return 0;
+}
+
+// What to try next, with the paths of this copy: a build tree (the source
+// beside it) or an installed tree (the documents under share/doc).
+void TryNext(const char* argv0) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) self = argv0;
+  const fs::path bin = self.parent_path();
+  const std::string me = self.string();
+  std::printf("\nTry next:\n");
+  std::printf("  KV_MSGBOX_ANSWERS=CANCEL KV_MSGBOX_ECHO=1 %s\n      boxes answered and printed\n", me.c_str());
+  std::printf("  KV_DISPLAY=x11 %s\n      the screen in an X window (DISPLAY set)\n", me.c_str());
+  std::printf("  KV_INPUT_SCRIPT=FILE KV_SCREENSHOT=FILE.png %s\n"
+              "      the window driven by an input script, the screen saved while it shows\n", me.c_str());
+  if (fs::exists(bin / "kvfix", ec)) {
+    std::printf("  %s help\n      the fixture toolkit's commands\n", (bin / "kvfix").c_str());
+    std::printf("  %s dyn FILE, kvfix sbdis MODULE\n      look inside the system's files\n", (bin / "kvfix").c_str());
+  }
+  const fs::path source = bin.parent_path().parent_path();
+  if (fs::exists(source / "scripts/test.sh", ec))
+    std::printf("  bash %s\n      every test\n", (source / "scripts/test.sh").c_str());
+  for (const fs::path& docs : {source / "docs", bin.parent_path() / "share/doc/korvan-dev"})
+    if (fs::exists(docs / "architecture.md", ec)) {
+      std::printf("  %s\n      how the system is built\n", (docs / "architecture.md").c_str());
+      break;
+    }
 }
 
 }  // namespace
@@ -196,6 +227,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!display::InputScriptOk()) {
+    std::fprintf(stderr, "kvdemo: KV_INPUT_SCRIPT names no script that reads (above); no step was run\n");
+    return 1;
+  }
   int passed = 0;
   int n = 0;
   for (const Step& s : kSteps) {
@@ -205,13 +240,6 @@ int main(int argc, char** argv) {
     if (!ok) std::printf("  -> this step FAILED\n");
   }
   std::printf("\n%d of %d steps succeeded.\n", passed, n);
-  std::printf(
-      "\nTry next:\n"
-      "  KV_MSGBOX_ANSWERS=CANCEL KV_MSGBOX_ECHO=1 build/bin/kvdemo   boxes answered and printed\n"
-      "  KV_DISPLAY=x11 build/bin/kvdemo                             the screen in an X window (DISPLAY set)\n"
-      "  build/bin/kvfix help                                        the fixture toolkit's commands\n"
-      "  build/bin/kvfix dyn FILE, kvfix sbdis MODULE                look inside the system's files\n"
-      "  bash scripts/test.sh                                        every test\n"
-      "  docs/architecture.md                                        how the system is built\n");
+  TryNext(argv[0]);
   return passed == n ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // headless screen, driven by injected input, its picture saved.
 #include "windows.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -47,6 +49,16 @@ void ClickOn(HWND hwnd) {
   Pump();
 }
 
+// An input script (KV_INPUT_SCRIPT) drives the window to its last step,
+// each step when it is due, what changes shown on an X display.
+void RunInputScript() {
+  for (int due; (due = display::IdleTimeout()) >= 0;) {
+    if (due > 0) usleep(static_cast<useconds_t>(due) * 1000);
+    display::Flush();
+    Pump();
+  }
+}
+
 }  // namespace
 
 bool DemoWindows() {
@@ -88,14 +100,19 @@ bool DemoWindows() {
   GetWindowText(edit, typed, sizeof typed);
   std::printf("  typed into the edit: \"%s\"; the button was clicked %d time(s) (WM_COMMAND, BN_CLICKED)\n",
               AnsiToUtf8(typed).c_str(), g_clicks);
+  const bool received = std::string(typed) == "Dupont \xE9t\xE9" && g_clicks == 1;
   std::string png = session::Root() + "/demo-window.png";
   bool saved = display::SaveWindow(main, png.c_str());
   if (saved) std::printf("  the window saved as %s\n", png.c_str());
+  RunInputScript();
+  // KV_SCREENSHOT while the window still shows, not at the end.
+  const bool shot = display::SaveScreenshot();
   DestroyWindow(main);
   Pump();
-  if (std::string(typed) != "Dupont \xE9t\xE9" || g_clicks != 1 || !saved) {
+  if (!received || !saved) {
     std::printf("  FAILED: the window did not receive what was typed and clicked, or was not saved\n");
     return false;
   }
-  return true;
+  if (!shot) std::printf("  FAILED: the screen could not be saved as KV_SCREENSHOT asks\n");
+  return shot;
 }

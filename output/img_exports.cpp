@@ -10,7 +10,7 @@
 #include "output/img_affiche.h"
 #include "output/img_cache.h"
 #include "output/img_exports.h"
-#include "vazovar/fen_attente.h"
+#include "vazovar/fen_outils.h"
 #include "win/task.h"
 
 namespace kv {

@@ -644,7 +644,8 @@ bool Decrit(Lecteur& l, const Entete& e, int i, QF_Fichier& out, std::uint16_t m
     }
     ++at;  // the group's end
     if (k) layout += ',';
-    layout += (numeric ? "-" : "") + std::to_string(total);
+    if (numeric) layout += '-';
+    layout += std::to_string(total);
     keySize.push_back(static_cast<std::size_t>(total));
     length += static_cast<std::size_t>(total) + 1;
   }

@@ -374,6 +374,8 @@ void vWrTexteNombre(const WR_Valeur* v, std::uint8_t type, char* buf);
 
 // Assignment of R into the destination L (opcode 1).
 void vWrAffecte(WR_EntreePile* l, WR_EntreePile* r);
+// Pushes the value of a window object's property, read by the window engine.
+void vWrEmpilePropriete(WR_Etat& e, const WR_RefObjet& ref);
 
 // The built-in call (opcode 41).
 std::uint16_t nWrAppelFonctionStandard(WR_Etat& e, std::uint16_t number, std::uint8_t count);

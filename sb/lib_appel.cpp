@@ -544,6 +544,8 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Divers);
     Ajoute(r, kLIB_Memoire);
     Ajoute(r, kLIB_Dll);
+    Ajoute(r, kLIB_Ole);
+    Ajoute(r, kLIB_Imprime);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
     r.rows[0xEC - 1] = {6, kSigEcrit, nullptr, INIEcrit};
     r.rows[0xED - 1] = {4, kSigLit, nullptr, nLIB_Refuse};

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "controls/msq_format.h"
+#include "controls/masque/msq_format.h"
 #include "core/dynapi.h"
 #include "core/loc.h"
 #include "core/msg.h"

@@ -54,6 +54,8 @@ extern const LIB_Groupe kLIB_Ports;
 extern const LIB_Groupe kLIB_Divers;
 extern const LIB_Groupe kLIB_Memoire;
 extern const LIB_Groupe kLIB_Dll;
+extern const LIB_Groupe kLIB_Ole;
+extern const LIB_Groupe kLIB_Imprime;
 
 // Marks every port slot closed, closing the open ones when `open`.
 void vLIB_FermePorts(bool open);

@@ -10,16 +10,18 @@
 #include "sb/decimal.h"
 #include "sb/ops.h"
 #include "sb/ops_rapides.h"
+#include "vazovar/fen_fonctions.h"
 #include "win/msgbox.h"
 
 namespace kv {
 
 void vWrResoutIdentificateur(WR_Identificateur* id) {
   // Data variables "file.item" and the SQL variables are resolved by data
-  // access; window objects wait for the window engine, until then such a
-  // name is unknown.
+  // access, then window objects by the window engine's target parser.
   char nom[sizeof id->szNom + 1] = {};
   std::memcpy(nom, id->szNom, sizeof id->szNom);
+  char complet[sizeof nom];
+  std::memcpy(complet, nom, sizeof nom);
   if (char* point = std::strchr(nom, '.')) {
     *point = 0;
     WR_RefVariable ref{};
@@ -33,6 +35,14 @@ void vWrResoutIdentificateur(WR_Identificateur* id) {
       id->pStock = ref.pAdresse;
       return;
     }
+  }
+  WR_RefObjet objet;
+  if (bFEN_AnalyseCible(complet, &objet)) {
+    id->stTyp.cType = static_cast<std::uint8_t>((id->stTyp.cType & ~TYP_CODE) | TYP_REFOBJET);
+    if (objet.nProp == FEN_PROPRIETE_AUCUNE) objet.nProp = 0;
+    id->pStock = pWrAlloueLocal(E(), sizeof objet);
+    std::memcpy(Adr(id->pStock, sizeof objet), &objet, sizeof objet);
+    return;
   }
   nWrErreurLigne(2710, id->szNom, id->stTyp.wLng);
   throw WR_Trap{5};
@@ -90,6 +100,19 @@ std::uint16_t OpEmpileR4(WR_Etat& e) {
 std::uint16_t OpAffecte(WR_Etat& e) {
   WR_EntreePile* r = Depile(e);
   WR_EntreePile* l = Depile(e);
+  if (TypeCode(l->t) == TYP_REFOBJET && !(l->t.cType & TYP_ADR) && !NbDims(l->t)) {
+    // A window object's property: the window engine assigns it, and may
+    // need a step of its own to run before the code goes on.
+    std::uint16_t status = 0;
+    nFEN_AffectePropriete(&l->v.ref, &r->v, TypeCode(r->t), &status);
+    vWrJette(r);
+    if (status & ST_ERREUR) Echec(1, 2603, 2612);
+    if (status & ST_ETAPE) {
+      if (e.pStatut) *e.pStatut |= ST_ETAPE;
+      return 6;
+    }
+    return 0;
+  }
   vWrAffecte(l, r);
   return 0;
 }

@@ -440,9 +440,13 @@ std::uint16_t Indice(WR_Etat& e, bool ref) {
     if (o.wInd[0] == 0xFFFF) o.wInd[0] = i;
     else if (o.wInd[1] == 0xFFFF) o.wInd[1] = i;
     else Echec(2708);
-    if (!ref) Echec(2720);  // property reads belong to the window engine
     o.nProp = e.cPropriete;
     e.cPropriete = 0;
+    if (!ref) {
+      WR_RefObjet read = o;
+      vWrJette(--e.r.pSP);
+      vWrEmpilePropriete(e, read);
+    }
     return 0;
   }
   if (a->t.cType < 64 || !(a->t.cType & TYP_ADR)) Echec(2708);

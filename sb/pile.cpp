@@ -8,6 +8,7 @@
 #include "sb/classes.h"
 #include "sb/etat.h"
 #include "sb/ops.h"
+#include "vazovar/fen_fonctions.h"
 
 namespace kv {
 
@@ -154,6 +155,15 @@ std::uint16_t wWrCvtLng(const WR_Valeur* v, const WR_Type* t) {
   }
 }
 
+void vWrEmpilePropriete(WR_Etat& e, const WR_RefObjet& ref) {
+  std::uint8_t type;
+  WR_Valeur v;
+  vFEN_DonnePropriete(&type, &v, &ref);
+  WR_EntreePile* p = NouvelleEntree(e);
+  p->t = {type, 0, 0, {}};
+  p->v = v;
+}
+
 void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
   WR_Etat& e = E();
   if (NbDims(*t)) {
@@ -239,8 +249,14 @@ void vWrEmpileContenu(win::FARPTR place, const WR_Type* t) {
       p->v.w = h;
       return;
     }
-    case TYP_REFOBJET:
-      Echec(2720);  // window objects are read by the window engine
+    case TYP_REFOBJET: {
+      WR_RefObjet ref;
+      std::memcpy(&ref, Adr(e, place, sizeof ref), sizeof ref);
+      ref.nProp = e.cPropriete;
+      e.cPropriete = 0;
+      vWrEmpilePropriete(e, ref);
+      return;
+    }
     case TYP_OBJET: {
       p = NouvelleEntree(e);
       p->v.dw = place;

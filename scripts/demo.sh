@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 mkdir -p build
 log=$PWD/build/demo-build.log
 echo "Building (the log is $log) ..."
-if ! { scripts/deps.sh && scripts/build.sh build -DKV_TESTS=OFF; } >"$log" 2>&1; then
+if ! { scripts/deps.sh demo && scripts/build.sh build -DKV_TESTS=OFF; } >"$log" 2>&1; then
   echo "The build failed; the end of its log ($log):" >&2
   tail -n 30 "$log" >&2
   exit 1

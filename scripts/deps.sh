@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages missing from the lists of scripts/packages/:
+# deps.sh demo (the default: what the system loads at run time and what
+# building it needs) or deps.sh tests (those and what the tests need).
 set -euo pipefail
-
-PACKAGES=(
-  g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev liblua5.4-dev libffi-dev unixodbc-dev
-  liblmdb-dev  # the benchmarks only
-  clang libclang-rt-14-dev
-  unixodbc libsqliteodbc odbc-postgresql postgresql
-  libtiff-dev libgif-dev libjpeg62-turbo-dev libpng-dev libmagickwand-6.q16-dev
-  libx11-dev libxtst-dev xvfb  # the X11 display and its test
-  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core libcairo2-dev poppler-utils  # fonts, printing to PDF
-  fonts-wine  # the raster faces' bitmap fonts (.FON)
-  python3-dbf libdbd-xbase-perl  # independent xBase readers and writers for the tests
-)
+cd "$(dirname "$0")/packages"
+lists=(runtime.txt build.txt)
+case ${1:-demo} in
+  demo) ;;
+  tests) lists+=(tests.txt) ;;
+  *) echo "usage: deps.sh [demo|tests]" >&2; exit 2 ;;
+esac
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+while read -r p _; do
+  [[ -z $p || $p == \#* ]] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+done < <(cat "${lists[@]}")
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   SUDO=""

@@ -7,15 +7,33 @@
  * A client program is known by its data segment: it registers with a
  * pointer into that segment (as a rule its command buffer), and every later
  * call passes a pointer into the same segment, or the segment's key (its
- * selector: KvSelectorOf in korvan/kvwin.h). On this platform a program's data segment is a block of the platform
- * layer: a program of its own gets it from KvProgramData (korvan/kvwin.h)
- * and keeps its command buffer there:
+ * selector: KvSelectorOf in korvan/kvwin.h). On this platform a program's
+ * data segment is a block of the platform layer: a program of its own gets
+ * it from KvProgramData (korvan/kvwin.h) and keeps its command buffer there.
+ *
+ * Commands: the program writes a host command ("VERB,arguments", options
+ * such as /CR after them) into its buffer and passes the buffer to KVCALLC.
+ * The runtime trims the blanks around the command in place, runs it and
+ * writes its result block (CMD_CompteRendu below) from the buffer's first
+ * byte: the buffer must hold at least 253 bytes. KVCALLC answers 3 when the
+ * command finished, 4 when it reported an error, 0 when the buffer's
+ * segment is no registered program's. This build runs no command verb yet:
+ * every command is refused as a syntax error (message 1057, shown in a
+ * message box, which KV_MSGBOX_ANSWERS or its default button answers
+ * without a display), KVCALLC answers 4, and the buffer keeps the trimmed
+ * command, no result block being written:
  *
  *     char* buffer = (char*)KvProgramData(NULL);
  *     if (!KVINITINSTANCE(buffer)) return 1;
- *     strcpy(buffer, "INFO,Hello");
- *     KVCALLC(buffer);               // the result replaces the command
+ *     strcpy(buffer, "  INFO,Hello  ");
+ *     int16_t code = KVCALLC(buffer);   // 4; buffer: "INFO,Hello"
  *     FININSTANCE(buffer);
+ *
+ * A command that writes a result sets the kind byte, then the parts it
+ * names:
+ *
+ *     CMD_CompteRendu* r = (CMD_CompteRendu*)buffer;
+ *     if (r->cType & CMD_TEXTE) printf("%.*s\n", r->cLongueur, r->szTexte);
  *
  * Texts are Windows ANSI (code page 1252). 16-bit results: 1 success, 0
  * failure, unless a call says otherwise.
@@ -39,8 +57,42 @@ typedef struct INS_TableVersions {
   uint16_t wMot1;
   uint16_t wMot2;
 } INS_TableVersions;
+
+/* The result block of a command (253 bytes), written over the command
+ * buffer from its first byte. The kind byte is cleared before the command
+ * runs; the other bytes keep what was there unless the command writes
+ * them, so read only the parts its kind names. No text is terminated. */
+typedef struct CMD_CompteRendu {
+  uint8_t cType;         /* kind: CMD_TOUCHE, CMD_CHAMP, CMD_TEXTE | text kind */
+  uint8_t cLibre;        /* not written */
+  char szTouche[3];      /* key: up to 3 characters, upper case, zero-filled */
+  char szChamp[10];      /* field name, zero-filled (no terminator at 10);
+                          * for a long text (text kind 5): the far pointer to
+                          * the whole text (offset, then selector, 16 bits
+                          * each) and its 16-bit length */
+  int16_t nIndice;       /* field index, -1 for none */
+  uint8_t cReserve[30];  /* not written */
+  uint8_t cLongueur;     /* text length */
+  char szTexte[205];     /* text (the first 205 characters of a long text) */
+} CMD_CompteRendu;
 #pragma pack(pop)
 #endif
+
+/* Kind bits of CMD_CompteRendu.cType, and the text's kind in its low four
+ * bits (with CMD_TEXTE). An error of a command given the option /CR is key
+ * "*E*" and its message number as a 16-bit integer text (kind 0x91). */
+enum {
+  CMD_TOUCHE = 0x80,       /* a key */
+  CMD_CHAMP = 0x40,        /* a field and its index */
+  CMD_TEXTE = 0x10,        /* a text, of the kind below */
+  CMD_TEXTE_TEXTE = 0,     /* plain text */
+  CMD_TEXTE_ENTIER = 1,    /* a 16-bit integer in decimal */
+  CMD_TEXTE_LONG = 2,      /* a 32-bit integer in decimal */
+  CMD_TEXTE_REEL4 = 3,     /* a 4-byte real */
+  CMD_TEXTE_REEL8 = 4,     /* an 8-byte real */
+  CMD_TEXTE_LONGUE = 5,    /* a long text (see szChamp) */
+  CMD_TEXTE_CONTENU = 8    /* a number, then its contents after the number's terminator */
+};
 
 /* --- registration --- */
 
@@ -61,11 +113,14 @@ uint16_t RETDSINSTANCE(uint16_t key, uint16_t unused);
 
 /* --- commands --- */
 
-/* Runs a host command written in the buffer as a C string; the result
- * block (kind byte, length, at most 205 characters) is written back into
- * the same buffer. Returns the command's code. */
+/* Runs a host command written in the buffer (at least 253 bytes) as a C
+ * string; the result block (CMD_CompteRendu) is written back into the same
+ * buffer. Returns the command's code: 3 done, 4 an error, 0 an unknown
+ * program (see the top of this file). */
 int16_t KVCALLC(char* command);
-/* The same with a length-prefixed string (a length byte, then the text). */
+/* The same with a length-prefixed string (a length byte, then the text,
+ * zero-terminated); the result block is written after the length byte. A
+ * length byte of 0 runs nothing and answers 0. */
 int16_t KVCALLP(char* command);
 /* The same for callers that pass their strings as C strings. */
 int16_t KVCALLVB(char* command);

@@ -4,13 +4,67 @@
  * Link with `pkg-config --libs korvan-qf` (or the CMake target
  * Korvan::KVQF416), or bind the names at run time with dlopen/dlsym.
  *
- * Conventions: an instance number comes from WDLLGUSI and is started by
- * WDLLINIT; every call on files names its instance first. File calls return
+ * Conventions: an instance number comes from WDLLGUSI and is registered by
+ * WDLLINIT; every call on files names its instance first. WSIPINIT must
+ * follow before the first open or create: it builds the instance's page
+ * cache, without which WSIPCREE of an indexed file answers 42 (leaving the
+ * data file it made behind) and WSIPOPEN answers 41. File calls return
  * their status word and also store it through `status` (0 success; 200 the
  * instance is not registered; the other codes are the engine's, whose texts
  * WSIPERR gives). Texts are Windows ANSI (code page 1252), zero-terminated.
- * Record numbers are 32-bit, from 1. A key image is the byte string built
- * by the WSIPCONV* calls, whose byte order is the key order.
+ * Record numbers are 32-bit, from 1. `file` is the slot number (0 to 19)
+ * that WSIPOPEN or WSIPCREE gave.
+ *
+ * A file is described by two texts, as the analysis (.KVD) gives them
+ * (BQFKVDFICHIER):
+ * - the description text, 14 characters that the data file's header
+ *   carries and the open checks: the generation + 100 in three digits, '!',
+ *   a blank, the scrambling letter (a blank for none), the record size in
+ *   four digits, the analysis identifier in four characters: "105!  0040ABCD"
+ *   is generation 5, records of 40 bytes. The open compares the generation
+ *   (16: the file is newer, 17: older), or the record size when `check`
+ *   gives one (50 when it differs).
+ * - the key layout: '0' + the number of keys (':' for 10 ... 'G' for 23),
+ *   the keys' lengths separated by commas, then ';'. A '-' before a length
+ *   makes the key binary (always compared over its whole length: numbers);
+ *   a text key compares a shorter search value over its own bytes (a
+ *   prefix). "2-4,10;" is a 4-byte number, then a 10-character text.
+ * Keys are numbered from 1 in the layout's order. The `kind` of an open or
+ * create is 0 for a file without index, 1 or 2 for an indexed one (3 opens
+ * a file to rebuild its index). Record byte 0 is the status: ' ' live, '*'
+ * deleted; the rest is the program's.
+ *
+ * The key buffer of a record (WSIPINS, WSIPSUP, WSIPMODIF) holds every
+ * key's image, each between backslashes, and one byte more: WSIPLGCLE gives
+ * its length, 2 + the sum of (length + 1). A number's image is made by the
+ * WSIPCONV* calls (its bytes compare in the values' order); a text key is
+ * its characters, blank-padded to the key's length.
+ *
+ * Example (the session's drive C:, a file of the layout above):
+ *
+ *     uint16_t inst = 0, st;
+ *     int16_t file;
+ *     static unsigned char rec[40], keys[18];
+ *     WDLLGUSI(&inst, &st);
+ *     WDLLINIT(inst);
+ *     WSIPINIT(inst, 0, &st);                    // shared use
+ *     WSIPCREE(inst, 1, rec, "CLIENTS", "C:\\DATA\\", "FIC", "105!  0040ABCD",
+ *              "2-4,10;", 40, 1, 5, 0, 0, &file, &st);
+ *     int32_t id = 7, n;
+ *     rec[0] = ' ';                              // the record: status, id, name
+ *     memcpy(rec + 1, &id, 4);
+ *     memcpy(rec + 5, "DUPONT    ", 10);
+ *     keys[0] = '\\';                            // its keys: \ id \ name \ .
+ *     WSIPCONVG(keys + 1, &id);
+ *     keys[5] = '\\';
+ *     memcpy(keys + 6, "DUPONT    ", 10);
+ *     keys[16] = '\\';
+ *     WSIPINS(inst, keys, file, &st, &n, 0);     // record n (1)
+ *     n = 0;
+ *     WSIPRECH(inst, "DU", 2, file, &st, &n, -1, 1);  // 0: DUPONT read into rec
+ *     WSIPSUITE(inst, 14, 2, file, &st, &n, -1, 1);   // 2: no next entry
+ *     WSIPCLOSE(inst, file, &st);
+ *     WDLLQUIT(inst);
  */
 #ifndef KORVAN_KVQF_H
 #define KORVAN_KVQF_H
@@ -52,7 +106,9 @@ typedef struct QF_Fichier QF_Fichier;
 /* A new instance number in *number (give 0); status 23 when *number was
  * already 4 or more. */
 uint16_t WDLLGUSI(uint16_t* number, uint16_t* status);
-/* Registers and starts an instance (1 success, 0 when the table of 50 is full). */
+/* Registers and starts an instance: 1, or 0 when its file layer cannot
+ * start. The engine holds 50 instances: registering a 51st ends the calling
+ * program ("Too many instances in KVQF4xx.DLL", exit status 3). */
 uint16_t WDLLINIT(uint16_t instance);
 /* Ends an instance; files still open are not closed. */
 void WDLLQUIT(uint16_t instance);
@@ -62,7 +118,10 @@ void WDLLBUF(uint16_t instance, void* buffer);
  * WDLLGUSI followed by registration with the caller's version table. The
  * runtime exports another entry of that name (korvan/kvexe.h), so it is not
  * declared here: a program that needs the engine's binds it with dlsym. */
-/* Sets the instance's lock mode bits (0 shared, 2 exclusive use, ...). */
+/* Closes every file of the instance, builds its page cache (bit 0x20
+ * releases it instead) and sets its lock mode from the low five bits: 0
+ * shared use, 2 exclusive use, 3 exclusive with locks off. Call it once
+ * after WDLLINIT, before the first open or create. */
 uint16_t WSIPINIT(uint16_t instance, uint16_t bits, uint16_t* status);
 /* Sets an option of the instance; returns the former value. */
 int16_t WSIPOPTION(uint16_t instance, uint16_t option, int16_t value, uint16_t* status);
@@ -127,15 +186,23 @@ uint16_t WSIPECHANGEBLOCRACINE(uint16_t instance, int16_t file, const char* text
 
 /* --- searching and browsing --- */
 
-/* Searches key `key` for a key image; the record number in *rec, read into
- * the buffer when `read` is not 0. A text key's value (a key whose length
- * is positive in the key description) ends at its terminator, or at the
- * key's length: a shorter value is a prefix, the search compares only its
- * bytes. A binary key's value (negative length) is read over the key's
- * whole length. */
+/* Searches key `key` (from 1) for a value and stands on the first entry
+ * not below it; the record number in *rec, read into the buffer when
+ * `read` is not 0 (with `lockMode`: -1 no lock). Status 0 found, 1 not
+ * found (standing on the next greater entry, whose record is returned), 2
+ * past the last entry or an empty index. *rec = -1 on entry only tests the
+ * value, moving nothing. A text key's value (a key whose length is
+ * positive in the key layout) ends at its terminator, or at the key's
+ * length: a shorter value is a prefix, the search compares only its bytes.
+ * A binary key's value (negative length) is read over the key's whole
+ * length. */
 uint16_t WSIPRECH(uint16_t instance, const void* value, uint16_t key, int16_t file, uint16_t* status,
                   int32_t* rec, int16_t lockMode, int16_t read);
-/* The first, last, next or previous record by `code` in key `key`'s order. */
+/* Moves in key `key`'s order by `code`: 14 next, 15 previous, 16 first, 17
+ * (any other) last; *rec and the read as for WSIPRECH. Status 0, 1 when
+ * the next or previous entry no longer begins with the value searched
+ * last (the position stands on it all the same), 2 past either end, 19
+ * next or previous on a key never searched. */
 uint16_t WSIPSUITE(uint16_t instance, uint16_t code, uint16_t key, int16_t file, uint16_t* status,
                    int32_t* rec, int16_t lockMode, int16_t read);
 /* Puts the position back on a key entry, kept or found by (key, record).

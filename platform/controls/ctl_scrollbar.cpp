@@ -9,7 +9,8 @@
 // With the focus, the arrow keys, Page Up/Down, Home and End do the same.
 // SBM_ENABLE_ARROWS disables arrows: drawn grey, they take no press or key;
 // both disabled (or the window disabled), the bar has no thumb and takes
-// nothing.
+// nothing. SBM_SETSCROLLINFO gives it a page (a thumb in proportion), as
+// a window's bars have.
 #include <algorithm>
 
 #include "controls/ctl_common.h"
@@ -33,6 +34,7 @@ constexpr UINT kFirstDelay = 400, kRate = 50;
 
 struct Bar {
   int min = 0, max = 100, pos = 0;
+  std::uint32_t page = 0;  // 0: the square thumb
   int code = -1;        // the press being followed (SB_), -1 none
   int trackPos = 0;     // while dragging the thumb
   int grab = 0;         // where in the thumb it was taken
@@ -53,7 +55,7 @@ using Parts = user::BarParts;
 Parts PartsOf(HWND hwnd, const Bar& b, int pos) {
   RECT r;
   GetClientRect(hwnd, &r);
-  return user::PartsOf(r, Vertical(hwnd), b.min, b.max, pos,
+  return user::PartsOf(r, Vertical(hwnd), b.min, b.max, b.page, pos,
                        !IsWindowEnabled(hwnd) || b.disabled == ESB_DISABLE_BOTH);
 }
 
@@ -141,14 +143,9 @@ int CodeAt(HWND hwnd, const Bar& b, POINT pt) {
 
 // The position of a thumb starting `along` the bar.
 int PosAt(HWND hwnd, const Bar& b, int along) {
-  Parts p = PartsOf(hwnd, b, b.pos);
-  // The track between the arrow boxes, less a thumb (a box of their size:
-  // the client area starts at 0, so the first box ends at its size).
-  int box = Vertical(hwnd) ? p.up.bottom : p.up.right;
-  int start = box, span = (Vertical(hwnd) ? p.down.top : p.down.left) - start - box;
-  if (span <= 0 || b.max <= b.min) return b.min;
-  int v = b.min + static_cast<int>((static_cast<long>(along - start) * (b.max - b.min) + span / 2) / span);
-  return std::clamp(v, b.min, b.max);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return user::PosOfThumb(r, Vertical(hwnd), b.min, b.max, b.page, along);
 }
 
 POINT Point(LPARAM l) {
@@ -247,7 +244,7 @@ LRESULT ScrollProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     }
     case w32::SBM_SETPOS: {
       int old = b.pos;
-      b.pos = std::clamp(static_cast<int>(static_cast<std::int16_t>(w)), b.min, std::max(b.min, b.max));
+      b.pos = std::clamp(static_cast<int>(static_cast<std::int16_t>(w)), b.min, user::LastPos(b.min, b.max, b.page));
       if (l && b.pos != old) Redraw(hwnd);
       return old;
     }
@@ -261,11 +258,23 @@ LRESULT ScrollProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return TRUE;
     }
     case w32::SBM_SETRANGE: {
-      b.min = static_cast<std::int16_t>(w);
-      b.max = static_cast<std::int16_t>(l);
-      b.pos = std::clamp(b.pos, b.min, std::max(b.min, b.max));
+      SCROLLINFO si{sizeof si, SIF_RANGE, static_cast<std::int16_t>(w), static_cast<std::int16_t>(l), 0, 0, 0};
+      user::SetInfo(si, b.min, b.max, b.page, b.pos);
       Redraw(hwnd);
       return 0;
+    }
+    case w32::SBM_SETSCROLLINFO: {
+      const auto* si = reinterpret_cast<const SCROLLINFO*>(l);
+      if (!user::InfoSizeOk(si)) return 0;
+      bool use = user::SetInfo(*si, b.min, b.max, b.page, b.pos);
+      if (si->fMask & SIF_DISABLENOSCROLL) b.disabled = use ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+      if (w) Redraw(hwnd);
+      return b.pos;
+    }
+    case w32::SBM_GETSCROLLINFO: {
+      auto* si = reinterpret_cast<SCROLLINFO*>(l);
+      return user::InfoSizeOk(si) &&
+             user::GetInfo(*si, b.min, b.max, b.page, b.pos, b.code == SB_THUMBTRACK ? b.trackPos : b.pos);
     }
     case w32::SBM_GETRANGE:
       if (w) *reinterpret_cast<int*>(w) = b.min;

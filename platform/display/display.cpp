@@ -20,6 +20,7 @@
 #include "win/scheduler.h"
 #include "win/session.h"
 #include "win/task.h"
+#include "win/watch.h"
 #include "win/window.h"
 #include "display/x11_display.h"
 #include "kernel/peers.h"
@@ -36,6 +37,8 @@ struct State {
   HCURSOR shownCursor = 0;  // the shape the X window shows
   bool cursorHidden = false;
   ScriptRunner script;
+  bool scriptOk = true;   // KV_INPUT_SCRIPT's file read
+  bool shotTaken = false; // KV_SCREENSHOT saved before the end
 };
 
 State& S() {
@@ -48,8 +51,16 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The screenshot KV_SCREENSHOT asks for, told on stderr when it fails.
+bool SaveAskedScreenshot() {
+  const char* path = std::getenv("KV_SCREENSHOT");
+  if (!path || !*path || SaveScreen(path)) return true;
+  std::fprintf(stderr, "KV_SCREENSHOT %s: the screen cannot be saved there\n", path);
+  return false;
+}
+
 void ScreenshotAtExit() {
-  if (const char* path = std::getenv("KV_SCREENSHOT"); path && *path) SaveScreen(path);
+  if (!S().shotTaken) SaveAskedScreenshot();
 }
 
 bool ReadScript(const char* path) {
@@ -69,7 +80,7 @@ bool ReadScript(const char* path) {
 
 void LoadScript() {
   const char* path = std::getenv("KV_INPUT_SCRIPT");
-  if (path && *path) ReadScript(path);
+  if (path && *path) S().scriptOk = ReadScript(path);
 }
 
 void Open() {
@@ -140,6 +151,13 @@ void IdleWait(long ms) {
   const int due = s.script.Due(GetTickCount());
   if (due >= 0 && (wait < 0 || due < wait)) wait = due;
   if (s.mode == Mode::headless) {
+    if (watch::Any()) {
+      // The descriptors are polled; the other programs' messages, whose
+      // wake-up is no file to poll, are looked for every kPeerLookMs.
+      if (peers::Joined() && (wait < 0 || wait > kPeerLookMs)) wait = kPeerLookMs;
+      if (!user::remote::Waiting()) watch::Poll(wait);
+      return;
+    }
     // Another program of the session may still post or send something.
     if (user::remote::WaitForPeers(wait)) return;
     if (wait < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");
@@ -147,11 +165,10 @@ void IdleWait(long ms) {
     return;
   }
   // The X connection is waited on; the other programs' messages are looked
-  // for every 20 ms meanwhile (their wake-up is no file to poll).
+  // for every kPeerLookMs meanwhile.
   if (user::remote::Waiting()) return;
   if (peers::Joined() && (wait < 0 || wait > kPeerLookMs)) wait = kPeerLookMs;
-  pollfd p{x11::Fd(), POLLIN, 0};
-  poll(&p, 1, wait < 0 ? -1 : static_cast<int>(std::min<long>(wait, 1 << 30)));
+  watch::Poll(wait, x11::Fd());
   PumpEvents();
 }
 
@@ -206,6 +223,17 @@ bool SaveWindow(HWND window, const char* path) {
 bool LoadInputScript(const char* path) {
   Open();
   return path && ReadScript(path);
+}
+
+bool InputScriptOk() {
+  Open();
+  return S().scriptOk;
+}
+
+bool SaveScreenshot() {
+  Open();
+  S().shotTaken = true;
+  return SaveAskedScreenshot();
 }
 
 bool SaveScreen(const char* path, const RECT* area) {

@@ -123,18 +123,27 @@ void WriteDib(BYTE* row, std::int32_t x, int bits, std::uint32_t p, const std::v
 // (count, index) pairs (RLE4: two indexes taking turns); a 0 count escapes:
 // 0 ends the row, 1 the picture, 2 moves by (dx, dy), n >= 3 gives n
 // literal pixels padded to a word. Nothing is read or written out of bounds.
-std::vector<BYTE> Unpack(const DibFormat& f, const BYTE* in) {
-  std::vector<BYTE> out(static_cast<std::size_t>(f.Stride()) * f.height, 0);
+// The pixels the runs skip (by a move or an early end) hold no picture:
+// `drawn` marks the others, a byte a pixel, rows as stored.
+struct Unpacked {
+  std::vector<BYTE> rows;
+  std::vector<BYTE> drawn;
+};
+
+Unpacked Unpack(const DibFormat& f, const BYTE* in) {
+  Unpacked out{std::vector<BYTE>(static_cast<std::size_t>(f.Stride()) * f.height, 0),
+               std::vector<BYTE>(static_cast<std::size_t>(f.width) * f.height, 0)};
   bool four = f.compression == BI_RLE4;
   std::int32_t x = 0, y = 0;
   auto put = [&](int index) {
     if (x < f.width && y < f.height) {
-      BYTE* row = out.data() + static_cast<std::ptrdiff_t>(y) * f.Stride();
+      BYTE* row = out.rows.data() + static_cast<std::ptrdiff_t>(y) * f.Stride();
       if (four) {
         row[x / 2] = static_cast<BYTE>(row[x / 2] | (x % 2 ? index & 0xF : (index & 0xF) << 4));
       } else {
         row[x] = static_cast<BYTE>(index);
       }
+      out.drawn[static_cast<std::size_t>(y) * f.width + x] = 1;
     }
     ++x;
   };
@@ -164,15 +173,19 @@ std::vector<BYTE> Unpack(const DibFormat& f, const BYTE* in) {
   return out;
 }
 
-// The stored rows [start, start + scans) of a DIB into `out` (image rows, top-down).
+// The stored rows [start, start + scans) of a DIB into `out` (image rows,
+// top-down); for run-length rows `drawn` gets which pixels they hold
+// (image rows, a byte a pixel), else it is left empty: all of them.
 int Decode(const DibFormat& f, const void* bits, const void* info, UINT usage, const DC* dc, UINT start,
-           UINT scans, gfx::Surface& out) {
+           UINT scans, gfx::Surface& out, std::vector<BYTE>& drawn) {
   std::vector<std::uint32_t> table = TableColors(f, info, usage, dc);
   const auto* in = static_cast<const BYTE*>(bits);
-  std::vector<BYTE> unpacked;
+  Unpacked unpacked;
+  const UINT first = std::min<UINT>(start, static_cast<UINT>(f.height));
   if (f.compression != BI_RGB) {
     unpacked = Unpack(f, in);
-    in = unpacked.data() + static_cast<std::ptrdiff_t>(std::min<UINT>(start, static_cast<UINT>(f.height))) * f.Stride();
+    in = unpacked.rows.data() + static_cast<std::ptrdiff_t>(first) * f.Stride();
+    drawn.assign(static_cast<std::size_t>(out.width) * out.height, 0);
   }
   int done = 0;
   for (UINT k = 0; k < scans; ++k) {
@@ -181,6 +194,10 @@ int Decode(const DibFormat& f, const void* bits, const void* info, UINT usage, c
     const BYTE* row = in + static_cast<std::ptrdiff_t>(k) * f.Stride();
     std::uint32_t* dst = out.Row(f.ImageRow(i));
     for (std::int32_t x = 0; x < f.width && x < out.width; ++x) dst[x] = ReadDib(row, x, f.bits, table);
+    if (!drawn.empty()) {
+      std::memcpy(drawn.data() + static_cast<std::size_t>(f.ImageRow(i)) * out.width,
+                  unpacked.drawn.data() + static_cast<std::size_t>(i) * f.width, static_cast<std::size_t>(out.width));
+    }
     ++done;
   }
   return done;
@@ -226,13 +243,17 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT scans, const void* bits,
   DibFormat f;
   if (!b || !bits || !gdi::Parse(info, &f)) return 0;
   gfx::Surface image = gfx::MakeSurface(f.width, f.height, 24, 0);
-  int done = gdi::Decode(f, bits, info, usage, gdi::DCOf(hdc), start, scans, image);
+  std::vector<BYTE> drawn;
+  int done = gdi::Decode(f, bits, info, usage, gdi::DCOf(hdc), start, scans, image, drawn);
   gfx::Surface& s = b->surface;
   for (UINT k = 0; k < static_cast<UINT>(done); ++k) {
     std::int32_t y = f.ImageRow(static_cast<std::int32_t>(start + k));
     if (y >= s.height) continue;
     for (std::int32_t x = 0; x < std::min(s.width, f.width); ++x) {
-      s.Row(y)[x] = gdi::NearestPixel(s.bitsPixel, image.Row(y)[x]);
+      // Pixels a run-length picture skips keep what the bitmap had.
+      if (drawn.empty() || drawn[static_cast<std::size_t>(y) * f.width + x]) {
+        s.Row(y)[x] = gdi::NearestPixel(s.bitsPixel, image.Row(y)[x]);
+      }
     }
   }
   s.Touch({0, 0, s.width, s.height});
@@ -311,7 +332,8 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xSrc, in
   DibFormat f;
   if (!dc || !bits || !gdi::Parse(info, &f) || width <= 0 || height <= 0) return 0;
   gfx::Surface image = gfx::MakeSurface(f.width, f.height, 24, 0);
-  int done = gdi::Decode(f, bits, info, usage, dc, start, scans, image);
+  std::vector<BYTE> drawn;
+  int done = gdi::Decode(f, bits, info, usage, dc, start, scans, image, drawn);
   // The source rectangle in image rows, held to the rows given.
   std::int32_t top = f.topDown ? ySrc : f.height - ySrc - height;
   gfx::Rect32 src{xSrc, top, xSrc + width, top + height};
@@ -323,7 +345,8 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xSrc, in
   gdi::Point32 d = gdi::ToDevice(*dc, x, y);
   d = {d.x + in.left - src.left, d.y + in.top - src.top};
   gdi::StretchSurface(*dc, d, {d.x + in.right - in.left, d.y + in.bottom - in.top}, image, {in.left, in.top},
-                      {in.right, in.bottom}, gdi::PenPixel(*dc, dc->s.bkColor), SRCCOPY);
+                      {in.right, in.bottom}, gdi::PenPixel(*dc, dc->s.bkColor), SRCCOPY,
+                      drawn.empty() ? nullptr : drawn.data());
   return done;
 }
 
@@ -333,12 +356,13 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
   DibFormat f;
   if (!dc || !bits || !gdi::Parse(info, &f)) return 0;
   gfx::Surface image = gfx::MakeSurface(f.width, f.height, 24, 0);
-  gdi::Decode(f, bits, info, usage, dc, 0, static_cast<UINT>(f.height), image);
+  std::vector<BYTE> drawn;
+  gdi::Decode(f, bits, info, usage, dc, 0, static_cast<UINT>(f.height), image, drawn);
   // The DIB's rows run upwards unless it is top-down: its upright picture lands upright.
   gdi::Point32 sa{xSrc, f.topDown ? ySrc : f.height - ySrc - srcHeight};
   gdi::Point32 sb{xSrc + srcWidth, f.topDown ? ySrc + srcHeight : f.height - ySrc};
   if (!gdi::StretchSurface(*dc, gdi::ToDevice(*dc, x, y), gdi::ToDevice(*dc, x + width, y + height), image, sa, sb,
-                           gdi::PenPixel(*dc, dc->s.bkColor), rop)) {
+                           gdi::PenPixel(*dc, dc->s.bkColor), rop, drawn.empty() ? nullptr : drawn.data())) {
     return 0;
   }
   return srcHeight < 0 ? -srcHeight : srcHeight;

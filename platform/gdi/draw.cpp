@@ -196,7 +196,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   DC* dc = Drawing(hdc);
-  if (!dc) return FALSE;
+  // An operation that reads a source has none here: nothing is drawn.
+  if (!dc || gdi::UsesSource(static_cast<std::uint8_t>(rop >> 16))) return FALSE;
   return Patterned(hdc, Region(gdi::ToDeviceRect(*dc, x, y, x + width, y + height)), dc->s.brush, rop);
 }
 
@@ -223,7 +224,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
 namespace gdi {
 
 BOOL StretchSurface(DC& d, Point32 da, Point32 db, const gfx::Surface& src, Point32 sa, Point32 sb,
-                    std::uint32_t bkPixel, DWORD rop) {
+                    std::uint32_t bkPixel, DWORD rop, const std::uint8_t* drawn) {
   if (!d.procs->blit) return FALSE;
   // A negative extent covers the pixels from its start back: (x + width, x].
   auto back = [](Point32& a, Point32& b) {
@@ -253,7 +254,7 @@ BOOL StretchSurface(DC& d, Point32 da, Point32 db, const gfx::Surface& src, Poin
   }
   if (flipX) std::swap(dr.left, dr.right);
   if (flipY) std::swap(dr.top, dr.bottom);
-  d.procs->blit(d, dr, BlitSource{&src, sr, bkPixel}, rop);
+  d.procs->blit(d, dr, BlitSource{&src, sr, bkPixel, drawn}, rop);
   return TRUE;
 }
 

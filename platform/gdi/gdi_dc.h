@@ -89,9 +89,11 @@ void RegisterDevice(OpenDevice open);
 // Transfers the pixels between corners `sa` and `sb` of `src` to those
 // between the device corners `da` and `db` of `dc`, stretching and
 // mirroring as the corners' order says (StretchBlt and the DIB calls).
-// `bkPixel` is the source's background colour for monochrome conversion.
+// `bkPixel` is the source's background colour for monochrome conversion;
+// `drawn`, when given, marks the source pixels that hold a picture (see
+// BlitSource).
 BOOL StretchSurface(DC& dc, Point32 da, Point32 db, const gfx::Surface& src, Point32 sa, Point32 sb,
-                    std::uint32_t bkPixel, DWORD rop);
+                    std::uint32_t bkPixel, DWORD rop, const std::uint8_t* drawn = nullptr);
 
 // Mapping (mapping.cpp).
 Point32 ToDevice(const DC& dc, std::int32_t x, std::int32_t y);

@@ -38,6 +38,10 @@ struct BlitSource {
   const gfx::Surface* surface;  // null for transfers without a source
   gfx::Rect32 rect;
   COLORREF bkColor;  // the source DC's background colour, as a pixel 0x00RRGGBB
+  // Which of the surface's pixels hold a picture (a run-length DIB's
+  // pixels not skipped), one byte a pixel in the surface's layout; null:
+  // every one. A destination pixel drawn from one that does not is left.
+  const std::uint8_t* drawn = nullptr;
 };
 
 // Attribute calls, announced to a device that records them (a metafile):

@@ -18,6 +18,7 @@
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_rop.h"
 #include "gdi/gdi_scan.h"
+#include "gdi/raster_paint.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
@@ -27,29 +28,6 @@ namespace {
 
 using gfx::Rect32;
 using gfx::Region;
-
-// What a brush or pen paints with: one colour or an 8x8 pattern, aligned
-// on the surface to `ox`, `oy`.
-struct Ink {
-  bool none = false;
-  bool solid = true;
-  std::uint32_t color = 0;
-  std::array<std::uint32_t, 64> pattern{};
-  std::array<bool, 64> skip{};  // hatch background in TRANSPARENT mode
-  bool anySkip = false;
-  std::int32_t ox = 0;
-  std::int32_t oy = 0;
-
-  std::size_t Cell(std::int32_t x, std::int32_t y) const {
-    return static_cast<std::size_t>(((y - oy) & 7) * 8 + ((x - ox) & 7));
-  }
-};
-
-Ink SolidInk(std::uint32_t color) {
-  Ink ink;
-  ink.color = color;
-  return ink;
-}
 
 Ink BrushInk(const DC& dc, HBRUSH h) {
   Ink ink;
@@ -88,52 +66,14 @@ Ink BrushInk(const DC& dc, HBRUSH h) {
   return ink;
 }
 
-// NearestPixel remembering its last answer: runs of one colour are the rule.
-struct DeviceColour {
-  int depth;
-  std::uint32_t in = 0xFFFFFFFF;
-  std::uint32_t out = 0;
-
-  std::uint32_t operator()(std::uint32_t v) {
-    if (depth >= 24) return v;
-    if (v != in) {
-      in = v;
-      out = NearestPixel(depth, v);
-    }
-    return out;
-  }
-};
-
 // `area` in device coordinates held to what the DC may draw, on the surface.
 Region Clipped(DC& dc, Region area) {
   area.Offset(dc.origin.x, dc.origin.y);
   return Region::Combine(area, DrawRegion(dc), Region::Op::And);
 }
 
-// Paints `area` (surface coordinates, clipped) with `ink` through `code`.
-void Paint(DC& dc, const Region& area, const Ink& ink, std::uint8_t code) {
-  if (ink.none || area.Empty()) return;
-  gfx::Surface& s = *dc.surface;
-  DeviceColour device{s.bitsPixel};
-  for (const Rect32& r : area.Rects()) {
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      std::uint32_t* row = s.Row(y);
-      for (std::int32_t x = r.left; x < r.right; ++x) {
-        std::uint32_t p = ink.color;
-        if (!ink.solid) {
-          std::size_t c = ink.Cell(x, y);
-          if (ink.skip[c]) continue;
-          p = ink.pattern[c];
-        }
-        row[x] = device(Rop3(code, p, 0, row[x]));
-      }
-    }
-  }
-  s.Touch(area.Bounds());
-}
-
 void PaintDevice(DC& dc, const Region& deviceArea, const Ink& ink, std::uint8_t code) {
-  Paint(dc, Clipped(dc, deviceArea), ink, code);
+  PaintArea(*dc.surface, Clipped(dc, deviceArea), ink, code);
 }
 
 // The surface in device coordinates, grown by `margin`: shapes are scanned
@@ -323,12 +263,16 @@ void FillAndFrame(DC& dc, const Region& inside, const Region& ring, const Rect32
 
 void DoRectangle(DC& dc, const Rect32& box) {
   PenInk pen = PenInfo(dc);
+  // A one-pixel pen's path is a closed line through l..r-1 and t..b-1: a
+  // box of one pixel, or of none, draws nothing.
+  if (!pen.none && pen.width == 1 && (box.Empty() || (box.right - box.left == 1 && box.bottom - box.top == 1))) return;
   Region ring, inside;
   Shape(dc, box, [](const Rect32& b, std::int32_t) { return Region(b); }, &ring, &inside);
   if (!pen.none && Styled(pen)) {
     PaintDevice(dc, inside, BrushInk(dc, dc.s.brush), Rop2Code(dc.s.rop2));
-    Point32 path[4] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
-                       {box.left, box.bottom - 1}};
+    // The style runs from the top-right corner, counter-clockwise.
+    Point32 path[4] = {{box.right - 1, box.top}, {box.left, box.top}, {box.left, box.bottom - 1},
+                       {box.right - 1, box.bottom - 1}};
     PenPath(dc, pen, path, 4, true);
     return;
   }
@@ -453,82 +397,22 @@ void DoPatBlt(DC& dc, const Region& area, HBRUSH brush, DWORD rop) {
 }
 
 void DoBlit(DC& dc, const Rect32& dst, const BlitSource& src, DWORD rop) {
-  auto code = static_cast<std::uint8_t>(rop >> 16);
-  bool mirrorX = dst.left > dst.right, mirrorY = dst.top > dst.bottom;
+  Transfer t;
+  t.mirrorX = dst.left > dst.right;
+  t.mirrorY = dst.top > dst.bottom;
   Rect32 d{std::min(dst.left, dst.right), std::min(dst.top, dst.bottom), std::max(dst.left, dst.right),
            std::max(dst.top, dst.bottom)};
   if (d.Empty() || !src.surface || src.rect.Empty()) return;
   Region area = Clipped(dc, Region(d));
   if (area.Empty()) return;
-  d.left += dc.origin.x;
-  d.right += dc.origin.x;
-  d.top += dc.origin.y;
-  d.bottom += dc.origin.y;
-  // The source copied first: it may be the destination itself.
-  const gfx::Surface& ss = *src.surface;
-  std::int32_t sw = src.rect.right - src.rect.left, sh = src.rect.bottom - src.rect.top;
-  std::vector<std::uint32_t> buf(static_cast<std::size_t>(sw) * sh);
-  int depth = DepthOf(dc);
-  bool srcMono = ss.bitsPixel == 1, dstMono = depth == 1;
-  std::uint32_t text = PenPixel(dc, dc.s.textColor), back = PenPixel(dc, dc.s.bkColor);
-  DeviceColour srcColour{depth};
-  for (std::int32_t y = 0; y < sh; ++y) {
-    std::int32_t sy = std::clamp(src.rect.top + y, 0, ss.height - 1);
-    for (std::int32_t x = 0; x < sw; ++x) {
-      std::int32_t sx = std::clamp(src.rect.left + x, 0, ss.width - 1);
-      std::uint32_t p = ss.width > 0 && ss.height > 0 ? ss.Row(sy)[sx] : 0;
-      if (srcMono && !dstMono) {
-        p = p ? back : text;
-      } else if (!srcMono && dstMono) {
-        p = p == src.bkColor ? 0xFFFFFF : 0;
-      } else {
-        p = srcColour(p);
-      }
-      buf[static_cast<std::size_t>(y) * sw + x] = p;
-    }
-  }
-  Ink ink = UsesPattern(code) ? BrushInk(dc, dc.s.brush) : SolidInk(0);
-  std::int32_t dw = d.right - d.left, dh = d.bottom - d.top;
-  int mode = dc.s.stretchMode;
-  bool combine = (mode == BLACKONWHITE || mode == WHITEONBLACK || mode == HALFTONE) && (sw > dw || sh > dh);
-  auto sample = [&](std::int32_t u, std::int32_t v) {
-    std::int32_t x0 = static_cast<std::int32_t>(static_cast<std::int64_t>(u) * sw / dw);
-    std::int32_t y0 = static_cast<std::int32_t>(static_cast<std::int64_t>(v) * sh / dh);
-    if (!combine) return buf[static_cast<std::size_t>(y0) * sw + x0];
-    std::int32_t x1 = std::max(x0 + 1, static_cast<std::int32_t>(static_cast<std::int64_t>(u + 1) * sw / dw));
-    std::int32_t y1 = std::max(y0 + 1, static_cast<std::int32_t>(static_cast<std::int64_t>(v + 1) * sh / dh));
-    std::uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFF : 0;
-    std::uint32_t r = 0, g = 0, b = 0, n = 0;
-    for (std::int32_t y = y0; y < y1; ++y) {
-      for (std::int32_t x = x0; x < x1; ++x) {
-        std::uint32_t p = buf[static_cast<std::size_t>(y) * sw + x];
-        acc = mode == BLACKONWHITE ? (acc & p) : (acc | p);
-        r += (p >> 16) & 0xFF;
-        g += (p >> 8) & 0xFF;
-        b += p & 0xFF;
-        ++n;
-      }
-    }
-    if (mode == HALFTONE) return NearestPixel(depth, ((r / n) << 16) | ((g / n) << 8) | (b / n));
-    return acc;
-  };
-  gfx::Surface& s = *dc.surface;
-  DeviceColour device{depth};
-  for (const Rect32& r : area.Rects()) {
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      std::uint32_t* row = s.Row(y);
-      std::int32_t v = y - d.top;
-      if (mirrorY) v = dh - 1 - v;
-      for (std::int32_t x = r.left; x < r.right; ++x) {
-        std::int32_t u = x - d.left;
-        if (mirrorX) u = dw - 1 - u;
-        std::uint32_t p = ink.color;
-        if (!ink.solid) p = ink.pattern[ink.Cell(x, y)];
-        row[x] = device(Rop3(code, p, sample(u, v), row[x]));
-      }
-    }
-  }
-  s.Touch(area.Bounds());
+  t.dst = {d.left + dc.origin.x, d.top + dc.origin.y, d.right + dc.origin.x, d.bottom + dc.origin.y};
+  t.src = src;
+  t.code = static_cast<std::uint8_t>(rop >> 16);
+  t.ink = UsesPattern(t.code) ? BrushInk(dc, dc.s.brush) : SolidInk(0);
+  t.text = PenPixel(dc, dc.s.textColor);
+  t.back = PenPixel(dc, dc.s.bkColor);
+  t.stretchMode = dc.s.stretchMode;
+  TransferArea(*dc.surface, area, t);
 }
 
 bool Drawable(DC& dc, std::int32_t x, std::int32_t y) {
@@ -578,12 +462,16 @@ BOOL DoFloodFill(DC& dc, std::int32_t x, std::int32_t y, COLORREF color, UINT ty
     }
     spans.push_back({l, p.y, r + 1, p.y + 1});
   }
-  Paint(dc, Region::FromRects(spans), BrushInk(dc, dc.s.brush), 0xF0);
+  PaintArea(*dc.surface, Region::FromRects(spans), BrushInk(dc, dc.s.brush), 0xF0);
   return TRUE;
 }
 
 void DoMask(DC& dc, std::int32_t x, std::int32_t y, const std::uint8_t* mask, std::int32_t w, std::int32_t h,
             std::int32_t pitch, COLORREF color) {
+  if (FastPaths()) {
+    PaintMask(*dc.surface, DrawRegion(dc), x + dc.origin.x, y + dc.origin.y, mask, w, h, pitch, PenPixel(dc, color));
+    return;
+  }
   std::vector<Rect32> runs;
   for (std::int32_t j = 0; j < h; ++j) {
     const std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(j) * pitch;

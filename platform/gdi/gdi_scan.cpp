@@ -27,32 +27,62 @@ gfx::Region ScanBox(const gfx::Rect32& whole, Inside inside, const gfx::Rect32& 
   return gfx::Region::FromRects(rects);
 }
 
+// The minor coordinate's offset at step i of a line of n steps (n > 0) over a
+// minor extent m: i * m / n to the nearest, a tie to the smaller, as the
+// quotient q and remainder r of (2 i m + n - 1) / 2n, floored.
+struct MinorStep {
+  std::int64_t q;
+  std::int64_t r;
+};
+
+MinorStep MinorAt(std::int64_t i, std::int64_t m, std::int64_t n) {
+  const __int128 num = static_cast<__int128>(2 * i) * m + n - 1, den = 2 * n;
+  __int128 q = num / den;
+  if (num % den < 0) --q;
+  return {static_cast<std::int64_t>(q), static_cast<std::int64_t>(num - q * den)};
+}
+
 }  // namespace
 
 void LinePixels(Point32 a, Point32 b, bool last, std::vector<Point32>& out, const gfx::Rect32& within) {
-  auto keep = [&](Point32 p) {
-    if (p.x >= within.left && p.x < within.right && p.y >= within.top && p.y < within.bottom) out.push_back(p);
-  };
-  std::int32_t dx = std::abs(b.x - a.x);
-  std::int32_t dy = -std::abs(b.y - a.y);
-  std::int32_t sx = a.x < b.x ? 1 : -1;
-  std::int32_t sy = a.y < b.y ? 1 : -1;
-  std::int32_t err = dx + dy;
-  Point32 p = a;
-  for (;;) {
-    if (p == b) {
-      if (last) keep(p);
-      return;
+  // Each step along the major axis takes the pixel nearest the true line
+  // across it; a tie goes to the smaller coordinate (up for an x-major line,
+  // left for a y-major one) whichever end the line is drawn from.
+  const std::int64_t dx = std::int64_t{b.x} - a.x, dy = std::int64_t{b.y} - a.y;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t n = xMajor ? std::abs(dx) : std::abs(dy);
+  const std::int64_t m = xMajor ? dy : dx;
+  const std::int64_t major0 = xMajor ? a.x : a.y, minor0 = xMajor ? a.y : a.x;
+  const std::int64_t step = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const std::int64_t lo = xMajor ? within.left : within.top, hi = xMajor ? within.right : within.bottom;
+  const std::int64_t minorLo = xMajor ? within.top : within.left, minorHi = xMajor ? within.bottom : within.right;
+  // The steps whose major coordinate lies within, among [0, count).
+  const std::int64_t count = n + (last ? 1 : 0);
+  std::int64_t first = step > 0 ? lo - major0 : major0 - hi + 1;
+  std::int64_t end = step > 0 ? hi - major0 : major0 - lo + 1;
+  first = std::max<std::int64_t>(first, 0);
+  end = std::min(end, count);
+  if (first >= end) return;
+  if (n == 0) {
+    if (minor0 >= minorLo && minor0 < minorHi) out.push_back(a);
+    return;
+  }
+  MinorStep at = MinorAt(first, m, n);
+  const std::int64_t den = 2 * n;
+  for (std::int64_t i = first; i < end; ++i) {
+    const std::int64_t major = major0 + i * step, minor = minor0 + at.q;
+    if (minor >= minorLo && minor < minorHi) {
+      const auto x = static_cast<std::int32_t>(xMajor ? major : minor);
+      const auto y = static_cast<std::int32_t>(xMajor ? minor : major);
+      out.push_back({x, y});
     }
-    keep(p);
-    std::int32_t e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      p.x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      p.y += sy;
+    at.r += 2 * m;
+    if (at.r >= den) {
+      at.r -= den;
+      ++at.q;
+    } else if (at.r < 0) {
+      at.r += den;
+      --at.q;
     }
   }
 }

@@ -3,7 +3,9 @@
 //
 // A shape covers the pixels whose centres (x + 0.5, y + 0.5) lie inside it,
 // so that a box [left, right) x [top, bottom) covers no pixel beyond its
-// right and bottom edges. Lines are Bresenham's, from the first point on.
+// right and bottom edges. Lines take, at each step along their major axis,
+// the pixel nearest the true line, a tie going up (x-major) or left
+// (y-major) whichever way the line is drawn; they run from the first point on.
 #pragma once
 
 #include <functional>

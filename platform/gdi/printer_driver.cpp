@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,16 @@ int Resolution(int quality) {
 bool IsPdfDriver(LPCSTR driver) {
   if (!driver) return false;
   return strcasecmp(driver, "PDF") == 0 || strcasecmp(driver, "PDF.DRV") == 0;
+}
+
+std::string PortOfDevice(LPCSTR device) {
+  char value[128] = {};
+  if (!device || !*device || GetProfileString("devices", device, "", value, sizeof value) == 0) return {};
+  const char* comma = std::strchr(value, ',');
+  if (!comma) return {};
+  std::string port = comma + 1;
+  port.resize(std::min(port.size(), port.find(',')));
+  return port;
 }
 
 bool IsPdfDevice(LPCSTR device) {

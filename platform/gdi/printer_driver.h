@@ -12,6 +12,9 @@ namespace win::gdi {
 // ".DRV" after it allowed) or a printer of WIN.INI [devices] on it.
 bool IsPdfDriver(LPCSTR driver);
 bool IsPdfDevice(LPCSTR device);
+// The first port WIN.INI [devices] gives a printer ("name=PDF,port,...");
+// empty when none.
+std::string PortOfDevice(LPCSTR device);
 
 // The settings of `device` on `port`: the driver's defaults, then WIN.INI's
 // section "device,port", then `in`'s fields (when given).

@@ -146,6 +146,8 @@ Region Region::FromRects(const std::vector<Rect32>& rects) {
 }
 
 Region Region::Combine(const Region& a, const Region& b, Op op) {
+  // Two rectangles meet in one: the common case of clipping a drawing.
+  if (op == Op::And && a.rects_.size() == 1 && b.rects_.size() == 1) return Region(Intersect(a.rects_[0], b.rects_[0]));
   Region out;
   out.rects_ = Sweep(a.rects_, b.rects_, op);
   return out;

@@ -271,6 +271,10 @@ BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
   return TRUE;
 }
 
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, SIZE* size) {
+  return GetTextExtentPoint(dc, text, count, size);
+}
+
 DWORD GetTextExtent(HDC dc, LPCSTR text, int count) {
   SIZE s{};
   if (!GetTextExtentPoint(dc, text, count, &s)) return 0;

@@ -1,17 +1,24 @@
-// Windows entries of the system's own modules (KERNEL, USER), found by
-// name through GetProcAddress, for programs that call them as a library's C
-// functions. Widths are those of the 16-bit API (UINT, BOOL, int and every
-// handle 16 bits; DWORD 32); texts and buffers are native pointers. Each
-// forwards to the platform's implementation:
+// Windows entries of the system's own modules (KERNEL, USER, TOOLHELP,
+// COMMDLG, the printer driver, ...), found by name through GetProcAddress,
+// for programs that call them as a library's C functions. The table at the
+// end says which module gives which entry: each module gives its own and no
+// other, as on the system. Widths are those of the 16-bit API (UINT, BOOL,
+// int and every handle 16 bits; DWORD 32); texts, buffers and structures
+// are native pointers. Each forwards to the platform's implementation:
 //
-//   void      MessageBeep(UINT kind)
-//   int16_t   MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+//   KERNEL
 //   HMODULE   GetModuleHandle(LPCSTR name)
 //   HINSTANCE LoadLibrary(LPCSTR name)
 //   void      FreeLibrary(HINSTANCE lib)
 //   DWORD     GetProcAddress(HINSTANCE lib, LPCSTR name)
-//   DWORD     GetTickCount(void)
 //   DWORD     GetVersion(void)
+//   DWORD     GetWinFlags(void)
+//   DWORD     GetFreeSpace(UINT flags)
+//   DWORD     GetHeapSpaces(HMODULE module)       (programs ask for "GETHEAPSPACES")
+//   HTASK     GetCurrentTask(void)
+//   HANDLE    GetCurrentPDB(void)
+//   UINT      SetErrorMode(UINT mode)
+//   UINT      SetHandleCount(UINT count)
 //   UINT      GetWindowsDirectory(LPSTR out, UINT size)
 //   UINT      GetProfileInt(LPCSTR section, LPCSTR key, int16_t def)
 //   int16_t   GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, int16_t size)
@@ -19,28 +26,48 @@
 //   int16_t   GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out,
 //                                     int16_t size, LPCSTR file)
 //   BOOL      WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
+//   and the generic thunks (thunks.cpp)
+//   USER
+//   void      MessageBeep(UINT kind)
+//   int16_t   MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+//   DWORD     GetTickCount(void)
+//   DWORD     GetCurrentTime(void)
+//   UINT      GetFreeSystemResources(UINT kind)
+//   TOOLHELP
+//   BOOL      TaskFirst(TASKENTRY* te), TaskNext(TASKENTRY* te)
+//   HTASK     TaskFindHandle(TASKENTRY* te, HTASK task)
+//   void      TerminateApp(HTASK task, WORD flags)
+//   BOOL      ModuleFirst(MODULEENTRY* me), ModuleNext(MODULEENTRY* me)
+//   COMMDLG
+//   BOOL      PrintDlg(PRINTDLG* pd)
+//   BOOL      GetOpenFileName(OPENFILENAME* ofn), GetSaveFileName(OPENFILENAME* ofn)
+//   DWORD     CommDlgExtendedError(void)
+//   PDF (the printer driver "PDF.DRV", win/printer.h), also by ordinals 90 and 91
 //   int16_t   ExtDeviceMode(HWND owner, HINSTANCE driver, DEVMODE* out, LPCSTR device,
 //                           LPCSTR port, const DEVMODE* in, LPCSTR profile, UINT mode)
 //   DWORD     DeviceCapabilities(LPCSTR device, LPCSTR port, UINT index, LPSTR output,
 //                                const DEVMODE* devmode)
+//   USER32 (the Win32 widths, api32.cpp): SetScrollInfo, GetScrollInfo
 //
-// The last two are the entries of the platform's printer driver ("PDF.DRV",
-// win/printer.h), which a program loads by name and binds by their
-// ordinals, 90 and 91, as printer drivers give them.
+// SHELL and MMSYSTEM load and give nothing yet: the platform has none of
+// their calls (the registration database, the sounds).
 //
 // GetProcAddress answers the entry's 32-bit number (FarFromProc), which is
 // what a program holds for a far address and may call by address; 0 when
-// the entry is absent. By name, a platform module gives these entries and
-// the generic thunks (thunks.cpp), never anything else that the platform's
-// shared library exports or reaches (its C++ helpers, the C library).
+// the entry is absent. By name, a system module gives the entries of its
+// rows, never anything else that the platform's shared library exports or
+// reaches (its C++ helpers, the C library).
 #include <strings.h>
 
 #include <cstdint>
+#include <cstring>
 
+#include "win/commdlg.h"
 #include "win/msgbox.h"
 #include "win/printer.h"
 #include "win/profile.h"
 #include "win/session.h"
+#include "win/system.h"
 #include "win/task.h"
 
 #define API16 __attribute__((visibility("default")))
@@ -66,7 +93,25 @@ API16 win::DWORD GetProcAddress(win::HINSTANCE lib, win::LPCSTR name) {
 
 API16 win::DWORD GetTickCount() { return win::GetTickCount(); }
 
+API16 win::DWORD GetCurrentTime() { return win::GetCurrentTime(); }
+
 API16 win::DWORD GetVersion() { return win::GetVersion(); }
+
+API16 win::DWORD GetWinFlags() { return win::GetWinFlags(); }
+
+API16 win::DWORD GetFreeSpace(win::UINT flags) { return win::GetFreeSpace(flags); }
+
+API16 win::DWORD GetHeapSpaces(win::HMODULE module) { return win::GetHeapSpaces(module); }
+
+API16 win::UINT GetFreeSystemResources(win::UINT kind) { return win::GetFreeSystemResources(kind); }
+
+API16 win::HTASK GetCurrentTask() { return win::GetCurrentTask(); }
+
+API16 win::HANDLE GetCurrentPDB() { return win::GetCurrentPDB(); }
+
+API16 win::UINT SetErrorMode(win::UINT mode) { return win::SetErrorMode(mode); }
+
+API16 win::UINT SetHandleCount(win::UINT count) { return win::SetHandleCount(count); }
 
 API16 win::UINT GetWindowsDirectory(win::LPSTR out, win::UINT size) { return win::GetWindowsDirectory(out, size); }
 
@@ -93,6 +138,26 @@ API16 win::BOOL WritePrivateProfileString(win::LPCSTR section, win::LPCSTR key, 
   return win::WritePrivateProfileString(section, key, value, file);
 }
 
+API16 win::BOOL TaskFirst(win::TASKENTRY* te) { return win::TaskFirst(te); }
+
+API16 win::BOOL TaskNext(win::TASKENTRY* te) { return win::TaskNext(te); }
+
+API16 win::HTASK TaskFindHandle(win::TASKENTRY* te, win::HTASK task) { return win::TaskFindHandle(te, task); }
+
+API16 void TerminateApp(win::HTASK task, win::WORD flags) { win::TerminateApp(task, flags); }
+
+API16 win::BOOL ModuleFirst(win::MODULEENTRY* me) { return win::ModuleFirst(me); }
+
+API16 win::BOOL ModuleNext(win::MODULEENTRY* me) { return win::ModuleNext(me); }
+
+API16 win::BOOL PrintDlg(win::PRINTDLG* pd) { return win::PrintDlg(pd); }
+
+API16 win::BOOL GetOpenFileName(win::OPENFILENAME* ofn) { return win::GetOpenFileName(ofn); }
+
+API16 win::BOOL GetSaveFileName(win::OPENFILENAME* ofn) { return win::GetSaveFileName(ofn); }
+
+API16 win::DWORD CommDlgExtendedError() { return win::CommDlgExtendedError(); }
+
 API16 std::int16_t ExtDeviceMode(win::HWND owner, win::HINSTANCE driver, win::DEVMODE* out, win::LPCSTR device,
                                  win::LPCSTR port, const win::DEVMODE* in, win::LPCSTR profile, win::UINT mode) {
   return static_cast<std::int16_t>(win::ExtDeviceMode(owner, driver, out, device, port, in, profile, mode));
@@ -109,30 +174,74 @@ namespace win {
 
 LPCSTR DdemlEntryName(LPCSTR name);  // ddeml/exports.cpp
 
-// The names GetProcAddress finds in a platform module, compared without
-// case as the 16-bit system compares entry names: the entries above, the
-// generic thunks and DDEML's. Returns the exported spelling, null for any
-// other name.
-LPCSTR PlatformEntryName(LPCSTR name) {
-  static const char* const kNames[] = {
-      "MessageBeep",      "MessageBox",        "GetModuleHandle",     "LoadLibrary",
-      "FreeLibrary",      "GetProcAddress",    "GetTickCount",        "GetVersion",
-      "GetWindowsDirectory",     "GetProfileInt",           "GetProfileString",
-      "WriteProfileString",      "GetPrivateProfileString", "WritePrivateProfileString",
-      "LoadLibraryEx32W", "GetProcAddress32W", "CallProc32W",         "FreeLibrary32W",
-      "ExtDeviceMode",    "DeviceCapabilities",
-  };
-  for (const char* n : kNames)
-    if (strcasecmp(n, name) == 0) return n;
-  return DdemlEntryName(name);
-}
+namespace {
 
-LPCSTR PlatformEntryByOrdinal(WORD ordinal) {
-  switch (ordinal) {
-    case 90: return "ExtDeviceMode";
-    case 91: return "DeviceCapabilities";
-    default: return nullptr;
+// Which module gives which entry: the module, the exported spelling, and
+// the ordinal (0: by name only).
+struct Row {
+  const char* module;
+  const char* name;
+  WORD ordinal;
+};
+
+constexpr Row kRows[] = {
+    {"KERNEL", "GetModuleHandle", 0},
+    {"KERNEL", "LoadLibrary", 0},
+    {"KERNEL", "FreeLibrary", 0},
+    {"KERNEL", "GetProcAddress", 0},
+    {"KERNEL", "GetVersion", 0},
+    {"KERNEL", "GetWinFlags", 0},
+    {"KERNEL", "GetFreeSpace", 0},
+    {"KERNEL", "GetHeapSpaces", 0},
+    {"KERNEL", "GetCurrentTask", 0},
+    {"KERNEL", "GetCurrentPDB", 0},
+    {"KERNEL", "SetErrorMode", 0},
+    {"KERNEL", "SetHandleCount", 0},
+    {"KERNEL", "GetWindowsDirectory", 0},
+    {"KERNEL", "GetProfileInt", 0},
+    {"KERNEL", "GetProfileString", 0},
+    {"KERNEL", "WriteProfileString", 0},
+    {"KERNEL", "GetPrivateProfileString", 0},
+    {"KERNEL", "WritePrivateProfileString", 0},
+    {"KERNEL", "LoadLibraryEx32W", 0},
+    {"KERNEL", "GetProcAddress32W", 0},
+    {"KERNEL", "CallProc32W", 0},
+    {"KERNEL", "FreeLibrary32W", 0},
+    {"USER", "MessageBeep", 0},
+    {"USER", "MessageBox", 0},
+    {"USER", "GetTickCount", 0},
+    {"USER", "GetCurrentTime", 0},
+    {"USER", "GetFreeSystemResources", 0},
+    {"TOOLHELP", "TaskFirst", 0},
+    {"TOOLHELP", "TaskNext", 0},
+    {"TOOLHELP", "TaskFindHandle", 0},
+    {"TOOLHELP", "TerminateApp", 0},
+    {"TOOLHELP", "ModuleFirst", 0},
+    {"TOOLHELP", "ModuleNext", 0},
+    {"COMMDLG", "PrintDlg", 0},
+    {"COMMDLG", "GetOpenFileName", 0},
+    {"COMMDLG", "GetSaveFileName", 0},
+    {"COMMDLG", "CommDlgExtendedError", 0},
+    {"PDF", "ExtDeviceMode", 90},
+    {"PDF", "DeviceCapabilities", 91},
+    {"USER32", "SetScrollInfo", 0},
+    {"USER32", "GetScrollInfo", 0},
+};
+
+}  // namespace
+
+// The exported spelling of a system module's entry: by name, compared
+// without case as the 16-bit system compares entry names, or by ordinal (a
+// value below 0x10000 in place of the name). Null for anything else.
+LPCSTR SystemEntry(LPCSTR module, LPCSTR nameOrOrdinal) {
+  const auto ordinal = reinterpret_cast<std::uintptr_t>(nameOrOrdinal);
+  if (std::strcmp(module, "DDEML") == 0) return ordinal < 0x10000 ? nullptr : DdemlEntryName(nameOrOrdinal);
+  for (const Row& r : kRows) {
+    if (std::strcmp(r.module, module) != 0) continue;
+    if (ordinal < 0x10000 ? r.ordinal != 0 && r.ordinal == ordinal : strcasecmp(r.name, nameOrOrdinal) == 0)
+      return r.name;
   }
+  return nullptr;
 }
 
 }  // namespace win

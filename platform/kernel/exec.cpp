@@ -23,12 +23,11 @@
 
 #include "kernel/peers.h"
 #include "kernel/shared_seg.h"
+#include "win/childenv.h"
 #include "win/codepage.h"
 #include "win/dos.h"
 #include "win/session.h"
 #include "win/task.h"
-
-extern char** environ;
 
 namespace win {
 namespace {
@@ -114,19 +113,28 @@ void Reap() {
   std::erase_if(Children(), [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
+// What follows the first word of a command line, its separating blank
+// included: the started program's command tail.
+std::string Tail(const std::string& line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  bool quoted = false;
+  for (; i != std::string::npos && i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    else if (!quoted && (line[i] == ' ' || line[i] == '\t')) return line.substr(i);
+  }
+  return {};
+}
+
 // Spawns the program; 0 or the errno of the failure.
-int Spawn(const std::string& path, const std::vector<std::string>& args, UINT show, pid_t* pid) {
+int Spawn(const std::string& path, const std::vector<std::string>& args, const std::string& tail, UINT show,
+          pid_t* pid) {
   std::vector<std::string> all{path};
   for (const std::string& a : args) all.push_back(AnsiToUtf8(a));
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "KV_SHOWCMD=", 11) != 0) env.emplace_back(*e);
-  env.push_back("KV_SHOWCMD=" + std::to_string(show));
-  std::vector<char*> argv, envp;
+  std::vector<std::string> env = ChildEnvironment(
+      {"KV_SHOWCMD=" + std::to_string(show), std::string(kCommandTailVariable) + "=" + tail});
+  std::vector<char*> argv, envp = EnvironmentPointers(env);
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   return posix_spawn(pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
 }
 
@@ -249,7 +257,7 @@ HINSTANCE WinExec(LPCSTR cmdLine, UINT show) {
   std::string path = ProgramPathOf(words[0]);
   if (path.empty()) return FolderExists(words[0]) ? 2 : 3;
   pid_t pid = 0;
-  switch (Spawn(path, {words.begin() + 1, words.end()}, show, &pid)) {
+  switch (Spawn(path, {words.begin() + 1, words.end()}, Tail(cmdLine), show, &pid)) {
     case 0: break;
     case ENOMEM: case EAGAIN: return 8;
     case ENOENT: return 2;
@@ -302,7 +310,7 @@ BOOL CreateProcess(LPCSTR app, LPSTR cmdLine, void*, void*, BOOL, DWORD, void*, 
   UINT show = startup && (startup->dwFlags & STARTF_USESHOWWINDOW) ? startup->wShowWindow : 1;
   std::vector<std::string> args(words.empty() ? words.begin() : words.begin() + 1, words.end());
   pid_t pid = 0;
-  if (int err = Spawn(path, args, show, &pid)) {
+  if (int err = Spawn(path, args, Tail(cmdLine ? cmdLine : ""), show, &pid)) {
     SetLastError(err == ENOMEM || err == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY
                  : err == ENOENT               ? ERROR_FILE_NOT_FOUND
                                                : ERROR_BAD_EXE_FORMAT);

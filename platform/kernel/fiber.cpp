@@ -1,20 +1,25 @@
-// The task fibers: ucontext stacks switched at the queue's waits.
+// The task fibers: ucontext stacks switched at the queue's waits, and the
+// end of a task.
 //
 // Each spawned task has a stack of its own; the main stack is the fiber of
 // whatever task was current on it. A switch tells AddressSanitizer which
 // stack is entered (its fiber annotations), so the sanitised build follows
-// the switches. A fiber whose program returned is freed by the next fiber
-// that runs.
+// the switches. A fiber whose program returned, or whose task was ended, is
+// freed by the next fiber that runs.
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "user/queue.h"
+#include "win/msgbox.h"
 #include "win/scheduler.h"
 #include "win/task.h"
+#include "win/watch.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_ASAN_FIBERS 1
@@ -93,22 +98,46 @@ void SwitchTo(Fiber* to) {
   TaskSwitch(F().running->task);
 }
 
+// What goes with a task: its windows, timers, queue, then the task.
+void Finish(HTASK task) {
+  DestroyTaskWindows(task);
+  KillTaskTimers(task);
+  DropQueue(task);
+  TaskEnd(task);
+}
+
 void Entry() {
   Arrived();
   Fiber* me = F().running;
   me->main(me->arg);
-  DestroyTaskWindows(me->task);
-  KillTaskTimers(me->task);
-  DropQueue(me->task);
-  TaskEnd(me->task);
+  Finish(me->task);
   me->done = true;
   SwitchTo(&F().mainFiber);
+}
+
+Fiber* FiberOf(HTASK task) {
+  for (auto& s : F().spawned)
+    if (s->task == task && !s->done) return s.get();
+  return nullptr;
+}
+
+// The fault box of a task ended with UAE_BOX.
+void FaultBox(HTASK task) {
+  TASKENTRY te{};
+  te.dwSize = sizeof te;
+  TaskFindHandle(&te, task);
+  std::string text = std::string(te.szModule) + " caused a General Protection Fault.\n\nThe application will close.";
+  MessageBox(0, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
 }
 
 void IdleWaitNow() {
   long ms = MsToNextTimer();
   if (F().idle) {
     F().idle(ms);
+    return;
+  }
+  if (watch::Any()) {
+    watch::Poll(ms);
     return;
   }
   if (ms < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");
@@ -124,14 +153,17 @@ void Reschedule(bool waiting) {
   Fiber* me = f.running;
   me->waiting = waiting;
   me->task = GetCurrentTask();
+  // The ring of fibers: the main one, then the spawned ones. Nothing here
+  // holds memory of its own: a task ended while it waits here (TerminateApp)
+  // never comes back to give it up.
+  auto ring = [&f](std::size_t k) { return k == 0 ? &f.mainFiber : f.spawned[k - 1].get(); };
   for (;;) {
-    // Round the ring of fibers, starting after the running one.
-    std::vector<Fiber*> ring{&f.mainFiber};
-    for (auto& s : f.spawned) ring.push_back(s.get());
+    // Round the ring, starting after the running fiber.
+    const std::size_t n = f.spawned.size() + 1;
     std::size_t at = 0;
-    while (ring[at] != me) ++at;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-      Fiber* next = ring[(at + i) % ring.size()];
+    while (ring(at) != me) ++at;
+    for (std::size_t i = 1; i < n; ++i) {
+      Fiber* next = ring((at + i) % n);
       if (Ready(next)) {
         SwitchTo(next);
         me->waiting = false;
@@ -172,5 +204,22 @@ HTASK TaskSpawn(const char* moduleName, DWORD dataBytes, TaskMain main, void* ar
 }
 
 void SetIdleWait(IdleWait wait) { F().idle = wait; }
+
+void TerminateApp(HTASK h, WORD flags) {
+  HTASK task = h ? h : GetCurrentTask();
+  if (!IsTask(task)) return;
+  if (!(flags & NO_UAE_BOX)) FaultBox(task);
+  TASKENTRY first{};
+  first.dwSize = sizeof first;
+  if (TaskFirst(&first) && first.hTask == task) {  // the program itself
+    std::fflush(nullptr);
+    _exit(3);
+  }
+  Fiber* f = FiberOf(task);
+  Finish(task);
+  if (!f) return;  // it ran on its starter's stack, which goes on
+  f->done = true;
+  if (f == F().running) SwitchTo(&F().mainFiber);  // never comes back
+}
 
 }  // namespace win

@@ -60,9 +60,11 @@ void Remove(std::uint16_t handle) {
   if (i >= 0) T().slots[i] = {nullptr, Kind::none};
 }
 
-int Count(Kind kind) {
-  int n = 0;
-  for (const Slot& s : T().slots) n += s.kind == kind;
+int Count(Kind kind) { return Counts()[static_cast<int>(kind)]; }
+
+std::array<int, kKinds> Counts() {
+  std::array<int, kKinds> n{};
+  for (const Slot& s : T().slots) ++n[static_cast<int>(s.kind)];
   return n;
 }
 

@@ -12,6 +12,7 @@
 // possible and a stale handle rarely names a new object.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace win::handles {
@@ -32,6 +33,7 @@ enum class Kind : std::uint8_t {
   metafile,
   remote,  // a window of another process of the session (user/remote.h)
 };
+constexpr int kKinds = static_cast<int>(Kind::metafile) + 1;
 
 constexpr std::uint16_t kFirst = 0x1000;
 constexpr std::uint16_t kLast = 64998;
@@ -50,5 +52,7 @@ Kind KindOf(std::uint16_t handle);
 void Remove(std::uint16_t handle);
 // How many live handles of a kind there are (leak checks).
 int Count(Kind kind);
+// The live handles of every kind, by kind, in one walk of the table.
+std::array<int, kKinds> Counts();
 
 }  // namespace win::handles

@@ -15,6 +15,7 @@
 // stands in for.
 #include "win/memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -254,5 +255,10 @@ bool BlockOf(SEL sel, void** base, DWORD* size) {
 }
 
 DWORD GlobalBlockCount() { return T().live; }
+
+DWORD FreeSelectorCount() {
+  const auto& tiles = T().tiles;
+  return static_cast<DWORD>(std::count(tiles.begin() + 1, tiles.end(), kNone));
+}
 
 }  // namespace win

@@ -3,8 +3,10 @@
 // A DOS library name maps onto the shared library NAME.so (letters compared
 // without case) beside the calling module, beside the program, beside the
 // platform layer (where an installed tree keeps every library), or in the
-// folders of KV_LIBPATH. The 16-bit system's own modules (KERNEL, USER, ...)
-// name the platform layer itself, whose C entries carry their exact names.
+// folders of KV_LIBPATH. The system's own modules (KERNEL, USER, ...) are
+// parts of the platform layer, each a module of its own with its entries
+// (api16.cpp): those Windows starts with are always there, the others
+// from their first load to their last free.
 //
 // Module handles are small numbers from 0x0106 up, 8 apart (never a selector); a module that
 // was not loaded through LoadLibrary (the program, a library linked at build
@@ -38,9 +40,16 @@ struct Module {
   std::string path;  // Linux path
   void* dl;          // dlopen handle
   int loads;         // LoadLibrary count
-  bool platform;     // the platform layer itself
+  bool platform;     // a system module: a part of the platform layer
+  bool boot;         // one the system starts with, never freed
   std::vector<void*> entries;  // returned by GetProcAddress while loaded
 };
+
+// The system's own modules, in the order Windows has them; the first five
+// are there from the start. KRNL386 is KERNEL's file in enhanced mode.
+constexpr const char* kSystem[] = {"KERNEL",  "SYSTEM", "KEYBOARD", "GDI",    "USER", "TOOLHELP",
+                                   "COMMDLG", "SHELL",  "MMSYSTEM", "USER32", "PDF",  "DDEML"};
+constexpr int kBoot = 5;
 
 // A numbered entry: numbers are never reused, so a stale number never names
 // another library's code.
@@ -51,6 +60,7 @@ struct Numbered {
 
 struct Modules {
   std::vector<Module> list;
+  bool booted = false;  // the modules the system starts with are in
   HMODULE next = 0x00FE;  // low bits 6: never a selector
   std::vector<Numbered> numbered;  // number n is row n - 1
 };
@@ -100,12 +110,12 @@ const std::string& PlatformPath() {
   return p;
 }
 
-bool IsPlatformName(const std::string& upperName) {
-  static const char* const names[] = {"KERNEL", "USER", "GDI", "TOOLHELP", "KEYBOARD", "SYSTEM",
-                                      "KRNL386", "COMMDLG", "SHELL", "PDF", "DDEML"};
-  for (const char* n : names)
-    if (upperName == n) return true;
-  return false;
+// The system module a name gives, or null.
+const char* SystemName(const std::string& upperName) {
+  if (upperName == "KRNL386") return kSystem[0];
+  for (const char* n : kSystem)
+    if (upperName == n) return n;
+  return nullptr;
 }
 
 Module* ByHandle(HMODULE h) {
@@ -120,18 +130,41 @@ Module* ByPath(const std::string& path) {
   return nullptr;
 }
 
-Module& Enter(const std::string& path, void* dl, bool platform) {
+Module& Push(const std::string& path, void* dl, const char* system, bool boot) {
   Modules& ms = M();
   ms.next = static_cast<HMODULE>(ms.next + 8);
-  std::string name = platform ? "KERNEL" : Upper(StripExtension(BaseName(path)));
-  ms.list.push_back(Module{ms.next, name, path, dl, 0, platform, {}});
+  std::string name = system ? system : Upper(StripExtension(BaseName(path)));
+  ms.list.push_back(Module{ms.next, name, path, dl, 0, system != nullptr, boot, {}});
   return ms.list.back();
 }
 
-Module& PlatformModule() {
+void* PlatformDl() { return dlopen(PlatformPath().c_str(), RTLD_NOW | RTLD_NOLOAD); }
+
+// The modules the system starts with head the list.
+void Boot() {
+  if (M().booted) return;
+  M().booted = true;
+  for (int i = 0; i < kBoot; ++i) Push(PlatformPath(), PlatformDl(), kSystem[i], true);
+}
+
+Module& Enter(const std::string& path, void* dl, const char* system = nullptr) {
+  Boot();
+  return Push(path, dl, system, false);
+}
+
+// A system module's record, entered at first use.
+Module& SystemModule(const char* name) {
+  Boot();
   for (auto& m : M().list)
-    if (m.platform) return m;
-  return Enter(PlatformPath(), dlopen(PlatformPath().c_str(), RTLD_NOW | RTLD_NOLOAD), true);
+    if (m.platform && m.name == name) return m;
+  return Enter(PlatformPath(), PlatformDl(), name);
+}
+
+// Whether a module is in the list: a system module while the system holds
+// it, a library while loaded, the program always.
+bool Present(const Module& m) {
+  if (m.platform) return m.boot || m.loads > 0;
+  return m.dl != nullptr || m.loads > 0 || m.path == ProgramPath();
 }
 
 // NAME.so in a folder, letters compared without case.
@@ -188,8 +221,8 @@ std::string Locate(const char* name, const void* caller) {
 HINSTANCE Load(const char* name, const void* caller) {
   if (!name || !*name) return 2;
   std::string upper = Upper(StripExtension(BaseName(name)));
-  if (IsPlatformName(upper)) {
-    Module& p = PlatformModule();
+  if (const char* system = SystemName(upper)) {
+    Module& p = SystemModule(system);
     ++p.loads;
     return p.handle;
   }
@@ -204,7 +237,7 @@ HINSTANCE Load(const char* name, const void* caller) {
   }
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!dl) return 11;  // not a library of this system
-  Module& m = Enter(path, dl, false);
+  Module& m = Enter(path, dl);
   m.loads = 1;
   return m.handle;
 }
@@ -212,7 +245,7 @@ HINSTANCE Load(const char* name, const void* caller) {
 Module* ProgramModule() {
   std::string p = ProgramPath();
   if (Module* m = ByPath(p)) return m;
-  return &Enter(p, dlopen(nullptr, RTLD_NOW), false);
+  return &Enter(p, dlopen(nullptr, RTLD_NOW));
 }
 
 }  // namespace
@@ -223,18 +256,19 @@ HINSTANCE LoadLibrary(LPCSTR name) { return Load(name, __builtin_return_address(
 
 void FreeLibrary(HINSTANCE h) {
   Module* m = ByHandle(h);
-  if (!m || m->loads == 0) return;
-  if (--m->loads == 0 && !m->platform && m->dl) {
+  if (!m || m->loads == 0 || --m->loads > 0) return;
+  if (m->platform) {
+    if (!m->boot) m->entries.clear();  // unloaded, as far as programs know
+  } else if (m->dl) {
     dlclose(m->dl);
     m->dl = nullptr;
     m->entries.clear();  // its code is gone
   }
 }
 
-// The exported spelling of a Windows entry of the platform (api16.cpp), by
-// name and, for the printer driver's entries, by ordinal.
-LPCSTR PlatformEntryName(LPCSTR name);
-LPCSTR PlatformEntryByOrdinal(WORD ordinal);
+// The exported spelling of a Windows entry of a system module (api16.cpp),
+// by name (without case) or by ordinal (a value below 0x10000).
+LPCSTR SystemEntry(LPCSTR module, LPCSTR nameOrOrdinal);
 
 namespace {
 
@@ -262,14 +296,15 @@ const OrdinalEntry* OrdinalsOf(void* dl) {
 }
 
 FARPROC Entry(Module* m, LPCSTR name) {
-  void* dl = m->platform ? PlatformModule().dl : m->dl;
+  if (!name || (m->platform && !Present(*m))) return nullptr;
+  void* dl = m->dl;
   if (!dl) dl = m->dl = dlopen(m->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!dl || !name) return nullptr;
+  if (!dl) return nullptr;
   auto ordinal = reinterpret_cast<std::uintptr_t>(name);
   if (m->platform) {
-    // Only its Windows entries: a program never reaches the platform's
-    // helpers nor the C library beneath it by name.
-    LPCSTR known = ordinal < 0x10000 ? PlatformEntryByOrdinal(static_cast<WORD>(ordinal)) : PlatformEntryName(name);
+    // Only the module's Windows entries: a program never reaches the
+    // platform's helpers nor the C library beneath it by name.
+    LPCSTR known = SystemEntry(m->name.c_str(), name);
     return known ? Own(dl, dlsym(dl, known)) : nullptr;
   }
   if (ordinal < 0x10000) {
@@ -333,9 +368,12 @@ FARPROC ProcFromFar(FARPTR fp) {
 HMODULE GetModuleHandle(LPCSTR name) {
   if (!name) return ProgramModule()->handle;
   std::string want = Upper(StripExtension(BaseName(name)));
-  if (IsPlatformName(want)) return PlatformModule().handle;
+  if (const char* system = SystemName(want)) {
+    Module& m = SystemModule(system);
+    return Present(m) ? m.handle : 0;
+  }
   for (auto& m : M().list)
-    if (m.name == want && (m.dl || m.loads || m.path == ProgramPath())) return m.handle;
+    if (!m.platform && m.name == want && Present(m)) return m.handle;
   if (want == ProgramModuleName()) return ProgramModule()->handle;
   // A library linked at build time: look for it among the loaded objects.
   struct Search {
@@ -354,7 +392,7 @@ HMODULE GetModuleHandle(LPCSTR name) {
   char real[4096];
   std::string path = realpath(s.found.c_str(), real) ? std::string(real) : s.found;
   if (Module* m = ByPath(path)) return m->handle;
-  return Enter(path, dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), false).handle;
+  return Enter(path, dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)).handle;
 }
 
 std::string ModuleLinuxPath(HMODULE h) {
@@ -381,16 +419,51 @@ int GetModuleFileName(HINSTANCE h, LPSTR out, int size) {
 HMODULE ModuleOfAddress(const void* address) {
   std::string path = PathOfAddress(address);
   if (path.empty()) return 0;
-  if (path == PlatformPath()) return PlatformModule().handle;
+  if (path == PlatformPath()) return SystemModule(kSystem[0]).handle;
   if (path == ProgramPath()) return ProgramModule()->handle;
   if (Module* m = ByPath(path)) return m->handle;
-  return Enter(path, dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), false).handle;
+  return Enter(path, dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)).handle;
 }
 
 int GetModuleUsage(HINSTANCE h) {
   if (IsProgramInstance(h)) return ProgramUsage(h);
   Module* m = ByHandle(h);
   return m ? m->loads : 0;
+}
+
+namespace {
+
+// The first module in the list from position `from` on.
+BOOL FillFrom(MODULEENTRY* me, std::size_t from) {
+  if (!me || me->dwSize != sizeof(MODULEENTRY)) return FALSE;
+  ProgramModule();  // the program is a module of the list too
+  const auto& list = M().list;
+  auto present = [&](std::size_t i) {
+    while (i < list.size() && !Present(list[i])) ++i;
+    return i;
+  };
+  const std::size_t i = present(from), next = present(i + 1);
+  if (i >= list.size()) return FALSE;
+  const Module& m = list[i];
+  std::memset(me->szModule, 0, sizeof me->szModule);
+  std::strncpy(me->szModule, m.name.c_str(), 8);
+  me->hModule = m.handle;
+  me->wcUsage = static_cast<WORD>(m.loads + (m.boot || m.path == ProgramPath() ? 1 : 0));
+  if (GetModuleFileName(m.handle, me->szExePath, sizeof me->szExePath) == 0) me->szExePath[0] = 0;
+  me->wNext = next < list.size() ? list[next].handle : 0;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL ModuleFirst(MODULEENTRY* me) { return FillFrom(me, 0); }
+
+BOOL ModuleNext(MODULEENTRY* me) {
+  if (!me) return FALSE;
+  const auto& list = M().list;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].handle == me->hModule) return FillFrom(me, i + 1);
+  return FALSE;
 }
 
 }  // namespace win

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/wholefile.h"
 #include "win/codepage.h"
 #include "win/dos.h"
 #include "win/session.h"
@@ -450,46 +451,14 @@ bool Apply(Ini& ini, std::string_view section, LPCSTR key, LPCSTR value) {
   return true;
 }
 
-std::string Folder(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Replaces the file at `path` with `ini`, through a temporary file beside it.
 bool Save(const std::string& path, std::shared_ptr<const Ini> ini) {
-  static std::atomic<unsigned> serial{0};
-  std::string tmp = Folder(path) + "/." + Base(path) + "." + std::to_string(getpid()) + "." +
-                    std::to_string(serial++) + ".tmp";
   std::string data;
   for (const Line& l : ini->lines) {
     data += l.text;
     data += "\r\n";
   }
-  {
-    Fd fd(open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return false;
-    struct stat old;
-    if (stat(path.c_str(), &old) == 0) fchmod(fd.get(), old.st_mode & 07777);
-    bool ok = WriteAll(fd.get(), data) && fdatasync(fd.get()) == 0;
-    if (close(fd.release()) != 0) ok = false;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-      unlink(tmp.c_str());
-      return false;
-    }
-  }
+  if (!file::ReplaceWhole(path, data)) return false;
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     Cache& c = TheCache();
@@ -501,14 +470,8 @@ bool Save(const std::string& path, std::shared_ptr<const Ini> ini) {
 
 bool WriteString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR value) {
   if (!section || path.empty()) return false;
-  // The lock file outlives the writers: removing it would let two of them
-  // lock different files.
-  std::string lockPath = Folder(path) + "/." + Base(path) + ".lck";
-  Fd lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (lock.get() < 0) return false;
-  while (flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-  }
+  file::Lock lock(path);
+  if (!lock.Held()) return false;
   // Under the lock the file on disk is the latest; the cache checks it.
   auto ini = std::make_shared<Ini>(*Load(path));
   if (!Apply(*ini, Trim(section), key, value)) return true;
@@ -518,10 +481,7 @@ bool WriteString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR val
 // The Windows folder is made when a file is first written into it.
 void MakeWindowsFolder(LPCSTR file) {
   if (file && HasFolder(file)) return;
-  std::string dir = session::WindowsDirLinux();
-  for (std::size_t at = 1; at <= dir.size(); ++at) {
-    if (at == dir.size() || dir[at] == '/') mkdir(dir.substr(0, at).c_str(), 0777);
-  }
+  file::MakeFolders(session::WindowsDirLinux());
 }
 
 }  // namespace

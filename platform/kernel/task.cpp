@@ -2,12 +2,23 @@
 //
 // Tasks are records in creation order; the first is the program itself,
 // made on first use. A task's data segment is a global block, and its
-// instance handle is that block's selector, as on the 16-bit system.
+// instance handle is that block's selector, as on the 16-bit system; so is
+// its program segment prefix, of which the platform fills what programs
+// read: the INT 20h at 0 and the command tail.
+//
+//   PSP offset  size  content
+//   0x00        2     CD 20 (INT 20h)
+//   0x80        1     length of the tail (0 to 126)
+//   0x81        n     the tail, then a carriage return
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +36,53 @@ struct Task {
   HTASK handle;
   HTASK parent;
   HGLOBAL data;
+  HGLOBAL psp;       // program segment prefix, 256 bytes
   HMODULE module;
   std::string name;  // module name, upper case
   TaskDos dos;
+  UINT errorMode = 0;
 };
+
+constexpr std::size_t kTailAt = 0x80, kTailMax = 126;
+
+void WriteTail(HGLOBAL psp, const std::string& tail) {
+  auto* p = static_cast<BYTE*>(PtrFromFar(MAKELP(psp, 0)));
+  if (!p) return;
+  const std::size_t n = std::min(tail.size(), kTailMax);
+  p[kTailAt] = static_cast<BYTE>(n);
+  std::memcpy(p + kTailAt + 1, tail.data(), n);
+  p[kTailAt + 1 + n] = '\r';
+}
+
+HGLOBAL NewPsp() {
+  HGLOBAL psp = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, 256);
+  GlobalLock(psp);
+  if (auto* p = static_cast<BYTE*>(PtrFromFar(MAKELP(psp, 0)))) {
+    p[0] = 0xCD;
+    p[1] = 0x20;
+  }
+  WriteTail(psp, {});
+  return psp;
+}
+
+// The first task's tail: as a starter passed it, else from the arguments.
+std::string ProcessTail() {
+  if (const char* given = std::getenv(kCommandTailVariable)) {
+    std::string tail = given;
+    unsetenv(kCommandTailVariable);
+    return tail;
+  }
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string tail;
+  std::size_t at = all.find('\0');  // past the program's name
+  while (at != std::string::npos && at + 1 < all.size()) {
+    std::size_t end = all.find('\0', at + 1);
+    tail += ' ' + Utf8ToAnsi(all.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+    at = end;
+  }
+  return tail;
+}
 
 struct TaskList {
   std::vector<std::unique_ptr<Task>> tasks;
@@ -54,12 +108,14 @@ Task* NewTask(const char* name, DWORD dataBytes, HMODULE module) {
   t->parent = l.current ? l.current->handle : 0;
   t->data = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, dataBytes);
   GlobalLock(t->data);
+  t->psp = NewPsp();
   t->module = module;
   t->name = Upper(name).substr(0, 8);
   for (auto& d : t->dos.dirs) d = "\\";
   if (l.current) {
     t->dos = l.current->dos;
     t->dos.lastError = 0;
+    t->errorMode = l.current->errorMode;
   }
   Task* raw = t.get();
   l.tasks.push_back(std::move(t));
@@ -70,6 +126,7 @@ Task* First() {
   TaskList& l = L();
   if (l.tasks.empty()) {
     l.current = NewTask(ProgramModuleName().c_str(), 4096, 0);
+    WriteTail(l.current->psp, ProcessTail());
   }
   return l.tasks.front().get();
 }
@@ -144,6 +201,13 @@ HTASK TaskStart(const char* moduleName, DWORD dataBytes) {
   return t->handle;
 }
 
+bool SetTaskCommandTail(HTASK h, LPCSTR tail) {
+  Task* t = Find(h);
+  if (!t) return false;
+  WriteTail(t->psp, tail ? tail : "");
+  return true;
+}
+
 bool TaskSwitch(HTASK h) {
   Task* t = Find(h);
   if (!t) return false;
@@ -156,6 +220,7 @@ void TaskEnd(HTASK h) {
   if (!t) return;
   TaskList& l = L();
   GlobalFree(t->data);
+  GlobalFree(t->psp);
   bool wasCurrent = l.current == t;
   std::erase_if(l.tasks, [t](const std::unique_ptr<Task>& p) { return p.get() == t; });
   if (wasCurrent) l.current = l.tasks.empty() ? nullptr : l.tasks.front().get();
@@ -172,6 +237,16 @@ void* TaskData(HTASK h) {
 }
 
 TaskDos& CurrentTaskDos() { return Current()->dos; }
+
+HANDLE GetCurrentPDB() { return Current()->psp; }
+
+UINT SetErrorMode(UINT mode) {
+  UINT old = Current()->errorMode;
+  Current()->errorMode = mode;
+  return old;
+}
+
+UINT SetHandleCount(UINT count) { return std::clamp<UINT>(count, 20, 255); }
 
 void ResetTaskDos() {
   TaskDos& d = CurrentTaskDos();
@@ -193,13 +268,17 @@ DWORD GetTickCount() {
   return static_cast<DWORD>(ts.tv_sec * 1000ULL + static_cast<unsigned long long>(ts.tv_nsec) / 1000000ULL);
 }
 
+DWORD GetCurrentTime() { return GetTickCount(); }
+
 DWORD GetVersion() {
-  std::string v = session::Setting("Windows", "Version", "3.95");
-  unsigned major = 3, minor = 95;
+  std::string v = session::Setting("Windows", "Version", "3.10");
+  unsigned major = 3, minor = 10;
   std::sscanf(v.c_str(), "%u.%u", &major, &minor);
   WORD dos = major > 3 || minor >= 95 ? 0x0700 : 0x0616;
   return MAKELONG(static_cast<WORD>((major & 0xFF) | ((minor & 0xFF) << 8)), dos);
 }
+
+DWORD w32::GetVersion() { return 0xC0000004; }
 
 void SetFatalExitHook(FatalExitHook hook) { g_fatalHook = hook; }
 

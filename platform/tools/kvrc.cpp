@@ -1,6 +1,8 @@
 // kvrc: the resource compiler. Reads a resource description and writes the
 // resource block (platform/user/resource_block.h) that the build adds to a
 // module as its ".kvres" section:  kvrc DESCRIPTION BLOCK
+// (kvrc --help, kvrc --version). Status 0 done, 1 a description or file
+// that cannot be read or is wrong (nothing written), 2 a wrong command line.
 //
 // A description is lines of words and "quoted texts" (escapes \" \\ \t \n
 // \xHH; commas separate like blanks; '#' or ';' starts a comment line).
@@ -21,12 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "user/icon.h"
 #include "user/resource_block.h"
 
 namespace {
@@ -144,9 +148,12 @@ class Parser {
       } else {
         if (t.size() != 3) throw Error{Where() + "NAME TYPE FILE expected"};
         item.data = FileBytes(folder_ + "/" + t[2].text);
-        if (type == "CURSOR") item.type = Key{rs::RT_GROUP_CURSOR, {}};
-        else if (type == "ICON") item.type = Key{rs::RT_GROUP_ICON, {}};
-        else if (type == "RCDATA") item.type = Key{rs::RT_RCDATA, {}};
+        if (type == "CURSOR" || type == "ICON") {
+          const bool icon = type == "ICON";
+          item.type = Key{icon ? rs::RT_GROUP_ICON : rs::RT_GROUP_CURSOR, {}};
+          if (!win::icon::CheckFile(item.data, icon))
+            throw Error{Where() + "not " + (icon ? "an .ICO" : "a .CUR") + " file the loader reads: " + t[2].text};
+        } else if (type == "RCDATA") item.type = Key{rs::RT_RCDATA, {}};
         else if (type == "BITMAP") {
           item.type = Key{rs::RT_BITMAP, {}};
           if (item.data.size() < 14 + 40 || item.data[0] != 'B' || item.data[1] != 'M')
@@ -277,16 +284,33 @@ class Parser {
   std::vector<Item> items_;
 };
 
+constexpr char kUsage[] = "usage: kvrc DESCRIPTION BLOCK\n       kvrc --help | --version\n";
+
+int Help() {
+  std::printf("%s\nCompiles a resource description (cursors, icons, bitmaps, string tables,\n"
+              "menus, accelerators, raw data) into the resource block that the build adds\n"
+              "to a module as its \".kvres\" section. Files named by the description are\n"
+              "taken from its folder.\n", kUsage);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return Help();
+  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+    std::printf("kvrc %s\n", KV_VERSION);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: kvrc DESCRIPTION BLOCK\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
+  std::error_code ec;
   std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "kvrc: cannot read %s\n", argv[1]);
+  if (!std::filesystem::is_regular_file(argv[1], ec) || !in) {
+    std::fprintf(stderr, "kvrc: cannot read %s%s\n", argv[1],
+                 std::filesystem::is_directory(argv[1], ec) ? ": a folder, not a description" : "");
     return 1;
   }
   std::string folder = argv[1];

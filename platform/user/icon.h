@@ -38,5 +38,8 @@ HICON Add(Picture picture);
 // (without one of that size, the largest); false for a damaged file or a file
 // of the other type (an icon when `wantIcon` is false, or a cursor).
 bool ReadFile(std::span<const std::uint8_t> file, bool wantIcon, int width, int height, Picture* out);
+// Whether every image of an .ICO or .CUR file (an icon when `wantIcon`)
+// reads.
+bool CheckFile(std::span<const std::uint8_t> file, bool wantIcon);
 
 }  // namespace win::icon

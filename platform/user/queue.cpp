@@ -17,6 +17,7 @@
 #include "user/queue.h"
 #include "user/remote.h"
 #include "win/atom.h"
+#include "win/watch.h"
 #include "win/task.h"
 
 namespace win::user {
@@ -177,6 +178,7 @@ void DropQueue(HTASK task) { Queues().erase(task); }
 bool WindowFilter(HWND filter, HWND hwnd) { return !filter || filter == hwnd || IsChild(filter, hwnd); }
 
 bool HasWork(HTASK task) {
+  if (watch::Any()) watch::Poll(0);
   Queue& q = QueueOf(task);
   return !q.posted.empty() || !q.input.empty() || q.quit || RawInputPending() || PaintWindowFor(task, 0) ||
          TimerDue(task) || remote::Waiting();

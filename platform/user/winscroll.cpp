@@ -1,11 +1,14 @@
 // Window scroll bars (their state, parts and tracking), ScrollWindowEx and
 // ScrollDC.
 //
-// The thumb is a square box of the bar's width; it stands between the two
-// arrow boxes at the place of the position in the range. Scrolling copies
-// the visible pixels through a memory bitmap (the screen has no other
-// copy) and invalidates what they leave and what was hidden before.
+// The thumb is a square box of the bar's width, or, for a bar with a page,
+// as long against the track as the page against the range (8 pixels at
+// least); it stands between the two arrow boxes at the place of the
+// position in the range. Scrolling copies the visible pixels through a
+// memory bitmap (the screen has no other copy) and invalidates what they
+// leave and what was hidden before.
 #include <algorithm>
+#include <cstdint>
 
 #include "user/dcache.h"
 #include "gdi/gdi_dc.h"
@@ -45,21 +48,38 @@ void RedrawFrame(HWND hwnd) {
   if (Wnd* w = W(hwnd)) DrawNonClient(w, w->active);
 }
 
-// The position of a point along a bar's track.
+// The position of a point along a bar's track: the thumb's middle there.
 int PosAt(const Wnd* w, bool vertical, const RECT& bar, int along) {
   const ScrollState& s = vertical ? w->vbar : w->hbar;
-  BarParts p = PartsOf(w, vertical, bar);
-  int start = vertical ? p.up.bottom : p.up.right;
-  int box = vertical ? bar.right - bar.left : bar.bottom - bar.top;
-  int span = (vertical ? p.down.top : p.down.left) - start - box;
-  if (span <= 0 || s.max <= s.min) return s.min;
-  int v = s.min + static_cast<int>((static_cast<long>(along - start - box / 2) * (s.max - s.min) + span / 2) / span);
-  return std::clamp(v, s.min, s.max);
+  return PosOfThumb(bar, vertical, s.min, s.max, s.page, along - ThumbLength(bar, vertical, s.min, s.max, s.page) / 2);
+}
+
+bool OfUse(int min, int max, std::uint32_t page) { return max > min && page <= std::int64_t{max} - min; }
+
+// A bar along its length: where the thumb's travel starts, the travel's
+// length and the thumb's.
+struct Track {
+  int start, span, thumb;
+};
+
+Track TrackOf(const RECT& r, bool vertical, int min, int max, std::uint32_t page) {
+  int len = vertical ? r.bottom - r.top : r.right - r.left;
+  int box = std::min(vertical ? r.right - r.left : r.bottom - r.top, len / 2);
+  int track = len - 2 * box;
+  int thumb = box;
+  if (page > 0 && max > min)
+    thumb = std::clamp(static_cast<int>(std::int64_t{track} * page / (std::int64_t{max} - min + 1)), std::min(box, 8),
+                       std::max(track, 0));
+  return {(vertical ? r.top : r.left) + box, track - thumb, thumb};
 }
 
 }  // namespace
 
-BarParts PartsOf(const RECT& r, bool vertical, int min, int max, int pos, bool thumbless) {
+int LastPos(int min, int max, std::uint32_t page) {
+  return page ? std::max(min, static_cast<int>(std::int64_t{max} - page + 1)) : std::max(min, max);
+}
+
+BarParts PartsOf(const RECT& r, bool vertical, int min, int max, std::uint32_t page, int pos, bool thumbless) {
   BarParts p{r, r, {0, 0, 0, 0}};
   int len = vertical ? r.bottom - r.top : r.right - r.left;
   int box = std::min(vertical ? r.right - r.left : r.bottom - r.top, len / 2);
@@ -70,17 +90,58 @@ BarParts PartsOf(const RECT& r, bool vertical, int min, int max, int pos, bool t
     p.up.right = S(r.left + box);
     p.down.left = S(r.right - box);
   }
-  int span = len - 3 * box;
-  if (span < 0 || max <= min || thumbless) return p;
-  int at = box + static_cast<int>(static_cast<long>(pos - min) * span / (max - min));
-  p.thumb = vertical ? RECT{r.left, S(r.top + at), r.right, S(r.top + at + box)}
-                     : RECT{S(r.left + at), r.top, S(r.left + at + box), r.bottom};
+  Track t = TrackOf(r, vertical, min, max, page);
+  if (t.span < 0 || !OfUse(min, max, page) || thumbless) return p;
+  int last = LastPos(min, max, page);
+  int at = t.start + (last > min ? static_cast<int>(std::int64_t{pos - min} * t.span / (last - min)) : 0);
+  p.thumb = vertical ? RECT{r.left, S(at), r.right, S(at + t.thumb)} : RECT{S(at), r.top, S(at + t.thumb), r.bottom};
   return p;
 }
 
 BarParts PartsOf(const Wnd* w, bool vertical, const RECT& r) {
   const ScrollState& s = vertical ? w->vbar : w->hbar;
-  return PartsOf(r, vertical, s.min, s.max, s.pos, s.disabled == ESB_DISABLE_BOTH);
+  return PartsOf(r, vertical, s.min, s.max, s.page, s.pos, s.disabled == ESB_DISABLE_BOTH);
+}
+
+int ThumbLength(const RECT& bar, bool vertical, int min, int max, std::uint32_t page) {
+  return TrackOf(bar, vertical, min, max, page).thumb;
+}
+
+int PosOfThumb(const RECT& bar, bool vertical, int min, int max, std::uint32_t page, int thumbStart) {
+  Track t = TrackOf(bar, vertical, min, max, page);
+  int last = LastPos(min, max, page);
+  if (t.span <= 0 || last <= min) return min;
+  int v = min + static_cast<int>((std::int64_t{thumbStart - t.start} * (last - min) + t.span / 2) / t.span);
+  return std::clamp(v, min, last);
+}
+
+bool InfoSizeOk(const SCROLLINFO* si) {
+  return si && (si->cbSize == sizeof(SCROLLINFO) || si->cbSize == sizeof(SCROLLINFO) - sizeof si->nTrackPos);
+}
+
+bool SetInfo(const SCROLLINFO& si, int& min, int& max, std::uint32_t& page, int& pos) {
+  if (si.fMask & SIF_RANGE) {
+    min = si.nMin;
+    max = si.nMax;
+  }
+  if (si.fMask & SIF_PAGE) page = si.nPage;
+  const int low = std::min(min, max), high = std::max(min, max);
+  page = static_cast<std::uint32_t>(std::min<std::int64_t>(page, std::int64_t{high} - low + 1));
+  if (si.fMask & SIF_POS) pos = si.nPos;
+  pos = std::clamp(pos, low, LastPos(low, high, page));
+  return OfUse(min, max, page);
+}
+
+bool GetInfo(SCROLLINFO& si, int min, int max, std::uint32_t page, int pos, int trackPos) {
+  if (!(si.fMask & SIF_ALL)) return false;
+  if (si.fMask & SIF_RANGE) {
+    si.nMin = min;
+    si.nMax = max;
+  }
+  if (si.fMask & SIF_PAGE) si.nPage = page;
+  if (si.fMask & SIF_POS) si.nPos = pos;
+  if ((si.fMask & SIF_TRACKPOS) && si.cbSize == sizeof(SCROLLINFO)) si.nTrackPos = trackPos;
+  return true;
 }
 
 void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
@@ -108,7 +169,9 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
   }
   POINT at = screen;
   SetCapture(hwnd);
-  int last = vertical ? w->vbar.pos : w->hbar.pos;
+  int last = (vertical ? w->vbar : w->hbar).pos;
+  (vertical ? w->vbar : w->hbar).trackPos = last;
+  (vertical ? w->vbar : w->hbar).tracking = thumb;
   for (;;) {
     w32::MSG m;
     if (!NextCaptured(hwnd, &m)) break;
@@ -129,6 +192,7 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
       ClientToScreen(hwnd, &q);
       at = q;
       if (thumb) last = PosAt(W(hwnd), vertical, bar, vertical ? q.y - wr.top : q.x - wr.left);
+      if (Wnd* now = W(hwnd); thumb && now) (vertical ? now->vbar : now->hbar).trackPos = last;
       if (m.message == WM_LBUTTONUP) break;
       if (thumb) tell(SB_THUMBTRACK, last);
     } else if (!(m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) &&
@@ -140,6 +204,7 @@ void TrackScrollBar(HWND hwnd, int hit, POINT screen) {
   if (!W(hwnd)) return;
   KillTimer(hwnd, kRepeatTimer);
   if (thumb) tell(SB_THUMBPOSITION, last);
+  if ((w = W(hwnd))) (vertical ? w->vbar : w->hbar).tracking = false;
   tell(SB_ENDSCROLL, 0);
 }
 
@@ -153,7 +218,8 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
   ScrollState* s = StateOf(hwnd, bar);
   if (!s) return 0;
   int old = s->pos;
-  s->pos = std::clamp(pos, std::min(s->min, s->max), std::max(s->min, s->max));
+  int low = std::min(s->min, s->max);
+  s->pos = std::clamp(pos, low, LastPos(low, std::max(s->min, s->max), s->page));
   if (redraw) RedrawFrame(hwnd);
   return old;
 }
@@ -172,9 +238,8 @@ void SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw) {
   }
   ScrollState* s = StateOf(hwnd, bar);
   if (!s) return;
-  s->min = min;
-  s->max = max;
-  s->pos = std::clamp(s->pos, std::min(min, max), std::max(min, max));
+  SCROLLINFO si{sizeof si, SIF_RANGE, min, max, 0, 0, 0};
+  SetInfo(si, s->min, s->max, s->page, s->pos);
   ShowScrollBar(hwnd, bar, min != max);  // an empty range hides the bar
   if (redraw) RedrawFrame(hwnd);
 }
@@ -215,6 +280,30 @@ BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows) {
   }
   if (changed) RedrawFrame(hwnd);
   return changed;
+}
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw) {
+  if (!InfoSizeOk(si)) return 0;
+  if (bar == SB_CTL)
+    return static_cast<int>(Send32(hwnd, w32::SBM_SETSCROLLINFO, static_cast<WPARAM32>(redraw), reinterpret_cast<LPARAM>(si)));
+  ScrollState* s = StateOf(hwnd, bar);
+  if (!s) return 0;
+  bool use = SetInfo(*si, s->min, s->max, s->page, s->pos);
+  if (si->fMask & SIF_DISABLENOSCROLL) {
+    s->disabled = use ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+    ShowScrollBar(hwnd, bar, TRUE);
+  } else {
+    ShowScrollBar(hwnd, bar, use);
+  }
+  if (redraw) RedrawFrame(hwnd);
+  return s->pos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
+  if (!InfoSizeOk(si)) return FALSE;
+  if (bar == SB_CTL) return static_cast<BOOL>(Send32(hwnd, w32::SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(si)));
+  ScrollState* s = StateOf(hwnd, bar);
+  return s && GetInfo(*si, s->min, s->max, s->page, s->pos, s->tracking ? s->trackPos : s->pos);
 }
 
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,

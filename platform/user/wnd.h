@@ -48,6 +48,9 @@ struct ScrollState {  // a window scroll bar
   int min = 0;
   int max = 100;
   int pos = 0;
+  std::uint32_t page = 0;  // SetScrollInfo's; 0: the square thumb
+  int trackPos = 0;   // the thumb's place while dragged
+  bool tracking = false;
   UINT disabled = 0;  // ESB_DISABLE_ bits
 };
 

@@ -60,5 +60,14 @@ bool SaveWindow(HWND window, const char* path);
 // Replaces the input script (KV_INPUT_SCRIPT's, read at the first use) by a
 // file's; false when it cannot be read or has an error (told on stderr).
 bool LoadInputScript(const char* path);
+// False when KV_INPUT_SCRIPT names a file that cannot be read or has an
+// error (told on stderr when the display opened), so that a program can
+// stop instead of running without its input.
+bool InputScriptOk();
+// Saves the screen to KV_SCREENSHOT now, for a program whose windows are
+// gone when it ends; the end then saves nothing more. True when saved or
+// when none is asked for; false (told on stderr) when the file cannot be
+// written. A screenshot the end cannot write is told on stderr too.
+bool SaveScreenshot();
 
 }  // namespace win::display

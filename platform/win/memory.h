@@ -72,5 +72,7 @@ DWORD GlobalBlockCount();
 // still live), so that its copies in other processes go with it.
 using SharedFreeHook = void (*)(HGLOBAL h);
 void SetSharedFreeHook(SharedFreeHook hook);
+// Selectors not in use, of the process's 8,191.
+DWORD FreeSelectorCount();
 
 }  // namespace win

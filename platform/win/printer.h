@@ -132,6 +132,29 @@ constexpr WORD DC_PAPERNAMES = 16;
 constexpr WORD DC_ORIENTATION = 17;
 constexpr WORD DC_COPIES = 18;
 
+// --- the Win32 form of the settings (winspool) ---
+//
+// A printer handle names a printer of the session, as CreateDC takes it;
+// DocumentProperties reads and merges its settings as ExtDeviceMode does,
+// with the platform's one DEVMODE (above), and never makes them the
+// printer's defaults. The data type and access of PRINTER_DEFAULTS are not
+// checked: every printer of the session serves every program.
+struct PRINTER_DEFAULTS {
+  LPSTR pDatatype;
+  DEVMODE* pDevMode;
+  DWORD DesiredAccess;
+};
+// FALSE (and `printer` 0) for a name the driver does not serve.
+BOOL OpenPrinter(LPCSTR name, HANDLE* printer, const PRINTER_DEFAULTS* defaults);
+// With `mode` 0 the DEVMODE's size; DM_IN_BUFFER merges `in` into the
+// printer's settings, DM_OUT_BUFFER writes them to `out`, DM_IN_PROMPT
+// shows no dialog here; then IDOK. -1 for a handle not open or an output
+// asked for without a buffer. `device` is the printer's name, as the
+// handle's.
+LONG DocumentProperties(HWND owner, HANDLE printer, LPCSTR device, DEVMODE* out, const DEVMODE* in, DWORD mode);
+BOOL ClosePrinter(HANDLE printer);
+constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
+
 // What the driver can do: counts (lists written to `output` when given:
 // WORDs of paper and bin numbers, POINTs of paper sizes in tenths of a
 // millimetre, 64-character paper names, 24-character bin names, LONG pairs

@@ -14,6 +14,11 @@
 // one, ESB_DISABLE_RTDN the other): a disabled arrow is drawn grey and a
 // press on it does nothing; with both disabled the bar shows no thumb and
 // answers no press at all.
+//
+// The Win32 forms SetScrollInfo and GetScrollInfo add a page to a bar (0 at
+// first: the square thumb of Windows 3.1): with a page, the thumb is as long
+// against the track as the page against the range, and the position goes
+// no further than max - (page - 1).
 #pragma once
 
 #include "win/types.h"
@@ -46,6 +51,8 @@ constexpr std::uint32_t SBM_GETPOS = 0x00E1;
 constexpr std::uint32_t SBM_SETRANGE = 0x00E2;
 constexpr std::uint32_t SBM_GETRANGE = 0x00E3;
 constexpr std::uint32_t SBM_ENABLE_ARROWS = 0x00E4;  // wParam: ESB_; TRUE when changed
+constexpr std::uint32_t SBM_SETSCROLLINFO = 0x00E9;  // wParam: redraw, lParam: SCROLLINFO*; the position
+constexpr std::uint32_t SBM_GETSCROLLINFO = 0x00EA;  // lParam: SCROLLINFO*; TRUE when something was read
 }  // namespace w32
 
 constexpr UINT ESB_ENABLE_BOTH = 0x0000;
@@ -64,6 +71,37 @@ void GetScrollRange(HWND hwnd, int bar, int* min, int* max);
 void ShowScrollBar(HWND hwnd, int bar, BOOL show);
 // SB_HORZ, SB_VERT, SB_BOTH or SB_CTL; FALSE when nothing changed.
 BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows);
+
+// The Win32 SCROLLINFO, byte for byte (28 bytes; callers of Windows 95's
+// first form give 24, without nTrackPos, which is taken as well).
+struct SCROLLINFO {
+  std::uint32_t cbSize;
+  std::uint32_t fMask;  // SIF_
+  std::int32_t nMin;
+  std::int32_t nMax;
+  std::uint32_t nPage;
+  std::int32_t nPos;
+  std::int32_t nTrackPos;  // read only: the thumb's place while it is dragged
+};
+static_assert(sizeof(SCROLLINFO) == 28);
+
+constexpr std::uint32_t SIF_RANGE = 0x0001;
+constexpr std::uint32_t SIF_PAGE = 0x0002;
+constexpr std::uint32_t SIF_POS = 0x0004;
+constexpr std::uint32_t SIF_DISABLENOSCROLL = 0x0008;
+constexpr std::uint32_t SIF_TRACKPOS = 0x0010;
+constexpr std::uint32_t SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
+// Sets what fMask names (the page held to the range's size, then the
+// position to what the page leaves) and answers the position; 0 for a bad
+// size or window. A bar the page shows whole (or with an empty range) is of
+// no use and has no thumb: a window's bar is hidden, a control stays; with
+// SIF_DISABLENOSCROLL either is shown with both arrows disabled, and
+// enabled again by a call with that flag once it is of use.
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
+// Fills what fMask names; FALSE for a bad size or window, or when it names
+// nothing to read.
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
 
 constexpr UINT SW_SCROLLCHILDREN = 0x0001;
 constexpr UINT SW_INVALIDATE = 0x0002;

@@ -9,7 +9,12 @@
 //   A=floppy,removable  removable, remote or cdrom.
 //   [Windows]
 //   Directory=C:\WINDOWS   the Windows folder (WIN.INI, KV.INI)
-//   Version=3.95           what GetVersion answers (3.10 or 3.95)
+//   Version=3.10           what GetVersion answers the 16-bit modules:
+//                          3.10 (Windows 3.1, the default) or 3.95
+//                          (Windows 95, where they bind the 32-bit file
+//                          service through the generic thunks)
+//   [Help]
+//   Viewer=program [words] the help viewer WinHelp starts (win/help.h)
 //
 // Without session.ini the session has drive C: on <root>/drive_c and the
 // Windows folder C:\WINDOWS. Folders of the drive map are created when the

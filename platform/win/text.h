@@ -45,6 +45,9 @@ int GetTextFace(HDC dc, int count, LPSTR face);
 // extra and justification included.
 DWORD GetTextExtent(HDC dc, LPCSTR text, int count);
 BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size);
+// The Win32 form. It superseded GetTextExtentPoint where that one was
+// inexact; the platform's measure is the same for both.
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, SIZE* size);
 // Advances of the characters `first` to `last` (inclusive).
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, std::int16_t* widths);
 // With tabs expanded: no stops = every 8 average characters, one = every

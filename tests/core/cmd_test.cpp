@@ -205,20 +205,20 @@ TEST_F(Command, KvcallpWithALengthByteOfZeroRunsNothing) {
   EXPECT_TRUE(win::MsgBoxJournal().empty());
 }
 
-TEST_F(Command, KvcallpReadsTheCountedCharactersAndKeepsTheResultInTheClientsBytes) {
+TEST_F(Command, KvcallpReadsUpToTheTerminatorAfterTheLengthByte) {
   std::memset(buffer, 'Z', 300);
-  buffer[0] = 5;
-  std::memcpy(buffer + 1, " FE  ", 5);  // no terminator: the length byte counts
+  buffer[0] = 2;  // not used beyond "there is a command"
+  std::memcpy(buffer + 1, " FEXX ", 7);
   EXPECT_EQ(KVCALLP(buffer), 4);
   ASSERT_EQ(win::MsgBoxJournal().size(), 1u);
-  EXPECT_EQ(win::MsgBoxJournal()[0].text, "\nErreur de syntaxe dans la commande APPELKV : FE");
-  // The result block starts after the length byte and ends at byte 252.
+  EXPECT_EQ(win::MsgBoxJournal()[0].text, "\nErreur de syntaxe dans la commande APPELKV : FEXX");
+  // The result block is the 253 bytes after the length byte.
   kv::vINS_RazResultat();
   kv::vINS_ResultatType(3, k300.c_str());
   EXPECT_EQ(At(1), 0x11);
-  EXPECT_EQ(At(48), 203);
-  EXPECT_EQ(At(252), 0);
-  EXPECT_EQ(At(253), 'Z');
+  EXPECT_EQ(At(48), 204);
+  EXPECT_EQ(At(253), 0);
+  EXPECT_EQ(At(254), 'Z');
 }
 
 TEST_F(Command, LongTextEntryMakesThePoinCommand) {

@@ -331,7 +331,7 @@ TEST_F(DosPrim, SelectorHookPicksTheNamedFileAndTellsItsOwnerOfEachChoice) {
 class Binding : public ::testing::Test {
  protected:
   void SetUp() override {
-    kvtest::FreshSession();  // Windows 3.95 by default
+    kvtest::FreshSession("[Windows]\r\nVersion=3.95\r\n");  // Windows 95: the service is bound
     *dosbind::G() = dosbind::DosGlobals{};
   }
   void TearDown() override {

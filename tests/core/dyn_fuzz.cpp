@@ -68,7 +68,11 @@ std::vector<std::string> Seeds() {
 
 }  // namespace
 
+constexpr char kUsage[] = "[SECONDS (10)] [SEED]";
+
 #if KV_LIBFUZZER
+KVTEST_FUZZ_HELP(kUsage)
+
 // The input itself, and a seed with the input laid over it from the offset
 // its first two bytes give, so that the fuzzer starts from valid files.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 #else
 int main(int argc, char** argv) {
+  if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12345u);
   long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), kvtest::fuzz::Mutate, Exercise);

@@ -8,6 +8,7 @@
 #include "core/msg.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
+#include "win/window.h"
 
 namespace {
 
@@ -110,6 +111,29 @@ TEST(Mem, BlankTrimming) {
     char buf[8] = "ab   ";
     EXPECT_STREQ(kv::pszCHN_CoupeBlancsFin(buf, c.size), c.out) << c.size;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A copy for a window whose font is ANSI: an OEM text comes back in ANSI,
+// in place and in the copy; the old copy goes.
+TEST(Mem, TextCopiedForAWindowTakesItsCharacterSet) {
+  win::HWND h = win::CreateWindow("STATIC", "", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(h, 0);
+  char text[] = "\x82t\x82";  // "été" in the OEM set
+  win::DWORD blocks = win::GlobalBlockCount();
+  char* first = kv::pszCHN_DupliqueFenetre(h, nullptr, text);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(text, "\xE9t\xE9");
+  EXPECT_STREQ(first, "\xE9t\xE9");
+  char again[] = "plain";
+  char* second = kv::pszCHN_DupliqueFenetre(h, first, again);
+  EXPECT_STREQ(second, "plain");
+  EXPECT_EQ(win::GlobalBlockCount(), blocks + 1);
+  kv::bMEM_Libere(second);
+  win::DestroyWindow(h);
 }
 
 }  // namespace

@@ -188,6 +188,29 @@ TEST_F(Messages, ErrorLocationForTheHost) {
   kvtest::EndAllClients();
 }
 
+// The stop after an error in event code answers 4, with "*E*" for a host
+// that asked for its errors in the result block.
+TEST_F(Messages, TheStopAfterAnErrorInCodeAnswersFour) {
+  kvtest::Client client("CLIENT1");
+  kvtest::EndAllClients();
+  ASSERT_EQ(client.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(client.key));
+  char* buf = client.Command("FENE/CR");
+  KVCALLC(buf);
+  kv::vINS_RazResultat();
+  EXPECT_EQ(kv::nMSG_SignaleArret(), 4);
+  EXPECT_EQ(std::string(buf + 2, 3), "*E*");
+  // A forbidden function outside any event names "execute".
+  EXPECT_EQ(kv::nMSG_RefuseFonction(9, nullptr), 4);
+  EXPECT_TRUE(win::MsgBoxJournal().empty());
+  *kv::pnCMD_Option(kv::OPT_CR) = 0;
+  EXPECT_EQ(kv::nMSG_RefuseFonction(1, nullptr), 3);
+  ASSERT_EQ(win::MsgBoxJournal().size(), 1u);
+  EXPECT_NE(win::MsgBoxJournal()[0].text.find("RepriseSaisie interdit dans le traitement execute execute execute"),
+            std::string::npos);
+  kvtest::EndAllClients();
+}
+
 }  // namespace
 
 namespace {

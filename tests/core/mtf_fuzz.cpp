@@ -89,6 +89,12 @@ void RunOne(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+constexpr char kUsage[] = "[--seconds S (5)] [--seed N]";
+
+#if KV_LIBFUZZER
+KVTEST_FUZZ_HELP(kUsage)
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RunOne(data, size);
   return 0;
@@ -169,6 +175,7 @@ void Mutate(std::vector<std::uint8_t>& d, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
   double seconds = 5;
   unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int i = 1; i + 1 < argc; i += 2) {

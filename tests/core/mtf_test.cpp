@@ -264,7 +264,11 @@ TEST_F(Mtf, LongNamesMapToMembersFromTheStartOfALine) {
 TEST_F(Mtf, TheLibraryOfAProgramFollowsItsCode) {
   kvtest::WriteFile(C("M1.TXT"), "resource member");
   ASSERT_EQ(kvfix::PackFiles({C("M1.TXT")}, C("R.LIB"), 0), "");
-  kvtest::WriteFile(C("APP"), std::string("\x7F" "ELF") + std::string(5000, 'c'));
+  // A program: the header of a 64-bit ELF executable, then its code.
+  std::string elf(64, '\0');
+  elf.replace(0, 7, "\x7F" "ELF\x02\x01\x01");
+  elf[16] = 2;  // ET_EXEC
+  kvtest::WriteFile(C("APP"), elf + std::string(5004 - 64, 'c'));
   ASSERT_EQ(kvfix::EmbedLibrary(C("APP"), C("R.LIB")), "");
   std::int32_t at = lMTF_RessourceBibliotheque("C:\\APP");
   EXPECT_EQ(at, 5004);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client.h"
-#include "controls/msq_format.h"
+#include "controls/masque/msq_format.h"
 #include "lib/container.h"
 #include "core/dosprim.h"
 #include "core/loc.h"

@@ -8,7 +8,9 @@
 #include "win/clipboard.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
+#include "win/message.h"
 #include "win/task.h"
+#include "win/window.h"
 
 namespace {
 
@@ -22,6 +24,26 @@ TEST(Pump, ABoxWithoutARuntimeWindowIsTaskModalAndHasNoOwner) {
   kv::vUTI_SuspendPompe(1);
   EXPECT_EQ(kv::bUTI_TraiteMessages(), 0);
   kv::vUTI_SuspendPompe(0);
+}
+
+// The pump empties the task's queue unless suspended; a window goes in and
+// out of the topmost band.
+TEST(Pump, MessagesWaitingAreDispatchedAndTheTopmostBand) {
+  win::HWND h = win::CreateWindow("STATIC", "", win::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(h, 0);
+  win::PostMessage(h, win::WM_NULL, 0, 0);
+  kv::vUTI_SuspendPompe(1);
+  kv::bUTI_TraiteMessages();
+  win::MSG m;
+  EXPECT_TRUE(win::PeekMessage(&m, h, 0, 0, win::PM_NOREMOVE));
+  kv::vUTI_SuspendPompe(0);
+  kv::bUTI_TraiteMessages();
+  EXPECT_FALSE(win::PeekMessage(&m, h, 0, 0, win::PM_NOREMOVE));
+  EXPECT_TRUE(kv::bUTI_PremierPlan(h, 1));
+  EXPECT_NE(win::GetWindowLong(h, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST, 0);
+  EXPECT_TRUE(kv::bUTI_PremierPlan(h, 0));
+  EXPECT_EQ(win::GetWindowLong(h, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST, 0);
+  win::DestroyWindow(h);
 }
 
 TEST(Pump, BindingStopsAtTheFirstMissingName) {

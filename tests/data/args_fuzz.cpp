@@ -85,13 +85,18 @@ void Exerce(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+constexpr char kUsage[] = "[SECONDS (10)]";
+
 #if KV_LIBFUZZER
+KVTEST_FUZZ_HELP(kUsage)
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Exerce(data, size);
   return 0;
 }
 #else
 int main(int argc, char** argv) {
+  if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   std::mt19937 rng(12345);
   std::string b(kBloc + 64, '\0');

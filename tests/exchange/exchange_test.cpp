@@ -423,7 +423,7 @@ TEST_F(Exchange, TheLibraryExportsItsEntriesUnderBothSpellings) {
 
 TEST_F(Exchange, ServerHandShakeAndEchoWithAnotherProcess) {
   Prog& a = P("EXCHANGE");
-  EXPECT_EQ(a.Cmd("SERVEUR/MAX,XCHPEER.EXE echo"), XCH_OK);
+  EXPECT_EQ(a.Cmd("SERVEUR/MAX,XCHPEER.EXE echo  \"deux mots\""), XCH_OK);
   EXPECT_EQ(Noms(), (Textes{"EXCHANGE", "XCHPEER"}));
   EXPECT_NE(ListeInstances()[1].pid, ListeInstances()[0].pid);
   EXPECT_EQ(a.Cmd("ENVOI,XCHPEER,SUJET,un,deux"), XCH_OK);
@@ -432,6 +432,9 @@ TEST_F(Exchange, ServerHandShakeAndEchoWithAnotherProcess) {
   EXPECT_STREQ(a.vDonnees, "ECHO:un,deux");
   EXPECT_EQ(a.Cmd("RECUP,XCHPEER,*,10"), XCH_OK);
   EXPECT_STREQ(a.vDonnees, "3");  // started maximised
+  EXPECT_EQ(a.Cmd("ENVOI,XCHPEER,QUEUE,"), XCH_OK);
+  EXPECT_EQ(a.Cmd("RECUP,XCHPEER,QUEUE,10"), XCH_OK);
+  EXPECT_STREQ(a.vDonnees, " echo  \"deux mots\"");  // its line as given, blanks and quotes kept
   EXPECT_EQ(a.Cmd("ENVOI,XCHPEER,FIN,"), XCH_OK);
   // It TERMs and ends.
   for (int k = 0; k < 500 && Noms().size() > 1; ++k) usleep(10000);
@@ -612,15 +615,18 @@ TEST_F(Exchange, ARecordOfAnEndedProcessWithThisPidIsNotTakenForThisOne) {
 namespace {
 
 // Children of this process that have ended and were not reaped.
-int Zombies() {
+// The children of this process in the state `etat` ('Z' zombies), or in
+// any other state when `etat` is 0.
+int Enfants(char etat) {
   int n = 0;
   for (const auto& entree : std::filesystem::directory_iterator("/proc")) {
     std::string stat = kvtest::ReadFile(entree.path().string() + "/stat");
     std::size_t fin = stat.rfind(')');
     if (fin == std::string::npos) continue;
-    char etat = 0;
+    char e = 0;
     int parent = 0;
-    if (std::sscanf(stat.c_str() + fin + 1, " %c %d", &etat, &parent) == 2 && etat == 'Z' && parent == getpid())
+    if (std::sscanf(stat.c_str() + fin + 1, " %c %d", &e, &parent) == 2 && parent == getpid() &&
+        (etat ? e == etat : e != 'Z'))
       ++n;
   }
   return n;
@@ -635,7 +641,10 @@ TEST_F(Exchange, ProgramsStartedAndEndedAreNotLeftAsZombies) {
     ASSERT_EQ(a.Cmd("LANCE,XCHPEER"), XCH_OK);
     usleep(2000);
   }
-  usleep(200000);
+  // However slow the machine, every peer ends before the last start, which
+  // reaps them; only that last one may be left a zombie when it ends.
+  for (int attente = 0; attente < 400 && Enfants(0) > 0; ++attente) usleep(50000);
+  ASSERT_EQ(Enfants(0), 0);
   ASSERT_EQ(a.Cmd("LANCE,XCHPEER"), XCH_OK);
-  EXPECT_LE(Zombies(), 1);
+  EXPECT_LE(Enfants('Z'), 1);
 }

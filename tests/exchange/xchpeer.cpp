@@ -3,7 +3,8 @@
 //
 //   echo       answers the client hand-shake, then answers each message with
 //              "ECHO:" and its data (topic MODE: the show mode it was started
-//              with), until a message with topic FIN; then TERM.
+//              with; topic QUEUE: its command tail), until a message with
+//              topic FIN; then TERM.
 //   refuse     answers the server hand-shake with "?".
 //   abandonne  NAME: sends PRET (its pid) to NAME and ends 300 ms later
 //              without TERM, as a program that crashes.
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/cli.h"
+#include "win/memory.h"
 #include "win/task.h"
 
 namespace {
@@ -29,6 +32,12 @@ char *g_vEmet, *g_vNom, *g_vSujet, *g_vDonnees;
 
 std::int16_t Cmd(const std::string& c) { return g_exec(c.c_str(), &g_handle, nullptr, nullptr, nullptr, nullptr); }
 
+// The command tail of the program's segment prefix.
+std::string Queue() {
+  const auto* psp = static_cast<const char*>(win::PtrFromFar(win::MAKELP(win::GetCurrentPDB(), 0), 256));
+  return psp ? std::string(psp + 0x81, static_cast<unsigned char>(psp[0x80])) : "";
+}
+
 int Echo() {
   if (Cmd("CLIENT,10") != 0) return 2;
   for (;;) {
@@ -36,7 +45,7 @@ int Echo() {
     std::string sujet = g_vSujet, de = g_vEmet, donnees = g_vDonnees;
     if (sujet == "FIN") return Cmd("TERMINE");
     const char* mode = std::getenv("KV_SHOWCMD");
-    std::string reponse = sujet == "MODE" ? std::string(mode ? mode : "") : "ECHO:" + donnees;
+    std::string reponse = sujet == "MODE" ? std::string(mode ? mode : "") : sujet == "QUEUE" ? Queue() : "ECHO:" + donnees;
     if (Cmd("ENVOI," + de + "," + sujet + "," + reponse) != 0) return 4;
   }
 }
@@ -57,6 +66,9 @@ int Abandonne(const char* vers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kvtest::AnswersHelp(argc, argv, "echo | refuse | abandonne NAME",
+                          "The other program of the message-exchange tests (see its source)."))
+    return 0;
   if (argc < 2) return 1;
   win::HINSTANCE lib = win::LoadLibrary("KVDE");
   if (lib < 32) return 10;

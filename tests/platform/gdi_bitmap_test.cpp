@@ -184,7 +184,8 @@ TEST(GdiDib, RoundTripsAtEveryDepthThroughAScreenBitmap) {
   DeleteDC(screen);
 }
 
-TEST(GdiDib, RunLengthRowsAreUnpacked) {
+TEST(GdiDib, RunLengthRowsAreUnpackedAndWhatTheySkipIsLeft) {
+  constexpr std::uint32_t G = 0x808080;  // what the device held: pixels the runs skip keep it
   struct Case {
     DWORD compression;
     WORD bits;
@@ -193,13 +194,13 @@ TEST(GdiDib, RunLengthRowsAreUnpacked) {
   } cases[] = {
       // Bottom row: a run of three whites and one red; top row: three literal pixels, then the end.
       {BI_RLE8, 8, {3, 1, 1, 2, 0, 0, 0, 3, 2, 1, 2, 0, 0, 1},
-       {0xFF0000, 0xFFFFFF, 0xFF0000, 0x000000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFF0000}},
+       {0xFF0000, 0xFFFFFF, 0xFF0000, G, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFF0000}},
       // RLE4: a run takes its two indexes in turn; a delta moves up a row, keeping x.
-      {BI_RLE4, 4, {2, 0x12, 0, 2, 0, 1, 2, 0x22, 0, 1},
-       {0x000000, 0x000000, 0xFF0000, 0xFF0000, 0xFFFFFF, 0xFF0000, 0x000000, 0x000000}},
+      {BI_RLE4, 4, {2, 0x12, 0, 2, 0, 1, 2, 0x22, 0, 1}, {G, G, 0xFF0000, 0xFF0000, 0xFFFFFF, 0xFF0000, G, G}},
       // Damaged: a literal run longer than the data stops the picture there.
-      {BI_RLE8, 8, {2, 2, 0, 9, 1},
-       {0x000000, 0x000000, 0x000000, 0x000000, 0xFF0000, 0xFF0000, 0x000000, 0x000000}},
+      {BI_RLE8, 8, {2, 2, 0, 9, 1}, {G, G, G, G, 0xFF0000, 0xFF0000, G, G}},
+      // Index 0 drawn is black, not left.
+      {BI_RLE8, 8, {1, 0, 0, 0, 1, 0, 0, 1}, {0, G, G, G, 0, G, G, G}},
   };
   for (const Case& k : cases) {
     std::vector<std::uint8_t> info(40 + 3 * 4, 0);
@@ -207,12 +208,33 @@ TEST(GdiDib, RunLengthRowsAreUnpacked) {
     std::memcpy(info.data(), &h, 40);
     const std::uint8_t table[12] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
     std::memcpy(info.data() + 40, table, 12);
-    Canvas c(4, 2);
-    ASSERT_EQ(StretchDIBits(c.dc, 0, 0, 4, 2, 0, 0, 4, 2, k.data.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
-                            DIB_RGB_COLORS, SRCCOPY),
-              2);
-    EXPECT_EQ(c.Surface().pixels, k.want) << k.compression;
+    const auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
+    Canvas c(4, 2), d(4, 2);
+    c.Surface().pixels.assign(8, G);
+    d.Surface().pixels.assign(8, G);
+    ASSERT_EQ(StretchDIBits(c.dc, 0, 0, 4, 2, 0, 0, 4, 2, k.data.data(), bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(c.Surface().pixels, k.want) << "StretchDIBits " << k.compression;
+    ASSERT_EQ(SetDIBitsToDevice(d.dc, 0, 0, 4, 2, 0, 0, 0, 2, k.data.data(), bmi, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(d.Surface().pixels, k.want) << "SetDIBitsToDevice " << k.compression;
+    // Into a bitmap: the same.
+    c.Surface().pixels.assign(8, G);
+    SelectObject(c.dc, c.old);
+    ASSERT_EQ(SetDIBits(c.dc, c.bitmap, 0, 2, k.data.data(), bmi, DIB_RGB_COLORS), 2);
+    SelectObject(c.dc, c.bitmap);
+    EXPECT_EQ(c.Surface().pixels, k.want) << "SetDIBits " << k.compression;
   }
+  // Stretched twice as wide, a skipped pixel leaves both its columns.
+  std::vector<std::uint8_t> info(40 + 3 * 4, 0);
+  const std::uint8_t data[] = {1, 2, 0, 2, 1, 0, 1, 2, 0, 0, 0, 1};  // red, skip one, red
+  BITMAPINFOHEADER h{40, 3, 1, 1, 8, BI_RLE8, sizeof data, 0, 0, 3, 0};
+  std::memcpy(info.data(), &h, 40);
+  const std::uint8_t table[12] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
+  std::memcpy(info.data() + 40, table, 12);
+  Canvas c(6, 1);
+  c.Surface().pixels.assign(6, G);
+  StretchDIBits(c.dc, 0, 0, 6, 1, 0, 0, 3, 1, data, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                SRCCOPY);
+  EXPECT_EQ(c.Surface().pixels, (std::vector<std::uint32_t>{0xFF0000, 0xFF0000, G, G, 0xFF0000, 0xFF0000}));
 }
 
 TEST(GdiDib, APatternBrushFromAPackedDib) {

@@ -3,7 +3,9 @@
 // stretching and mirroring.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "gdi/gdi_color.h"
 #include "gdi_testing.h"
@@ -141,6 +143,38 @@ TEST(GdiBlit, OneToOneTransfersReadOnlyTheSourceAndMayOverlap) {
   EXPECT_TRUE(PatBlt(dst.dc, 4, 4, -2, -2, DSTINVERT));  // negative sizes reach back
   EXPECT_EQ(dst.Text(), Picture({"#...", "#.##", "#...", "#.##"}));
   EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, 0, 0, 0, SRCCOPY));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiBlit, ASourceFarLargerThanItsSurfaceReadsItsEdges) {
+  // Within one bitmap (the source copied first), and from a run-length DIB:
+  // offsets beyond the surface read its edge pixels, nothing the size of the
+  // rectangle is made.
+  Canvas c(4, 4);
+  c.Surface().pixels = {0x000000, 0xFFFFFF, 0xFFFFFF, 0x808080, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                        0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0xFFFFFF, 0xFF0000};
+  SetStretchBltMode(c.dc, COLORONCOLOR);
+  ASSERT_TRUE(StretchBlt(c.dc, 0, 0, 4, 4, c.dc, 0, 0, 32000, 32000, SRCCOPY));
+  // Pixel (u, v) reads offset (8000 u, 8000 v): the corner, else an edge.
+  const std::uint32_t B = 0x0000FF, R = 0xFF0000, G = 0x808080;
+  EXPECT_EQ(c.Surface().pixels, (std::vector<std::uint32_t>{0, G, G, G, B, R, R, R, B, R, R, R, B, R, R, R}));
+
+  std::vector<std::uint8_t> info(40 + 2 * 4, 0);
+  const std::uint8_t data[] = {1, 1, 0, 0, 0, 1};  // one red pixel, then the end
+  BITMAPINFOHEADER h{40, 2, 1, 1, 8, BI_RLE8, sizeof data, 0, 0, 2, 0};
+  std::memcpy(info.data(), &h, 40);
+  const std::uint8_t table[8] = {0, 0, 0, 0, 0, 0, 255, 0};
+  std::memcpy(info.data() + 40, table, 8);
+  Canvas d(2, 2);
+  SetStretchBltMode(d.dc, COLORONCOLOR);
+  StretchDIBits(d.dc, 0, 0, 2, 2, 0, 0, 30000, 30000, data, reinterpret_cast<BITMAPINFO*>(info.data()),
+                DIB_RGB_COLORS, SRCCOPY);
+  // Both rows read the picture's one row: at x 0 (red), and past its right
+  // edge, a skipped pixel (left white).
+  EXPECT_EQ(d.Surface().pixels, (std::vector<std::uint32_t>{0xFF0000, 0xFFFFFF, 0xFF0000, 0xFFFFFF}));
 }
 
 }  // namespace

@@ -31,6 +31,103 @@ TEST(GdiDraw, LinesLeaveOutTheirLastPoint) {
   EXPECT_EQ(d.Text(), Picture({".#######", ".......#", ".......#", "........"}));
 }
 
+TEST(GdiDraw, LineTiesGoUpOrLeftWhicheverWayTheLineIsDrawn) {
+  struct Case {
+    POINT a, b;
+    std::string want;  // both ends drawn
+  } cases[] = {
+      {{0, 0}, {4, 1}, Picture({"###..", "...##"})},          // x-major: the tie at x = 2 goes up
+      {{0, 1}, {4, 0}, Picture({"..###", "##..."})},          // and rising
+      {{0, 0}, {1, 4}, Picture({"#.", "#.", "#.", ".#", ".#"})},  // y-major: the tie at y = 2 goes left
+      {{1, 0}, {0, 4}, Picture({".#", ".#", "#.", "#.", "#."})},
+      {{0, 0}, {6, 2}, Picture({"##.....", "..###..", ".....##"})},  // ties at x = 1.5 and 4.5 fall on no pixel
+  };
+  for (const Case& k : cases) {
+    for (bool backwards : {false, true}) {
+      POINT from = backwards ? k.b : k.a, to = backwards ? k.a : k.b;
+      Canvas c(std::max(k.a.x, k.b.x) + 1, std::max(k.a.y, k.b.y) + 1);
+      MoveTo(c.dc, from.x, from.y);
+      LineTo(c.dc, to.x, to.y);
+      SetPixel(c.dc, to.x, to.y, 0);
+      EXPECT_EQ(c.Text(), k.want) << k.a.x << "," << k.a.y << " to " << k.b.x << "," << k.b.y << " backwards "
+                                  << backwards;
+    }
+  }
+}
+
+TEST(GdiDraw, PatBltWithAnOperationOfTheSourceDrawsNothing) {
+  Canvas c(4, 2);
+  for (DWORD rop : {SRCCOPY, NOTSRCCOPY, SRCPAINT, SRCINVERT, MERGECOPY}) {
+    EXPECT_FALSE(PatBlt(c.dc, 0, 0, 4, 2, rop)) << std::hex << rop;
+  }
+  EXPECT_EQ(c.Text(), Picture({"....", "...."}));
+  EXPECT_TRUE(PatBlt(c.dc, 0, 0, 2, 2, DSTINVERT));
+  EXPECT_EQ(c.Text(), Picture({"##..", "##.."}));
+}
+
+TEST(GdiDraw, StyledRectanglesRunFromTheTopRightCounterClockwise) {
+  Canvas c(10, 7);
+  HPEN dot = CreatePen(PS_DOT, 1, 0);  // three on, three off
+  SelectObject(c.dc, dot);
+  SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+  Rectangle(c.dc, 1, 1, 9, 6);
+  EXPECT_EQ(c.Text(), Picture({"..........", ".##...###.", ".#........", "........#.", "........#.", "..###...#.",
+                               ".........."}));
+  SelectObject(c.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(dot);
+}
+
+TEST(GdiDraw, BoxesOfOnePixelOrNoneDrawNothing) {
+  struct Case {
+    int style;
+    RECT box;
+    std::string want;
+  } cases[] = {
+      {PS_SOLID, {1, 1, 2, 2}, Picture({"....", "....", "....", "...."})},
+      {PS_DOT, {1, 1, 2, 2}, Picture({"....", "....", "....", "...."})},
+      {PS_DOT, {2, 0, 2, 4}, Picture({"....", "....", "....", "...."})},  // no width: nothing beside it either
+      {PS_DASH, {0, 2, 4, 2}, Picture({"....", "....", "....", "...."})},
+      {PS_SOLID, {1, 0, 2, 4}, Picture({".#..", ".#..", ".#..", ".#.."})},  // one pixel wide: a line
+  };
+  for (const Case& k : cases) {
+    Canvas c(4, 4);
+    HPEN pen = CreatePen(k.style, 1, 0);
+    SelectObject(c.dc, pen);
+    SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(c.dc, k.box.left, k.box.top, k.box.right, k.box.bottom);
+    EXPECT_EQ(c.Text(), k.want) << k.style << " " << k.box.left << "," << k.box.top << "," << k.box.right << ","
+                                << k.box.bottom;
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+}
+
+TEST(GdiDraw, HatchesLieWhereTheDisplayDriversPutThem) {
+  struct Case {
+    int hatch;
+    std::string want;
+  } cases[] = {
+      {HS_HORIZONTAL, Picture({"........", "........", "........", "########", "........", "........", "........",
+                               "........"})},
+      {HS_VERTICAL, Picture({"....#...", "....#...", "....#...", "....#...", "....#...", "....#...", "....#...",
+                             "....#..."})},
+      {HS_CROSS, Picture({"....#...", "....#...", "....#...", "########", "....#...", "....#...", "....#...",
+                          "....#..."})},
+      {HS_FDIAGONAL, Picture({"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.",
+                              ".......#"})},
+      {HS_BDIAGONAL, Picture({".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......",
+                              "#......."})},
+  };
+  for (const Case& k : cases) {
+    Canvas c(8, 8);
+    HBRUSH brush = CreateHatchBrush(k.hatch, 0);
+    RECT all{0, 0, 8, 8};
+    FillRect(c.dc, &all, brush);
+    EXPECT_EQ(c.Text(), k.want) << k.hatch;
+    DeleteObject(brush);
+  }
+}
+
 TEST(GdiDraw, RectangleOutlineInteriorAndNullPen) {
   Canvas c(7, 6);
   SelectObject(c.dc, GetStockObject(GRAY_BRUSH));

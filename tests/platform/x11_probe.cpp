@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "display/display_input.h"
+#include "tests/support/cli.h"
 #include "gdi/surface.h"
 #include "win/display.h"
 #include "win/input.h"
@@ -177,7 +178,11 @@ bool Logged(const std::string& what) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (kvtest::AnswersHelp(argc, argv, "",
+                          "Checks the X11 display under the X server DISPLAY names (xvfb_test.sh starts one):\n"
+                          "exits 0 when all is well, 1 with the reason on the standard error."))
+    return 0;
   XInitThreads();  // the clicker's connection lives on a thread of its own
   char root[] = "/tmp/kvx11probeXXXXXX";
   if (!mkdtemp(root)) return Fail("no temporary folder");

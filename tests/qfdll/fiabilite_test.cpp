@@ -433,9 +433,13 @@ TEST(QfTransactions, KilledInsideTransactionsThenRecovered) {
       Enfant(dir, numeros, p[1]);
     }
     close(p[1]);
+    // The kill falls after the child's first transaction, however slow its
+    // start on a loaded machine.
+    unsigned char premiere;
+    const int debut = read(p[0], &premiere, 1) == 1 ? 1 : 0;
     usleep(useconds_t(2000 + rng() % 40000));
     kill(pid, SIGKILL);
-    int faits = Lus(p[0]);
+    int faits = debut + Lus(p[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "tour " << tour;

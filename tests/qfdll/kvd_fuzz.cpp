@@ -93,10 +93,13 @@ item REF type 3 size 2
 
 }  // namespace
 
+constexpr char kUsage[] = "[SECONDS (10)] [SEED]";
+
 #if KV_LIBFUZZER
 // The corpus folder (the first argument that is not an option) starts with
 // the analyses of every layout.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  if (kvtest::fuzz::AnswersHelp(*argc, *argv, kUsage)) std::exit(0);
   Session();
   for (int i = 1; i < *argc; ++i) {
     if ((*argv)[i][0] == '-') continue;
@@ -117,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 #else
 int main(int argc, char** argv) {
+  if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 12345u);
   long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), kvtest::fuzz::Mutate, Exercise);

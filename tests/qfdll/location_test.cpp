@@ -104,7 +104,7 @@ TEST(QfLocation, RegistryCreatedOnTheCurrentDriveWhenNoneExists) {
 }
 
 TEST(QfLocation, PhysicalNameFromTheAnalysisWithLongFileNames) {
-  kvtest::FreshSession();
+  kvtest::FreshSession("[Windows]\nVersion=3.95\n");  // Windows 95: the 32-bit file service is bound
   kvfix::KvdAnalysis a;
   ASSERT_EQ(kvfix::ParseKvd("analysis A\nfile CLIENT physical CLIPHYS\nitem CODE type 3 size 2\n", &a), "");
   ASSERT_TRUE(kvtest::WriteFile(win::session::Root() + "/drive_c/A.KVD", kvfix::KvdBytes(a)));
@@ -118,7 +118,8 @@ TEST(QfLocation, PhysicalNameFromTheAnalysisWithLongFileNames) {
   ASSERT_EQ(nQFF_EntreInstance(i.n), 0);
   bool longNames = kv::qf::io::bNomsLongs();
   vQFF_QuitteInstance();
-  EXPECT_EQ(i.Resolve("C:\\DATA", "CLIENT", "FIC"), longNames ? "C:\\DATA\\CLIPHYS.FIC" : "C:\\DATA\\CLIENT.FIC");
+  ASSERT_TRUE(longNames);
+  EXPECT_EQ(i.Resolve("C:\\DATA", "CLIENT", "FIC"), "C:\\DATA\\CLIPHYS.FIC");
   // A name substitution wins over the analysis.
   EXPECT_EQ(WSIPSUBSTN(i.n, "CLIENT", "CLI2"), 0);
   EXPECT_EQ(i.Resolve("C:\\DATA", "CLIENT", "FIC"), "C:\\DATA\\CLI2.FIC");

@@ -206,10 +206,13 @@ void Edite(std::string& b, std::mt19937& rng) {
 
 }  // namespace
 
+constexpr char kUsage[] = "[INDEX_FILE | SECONDS (10) [SEED]]";
+
 #if KV_LIBFUZZER
 // The corpus folder (the first argument that is not an option) starts with
 // the pristine index.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  if (kvtest::fuzz::AnswersHelp(*argc, *argv, kUsage)) std::exit(0);
   Prepare();
   for (int i = 1; i < *argc; ++i) {
     if ((*argv)[i][0] == '-') continue;
@@ -237,6 +240,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 #else
 int main(int argc, char** argv) {
+  if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
   if (argc > 1 && std::filesystem::is_regular_file(argv[1])) {  // one index again
     std::string b = Lit(argv[1]);
     Exercise(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());

@@ -11,7 +11,7 @@
 #include "data/qf_noms.h"
 #include "data/sql_noms.h"
 #include "kv/segment.h"
-#include "output/imp_attente.h"
+#include "output/imp.h"
 #include "output/imp_point.h"
 #include "sb/etat.h"
 #include "sb/lib.h"
@@ -1411,7 +1411,7 @@ TEST_F(LibDllTest, WindowsEntriesOfTheSystemModules) {
   EXPECT_EQ(win::MsgBoxJournal().back().text, "Encore ?");
   EXPECT_EQ(win::MsgBoxJournal().back().style, win::MB_YESNO);
   win::DWORD avant = win::GetTickCount();
-  ASSERT_EQ(Prog(Dll("KERNEL", "GetTickCount", "", 0, true)).err, 0);
+  ASSERT_EQ(Prog(Dll("USER", "GetTickCount", "", 0, true)).err, 0);
   auto tick = static_cast<win::DWORD>(Long());
   EXPECT_GE(tick, avant);
   EXPECT_LE(tick, win::GetTickCount());
@@ -1451,6 +1451,7 @@ TEST_F(LibExtTest, EntryNumbersFromGetProcAddress) {
   };
   const std::string charge = " PUSHREF I\n PUSHSTR \"SBTCIBLE\"\n CALLBI 0x1E2 1\n PUSHRES\n ASSIGN\n";
   const std::string user = " PUSHREF I\n" + Dll("KERNEL", "GetModuleHandle", " PUSHSTR \"USER\"\n", 1) + "\n PUSHRES\n ASSIGN\n";
+  const std::string kernel = " PUSHREF I\n" + Dll("KERNEL", "GetModuleHandle", " PUSHSTR \"KERNEL\"\n", 1) + "\n PUSHRES\n ASSIGN\n";
   Table({
       {(charge + numero("sbt_somme16") + "\n PUSHRES\n PUSHI16 -5\n PUSHI16 7\n CALLBI 0x175 3").c_str(), 'i', 2, ""},
       {(charge + numero("sbt_somme16")).c_str(), 'l',
@@ -1459,7 +1460,7 @@ TEST_F(LibExtTest, EntryNumbersFromGetProcAddress) {
       {(user + numero("abs")).c_str(), 'l', 0, ""},
   });
   // a buffer by address is passed with its length
-  ASSERT_EQ(Prog(user + numero("getprofilestring") + "\n PUSHRES\n PUSHSTR \"sbt\"\n PUSHSTR \"rien\"\n PUSHSTR \"d\\xE9\"\n"
+  ASSERT_EQ(Prog(kernel + numero("getprofilestring") + "\n PUSHRES\n PUSHSTR \"sbt\"\n PUSHSTR \"rien\"\n PUSHSTR \"d\\xE9\"\n"
                                                      " PUSHSTR \"\\x01\\x02........\"\n CALLBI 0x175 5").err, 0);
   std::string text = Text();
   EXPECT_EQ(text.substr(0, text.find('\0')), "d\xE9");

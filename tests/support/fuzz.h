@@ -18,7 +18,35 @@
 
 #include "win/session.h"
 
+// The fuzz programs (kv_fuzz_test) know their version; other users of the
+// helpers below need no command line.
+#ifdef KV_VERSION
+#include "tests/support/cli.h"
+#endif
+
 namespace kvtest::fuzz {
+
+#ifdef KV_VERSION
+// --help or --version as the first argument (kvtest::AnswersHelp), with
+// the driver's own arguments, or libFuzzer's flags and corpus under
+// libFuzzer. True when answered: the program then ends with status 0 (from
+// main, or LLVMFuzzerInitialize).
+inline bool AnswersHelp(int argc, char** argv, const char* usage) {
+#if KV_LIBFUZZER
+  usage = "[-LIBFUZZER_FLAG=VALUE...] [CORPUS...] (-help=1 lists the flags)";
+#endif
+  return kvtest::AnswersHelp(argc, argv, usage);
+}
+
+#if KV_LIBFUZZER
+// The LLVMFuzzerInitialize of a target that needs nothing else before it runs.
+#define KVTEST_FUZZ_HELP(usage)                                               \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {             \
+    if (kvtest::fuzz::AnswersHelp(*argc, *argv, usage)) std::exit(0);        \
+    return 0;                                                                 \
+  }
+#endif
+#endif
 
 // The root of a session of the driver's own in a new temporary folder
 // (TMPDIR or /tmp, PREFIX-XXXXXX), made and opened at the first call, which

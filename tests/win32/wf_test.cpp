@@ -291,7 +291,8 @@ namespace {
 
 // The Win32 form of the file primitives is the service itself.
 TEST(Dos32, ThePrimitivesAreTheService) {
-  kvtest::FreshSession();
+  kvtest::FreshSession();  // a Windows 3.1 session: the Win32 form still sees Windows 95
+  EXPECT_TRUE(kv::bDOS_Windows95());
   ASSERT_TRUE(kv::bDOS_InitModule(10));
   EXPECT_TRUE(kv::bDOS_Service32());
   std::int16_t h = -1;

@@ -19,6 +19,7 @@
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/metafile.h"
+#include "win/msgbox.h"
 #include "win/printer.h"
 #include "win/profile.h"
 #include "win/task.h"
@@ -170,6 +171,43 @@ TEST(PrinterDriver, ExtDeviceModeAndCapabilities) {
             4u);
   EXPECT_EQ(res[4], 300);
   EXPECT_EQ(win::DeviceCapabilities("Nobody", "FILE:", win::DC_PAPERS, nullptr, nullptr), 0xFFFFFFFFu);
+}
+
+// The Win32 form, as the Win32 runtime makes a job's DEVMODE: its size,
+// the printer's settings in, an orientation merged in, and the printer's
+// defaults left as they were.
+TEST(PrinterDriver, PrinterHandlesReadAndMergeTheSettings) {
+  kvtest::FreshSession();
+  win::WriteProfileString("devices", "Office PDF", "PDF,FILE:");
+  win::HANDLE p = 7;
+  EXPECT_FALSE(win::OpenPrinter("Nobody", &p, nullptr));
+  EXPECT_EQ(p, 0);
+  ASSERT_TRUE(win::OpenPrinter("Office PDF", &p, nullptr));
+  EXPECT_EQ(win::DocumentProperties(0, p, "Office PDF", nullptr, nullptr, 0), 68);
+  win::DEVMODE job{};
+  ASSERT_EQ(win::DocumentProperties(0, p, "Office PDF", &job, nullptr, win::DM_OUT_BUFFER), win::IDOK);
+  EXPECT_STREQ(job.dmDeviceName, "Office PDF");
+  EXPECT_EQ(job.dmOrientation, win::DMORIENT_PORTRAIT);
+  win::DEVMODE turn = job;
+  turn.dmFields = win::DM_ORIENTATION;
+  turn.dmOrientation = win::DMORIENT_LANDSCAPE;
+  ASSERT_EQ(win::DocumentProperties(0, p, "Office PDF", &job, &turn, win::DM_IN_BUFFER | win::DM_OUT_BUFFER),
+            win::IDOK);
+  EXPECT_EQ(job.dmOrientation, win::DMORIENT_LANDSCAPE);
+  EXPECT_EQ(win::DocumentProperties(0, p, "Office PDF", nullptr, &turn, win::DM_IN_BUFFER | win::DM_OUT_BUFFER), -1);
+  win::DEVMODE fresh{};
+  win::ExtDeviceMode(0, 0, &fresh, "Office PDF", "FILE:", nullptr, nullptr, win::DM_COPY);
+  EXPECT_EQ(fresh.dmOrientation, win::DMORIENT_PORTRAIT);  // never made the default
+  const win::HDC dc = win::CreateDC("PDF", "Office PDF", "FILE:", &job);
+  EXPECT_EQ(win::GetDeviceCaps(dc, win::HORZRES), 3508);  // the job's landscape page
+  win::DeleteDC(dc);
+  win::HANDLE q = 0;
+  ASSERT_TRUE(win::OpenPrinter("Office PDF", &q, nullptr));
+  EXPECT_NE(q, p);
+  EXPECT_TRUE(win::ClosePrinter(p));
+  EXPECT_FALSE(win::ClosePrinter(p));
+  EXPECT_EQ(win::DocumentProperties(0, p, "Office PDF", &job, nullptr, win::DM_OUT_BUFFER), -1);  // closed
+  EXPECT_TRUE(win::ClosePrinter(q));
 }
 
 // A program finds the driver's settings calls as it finds a printer

@@ -148,6 +148,26 @@ TEST(TextMetricsOnDC, SimulatedBoldExtentsTakeTheOverhang) {
   EXPECT_EQ(win::LOWORD(win::GetTabbedTextExtent(c.dc, "a\tb", 3, 0, nullptr)), 8 * 6 + W('b') + 1);
 }
 
+// The Win32 form measures as the 16-bit one, at its edges too.
+TEST(TextMetricsOnDC, TheWin32ExtentIsTheSame) {
+  Canvas c(10, 10);
+  Selected f(c.dc, "Arial", -13);
+  win::SetTextCharacterExtra(c.dc, 3);
+  for (const char* s : {"Hello", "a b", ""}) {
+    win::SIZE one{}, two{};
+    const int n = static_cast<int>(std::strlen(s));
+    ASSERT_TRUE(win::GetTextExtentPoint(c.dc, s, n, &one));
+    ASSERT_TRUE(win::GetTextExtentPoint32(c.dc, s, n, &two));
+    EXPECT_EQ(two.cx, one.cx) << s;
+    EXPECT_EQ(two.cy, 15) << s;
+  }
+  win::SIZE sz{};
+  EXPECT_FALSE(win::GetTextExtentPoint32(c.dc, "x", -1, &sz));
+  EXPECT_FALSE(win::GetTextExtentPoint32(c.dc, nullptr, 2, &sz));
+  EXPECT_FALSE(win::GetTextExtentPoint32(0, "x", 1, &sz));
+  EXPECT_FALSE(win::GetTextExtentPoint32(c.dc, "x", 1, nullptr));
+}
+
 TEST(TextMetricsOnDC, LogicalUnitsFollowTheMapping) {
   Canvas c(100, 100);
   Selected f(c.dc, "Times New Roman", -20);

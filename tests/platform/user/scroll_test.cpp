@@ -14,6 +14,9 @@
 #include "win/sysmetrics.h"
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "user/winscroll.h"
+#include "win/controls.h"
+#include "win/task.h"
 
 using namespace win;
 using namespace usertest;
@@ -282,4 +285,146 @@ TEST_F(Scrolling, ScrollDCTakesLogicalRectanglesAndAnswersDeviceOnes) {
   EXPECT_EQ(Px(150, 100 + 95), Grey(90));  // below the rectangle: kept
   EXPECT_EQ(Sides(uncovered), (std::vector<int>{0, 50, 100, 60}));
   EXPECT_FALSE(ScrollDC(0, 0, 10, nullptr, nullptr, 0, nullptr));
+}
+
+// --- SetScrollInfo and GetScrollInfo, the Win32 forms ---
+
+namespace {
+SCROLLINFO Info(std::uint32_t mask, int min = 0, int max = 0, std::uint32_t page = 0, int pos = 0) {
+  return SCROLLINFO{sizeof(SCROLLINFO), mask, min, max, page, pos, 0};
+}
+SCROLLINFO Read(HWND h, int bar) {
+  SCROLLINFO si = Info(SIF_ALL);
+  si.nTrackPos = -7;
+  EXPECT_TRUE(GetScrollInfo(h, bar, &si));
+  return si;
+}
+}  // namespace
+
+TEST_F(Scrolling, ScrollInfoGivesAPageThatHoldsThePosition) {
+  Class16("RecTop");
+  HWND h = CreateWindow("RecTop", "", WS_POPUP | WS_VSCROLL, 0, 0, 200, 150, 0, 0, kInst, nullptr);
+  SCROLLINFO si = Info(SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 95);
+  EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, FALSE), 90);  // max - (page - 1)
+  SCROLLINFO got = Read(h, SB_VERT);
+  EXPECT_EQ(std::vector<int>({got.nMin, got.nMax, static_cast<int>(got.nPage), got.nPos, got.nTrackPos}),
+            std::vector<int>({0, 99, 10, 90, 90}));  // not dragged: the track is the position
+  SetScrollPos(h, SB_VERT, 500, FALSE);
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 90);
+  SetScrollRange(h, SB_VERT, 0, 49, FALSE);  // the page stays, the position follows
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 40);
+  // A page as large as the range shows it whole: the bar is of no use and hides...
+  si = Info(SIF_PAGE, 0, 0, 200);
+  EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), 0);
+  EXPECT_EQ(Read(h, SB_VERT).nPage, 50u);  // held to the range's 50 positions
+  EXPECT_FALSE(GetWindowLong(h, GWL_STYLE) & WS_VSCROLL);
+  // ...or stays, both arrows disabled, until a page leaves something to scroll.
+  si.fMask = SIF_PAGE | SIF_DISABLENOSCROLL;
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  EXPECT_TRUE(GetWindowLong(h, GWL_STYLE) & WS_VSCROLL);
+  EXPECT_FALSE(EnableScrollBar(h, SB_VERT, ESB_DISABLE_BOTH));  // so already
+  si.nPage = 20;
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  EXPECT_FALSE(EnableScrollBar(h, SB_VERT, ESB_ENABLE_BOTH));  // enabled again
+  // The first form's 24 bytes are taken (its nTrackPos is never written);
+  // any other size is refused and changes nothing.
+  SCROLLINFO early = Info(SIF_ALL);
+  early.cbSize = sizeof(SCROLLINFO) - 4;
+  early.nTrackPos = -7;
+  ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &early));
+  EXPECT_EQ(early.nPage, 20u);
+  EXPECT_EQ(early.nTrackPos, -7);
+  SCROLLINFO bad = Info(SIF_POS, 0, 0, 0, 3);
+  bad.cbSize = 20;
+  EXPECT_EQ(SetScrollInfo(h, SB_VERT, &bad, TRUE), 0);
+  EXPECT_FALSE(GetScrollInfo(h, SB_VERT, &bad));
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
+  SCROLLINFO none = Info(SIF_DISABLENOSCROLL);
+  EXPECT_FALSE(GetScrollInfo(h, SB_VERT, &none));  // nothing asked for
+  EXPECT_EQ(SetScrollInfo(0x7777, SB_VERT, &si, TRUE), 0);
+}
+
+TEST_F(Scrolling, APagedThumbIsInProportionAndDraggedToWhatThePageLeaves) {
+  // The thumb's length against the track is the page's against the range,
+  // at least 8 pixels, and at the last position it meets the lower arrow.
+  const RECT bar{0, 0, 17, 200};  // arrows of 17: a track of 166
+  user::BarParts p = user::PartsOf(bar, true, 0, 99, 50, 50, false);
+  EXPECT_EQ(p.thumb.bottom - p.thumb.top, 83);
+  EXPECT_EQ(p.thumb.bottom, p.down.top);
+  p = user::PartsOf(bar, true, 0, 9999, 1, 0, false);
+  EXPECT_EQ(p.thumb.bottom - p.thumb.top, 8);
+  p = user::PartsOf(bar, true, 0, 99, 100, 0, false);
+  EXPECT_EQ(p.thumb.right, p.thumb.left);  // the page shows it all: no thumb
+  p = user::PartsOf(bar, true, 0, 99, 0, 99, false);  // no page: the square box
+  EXPECT_EQ(p.thumb.bottom - p.thumb.top, 17);
+  EXPECT_EQ(p.thumb.bottom, p.down.top);
+
+  static std::vector<int> tracks;
+  tracks.clear();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_VSCROLL && wp == SB_THUMBTRACK) {
+      SCROLLINFO si = Info(SIF_TRACKPOS);
+      GetScrollInfo(w, SB_VERT, &si);
+      tracks.push_back(si.nTrackPos);
+    }
+    return DefWindowProc(w, m, wp, lp);
+  };
+  wc.hInstance = kInst;
+  wc.lpszClassName = "PagedTop";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND h = CreateWindow("PagedTop", "", WS_POPUP | WS_VSCROLL | WS_VISIBLE, 100, 100, 200, 200, 0, 0, kInst, nullptr);
+  SCROLLINFO si = Info(SIF_RANGE | SIF_PAGE, 0, 99, 10);
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  Pump();
+  RECT r;
+  GetWindowRect(h, &r);
+  const int x = r.right - 8;
+  inject::MouseMove(x, r.top + 20);  // on the thumb at 0
+  inject::MouseButton(inject::Button::left, true);
+  inject::MouseMove(x, r.top + 100);
+  inject::MouseMove(x, r.bottom + 50);
+  inject::MouseButton(inject::Button::left, false);
+  Pump();
+  ASSERT_FALSE(tracks.empty());
+  EXPECT_GT(tracks.front(), 0);
+  EXPECT_EQ(tracks.back(), 90);  // the furthest the page leaves
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);  // the window moves it, not the bar
+  EXPECT_EQ(Read(h, SB_VERT).nTrackPos, 0);  // no drag any more
+  DestroyWindow(h);
+  UnregisterClass("PagedTop", kInst);
+}
+
+TEST_F(Scrolling, ScrollInfoOnAScrollBarControlAndThroughUser32) {
+  Class16("RecTop");
+  HWND parent = CreateWindow("RecTop", "", WS_POPUP | WS_VSCROLL | WS_VISIBLE, 0, 0, 200, 200, 0, 0, kInst, nullptr);
+  HWND ctl = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17, 150, parent, 0, kInst, nullptr);
+  SCROLLINFO si = Info(SIF_ALL, 0, 99, 10, 95);
+  EXPECT_EQ(SetScrollInfo(ctl, SB_CTL, &si, TRUE), 90);
+  SCROLLINFO got = Read(ctl, SB_CTL);
+  EXPECT_EQ(std::vector<int>({got.nMin, got.nMax, static_cast<int>(got.nPage), got.nPos}),
+            std::vector<int>({0, 99, 10, 90}));
+  SetScrollPos(ctl, SB_CTL, 99, TRUE);
+  EXPECT_EQ(GetScrollPos(ctl, SB_CTL), 90);
+  si = Info(SIF_PAGE | SIF_DISABLENOSCROLL, 0, 0, 100);
+  SetScrollInfo(ctl, SB_CTL, &si, TRUE);
+  EXPECT_FALSE(EnableScrollBar(ctl, SB_CTL, ESB_DISABLE_BOTH));  // disabled already
+  EXPECT_TRUE(IsWindowVisible(ctl));                             // a control is never hidden
+
+  // USER32's entries by name take the Win32 widths: 32-bit handles and ints.
+  HINSTANCE user32 = LoadLibrary("USER32");
+  ASSERT_GE(user32, 32);
+  auto set = reinterpret_cast<std::int32_t (*)(std::uint32_t, std::int32_t, const SCROLLINFO*, std::int32_t)>(
+      GetProcAddress(user32, "SetScrollInfo"));
+  auto read = reinterpret_cast<std::int32_t (*)(std::uint32_t, std::int32_t, SCROLLINFO*)>(
+      GetProcAddress(user32, "GetScrollInfo"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(read, nullptr);
+  si = Info(SIF_RANGE | SIF_PAGE | SIF_POS, 0, 999, 100, 950);
+  EXPECT_EQ(set(parent, SB_VERT, &si, 1), 900);
+  EXPECT_EQ(set(0x10000u | parent, SB_VERT, &si, 1), 0);  // no such window
+  SCROLLINFO back = Info(SIF_PAGE);
+  EXPECT_EQ(read(parent, SB_VERT, &back), 1);
+  EXPECT_EQ(back.nPage, 100u);
+  FreeLibrary(user32);
 }

@@ -47,16 +47,21 @@ void ClientMain(void* arg) {
   c->ended = true;
 }
 
-}  // namespace
-
-TEST_F(Tasks, TwoClientTasksRunTheirMessageLoopsAtOnce) {
+// The clients' class, global so that every task finds it.
+ATOM RegisterTaskWin() {
   WNDCLASS wc{};
   wc.lpfnWndProc = ClientProc;
   wc.style = CS_GLOBALCLASS;
   wc.cbWndExtra = sizeof(LONG_PTR);
   wc.hInstance = kInst;
   wc.lpszClassName = "TaskWin";
-  ASSERT_NE(RegisterClass(&wc), 0);
+  return RegisterClass(&wc);
+}
+
+}  // namespace
+
+TEST_F(Tasks, TwoClientTasksRunTheirMessageLoopsAtOnce) {
+  ASSERT_NE(RegisterTaskWin(), 0);
   Client a, b;
   a.name = "A";
   b.name = "B";
@@ -94,6 +99,42 @@ TEST_F(Tasks, TwoClientTasksRunTheirMessageLoopsAtOnce) {
   while (!b.ended && GetTickCount() - t0 < 4000) Yield();
   EXPECT_TRUE(b.ended);
   EXPECT_FALSE(IsTask(tb));
+  EXPECT_EQ(GetCurrentTask(), me);
+  EXPECT_TRUE(UnregisterClass("TaskWin", kInst));
+}
+
+namespace {
+bool g_afterEnd = false;
+void EndsItself(void*) {
+  TerminateApp(0, NO_UAE_BOX);
+  g_afterEnd = true;  // never reached
+}
+}  // namespace
+
+TEST_F(Tasks, TerminateAppEndsAFiberTaskForGood) {
+  ASSERT_NE(RegisterTaskWin(), 0);
+  Client a;
+  a.name = "A";
+  HTASK me = GetCurrentTask();
+  HTASK ta = TaskSpawn("CLIENTA", 1024, ClientMain, &a);
+  Yield();
+  ASSERT_NE(a.hwnd, 0);
+  const HWND w = a.hwnd;
+  DWORD t0 = GetTickCount();
+  while (a.timers < 1 && GetTickCount() - t0 < 2000) Yield();
+  TerminateApp(ta, NO_UAE_BOX);  // another task, waiting in its loop
+  EXPECT_FALSE(IsTask(ta));
+  EXPECT_FALSE(IsWindow(w));
+  const int timers = a.timers;
+  t0 = GetTickCount();
+  while (GetTickCount() - t0 < 50) Yield();
+  EXPECT_EQ(a.timers, timers);  // it never runs again
+  EXPECT_FALSE(a.ended);
+  // A task ending itself never comes back from the call.
+  HTASK tb = TaskSpawn("SELF", 1024, EndsItself, nullptr);
+  Yield();
+  EXPECT_FALSE(IsTask(tb));
+  EXPECT_FALSE(g_afterEnd);
   EXPECT_EQ(GetCurrentTask(), me);
   EXPECT_TRUE(UnregisterClass("TaskWin", kInst));
 }

@@ -1,0 +1,349 @@
+// Control creation: the class table of the client, the input-field
+// superclass, the Windows control of a record, and the creators of labels,
+// input fields and push buttons.
+#include "controls/chp_creation.h"
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "controls/chp_desc.h"
+#include "controls/chp_procedures.h"
+#include "core/mem.h"
+#include "core/msg.h"
+#include "kv/segment.h"
+#include "vazovar/fen.h"
+#include "vazovar/fen_statique.h"
+#include "win/format.h"
+#include "win/gdiobj.h"
+#include "win/memory.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t MSG_CLASSE = 1028;
+constexpr std::uint16_t MSG_CLASSE_DETRUITE = 1410;
+constexpr std::uint16_t MSG_MEMOIRE = 1067;
+constexpr std::uint16_t MSG_HEAP = 1075;
+constexpr std::uint16_t MSG_TAILLE_SAISIE = 1368;
+constexpr std::uint16_t NOM_LIBELLE = 2656, NOM_SAISIE = 2655, NOM_BOUTON = 2658;
+constexpr std::uint16_t TAS_SAISIE = 144;
+constexpr std::int16_t EXTRA_CLASSE = 6, EXTRA_FENETRE = 2;
+constexpr std::uint16_t LIMITE = 0x7FFF;
+
+struct CreationGlobals {
+  fen::WNDPROC pfnClasses[CHP_NB_CTRL];  // class procedures saved for the client (row 13 is row 2's)
+  char szSaisie[16];                     // "EDIT%04X"
+  win::HINSTANCE hSaisie;                // the instance that registered it, 0 none
+  std::int16_t nExtraEdit;               // EDIT's own window-extra bytes: the place of our word
+};
+win::PerClient<CreationGlobals> g(KvSegment());
+
+const char* NomClasse(std::int16_t row) {
+  switch (row) {
+    case CHP_CTRL_SAISIE: return win::crack::kWin32 ? "EDIT" : g->szSaisie;
+    case CHP_CTRL_STATIC: return "STATIC";
+    case CHP_CTRL_ASCENSEUR: return "SCROLLBAR";
+    case CHP_CTRL_LISTE: case CHP_CTRL_LISTE_TABLE: return "LISTBOX";
+    case CHP_CTRL_COMBO: return "COMBOBOX";
+    case CHP_CTRL_EDITEUR: return "EDIT";
+    case CHP_CTRL_BARICON: return "BARICON";
+    case CHP_CTRL_GROUPICON: return "GROUPICON";
+    default: return "BUTTON";
+  }
+}
+
+// The runtime's procedure of a row; null for the rows whose kinds come with
+// their controls, and for the runtime's own classes.
+fen::WNDPROC SousClasse(std::int16_t row) {
+  switch (row) {
+    case CHP_CTRL_SAISIE: return win::crack::kWin32 ? LRUN_TRAITEEDIT : nullptr;
+    case CHP_CTRL_STATIC: return LRUN_TRAITESTATIC;
+    case CHP_CTRL_BOUTON: return LRUN_TRAITEBOUTON;
+    default: return nullptr;
+  }
+}
+
+std::int16_t Cellule(std::int16_t row) { return row == CHP_CTRL_BOUTON2 ? std::int16_t{CHP_CTRL_BOUTON} : row; }
+
+bool Enregistre(const fen::WNDCLASS& edit, win::HINSTANCE number) {
+  fen::WNDCLASS wc = edit;
+  wc.cbClsExtra = static_cast<std::int16_t>(edit.cbClsExtra + EXTRA_CLASSE);
+  wc.cbWndExtra = static_cast<std::int16_t>(edit.cbWndExtra + EXTRA_FENETRE);
+  wc.lpfnWndProc = LRUN_TRAITEEDIT;
+  wc.lpszClassName = g->szSaisie;
+  wc.hInstance = number;
+  wc.style &= static_cast<win::UINT>(~win::CS_GLOBALCLASS);
+  return fen::EnregistreClasse(&wc) != 0;
+}
+
+// Registers "EDIT%04X", recovering a class a crashed client left: without
+// the retry flag it is unregistered and registered again, with it the
+// following numbers are tried.
+bool SuperClasse(win::HINSTANCE number, std::int16_t retry) {
+  CreationGlobals& c = *g;
+  if (c.hSaisie) return true;
+  fen::WNDCLASS edit{};
+  if (!fen::InfoClasse(0, "EDIT", &edit) || edit.cbClsExtra || (edit.cbWndExtra & 1)) return false;
+  c.pfnClasses[CHP_CTRL_SAISIE] = edit.lpfnWndProc;
+  c.nExtraEdit = edit.cbWndExtra;
+  win::HINSTANCE n = number;
+  do {
+    win::wsprintf(c.szSaisie, sizeof c.szSaisie, "EDIT%04X", {n});
+    if (Enregistre(edit, number)) {
+      c.hSaisie = number;
+      return true;
+    }
+    if (!retry) {
+      win::UnregisterClass(c.szSaisie, number);
+      if (Enregistre(edit, number)) {
+        c.hSaisie = number;
+        return true;
+      }
+      return false;
+    }
+    ++n;
+  } while (n != number);
+  return false;
+}
+
+std::int32_t Echec(FEN_Objet* o, std::uint16_t kindName) {
+  FEN_Contexte* w = o->pFenetre.get();
+  if (w) vRUN_DetruitObjet(w, o);
+  nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(kindName)});
+  return -1;
+}
+
+// Colours of a description, the window's when the style gave none.
+void Couleurs(FEN_Objet* o, const CHP_CouleursZone& z) {
+  const FEN_Contexte* w = o->pFenetre.get();
+  GDI_Fond fond = z.stFond;
+  GDI_Couleur texte = z.stTexte;
+  if (!fond.cPresent && !fond.cCode && !fond.dwRgb && w) fond = w->stCouleurs.stFond;
+  if (!texte.cCode && !texte.dwRgb && w) texte = w->stCouleurs.stTexte;
+  nGDI_FixeCouleurs(&o->stCouleurs, &fond, &texte);
+}
+
+std::uint32_t AlignementStatic(std::uint16_t align) {
+  return (align & DES_CENTRE) ? win::SS_CENTER : (align & DES_DROITE) ? win::SS_RIGHT : win::SS_LEFT;
+}
+
+// The caption's STATIC over the object's rectangle.
+std::int32_t Libelle(FEN_Objet* o, std::uint16_t align) {
+  CHP_CreeCtrl p{CHP_CTRL_STATIC, nCHP_NouvelId(o->pFenetre.get()), o->nX, o->nY, o->nLargeur, o->nHauteur,
+                 dwCHP_StyleControle(o) | AlignementStatic(align) | win::SS_NOPREFIX, NOM_LIBELLE, 0};
+  return nCHP_CreeControle(o, &p);
+}
+
+}  // namespace
+
+std::int16_t nCHP_InitClasses(win::HINSTANCE number, std::int16_t retry) {
+  CreationGlobals& c = *g;
+  c = {};
+  if (win::crack::kWin32) return 1;
+  if (SuperClasse(number, retry)) return 1;
+  char name[16];
+  win::wsprintf(name, sizeof name, "EDIT%04X", {number});
+  nMSG_Erreur(MSG_CLASSE, {name});
+  return 0;
+}
+
+void vCHP_LibereClasseEdit(std::int16_t quiet) {
+  CreationGlobals& c = *g;
+  if (!c.hSaisie) return;
+  if (!win::UnregisterClass(c.szSaisie, c.hSaisie) && !quiet) nMSG_Erreur(MSG_CLASSE_DETRUITE, {c.szSaisie});
+  c.hSaisie = 0;
+}
+
+const char* pszCHP_ClasseSaisie() { return NomClasse(CHP_CTRL_SAISIE); }
+
+std::int16_t nCHP_ExtraEdit() { return g->nExtraEdit; }
+
+std::uint16_t nCHP_NouvelId(FEN_Contexte* w) { return w ? ++w->nIdSuivant : 0; }
+
+fen::WNDPROC pfnCHP_ProcedureClasse(std::int16_t kind) {
+  if (kind < 0 || kind >= CHP_NB_CTRL) return nullptr;
+  return g->pfnClasses[Cellule(kind)];
+}
+
+std::uint32_t dwCHP_StyleControle(const FEN_Objet* o) {
+  std::uint32_t style = win::WS_CHILD;
+  if (!(o->cEtat & OBJ_INVISIBLE)) style |= win::WS_VISIBLE;
+  if (o->cEtat & (OBJ_GRISE | OBJ_INACTIF)) style |= win::WS_DISABLED;
+  const FEN_Contexte* w = o->pFenetre.get();
+  if (w && (w->dwFlags & FEN_CACHEE)) style &= ~win::WS_VISIBLE;
+  return style;
+}
+
+std::int32_t nCHP_CreeControle(FEN_Objet* o, const CHP_CreeCtrl* p) {
+  FEN_Contexte* w = o->pFenetre.get();
+  if (!w) return -1;
+  CHP_CreationSaisie creation{};
+  void* data = nullptr;
+  if (p->nGenre == CHP_CTRL_SAISIE) {
+    // The field's own shared block, its local heap once the platform makes
+    // local heaps: the field's text lives there.
+    win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT | win::GMEM_DDESHARE, TAS_SAISIE);
+    if (!h || !win::GlobalLock(h)) {
+      if (h) win::GlobalFree(h);
+      return nMSG_ErreurMoinsUn(MSG_MEMOIRE);
+    }
+    win::GlobalUnlock(h);
+    o->hTas = h;
+    o->wSegment = KvSegment().CurrentSelector();
+    creation.wRecord = win::SelectorOf(o);
+    data = &creation;
+  }
+  if (o->bDansTableau && p->nGenre == CHP_CTRL_STATIC) {
+    const FEN_Objet* table = o->pProprio.get();
+    return table ? table->hObjet : -1;
+  }
+  std::int16_t row = p->nGenre == CHP_CTRL_BOUTON_ONGLET ? std::int16_t{CHP_CTRL_BOUTON} : p->nGenre;
+  win::HWND parent = p->hParent ? p->hParent : w->hFenetre;
+  win::HWND h = win::CreateWindow(NomClasse(row), "", p->dwStyle, p->nX, p->nY, p->nLargeur, p->nHauteur, parent,
+                                  p->wId, w->hInstance, data);
+  if (!h) return Echec(o, p->wNomGenre);
+  if (row == CHP_CTRL_STATIC || row == CHP_CTRL_BOUTON) o->hObjet = h;
+  if (!bRUN_EnregistreHandle(h, o)) return Echec(o, p->wNomGenre);
+  if (fen::WNDPROC sub = SousClasse(row)) {
+    fen::WNDPROC& cell = g->pfnClasses[Cellule(row)];
+    fen::WNDPROC own = fen::SousClasse(h, sub);
+    if (!cell) cell = own;
+  }
+  return h;
+}
+
+// The record of a kind with its description behind it, its state and size
+// bytes and its colours; with `shortcut` its shortcut. Null when any fails.
+template <class D>
+D* Commence(std::int16_t type, FEN_Contexte* w, const win::RECT* rect, D* d, bool shortcut, FEN_Objet** out) {
+  FEN_Objet* o = *out = pstCHP_AlloueObjet(type, rect, d, sizeof *d, w, offsetof(D, lpTexte), &d->stCadre);
+  if (!o) return nullptr;
+  auto* b = pCHP_Description<D>(o);
+  o->cEtat = b->cEtat;
+  o->cTaille = b->cTaille;
+  if constexpr (std::is_same_v<D, CHP_DescSaisie>) Couleurs(o, b->stCouleurs[0]);
+  else Couleurs(o, b->stCouleurs);
+  return !shortcut || bCHP_AjouteRaccourci(o, b->wRaccourci, 0) ? b : nullptr;
+}
+
+FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
+  FEN_Objet* o = nullptr;
+  auto* b = Commence(O_LIBELLE, w, rect, static_cast<CHP_DescLibelle*>(description), false, &o);
+  if (!b) return nullptr;
+  if (!bCHP_CadreSysteme(&b->stCadre)) o->wFlags |= OBJ_CADRE_PROPRE;
+  o->cEtat |= OBJ_HORS_TAB;
+  const char* text = static_cast<const char*>(win::PtrFromFar(b->lpTexte));
+  b->nLongueur = static_cast<std::uint16_t>(text ? std::strlen(text) : 0);
+  if (Libelle(o, b->wAlignement) < 0) return nullptr;
+  if (text) win::SetWindowText(o->hObjet, text);
+  if (b->cCadre & 0x02) {
+    bFEN_AjouteObjetListe(w, o);
+    o->cCadre = b->stCadre.cGenre;
+    for (int i = 0; i < 4; ++i) o->nMargesCadre[i] = (b->cCadre & 0x10) ? b->nMarges[i] : std::int16_t{-1};
+  }
+  return o;
+}
+
+FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
+  FEN_Objet* o = nullptr;
+  auto* b = Commence(O_SAISIE, w, rect, static_cast<CHP_DescSaisie*>(description), true, &o);
+  if (!b) return nullptr;
+  if (!bCHP_CadreSysteme(&b->stCadre)) o->wFlags |= OBJ_CADRE_PROPRE;
+  if (Libelle(o, 0) < 0) return nullptr;
+  b = pCHP_Description<CHP_DescSaisie>(o);
+  std::int16_t zw = static_cast<std::int16_t>(b->rcZone.right - b->rcZone.left);
+  std::int16_t zh = static_cast<std::int16_t>(b->rcZone.bottom - b->rcZone.top);
+  const GDI_Police* font = b->pPoliceZone.get();
+  std::int16_t lineHeight = font ? nGDI_HauteurLigne(font) : 0;
+  if (zw < 0 || zh < lineHeight / 2) {
+    std::int16_t width = o->nLargeur, height = o->nHauteur;
+    vRUN_DetruitObjet(w, o);
+    nMSG_Erreur(MSG_TAILLE_SAISIE, {width, height});
+    return nullptr;
+  }
+  std::uint32_t style = (dwCHP_StyleControle(o) & ~win::WS_DISABLED);
+  if (b->nLignes > 1) style |= win::ES_MULTILINE | win::ES_WANTRETURN;
+  if (b->wAlignement & DES_CENTRE) style |= win::ES_CENTER;
+  else if (b->wAlignement & DES_DROITE) style |= win::ES_RIGHT;
+  if (b->wStyle & CHP_SAISIE_VSCROLL) style |= win::WS_VSCROLL;
+  if (b->wStyle & CHP_SAISIE_HSCROLL) style |= win::WS_HSCROLL;
+  if (b->wStyle & CHP_SAISIE_AUTOH) style |= win::ES_AUTOHSCROLL;
+  if (b->wStyle & CHP_SAISIE_AUTOV) style |= win::ES_AUTOVSCROLL | win::ES_WANTRETURN;
+  if (b->wStyle & CHP_SAISIE_CACHEE) style |= win::ES_PASSWORD;
+  if (b->wStyle & CHP_SAISIE_MAJUSCULES) style |= win::ES_UPPERCASE;
+  else if (b->wStyle & CHP_SAISIE_MINUSCULES) style |= win::ES_LOWERCASE;
+  if ((b->wStyle & (CHP_SAISIE_VSCROLL | CHP_SAISIE_AUTOV)) || b->nLignes > 1) b->wFlags |= CHP_SAISIE_RETOUR;
+  CHP_CreeCtrl p{CHP_CTRL_SAISIE, nCHP_NouvelId(w), static_cast<std::int16_t>(o->nX + b->rcZone.left),
+                 static_cast<std::int16_t>(o->nY + b->rcZone.top), zw, zh, style, NOM_SAISIE, 0};
+  std::int32_t h = nCHP_CreeControle(o, &p);
+  if (h < 0) return nullptr;
+  o->hControle = static_cast<win::HWND>(h);
+  // The zone is reached above its caption's static.
+  win::SetWindowPos(o->hControle, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  if (font) fen::Envoie(o->hControle, win::WM_SETFONT, hGDI_Police(font), 0);
+  std::uint16_t limit = b->nLongueurMax ? b->nLongueurMax : LIMITE;
+  if (!(b->wStyle & CHP_SAISIE_AUTOV) || limit >= 64) fen::Envoie(o->hControle, fen::EM_LIMITTEXT_, limit, 0);
+  char pw = b->cMotDePasse;
+  if (pw && pw != ' ' && pw != '*') fen::Envoie(o->hControle, fen::EM_SETPASSWORDCHAR_, static_cast<unsigned char>(pw), 0);
+  return o;
+}
+
+FEN_Objet* pstCHP_CreeBouton(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
+  FEN_Objet* o = nullptr;
+  auto* b = Commence(O_BOUTON, w, rect, static_cast<CHP_DescBouton*>(description), true, &o);
+  if (!b) return nullptr;
+  if (!b->stCadre.cGenre) o->wFlags |= OBJ_CADRE_PROPRE;
+  CHP_CreeCtrl p{CHP_CTRL_BOUTON, nCHP_NouvelId(w), o->nX, o->nY, o->nLargeur, o->nHauteur,
+                 dwCHP_StyleControle(o) | win::BS_OWNERDRAW, NOM_BOUTON, 0};
+  std::int32_t h = nCHP_CreeControle(o, &p);
+  if (h < 0) return nullptr;
+  o->hControle = static_cast<win::HWND>(h);
+  if (const char* text = static_cast<const char*>(win::PtrFromFar(pCHP_Description<CHP_DescBouton>(o)->lpTexte)))
+    win::SetWindowText(o->hControle, text);
+  return o;
+}
+
+std::int16_t bCHP_AjouteRaccourci(FEN_Objet* o, std::uint16_t key, std::uint16_t mode) {
+  FEN_Contexte* w = o->pFenetre.get();
+  if (!key || !w) return 1;
+  std::uint32_t bytes = (w->nNbRaccourcis + 1u) * sizeof(FEN_Raccourci);
+  FEN_Raccourci* rows = w->pRaccourcis.get();
+  void* grown = rows ? pMEM_RealloueSansErreur(rows, static_cast<std::uint16_t>(bytes))
+                     : pMEM_AlloueSansErreur(static_cast<std::uint16_t>(bytes));
+  if (!grown || bytes > MEM_TAILLE_MAX) return 0;
+  w->pRaccourcis = static_cast<FEN_Raccourci*>(grown);
+  rows = static_cast<FEN_Raccourci*>(grown);
+  rows[w->nNbRaccourcis++] = FEN_Raccourci{key, mode, Lien<FEN_Objet>::De(o)};
+  return 1;
+}
+
+void vCHP_RetireRaccourcis(FEN_Contexte* w, const FEN_Objet* o) {
+  auto* rows = static_cast<FEN_Raccourci*>(win::PtrFromFar(w->pRaccourcis.fp, w->nNbRaccourcis * sizeof(FEN_Raccourci)));
+  for (std::uint16_t i = 0; rows && i < w->nNbRaccourcis;) {
+    if (rows[i].pObjet == o) {
+      std::memmove(rows + i, rows + i + 1, (w->nNbRaccourcis - i - 1u) * sizeof(FEN_Raccourci));
+      --w->nNbRaccourcis;
+    } else {
+      ++i;
+    }
+  }
+}
+
+void vCHP_LibereDescription(FEN_Objet* o) {
+  switch (o->nType) {
+    case O_LIBELLE: vGDI_LiberePolice(pCHP_Description<CHP_DescLibelle>(o)->pPolice.get()); break;
+    case O_SAISIE: {
+      auto* b = pCHP_Description<CHP_DescSaisie>(o);
+      vGDI_LiberePolice(b->pPoliceLibelle.get());
+      vGDI_LiberePolice(b->pPoliceZone.get());
+      break;
+    }
+    case O_BOUTON: vGDI_LiberePolice(pCHP_Description<CHP_DescBouton>(o)->pPolice.get()); break;
+    default: break;
+  }
+}
+
+std::int16_t nCHP_MesureElement(win::HWND, void*) { return 0; }
+
+}  // namespace kv

@@ -1,0 +1,120 @@
+// The description blocks of the control kinds: what window loading and the
+// style layer fill (vazovar/chg.h, vazovar/sty.h) and the creators read
+// (controls/chp_creation.h). Each block is copied behind its control
+// record; its caption follows it there, the block's text pointer re-pointed
+// at the copy. Fonts are far pointers to descriptions interned by the style
+// layer (vazovar/gdi.h), released when the control goes.
+//
+// Sizes are the Parts' (label 373, input field 165, button 406); the rest
+// of each block is free for the kinds' later fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "controls/des.h"
+#include "kv/lien.h"
+#include "output/img_cache.h"
+#include "vazovar/gdi.h"
+
+namespace kv {
+
+#pragma pack(push, 1)
+// The colours of one state of a zone: background fill and text.
+struct CHP_CouleursZone {
+  GDI_Fond stFond;
+  GDI_Couleur stTexte;
+};
+
+// Label (373 bytes).
+struct CHP_DescLibelle {
+  std::uint8_t cAttribut;            // common record's attribute byte (+0x20 without a caption letter)
+  std::uint16_t wRaccourci;          // shortcut code: 0x2000 + letter or digit, 0 none
+  std::uint16_t wGenre;              // text kind (8 without a type record), 0x100 multi-line
+  std::uint8_t cCadre;               // frame flags: 0x01 framed, 0x02 in the window's frame list, 0x10 margins given
+  win::FARPTR lpTexte;               // the caption (copied behind the block)
+  std::uint16_t nLongueur;           // caption length (the creator stores it)
+  Lien<const GDI_Police> pPolice;    // caption font (interned)
+  DES_DescCadre stCadre;             // frame of the style
+  CHP_CouleursZone stCouleurs;       // text and background
+  win::RECT rcLibelle;               // caption rectangle, relative to the control
+  win::RECT rcCadre;                 // frame rectangle
+  std::uint16_t wAlignement;         // DES_CENTRE, DES_DROITE, DES_LIGNES
+  std::int16_t nMarges[4];           // left, top, right, bottom
+  std::uint8_t cTaille;              // size-change byte
+  std::uint8_t cEtat;                // initial state byte
+  std::uint8_t cLibre[373 - 89];
+};
+
+// Input field (165 bytes).
+struct CHP_DescSaisie {
+  std::uint8_t cAttribut;            // as for labels
+  std::uint16_t wRaccourci;
+  std::uint16_t wStyle;              // input style word (CHP_SAISIE_*)
+  std::uint16_t wTypeValeur;         // value type (numeric kind)
+  std::uint16_t nLongueurMax;        // maximum length (0: 32,767)
+  std::uint16_t nLignes;             // input lines (1 single-line)
+  std::int16_t nMasque;              // mask index, -1 a custom mask text
+  win::FARPTR lpTexte;               // the caption (copied behind the block)
+  win::FARPTR lpMasque;              // the mask text, 0 none
+  char cMotDePasse;                  // password character, 0 none
+  Lien<const GDI_Police> pPoliceLibelle;  // caption font
+  Lien<const GDI_Police> pPoliceZone;     // input zone font
+  DES_DescCadre stCadre;             // frame of the zone
+  CHP_CouleursZone stCouleurs[3];    // normal, selected, disabled
+  GDI_Couleur stLigneLibelle;        // caption colour
+  win::RECT rcLibelle;               // caption, zone and frame rectangles, relative to the control
+  win::RECT rcZone;
+  win::RECT rcCadre;
+  std::uint16_t wAlignement;         // DES_CENTRE, DES_DROITE
+  std::uint16_t wFlags;              // description flags: 0x800 select all on entry, 0x1000 mandatory,
+                                     // 0x2000 Enter inserts a line, 0x8000 nothing shown for zero
+  std::uint8_t cTaille;              // size-change byte
+  std::uint8_t cEtat;                // initial state byte
+  std::uint8_t cLibre[165 - 132];
+};
+
+// Push button (406 bytes).
+struct CHP_DescBouton {
+  std::uint8_t cGenre;               // 0 normal, 1 validation, 2 help, 3 cancel, 4 interruption
+  std::uint8_t cAttribut;
+  std::uint16_t wRaccourci;
+  std::uint8_t bDefaut;              // the default button
+  std::uint8_t cAspect;              // look: 0 frame, 1 raised face, 2 and 4 a picture strip
+  std::uint16_t wFlags;              // 0x10 standard look asked, 0x20 the same in the new look
+  win::FARPTR lpTexte;               // the caption (copied behind the block)
+  Lien<const GDI_Police> pPolice;
+  DES_DescCadre stCadre;
+  CHP_CouleursZone stCouleurs;       // face and text
+  win::RECT rcLibelle;               // caption rectangle
+  std::int16_t nMarges[4];
+  std::uint8_t cTaille;
+  std::uint8_t cEtat;
+  std::uint8_t bImage;               // stImage holds a picture
+  IMG_Image stImage;                 // picture of a picture button
+  std::uint8_t cLibre[406 - 80 - sizeof(IMG_Image)];
+};
+#pragma pack(pop)
+static_assert(sizeof(CHP_DescLibelle) == 373 && sizeof(CHP_DescSaisie) == 165 && sizeof(CHP_DescBouton) == 406);
+static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 132);
+static_assert(offsetof(CHP_DescBouton, stImage) == 80);
+
+// Input style word (wStyle) of an input field.
+constexpr std::uint16_t CHP_SAISIE_VSCROLL = 0x0001;
+constexpr std::uint16_t CHP_SAISIE_HSCROLL = 0x0002;
+constexpr std::uint16_t CHP_SAISIE_AUTOH = 0x0004;
+constexpr std::uint16_t CHP_SAISIE_AUTOV = 0x0008;
+constexpr std::uint16_t CHP_SAISIE_CACHEE = 0x0020;
+constexpr std::uint16_t CHP_SAISIE_TABLE = 0x0080;
+constexpr std::uint16_t CHP_SAISIE_MAJUSCULES = 0x0100;
+constexpr std::uint16_t CHP_SAISIE_MINUSCULES = 0x0200;
+// Description flags (wFlags) of an input field.
+constexpr std::uint16_t CHP_SAISIE_TOUT = 0x0800;
+constexpr std::uint16_t CHP_SAISIE_OBLIGATOIRE = 0x1000;
+constexpr std::uint16_t CHP_SAISIE_RETOUR = 0x2000;
+constexpr std::uint16_t CHP_SAISIE_ZERO_VIDE = 0x8000;
+
+// Button kinds.
+enum : std::uint8_t { CHP_BOUTON_NORMAL, CHP_BOUTON_VALIDATION, CHP_BOUTON_AIDE, CHP_BOUTON_ANNULATION, CHP_BOUTON_INTERRUPTION };
+
+}  // namespace kv

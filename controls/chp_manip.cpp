@@ -1,0 +1,287 @@
+// Field operations: the preparation, the dispatch by type, the handlers of
+// labels, input fields and buttons, the common handler, and the results.
+#include "controls/chp_manip.h"
+
+#include <cstring>
+
+#include "controls/chp_clavier.h"
+#include "controls/chp_desc.h"
+#include "controls/chp_objet.h"
+#include "core/cmd.h"
+#include "core/mem.h"
+#include "kv/segment.h"
+#include "sb/sb.h"
+#include "vazovar/fen.h"
+#include "vazovar/fen_forme.h"
+#include "win/paint.h"
+#include "win/window.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t TEXTE_MAX = 32767;
+
+struct ManipGlobals {
+  std::int16_t nMode;          // option bits the host ORs into its operations
+  std::int16_t bSansEspace;    // trailing blanks of assigned values removed
+  // Where the running built-in's result goes (its caller's type byte and
+  // value, set and cleared around the call): native, never kept longer.
+  std::uint8_t* pType;
+  void* pValeur;
+};
+win::PerClient<ManipGlobals> g(KvSegment());
+
+char* Valeur(const CHP_Operation* op, std::uint32_t size = 1) {
+  return static_cast<char*>(win::PtrFromFar(op->lpValeur, size));
+}
+
+// The window whose text is the control's value.
+win::HWND Fenetre(const FEN_Objet* o) { return o->hControle ? o->hControle : o->hObjet; }
+
+// The text of a control's window (`size` bytes).
+void LitFenetre(const FEN_Objet* o, char* out, std::uint16_t size) {
+  out[0] = 0;
+  if (win::HWND h = Fenetre(o)) win::GetWindowText(h, out, size);
+}
+
+void Affiche(FEN_Objet* o, const char* text) {
+  win::HWND h = Fenetre(o);
+  if (!h) return;
+  std::int16_t old = bCHP_ChangementInterne(1);
+  win::SetWindowText(h, text ? text : "");
+  bCHP_ChangementInterne(old);
+  if (h != o->hObjet && o->hObjet) win::InvalidateRect(o->hObjet, nullptr, 0);
+}
+
+// A read: the text to the host's result block, to the buffer, or to the
+// built-in's result.
+std::int16_t Resultat(const CHP_Operation* op, const char* text, std::int16_t host) {
+  if (op->nCode == CHP_TEXTE || op->nCode == CHP_BRUT) {
+    if (char* out = Valeur(op)) {
+      std::size_t n = strnlen(text, TEXTE_MAX);
+      if (char* room = Valeur(op, static_cast<std::uint32_t>(n + 1))) {
+        std::memcpy(room, text, n);
+        room[n] = 0;
+      } else {
+        out[0] = 0;
+      }
+    }
+    return 3;
+  }
+  if (host) {
+    vINS_ResultatTexteLong(text, 0);
+    return 3;
+  }
+  nCHP_ResultatTexte(text, static_cast<std::uint16_t>(strnlen(text, TEXTE_MAX)));
+  return 3;
+}
+
+void SansBlancs(char* text) {
+  if (g->bSansEspace) pszCHN_SupprimeBlancsFin(text);
+}
+
+std::int16_t Commune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  switch (op->nCode) {
+    case CHP_SUPPRIME: case CHP_VIDE:
+      if (char* v = Valeur(op)) v[0] = 0;
+      [[fallthrough]];
+    case CHP_AFFECTE: case CHP_MODIFIE: case CHP_AJOUTE: case CHP_INSERE: {
+      char* v = Valeur(op);
+      if (v) SansBlancs(v);
+      Affiche(o, v ? v : "");
+      return 3;
+    }
+    case CHP_ETAT: {
+      std::uint8_t bits = static_cast<std::uint8_t>(op->wOptions & 0xFF);
+      std::uint8_t old = static_cast<std::uint8_t>(op->wOptions >> 8);
+      if (bits == old && !o->pOnglet) return 3;
+      if (op->wControle & 0x02)
+        o->cEtat = static_cast<std::uint8_t>((bits & OBJ_AFFICHAGE) | (o->cEtat & (OBJ_MODIFIE | OBJ_FOCUS_TABLE | OBJ_HORS_TAB | 0x80)));
+      if (!(op->wControle & (0x01 | 0x04))) return 3;
+      win::HWND obj = o->hObjet, ctl = o->hControle ? o->hControle : o->hObjet;
+      bool hide = (bits & OBJ_INVISIBLE) || (op->wControle & 0x04);
+      for (win::HWND h : {obj, ctl}) {
+        if (!h) continue;
+        win::ShowWindow(h, hide ? win::SW_HIDE : win::SW_SHOWNA);
+        bool same = obj == ctl;
+        if (h == obj && !same) continue;  // the object's window is only shown
+        bool enable = !hide && !(bits & OBJ_GRISE) && (!(bits & OBJ_INACTIF) || (h == ctl && (op->wControle & 0x08)));
+        win::EnableWindow(h, enable);
+      }
+      return 3;
+    }
+    case CHP_LIBELLE: {
+      char text[256];
+      LitFenetre(o, text, sizeof text);
+      return Resultat(op, text, host);
+    }
+    case CHP_CACHE:
+      Affiche(o, "**********");
+      return 3;
+    default:
+      return 3;
+  }
+}
+
+std::int16_t Saisie(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  switch (op->nCode) {
+    case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
+      char text[TEXTE_MAX + 1];
+      LitFenetre(o, text, sizeof text);
+      return Resultat(op, text, host);
+    }
+    case CHP_ETAT:
+      op->wControle |= 0x08;
+      return Commune(o, op, host);
+    case CHP_REFORMATE: case CHP_VALIDE:
+      // The masks reformat and validate the text; a field without one keeps it.
+      return 3;
+    case CHP_RAZ: {
+      std::uint16_t type = o->stEntete.wTypeEntree;
+      Affiche(o, type == 9 || type == 20 ? "0" : "");
+      return 3;
+    }
+    case CHP_REMPLIT:
+      return 3;
+    default:
+      return Commune(o, op, host);
+  }
+}
+
+std::int16_t Libelle(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  switch (op->nCode) {
+    case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: case CHP_LIBELLE: {
+      char text[256];
+      LitFenetre(o, text, sizeof text);
+      return Resultat(op, text, host);
+    }
+    case CHP_ETAT: {
+      std::int16_t r = Commune(o, op, host);
+      if (FEN_Contexte* w = o->pFenetre.get()) {
+        win::RECT rc{o->nX, o->nY, static_cast<std::int16_t>(o->nX + o->nLargeur), static_cast<std::int16_t>(o->nY + o->nHauteur)};
+        win::InvalidateRect(w->hFenetre, &rc, 1);
+      }
+      return r;
+    }
+    case CHP_RAZ:
+      return 3;
+    case CHP_REMPLIT:
+      return 3;
+    default:
+      return Commune(o, op, host);
+  }
+}
+
+std::int16_t Bouton(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  switch (op->nCode) {
+    case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
+      char text[256];
+      LitFenetre(o, text, sizeof text);
+      return Resultat(op, text, host);
+    }
+    case CHP_REMPLIT: case CHP_RAZ:
+      return 3;
+    default:
+      return Commune(o, op, host);
+  }
+}
+
+}  // namespace
+
+FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet* o, CHP_Operation* op) {
+  op->nCode = code;
+  op->nIndice = index > 0 ? static_cast<std::int16_t>(index - 1) : index;
+  op->wControle = 0;
+  if (!o) return nullptr;
+  if (o->nType == O_SAISIE && op->nIndice >= 0) return pstFEN_ElementObjet(o, op->nIndice);
+  return o;
+}
+
+std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  op->wControle &= static_cast<std::uint16_t>(~CHP_REFUSE);
+  if (!o || (o->wFlags2 & OBJ2_PSEUDO)) return 3;
+  switch (o->nType) {
+    case O_LIBELLE: return Libelle(o, op, host);
+    case O_SAISIE: return Saisie(o, op, host);
+    case O_BOUTON: case O_BOUTONIMAGE: return Bouton(o, op, host);
+    default: return 3;
+  }
+}
+
+void vFEN_OperationTousChamps(FEN_Objet* head) {
+  if (!head) return;
+  for (FEN_Objet* o = head->pTabSuivant.get(); o && o != head; o = o->pTabSuivant.get()) {
+    CHP_Operation op{};
+    op.wOptions = CHP_OPT_RAZ;
+    if (FEN_Objet* target = pstCHP_PrepareManip(CHP_REMPLIT, -1, o, &op)) nCHP_Manip(target, &op, 0);
+  }
+}
+
+std::int16_t nCHP_FixeModeManip(std::int16_t flags) {
+  std::int16_t old = g->nMode;
+  g->nMode = flags;
+  return old;
+}
+
+std::int16_t nCHP_ModeManip() { return g->nMode; }
+
+void lCHP_FixeResultat(std::uint8_t* type, void* value, std::uint16_t) {
+  g->pType = type;
+  g->pValeur = value;
+}
+
+std::int16_t nCHP_ResultatTexte(const char* text, std::uint16_t length) {
+  auto* type = g->pType;
+  auto* value = static_cast<std::uint16_t*>(g->pValeur);
+  if (!type || !value) return 0;
+  *type = TYP_DYN;
+  *value = text && length ? hWrNouvelleChaine(text, length, 0) : 0;
+  return 1;
+}
+
+std::int16_t nCHP_ResultatEntier(std::int16_t v) {
+  auto* type = g->pType;
+  auto* value = static_cast<std::int16_t*>(g->pValeur);
+  if (!type || !value) return 0;
+  *type = TYP_ENTIER;
+  *value = v;
+  return 1;
+}
+
+std::int16_t nCHP_ResultatLong(std::int32_t v) {
+  auto* type = g->pType;
+  void* value = g->pValeur;
+  if (!type || !value) return 0;
+  *type = TYP_LONG;
+  std::memcpy(value, &v, 4);
+  return 1;
+}
+
+std::int16_t nCHP_FixeSansEspace(std::int16_t mode) {
+  std::int16_t old = g->bSansEspace;
+  g->bSansEspace = mode;
+  return old;
+}
+
+std::int16_t nCHP_ChangeEtat(FEN_Objet* o, std::uint8_t old, std::uint8_t bits, std::int16_t index, std::uint16_t control) {
+  CHP_Operation op{};
+  FEN_Objet* target = pstCHP_PrepareManip(CHP_ETAT, index, o, &op);
+  op.wOptions = static_cast<std::uint16_t>(bits | (old << 8));
+  op.wControle = control ? control : 0x03;
+  return target ? nCHP_Manip(target, &op, 0) : 3;
+}
+
+std::int16_t bCHP_LitTexte(FEN_Objet* o, char* out, std::uint16_t size) {
+  out[0] = 0;
+  if (!o) return 0;
+  LitFenetre(o, out, size);
+  return 1;
+}
+
+std::int16_t bCHP_FixeTexte(FEN_Objet* o, const char* text) {
+  if (!o) return 0;
+  Affiche(o, text);
+  return 1;
+}
+
+}  // namespace kv

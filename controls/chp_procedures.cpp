@@ -1,0 +1,240 @@
+// The control procedures of input fields and push buttons, the input
+// filter while the runtime is busy, and the helpers the procedures share.
+#include "controls/chp_procedures.h"
+
+#include "controls/bul.h"
+#include "controls/chp_clavier.h"
+#include "controls/chp_creation.h"
+#include "controls/chp_desc.h"
+#include "kv/segment.h"
+#include "vazovar/eve_file.h"
+#include "vazovar/eve_focus.h"
+#include "vazovar/eve_liaisons.h"
+#include "vazovar/fen.h"
+#include "win/cursor.h"
+#include "win/input.h"
+
+namespace kv {
+namespace {
+
+struct ProcGlobals {
+  std::int16_t bOccupe;          // the runtime must take no input
+  Lien<FEN_Objet> pAttente;      // the object waiting for the focus
+  Lien<FEN_Objet> pPresse;       // the object pressed by the last button-down
+  std::int16_t bPousse;          // the runtime put a button in the pushed state itself
+};
+win::PerClient<ProcGlobals> g(KvSegment());
+
+bool Clavier(fen::UINT m) {
+  return m == win::WM_KEYDOWN || m == win::WM_KEYUP || m == win::WM_CHAR || m == win::WM_SYSKEYDOWN ||
+         m == win::WM_SYSKEYUP || m == win::WM_SYSCHAR;
+}
+bool Souris(fen::UINT m) { return m >= win::WM_MOUSEFIRST && m <= win::WM_MOUSELAST; }
+bool DroitBouton(fen::UINT m) { return m == win::WM_RBUTTONDOWN || m == win::WM_RBUTTONDBLCLK; }
+
+// The two passes of the bindings: TRUE with the bound procedure's value.
+bool Liaison(FEN_Objet* o, fen::UINT m, fen::WPARAM w, win::LPARAM l, std::int16_t after, win::LRESULT* out) {
+  if (!o || !bEVE_ExisteEvenement(o, 0, m, after)) return false;
+  if (!bEVE_AppelleEvenement(pszCHP_Nom(o), o->hObjet, m, static_cast<std::uint32_t>(w), l)) return false;
+  *out = lEVE_ValeurRetour();
+  return true;
+}
+
+win::LRESULT Suite(std::int16_t kind, win::HWND h, fen::UINT m, fen::WPARAM w, win::LPARAM l) {
+  fen::WNDPROC proc = pfnCHP_ProcedureClasse(kind);
+  return proc ? fen::Appelle(proc, h, m, w, l) : fen::Defaut(h, m, w, l);
+}
+
+// The record of an input field through its window word (the handle map in
+// the Win32 build, where fields are subclassed EDIT controls), its client's
+// data selected.
+FEN_Objet* RecordSaisie(win::HWND h) {
+  if constexpr (win::crack::kWin32) {
+    return static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  } else {
+    win::SEL sel = win::GetWindowWord(h, nCHP_ExtraEdit());
+    auto* o = sel ? static_cast<FEN_Objet*>(win::PtrFromFar(win::MAKELP(sel, 0), sizeof(FEN_Objet))) : nullptr;
+    if (o) KvSegment().Select(o->wSegment);
+    return o;
+  }
+}
+
+bool Dedans(win::HWND h, win::LPARAM l) {
+  win::RECT r;
+  win::GetClientRect(h, &r);
+  auto x = static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l)));
+  auto y = static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l)));
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+win::POINT Point(win::LPARAM l) {
+  return win::POINT{static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))),
+                    static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l)))};
+}
+
+// A push button's own handling; TRUE when it answered the message.
+bool Bouton(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
+  ProcGlobals& c = *g;
+  switch (m) {
+    case win::WM_SETFOCUS:
+      bCHP_TraitePriseFocus(w, o);
+      return false;
+    case win::WM_ERASEBKGND:
+      *out = 0;
+      return true;
+    case win::WM_LBUTTONDOWN:
+      vCHP_NoteClicSouris(w, Point(l));
+      c.pPresse = o;
+      w->pBoutonCourant = o;
+      nBUL_TraiteSouris(static_cast<win::UINT>(m), o);
+      return false;
+    case win::WM_LBUTTONUP: {
+      if (c.bPousse) {
+        fen::Envoie(h, fen::BM_SETSTATE_, 0, 0);
+        c.bPousse = 0;
+      }
+      bool held = win::GetCapture() == h;
+      if (held && Dedans(h, l) && c.pPresse == o) {
+        o->stAnimation.wMode |= 0x40;
+        if (w->pBoutonCourant == o) nEVE_PosteValidation(o, 1);
+        else w->pBoutonCourant = o;
+      } else if (held) {
+        w->pBoutonCourant = nullptr;
+      } else {
+        w->pBoutonCourant = nullptr;
+      }
+      c.pPresse = nullptr;
+      return false;
+    }
+    case win::WM_LBUTTONDBLCLK:
+      w->pBoutonCourant = o;
+      fen::Envoie(h, fen::BM_SETSTATE_, 1, 0);
+      win::SetCapture(h);
+      c.pPresse = o;
+      c.bPousse = 1;
+      *out = 0;
+      return true;
+    case win::WM_MOUSEMOVE:
+      nBUL_TraiteSouris(static_cast<win::UINT>(m), o);
+      return false;
+    default:
+      if (m == win::WM_USER + 101) {
+        nEVE_PosteValidation(o, 1);
+        *out = 0;
+        return true;
+      }
+      if (DroitBouton(m)) nCHP_PosteValidation(w, o, 1);
+      if (Clavier(m) && bCHP_TraiteClavier(w, o, h, m, wp)) {
+        *out = 0;
+        return true;
+      }
+      (void)wp;
+      return false;
+  }
+}
+
+// An input field's own handling; TRUE when it answered the message.
+bool Saisie(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
+  if (m == win::WM_LBUTTONDOWN) vCHP_NoteClicSouris(w, Point(l));
+  if (m == win::WM_SETCURSOR || Clavier(m) || Souris(m)) {
+    if (lCHP_EtatObjet(o, 0)) {
+      if (m == win::WM_SETCURSOR) win::SetCursor(static_cast<win::HCURSOR>(win::GetClassWord(h, win::GCW_HCURSOR)));
+      *out = 0;
+      return true;
+    }
+  }
+  if (m == win::WM_SETFOCUS) bCHP_TraitePriseFocus(w, o);
+  if (DroitBouton(m)) nCHP_PosteValidation(w, o, 1);
+  if (Clavier(m) && bCHP_TraiteClavier(w, o, h, m, wp)) {
+    *out = 0;
+    return true;
+  }
+  if (m == win::WM_MOUSEMOVE || m == win::WM_LBUTTONDOWN) nBUL_TraiteSouris(static_cast<win::UINT>(m), o);
+  return false;
+}
+
+}  // namespace
+
+std::int16_t lCHP_FiltreMessage(const FEN_Contexte* w, fen::UINT m, fen::WPARAM wp) {
+  bool locked = g->bOccupe || (w && (w->dwFlags & FEN_ATTENTE2));
+  if (!locked) return 0;
+  if (m == win::WM_SYSKEYDOWN && (wp == 0x12 || wp == 0x09)) return 0;  // Alt and Tab always pass
+  if (m == win::WM_SYSCOMMAND) {
+    auto cmd = static_cast<win::UINT>(wp & 0xFFF0);
+    return cmd != 0xF010 && cmd != win::SC_PREVWINDOW && cmd != win::SC_TASKLIST && (wp & 0xFFFF) != 0xF012;
+  }
+  return Clavier(m) || Souris(m) || m == win::WM_COMMAND || m == win::WM_MENUSELECT || m == win::WM_MENUCHAR;
+}
+
+void vCHP_InitProcedures() { *g = ProcGlobals{}; }
+
+std::int16_t nCHP_FixeOccupe(std::int16_t flag) {
+  std::int16_t old = g->bOccupe;
+  g->bOccupe = flag;
+  return old;
+}
+
+void vCHP_FixeObjetEnAttente(FEN_Objet* o) { g->pAttente = o; }
+FEN_Objet* pstCHP_ObjetEnAttente() { return g->pAttente.get(); }
+
+std::int16_t bCHP_TraitePriseFocus(FEN_Contexte* w, FEN_Objet* o) {
+  if (!w || !o || (w->dwFlags & FEN_DONNE_FOCUS)) return 0;
+  if (o->nType == O_BOUTON || o->nType == O_BOUTONIMAGE) {
+    w->pBoutonCourant = o;
+    return 1;
+  }
+  return nEVE_PosteValidation(o, 1);
+}
+
+std::int16_t nCHP_SignaleModif(FEN_Objet* o) {
+  vCHP_MarqueModifie(o, 1);
+  FEN_Contexte* w = o->pFenetre.get();
+  return w ? bEVE_PosteEvenement(w, EVE_MODIFICATION, o) : 0;
+}
+
+void vCHP_NoteClicSouris(FEN_Contexte* w, win::POINT point) {
+  if (w) w->ptClic = point;
+}
+
+std::int16_t nCHP_PosteValidation(FEN_Contexte* w, FEN_Objet* o, std::int16_t remember) {
+  if (remember) vCHP_FixeObjetEnAttente(o);
+  return w ? bEVE_PosteEvenement(w, EVE_LIEN1, o) : 0;
+}
+
+}  // namespace kv
+
+KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  if constexpr (!win::crack::kWin32) {
+    if (m == win::WM_NCCREATE) {
+      const auto* cs = reinterpret_cast<const win::CREATESTRUCT*>(l);
+      const auto* data = cs ? static_cast<const CHP_CreationSaisie*>(cs->lpCreateParams) : nullptr;
+      if (data) win::SetWindowWord(h, nCHP_ExtraEdit(), data->wRecord);
+      return Suite(CHP_CTRL_SAISIE, h, m, wp, l);
+    }
+  }
+  FEN_Objet* o = RecordSaisie(h);
+  FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  if (!o || !w) return Suite(CHP_CTRL_SAISIE, h, m, wp, l);
+  if (lCHP_FiltreMessage(w, m, wp)) return 0;
+  win::LRESULT r = 0;
+  if (Liaison(o, m, wp, l, 0, &r)) return r;
+  if (Saisie(h, o, w, m, wp, l, &r)) return r;
+  if (Liaison(o, m, wp, l, 1, &r)) return r;
+  return Suite(CHP_CTRL_SAISIE, h, m, wp, l);
+}
+
+KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  if (!o || !w) return Suite(CHP_CTRL_BOUTON, h, m, wp, l);
+  win::LRESULT r = 0;
+  if (Liaison(o, m, wp, l, 0, &r)) return r;
+  if (lCHP_FiltreMessage(w, m, wp)) return 0;
+  if (Bouton(h, o, w, m, wp, l, &r)) return r;
+  if (Liaison(o, m, wp, l, 1, &r)) return r;
+  return Suite(CHP_CTRL_BOUTON, h, m, wp, l);
+}

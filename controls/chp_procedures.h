@@ -1,0 +1,53 @@
+// The control window procedures: every Windows control the runtime makes
+// runs one of them before its class procedure. Each finds its record (an
+// input field through its window word, the others through the shared
+// window-handle map), offers the message to the Sarbo bindings, swallows
+// input while the runtime is busy, hands keys to the keyboard handling and
+// turns some messages into runtime events; the rest goes to the class
+// procedure saved for the client.
+//
+// Built here: LRUN_TRAITEEDIT (the input-field superclass, or the EDIT
+// subclass in the Win32 build) and LRUN_TRAITEBOUTON (push buttons and image
+// buttons). The procedures of the other kinds come with those controls.
+#pragma once
+
+#include <cstdint>
+
+#include "controls/chp_objet.h"
+#include "kv/export.h"
+#include "vazovar/fen_forme.h"
+
+namespace kv {
+
+// 1 when the message must be swallowed (busy, or the window's input lock).
+std::int16_t lCHP_FiltreMessage(const FEN_Contexte* window, fen::UINT message, fen::WPARAM wParam);
+// The busy flag: answers the previous value.
+// A client's start: not busy, no object waiting, no button pressed.
+void vCHP_InitProcedures();
+std::int16_t nCHP_FixeOccupe(std::int16_t flag);
+void vCHP_FixeObjetEnAttente(FEN_Objet* object);
+FEN_Objet* pstCHP_ObjetEnAttente();
+std::int16_t bCHP_TraitePriseFocus(FEN_Contexte* window, FEN_Objet* object);
+std::int16_t nCHP_SignaleModif(FEN_Objet* object);
+void vCHP_NoteClicSouris(FEN_Contexte* window, win::POINT point);
+std::int16_t nCHP_PosteValidation(FEN_Contexte* window, FEN_Objet* object, std::int16_t remember);
+// The creation data of an input field's EDIT window: the record's block.
+struct CHP_CreationSaisie {
+  win::SEL wRecord;     // the selector of the control record's block
+};
+
+}  // namespace kv
+
+#if KV_WIN32
+KV_EXPORT win::LRESULT lRUN_TraiteEdit(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                       win::LPARAM lParam);
+KV_EXPORT win::LRESULT lRUN_TraiteBouton(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                         win::LPARAM lParam);
+#define LRUN_TRAITEEDIT lRUN_TraiteEdit
+#define LRUN_TRAITEBOUTON lRUN_TraiteBouton
+#else
+KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                       win::LPARAM lParam);
+KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                         win::LPARAM lParam);
+#endif

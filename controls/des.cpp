@@ -1,0 +1,191 @@
+// Owner drawing: the frame record of a control, frames and reliefs, text in
+// a rectangle, and push buttons for WM_DRAWITEM in the Windows 3.1 look.
+#include "controls/des.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "controls/chp_desc.h"
+#include "controls/chp_objet.h"
+#include "vazovar/fen.h"
+#include "win/controls.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/input.h"
+#include "win/syscolor.h"
+#include "win/text.h"
+#include "win/window.h"
+
+namespace kv {
+namespace {
+
+win::RECT Inset(win::RECT r, int d) {
+  return {static_cast<std::int16_t>(r.left + d), static_cast<std::int16_t>(r.top + d),
+          static_cast<std::int16_t>(r.right - d), static_cast<std::int16_t>(r.bottom - d)};
+}
+
+void Trait(win::HDC dc, int x1, int y1, int x2, int y2, std::uint32_t colour) {
+  win::HPEN pen = hGDI_Crayon(win::PS_SOLID, 1, colour);
+  win::HGDIOBJ old = win::SelectObject(dc, pen);
+  win::MoveTo(dc, x1, y1);
+  win::LineTo(dc, x2, y2);
+  win::SelectObject(dc, old);
+}
+
+// A raised (or sunken) relief of `width` pixels inside the rectangle.
+void Relief(win::HDC dc, win::RECT* r, int width, std::uint32_t light, std::uint32_t dark) {
+  for (int i = 0; i < width; ++i) {
+    Trait(dc, r->left, r->bottom - 1, r->left, r->top, light);
+    Trait(dc, r->left, r->top, r->right - 1, r->top, light);
+    Trait(dc, r->right - 1, r->top, r->right - 1, r->bottom - 1, dark);
+    Trait(dc, r->right - 1, r->bottom - 1, r->left, r->bottom - 1, dark);
+    *r = Inset(*r, 1);
+  }
+}
+
+void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {
+  if (s.cStyle & DES_LIGNE) {
+    win::FrameRect(dc, r, hGDI_BrosseUnie(lDES_CouleurSys(&s.stSombre)));
+    *r = Inset(*r, 1);
+  }
+  std::uint32_t light = lDES_CouleurSys(&s.stClair), dark = lDES_CouleurSys(&s.stSombre);
+  if (s.cStyle & DES_CREUX) std::swap(light, dark);
+  if (s.cLargeur > 0) {
+    Relief(dc, r, s.cLargeur, light, dark);
+  } else if (s.cLargeur < 0) {
+    Relief(dc, r, 1, dark, light);
+    Relief(dc, r, 1, light, dark);
+  }
+}
+
+// The push button of Windows 3.1: a black frame with rounded corners (two
+// pixels for the default button), a face raised two pixels, pushed flat.
+void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, bool disabled, const char* text,
+            win::HFONT font, std::uint32_t face) {
+  win::FillRect(dc, &r, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOWFRAME)));
+  std::uint32_t behind = win::GetSysColor(win::COLOR_WINDOW);
+  for (auto [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
+    win::SetPixel(dc, x, y, behind);
+  win::RECT in = Inset(r, isDefault ? 2 : 1);
+  win::FillRect(dc, &in, hGDI_BrosseUnie(face));
+  win::RECT t = in;
+  if (pushed) {
+    Trait(dc, in.left, in.top, in.right, in.top, win::GetSysColor(win::COLOR_BTNSHADOW));
+    Trait(dc, in.left, in.top, in.left, in.bottom, win::GetSysColor(win::COLOR_BTNSHADOW));
+    t.left = static_cast<std::int16_t>(t.left + 2);
+    t.top = static_cast<std::int16_t>(t.top + 2);
+  } else {
+    win::RECT e = in;
+    Relief(dc, &e, 2, win::GetSysColor(win::COLOR_BTNHIGHLIGHT), win::GetSysColor(win::COLOR_BTNSHADOW));
+  }
+  win::HGDIOBJ old = font ? win::SelectObject(dc, font) : 0;
+  win::SetBkMode(dc, win::TRANSPARENT);
+  win::SetTextColor(dc, win::GetSysColor(disabled ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT));
+  std::int16_t n = static_cast<std::int16_t>(std::strlen(text));
+  win::RECT m = t;
+  win::DrawText(dc, text, n, &m, win::DT_CENTER | win::DT_SINGLELINE | win::DT_CALCRECT);
+  int w = m.right - m.left, h = m.bottom - m.top;
+  int x = t.left + (t.right - t.left - w) / 2, y = t.top + (t.bottom - t.top - h) / 2;
+  win::RECT s{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + w),
+              static_cast<std::int16_t>(y + h)};
+  win::DrawText(dc, text, n, &s, win::DT_SINGLELINE | win::DT_LEFT | win::DT_NOCLIP);
+  if (focus && n) {
+    win::RECT f{static_cast<std::int16_t>(s.left - 1), s.top, static_cast<std::int16_t>(s.right + 1), s.bottom};
+    win::DrawFocusRect(dc, &f);
+  }
+  if (old) win::SelectObject(dc, old);
+}
+
+}  // namespace
+
+std::uint16_t lDES_EpaisseurRelief(std::uint8_t flags) {
+  std::uint16_t t = static_cast<std::uint16_t>(((flags >> 1) & 1) + ((flags >> 2) & 1));
+  return static_cast<std::uint16_t>(t | (t << 8));
+}
+
+std::int16_t bCHP_CadreSysteme(const DES_DescCadre* f) {
+  if (!f || f->cGenre == DES_CADRE_SYSTEME) return 1;
+  return !f->stExterieur.cStyle && !f->stExterieur.cLargeur && !f->stInterieur.cStyle && !f->stInterieur.cLargeur;
+}
+
+std::int16_t bDES_PrepareCadre(DES_Cadre* out, const DES_DescCadre* f, std::int16_t width, std::int16_t height) {
+  *out = {};
+  out->nLargeur = width;
+  out->nHauteur = height;
+  out->rcControle = win::RECT{0, 0, width, height};
+  if (!f) return 1;
+  if (f->cGenre > DES_CADRE_MAX && f->cGenre != DES_CADRE_ONGLET) return 0;
+  out->cGenre = f->cGenre;
+  std::memcpy(out->nMarges, f->nMarges, sizeof out->nMarges);
+  auto side = [](const DES_Cote& s) {
+    return (s.cStyle & DES_LIGNE ? 1 : 0) + (s.cLargeur < 0 ? 2 : s.cLargeur);
+  };
+  out->cEpaisseur = static_cast<std::uint8_t>(side(f->stExterieur) + side(f->stInterieur));
+  out->rcControle = Inset(out->rcControle, out->cEpaisseur);
+  return 1;
+}
+
+void vDES_DessineCadre(win::HDC dc, const DES_DescCadre* f, win::RECT* rect) {
+  if (!f || !f->cGenre) return;
+  Cote(dc, f->stExterieur, rect);
+  Cote(dc, f->stInterieur, rect);
+}
+
+std::int16_t nDES_TexteRect(win::HDC dc, const char* text, std::uint32_t colour, const win::RECT* rect,
+                            std::uint16_t flags) {
+  win::RECT r = *rect;
+  win::UINT format = win::DT_NOPREFIX;
+  if (flags & DES_CENTRE) format |= win::DT_CENTER;
+  else if (flags & DES_DROITE) format |= win::DT_RIGHT;
+  if (flags & DES_LIGNES) format |= win::DT_WORDBREAK;
+  else format |= win::DT_SINGLELINE | (flags & DES_HAUT ? 0 : flags & DES_BAS ? win::DT_BOTTOM : win::DT_VCENTER);
+  win::SetBkMode(dc, win::TRANSPARENT);
+  int n = static_cast<int>(std::strlen(text));
+  if (flags & DES_GRISE) {
+    win::RECT shifted = Inset(r, 0);
+    shifted.left = static_cast<std::int16_t>(shifted.left + 1);
+    shifted.top = static_cast<std::int16_t>(shifted.top + 1);
+    shifted.right = static_cast<std::int16_t>(shifted.right + 1);
+    shifted.bottom = static_cast<std::int16_t>(shifted.bottom + 1);
+    win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNHIGHLIGHT));
+    win::DrawText(dc, text, n, &shifted, format);
+    win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNSHADOW));
+  } else {
+    win::SetTextColor(dc, colour);
+  }
+  win::DrawText(dc, text, n, &r, format);
+  return 1;
+}
+
+std::int16_t nDES_TraiteDrawItem(const void* item) {
+  const auto* d = static_cast<const win::DRAWITEMSTRUCT*>(item);
+  if (!d || d->CtlType != win::ODT_BUTTON) return 0;
+  FEN_Contexte* w = nullptr;
+  FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(d->hwndItem, &w);
+  if (!o || o->nType != O_BOUTON) return 0;
+  const auto* b = pCHP_Description<CHP_DescBouton>(o);
+  char text[256] = {};
+  win::GetWindowText(d->hwndItem, text, sizeof text);
+  // The validation button shows the default frame while no other push
+  // button has the focus.
+  win::HWND focus = win::GetFocus();
+  FEN_Objet* fo = focus ? pstFEN_ObjetDeHandle(focus, w) : nullptr;
+  bool otherButton = fo && fo != o && fo->nType == O_BOUTON;
+  bool isDefault = (b->cGenre == CHP_BOUTON_VALIDATION || b->bDefaut) ? !otherButton : (d->itemState & 0x10) != 0;
+  const GDI_Police* font = b->pPolice.get();
+  std::uint32_t face = lDES_CouleurSys2(&b->stCouleurs.stFond);
+  if (!b->stCouleurs.stFond.cPresent && !b->stCouleurs.stFond.cCode) face = win::GetSysColor(win::COLOR_BTNFACE);
+  Bouton(d->hDC, d->rcItem, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
+         (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face);
+  return 1;
+}
+
+void vDES_CouleursRelief(std::uint32_t out[5]) {
+  out[0] = win::GetSysColor(win::COLOR_WINDOWFRAME);
+  out[1] = win::GetSysColor(win::COLOR_BTNSHADOW);
+  out[2] = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
+  out[3] = out[4] = win::GetSysColor(win::COLOR_BTNFACE);
+}
+
+}  // namespace kv

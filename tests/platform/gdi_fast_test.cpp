@@ -1,0 +1,278 @@
+// The raster device's fast paths against its general path: each scene is
+// drawn with both on canvases of the same pseudo-random pixels and must
+// leave the same pixels, over tables of operations, depths, brushes, clips,
+// overlapping transfers, stretches and text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi_color.h"
+#include "gdi/gdi_rop.h"
+#include "gdi/raster_paint.h"
+#include "gdi_testing.h"
+#include "win/rgn.h"
+#include "win/text.h"
+
+namespace {
+
+using namespace win;
+using gditest::Canvas;
+
+constexpr int kW = 29, kH = 19;    // the destination
+constexpr int kSW = 23, kSH = 17;  // the source
+
+// Pixels of a surface from a seed: the colours its depth shows, or any.
+void Scatter(gfx::Surface& s, std::uint32_t seed, bool deviceColours) {
+  for (std::uint32_t& p : s.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    p = seed >> 8;
+    if (deviceColours) p = gdi::NearestPixel(s.bitsPixel, p);
+  }
+}
+
+struct Scene {
+  int depth;
+  int srcDepth;
+  bool deviceColours = true;
+};
+
+// Draws `draw(dst, src)` with the fast paths off, then on, and compares.
+void ExpectSamePixels(const Scene& k, const std::function<void(Canvas&, Canvas&)>& draw, const std::string& what) {
+  std::vector<std::uint32_t> got[2];
+  for (int fast = 0; fast < 2; ++fast) {
+    gdi::SetFastPaths(fast == 1);
+    Canvas dst(kW, kH, k.depth), src(kSW, kSH, k.srcDepth);
+    Scatter(dst.Surface(), 7, k.deviceColours);
+    Scatter(src.Surface(), 99, k.deviceColours);
+    draw(dst, src);
+    got[fast] = dst.Surface().pixels;
+  }
+  gdi::SetFastPaths(true);
+  int differ = 0, first = -1;
+  for (std::size_t i = 0; i < got[0].size(); ++i) {
+    if (got[0][i] == got[1][i]) continue;
+    if (first < 0) first = static_cast<int>(i);
+    ++differ;
+  }
+  EXPECT_EQ(differ, 0) << what << " depth " << k.depth << " from " << k.srcDepth << ": first at ("
+                       << first % kW << "," << first / kW << ")";
+}
+
+// The brushes a scene draws with, made on its destination.
+enum class BrushKind { solid, dithered, monoPattern, colourPattern, hatchOpaque, hatchTransparent, none };
+constexpr BrushKind kBrushes[] = {BrushKind::solid,         BrushKind::dithered,   BrushKind::monoPattern,
+                                  BrushKind::colourPattern, BrushKind::hatchOpaque, BrushKind::hatchTransparent,
+                                  BrushKind::none};
+
+HBRUSH MakeBrush(Canvas& c, BrushKind kind) {
+  SetTextColor(c.dc, RGB(200, 30, 90));
+  SetBkColor(c.dc, RGB(20, 220, 120));
+  SetBkMode(c.dc, kind == BrushKind::hatchTransparent ? TRANSPARENT : OPAQUE);
+  SetBrushOrg(c.dc, 3, 5);
+  switch (kind) {
+    case BrushKind::solid: return CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+    case BrushKind::dithered: return CreateSolidBrush(RGB(100, 150, 200));
+    case BrushKind::monoPattern:
+    case BrushKind::colourPattern: {
+      HBITMAP b = CreateBitmap(8, 8, 1, kind == BrushKind::monoPattern ? 1 : 24, nullptr);
+      Scatter(gdi::BitmapOf(b)->surface, 5, kind == BrushKind::monoPattern);
+      HBRUSH brush = CreatePatternBrush(b);
+      DeleteObject(b);
+      return brush;
+    }
+    case BrushKind::hatchOpaque:
+    case BrushKind::hatchTransparent: return CreateHatchBrush(HS_DIAGCROSS, RGB(250, 250, 0));
+    case BrushKind::none: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  }
+  return 0;
+}
+
+// The clips a scene draws under: none, a rectangle, a region with a hole.
+enum class Clip { none, rect, complex };
+constexpr Clip kClips[] = {Clip::none, Clip::rect, Clip::complex};
+
+void SetClip(Canvas& c, Clip clip) {
+  if (clip == Clip::rect) IntersectClipRect(c.dc, 4, 2, 21, 15);
+  if (clip != Clip::complex) return;
+  HRGN r = CreateEllipticRgn(1, 1, 27, 18);
+  HRGN hole = CreateRectRgn(9, 6, 15, 11);
+  CombineRgn(r, r, hole, RGN_DIFF);
+  SelectClipRgn(c.dc, r);
+  DeleteObject(r);
+  DeleteObject(hole);
+}
+
+const char* Name(Clip c) { return c == Clip::none ? "unclipped" : c == Clip::rect ? "clip rect" : "clip region"; }
+
+// The codes that read no source, and the named ones that do.
+std::vector<std::uint8_t> PatternCodes() {
+  std::vector<std::uint8_t> out;
+  for (int code = 0; code < 256; ++code) {
+    if (!gdi::UsesSource(static_cast<std::uint8_t>(code))) out.push_back(static_cast<std::uint8_t>(code));
+  }
+  return out;
+}
+constexpr std::uint8_t kNamedSourceCodes[] = {0xCC, 0xEE, 0x88, 0x66, 0x44, 0x33, 0x11, 0xC0, 0xBB,
+                                             0xFB, 0x22, 0xE2, 0xB8, 0x1D, 0x6A};
+
+TEST(GdiFastPaths, AreasInEveryPatternCodeDepthBrushAndClip) {
+  for (int depth : {24, 8, 4, 1}) {
+    for (std::uint8_t code : PatternCodes()) {
+      for (BrushKind brush : kBrushes) {
+        for (Clip clip : kClips) {
+          ExpectSamePixels(
+              {depth, depth},
+              [&](Canvas& d, Canvas&) {
+                HBRUSH b = MakeBrush(d, brush);
+                SetClip(d, clip);
+                SelectObject(d.dc, b);
+                PatBlt(d.dc, 2, 3, 25, 14, static_cast<DWORD>(code) << 16);
+                SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+                if (brush != BrushKind::none) DeleteObject(b);
+              },
+              "PatBlt " + std::to_string(code) + " brush " + std::to_string(static_cast<int>(brush)) + " " +
+                  Name(clip));
+        }
+      }
+    }
+  }
+  // Shapes through every binary mode, and pixels the surface's depth does not show.
+  for (int depth : {24, 4}) {
+    for (int mode = R2_BLACK; mode <= R2_WHITE; ++mode) {
+      ExpectSamePixels(
+          {depth, depth, false},
+          [&](Canvas& d, Canvas&) {
+            HBRUSH b = MakeBrush(d, BrushKind::monoPattern);
+            SelectObject(d.dc, b);
+            SetROP2(d.dc, mode);
+            Rectangle(d.dc, 1, 1, 20, 15);
+            Ellipse(d.dc, 8, 4, 28, 18);
+            SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+            DeleteObject(b);
+          },
+          "ROP2 " + std::to_string(mode));
+    }
+  }
+}
+
+TEST(GdiFastPaths, TransfersInEveryCodeDepthAndClip) {
+  struct Pair {
+    int depth, srcDepth;
+    bool allCodes;
+  } pairs[] = {{24, 24, true}, {24, 1, false}, {1, 24, false}, {4, 24, false}, {8, 8, false}, {1, 1, false}};
+  for (const Pair& p : pairs) {
+    std::vector<std::uint8_t> codes(std::begin(kNamedSourceCodes), std::end(kNamedSourceCodes));
+    if (p.allCodes) {
+      codes.clear();
+      for (int c = 0; c < 256; ++c) codes.push_back(static_cast<std::uint8_t>(c));
+    }
+    for (std::uint8_t code : codes) {
+      for (BrushKind brush : {BrushKind::solid, BrushKind::colourPattern, BrushKind::hatchTransparent}) {
+        for (Clip clip : kClips) {
+          ExpectSamePixels(
+              {p.depth, p.srcDepth},
+              [&](Canvas& d, Canvas& s) {
+                HBRUSH b = MakeBrush(d, brush);
+                SetClip(d, clip);
+                SelectObject(d.dc, b);
+                SetBkColor(s.dc, gdi::ColorOf(s.At(3, 3)));  // colour to monochrome: this one is white
+                BitBlt(d.dc, 2, 1, 20, 16, s.dc, 1, 0, static_cast<DWORD>(code) << 16);
+                BitBlt(d.dc, 20, 10, 20, 16, s.dc, -3, -4, static_cast<DWORD>(code) << 16);  // partly off both
+                SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+                DeleteObject(b);
+              },
+              "BitBlt " + std::to_string(code) + " brush " + std::to_string(static_cast<int>(brush)) + " " +
+                  Name(clip));
+        }
+      }
+    }
+  }
+}
+
+TEST(GdiFastPaths, OverlappingTransfersWithinOneSurface) {
+  for (int depth : {24, 4}) {
+    for (std::uint8_t code : {std::uint8_t{0xCC}, std::uint8_t{0x66}, std::uint8_t{0x88}, std::uint8_t{0xBB}}) {
+      for (int dx : {-3, 0, 3}) {
+        for (int dy : {-2, 0, 2}) {
+          for (Clip clip : kClips) {
+            ExpectSamePixels(
+                {depth, depth},
+                [&](Canvas& d, Canvas&) {
+                  SetClip(d, clip);
+                  BitBlt(d.dc, 3 + dx, 3 + dy, 22, 13, d.dc, 3, 3, static_cast<DWORD>(code) << 16);
+                },
+                "in place " + std::to_string(code) + " by " + std::to_string(dx) + "," + std::to_string(dy) + " " +
+                    Name(clip));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(GdiFastPaths, StretchesAndMirrorsInEveryMode) {
+  struct Size {
+    int x, y, w, h, sx, sy, sw, sh;
+  } sizes[] = {
+      {1, 1, 27, 17, 2, 2, 7, 5},     // enlarged
+      {2, 2, 9, 6, 0, 0, 23, 17},     // shrunk
+      {2, 2, 11, 8, 0, 0, 22, 16},    // halved: blocks of two side by side
+      {1, 1, 7, 5, 1, 1, 21, 15},     // by three
+      {12, 2, -11, 8, 0, 0, 22, 16},  // halved and mirrored: the blocks run backwards
+      {0, 0, 29, 4, 3, 1, 11, 15},    // wider, shorter
+      {2, 1, 20, 17, 1, 2, 20, 5},    // taller only: whole rows
+      {1, 1, 9, 17, 0, 1, 23, 8},     // narrower, taller: a block of one row
+      {27, 1, -25, 16, 1, 1, 9, 9},   // mirrored on the destination
+      {1, 17, 25, -15, 20, 2, -9, 7}, // both ways, the source run backwards
+      {0, 0, 29, 19, -4, -3, 30, 25}, // reaching past the source's edges
+  };
+  for (auto [depth, srcDepth] : {std::pair{24, 24}, {8, 24}, {24, 1}, {1, 24}}) {
+    for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR, HALFTONE}) {
+      for (std::uint8_t code : {std::uint8_t{0xCC}, std::uint8_t{0x88}, std::uint8_t{0xC0}}) {
+        for (const Size& z : sizes) {
+          for (Clip clip : {Clip::none, Clip::complex}) {
+            ExpectSamePixels(
+                {depth, srcDepth},
+                [&](Canvas& d, Canvas& s) {
+                  HBRUSH b = MakeBrush(d, BrushKind::monoPattern);
+                  SelectObject(d.dc, b);
+                  SetClip(d, clip);
+                  SetStretchBltMode(d.dc, mode);
+                  StretchBlt(d.dc, z.x, z.y, z.w, z.h, s.dc, z.sx, z.sy, z.sw, z.sh, static_cast<DWORD>(code) << 16);
+                  SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+                  DeleteObject(b);
+                },
+                "StretchBlt mode " + std::to_string(mode) + " code " + std::to_string(code) + " " +
+                    std::to_string(z.w) + "x" + std::to_string(z.h) + " from " + std::to_string(z.sw) + "x" +
+                    std::to_string(z.sh) + " " + Name(clip));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(GdiFastPaths, TextUnderEveryClip) {
+  for (int depth : {24, 4}) {
+    for (Clip clip : kClips) {
+      for (int bkMode : {OPAQUE, TRANSPARENT}) {
+        ExpectSamePixels(
+            {depth, depth},
+            [&](Canvas& d, Canvas&) {
+              SetClip(d, clip);
+              SetBkMode(d.dc, bkMode);
+              SetTextColor(d.dc, RGB(10, 20, 200));
+              SetBkColor(d.dc, RGB(250, 240, 100));
+              TextOut(d.dc, -3, 1, "Wavy", 4);
+              RECT r{2, 9, 20, 16};
+              ExtTextOut(d.dc, 1, 6, ETO_OPAQUE | ETO_CLIPPED, &r, "Clipped", 7, nullptr);
+            },
+            std::string("text ") + Name(clip) + (bkMode == OPAQUE ? " opaque" : " transparent"));
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Window records: the registry of open windows, names resolved as
+// "window.control", "window->control" and aliases, and the window-handle map
+// that every client of the process shares.
+#include "controls/chp_objet.h"
+#include "kv/segment.h"
+#include "vazovar/fen.h"
+#include "vz.h"
+#include "win/msgbox.h"
+#include "win/window.h"
+
+namespace {
+
+class Registre : public ::testing::Test {
+ protected:
+  void SetUp() override { vz::Application(); }
+};
+
+TEST_F(Registre, WindowsAndControlsAreFoundByTheirNames) {
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  ASSERT_EQ(client.Send("OUVRE,AUTRE=FICHE.KVW").code, 3);
+  kv::FEN_Contexte* fiche = kv::pstFEN_ChercheFenetre("FICHE");
+  kv::FEN_Contexte* autre = kv::pstFEN_ChercheFenetre("AUTRE");
+  ASSERT_TRUE(fiche && autre && fiche != autre);
+  EXPECT_STREQ(kv::pszFEN_NomFenetre(autre), "AUTRE");
+  kv::FEN_Contexte* in = nullptr;
+  kv::FEN_Objet* o = kv::pstFEN_ResoudNom("autre.ville", &in);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(in, autre);
+  EXPECT_STREQ(kv::pszFEN_NomObjet(o), "VILLE");
+  EXPECT_EQ(kv::pstFEN_ResoudNom("FICHE->VILLE", &in), kv::pstFEN_ChercheObjet(fiche, "VILLE", nullptr));
+  EXPECT_EQ(in, fiche);
+  EXPECT_EQ(kv::pstFEN_ResoudNom("PASLA.VILLE", &in), nullptr);
+  EXPECT_EQ(kv::pstFEN_ResoudNom("FICHE.PASLA", &in), nullptr);
+  // A name registered twice is refused, for the caller to report.
+  EXPECT_EQ(kv::bFEN_EnregistreFenetre(autre, nullptr), 0);
+  EXPECT_EQ(kv::pstFEN_ChercheFenetre("AUTRE"), autre);
+  // A name in use is never given as an alias.
+  char alias[kv::FEN_NOM] = "AUTRE";
+  kv::vFEN_AliasAutomatique("FICHE.KVW", alias);
+  EXPECT_EQ(std::string(alias).substr(0, 2), "A0");
+  EXPECT_EQ(kv::pstFEN_ChercheFenetre(alias), nullptr);
+  client.Send("FERME,/F:AUTRE");
+  client.Send("FERME,/F:FICHE");
+}
+
+// What a creation answers names the target of a move: a control by its
+// window handle, a window by its context number.
+TEST_F(Registre, AControlOrAWindowIsMovedByWhatItsCreationAnswered) {
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  kv::FEN_Contexte* fiche = kv::pstFEN_ChercheFenetre("FICHE");
+  kv::FEN_Objet* ville = kv::pstFEN_ChercheObjet(fiche, "VILLE", nullptr);
+  ASSERT_TRUE(fiche && ville);
+  win::HWND hv = ville->hObjet;
+  ASSERT_EQ(kv::bFEN_DeplaceParNumero(hv, 20, 70, 100, 30, 1), 1);
+  win::RECT rc{};
+  win::GetClientRect(hv, &rc);
+  EXPECT_EQ(rc.right, 100);
+  EXPECT_EQ(rc.bottom, 30);
+  EXPECT_EQ(ville->nX, 20);
+  EXPECT_EQ(ville->nLargeur, 100);
+  ASSERT_EQ(kv::bFEN_DeplaceParNumero(fiche->nContexte, 30, 40, 300, 200, 1), 1);
+  win::GetWindowRect(fiche->hFenetre, &rc);
+  EXPECT_EQ(rc.right - rc.left, 300);
+  EXPECT_EQ(rc.bottom - rc.top, 200);
+  client.Send("FERME");
+}
+
+// A window hidden with its iconised parent is marked so, and shown again
+// without activation it comes back in the size state it was hidden in.
+TEST_F(Registre, AHiddenWindowComesBackAsItWasHidden) {
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  kv::FEN_Contexte* fiche = kv::pstFEN_ChercheFenetre("FICHE");
+  ASSERT_NE(fiche, nullptr);
+  win::HWND h = fiche->hFenetre;
+  win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
+  kv::vFEN_AfficheFenetre(fiche, win::SW_HIDE, 1);
+  EXPECT_FALSE(win::IsWindowVisible(h));
+  EXPECT_TRUE(fiche->wEtat & kv::FEN_ETAT_AVEC_PARENT);
+  EXPECT_TRUE(fiche->wEtat & kv::FEN_ETAT_CACHEE);
+  kv::vFEN_AfficheFenetre(fiche, win::SW_SHOWNOACTIVATE, 0);
+  EXPECT_TRUE(win::IsWindowVisible(h));
+  EXPECT_TRUE(win::IsZoomed(h));
+  EXPECT_EQ(fiche->wEtat & (kv::FEN_ETAT_IMPOSE | kv::FEN_ETAT_CACHEE), 0);
+  // Hidden at its own request it carries no parent mark.
+  kv::vFEN_AfficheFenetre(fiche, win::SW_HIDE, 0);
+  EXPECT_EQ(fiche->wEtat & kv::FEN_ETAT_IMPOSE, 0);
+  client.Send("FERME");
+}
+
+// Every client's windows are in the one map; a window's record is found
+// from any client, and the look-up selects the data of the window's owner.
+TEST_F(Registre, TheHandleMapServesTwoClients) {
+  vz::Client a, b;
+  std::uint16_t before = kv::nFEN_NbHandles();
+  ASSERT_EQ(a.Send("OUVRE,FICHE.KVW").code, 3);
+  ASSERT_EQ(b.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND ha = vz::Handle(a.Key(), "FICHE"), hb = vz::Handle(b.Key(), "FICHE");
+  ASSERT_TRUE(ha && hb && ha != hb);
+  win::HWND ca = vz::Handle(a.Key(), "FICHE.NOM");
+  // 1 window and 5 controls (the input fields with two windows each).
+  EXPECT_GE(kv::nFEN_NbHandles(), before + 2 * 6);
+  a.Send("FENE");  // a's data current
+  auto* recB = static_cast<kv::FEN_Contexte*>(kv::pstFEN_RecordDeHandle(hb));
+  ASSERT_NE(recB, nullptr);
+  EXPECT_EQ(recB->hFenetre, hb);
+  EXPECT_EQ(KvSegment().CurrentSelector(), recB->wSegment);
+  auto* field = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(ca));
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(kv::pszCHP_Nom(field), "NOM");
+  EXPECT_EQ(KvSegment().CurrentSelector(), field->wSegment);
+  EXPECT_NE(field->wSegment, recB->wSegment);
+  EXPECT_EQ(b.Send("FERME").code, 6);
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(hb), nullptr);  // its rows left with it
+  EXPECT_NE(kv::pstFEN_RecordDeHandle(ha), nullptr);
+  EXPECT_EQ(a.Send("FERME").code, 6);
+}
+
+// The map holds at most 8,191 rows: one more is refused with a message,
+// never written past the block.
+TEST_F(Registre, AFullHandleMapRefusesTheRegistration) {
+  vz::Client client;
+  win::MsgBoxClearJournal();
+  std::uint16_t had = kv::nFEN_NbHandles();
+  int added = 0;
+  for (win::HWND h = 0x8000; kv::nFEN_NbHandles() < 8191; ++h, ++added)
+    ASSERT_TRUE(kv::bFEN_AjouteHandle(h, KvSegment().CurrentSelector(), &client));
+  EXPECT_FALSE(kv::bFEN_AjouteHandle(0x7FFF, KvSegment().CurrentSelector(), &client));
+  ASSERT_FALSE(win::MsgBoxJournal().empty());
+  EXPECT_NE(win::MsgBoxJournal().back().text.find("Trop d'applications"), std::string::npos);
+  for (win::HWND h = 0x8000; added-- > 0; ++h) kv::bFEN_RetireHandle(h);
+  EXPECT_EQ(kv::nFEN_NbHandles(), had);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "vz.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/cmd.h"
+#include "core/ins.h"
+#include "lib/project.h"
+#include "lib/style.h"
+#include "lib/window.h"
+#include "win/dos.h"
+#include "win/memory.h"
+#include "win/message.h"
+#include "win/scheduler.h"
+#include "win/task.h"
+
+namespace vz {
+
+namespace {
+
+std::string Fiche() {
+  std::ifstream in(KV_VZ_FICHE);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+const kvhost::Entrees& Entrees() {
+  static kvhost::Entrees e{&KVINITINSTANCE, &FININSTANCE, &KVCALLC};
+  return e;
+}
+
+void Application(const std::string& window, const std::string& project) {
+  std::string root = kvtest::FreshSession();
+  std::filesystem::create_directories(root + "/drive_c/APP");
+  ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\KV.STY", ""), "");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", window.empty() ? Fiche() : window), "");
+  kvfix::ProjectDescription p;
+  ASSERT_EQ(kvfix::ParseProjectDescription(project, &p), "");
+  ASSERT_EQ(kvfix::MakeProject("C:\\APP\\APP.KVP", p), "");
+  win::dos::SetCurrentDrive(2);
+  win::dos::ChangeDir("C:\\APP");
+}
+
+std::uint16_t Client::Key() const { return win::SelectorOf(data()); }
+
+Programme::Programme(std::vector<std::string> commands) : commands_(std::move(commands)) {
+  win::TaskSpawn("VZPROG", 1024, Main, this);
+  Attend([&] { return key_ != 0 || done_; });
+}
+
+Programme::~Programme() { Attend([&] { return done_; }); }
+
+void Programme::Main(void* arg) {
+  auto* self = static_cast<Programme*>(arg);
+  kvhost::Client c(win::GetCurrentTask(), Entrees());
+  if (c.Register()) {
+    self->key_ = win::SelectorOf(c.data());
+    for (const auto& cmd : self->commands_) self->answers_.push_back(c.Send(cmd));
+  }
+  self->done_ = true;
+}
+
+bool Attend(const std::function<bool()>& ready) {
+  for (int i = 0; i < 2000; ++i) {
+    if (ready()) return true;
+    win::Yield();
+  }
+  return ready();
+}
+
+win::HWND Handle(std::uint16_t key, const char* name) { return HEXE_GETHANDLEFROMKORVANNAME(key, name); }
+
+}  // namespace vz

@@ -1,0 +1,59 @@
+// What the window engine's tests share: a session with an application
+// built by the fixture toolkit (a style sheet, a window file, a project),
+// and host clients driving the runtime through its command entry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hote.h"
+#include "support.h"
+
+namespace vz {
+
+// The runtime's entries as an outside host binds them.
+const kvhost::Entrees& Entrees();
+
+// The application folder C:\APP of a fresh session, with KV.STY, the window
+// FICHE.KVW (described in fiche.txt beside the tests) and the project APP.KVP (by default opening FICHE); the
+// current folder.
+void Application(const std::string& window = {}, const std::string& project = "window FICHE.KVW\n");
+
+// A registered client in the test's own task.
+class Client : public kvhost::Client {
+ public:
+  Client() : kvhost::Client("VZHOTE", Entrees()) { EXPECT_TRUE(Register()); }
+  std::uint16_t Key() const;
+};
+
+// A client program run in a task of its own: it registers, sends its
+// commands one after the other (each waits while the program runs its
+// windows) and keeps the answers; the test's task drives the windows
+// meanwhile.
+class Programme {
+ public:
+  explicit Programme(std::vector<std::string> commands);
+  ~Programme();
+  Programme(const Programme&) = delete;
+  Programme& operator=(const Programme&) = delete;
+  bool Done() const { return done_; }
+  std::uint16_t Key() const { return key_; }
+  const std::vector<kvhost::Reponse>& Answers() const { return answers_; }
+
+ private:
+  static void Main(void* self);
+  std::vector<std::string> commands_;
+  std::vector<kvhost::Reponse> answers_;
+  std::uint16_t key_ = 0;
+  bool done_ = false;
+};
+
+// Lets the other tasks run until `ready` (true) or too long (false).
+bool Attend(const std::function<bool()>& ready);
+// The window of a runtime name ("FICHE", "FICHE.NOM") of a client, 0 none.
+win::HWND Handle(std::uint16_t key, const char* name);
+
+}  // namespace vz

@@ -1,0 +1,155 @@
+// The runtime event step: what each event kind does.
+#include "vazovar/eve_evenement.h"
+
+#include "controls/chp_desc.h"
+#include "controls/chp_manip.h"
+#include "controls/chp_objet.h"
+#include "core/cmd.h"
+#include "core/ins.h"
+#include "core/msg.h"
+#include "vazovar/eve_code.h"
+#include "vazovar/eve_focus.h"
+#include "vazovar/fen_ouverture.h"
+#include "vazovar/fen_outils.h"
+#include "vazovar/run_etape.h"
+
+namespace kv {
+namespace {
+
+#pragma pack(push, 1)
+struct ParamsEvenement {
+  EVE_Evenement stEvenement;
+  std::int16_t bHote;       // the window's open flag 0x20
+  std::int16_t bBouclePropre;  // and 0x40
+};
+#pragma pack(pop)
+static_assert(sizeof(ParamsEvenement) == 16);
+
+// Kinds 1 and 3: the object's linked button is validated or clicked.
+std::int16_t Bouton(FEN_Contexte* w, FEN_Objet* o, bool second) {
+  FEN_Objet* button = o ? (second ? o->pLien2.get() : o->pLien1.get()) : nullptr;
+  if (!button || button->nType != O_BOUTON || (button->cEtat & (OBJ_GRISE | OBJ_INACTIF))) return 3;
+  if (button->cEtat & OBJ_INVISIBLE) {
+    std::int16_t r = nEVE_ChoisitTraitement(button, EVE_CLIC);
+    return r ? r : 3;
+  }
+  w->pDemande = w->pAlterne = button;
+  return nEVE_LanceFocus(w, EVE_FOCUS_VALIDATION);
+}
+
+// Kind 9: the cancel button's click, the host's "ESC", or the close.
+std::int16_t Fermeture(FEN_Contexte* w, const ParamsEvenement& p) {
+  bool closing = bFEN_FermetureEnCours(w);
+  if (!bINS_ModeTest() && !bCHP_ErreurSignalee() && !closing) {
+    FEN_Objet* head = w->pTete.get();
+    for (FEN_Objet* o = head ? head->pTabSuivant.get() : nullptr; o && o != head; o = o->pTabSuivant.get()) {
+      if (o->nType != O_BOUTON || !bCHP_PeutPrendreFocus(o)) continue;
+      if (pCHP_Description<CHP_DescBouton>(o)->cGenre != CHP_BOUTON_ANNULATION) continue;
+      vFEN_AfficheAideChamp(o);
+      std::int16_t r = nEVE_ChoisitTraitement(o, EVE_CLIC);
+      if (r) return r;
+    }
+  }
+  if (p.bHote && !p.bBouclePropre && !closing) {
+    vINS_ResultatTouche("ESC");
+    return 1;
+  }
+  std::int16_t row = nFEN_LigneDeContexte(w);
+  std::int16_t r = nFEN_PrepareFermeture(row, row, 0, 0);
+  return r ? r : 3;
+}
+
+std::int16_t Traite(FEN_Contexte* w, const ParamsEvenement& p) {
+  const EVE_Evenement& e = p.stEvenement;
+  FEN_Objet* o = pstEVE_Objet(e);
+  switch (e.nType) {
+    case EVE_LIEN1: return Bouton(w, o, false);
+    case EVE_LIEN2: return Bouton(w, o, true);
+    case EVE_SUIVANT: case EVE_PRECEDENT: {
+      bool forward = e.nType == EVE_SUIVANT;
+      if (forward) w->dwFlags |= FEN_AVANT;
+      else w->dwFlags &= ~FEN_AVANT;
+      FEN_Objet* target = pstFEN_ObjetSuivant(w, o, forward);
+      w->pDemande = w->pAlterne = target;
+      return nEVE_LanceFocus(w, EVE_FOCUS_NORMAL);
+    }
+    case EVE_FOCUS:
+      if (o) w->pDemande = w->pAlterne = o;
+      else w->pAlterne = w->pDemande.get();
+      return nEVE_LanceFocus(w, EVE_FOCUS_NORMAL);
+    case EVE_FERMETURE:
+      return Fermeture(w, p);
+    case EVE_MODIFICATION:
+      if (o && o->nType != O_TABLEAU) w->pDernierTableau = nullptr;
+      return o ? nEVE_PrepareEvenementsFenetre(o, EVE_MODIFIE, 0) : 3;
+    case EVE_VALIDATION:
+      if (o) w->pDemande = w->pAlterne = o;
+      return nEVE_LanceFocus(w, EVE_FOCUS_VALIDATION);
+    case EVE_PRISE_FOCUS:
+      return nRUN_PrepareFocusGagne(Lien<FEN_Contexte>{e.lpObjet}.get());
+    case EVE_ACTIVATION: {
+      FEN_Contexte* target = e.pFenetre.get();
+      if (!target) return 3;
+      if (!bFEN_ActiveContexte(target, 6)) return 4;
+      nFEN_DonneFocus(target, target->hFenetre);
+      return 3;
+    }
+    case EVE_TAILLE:
+      return nEVE_PrepareEvenementsFenetre(w, EVE_TAILLE_CODE, 1);
+    case EVE_OUVERTURE_DIFFEREE:
+      return nRUN_PrepareOuvertureDifferee(static_cast<FEN_DemandeDifferee*>(win::PtrFromFar(e.lpObjet)));
+    case EVE_REAFFICHAGE: {
+      CHP_Operation op{};
+      FEN_Objet* target = o ? pstCHP_PrepareManip(CHP_REAFFICHE, -1, o, &op) : nullptr;
+      return target ? nCHP_Manip(target, &op, 0) : 3;
+    }
+    case EVE_PERTE_FOCUS:
+      return nRUN_PrepareFocusPerdu(Lien<FEN_Contexte>{e.lpObjet}.get());
+    case EVE_FERMETURE_TOUTES: {
+      std::int16_t r = nFEN_PrepareFermeture(0, 0, 1, 0);
+      return r ? r : 3;
+    }
+    case EVE_COPIER: case EVE_COLLER: case EVE_COUPER: case EVE_SUPPRIMER: case EVE_INSERER:
+      return o ? nEVE_OperationEdition(o, e.nType) : 3;
+    default:
+      return 3;
+  }
+}
+
+}  // namespace
+
+std::int16_t nEVE_PrepareEvenement(const EVE_Evenement* event, FEN_Contexte* w, std::int16_t host,
+                                   std::int16_t ownLoop) {
+  ParamsEvenement p{*event, static_cast<std::int16_t>(host ? 1 : 0), static_cast<std::int16_t>(ownLoop ? 1 : 0)};
+  std::int16_t r = nRUN_PrepareEtape(nEVE_TraiteEvenement, 0, &p, sizeof p);
+  std::int16_t k = event->nType;
+  if (k == EVE_PRISE_FOCUS || k == EVE_TAILLE || k == EVE_PERTE_FOCUS) vRUN_EtapeRetour(w, 3);
+  return r;
+}
+
+std::int16_t nEVE_TraiteEvenement(FEN_Contexte* w, RUN_Etape* step, std::int16_t code) {
+  if (code) return code;
+  if (step->nPhase == 99) return 3;
+  ParamsEvenement p = stRUN_Parametres<ParamsEvenement>(step);
+  step->nPhase = 99;
+  std::int16_t r = Traite(w, p);
+  return r == 0 ? 3 : r;
+}
+
+std::int16_t nEVE_OperationEdition(FEN_Objet* o, std::int16_t kind) {
+  auto run = [&](std::int16_t code) {
+    CHP_Operation op{};
+    FEN_Objet* target = pstCHP_PrepareManip(code, -1, o, &op);
+    return target ? nCHP_Manip(target, &op, 0) : std::int16_t{3};
+  };
+  switch (kind) {
+    case EVE_COPIER: return run(70);
+    case EVE_COLLER: return run(71);
+    case EVE_COUPER: run(70); return run(CHP_SUPPRIME);
+    case EVE_SUPPRIMER: return run(CHP_SUPPRIME);
+    case EVE_INSERER: return run(72);
+    default: return 3;
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,374 @@
+// The focus machine: leaving a control (checks, exit code), entering
+// another (entry or click code), validation moves, the loop guard and the
+// final giving of the focus.
+#include "vazovar/eve_focus.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "controls/chp_desc.h"
+#include "controls/chp_manip.h"
+#include "controls/chp_objet.h"
+#include "core/mem.h"
+#include "core/msg.h"
+#include "vazovar/eve_code.h"
+#include "vazovar/eve_file.h"
+#include "vazovar/fen_ouverture.h"
+#include "vazovar/fen_outils.h"
+#include "vazovar/run_etape.h"
+#include "win/format.h"
+#include "win/msgbox.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t MSG_OBLIGATOIRE = 2109;
+constexpr std::uint16_t MSG_BORNE_MIN = 4051;
+constexpr std::uint16_t MSG_BORNE_MAX = 4052;
+constexpr std::uint16_t MSG_BOUCLE = 3944;
+constexpr int LIGNES_BOUCLE = 20;
+
+#pragma pack(push, 1)
+struct ParamsFocus {
+  std::int16_t nMode;          // EVE_FOCUS_NORMAL, CLIC or RESTE
+  std::int16_t nParcours;      // browse request of a file table, -1 or 0 none
+  std::int16_t nLigne;         // row argument
+  std::uint16_t wBits;         // 0x1 exit code started, 0x2 validation
+  win::FARPTR lpBoucles;       // the loop list (20 rows)
+  std::int16_t nBoucles;       // rows in it
+};
+struct LigneBoucle {
+  std::int16_t nPhase;
+  std::int16_t bDemande;
+  win::FARPTR lp[4];           // previous, current, requested, alternate
+};
+#pragma pack(pop)
+static_assert(sizeof(ParamsFocus) == 14 && sizeof(LigneBoucle) == 20);
+
+bool Pseudo(const FEN_Objet* o) { return o->wFlags2 & OBJ2_PSEUDO; }
+std::uint8_t GenreBouton(const FEN_Objet* o) {
+  return o->nType == O_BOUTON && !Pseudo(o) ? pCHP_Description<CHP_DescBouton>(o)->cGenre : 0;
+}
+bool BoutonSpecial(const FEN_Objet* o) {  // help, cancel and interruption buttons
+  std::uint8_t k = GenreBouton(o);
+  return o->nType == O_BOUTON && k >= CHP_BOUTON_AIDE && k <= CHP_BOUTON_INTERRUPTION;
+}
+bool Utilisable(const FEN_Objet* o) { return !(o->cEtat & OBJ_AFFICHAGE); }
+
+bool DejaLa(const FEN_Objet* req, const FEN_Objet* cur) { return req == cur; }
+bool DevientCourant(const FEN_Objet* o, std::int16_t mode) {
+  if (o->nType == O_ASCENSEUR || o->nType == O_BOUTONIMAGE) return false;
+  if (o->nType == O_BOUTON) return !(BoutonSpecial(o) && mode == EVE_FOCUS_CLIC) && !Pseudo(o);
+  return true;
+}
+bool GardePasFocus(const FEN_Objet* o, std::int16_t mode) {
+  if (o->nType == O_ASCENSEUR || o->nType == O_BOUTONIMAGE) return true;
+  return o->nType == O_BOUTON && ((BoutonSpecial(o) && mode == EVE_FOCUS_CLIC) || Pseudo(o));
+}
+bool QuitteDAbord(const FEN_Objet* o) { return o->nType != O_ASCENSEUR && !BoutonSpecial(o); }
+
+LigneBoucle* Boucles(const ParamsFocus& p) {
+  return static_cast<LigneBoucle*>(win::PtrFromFar(p.lpBoucles, LIGNES_BOUCLE * sizeof(LigneBoucle)));
+}
+
+void LibereBoucles(ParamsFocus* p) {
+  if (LigneBoucle* rows = Boucles(*p)) bMEM_Libere(rows);
+  p->lpBoucles = 0;
+  p->nBoucles = 0;
+}
+
+// The loop guard of phase 2: false when the state came back or too many.
+bool Garde(FEN_Contexte* w, ParamsFocus* p) {
+  LigneBoucle row{2, static_cast<std::int16_t>(bFEN_FocusDemande(w)),
+                  {w->pPrecedent.fp, w->pCourant.fp, w->pDemande.fp, w->pAlterne.fp}};
+  LigneBoucle* rows = Boucles(*p);
+  if (!rows) return true;
+  bool seen = p->nBoucles >= LIGNES_BOUCLE;
+  for (std::int16_t i = 0; i < p->nBoucles && !seen; ++i) seen = !std::memcmp(&rows[i], &row, sizeof row);
+  if (seen) {
+    const FEN_Objet* cur = w->pCourant.get();
+    nMSG_Signale(1, MSG_BOUCLE, {cur ? pszCHP_Nom(cur) : ""});
+    return false;
+  }
+  rows[p->nBoucles++] = row;
+  return true;
+}
+
+std::int16_t Operation(FEN_Objet* o, std::int16_t code) {
+  CHP_Operation op{};
+  FEN_Objet* target = pstCHP_PrepareManip(code, -1, o, &op);
+  return target ? nCHP_Manip(target, &op, 0) : 3;
+}
+
+// The end of the step: the loop list freed unless the step goes on.
+std::int16_t Fin(RUN_Etape* step, ParamsFocus* p, std::int16_t result) {
+  if (result != 2) LibereBoucles(p);
+  vRUN_FixeParametres(step, *p);
+  return result;
+}
+
+// The phase before a code runs, and the code's step when one was prepared.
+bool Code(RUN_Etape* step, std::int16_t next, FEN_Objet* o, std::uint16_t event, std::int16_t* result) {
+  step->nPhase = next;
+  *result = nEVE_ChoisitTraitement(o, event);
+  return *result == 2;
+}
+
+}  // namespace
+
+std::int16_t nEVE_PrepareFocus(FEN_Contexte* w, std::int16_t kind, std::int16_t browse, std::int16_t row) {
+  auto* rows = static_cast<LigneBoucle*>(pMEM_Alloue(LIGNES_BOUCLE * sizeof(LigneBoucle)));
+  ParamsFocus p{EVE_FOCUS_NORMAL, browse, row, static_cast<std::uint16_t>(kind == EVE_FOCUS_VALIDATION ? 2 : 0),
+                rows ? win::FarFromPtr(rows) : 0, 0};
+  (void)w;
+  return nRUN_PrepareEtape(nEVE_MachineFocus, kind, &p, sizeof p);
+}
+
+std::int16_t nEVE_LanceFocus(FEN_Contexte* w, std::int16_t kind) { return nEVE_PrepareFocus(w, kind, -1, 0); }
+
+void vEVE_LibereEtapeFocus(RUN_Etape* step) {
+  ParamsFocus p = stRUN_Parametres<ParamsFocus>(step);
+  LibereBoucles(&p);
+  vRUN_FixeParametres(step, p);
+}
+
+std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t code) {
+  ParamsFocus p = stRUN_Parametres<ParamsFocus>(step);
+  if (code != 0) return Fin(step, &p, code);
+  FEN_Objet* head = w->pTete.get();
+  std::int16_t r = 0;
+  for (int passes = 0; passes < 1000; ++passes) {
+    if (bFEN_FermetureEnCours(w)) return Fin(step, &p, 3);
+    FEN_Objet* cur = w->pCourant.get();
+    FEN_Objet* req = w->pDemande.get();
+    if (!cur) cur = head;
+    if (!req) req = head;
+    if (w->dwFlags & FEN_FOCUS_CODE) {
+      w->dwFlags &= ~FEN_FOCUS_CODE;
+      p.nMode = EVE_FOCUS_NORMAL;
+    }
+    vRUN_FixeParametres(step, p);
+    switch (step->nPhase) {
+      case 0:
+        if (DejaLa(req, cur)) return Fin(step, &p, nEVE_FinFocus(req, p.wBits & 2));
+        if (bEVE_ControleObligatoire(cur) || bEVE_ControleBornes(cur)) {
+          w->pDemande = cur;
+          return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
+        }
+        Operation(cur, CHP_REFORMATE);
+        if (bEVE_ControleDate(cur)) {
+          win::MessageBeep(0);
+          w->pDemande = cur;
+          return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
+        }
+        p.wBits |= 1;
+        vRUN_FixeParametres(step, p);
+        if (Code(step, 1, cur, EVE_SORTIE, &r)) return Fin(step, &p, 2);
+        break;
+      case 1:
+        if (DejaLa(req, cur) && bFEN_FocusDemande(w)) {
+          vCHP_MarqueModifie(req, 0);
+          return Fin(step, &p, nEVE_FinFocus(req, p.wBits & 2));
+        }
+        step->nPhase = 2;
+        break;
+      case 2: {
+        if (!Garde(w, &p)) return Fin(step, &p, 3);
+        vEVE_FixeFocusAutreFenetre(0);
+        if (req == head) {
+          w->pCourant = head;
+          nFEN_DonneFocus(w, w->hFenetre);
+          return Fin(step, &p, 3);
+        }
+        bool imageButton = req->nType == O_BOUTONIMAGE && Utilisable(req);
+        if (!bCHP_PeutPrendreFocus(req) && !imageButton) {
+          FEN_Objet* prev = w->pPrecedent.get();
+          FEN_Objet* next = pstFEN_ObjetSuivant(w, prev ? prev : cur, 1);
+          w->pDemande = next;
+          w->dwFlags |= FEN_FOCUS_CODE;
+          if (!next || next == head) return Fin(step, &p, 3);
+          break;
+        }
+        w->pPrecedent = cur;
+        if (p.nMode != EVE_FOCUS_RESTE) vCHP_MarqueModifie(req, 0);
+        std::uint16_t event = 0;
+        if (p.nMode == EVE_FOCUS_CLIC) {
+          if (DevientCourant(req, p.nMode)) w->pCourant = req;
+          event = EVE_CLIC;
+        } else {
+          w->pCourant = req;
+          if (p.nMode == EVE_FOCUS_NORMAL) event = EVE_ENTREE;
+        }
+        if (p.nMode != EVE_FOCUS_CLIC) Operation(w->pCourant.get(), CHP_VALIDE);
+        step->nPhase = 3;
+        if (event && Code(step, 3, req, event, &r)) return Fin(step, &p, 2);
+        break;
+      }
+      case 3: {
+        if (!w->pAlterne) w->pAlterne = req;
+        FEN_Objet* alt = w->pAlterne.get();
+        if (alt && !DevientCourant(alt, p.nMode)) cur = alt;
+        if (cur != req) {
+          w->pAlterne = req;
+          w->pCourant = cur;
+          step->nPhase = bFEN_FocusDemande(w) ? 1 : 0;
+          break;
+        }
+        if (!bCHP_PeutPrendreFocus(cur) && cur->nType != O_BOUTONIMAGE) {
+          w->pCourant = head;
+          FEN_Objet* prev = w->pPrecedent.get();
+          if (!prev || prev == cur) return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
+          w->pDemande = w->pAlterne = prev;
+          w->dwFlags |= FEN_FOCUS_CODE;
+          step->nPhase = 2;
+          break;
+        }
+        if (!GardePasFocus(cur, p.nMode)) return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
+        FEN_Objet* prev = w->pPrecedent.get();
+        FEN_Objet* target = nullptr;
+        if (!prev || GardePasFocus(prev, p.nMode) || !bCHP_PeutPrendreFocus(prev)) {
+          FEN_Objet* next = pstFEN_ObjetSuivant(w, cur, 1);
+          if (next && next != head && !GardePasFocus(next, p.nMode)) target = next;
+        } else {
+          target = prev;
+        }
+        if (!target) return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
+        w->pDemande = w->pAlterne = target;
+        w->dwFlags |= FEN_FOCUS_CODE;
+        step->nPhase = 2;
+        break;
+      }
+      case 8: {
+        FEN_Objet* alt = w->pAlterne.get();
+        if (alt) req = alt;
+        w->pDemande = req;
+        w->pPrecedent = cur;
+        bool clickable = req->nType == O_BOUTON || req->nType == O_BOUTONIMAGE || req->nType == O_ONGLET95;
+        if (DejaLa(req, cur)) {
+          if (clickable) {
+            if (Code(step, 9, req, EVE_CLIC, &r)) return Fin(step, &p, 2);
+            break;
+          }
+          return Fin(step, &p, 3);
+        }
+        if (clickable) p.nMode = EVE_FOCUS_CLIC;
+        if (!QuitteDAbord(req)) {
+          if (DevientCourant(req, p.nMode)) w->pCourant = req;
+          p.wBits &= static_cast<std::uint16_t>(~2);
+          vRUN_FixeParametres(step, p);
+          if (Code(step, 9, req, EVE_CLIC, &r)) return Fin(step, &p, 2);
+          break;
+        }
+        step->nPhase = 0;
+        break;
+      }
+      case 9: {
+        FEN_Objet* alt = w->pAlterne.get();
+        FEN_Objet* prev = w->pPrecedent.get();
+        if (alt == req) {
+          if (alt == prev || !GardePasFocus(alt, p.nMode)) return Fin(step, &p, nEVE_FinFocus(alt, p.wBits & 2));
+          w->pDemande = prev;
+          req = prev;
+        }
+        if (alt && QuitteDAbord(alt)) {
+          w->pDemande = alt;
+          w->dwFlags |= FEN_FOCUS_CODE;
+        } else if (cur == req) {
+          p.nMode = EVE_FOCUS_RESTE;
+          w->dwFlags &= ~FEN_CELLULE;
+        } else if (alt) {
+          w->pDemande = alt;
+          w->dwFlags |= FEN_FOCUS_CODE;
+        }
+        step->nPhase = 2;
+        break;
+      }
+      default:
+        return Fin(step, &p, 3);
+    }
+  }
+  return Fin(step, &p, 3);
+}
+
+std::int16_t nEVE_PosteValidation(FEN_Objet* o, std::int16_t flag) {
+  FEN_Contexte* w = o->pFenetre.get();
+  if (!w) return 0;
+  if (flag) o->wFlags2 &= static_cast<std::uint16_t>(~OBJ2_GARDE_FOCUS);
+  else o->wFlags2 |= OBJ2_GARDE_FOCUS;
+  return bEVE_PosteEvenement(w, EVE_VALIDATION, o);
+}
+
+std::int16_t bEVE_ControleObligatoire(FEN_Objet* o) {
+  if (!o || Pseudo(o) || (o->cEtat & OBJ_AFFICHAGE) || o->nType != O_SAISIE) return 0;
+  if (!(pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_OBLIGATOIRE) || !bCHP_PeutPrendreFocus(o)) return 0;
+  char text[256];
+  bCHP_LitTexte(o, text, sizeof text);
+  if (pszCHN_SupprimeBlancs(text)[0]) return 0;
+  char box[51] = {};
+  std::strncpy(box, pszMSG_Texte(MSG_OBLIGATOIRE), 50);
+  win::MessageBeep(0);
+  bCHP_FixeTexte(o, "");
+  nFEN_Info(box);
+  return 1;
+}
+
+std::int16_t bEVE_ControleBornes(FEN_Objet* o) {
+  if (!o || Pseudo(o) || (o->cEtat & OBJ_AFFICHAGE) || o->nType != O_SAISIE) return 0;
+  const CHG_DescSource& s = o->stEntete;
+  if (!s.bMin && !s.bMax) return 0;
+  char text[256];
+  bCHP_LitTexte(o, text, sizeof text);
+  pszCHN_SupprimeBlancs(text);
+  // Bounds are held as 8-byte reals by window loading for every number kind.
+  double v = std::atof(text), lo = 0, hi = 0;
+  std::memcpy(&lo, s.vMin, sizeof lo);
+  std::memcpy(&hi, s.vMax, sizeof hi);
+  bool low = s.bMin && v < lo, high = s.bMax && v > hi;
+  if (!low && !high) return 0;
+  char bounds[64];
+  if (s.bMin && s.bMax) win::wsprintf(bounds, sizeof bounds, "[%s,%s]", {std::to_string(lo).c_str(), std::to_string(hi).c_str()});
+  else win::wsprintf(bounds, sizeof bounds, "%s", {std::to_string(s.bMin ? lo : hi).c_str()});
+  win::MessageBeep(0);
+  bCHP_FixeTexte(o, text);
+  nFEN_Info(pszMSG_Texte(high ? MSG_BORNE_MAX : MSG_BORNE_MIN, {pszCHP_Nom(o), bounds}));
+  return 1;
+}
+
+std::int16_t bEVE_ControleDate(FEN_Objet*) {
+  // Dates are checked against their masks by the mask layer.
+  return 0;
+}
+
+std::int16_t bEVE_ValideChamps(FEN_Contexte* w) {
+  FEN_Objet* head = w->pTete.get();
+  for (FEN_Objet* o = head ? head->pTabSuivant.get() : nullptr; o && o != head; o = o->pTabSuivant.get()) {
+    if (!bEVE_ControleObligatoire(o) && !bEVE_ControleBornes(o) && !bEVE_ControleDate(o)) continue;
+    w->pDemande = o;
+    w->dwFlags |= FEN_FOCUS_CODE;
+    return 1;
+  }
+  return 0;
+}
+
+std::int16_t nEVE_FinFocus(FEN_Objet* o, std::int16_t) {
+  FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  if (!w) return 3;
+  if (o != w->pTete.get() && !(o->wFlags2 & (OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2)))
+    nFEN_DonneFocus(w, hRUN_HandleObjet(o));
+  o->wFlags2 &= static_cast<std::uint16_t>(~(OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2));
+  if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_TOUT))
+    lRUN_SelectionTotale(o->hControle, 0);
+  vFEN_MarqueFocusDemande(w, 0);
+  vFEN_AfficheAideChamp(o);
+  return 3;
+}
+
+FEN_Objet* pstRUN_TableDeColonne(FEN_Objet* o) {
+  if (!o) return nullptr;
+  if (o->nType == O_TABLEAU) return o;
+  return o->bDansTableau ? o->pProprio.get() : nullptr;
+}
+
+void vFEN_MarqueFocusForce(FEN_Contexte* w) { w->dwFlags |= FEN_FOCUS_CODE; }
+
+}  // namespace kv

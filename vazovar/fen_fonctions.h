@@ -1,0 +1,43 @@
+// What the window and field functions of Sarbo share, and the property
+// read and assignment on window objects: Sarbo code names windows and
+// controls like variables (a value of type 17) and reads or assigns their
+// properties.
+//
+// Built here: the helpers that find the window the functions act on and a
+// field named by an argument, the target-name parser, and property 0 (the
+// value) of controls, of windows (their title), of the opening and of the
+// key returned to the host. The family-3 dispatcher, its 127 members and
+// the other 23 properties come with the window functions.
+#pragma once
+
+#include <cstdint>
+
+#include "sb/sbtypes.h"
+#include "vazovar/fen.h"
+
+namespace kv {
+
+// The current window when registered and shown, else the one that gained
+// the focus last; null when neither.
+FEN_Contexte* pstFEN_FenetreDesFonctions();
+// The window named by a text (upper-cased; empty: the current window).
+FEN_Contexte* pstFEN_FenetreArgument(const char* name);
+
+// Target kinds of a window-object reference.
+enum : std::uint8_t { FEN_CIBLE_TOUCHE = 1, FEN_CIBLE_OUVERTURE = 3, FEN_CIBLE_OBJET = 4, FEN_CIBLE_FENETRE = 5,
+                      FEN_CIBLE_GROUPE = 6, FEN_CIBLE_ONGLET = 7 };
+constexpr std::uint8_t FEN_PROPRIETE_AUCUNE = 255;
+
+// 1 when the name designates something; the reference starts with both
+// indices -1 and property 255.
+std::int16_t bFEN_AnalyseCible(const char* name, WR_RefObjet* out);
+// The property read: the result's type and value (10 bytes), a dynamic
+// string of the interpreter for a text.
+void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet* ref);
+// The property assignment of a value of a type; 2 in *status when a step
+// must run first, 32 when no memory is left for a text. 0 when the
+// reference cannot be resolved or the property is not handled.
+std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* value, std::uint8_t type,
+                                   std::uint16_t* status);
+
+}  // namespace kv

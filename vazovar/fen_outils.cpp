@@ -1,0 +1,192 @@
+// Window tool helpers: hourglass, heap figures, selections, boxes with the
+// pending title, help texts, the stop code.
+#include "vazovar/fen_outils.h"
+
+#include <cstring>
+
+#include "controls/chp_objet.h"
+#include "core/names.h"
+#include "core/pump.h"
+#include "kv/segment.h"
+#include "vazovar/fen_forme.h"
+#include "win/cursor.h"
+#include "win/input.h"
+#include "win/msgbox.h"
+#include "win/resource.h"
+#include "win/task.h"
+
+namespace kv {
+namespace {
+
+constexpr std::int16_t NIVEAU_MAX = 32767;
+constexpr std::size_t TITRE = 601;
+// What the system's heaps have free, as 16-bit Windows reports it with
+// plenty of room (the platform keeps no local heaps of its own).
+constexpr std::uint16_t TAS_LIBRE = 0xFFFF;
+const char kTitreDefaut[] = "Veltrax Korvan";
+
+struct OutilsGlobals {
+  std::int16_t nNiveau;        // hourglass levels
+  win::HCURSOR hAvant;         // the cursor before the first level
+  win::HWND hCapture;          // the window that holds the capture for the hourglass
+  win::HWND hCaptureAvant;     // the window that held it before
+  char szTitre[TITRE];         // the pending box title
+  std::int16_t nCodeArret;     // the stop code
+};
+win::PerClient<OutilsGlobals> g(KvSegment());
+
+// The pending title (consumed) or the default one, in `out`.
+const char* Titre(char* out) {
+  OutilsGlobals& c = *g;
+  const char* title = c.szTitre[0] ? c.szTitre : kTitreDefaut;
+  std::size_t n = strnlen(title, TITRE - 1);
+  std::memcpy(out, title, n);
+  out[n] = 0;
+  c.szTitre[0] = 0;
+  return out;
+}
+
+std::int16_t Boite(const char* text, win::UINT style) {
+  char title[TITRE];
+  return nUTI_BoiteMessage(text, Titre(title), style);
+}
+
+}  // namespace
+
+void vFEN_InitOutils() { *g = OutilsGlobals{}; }
+
+std::int16_t nFEN_Sablier() {
+  OutilsGlobals& c = *g;
+  win::HCURSOR wait = win::LoadCursor(0, win::IDC_WAIT);
+  if (c.nNiveau == 0) {
+    win::HWND active = win::GetActiveWindow();
+    win::HCURSOR before = win::SetCursor(wait);
+    if (!active || !pstFEN_ContexteDeHandle(active)) return 0;
+    c.hAvant = before;
+    c.hCaptureAvant = win::GetCapture();
+    c.hCapture = 0;
+    if (!c.hCaptureAvant) {
+      win::SetCapture(active);
+      c.hCapture = active;
+    }
+  } else {
+    win::SetCursor(wait);
+  }
+  if (c.nNiveau < NIVEAU_MAX) ++c.nNiveau;
+  return c.nNiveau;
+}
+
+std::int16_t nFEN_FinSablier() {
+  OutilsGlobals& c = *g;
+  if (c.nNiveau <= 0) return 0;
+  if (--c.nNiveau == 0) {
+    if (c.hCapture && win::GetCapture() == c.hCapture) win::ReleaseCapture();
+    c.hCapture = 0;
+    win::SetCursor(c.hAvant ? c.hAvant : win::LoadCursor(0, win::IDC_ARROW));
+  }
+  return c.nNiveau;
+}
+
+std::int16_t nFEN_AnnuleSablier() {
+  if (g->nNiveau <= 0) return 0;
+  g->nNiveau = 1;
+  return nFEN_FinSablier();
+}
+
+std::int16_t nFEN_NiveauSablier() { return g->nNiveau; }
+
+std::uint32_t dwFEN_TasLibres() { return win::MAKELONG(TAS_LIBRE, TAS_LIBRE); }
+std::uint16_t nFEN_RessourcesLibres() { return TAS_LIBRE; }
+std::uint32_t dwFEN_GetWinFlags() { return 0; }
+
+std::int16_t nFEN_RepertoireModule(const char* module, char* out, std::uint16_t size) {
+  win::HMODULE h = win::GetModuleHandle(module);
+  if (!h || !size) return 0;
+  char path[261] = {};
+  win::GetModuleFileName(h, path, sizeof path);
+  const char* slash = std::strrchr(path, '\\');
+  std::size_t n = slash ? static_cast<std::size_t>(slash - path + 1) : 0;
+  if (n >= size) n = size - 1u;
+  std::memcpy(out, path, n);
+  out[n] = 0;
+  return static_cast<std::int16_t>(n);
+}
+
+void vFEN_PlaceBarreMessage(FEN_Contexte* w) {
+  if (w->nBarreCourante < 0 || w->nBarreCourante >= w->nNbBarres) return;
+  auto* bars = static_cast<win::FARPTR*>(win::PtrFromFar(w->lpBarres, w->nNbBarres * sizeof(win::FARPTR)));
+  const FEN_Objet* bar = bars ? Lien<FEN_Objet>{bars[w->nBarreCourante]}.get() : nullptr;
+  if (bar && bar->hObjet)
+    win::SetWindowPos(bar->hObjet, win::HWND_BOTTOM, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+}
+
+std::int16_t nSTY_HauteurZone(std::int16_t h) {
+  return static_cast<std::int16_t>(h + (h < 12 ? 3 : h <= 13 ? 4 : h <= 16 ? 5 : 6));
+}
+
+// The Win32 form takes the 32-bit messages (win32/enveloppes.cpp).
+#if !KV_WIN32
+std::int32_t lRUN_LitSelection(win::HWND hwnd, std::int16_t) {
+  return static_cast<std::int32_t>(fen::Envoie(hwnd, fen::EM_GETSEL_, 0, 0));
+}
+
+std::int32_t lRUN_FixeSelection(win::HWND hwnd, std::int16_t combo, std::int16_t start, std::int16_t end) {
+  if (!combo) return static_cast<std::int32_t>(fen::FixeSelection(hwnd, start, end));
+  return static_cast<std::int32_t>(fen::Envoie(
+      hwnd, fen::CB_SETEDITSEL_, 0,
+      static_cast<win::LPARAM>(win::MAKELONG(static_cast<win::WORD>(start), static_cast<win::WORD>(end)))));
+}
+
+std::int32_t lRUN_SelectionTotale(win::HWND hwnd, std::int16_t combo) {
+  if (!hwnd) return 0;
+  lRUN_FixeSelection(hwnd, combo, 0, 32767);
+  return lRUN_LitSelection(hwnd, combo);
+}
+#endif
+
+std::int16_t nFEN_Info(const char* text) {
+  Boite(text, win::MB_OK | win::MB_ICONINFORMATION);
+  bUTI_TraiteMessages();
+  return 3;
+}
+
+std::int16_t nFEN_Erreur(const char* text) {
+  Boite(text, win::MB_OK | win::MB_ICONSTOP);
+  bUTI_TraiteMessages();
+  return 3;
+}
+
+std::int16_t bFEN_OuiNon(const char* text, std::int16_t secondDefault) {
+  win::UINT style = win::MB_YESNO | win::MB_ICONQUESTION | (secondDefault ? win::MB_DEFBUTTON2 : win::MB_DEFBUTTON1);
+  std::int16_t answer = Boite(text, style);
+  bUTI_TraiteMessages();
+  return answer == win::IDYES;
+}
+
+std::int16_t nFEN_Confirmer(const char* text, std::int16_t) {
+  std::int16_t answer = Boite(text, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+  bUTI_TraiteMessages();
+  return answer == win::IDYES ? 1 : answer == win::IDNO ? 0 : 2;
+}
+
+void vFEN_FixeTitreBoite(const char* title) {
+  std::size_t n = strnlen(title, TITRE - 1);
+  std::memcpy(g->szTitre, title, n);
+  g->szTitre[n] = 0;
+}
+
+void vFEN_RazTitreBoite() { g->szTitre[0] = 0; }
+
+void vFEN_AfficheAideChamp(FEN_Objet*) {
+  // The message-bar help texts come with the message bars.
+}
+
+void vFEN_AfficheAide(FEN_Objet*) {
+  // The help-box texts come with the help texts of the window functions.
+}
+
+void vFEN_FixeCodeArret(std::int16_t code) { g->nCodeArret = code; }
+std::int16_t nFEN_CodeArret() { return g->nCodeArret; }
+
+}  // namespace kv

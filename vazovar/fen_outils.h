@@ -1,0 +1,59 @@
+// Window tool helpers: the hourglass, the free space of the system's heaps,
+// the runtime's folder, the message bar's place, the selection wrappers of
+// edit controls, the message boxes of the window functions with their
+// pending title, and the help texts of controls.
+#pragma once
+
+#include <cstdint>
+
+#include "vazovar/fen.h"
+#include "win/types.h"
+
+namespace kv {
+
+// A client's start: no hourglass level, no pending title, no stop code.
+void vFEN_InitOutils();
+// Hourglass: one level more (the wait cursor, the active runtime window
+// capturing the mouse on the first level), one level less, every level.
+std::int16_t nFEN_Sablier();
+std::int16_t nFEN_FinSablier();
+std::int16_t nFEN_AnnuleSablier();
+std::int16_t nFEN_NiveauSablier();
+
+// Free space of the USER (low word) and GDI (high word) heaps, and of the
+// runtime's local heap (window loading stops below 3,000).
+std::uint32_t dwFEN_TasLibres();
+// What GetWinFlags answers (the platform's comes with its kernel): 0x7000
+// for the systems of the new look.
+std::uint32_t dwFEN_GetWinFlags();
+std::uint16_t nFEN_RessourcesLibres();
+// The length of a module's folder (up to its last backslash) in `out`.
+std::int16_t nFEN_RepertoireModule(const char* module, char* out, std::uint16_t size);
+void vFEN_PlaceBarreMessage(FEN_Contexte* window);
+std::int16_t nSTY_HauteurZone(std::int16_t lineHeight);
+
+// Selection of an edit control or of a combo box's edit part.
+std::int32_t lRUN_LitSelection(win::HWND hwnd, std::int16_t combo);
+std::int32_t lRUN_FixeSelection(win::HWND hwnd, std::int16_t combo, std::int16_t start, std::int16_t end);
+std::int32_t lRUN_SelectionTotale(win::HWND hwnd, std::int16_t combo);
+
+// Boxes with the pending title (consumed by the next box): information,
+// error, yes/no (TRUE for yes), yes/no/cancel (1, 0, 2).
+std::int16_t nFEN_Info(const char* text);
+std::int16_t nFEN_Erreur(const char* text);
+std::int16_t bFEN_OuiNon(const char* text, std::int16_t secondDefault);
+std::int16_t nFEN_Confirmer(const char* text, std::int16_t mode);
+void vFEN_FixeTitreBoite(const char* title);
+void vFEN_RazTitreBoite();
+
+// Help texts of a control: its message-bar text shown when it takes the
+// focus, its box for the help key and the help button.
+void vFEN_AfficheAideChamp(FEN_Objet* object);
+void vFEN_AfficheAide(FEN_Objet* object);
+
+// The stop code of a client's step machine (9: an abrupt stop asked by the
+// client program, a stop request of the debugger in test mode).
+void vFEN_FixeCodeArret(std::int16_t code);
+std::int16_t nFEN_CodeArret();
+
+}  // namespace kv

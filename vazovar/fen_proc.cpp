@@ -1,0 +1,240 @@
+// The runtime window procedure LRUN_TRAITEWINDOW and its handlers.
+#include "vazovar/fen_proc.h"
+
+#include <cstring>
+
+#include "controls/chp_clavier.h"
+#include "controls/chp_creation.h"
+#include "controls/chp_desc.h"
+#include "controls/chp_fenetre.h"
+#include "controls/chp_objet.h"
+#include "controls/chp_procedures.h"
+#include "controls/des.h"
+#include "core/ins.h"
+#include "kv/segment.h"
+#include "vazovar/eve_file.h"
+#include "vazovar/eve_liaisons.h"
+#include "vazovar/fen_ouverture.h"
+#include "vazovar/gdi.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/mdi.h"
+#include "win/paint.h"
+#include "win/syscolor.h"
+#include "win/task.h"
+
+namespace kv {
+namespace {
+
+struct ProcGlobals {
+  fen::UINT wTest;                  // the registered "##TEST##", 0 none
+  win::HCURSOR hCurseurSauve;       // the mouse record: cursor to restore
+  Lien<FEN_Objet> pTableSouris;     //   and the table under a captured mouse
+};
+win::PerClient<ProcGlobals> g(KvSegment());
+
+bool Liaison(FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, std::int16_t after, win::LRESULT* out) {
+  if (!bEVE_ExisteEvenement(w, 1, m, after)) return false;
+  if (!bEVE_AppelleEvenement(w->szNom, w->hFenetre, m, static_cast<std::uint32_t>(wp), l)) return false;
+  *out = lEVE_ValeurRetour();
+  return true;
+}
+
+// WM_CREATE: the record (from the creation parameter) takes its window.
+bool Lie(win::HWND h, win::LPARAM l) {
+  const auto* cs = reinterpret_cast<const win::CREATESTRUCT*>(l);
+  auto* w = cs ? static_cast<FEN_Contexte*>(cs->lpCreateParams) : nullptr;
+  if (!w) return false;
+  vINS_ChangeDonnees(w->wSegment);
+  w->hFenetre = h;
+  vFEN_FixeHandle(w->nContexte, h);
+  vFEN_NotePremierHandle(h);
+  g->hCurseurSauve = 0;
+  g->pTableSouris = nullptr;
+  return bFEN_AjouteHandle(h, w->wSegment, w) != 0;
+}
+
+void Peint(win::HWND h, FEN_Contexte* w) {
+  win::PAINTSTRUCT ps;
+  win::HDC dc = win::BeginPaint(h, &ps);
+  win::HBRUSH brush = w->stCouleurs.hFond ? w->stCouleurs.hFond : hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
+  win::FillRect(dc, &ps.rcPaint, brush);
+  win::EndPaint(h, &ps);
+}
+
+// The colours of a child control: an input field on its own colours.
+win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w, bool* handled) {
+  win::crack::CtlColor cc = win::crack::GetCtlColor(static_cast<win::UINT>(m), wp, l);
+  FEN_Objet* o = pstFEN_ObjetDeHandle(cc.control, w);
+  *handled = false;
+  if (!o) return 0;
+  if (cc.kind == win::CTLCOLOR_EDIT && o->nType == O_SAISIE) {
+    win::SetTextColor(cc.dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : o->stCouleurs.dwTexte);
+    win::SetBkColor(cc.dc, o->stCouleurs.dwFond);
+    *handled = o->stCouleurs.hFond != 0;
+    return o->stCouleurs.hFond;
+  }
+  return 0;
+}
+
+// WM_COMMAND: the notifications of the window's controls.
+void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
+  win::crack::Command c = win::crack::GetCommand(wp, l);
+  FEN_Objet* o = c.control ? pstFEN_ObjetDeHandle(c.control, w) : nullptr;
+  if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
+}
+
+// The window's own handling; true when it answered the message.
+bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
+  switch (m) {
+    case win::WM_CREATE:
+      win::SetClassWord(h, win::GCW_HICON, 0);
+      return false;
+    case win::WM_MOVE:
+      if (!win::IsZoomed(h) && !win::IsIconic(h) && win::IsWindowVisible(h)) win::GetWindowRect(h, &w->rcSauve);
+      if (!win::IsIconic(h)) vFEN_NoteEtat(w);
+      return false;
+    case win::WM_SIZE:
+      if (wp != win::SIZE_MINIMIZED) {
+        if (!(w->dwFlags & FEN_CHARGEMENT)) bEVE_PosteEvenement(w, EVE_TAILLE, nullptr);
+        if (wp == win::SIZE_RESTORED) win::GetWindowRect(h, &w->rcSauve);
+        vFEN_NoteEtat(w);
+        *out = 0;
+        return true;
+      }
+      return false;
+    case win::WM_ACTIVATE: {
+      win::crack::Activate a = win::crack::GetActivate(wp, l);
+      vFEN_Activation(w, static_cast<std::int16_t>(a.state), a.other);
+      return false;
+    }
+    case win::WM_SETFOCUS:
+      if (!(w->dwFlags & FEN_DONNE_FOCUS)) {
+        FEN_Objet* req = w->pDemande.get();
+        if (req && req != w->pTete.get()) nFEN_DonneFocus(w, hRUN_HandleObjet(req));
+      }
+      fen::Poste(h, FEN_MSG_FOCUS, wp, l);
+      return false;
+    case win::WM_PAINT:
+      Peint(h, w);
+      *out = 0;
+      return true;
+    case win::WM_CLOSE:
+      w->dwFlags &= ~FEN_FERMEE;
+      bEVE_PosteEvenement(w, EVE_FERMETURE, w);
+      *out = 0;
+      return true;
+    case win::WM_ERASEBKGND:
+      if (win::IsIconic(h)) {
+        *out = 1;
+        return true;
+      }
+      return false;
+    case win::WM_SHOWWINDOW:
+      if (w->dwFlags & FEN_MONTRE) return false;
+      *out = 0;
+      return true;
+    case win::WM_DRAWITEM:
+      if (nDES_TraiteDrawItem(reinterpret_cast<const void*>(l))) {
+        *out = 1;
+        return true;
+      }
+      return false;
+    case win::WM_MEASUREITEM:
+      nCHP_MesureElement(h, reinterpret_cast<void*>(l));
+      return false;
+    case win::WM_KEYDOWN: case win::WM_KEYUP: case win::WM_CHAR: case win::WM_SYSKEYDOWN: case win::WM_SYSKEYUP:
+    case win::WM_SYSCHAR:
+      if (bCHP_TraiteClavier(w, w->pCourant.get(), h, m, wp)) {
+        *out = 0;
+        return true;
+      }
+      return false;
+    case win::WM_COMMAND:
+      Commande(wp, l, w);
+      return false;
+    case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
+      nCHP_PosteValidation(w, w->pTete.get(), 1);
+      return false;
+    case FEN_MSG_ICONISE:
+      win::ShowWindow(h, win::SW_MINIMIZE);
+      return false;
+    case FEN_MSG_MONTRE:
+      win::ShowWindow(h, win::SW_SHOWNOACTIVATE);
+      return false;
+    default:
+      if (win::crack::IsCtlColor(static_cast<win::UINT>(m))) {
+        bool handled = false;
+        win::LRESULT brush = Couleurs(m, wp, l, w, &handled);
+        if (handled) {
+          *out = brush;
+          return true;
+        }
+      }
+      return false;
+  }
+}
+
+}  // namespace
+
+win::LRESULT lFEN_TraitementDefaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
+  if (!w) {
+    if (!win::IsWindow(h)) return 0;
+    return fen::Defaut(h, m, wp, l);
+  }
+  return fen::Defaut(h, m, wp, l);
+}
+
+std::int16_t bFEN_FilleCreee(win::HWND h) {
+  char cls[16] = {};
+  win::GetClassName(win::GetParent(h), cls, sizeof cls);
+  return std::strcmp(cls, "MDICLIENT") == 0;
+}
+
+void vFEN_InitMessageTest() { g->wTest = static_cast<fen::UINT>(win::RegisterWindowMessage("##TEST##")); }
+void vFEN_FinMessageTest() { g->wTest = 0; }
+void vFEN_InitSouris() {
+  g->hCurseurSauve = 0;
+  g->pTableSouris = nullptr;
+}
+
+}  // namespace kv
+
+KV_EXPORT win::LRESULT LRUN_TRAITEWINDOW(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  KvSegment().Select(KvSegment().Home());
+  if (m == win::WM_CREATE && !Lie(h, l)) return -1;
+  auto* w = static_cast<FEN_Contexte*>(pstFEN_RecordDeHandle(h));
+  win::LRESULT r = 0;
+  if (w && Liaison(w, m, wp, l, 0, &r)) return r;
+  if (m == win::WM_GETMINMAXINFO) {
+    auto* info = reinterpret_cast<win::MINMAXINFO*>(l);
+    std::int32_t size = lINS_TailleCreation();
+    std::int16_t width = static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(size)));
+    std::int16_t height = static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(size)));
+    if (w && w->hFenetre) {
+      width = static_cast<std::int16_t>(w->rcSauve.right - w->rcSauve.left);
+      height = static_cast<std::int16_t>(w->rcSauve.bottom - w->rcSauve.top);
+      if (width <= 0) {
+        width = w->nLargeurExt;
+        height = w->nHauteurExt;
+      }
+    }
+    if (width > 0) nCHP_TailleMaxFenetre(w, h, info, width, height);
+    if (w && Liaison(w, m, wp, l, 1, &r)) return r;
+    return lFEN_TraitementDefaut(h, w, m, wp, l);
+  }
+  if (!w) return lFEN_TraitementDefaut(h, w, m, wp, l);
+  // The test message ends the client only in test mode: any program may
+  // broadcast a registered message.
+  if (g->wTest && m == g->wTest) {
+    if (bINS_ModeTest()) vINS_Termine();
+    return 0;
+  }
+  if (lCHP_FiltreMessage(w, m, wp)) return 0;
+  if (m == FEN_MSG_BULLE) return 1;
+  if (Traite(h, w, m, wp, l, &r)) return r;
+  if (Liaison(w, m, wp, l, 1, &r)) return r;
+  return lFEN_TraitementDefaut(h, w, m, wp, l);
+}

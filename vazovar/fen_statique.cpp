@@ -1,0 +1,200 @@
+// The runtime's window classes, and the static painting of labels and of
+// the frames and captions of input fields.
+#include "vazovar/fen_statique.h"
+
+#include <cstring>
+
+#include "controls/chp_creation.h"
+#include "controls/chp_desc.h"
+#include "controls/chp_objet.h"
+#include "controls/des.h"
+#include "core/msg.h"
+#include "core/names.h"
+#include "kv/segment.h"
+#include "vazovar/eve_liaisons.h"
+#include "vazovar/fen_proc.h"
+#include "vazovar/gdi.h"
+#include "win/dc.h"
+#include "win/format.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/paint.h"
+#include "win/resource.h"
+#include "win/syscolor.h"
+#include "win/task.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t MSG_CLASSE = 1028;
+constexpr std::uint16_t MSG_CLASSE_DETRUITE = 1410;
+constexpr std::int16_t EXTRA_FENETRE = 6;
+constexpr int NB_CLASSES = 8;
+
+// A class registered by the client itself, or by another client of its task.
+constexpr std::uint8_t PROPRE = 1, PARTAGEE = 2;
+
+struct StatiqueGlobals {
+  win::HINSTANCE hInstance;        // instance of the runtime's classes and windows
+  std::uint8_t bEnregistree[NB_CLASSES];  // 0, PROPRE or PARTAGEE
+  char szFenetre[16];              // "KVRBF%04X"
+};
+win::PerClient<StatiqueGlobals> g(KvSegment());
+
+fen::WNDPROC ProcStatic() { return pfnCHP_ProcedureClasse(CHP_CTRL_STATIC); }
+
+win::RECT Rect(const FEN_Objet* o) {
+  return win::RECT{0, 0, o->nLargeur, o->nHauteur};
+}
+
+win::HBRUSH Fond(const FEN_Objet* o) {
+  if (o->stCouleurs.hFond) return o->stCouleurs.hFond;
+  return hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
+}
+
+void Libelle(win::HDC dc, FEN_Objet* o, const win::RECT* area, std::uint16_t align) {
+  char text[600] = {};
+  win::GetWindowText(o->hObjet, text, sizeof text);
+  if (!text[0] || (o->wFlags & OBJ_SANS_LIBELLE)) return;
+  const GDI_Police* font = nullptr;
+  if (o->nType == O_LIBELLE) font = pCHP_Description<CHP_DescLibelle>(o)->pPolice.get();
+  else if (o->nType == O_SAISIE) font = pCHP_Description<CHP_DescSaisie>(o)->pPoliceLibelle.get();
+  win::HGDIOBJ old = win::SelectObject(dc, font ? hGDI_Police(font) : hGDI_PoliceDefaut());
+  std::uint16_t flags = align;
+  if (o->cEtat & OBJ_GRISE) flags |= DES_GRISE;
+  nDES_TexteRect(dc, text, o->stCouleurs.dwTexte, area, flags);
+  win::SelectObject(dc, old);
+}
+
+}  // namespace
+
+std::int16_t bFEN_EnregistreClasse(win::HINSTANCE instance, std::int16_t number) {
+  StatiqueGlobals& c = *g;
+  if (number != FEN_CLASSE_FENETRE) return 0;
+  if (c.bEnregistree[number]) return 1;
+  pszFEN_NomClasse(instance, "KVRBF", c.szFenetre);
+  fen::WNDCLASS wc{};
+  wc.style = win::CS_HREDRAW | win::CS_VREDRAW | win::CS_DBLCLKS;
+  wc.lpfnWndProc = LRUN_TRAITEWINDOW;
+  wc.cbWndExtra = EXTRA_FENETRE;
+  wc.hInstance = instance;
+  wc.hIcon = win::LoadIcon(win::GetModuleHandle(pszINS_NomDll(DLL_EXE)), "TOPICONE");
+  wc.hCursor = win::LoadCursor(0, win::IDC_ARROW);
+  wc.hbrBackground = 0;
+  wc.lpszClassName = c.szFenetre;
+  if (fen::EnregistreClasse(&wc)) {
+    c.bEnregistree[number] = PROPRE;
+    return 1;
+  }
+  // Another client of the same task registered it: used, not owned.
+  fen::WNDCLASS existing{};
+  if (!fen::InfoClasse(instance, c.szFenetre, &existing) || existing.lpfnWndProc != wc.lpfnWndProc)
+    return nMSG_Erreur(MSG_CLASSE, {c.szFenetre});
+  c.bEnregistree[number] = PARTAGEE;
+  return 1;
+}
+
+void vFEN_LibereClasses() {
+  StatiqueGlobals& c = *g;
+  if (c.bEnregistree[FEN_CLASSE_FENETRE] == PROPRE && !win::UnregisterClass(c.szFenetre, c.hInstance))
+    nMSG_Erreur(MSG_CLASSE_DETRUITE, {c.szFenetre});
+  std::memset(c.bEnregistree, 0, sizeof c.bEnregistree);
+}
+
+// A client's start: a copied data area names the classes of another client.
+void vFEN_FixeInstanceDLL(win::HINSTANCE instance) {
+  *g = StatiqueGlobals{};
+  g->hInstance = instance;
+}
+win::HINSTANCE hFEN_InstanceDLL() { return g->hInstance; }
+
+const char* pszFEN_NomClasse(win::HINSTANCE instance, const char* stem, char* out) {
+  win::wsprintf(out, 16, "%s%04X", {stem, instance});
+  return out;
+}
+
+const char* pszFEN_ClasseRuntime() { return g->szFenetre; }
+
+void vRUN_DessineObjet(win::HDC dc, FEN_Objet* o, const win::RECT*, std::int16_t) {
+  int saved = win::SaveDC(dc);
+  win::RECT all = Rect(o);
+  switch (o->nType) {
+    case O_LIBELLE: {
+      const auto* b = pCHP_Description<CHP_DescLibelle>(o);
+      win::FillRect(dc, &all, Fond(o));
+      win::RECT r = all;
+      vDES_DessineCadre(dc, &b->stCadre, &r);
+      nRUN_DessineLibelle(dc, o);
+      break;
+    }
+    case O_SAISIE: {
+      const auto* b = pCHP_Description<CHP_DescSaisie>(o);
+      // The caption's part and the frame around the zone; the zone is the
+      // field's own edit window.
+      win::HBRUSH window = hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
+      const FEN_Contexte* w = o->pFenetre.get();
+      win::HBRUSH parent = w && w->stCouleurs.hFond ? w->stCouleurs.hFond : window;
+      win::RECT caption = b->rcLibelle;
+      win::FillRect(dc, &caption, parent);
+      win::RECT frame = b->rcCadre;
+      vDES_DessineCadre(dc, &b->stCadre, &frame);
+      nRUN_DessineLibelle(dc, o);
+      break;
+    }
+    default:
+      break;
+  }
+  win::RestoreDC(dc, saved);
+}
+
+std::int16_t nRUN_DessineLibelle(win::HDC dc, FEN_Objet* o) {
+  if (o->wFlags & OBJ_SANS_LIBELLE) return 1;
+  if (o->nType == O_LIBELLE) {
+    const auto* b = pCHP_Description<CHP_DescLibelle>(o);
+    win::RECT r = b->rcLibelle;
+    if (r.right <= r.left) r = Rect(o);
+    std::uint16_t align = b->wAlignement;
+    if (!(b->wGenre & 0x100)) align &= static_cast<std::uint16_t>(~DES_LIGNES);
+    else align |= DES_LIGNES;
+    Libelle(dc, o, &r, align);
+    return 1;
+  }
+  if (o->nType == O_SAISIE) {
+    const auto* b = pCHP_Description<CHP_DescSaisie>(o);
+    win::RECT r = b->rcLibelle;
+    Libelle(dc, o, &r, 0);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kv
+
+KV_EXPORT win::LRESULT LRUN_TRAITESTATIC(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  auto next = [&]() {
+    fen::WNDPROC p = ProcStatic();
+    return p ? fen::Appelle(p, h, m, wp, l) : fen::Defaut(h, m, wp, l);
+  };
+  if (!o) return next();
+  if (bEVE_ExisteEvenement(o, 0, m, 0) && bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
+    return lEVE_ValeurRetour();
+  switch (m) {
+    case win::WM_PAINT: {
+      win::PAINTSTRUCT ps;
+      win::HDC dc = win::BeginPaint(h, &ps);
+      vRUN_DessineObjet(dc, o, &ps.rcPaint, 1);
+      win::EndPaint(h, &ps);
+      return 0;
+    }
+    case win::WM_ERASEBKGND:
+      return 1;
+    default:
+      break;
+  }
+  if (bEVE_ExisteEvenement(o, 0, m, 1) && bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
+    return lEVE_ValeurRetour();
+  return next();
+}
