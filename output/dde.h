@@ -1,7 +1,6 @@
 // DDE of the runtime: the statements through the message exchange library
 // (KVDE, or KVDE32 in the Win32 form), DDEML conversations and the client's
-// DDE service, the VBX bridge's statements; their start and end with the
-// client.
+// DDE service; their start and end with the client.
 #pragma once
 
 #include <cstdint>
@@ -26,16 +25,12 @@ std::int16_t bDDE_TacheExiste(win::HTASK task);
 // another group or name.
 std::int16_t nDDE_ResoutVariable(const char* group, const char* name, WR_RefVariable* out);
 
-// The family-1 rows of the DDE, DDEML and VBX statements.
+// The family-1 rows of the DDE and DDEML statements.
 extern const LIB_Groupe kDDE_Fonctions;
 
 }  // namespace kv
 
-// The DDEML callbacks (exported): of the client's conversations and service,
-// and of the VBX bridge's conversation.
+// The DDEML callback of the client's conversations and service (exported).
 extern "C" KV_EXPORT win::HDDEDATA HDDECALLBACK(win::UINT type, win::UINT fmt, win::HCONV conv, win::HSZ hsz1,
                                                 win::HSZ hsz2, win::HDDEDATA data, win::DWORD data1,
                                                 win::DWORD data2);
-extern "C" KV_EXPORT win::HDDEDATA DDECALLBACK(win::UINT type, win::UINT fmt, win::HCONV conv, win::HSZ hsz1,
-                                               win::HSZ hsz2, win::HDDEDATA data, win::DWORD data1,
-                                               win::DWORD data2);

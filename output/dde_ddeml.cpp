@@ -4,8 +4,11 @@
 // advise values of DDEModifie, the event procedures and HDDECALLBACK.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/ins.h"
 #include "core/mem.h"
@@ -86,12 +89,14 @@ bool Lie() {
 #endif
 }
 
-// The client's program module name: the service it serves.
+// The file name of the client's program, without folder or extension: the
+// service it serves.
 std::string NomService() {
-  win::TASKENTRY te{};
-  te.dwSize = sizeof te;
-  if (!win::TaskFindHandle(&te, win::GetCurrentTask())) return {};
-  return te.szModule;
+  char chemin[260] = {};
+  win::GetModuleFileName(hFEN_InstanceTache(), chemin, sizeof chemin);
+  std::string nom = chemin;
+  nom.erase(0, nom.find_last_of("\\/:") + 1);
+  return nom.substr(0, nom.find('.'));
 }
 
 win::HSZ Chaine(const std::string& s) {
@@ -192,7 +197,7 @@ bool LanceEvenement(int kind, const std::string& sujet, const std::string& item,
                     std::string* reponse) {
   DDE_Etat& d = D();
   DDE_Evenement ev = d.evenements[kind];
-  if (!ev.pProcedure) return false;
+  if (!ev.code || !bFEN_ContexteValide(ev.pFenetre)) return false;
   d.nCr = 1;
   d.nEvenement = kValeurEvenement[kind];
   bool ok = bDDE_FixeResultat(DDE_SUJET, sujet.data(), sujet.size()) &&
@@ -201,7 +206,9 @@ bool LanceEvenement(int kind, const std::string& sujet, const std::string& item,
             bDDE_FixeChaine(&d.hSujet, sujet.data(), sujet.size()) &&
             bDDE_FixeChaine(&d.hItem, item.data(), item.size()) &&
             bDDE_FixeChaine(&d.hChaine, donnees.data(), donnees.size());
-  if (ok) ok = nEVE_LanceProcedure(ev.pFenetre, 0, ev.pProcedure) == 3 && D().nCr != 0;
+  // The procedure runs at once in its window, above the steps it has.
+  if (ok) ok = nEVE_LanceCode(ev.pFenetre, ev.pControle, ev.code, 2) == 2 && bRUN_ExecuteEtape(ev.pFenetre, 2, 1) &&
+               D().nCr != 0;
   if (ok && reponse) reponse->assign(pWrTexteChaine(D().hChaine), wWrLongueurChaine(D().hChaine));
   vDDE_VideResultats(DDE_SUJET);
   return ok;
@@ -231,7 +238,7 @@ void RendTransactions(win::HWND, win::UINT, win::UINT, win::DWORD) {
 
 win::HDDEDATA Repond(win::UINT type, win::UINT fmt, win::HSZ hsz1, win::HSZ hsz2, win::HDDEDATA data) {
   DDE_Etat& d = D();
-  auto avec = [&](int kind) { return d.evenements[kind].pProcedure != nullptr; };
+  auto avec = [&](int kind) { return d.evenements[kind].code != 0; };
   switch (type) {
     case win::XTYP_CONNECT: return 1;
     case win::XTYP_ADVSTOP: return 1;
@@ -467,7 +474,9 @@ std::int16_t nDDE_EvenementStatement() {
   DDE_Evenement ev{};
   if (!reference.empty()) {
     std::uint16_t message = 0;
-    if (!bEVE_AnalyseTraitement(reference.c_str(), &ev.pFenetre, &ev.pProcedure, &message)) {
+    ev.code = bEVE_AnalyseTraitement(reference.c_str(), &ev.pFenetre, &ev.pControle, &message);
+    if (!ev.pFenetre) ev.pFenetre = pstFEN_ContexteCourant();
+    if (!ev.code || !ev.pFenetre) {
       if (message && nMSG_Signale(1, message, {reference.c_str()}) == 4) *pwLIB_EtatAppel() |= ST_ERREUR;
       return nLIB_ResultatEntier(0);
     }

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-#include "output/dde_attente.h"
+#include "vazovar/fen.h"
+#include "vazovar/fen_boucle.h"
+#include "vazovar/fen_code.h"
+#include "vazovar/run_etape.h"
+#include "vazovar/run_programme.h"
 #include "win/ddeml.h"
 #include "win/types.h"
 
@@ -48,7 +52,8 @@ enum DDE_Resultat : int { DDE_EMETTEUR = 0, DDE_NOM, DDE_SUJET, DDE_ITEM, DDE_DO
 constexpr int DDE_NB_EVENEMENTS = 5;
 struct DDE_Evenement {
   FEN_Contexte* pFenetre;  // the window the procedure runs in
-  void* pProcedure;        // 0: no procedure for the kind
+  FEN_Objet* pControle;    // the control whose process it is, or null
+  win::FARPTR code;        // 0: no procedure for the kind
 };
 
 struct DDE_Etat {
@@ -112,8 +117,5 @@ std::int16_t nDDE_ItemStatement();
 std::int16_t nDDE_EvenementStatement();
 std::int16_t nDDE_RecupereDdeml();
 std::int16_t nDDE_EnvoieDdeml();
-std::int16_t nVBX_EvenementStatement();
-std::int16_t nVBX_EnvoieStatement();
-std::int16_t nVBX_RecupereStatement();
 
 }  // namespace kv

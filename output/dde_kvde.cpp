@@ -1,7 +1,7 @@
 // DDE statements through the message exchange library: the client's DDE
 // state and its start and end, the `_DDE` variables, the commands sent to
 // KVDE (KVDE32 in the Win32 form) as steps, DDELance, and the table of the
-// family-1 rows of every DDE, DDEML and VBX statement.
+// family-1 rows of every DDE and DDEML statement.
 #include <strings.h>
 
 #include <algorithm>
@@ -56,9 +56,24 @@ struct Commande {
   std::int16_t bMarque;  // DDEServeur in mode 1 or 2: the window is marked on success
 };
 
-void Libere(char*& bloc) {
-  if (bloc) bMEM_Libere(bloc);
+// The result variables' texts are global blocks, as the library's are: the
+// library frees the blocks it finds in the variables (its TERMINE, a new
+// result) and the runtime frees those the library left there.
+char* NouveauTexte(const char* text, std::size_t n) {
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_DDESHARE | win::GMEM_ZEROINIT, static_cast<win::DWORD>(n + 1));
+  auto* bloc = static_cast<char*>(win::GlobalLock(h));
+  if (bloc) std::memcpy(bloc, text, n);
+  else if (h) win::GlobalFree(h);
+  return bloc;
+}
+
+void LibereTexte(char*& bloc) {
+  win::FARPTR fp = win::FarFromPtr(bloc);
   bloc = nullptr;
+  if (!fp || win::OFFSETOF(fp) != 0) return;  // no global block's start
+  win::HGLOBAL h = win::LOWORD(win::GlobalHandle(win::SELECTOROF(fp)));
+  win::GlobalUnlock(h);
+  win::GlobalFree(h);
 }
 
 void LibereKvde() {
@@ -93,7 +108,7 @@ bool Enregistre() {
   d.nCr = d.pfnInit(&d.wHandle, d.szEmetteur, d.szNom, d.szSujet, d.szDonnees, &d.pResultats[DDE_EMETTEUR],
                     &d.pResultats[DDE_NOM], &d.pResultats[DDE_SUJET], &d.pResultats[DDE_DONNEES]);
   for (int k = 0; k < DDE_NB_RESULTATS; ++k)
-    if (avant[k] && avant[k] != d.pResultats[k]) bMEM_Libere(avant[k]);
+    if (avant[k] != d.pResultats[k]) LibereTexte(avant[k]);
   if (d.nCr == 0 && d.wHandle) return true;
   d.wHandle = 0;
   LibereKvde();
@@ -139,6 +154,8 @@ void TermineAide() {
   d.nCr = d.pfnExec("TERMINE", &d.wHandle, nullptr, nullptr, nullptr, nullptr);
   d.wHandle = 0;
   LibereKvde();
+  // The library freed the blocks of the variables it had: empty texts again.
+  vDDE_VideResultats();
 }
 
 std::string Texte(std::int16_t i) {
@@ -189,6 +206,7 @@ std::int16_t DDERecupere() {
   return Envoie(c);
 }
 
+#if !KV_WIN32
 // The program's own process is waited for, never its module's count.
 bool AttendFin(win::HINSTANCE programme) {
   while (win::IsProgramRunning(programme)) {
@@ -199,6 +217,7 @@ bool AttendFin(win::HINSTANCE programme) {
   }
   return true;
 }
+#endif
 
 std::int16_t DDELance() {
   vLIB_VerifNbParamEntre(1, 3);
@@ -268,9 +287,6 @@ constexpr LIB_Entree kEntrees[] = {
     {0x112, DDERecepteur},
     {0x113, DDEChaine},
     {0x14A, DDETermine},
-    {0x1CC, nVBX_EvenementStatement},
-    {0x1CD, nVBX_EnvoieStatement},
-    {0x1CE, nVBX_RecupereStatement},
     {0x1D5, nDDE_EvenementStatement},
     {0x1D6, nDDE_ExecuteStatement},
     {0x1D7, nDDE_LienStatement},
@@ -295,10 +311,9 @@ const char* pszDDE_Resultat(int k) {
 
 bool bDDE_FixeResultat(int k, const char* text, std::size_t n) {
   if (n >= MEM_TAILLE_MAX) return false;
-  auto* bloc = static_cast<char*>(pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n + 1)));
+  char* bloc = NouveauTexte(text, n);
   if (!bloc) return false;
-  std::memcpy(bloc, text, n);
-  Libere(D().pResultats[k]);
+  LibereTexte(D().pResultats[k]);
   D().pResultats[k] = bloc;
   return true;
 }
@@ -328,7 +343,7 @@ void vDDE_ResultatEtape() {
 std::int16_t bDDE_Init() {
   DDE_Etat& d = D();
   d = DDE_Etat{};  // a new client's data is a copy of another's
-  for (char*& r : d.pResultats) r = static_cast<char*>(pMEM_AlloueSansErreur(1));
+  for (char*& r : d.pResultats) r = NouveauTexte("", 0);
   bFEN_AjouteHandle(hFEN_InstanceTache(), KvSegment().CurrentSelector(), &d);
   return 1;
 }
@@ -337,7 +352,7 @@ std::int16_t nDDE_Fin() {
   DDE_Etat& d = D();
   TermineAide();
   nDDE_FinDdeml();
-  for (char*& r : d.pResultats) Libere(r);
+  for (char*& r : d.pResultats) LibereTexte(r);
   for (std::uint16_t* h : {&d.hSujet, &d.hItem, &d.hChaine}) {
     if (*h) vWrLibereChaine(*h);
     *h = 0;

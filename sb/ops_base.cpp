@@ -7,6 +7,7 @@
 
 #include "data/qf.h"
 #include "data/sql.h"
+#include "output/dde.h"
 #include "sb/decimal.h"
 #include "sb/ops.h"
 #include "sb/ops_rapides.h"
@@ -25,7 +26,8 @@ void vWrResoutIdentificateur(WR_Identificateur* id) {
   if (char* point = std::strchr(nom, '.')) {
     *point = 0;
     WR_RefVariable ref{};
-    if ((nSQL_ResoutVariable(nom, point + 1, &ref) || nQF_ResoutRubrique(nom, point + 1, &ref) == 0) &&
+    if ((nSQL_ResoutVariable(nom, point + 1, &ref) || nDDE_ResoutVariable(nom, point + 1, &ref) ||
+         nQF_ResoutRubrique(nom, point + 1, &ref) == 0) &&
         ref.pAdresse) {
       id->stTyp = WR_Type{ref.bType, 0, ref.wLongueur, {}};
       if (ref.wNombre > 1) {
