@@ -31,6 +31,5 @@ extern const LIB_Groupe kDDE_Fonctions;
 }  // namespace kv
 
 // The DDEML callback of the client's conversations and service (exported).
-extern "C" KV_EXPORT win::HDDEDATA HDDECALLBACK(win::UINT type, win::UINT fmt, win::HCONV conv, win::HSZ hsz1,
-                                                win::HSZ hsz2, win::HDDEDATA data, win::DWORD data1,
-                                                win::DWORD data2);
+KV_EXPORT win::HDDEDATA HDDECALLBACK(win::UINT type, win::UINT fmt, win::HCONV conv, win::HSZ hsz1, win::HSZ hsz2,
+                                     win::HDDEDATA data, win::DWORD data1, win::DWORD data2);

@@ -45,7 +45,10 @@ struct Header {
   std::uint8_t zero2[128];
 };
 static_assert(sizeof(Header) == 256);
+#pragma pack(pop)
 
+// Laid out without packing: its words are naturally aligned, as the
+// atomic operations and the futex on them need.
 struct ProcessSlot {
   std::int32_t pid;          // 0: a free slot
   std::uint32_t generation;  // given when the slot is taken, never 0
@@ -57,7 +60,9 @@ struct ProcessSlot {
   char module[16];           // the program's module name
   std::uint8_t zero2[80];
 };
-static_assert(sizeof(ProcessSlot) == 128);
+static_assert(sizeof(ProcessSlot) == 128 && alignof(ProcessSlot) == 8);
+
+#pragma pack(push, 1)
 
 struct Program {             // a program started by WinExec
   std::uint16_t instance;    // the instance number WinExec answered; 0 free
@@ -100,14 +105,16 @@ struct Packet {
   std::uint32_t time;
 };
 static_assert(sizeof(Packet) == 64);
+#pragma pack(pop)
 
+// Unpacked, as ProcessSlot, for the atomic operations on its state (the
+// arena's blocks are 8-byte aligned).
 struct Reply {               // the answer to a message sent to another process
   std::uint32_t state;       // kWaiting, kAnswered or kAbandoned
   std::uint32_t zero;
   std::int64_t result;
 };
-static_assert(sizeof(Reply) == 16);
-#pragma pack(pop)
+static_assert(sizeof(Reply) == 16 && alignof(Reply) == 8);
 
 constexpr int kProcesses = 64;
 constexpr int kPrograms = 64;
@@ -135,6 +142,7 @@ template <class T>
 T* At(std::byte* seg, std::uint32_t off) {
   return off ? reinterpret_cast<T*>(seg + off) : nullptr;
 }
+static_assert(kProcessTable % alignof(ProcessSlot) == 0);
 inline ProcessSlot* Slot(std::byte* seg, int slot) {
   return reinterpret_cast<ProcessSlot*>(seg + kProcessTable) + slot;
 }

@@ -32,7 +32,8 @@ namespace {
 // SANS: a connection to the service named in NOM; the name and the status
 // into VILLE.
 // ENV: sends "du test" on the topic "Bonjour" to the program KVHOST through
-// the message exchange library, waits for its answer, puts the answer's
+// the message exchange library (again while KVHOST is not registered yet,
+// 1,000 times at most), waits for its answer, puts the answer's
 // data into NOM and its topic into VILLE.
 // SRV: registers EVT for requests, pokes and advise data. EVT answers a
 // request with "pour " and the item, refuses the item "Refus" (CR 0), and
@@ -52,11 +53,28 @@ sarbo
 module ENV.SOR
 var NOM none flags=ext
 var VILLE none flags=ext
+var K int
 code
+ PUSHREF_I K
+ PUSHI16 0
+ ASSIGN_I
+envoi:
+ PUSHREF_I K
+ INC_I
  PUSHSTR "KVHOST"
  PUSHSTR "Bonjour"
  PUSHSTR "du test"
  CALLBI 0x10D 3
+ PUSHRES
+ JF encore
+ JMP attend
+encore:
+ PUSHVAL_I K
+ PUSHI16 1000
+ LT_I
+ JF attend
+ JMP envoi
+attend:
  PUSHSTR "*"
  PUSHSTR "*"
  PUSHI16 10
@@ -320,10 +338,12 @@ int AttendFin(kvtest::PeerProcess& p) {
 }
 
 TEST_F(Dde, AKorvanProgramConnectsPokesRequestsTimesOutAndDisconnects) {
-  kvtest::PeerProcess serveur("ddemlsrv");
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND f = Fiche(prog);
   ASSERT_TRUE(f);
+  // Started once this process is in the session: a program of the session
+  // alone, waiting for messages, ends as hung.
+  kvtest::PeerProcess serveur("ddemlsrv");
   win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), ville = vz::Handle(prog.Key(), "FICHE.VILLE");
   ASSERT_TRUE(ServeurPret());
   Clic(vz::Handle(prog.Key(), "FICHE.CLI"));
@@ -337,10 +357,12 @@ TEST_F(Dde, AKorvanProgramConnectsPokesRequestsTimesOutAndDisconnects) {
 }
 
 TEST_F(Dde, HotAndWarmLinksBringTheServersChangesToTheEventProcedure) {
-  kvtest::PeerProcess serveur("ddemlsrv");
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND f = Fiche(prog);
   ASSERT_TRUE(f);
+  // Started once this process is in the session: a program of the session
+  // alone, waiting for messages, ends as hung.
+  kvtest::PeerProcess serveur("ddemlsrv");
   win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), ville = vz::Handle(prog.Key(), "FICHE.VILLE");
   ASSERT_TRUE(ServeurPret());
   Clic(vz::Handle(prog.Key(), "FICHE.LIENS"));
@@ -385,10 +407,10 @@ TEST_F(Dde, TwoProgramsExchangeMessagesThroughTheExchangeLibrary) {
   kvfix::ProjectDescription p;
   ASSERT_EQ(kvfix::ParseProjectDescription("window AUTRE.KVW\n", &p), "");
   ASSERT_EQ(kvfix::MakeProject("C:\\APP\\AUTRE.KVP", p), "");
-  kvtest::PeerProcess autre("kvhost", {"C:\\APP\\AUTRE.KVP"});
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND f = Fiche(prog);
   ASSERT_TRUE(f);
+  kvtest::PeerProcess autre("kvhost", {"C:\\APP\\AUTRE.KVP"});
   ASSERT_TRUE(Attend([] { return win::FindWindow(nullptr, "Autre") != 0; }));
   win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), ville = vz::Handle(prog.Key(), "FICHE.VILLE");
   Clic(vz::Handle(prog.Key(), "FICHE.ENV"));
