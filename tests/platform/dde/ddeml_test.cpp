@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,13 @@ class Ddeml : public testing::Test {
 
 class DdemlServer : public Ddeml {
  protected:
-  kvtest::PeerProcess server_{"ddemlsrv"};
+  // Started once this process is in the session (its DDEML instance): a
+  // program of the session alone, waiting for messages, ends as hung.
+  void SetUp() override {
+    Ddeml::SetUp();
+    server_ = std::make_unique<kvtest::PeerProcess>("ddemlsrv");
+  }
+  std::unique_ptr<kvtest::PeerProcess> server_;
 };
 
 TEST_F(DdemlServer, RequestPokeAndExecuteOnAConversation) {
@@ -176,7 +183,7 @@ TEST_F(DdemlServer, ADeadServerEndsItsConversations) {
   HCONV c = Connect("KVSERV", "DATA");
   ASSERT_NE(c, 0u);
   Execute(c, "[die]");
-  ASSERT_TRUE(kvtest::PumpUntil([&] { return server_.Ended(); }));
+  ASSERT_TRUE(kvtest::PumpUntil([&] { return server_->Ended(); }));
   DWORD start = GetTickCount();
   EXPECT_EQ(Request(c, value_, 10000), "<none>");
   EXPECT_LT(GetTickCount() - start, 2000u) << "no wait for the time-out";
@@ -187,7 +194,13 @@ TEST_F(DdemlServer, ADeadServerEndsItsConversations) {
 
 class DdemlPlain : public Ddeml {
  protected:
-  kvtest::PeerProcess server_{"ddeplain"};
+  // Started once this process is in the session (its DDEML instance): a
+  // program of the session alone, waiting for messages, ends as hung.
+  void SetUp() override {
+    Ddeml::SetUp();
+    server_ = std::make_unique<kvtest::PeerProcess>("ddeplain");
+  }
+  std::unique_ptr<kvtest::PeerProcess> server_;
 };
 
 TEST_F(DdemlPlain, ADdemlClientTalksToAPlainServer) {
