@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -337,69 +338,58 @@ int AttendFin(kvtest::PeerProcess& p) {
   return p.Reap();
 }
 
-TEST_F(Dde, AKorvanProgramConnectsPokesRequestsTimesOutAndDisconnects) {
+struct Champs {
+  std::string nom, ville;
+};
+
+// Clicks `button` once in a program of its own, with `nom` put in NOM first
+// (when given) and the DDEML server process running (when `serveur`); NOM
+// and VILLE once VILLE has a text.
+Champs Clique(const char* button, const char* nom = nullptr, bool serveur = false) {
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND f = Fiche(prog);
-  ASSERT_TRUE(f);
+  if (!f) return {"no window", ""};
   // Started once this process is in the session: a program of the session
   // alone, waiting for messages, ends as hung.
-  kvtest::PeerProcess serveur("ddemlsrv");
-  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), ville = vz::Handle(prog.Key(), "FICHE.VILLE");
-  ASSERT_TRUE(ServeurPret());
-  Clic(vz::Handle(prog.Key(), "FICHE.CLI"));
-  ASSERT_TRUE(Attend([&] { return Texte(ville) != ""; }));
+  std::unique_ptr<kvtest::PeerProcess> p;
+  if (serveur) p = std::make_unique<kvtest::PeerProcess>("ddemlsrv");
+  if (serveur && !ServeurPret()) return {"no server", ""};
+  win::HWND n = vz::Handle(prog.Key(), "FICHE.NOM"), v = vz::Handle(prog.Key(), "FICHE.VILLE");
+  if (nom) win::SetWindowText(n, nom);
+  Clic(vz::Handle(prog.Key(), (std::string("FICHE.") + button).c_str()));
+  Attend([&] { return Texte(v) != ""; });
+  Champs c{Texte(n), Texte(v)};
+  win::PostMessage(f, win::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Attend([&] { return prog.Done(); }));
+  return c;
+}
+
+TEST_F(Dde, AKorvanProgramConnectsPokesRequestsTimesOutAndDisconnects) {
+  Champs c = Clique("CLI", nullptr, true);
   // The poked value came back by the request; the request that the server
   // never answers ended after its second: 15.
-  EXPECT_EQ(Texte(nom), "du client");
-  EXPECT_EQ(Texte(ville), "15");
-  win::PostMessage(f, win::WM_CLOSE, 0, 0);
-  ASSERT_TRUE(Attend([&] { return prog.Done(); }));
+  EXPECT_EQ(c.nom, "du client");
+  EXPECT_EQ(c.ville, "15");
 }
 
 TEST_F(Dde, HotAndWarmLinksBringTheServersChangesToTheEventProcedure) {
-  vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND f = Fiche(prog);
-  ASSERT_TRUE(f);
-  // Started once this process is in the session: a program of the session
-  // alone, waiting for messages, ends as hung.
-  kvtest::PeerProcess serveur("ddemlsrv");
-  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), ville = vz::Handle(prog.Key(), "FICHE.VILLE");
-  ASSERT_TRUE(ServeurPret());
-  Clic(vz::Handle(prog.Key(), "FICHE.LIENS"));
-  ASSERT_TRUE(Attend([&] { return Texte(ville) != ""; }));
+  Champs c = Clique("LIENS", nullptr, true);
   // Both links were made and ended; the execute changed the value, and the
   // hot link brought it to EVT.
-  EXPECT_EQ(Texte(ville), "0/0");
-  EXPECT_EQ(Texte(nom), "par avis");
-  win::PostMessage(f, win::WM_CLOSE, 0, 0);
-  ASSERT_TRUE(Attend([&] { return prog.Done(); }));
-}
-
-// Runs SANS once in a program of its own with `service` in NOM; VILLE's text.
-std::string Connexion(const char* service) {
-  vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND f = Fiche(prog);
-  if (!f) return "no window";
-  win::HWND ville = vz::Handle(prog.Key(), "FICHE.VILLE");
-  win::SetWindowText(vz::Handle(prog.Key(), "FICHE.NOM"), service);
-  Clic(vz::Handle(prog.Key(), "FICHE.SANS"));
-  Attend([&] { return Texte(ville) != ""; });
-  std::string out = Texte(ville);
-  win::PostMessage(f, win::WM_CLOSE, 0, 0);
-  Attend([&] { return prog.Done(); });
-  return out;
+  EXPECT_EQ(c.ville, "0/0");
+  EXPECT_EQ(c.nom, "par avis");
 }
 
 TEST_F(Dde, FailuresGiveTheirStatus) {
   // No server of that name: 14.
-  EXPECT_EQ(Connexion("PERSONNE"), "PERSONNE:14");
+  EXPECT_EQ(Clique("SANS", "PERSONNE").ville, "PERSONNE:14");
   // A server that has died leaves no service behind: 14.
   {
     kvtest::PeerProcess serveur("ddemlsrv");
     ASSERT_TRUE(ServeurPret());
     serveur.Stop();
   }
-  EXPECT_EQ(Connexion("KVSERV"), "KVSERV:14");
+  EXPECT_EQ(Clique("SANS", "KVSERV").ville, "KVSERV:14");
 }
 
 TEST_F(Dde, TwoProgramsExchangeMessagesThroughTheExchangeLibrary) {
