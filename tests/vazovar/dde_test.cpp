@@ -36,13 +36,15 @@ namespace {
 // the message exchange library (again while KVHOST is not registered yet,
 // 1,000 times at most), waits for its answer, puts the answer's
 // data into NOM and its topic into VILLE.
+// LANCE: starts the program line in NOM and waits for its end, the status
+// into VILLE.
 // SRV: registers EVT for requests, pokes and advise data. EVT answers a
 // request with "pour " and the item, refuses the item "Refus" (CR 0), and
 // puts a poke's or an advise's data into NOM.
 const char* kFenetre = R"(window FICHE
 title "DDE"
 size 320 180
-field NOM 60 10 240 -1 ""
+field NOM 60 10 240 -1 "" length 80
 field VILLE 60 40 240 -1 ""
 button CLI 10 80 50 24 "Client"
 button LIENS 70 80 50 24 "Liens"
@@ -50,7 +52,22 @@ button SANS 130 80 50 24 "Sans"
 button SRV 190 80 50 24 "Serveur"
 button EVT 250 80 50 24 "Evt"
 button ENV 10 115 50 24 "Envoi"
+button LANCE 70 115 50 24 "Lance"
 sarbo
+module LANCE.SOR
+var NOM none flags=ext
+var VILLE none flags=ext
+code
+ PUSHVAL NOM
+ PUSHI16 1
+ PUSHI16 1
+ CALLBI 0x10C 3
+ PUSHREF VILLE
+ CALLBI 0x10F 0
+ PUSHRES
+ ASSIGN
+ RET
+end
 module ENV.SOR
 var NOM none flags=ext
 var VILLE none flags=ext
@@ -378,6 +395,15 @@ TEST_F(Dde, HotAndWarmLinksBringTheServersChangesToTheEventProcedure) {
   // hot link brought it to EVT.
   EXPECT_EQ(c.ville, "0/0");
   EXPECT_EQ(c.nom, "par avis");
+}
+
+TEST_F(Dde, DdeLanceStartsAProgramAndWaitsForItsEnd) {
+  // The C client finds no service: it tries for 5 seconds, then ends.
+  const win::DWORD debut = win::GetTickCount();
+  EXPECT_EQ(Clique("LANCE", "DDECLIENT.EXE PERSONNE T I V C:\\APP\\R.TXT").ville, "0");
+  EXPECT_GE(win::GetTickCount() - debut, 4500u);
+  // No such program: 9.
+  EXPECT_EQ(Clique("LANCE", "ABSENT.EXE").ville, "9");
 }
 
 TEST_F(Dde, FailuresGiveTheirStatus) {
