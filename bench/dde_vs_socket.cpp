@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
     }
   });
   DdeDisconnect(c);
+  DdeUninitialize(g_inst);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  DdeUninitialize(g_inst);
   double plancher = Socket(rounds);
   std::printf("DDEML requests per second     %10.0f  (%.1fx the floor's time)\n", requetes, plancher / requetes);
   std::printf("hot link updates per second   %10.0f  (%.1fx the floor's time)\n", avis, plancher / avis);
