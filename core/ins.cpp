@@ -17,7 +17,7 @@
 #include "data/qf.h"
 #include "kv/segment.h"
 #include "output/imp.h"
-#include "output/imp_attente.h"
+#include "output/dde.h"
 #include "sb/sb.h"
 #include "sb/dbg_lien.h"
 #include "vazovar/eve_code.h"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "win/types.h"
+
 namespace kv::xch {
 
 // Return codes of INITDDE and EXECCOMMANDEDDE.
@@ -31,8 +33,7 @@ constexpr std::uint32_t XCH_MAX_BLOC = 65520;    // largest block (a text with i
 constexpr std::uint16_t XCH_MAX_MESSAGES = 0xFFFF;  // the queue's 16-bit count
 constexpr std::uint16_t XCH_MAX_INSTANCES = 0xFFFF;
 
-// Show modes of a started program (Windows' SW_ values), passed to it in the
-// environment variable KV_SHOWCMD.
+// Show modes of a started program (Windows' SW_ values).
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_SHOWNOACTIVATE = 4;
@@ -47,21 +48,20 @@ std::int16_t nXCH_ExecCommande(const char* commande, std::uint16_t* handle, char
 void vXCH_FinProcessus();
 
 // The caller's message pump, run once wherever the library lets other
-// programs run (RECU, ENVO, the waits of SERV and of KVEXEC's end). The
-// runtime installs its message loop; tests install a pump that runs another
-// task. Null: nothing to pump.
+// programs run (RECU, ENVO, the waits of SERV and of KVEXEC's end). Null,
+// the default: the calling task's messages, each dispatched; tests install
+// a pump that runs another task.
 using XCH_Pompe = void (*)();
 void vXCH_FixePompe(XCH_Pompe pompe);
 
 // Show mode of the options before the first comma of LANC and SERV.
 int nXCH_ModeAffichage(const std::string& options);
-// Starts a program by its command line (program's DOS path, then its
-// arguments, split without a shell). Returns XCH_OK or 8 to 11; the
-// process id in *pid on success.
-std::int16_t nXCH_Lance(const std::string& ligne, int mode, int* pid);
-// True while a program started by nXCH_Lance in this process runs (it is
-// reaped once it has ended).
-bool bXCH_EnfantVivant(int pid);
+// Starts a program by its command line (WinExec: the program's name, then
+// its arguments, split without a shell). Returns XCH_OK or 8 to 11; the
+// started program's instance in *instance on success.
+std::int16_t nXCH_Lance(const std::string& ligne, int mode, win::HINSTANCE* instance);
+// True while a program started by nXCH_Lance runs.
+bool bXCH_EnfantVivant(win::HINSTANCE instance);
 
 // A view of the lists, for diagnostics and tests.
 struct XCH_VueInstance {

@@ -55,7 +55,6 @@ bool DeCeProcessus(const XCH_Instance& i) { return i.pid == getpid() && i.debut 
 
 bool Vivant(const XCH_Instance& i) {
   if (DeCeProcessus(i)) return win::IsTask(i.tache) && win::TaskInstance(i.tache) == i.hInst;
-  bXCH_EnfantVivant(i.pid);  // reaps it when it was ours and has ended
   if (kill(i.pid, 0) != 0 && errno == ESRCH) return false;
   return DebutProcessus(i.pid) == i.debut;
 }

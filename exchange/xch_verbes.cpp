@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "win/codepage.h"
+#include "win/message.h"
 #include "win/dos.h"
 #include "win/task.h"
 #include "xch.h"
@@ -40,7 +41,7 @@ constexpr int kEssaisServeur = 5000;
 constexpr std::size_t kLigneTrace = 1024;
 
 XCH_Pompe g_pompe = nullptr;
-int g_dernierLance = 0;  // process of the last program started by LANC
+win::HINSTANCE g_dernierLance = 0;  // the last program started by LANC
 
 struct Appel {
   std::string com;             // the command as given
@@ -66,8 +67,15 @@ void Pause(long ms) {
   nanosleep(&ts, nullptr);
 }
 
+// The caller's messages, each taken, translated and dispatched; a pump
+// installed by the caller instead.
 void Pompe() {
-  if (g_pompe) g_pompe();
+  if (g_pompe) return g_pompe();
+  win::MSG m;
+  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
+    win::TranslateMessage(&m);
+    win::DispatchMessage(&m);
+  }
 }
 
 std::string Majuscules(std::string s) {
@@ -328,7 +336,7 @@ std::int16_t Serv(std::byte* seg, Appel& a) {
     inscrit = nXCH_ParNom(seg, serveur.c_str()) != 0;
   }
   char* const rien[4] = {};
-  int enfant = 0;
+  win::HINSTANCE enfant = 0;
   if (!inscrit) {
     Trace(seg, a, " " + lance);
     if (std::int16_t code = Commande(lance, a.handle, rien, nullptr)) return code;

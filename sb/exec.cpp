@@ -1190,6 +1190,8 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
   return e.wDerniereErreur;
 }
 
+bool bWrEnExecution() { return E().nBoucles > 0; }
+
 std::uint16_t nWrRepriseTraitement(std::uint16_t* status) {
   WR_Etat& e = E();
   e.pStatut = status;

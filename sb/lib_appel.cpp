@@ -13,6 +13,7 @@
 #include "data/qf_noms.h"
 #include "data/sql.h"
 #include "data/sql_noms.h"
+#include "output/dde.h"
 #include "sb/etat.h"
 #include "sb/lib_etat.h"
 #include "win/format.h"
@@ -547,6 +548,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Ole);
     Ajoute(r, kLIB_Imprime);
     Ajoute(r, kLIB_Systeme);
+    Ajoute(r, kDDE_Fonctions);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
     r.rows[0xEC - 1] = {6, kSigEcrit, nullptr, INIEcrit};
     r.rows[0xED - 1] = {4, kSigLit, nullptr, nLIB_Refuse};

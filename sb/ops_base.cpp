@@ -7,6 +7,7 @@
 
 #include "data/qf.h"
 #include "data/sql.h"
+#include "output/dde.h"
 #include "sb/decimal.h"
 #include "sb/ops.h"
 #include "sb/ops_rapides.h"
@@ -28,6 +29,7 @@ void vWrResoutIdentificateur(WR_Identificateur* id) {
     *point = 0;
     WR_RefVariable ref{};
     if ((nEVE_ChercheMessage(nom, point + 1, &ref) == 0 || nSQL_ResoutVariable(nom, point + 1, &ref) ||
+         nDDE_ResoutVariable(nom, point + 1, &ref) ||
          nQF_ResoutRubrique(nom, point + 1, &ref) == 0) &&
         ref.pAdresse) {
       id->stTyp = WR_Type{ref.bType, 0, ref.wLongueur, {}};

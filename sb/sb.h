@@ -32,6 +32,9 @@ std::uint16_t nWrRepriseTraitement(std::uint16_t* status);
 std::uint16_t nWrDepileTraitements(std::uint16_t* status);
 void vWrQuitteTraitements();
 std::int16_t nWrVersionPcode();
+// True while the executor runs code (a built-in that takes the messages
+// may be under way); false when no code runs or the code waits in a step.
+bool bWrEnExecution();
 std::int32_t lWrPositionCode();
 void vWrPileAppels(char* buffer, std::uint16_t size);
 const char* pszWrNomModuleEnCours();

@@ -23,9 +23,13 @@
 #include "win/watch.h"
 #include "win/window.h"
 #include "display/x11_display.h"
+#include "kernel/peers.h"
+#include "user/remote.h"
 
 namespace win::display {
 namespace {
+
+constexpr long kPeerLookMs = 20;
 
 struct State {
   bool open = false;
@@ -148,13 +152,22 @@ void IdleWait(long ms) {
   if (due >= 0 && (wait < 0 || due < wait)) wait = due;
   if (s.mode == Mode::headless) {
     if (watch::Any()) {
-      watch::Poll(wait);
+      // The descriptors are polled; the other programs' messages, whose
+      // wake-up is no file to poll, are looked for every kPeerLookMs.
+      if (peers::Joined() && (wait < 0 || wait > kPeerLookMs)) wait = kPeerLookMs;
+      if (!user::remote::Waiting()) watch::Poll(wait);
       return;
     }
+    // Another program of the session may still post or send something.
+    if (user::remote::WaitForPeers(wait)) return;
     if (wait < 0) FatalAppExit(0, "Every task waits for a message that nothing can send");
     usleep(static_cast<useconds_t>(wait) * 1000);
     return;
   }
+  // The X connection is waited on; the other programs' messages are looked
+  // for every kPeerLookMs meanwhile.
+  if (user::remote::Waiting()) return;
+  if (peers::Joined() && (wait < 0 || wait > kPeerLookMs)) wait = kPeerLookMs;
   watch::Poll(wait, x11::Fd());
   PumpEvents();
 }

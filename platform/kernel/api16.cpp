@@ -179,6 +179,9 @@ API16 win::DWORD DeviceCapabilities(win::LPCSTR device, win::LPCSTR port, win::U
 }  // extern "C"
 
 namespace win {
+
+LPCSTR DdemlEntryName(LPCSTR name);  // ddeml/exports.cpp
+
 namespace {
 
 // Which module gives which entry: the module, the exported spelling, and
@@ -242,6 +245,7 @@ constexpr Row kRows[] = {
 // value below 0x10000 in place of the name). Null for anything else.
 LPCSTR SystemEntry(LPCSTR module, LPCSTR nameOrOrdinal) {
   const auto ordinal = reinterpret_cast<std::uintptr_t>(nameOrOrdinal);
+  if (std::strcmp(module, "DDEML") == 0) return ordinal < 0x10000 ? nullptr : DdemlEntryName(nameOrOrdinal);
   for (const Row& r : kRows) {
     if (std::strcmp(r.module, module) != 0) continue;
     if (ordinal < 0x10000 ? r.ordinal != 0 && r.ordinal == ordinal : strcasecmp(r.name, nameOrOrdinal) == 0)

@@ -31,6 +31,7 @@ enum class Kind : std::uint8_t {
   region,
   palette,
   metafile,
+  remote,  // a window of another process of the session (user/remote.h)
 };
 constexpr int kKinds = static_cast<int>(Kind::metafile) + 1;
 

@@ -86,6 +86,8 @@ Block* Live(HGLOBAL h) {
   return &t.blocks[b];
 }
 
+SharedFreeHook g_freeHook = nullptr;
+
 void SetTiles(int first, int count, int value) {
   for (int i = 0; i < count; ++i) T().tiles[first + i] = value;
 }
@@ -158,6 +160,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
 HGLOBAL GlobalFree(HGLOBAL h) {
   Block* b = Live(h);
   if (!b) return h;
+  if ((b->flags & GMEM_DDESHARE) && g_freeHook) {
+    g_freeHook(h);
+    if (!(b = Live(h))) return 0;
+  }
   Table& t = T();
   int blockNo = t.tiles[b->first];
   t.byBase.erase(reinterpret_cast<std::uintptr_t>(b->base));
@@ -194,8 +200,10 @@ DWORD GlobalSize(HGLOBAL h) {
 UINT GlobalFlags(HGLOBAL h) {
   Block* b = Live(h);
   if (!b) return 0;
-  return static_cast<UINT>((b->flags & GMEM_DISCARDABLE) | (b->locks & GMEM_LOCKCOUNT));
+  return static_cast<UINT>((b->flags & (GMEM_DISCARDABLE | GMEM_DDESHARE)) | (b->locks & GMEM_LOCKCOUNT));
 }
+
+void SetSharedFreeHook(SharedFreeHook hook) { g_freeHook = hook; }
 
 DWORD GlobalHandle(SEL sel) {
   void* base;

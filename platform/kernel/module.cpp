@@ -27,6 +27,7 @@
 
 #include "win/codepage.h"
 #include "win/dos.h"
+#include "win/exec.h"
 #include "win/task.h"
 #include "kernel/task_internal.h"
 
@@ -47,7 +48,7 @@ struct Module {
 // The system's own modules, in the order Windows has them; the first five
 // are there from the start. KRNL386 is KERNEL's file in enhanced mode.
 constexpr const char* kSystem[] = {"KERNEL",  "SYSTEM", "KEYBOARD", "GDI",    "USER", "TOOLHELP",
-                                   "COMMDLG", "SHELL",  "MMSYSTEM", "USER32", "PDF"};
+                                   "COMMDLG", "SHELL",  "MMSYSTEM", "USER32", "PDF",  "DDEML"};
 constexpr int kBoot = 5;
 
 // A numbered entry: numbers are never reused, so a stale number never names
@@ -425,6 +426,7 @@ HMODULE ModuleOfAddress(const void* address) {
 }
 
 int GetModuleUsage(HINSTANCE h) {
+  if (IsProgramInstance(h)) return ProgramUsage(h);
   Module* m = ByHandle(h);
   return m ? m->loads : 0;
 }

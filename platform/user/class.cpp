@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/handles.h"
+#include "user/remote.h"
 #include "user/dcache.h"
 #include "user/msgform.h"
 #include "user/wnd.h"
@@ -158,6 +159,7 @@ BOOL w32::GetClassInfo(HINSTANCE inst, LPCSTR className, w32::WNDCLASS* out) {
 }
 
 int GetClassName(HWND hwnd, LPSTR out, int size) {
+  if (remote::IsProxy(hwnd)) return remote::ClassOf(hwnd, out, size);
   Class* c = ClassOf(hwnd);
   if (!c || !out || size <= 0) return 0;
   int n = static_cast<int>(std::min<std::size_t>(c->name.size(), static_cast<std::size_t>(size - 1)));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "user/remote.h"
 #include "user/msgform.h"
 #include "user/icon_title.h"
 #include "user/nonclient.h"
@@ -219,6 +220,7 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_SETTEXT:
       InvalidateIconTitle(w);  // an icon's title, before and after: its size changes
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (IsTopLevel(w)) remote::Retitle(w);
       DrawNonClient(w, w->active);
       InvalidateIconTitle(w);
       return 1;

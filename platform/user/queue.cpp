@@ -15,6 +15,8 @@
 
 #include "user/msgform.h"
 #include "user/queue.h"
+#include "user/remote.h"
+#include "win/atom.h"
 #include "win/watch.h"
 #include "win/task.h"
 
@@ -71,6 +73,7 @@ struct Taken {
 // One look at the current task's queue. `form16`: the caller's form, in
 // which the filter's numbers are.
 bool Take(HWND hwnd, w32::UINT lo, w32::UINT hi, bool remove, bool form16, Taken* out) {
+  remote::Drain();  // what other processes posted or sent
   HTASK task = GetCurrentTask();
   Queue& q = QueueOf(task);
   auto accept = [&](const w32::MSG& m32, bool stored16, const Queued* raw) {
@@ -131,12 +134,13 @@ BOOL Post(HWND hwnd, bool form16, w32::UINT msg, WPARAM32 w, LPARAM l) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> list = Desktop()->children;
     for (HWND h : list) Post(h, form16, msg, w, l);
+    remote::Broadcast(false, form16, msg, w, l);
     return 1;
   }
   HTASK task = GetCurrentTask();
   if (hwnd) {
     Wnd* wnd = W(hwnd);
-    if (!wnd) return 0;
+    if (!wnd) return remote::IsProxy(hwnd) ? remote::Post(hwnd, form16, msg, w, l) : 0;
     if (wnd->task) task = wnd->task;
   }
   QueueOf(task).posted.push_back({hwnd, form16, msg, w, l, GetTickCount(), CursorPos()});
@@ -165,11 +169,6 @@ bool PeekOne(Taken* t, HWND hwnd, w32::UINT lo, w32::UINT hi, UINT flags, bool f
   return false;
 }
 
-std::vector<std::string>& Registered() {
-  static std::vector<std::string> r;
-  return r;
-}
-
 }  // namespace
 
 Queue& QueueOf(HTASK task) { return Queues()[task]; }
@@ -182,7 +181,7 @@ bool HasWork(HTASK task) {
   if (watch::Any()) watch::Poll(0);
   Queue& q = QueueOf(task);
   return !q.posted.empty() || !q.input.empty() || q.quit || RawInputPending() || PaintWindowFor(task, 0) ||
-         TimerDue(task);
+         TimerDue(task) || remote::Waiting();
 }
 
 void PurgeQueue(HWND hwnd) {
@@ -194,7 +193,7 @@ void PurgeQueue(HWND hwnd) {
 
 LRESULT Send32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
   Wnd* w = W(hwnd);
-  if (!w) return 0;
+  if (!w) return remote::IsProxy(hwnd) ? remote::Send(hwnd, false, msg, wParam, lParam) : 0;
   Proc proc = w->proc;
   return AsOwner(w, [&] { return CallProc32(proc, hwnd, msg, wParam, lParam); });
 }
@@ -209,10 +208,11 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::vector<HWND> list = Desktop()->children;
     for (HWND h : list)
       if (W(h)) SendMessage(h, msg, wParam, lParam);
+    remote::Broadcast(true, true, msg, wParam, lParam);
     return 0;
   }
   Wnd* w = W(hwnd);
-  if (!w) return 0;
+  if (!w) return remote::IsProxy(hwnd) ? remote::Send(hwnd, true, msg, wParam, lParam) : 0;
   Proc proc = w->proc;
   return AsOwner(w, [&] { return CallProc16(proc, hwnd, msg, wParam, lParam); });
 }
@@ -222,6 +222,7 @@ LRESULT w32::SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::vector<HWND> list = Desktop()->children;
     for (HWND h : list)
       if (W(h)) Send32(h, msg, wParam, lParam);
+    remote::Broadcast(true, false, msg, wParam, lParam);
     return 0;
   }
   return Send32(hwnd, msg, wParam, lParam);
@@ -302,14 +303,12 @@ LRESULT w32::CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LP
   return CallProc32(p, hwnd, msg, wParam, lParam);
 }
 
+// The message of a name is its global atom: the same number in every
+// program of the session.
 UINT RegisterWindowMessage(LPCSTR name) {
-  if (!name || !*name) return 0;
-  auto& r = Registered();
-  for (std::size_t i = 0; i < r.size(); ++i)
-    if (strcasecmp(r[i].c_str(), name) == 0) return static_cast<UINT>(0xC000 + i);
-  if (r.size() >= 0x4000) return 0;
-  r.push_back(name);
-  return static_cast<UINT>(0xC000 + r.size() - 1);
+  if (!name || !*name || reinterpret_cast<std::uintptr_t>(name) < 0x10000) return 0;
+  ATOM a = GlobalAddAtom(name);
+  return a >= MAXINTATOM ? a : 0;
 }
 
 BOOL InSendMessage() { return QueueOf(GetCurrentTask()).inSend > 0 ? 1 : 0; }

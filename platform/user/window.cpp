@@ -23,6 +23,7 @@
 #include "user/icon_title.h"
 #include "user/nonclient.h"
 #include "user/paint_internal.h"
+#include "user/remote.h"
 #include "gdi/surface.h"
 #include "gdi/window_dc.h"
 #include "win/input.h"
@@ -181,6 +182,7 @@ namespace {
 
 // The last steps of a window: its record and handle go.
 void Free(Wnd* w) {
+  if (IsTopLevel(w)) remote::Leave(w->hwnd);
   Unlink(w);
   handles::Remove(w->hwnd);
   if (w->cls) w->cls->windows--;
@@ -308,6 +310,7 @@ HWND Create(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, i
     FreeTree(h);  // WM_NCDESTROY alone
     return 0;
   }
+  if (IsTopLevel(w)) remote::Enter(w);  // seen by the other programs of the session
   CalcClient(w, w->rc, nullptr);
   if (Send32(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1 || !W(h)) {
     if (W(h)) DestroyWindow(h);
@@ -407,7 +410,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
 HWND GetDesktopWindow() { return Desktop()->hwnd; }
 
-BOOL IsWindow(HWND hwnd) { return W(hwnd) ? 1 : 0; }
+BOOL IsWindow(HWND hwnd) { return W(hwnd) || remote::Alive(hwnd) ? 1 : 0; }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
   Wnd* w = W(hwnd);
@@ -461,9 +464,13 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : Desktop()->hwnd, GW_CHILD); }
 HWND GetNextWindow(HWND hwnd, UINT cmd) { return GetWindow(hwnd, cmd); }
 
+// This process's top-level windows, then the others' (by their proxies).
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
   if (!proc) return 0;
-  return EnumList(Desktop()->children, [&](HWND h) { return proc(h, param) != 0; });
+  if (!EnumList(Desktop()->children, [&](HWND h) { return proc(h, param) != 0; })) return 0;
+  for (HWND h : remote::TopLevels())
+    if (!proc(h, param)) return 0;
+  return 1;
 }
 
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
@@ -483,7 +490,7 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
     if (title && strcasecmp(w->text.c_str(), title) != 0) continue;
     return h;
   }
-  return 0;
+  return remote::Find(className, title);
 }
 
 HTASK GetWindowTask(HWND hwnd) {
@@ -514,6 +521,7 @@ BOOL SetWindowText(HWND hwnd, LPCSTR text) {
 }
 
 int GetWindowText(HWND hwnd, LPSTR out, int size) {
+  if (remote::IsProxy(hwnd)) return remote::TitleOf(hwnd, out, size);
   if (!W(hwnd) || !out || size <= 0) return 0;
   out[0] = 0;
   return static_cast<int>(Send32(hwnd, WM_GETTEXT, static_cast<WPARAM32>(size), reinterpret_cast<LPARAM>(out)));

@@ -7,7 +7,10 @@
 // bounds, so that a stray address is a checked error and never a crash.
 //
 // Blocks stay at their address until GlobalReAlloc moves them (it may move a
-// moveable block; the selector stays). No block is shared between processes.
+// moveable block; the selector stays). A GMEM_DDESHARE block given to
+// another process in a DDE message is copied there and stays one block as
+// far as the programs can tell: freed on either side, it goes on both
+// (win/ddeshare.h).
 #pragma once
 
 #include "win/types.h"
@@ -41,7 +44,8 @@ void* GlobalLock(HGLOBAL h);
 BOOL GlobalUnlock(HGLOBAL h);
 // Size in bytes; 0 for a handle that is not a live block.
 DWORD GlobalSize(HGLOBAL h);
-// Low byte: lock count; GMEM_DISCARDABLE etc. as given. 0 for a dead block.
+// Low byte: lock count; GMEM_DISCARDABLE and GMEM_DDESHARE as given. 0 for
+// a dead block.
 UINT GlobalFlags(HGLOBAL h);
 // Low word: the handle of the block of the selector; high word: the
 // selector. 0 when the selector belongs to no live block.
@@ -64,6 +68,10 @@ SEL SelectorOf(const void* p);
 bool BlockOf(SEL sel, void** base, DWORD* size);
 // Number of live blocks (for leak checks in tests).
 DWORD GlobalBlockCount();
+// Called by GlobalFree before a GMEM_DDESHARE block goes (the block is
+// still live), so that its copies in other processes go with it.
+using SharedFreeHook = void (*)(HGLOBAL h);
+void SetSharedFreeHook(SharedFreeHook hook);
 // Selectors not in use, of the process's 8,191.
 DWORD FreeSelectorCount();
 

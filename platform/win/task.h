@@ -184,6 +184,8 @@ HMODULE ModuleOfAddress(const void* address);
 // The Linux path of a module; empty when unknown.
 std::string ModuleLinuxPath(HMODULE h);
 // Number of loads of a library still held; 0 when not loaded by LoadLibrary.
+// For an instance WinExec answered: how many programs of its module run in
+// the session (win/exec.h).
 int GetModuleUsage(HINSTANCE h);
 
 // --- time, version, fatal exit ---
