@@ -37,7 +37,7 @@
 #include "win/sharedmem.h"
 #include "win/task.h"
 #include "win/window.h"
-#include "win/winexec.h"
+#include "win/exec.h"
 
 namespace kv {
 namespace {
