@@ -1,0 +1,282 @@
+// The reindex tool on QF files built through the engine and damaged on
+// purpose: after each rebuild every live record is found once by every key,
+// in key order, as the engine browses it.
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+
+#include "fixtures/lib/kvd.h"
+#include "gtest/gtest.h"
+#include "support.h"
+#include "tools/reindex/ndx.h"
+#include "win/dos.h"
+#include "win/profile.h"
+#include "win/task.h"
+
+using namespace kv::ndx;
+
+namespace {
+
+using i16 = std::int16_t;
+using u16 = std::uint16_t;
+using i32 = std::int32_t;
+
+// Six keys: a unique identifier, two texts, a signed byte, a real and a
+// composite of the two texts.
+const char* kAnalyse = R"(
+analysis GESTION version 5 language 2 ident ABCD
+file CLIENT dir C:\DATA gen 3
+item ID type 5 size 4 unique
+item NOM type 2 size 13 dup
+item VILLE type 2 size 9 dup
+item AGE type 4 size 1 dup
+item SOLDE type 7 size 8 dup
+key NOMVILLE parts NOM,VILLE dup
+)";
+
+constexpr int P_ID = 1, P_NOM = 5, P_VILLE = 18, P_AGE = 27, P_SOLDE = 28;  // offsets in the record
+
+struct Valeurs {
+  i32 id;
+  std::string nom, ville;
+  std::int8_t age;
+  double solde;
+};
+
+Valeurs De(int i) {
+  char nom[16], ville[12];
+  std::snprintf(nom, sizeof nom, "N%05d", (i * 7919) % 30011);
+  std::snprintf(ville, sizeof ville, "V%03d", i % 97);
+  return {i * 3 + 1000, nom, ville, static_cast<std::int8_t>(i % 256 - 128), (i % 13) * -1.5 + i * 0.25};
+}
+
+void Ecrit(std::uint8_t* r, const Valeurs& v, std::size_t size) {
+  std::memset(r, 0, size);
+  r[0] = ' ';
+  std::memcpy(r + P_ID, &v.id, 4);
+  std::memcpy(r + P_NOM, v.nom.c_str(), v.nom.size());
+  std::memcpy(r + P_VILLE, v.ville.c_str(), v.ville.size());
+  std::memcpy(r + P_AGE, &v.age, 1);
+  std::memcpy(r + P_SOLDE, &v.solde, 8);
+  r[size - 2] = '\r';
+  r[size - 1] = '\n';
+}
+
+Valeurs Lit(const std::uint8_t* r) {
+  Valeurs v{};
+  std::memcpy(&v.id, r + P_ID, 4);
+  v.nom = reinterpret_cast<const char*>(r + P_NOM);
+  v.ville = reinterpret_cast<const char*>(r + P_VILLE);
+  std::memcpy(&v.age, r + P_AGE, 1);
+  std::memcpy(&v.solde, r + P_SOLDE, 8);
+  return v;
+}
+
+// Key k's order, as the test computes it from the values.
+bool Avant(int k, const Valeurs& a, const Valeurs& b) {
+  switch (k) {
+    case 0: return a.id < b.id;
+    case 1: return a.nom < b.nom;
+    case 2: return a.ville < b.ville;
+    case 3: return a.age < b.age;
+    case 4: return a.solde < b.solde;
+    default: return std::tie(a.nom, a.ville) < std::tie(b.nom, b.ville);
+  }
+}
+
+// What the runtime answered to the tool, and what it was sent.
+struct Hote {
+  std::vector<std::string> recus;
+  std::map<std::string, Reponse> reponses;  // by command prefix
+  Reponse operator()(const std::string& c) {
+    recus.push_back(c);
+    for (auto& [prefix, r] : reponses)
+      if (c.compare(0, prefix.size(), prefix) == 0) return r;
+    return {};
+  }
+  bool A(const std::string& prefix) const {
+    return std::any_of(recus.begin(), recus.end(), [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; });
+  }
+};
+
+std::string Linux(const std::string& dos) {
+  std::string l;
+  win::dos::LinuxPath(dos.c_str(), &l);
+  return l;
+}
+
+class Reindex : public testing::Test {
+ protected:
+  Hote hote;
+  Outil outil;
+  Fichier f;
+  std::string ana = "C:\\QSF\\GESTION.KVD";
+  std::string fic = "C:\\DATA\\CLIENT.FIC", ndx = "C:\\DATA\\CLIENT.NDX";
+  decltype(&::WSIPSUITE) suite = nullptr;
+  decltype(&::WSIPSUP) sup = nullptr;
+
+  void SetUp() override {
+    kvtest::FreshSession();
+    win::dos::MakeDir("C:\\QSF");
+    win::dos::MakeDir("C:\\DATA");
+    Analyse(kAnalyse);
+    outil.envoi = [this](const std::string& c) { return hote(c); };
+    ASSERT_EQ(nNDX_LieMoteur(&outil.moteur), 0);
+    suite = reinterpret_cast<decltype(suite)>(win::GetProcAddress(outil.moteur.h, "WSIPSUITE"));
+    sup = reinterpret_cast<decltype(sup)>(win::GetProcAddress(outil.moteur.h, "WSIPSUP"));
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+    f.physique = "CLIENT";
+    f.repertoire = "C:\\DATA\\";
+  }
+  void TearDown() override { vNDX_FinMoteur(&outil.moteur); }
+
+  void Analyse(const std::string& text) {
+    kvfix::KvdAnalysis a;
+    ASSERT_EQ(kvfix::ParseKvd(text, &a), "");
+    ASSERT_EQ(kvfix::WriteKvd(Linux(ana), a), "");
+  }
+
+  u16 inst() const { return outil.moteur.wInstance; }
+
+  i16 Ouvre(std::vector<std::uint8_t>& rec, bool create, u16* st) {
+    const Moteur& m = outil.moteur;
+    i16 file = -1;
+    *st = 0;
+    m.WSIPPASSE(inst(), "", "GESTION", 0, "", 0, f.drapeaux.c_str(), 0);
+    if (create)
+      m.WSIPCREE(inst(), 1, rec.data(), "CLIENT", "C:\\DATA\\", "FIC", f.description.c_str(), f.creation.c_str(),
+                 f.wTaille, 2, f.wGeneration, 0, 0, &file, st);
+    else
+      m.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", "C:\\DATA\\", "FIC", f.description.c_str(), f.creation.c_str(),
+                 f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, st);
+    return file;
+  }
+
+  // `count` records through the engine; those of `deleted` deleted after.
+  void Cree(int count, const std::set<int>& deleted = {}) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, true, &st);
+    ASSERT_EQ(st, 0);
+    for (int i = 1; i <= count; ++i) {
+      Ecrit(rec.data(), De(i), rec.size());
+      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+      i32 n = 0;
+      outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
+      ASSERT_EQ(st, 0);
+    }
+    for (int i : deleted) {
+      Ecrit(rec.data(), De(i), rec.size());
+      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+      sup(inst(), 0, reinterpret_cast<std::uint8_t*>(k.data()), file, &st, i);
+      ASSERT_EQ(st, 0);
+    }
+    outil.moteur.WSIPCLOSE(inst(), file, &st);
+  }
+
+  // Every key browsed whole: each record in `live` once, in key order.
+  // Returns the first status that is not the browse's end.
+  u16 Verifie(const std::set<int>& live, int keys = 6) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, false, &st);
+    if (st) return st;
+    for (int k = 0; k < keys && !st; ++k) {
+      std::set<i32> seen;
+      Valeurs prev{};
+      i32 n = 0;
+      suite(inst(), 16, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
+      while (st == 0) {
+        Valeurs v = Lit(rec.data());
+        EXPECT_EQ(v.id, De(n).id) << "key " << k + 1 << " record " << n;
+        EXPECT_TRUE(seen.insert(n).second) << "key " << k + 1 << " gives record " << n << " twice";
+        if (seen.size() > 1) {
+          EXPECT_FALSE(Avant(k, v, prev)) << "key " << k + 1 << " out of order at " << n;
+        }
+        prev = v;
+        suite(inst(), 14, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
+      }
+      if (st == 2) st = 0;
+      EXPECT_EQ(seen, std::set<i32>(live.begin(), live.end())) << "key " << k + 1;
+    }
+    u16 c = 0;
+    outil.moteur.WSIPCLOSE(inst(), file, &c);
+    return st;
+  }
+
+  // The first status other than a browse's end, opening and browsing every
+  // key whole (what a damaged index answers).
+  u16 Etat(int keys = 6) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, false, &st);
+    for (int k = 0; k < keys && !st; ++k) {
+      i32 n = 0;
+      int pas = 0;
+      for (suite(inst(), 16, static_cast<u16>(k + 1), file, &st, &n, -1, 1); st == 0 && ++pas < 100000;)
+        suite(inst(), 14, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
+      if (st == 2) st = 0;
+    }
+    u16 c = 0;
+    if (file >= 0) outil.moteur.WSIPCLOSE(inst(), file, &c);
+    return st;
+  }
+
+  std::set<int> Tous(int count, const std::set<int>& deleted = {}) {
+    std::set<int> s;
+    for (int i = 1; i <= count; ++i)
+      if (!deleted.count(i)) s.insert(i);
+    return s;
+  }
+
+  Bilan Lance(const std::string& options) {
+    return stNDX_Reindexe(&outil, "A=" + ana + " G=CLIENT!CLIENT!C:\\DATA " + options);
+  }
+};
+
+void Patche(const std::string& linux, long offset, const std::string& bytes) {
+  std::string b = kvtest::ReadFile(linux);
+  ASSERT_LE(offset + long(bytes.size()), long(b.size()));
+  b.replace(std::size_t(offset), bytes.size(), bytes);
+  ASSERT_TRUE(kvtest::WriteFile(linux, b));
+}
+
+TEST_F(Reindex, DamagedIndexRebuiltFromTheRecords) {
+  const int N = 600;
+  Cree(N);
+  ASSERT_EQ(Verifie(Tous(N)), 0);
+  const std::string intact = kvtest::ReadFile(Linux(ndx));
+  struct Cas {
+    const char* nom;
+    std::function<void()> abime;
+  } cas[] = {
+      {"index deleted", [&] { win::dos::Delete(ndx.c_str()); }},
+      {"index cut after its header", [&] { ASSERT_EQ(::truncate(Linux(ndx).c_str(), 1024), 0); }},
+      {"a page of key 2 zeroed", [&] { Patche(Linux(ndx), 3 * 1024 + 100, std::string(600, '\0')); }},
+      {"header's key count changed", [&] { Patche(Linux(ndx), 262, std::string(1, '\x03')); }},
+      {"header's next record beyond the file", [&] { Patche(Linux(ndx), 266, std::string(4, '\x7F')); }},
+      {"header's mark gone", [&] { Patche(Linux(ndx), 261, "#"); }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ASSERT_TRUE(kvtest::WriteFile(Linux(ndx), intact));
+    c.abime();
+    EXPECT_NE(Etat(), 0);
+    Bilan b = Lance("/N /M");
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    EXPECT_EQ(b.lEnreg, N);
+    EXPECT_EQ(b.lRefuses, 0);
+    EXPECT_EQ(Verifie(Tous(N)), 0);
+  }
+  // Nothing of the work folder is left behind.
+  win::WORD a = 0;
+  EXPECT_NE(win::dos::GetAttributes("C:\\DATA\\KVNDX.$$$", &a), 0);
+}
+
+}  // namespace
