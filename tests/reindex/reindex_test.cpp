@@ -180,22 +180,26 @@ class Reindex : public testing::Test {
     outil.moteur.WSIPCLOSE(inst(), file, &st);
   }
 
-  // Every key browsed whole: each record in `live` once, in key order.
-  // Returns the first status that is not the browse's end.
+  // Every key browsed whole: each record of `live` (by its rank i, whose
+  // identifier is unique) once, in key order, its contents whole. Returns
+  // the first status that is not the browse's end.
   u16 Verifie(const std::set<int>& live, int keys = 6) {
     std::vector<std::uint8_t> rec(f.wTaille);
     u16 st = 0;
     i16 file = Ouvre(rec, false, &st);
     if (st) return st;
     for (int k = 0; k < keys && !st; ++k) {
-      std::set<i32> seen;
+      std::set<int> seen;
       Valeurs prev{};
       i32 n = 0;
       suite(inst(), 16, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
       while (st == 0) {
         Valeurs v = Lit(rec.data());
-        EXPECT_EQ(v.id, De(n).id) << "key " << k + 1 << " record " << n;
-        EXPECT_TRUE(seen.insert(n).second) << "key " << k + 1 << " gives record " << n << " twice";
+        int i = (v.id - 1000) / 3;
+        Valeurs e = De(i);
+        EXPECT_TRUE(v.nom == e.nom && v.ville == e.ville && v.age == e.age && v.solde == e.solde)
+            << "key " << k + 1 << " record " << n;
+        EXPECT_TRUE(seen.insert(i).second) << "key " << k + 1 << " gives record " << n << " twice";
         if (seen.size() > 1) {
           EXPECT_FALSE(Avant(k, v, prev)) << "key " << k + 1 << " out of order at " << n;
         }
@@ -203,7 +207,7 @@ class Reindex : public testing::Test {
         suite(inst(), 14, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
       }
       if (st == 2) st = 0;
-      EXPECT_EQ(seen, std::set<i32>(live.begin(), live.end())) << "key " << k + 1;
+      EXPECT_EQ(seen, live) << "key " << k + 1 << ": " << seen.size() << " of " << live.size();
     }
     u16 c = 0;
     outil.moteur.WSIPCLOSE(inst(), file, &c);
@@ -277,6 +281,123 @@ TEST_F(Reindex, DamagedIndexRebuiltFromTheRecords) {
   // Nothing of the work folder is left behind.
   win::WORD a = 0;
   EXPECT_NE(win::dos::GetAttributes("C:\\DATA\\KVNDX.$$$", &a), 0);
+}
+
+std::int64_t Taille(const std::string& linux) { return static_cast<std::int64_t>(kvtest::ReadFile(linux).size()); }
+
+// Each mode on one file with deleted and damaged records: the live records
+// found by every key; compaction drops the others and cuts the file.
+TEST_F(Reindex, EachModeRebuildsEveryKey) {
+  const int N = 900;
+  const std::set<int> effaces{1, 2, 450, 899, 900};
+  struct Cas {
+    const char* nom;
+    const char* options;
+    const char* ini;      // [KORVAN] KVINDEX
+    bool compacte;
+    bool supprime;        // the damaged record removed
+  } cas[] = {
+      {"normal", "/N /M", "NORMAL", false, false},
+      {"fast", "/N /M", "FAST", false, false},
+      {"automatic", "/N /M", "", false, false},
+      {"damaged removed", "/NS /M", "NORMAL", false, true},
+      {"compacting", "/NC /NCOK /M", "", true, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    win::WriteProfileString("KORVAN", "KVINDEX", c.ini);
+    Cree(N, effaces);
+    // Record 300 damaged: its status byte is neither live nor deleted.
+    Patche(Linux(fic), 300L * f.wTaille, "X");
+    win::dos::Delete(ndx.c_str());
+    Bilan b = Lance(c.options);
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    std::set<int> live = Tous(N, effaces);
+    live.erase(300);
+    EXPECT_EQ(b.lEndommages, c.compacte ? 0 : 1);
+    EXPECT_EQ(Verifie(live), 0);
+    if (c.compacte) {
+      EXPECT_EQ(Taille(Linux(fic)), std::int64_t(live.size() + 1) * f.wTaille);
+    } else {
+      std::string r = kvtest::ReadFile(Linux(fic)).substr(300UL * f.wTaille, 1);
+      EXPECT_EQ(r, c.supprime ? "*" : "X");
+      EXPECT_EQ(b.erreur.empty(), c.supprime);
+    }
+  }
+  win::WriteProfileString("KORVAN", "KVINDEX", "");
+}
+
+TEST_F(Reindex, FastModeChosenByKeysAndRecords) {
+  struct Cas {
+    int keys;
+    i32 records;
+    bool before, after;
+  } cas[] = {
+      {1, 1000000, true, false},   {3, 39999, false, false}, {3, 40000, false, true}, {5, 19999, false, false},
+      {5, 20000, false, true},     {8, 10000, false, true},  {16, 9999, false, false}, {17, 0, false, true},
+      {0, 5, true, true},          {3, 10, true, true},
+  };
+  for (const Cas& c : cas)
+    EXPECT_EQ(bNDX_ChoixRapide(c.before, c.keys, c.records), c.after) << c.keys << " keys, " << c.records;
+}
+
+TEST_F(Reindex, CommandOfAFile) {
+  Commande c = stNDX_LitCommande("a=gestion g=client!cli2!d:\\data /ns /m /CLE=1,2,10/3,3");
+  EXPECT_EQ(c.analyse, "GESTION");
+  EXPECT_EQ(c.logique, "CLIENT");
+  EXPECT_EQ(c.physique, "CLI2");
+  EXPECT_EQ(c.repertoire, "D:\\DATA");
+  EXPECT_TRUE(c.bN && c.bS && !c.bC && c.bMuet && !c.bSansConfirmation);
+  EXPECT_EQ(c.cles, "1,2,10/3,3");
+  c = stNDX_LitCommande("/NCOK A=X.KVD,G=F");
+  EXPECT_TRUE(c.bC && c.bSansConfirmation);
+  EXPECT_EQ(c.logique, "F");
+  // Keys marked: new (a = -1), emptied (a = b), moved with a new length;
+  // a plain move keeps its tree, and numbers outside 1 to 23 mark nothing.
+  std::string k = sNDX_ClesSelectives("-1,4,12/2,2/5,6,8/7,8/1,30,4");
+  ASSERT_EQ(k.size(), 23u);
+  EXPECT_EQ(k.substr(0, 8), "X X X XX");
+  EXPECT_EQ(sNDX_ClesSelectives("7,8"), "");
+}
+
+// A selective run rebuilds the keys its list names and keeps the others'
+// trees; a change of keys adds the analysis's new key to an older index.
+TEST_F(Reindex, SelectiveRunsAndAChangeOfKeys) {
+  const int N = 500;
+  Cree(N);
+  // Key 2 rebuilt alone from the intact index, then from one whose key 2
+  // root is zeroed: a tree that cannot be emptied makes the run whole.
+  const std::string intact = kvtest::ReadFile(Linux(ndx));
+  std::uint32_t racine2 = 0;
+  std::memcpy(&racine2, intact.data() + 46 + 4, 4);
+  for (bool abime : {false, true}) {
+    SCOPED_TRACE(abime ? "damaged" : "intact");
+    ASSERT_TRUE(kvtest::WriteFile(Linux(ndx), intact));
+    if (abime) Patche(Linux(ndx), long(racine2) + 16, std::string(900, '\0'));
+    outil.listeCles = "2,2";
+    Bilan b = Lance("/N /M");
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    EXPECT_EQ(Verifie(Tous(N)), 0);
+  }
+
+  // An index of the analysis without its composite key, then the analysis
+  // with it: the list adds key 6 (12 + 8 bytes).
+  std::string ancienne = kAnalyse;
+  ancienne.erase(ancienne.find("key NOMVILLE"));
+  Analyse(ancienne);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  f.physique = "CLIENT";
+  f.repertoire = "C:\\DATA\\";
+  Cree(N);
+  EXPECT_EQ(Verifie(Tous(N), 5), 0);
+  Analyse(kAnalyse);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  f.physique = "CLIENT";
+  f.repertoire = "C:\\DATA\\";
+  outil.listeCles = "-1,6,20";
+  Bilan b = Lance("/N /M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  EXPECT_EQ(Verifie(Tous(N)), 0);
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ struct Passe {
           m().WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(cles.data()), fichier, &st, &num, 11);
           if (st) Refuse(rec, st);
         }
-      } else if (!bC && (etat != '*' || !liste)) {
+      } else if (!bC && pass == 0 && (etat != '*' || !liste)) {
         if (etat != '*') ++b.lEndommages;
         if (etat == '*' || bS) {
           enreg[0] = 'S';
@@ -346,9 +346,14 @@ struct Passe {
         if (choix[k] == 'X') flags[k] = 'X';
       st = Ouvre(false, flags, 1);
       if (!st) m().WSIPECHANGEBLOCRACINE(inst(), fichier, liste.c_str(), &st);
-    } else {
-      st = Ouvre(true, flags, 0);
+      // An index too damaged to keep any tree is rebuilt whole.
+      if (st == 21 || st == 41) {
+        Ferme();
+        liste.clear();
+        flags = f.drapeaux;
+      }
     }
+    if (liste.empty()) st = Ouvre(true, flags, 0);
     if (st) {
       char t[120];
       std::snprintf(t, sizeof t, o->T("Erreur création d'index(%i): indexation impossible",
