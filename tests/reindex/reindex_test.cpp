@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <random>
@@ -84,7 +85,7 @@ bool Avant(int k, const Valeurs& a, const Valeurs& b) {
     case 0: return a.id < b.id;
     case 1: return a.nom < b.nom;
     case 2: return a.ville < b.ville;
-    case 3: return a.age < b.age;
+    case 3: return std::uint8_t(a.age) < std::uint8_t(b.age);  // as the runtime stores 8-bit keys
     case 4: return a.solde < b.solde;
     default: return std::tie(a.nom, a.ville) < std::tie(b.nom, b.ville);
   }
@@ -144,16 +145,18 @@ class Reindex : public testing::Test {
 
   u16 inst() const { return outil.moteur.wInstance; }
 
+  std::string dir = "C:\\DATA\\";
+
   i16 Ouvre(std::vector<std::uint8_t>& rec, bool create, u16* st) {
     const Moteur& m = outil.moteur;
     i16 file = -1;
     *st = 0;
     m.WSIPPASSE(inst(), "", "GESTION", 0, "", 0, f.drapeaux.c_str(), 0);
     if (create)
-      m.WSIPCREE(inst(), 1, rec.data(), "CLIENT", "C:\\DATA\\", "FIC", f.description.c_str(), f.creation.c_str(),
+      m.WSIPCREE(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
                  f.wTaille, 2, f.wGeneration, 0, 0, &file, st);
     else
-      m.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", "C:\\DATA\\", "FIC", f.description.c_str(), f.creation.c_str(),
+      m.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
                  f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, st);
     return file;
   }
@@ -398,6 +401,116 @@ TEST_F(Reindex, SelectiveRunsAndAChangeOfKeys) {
   Bilan b = Lance("/N /M");
   EXPECT_TRUE(b.bComplet) << b.erreur;
   EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
+// A batch list over two files: its lines in upper case, "/I" lines shown,
+// other lines skipped, a line longer than a piece read whole; the list
+// keeps only the line that failed.
+TEST_F(Reindex, BatchListOverSeveralFiles) {
+  const int N = 300;
+  win::dos::MakeDir("C:\\DATA2");
+  win::dos::MakeDir("C:\\LISTS");
+  for (const char* d : {"C:\\DATA\\", "C:\\DATA2\\"}) {
+    dir = d;
+    Cree(N);
+    win::dos::Delete((dir + "CLIENT.NDX").c_str());
+  }
+  std::string longue = "/i" + std::string(600, 'x');
+  std::string list = "/Ihello\r\nnothing to do\r\n/n a=c:\\qsf\\gestion.kvd g=client!client!c:\\data\r\n" + longue +
+                     "\n/N A=C:\\QSF\\GESTION.KVD G=CLIENT!CLIENT!C:\\DATA2   \r\n/N A=C:\\QSF\\GESTION.KVD G=AUTRE\r\n";
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\LISTS\\KVINDEX.$$$"), list));
+  vNDX_LigneDeCommande(&outil, "/$C:\\LISTS /LANG3");
+  EXPECT_TRUE(outil.bAnglais);
+  EXPECT_TRUE(hote.A("nation,3"));
+  EXPECT_TRUE(hote.A("info,HELLO"));
+  EXPECT_TRUE(hote.A("info,XXXXXXXX"));
+  for (const std::string& c : hote.recus) EXPECT_LE(c.size(), 255u);
+  for (const char* d : {"C:\\DATA\\", "C:\\DATA2\\"}) {
+    dir = d;
+    EXPECT_EQ(Verifie(Tous(N)), 0) << d;
+  }
+  EXPECT_EQ(kvtest::ReadFile(Linux("C:\\LISTS\\KVINDEX.$$$")), "/N A=C:\\QSF\\GESTION.KVD G=AUTRE\r\n");
+  // The empty folder is COMSPEC's; a list that does not exist runs nothing.
+  ::setenv("COMSPEC", "C:\\LISTS\\COMMAND.COM", 1);
+  hote.recus.clear();
+  EXPECT_EQ(nNDX_Lot(&outil, ""), 1);
+  EXPECT_EQ(nNDX_Lot(&outil, "C:\\NOWHERE"), 0);
+}
+
+// The tool killed at seeded points of its runs: the file then reads whole
+// through the engine, by the old index or by the new one.
+TEST_F(Reindex, KilledAtAnyPointLeavesTheOldIndexOrTheNewOne) {
+  const int N = 3000;
+  const std::set<int> effaces{5, 6, 2999};
+  Cree(N, effaces);
+  const std::string donnees = kvtest::ReadFile(Linux(fic));
+  std::uint32_t seed = 44;
+  if (const char* s = std::getenv("KV_KILL_SEED")) seed = static_cast<std::uint32_t>(std::atoi(s));
+  std::mt19937 alea(seed);
+  // One run's duration bounds the kill points.
+  auto debut = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Lance("/N /M").bComplet);
+  long duree = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - debut).count();
+  for (int point = 0; point < 50; ++point) {
+    const char* options = point % 2 ? "/NC /NCOK /M" : "/N /M";
+    SCOPED_TRACE(std::to_string(point) + options);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      stNDX_Reindexe(&outil, "A=" + ana + " G=CLIENT!CLIENT!C:\\DATA " + options);
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(alea() % static_cast<std::uint32_t>(duree + 1)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(Verifie(Tous(N, effaces)), 0);
+    std::string now = kvtest::ReadFile(Linux(fic));
+    if (!(point % 2)) EXPECT_EQ(now, donnees);
+    else EXPECT_TRUE(now == donnees || now.size() == (Tous(N, effaces).size() + 1) * f.wTaille);
+    // Back to the records with their deleted ones for the next point.
+    ASSERT_TRUE(kvtest::WriteFile(Linux(fic), donnees));
+    ASSERT_TRUE(Lance("/N /M").bComplet);
+  }
+}
+
+// A program killed while it appends leaves the engine's reserve of deleted
+// records behind its last one: the rebuild lists each as free.
+TEST_F(Reindex, TheReserveOfAKilledProgramCountedAfterARebuild) {
+  const int N = 200, M = 400;
+  Cree(N);
+  auto lock = reinterpret_cast<decltype(&::WSIPLOCK)>(win::GetProcAddress(outil.moteur.h, "WSIPLOCK"));
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    outil.moteur.WSIPOPTION(inst(), 4, 2, &st);  // exclusive use: appends take a reserve
+    i16 file = Ouvre(rec, false, &st);
+    lock(inst(), file, &st);
+    for (int i = N + 1; i <= N + M && !st; ++i) {
+      Ecrit(rec.data(), De(i), rec.size());
+      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+      i32 n = 0;
+      outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
+    }
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::int64_t records = Taille(Linux(fic)) / f.wTaille - 1;
+  ASSERT_GT(records, N + M);  // the reserve is there
+  Bilan b = Lance("/N /M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  EXPECT_EQ(b.lEnreg, records);
+  EXPECT_EQ(b.lEndommages, 0);
+  EXPECT_EQ(Verifie(Tous(N + M)), 0);
+  std::string h = kvtest::ReadFile(Linux(ndx));
+  std::uint32_t next = 0, libres = 0;
+  std::memcpy(&next, h.data() + 266, 4);
+  std::memcpy(&libres, h.data() + 280, 4);
+  EXPECT_EQ(next, records + 1);
+  EXPECT_EQ(libres, records - N - M);
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kTravail = "KVNDX.$$$";
+constexpr const char* kFait = "COMPLET";
+
+bool Marque(const std::string& linux) {
+  std::FILE* f = std::fopen(linux.c_str(), "wb");
+  return f && std::fclose(f) == 0;
+}
 
 struct Options {
   bool bRapideForce = false, bNormalForce = false, bChrono = false, bChronoIni = false;
@@ -170,6 +176,8 @@ struct Passe {
     std::string lt = Linux(f.repertoire + kTravail);
     std::error_code ec;
     if (lt.empty()) return false;
+    // A compaction stopped while its files took the old ones' place.
+    if (fs::exists(Linux(travail + kFait), ec)) Termine();
     fs::remove_all(lt, ec);
     if (!fs::create_directory(lt, ec)) return false;
     std::string donnees = Linux(f.CheminDonnees());
@@ -198,15 +206,25 @@ struct Passe {
   // The new index (and the compacted data file) take the old ones' place.
   // A compacted data file goes first, after the old index is removed, so
   // that no moment pairs an index with records it does not describe.
+  // A mark in the work folder tells a later run that both files are
+  // complete, so that it finishes the replacement a stop interrupted.
   bool Remplace() {
+    std::string marque = Linux(travail + kFait);
+    if (bC) {
+      if (!Marque(marque)) return false;
+      ::sync();
+    }
+    return Termine();
+  }
+
+  bool Termine() {
+    std::error_code ec;
     std::string ndx = Linux(Index(f.CheminDonnees()));
     std::string neuf = Linux(Index(travail + f.physique + "." + f.extension));
-    if (bC) {
-      std::string donnees = Linux(f.CheminDonnees());
-      std::string copie = Linux(travail + f.physique + "." + f.extension);
-      ::sync();
+    std::string copie = Linux(travail + f.physique + "." + f.extension);
+    if (fs::exists(Linux(travail + kFait), ec) && fs::exists(copie, ec)) {
       std::remove(ndx.c_str());
-      if (std::rename(copie.c_str(), donnees.c_str())) return false;
+      if (std::rename(copie.c_str(), Linux(f.CheminDonnees()).c_str())) return false;
     }
     return std::rename(neuf.c_str(), ndx.c_str()) == 0;
   }
@@ -424,8 +442,8 @@ Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
   char nom[9];
   std::uint16_t appelant = 0;
   std::int16_t slot = -1;
-  if (o->moteur.WSIPTSTF(o->moteur.wInstance, p.f.logique.c_str(), nom, &appelant, &slot) == 0 && slot >= 0 && appelant)
-    o->moteur.WSIPCLOSE(o->moteur.wInstance, slot, &st);
+  o->moteur.WSIPTSTF(o->moteur.wInstance, p.f.logique.c_str(), nom, &appelant, &slot);
+  if (appelant && slot >= 0) o->moteur.WSIPCLOSE(o->moteur.wInstance, slot, &st);
   p.liste = p.opt.bSansListe ? std::string() : o->listeCles;
   if (!p.liste.empty() && sNDX_ClesSelectives(p.liste).empty()) return p.b;
   if (p.liste.empty()) {
