@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <map>
 #include <random>
@@ -469,6 +470,8 @@ TEST_F(Reindex, KilledAtAnyPointLeavesTheOldIndexOrTheNewOne) {
     if (!(point % 2)) EXPECT_EQ(now, donnees);
     else EXPECT_TRUE(now == donnees || now.size() == (Tous(N, effaces).size() + 1) * f.wTaille);
     // Back to the records with their deleted ones for the next point.
+    std::error_code ec;
+    std::filesystem::remove_all(Linux("C:\\DATA\\KVNDX.$$$"), ec);
     ASSERT_TRUE(kvtest::WriteFile(Linux(fic), donnees));
     ASSERT_TRUE(Lance("/N /M").bComplet);
   }

@@ -172,12 +172,9 @@ struct Passe {
   // file under a second name (or a copy to compact) and, for a selective
   // run, a copy of the index whose keys it keeps.
   bool Prepare() {
-    travail = f.repertoire + kTravail + "\\";
     std::string lt = Linux(f.repertoire + kTravail);
     std::error_code ec;
     if (lt.empty()) return false;
-    // A compaction stopped while its files took the old ones' place.
-    if (fs::exists(Linux(travail + kFait), ec)) Termine();
     fs::remove_all(lt, ec);
     if (!fs::create_directory(lt, ec)) return false;
     std::string donnees = Linux(f.CheminDonnees());
@@ -206,6 +203,14 @@ struct Passe {
   // The new index (and the compacted data file) take the old ones' place.
   // A compacted data file goes first, after the old index is removed, so
   // that no moment pairs an index with records it does not describe.
+  // A compaction stopped while its files took the old ones' place is
+  // finished before anything else reads the file.
+  void Reprend() {
+    travail = f.repertoire + kTravail + "\\";
+    std::error_code ec;
+    if (fs::exists(Linux(travail + kFait), ec)) Termine();
+  }
+
   // A mark in the work folder tells a later run that both files are
   // complete, so that it finishes the replacement a stop interrupted.
   bool Remplace() {
@@ -433,6 +438,7 @@ Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
   std::uint16_t st = 0;
   std::int32_t v = 0;
   o->moteur.WSIPFONC(o->moteur.wInstance, 29, 0, &st, &v);
+  p.Reprend();
   if (!p.Controle()) return p.b;
   p.b.lEnreg = p.n;
   p.enreg.assign(p.f.wTaille, 0);
