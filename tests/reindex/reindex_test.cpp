@@ -516,4 +516,63 @@ TEST_F(Reindex, TheReserveOfAKilledProgramCountedAfterARebuild) {
   EXPECT_EQ(libres, records - N - M);
 }
 
+// The checks of the data file against its analysis, each shown once and
+// leaving the files untouched; the reindex kind asked in its window.
+TEST_F(Reindex, ChecksAndTheReindexKindWindow) {
+  const int N = 50;
+  const std::string commande = "A=" + ana + " G=CLIENT!CLIENT!C:\\DATA ";
+  struct Cas {
+    const char* nom;
+    std::function<void()> prepare;
+    const char* attendu;  // the last command sent to the runtime
+  } cas[] = {
+      {"file not found", [&] { win::dos::Delete(fic.c_str()); }, "Fichier inexistant"},
+      {"other generation", [&] { Patche(Linux(fic), 1, "104"); }, "Le fichier n'est pas de la génération 3 "},
+      {"other application", [&] { Patche(Linux(fic), 11, "WXYZ"); }, "Le fichier n'appartient pas à cette application"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Cree(N);
+    const std::string avant = kvtest::ReadFile(Linux(ndx));
+    c.prepare();
+    hote.recus.clear();
+    Bilan b = stNDX_Reindexe(&outil, commande + "/N");
+    EXPECT_FALSE(b.bLance);
+    ASSERT_EQ(hote.recus.size(), 1u);
+    EXPECT_EQ(hote.recus[0], std::string("Erreur,Réindexation de C:\\DATA\\CLIENT.FIC\n") + c.attendu + "\n");
+    EXPECT_EQ(kvtest::ReadFile(Linux(ndx)), avant);
+  }
+  // A file another program holds is only reported.
+  Cree(N);
+  win::HFILE h = 0;
+  ASSERT_EQ(win::dos::Open(fic.c_str(), win::dos::OPEN_ACCESS_READONLY | win::dos::OPEN_SHARE_DENYNONE, &h), 0);
+  hote.recus.clear();
+  EXPECT_FALSE(stNDX_Reindexe(&outil, commande + "/N").bLance);
+  EXPECT_EQ(hote.recus, std::vector<std::string>{"INFO,Fichier C:\\DATA\\CLIENT.FIC en cours d'utilisation!"});
+  win::dos::Close(h);
+
+  // Without "/N" the window asks: cancelled, nothing runs; "HNS" removes
+  // the damaged record.
+  Patche(Linux(fic), 10L * f.wTaille, "X");
+  hote.reponses["ecran,saisie"] = {"ESC", 0, ""};
+  EXPECT_FALSE(stNDX_Reindexe(&outil, commande).bLance);
+  EXPECT_TRUE(hote.A("ouvre,qfindm.kvw"));
+  hote.reponses["ecran,saisie"] = {"HNS", 0, ""};
+  Bilan b = stNDX_Reindexe(&outil, commande + "/M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  EXPECT_EQ(b.lEndommages, 1);
+  std::set<int> live = Tous(N);
+  live.erase(10);
+  EXPECT_EQ(Verifie(live), 0);
+
+  // An empty data file (its header alone): nothing to read, nothing said.
+  ASSERT_EQ(::truncate(Linux(fic).c_str(), f.wTaille), 0);
+  hote.recus.clear();
+  b = stNDX_Reindexe(&outil, commande + "/N");
+  EXPECT_TRUE(b.bComplet);
+  EXPECT_EQ(b.lEnreg, 0);
+  EXPECT_FALSE(hote.A("Erreur"));
+  EXPECT_EQ(Verifie({}), 0);
+}
+
 }  // namespace
