@@ -575,4 +575,16 @@ TEST_F(Reindex, ChecksAndTheReindexKindWindow) {
   EXPECT_EQ(Verifie({}), 0);
 }
 
+// The program itself, on its command line, with the runtime it binds:
+// the index deleted, then rebuilt.
+TEST_F(Reindex, TheProgramRebuildsFromItsCommandLine) {
+  const int N = 400;
+  Cree(N);
+  win::dos::Delete(ndx.c_str());
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  std::string cmd = "'" + self + "/KVNDX416' 'A=C:\\QSF\\GESTION' 'G=CLIENT!CLIENT!C:\\DATA' /N /M";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
 }  // namespace

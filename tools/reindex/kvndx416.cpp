@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
     outil.Envoie("info,Unable to load DLL");
     return 0;
   }
-  outil.Envoie("BIBLI,DISK,KVINDX.KVL/EXE");
-  outil.Envoie("Projet,KVINDX");
+  // The tool's project is opened only from its library: the runtime ends
+  // the program on a project it cannot find.
+  if (outil.Envoie("BIBLI,DISK,KVINDX.KVL/EXE").code != "*E*") outil.Envoie("Projet,KVINDX");
   kv::ndx::vNDX_LigneDeCommande(&outil, line);
   kv::ndx::vNDX_FinMoteur(&outil.moteur);
   return 0;
