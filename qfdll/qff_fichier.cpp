@@ -754,6 +754,7 @@ std::uint16_t wQFF_Insere(int slot, std::uint8_t* keys, std::int32_t* newNumber,
     return 0;
   }
   bool ecrit = option <= 1 || option == 10;
+  bool pris = false;
   if (option == 0 || option == 10) {
     if (std::uint16_t r = wNDX_NumeroNouveau(num, &n)) return r;
   } else {
@@ -762,7 +763,11 @@ std::uint16_t wQFF_Insere(int slot, std::uint8_t* keys, std::int32_t* newNumber,
     // just past the end): a number past the end would list every number up
     // to it as free.
     if (n == 0 || n > NombreEnreg(f) + (option == 1 ? 1 : 0)) return 4;
-    if (std::uint16_t r = wNDX_NumeroPossible(num, n)) return r;
+    std::uint16_t r = wNDX_NumeroPossible(num, n);
+    // The later passes of a rebuild add the keys of records whose numbers
+    // an earlier pass (or the index kept by a selective one) holds already.
+    if (r == 4 && f->wType == 3 && option != 1) pris = true;
+    else if (r) return r;
   }
   if (option == 0 && f->szDrapeauxCles[0] == 'I')
     if (std::uint16_t r = Identifiant(f, keys)) return r;
@@ -770,7 +775,8 @@ std::uint16_t wQFF_Insere(int slot, std::uint8_t* keys, std::int32_t* newNumber,
   if (ecrit)
     if (std::uint16_t r = EcritEnreg(f, n, ' ', false)) return r;
   if (std::uint16_t r = wNDX_InsereCles(num, keys, n, f->szDrapeauxCles)) return r;
-  if (std::uint16_t r = wNDX_PrendNumero(num, n)) return r;
+  if (!pris)
+    if (std::uint16_t r = wNDX_PrendNumero(num, n)) return r;
   f->lEnregCourant = std::int32_t(n);
   if (newNumber) *newNumber = std::int32_t(n);
   return FinMaj(f);

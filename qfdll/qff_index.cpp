@@ -1009,6 +1009,12 @@ std::uint16_t wNDX_LibereNumero(std::uint16_t numero, std::uint32_t rec, bool re
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
   NDX_Entete& h = d->stEntete;
+  // A number not handed out yet (a rebuild listing the deleted records of
+  // its data file in order) is handed out first, so that every listed
+  // number stays below the next one.
+  if (rec >= h.dwProchainEnreg) {
+    if (std::uint16_t r = wNDX_PrendNumero(numero, rec)) return r;
+  }
   if (reusable) {
     if (h.wOctetsListe >= sizeof h.adwListe) {
       // The inline list is full: its oldest numbers go to the last list page.

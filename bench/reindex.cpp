@@ -1,0 +1,166 @@
+// The reindex tool on a file of RECORDS records with five keys (an i32
+// identifier, two texts, a signed byte, a real): its normal, fast and
+// compacting rebuilds, beside a plain engine rebuild (every record inserted
+// again, its keys one by one) and SQLite's REINDEX and CREATE INDEX of the
+// same records and keys. Prints milliseconds and the peak resident memory.
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_args.h"
+#include "fixtures/lib/kvd.h"
+#include "tools/reindex/ndx.h"
+#include "win/dos.h"
+#include "win/profile.h"
+#include "win/session.h"
+
+namespace {
+
+using namespace kv::ndx;
+
+const bench::Usage kUsage{"reindex", "[RECORDS]",
+                          "Rebuilds the indexes of a QF file of RECORDS records (default 100,000) with\n"
+                          "five keys through the reindex tool (normal, fast, compacting), beside a plain\n"
+                          "engine rebuild and SQLite's REINDEX and CREATE INDEX of the same records."};
+
+const char* kAnalyse = R"(
+analysis GESTION version 5 language 2 ident ABCD
+file CLIENT dir C:\DATA gen 3
+item ID type 5 size 4 unique
+item NOM type 2 size 13 dup
+item VILLE type 2 size 9 dup
+item AGE type 4 size 1 dup
+item SOLDE type 7 size 8 dup
+)";
+
+struct Valeurs {
+  std::int32_t id;
+  char nom[13], ville[9];
+  std::int8_t age;
+  double solde;
+};
+
+Valeurs De(int i) {
+  Valeurs v{};
+  v.id = static_cast<std::int32_t>((i * 2654435761u) % 2000000000u);
+  std::snprintf(v.nom, sizeof v.nom, "N%07d", (i * 7919) % 1000003);
+  std::snprintf(v.ville, sizeof v.ville, "V%04d", i % 997);
+  v.age = static_cast<std::int8_t>(i % 256 - 128);
+  v.solde = (i % 13) * -1.5 + i * 0.25;
+  return v;
+}
+
+void Ecrit(std::uint8_t* r, const Valeurs& v, std::size_t size) {
+  std::memset(r, 0, size);
+  r[0] = ' ';
+  std::memcpy(r + 1, &v.id, 4);
+  std::memcpy(r + 5, v.nom, 13);
+  std::memcpy(r + 18, v.ville, 9);
+  std::memcpy(r + 27, &v.age, 1);
+  std::memcpy(r + 28, &v.solde, 8);
+  r[size - 2] = '\r';
+  r[size - 1] = '\n';
+}
+
+[[noreturn]] void Echec(const char* what, int code) {
+  std::fprintf(stderr, "reindex: %s failed: %d\n", what, code);
+  std::exit(2);
+}
+
+// The data file and its index built record by record through the engine.
+void Cree(Outil& o, const Fichier& f, int n) {
+  const Moteur& m = o.moteur;
+  std::vector<std::uint8_t> rec(f.wTaille);
+  std::uint16_t st = 0;
+  std::int16_t file = -1;
+  m.WSIPPASSE(m.wInstance, "", "GESTION", 0, "", 0, f.drapeaux.c_str(), 0);
+  m.WSIPCREE(m.wInstance, 1, rec.data(), "CLIENT", "C:\\DATA\\", "FIC", f.description.c_str(), f.creation.c_str(),
+             f.wTaille, 2, f.wGeneration, 0, 0, &file, &st);
+  if (st) Echec("WSIPCREE", st);
+  for (int i = 1; i <= n; ++i) {
+    Ecrit(rec.data(), De(i), rec.size());
+    std::string k = sNDX_TamponCles(m, f, rec.data());
+    std::int32_t num = 0;
+    m.WSIPINS(m.wInstance, reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &num, 0);
+    if (st) Echec("WSIPINS", st);
+  }
+  m.WSIPCLOSE(m.wInstance, file, &st);
+}
+
+double Sqlite(const std::string& dir, int n, double* create) {
+  sqlite3* db = nullptr;
+  std::string path = dir + "/bench.sqlite";
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Echec("sqlite3_open", 0);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+               "CREATE TABLE t(id INTEGER, nom TEXT, ville TEXT, age INTEGER, solde REAL);", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &s, nullptr);
+  for (int i = 1; i <= n; ++i) {
+    Valeurs v = De(i);
+    sqlite3_bind_int(s, 1, v.id);
+    sqlite3_bind_text(s, 2, v.nom, -1, SQLITE_STATIC);
+    sqlite3_bind_text(s, 3, v.ville, -1, SQLITE_STATIC);
+    sqlite3_bind_int(s, 4, v.age);
+    sqlite3_bind_double(s, 5, v.solde);
+    if (sqlite3_step(s) != SQLITE_DONE) Echec("sqlite insert", i);
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  const char* index = "CREATE UNIQUE INDEX k1 ON t(id); CREATE INDEX k2 ON t(nom); CREATE INDEX k3 ON t(ville);"
+                      "CREATE INDEX k4 ON t(age); CREATE INDEX k5 ON t(solde);";
+  *create = bench::Best(1, [&] { sqlite3_exec(db, index, nullptr, nullptr, nullptr); });
+  double r = bench::Best(1, [&] { sqlite3_exec(db, "REINDEX t", nullptr, nullptr, nullptr); });
+  sqlite3_close(db);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
+  int n = static_cast<int>(bench::Number(argc, argv, 1, 100000, 1, 10000000, kUsage));
+  std::string dir = bench::WorkFolder(kUsage);
+  std::filesystem::create_directories(dir + "/qf/drive_c/QSF");
+  std::filesystem::create_directories(dir + "/qf/drive_c/DATA");
+  win::session::Open((dir + "/qf").c_str());
+  kvfix::KvdAnalysis a;
+  if (!kvfix::ParseKvd(kAnalyse, &a).empty() || !kvfix::WriteKvd(dir + "/qf/drive_c/QSF/GESTION.KVD", a).empty())
+    Echec("analysis", 0);
+  Outil o;
+  if (nNDX_LieMoteur(&o.moteur)) Echec("engine", 0);
+  Fichier f;
+  if (!bNDX_Decrit(o.moteur, "C:\\QSF\\GESTION.KVD", "CLIENT", &f)) Echec("description", 0);
+  double plain = bench::Best(1, [&] { Cree(o, f, n); });
+  const std::string command = "A=C:\\QSF\\GESTION.KVD G=CLIENT!CLIENT!C:\\DATA /M ";
+  auto run = [&](const char* ini, const char* options) {
+    win::WriteProfileString("KORVAN", "KVINDEX", ini);
+    return bench::Best(1, [&] {
+      Bilan b = stNDX_Reindexe(&o, command + options);
+      if (!b.bComplet) Echec(options, 0);
+    });
+  };
+  double normal = run("NORMAL", "/N");
+  double fast = run("FAST", "/N");
+  double compact = run("NORMAL", "/NC /NCOK");
+  double create = 0, reindex = Sqlite(dir, n, &create);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("reindex of %d records, 5 keys (ms)\n", n);
+  std::printf("  tool, normal            %10.1f\n", normal);
+  std::printf("  tool, fast (key by key) %10.1f\n", fast);
+  std::printf("  tool, compacting        %10.1f\n", compact);
+  std::printf("  engine, plain rebuild   %10.1f  (every record inserted with its keys)\n", plain);
+  std::printf("  SQLite REINDEX          %10.1f\n", reindex);
+  std::printf("  SQLite CREATE INDEX     %10.1f\n", create);
+  std::printf("  peak resident memory    %10.1f MiB\n", ru.ru_maxrss / 1024.0);
+  vNDX_FinMoteur(&o.moteur);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,590 @@
+// The reindex tool on QF files built through the engine and damaged on
+// purpose: after each rebuild every live record is found once by every key,
+// in key order, as the engine browses it.
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+
+#include "fixtures/lib/kvd.h"
+#include "gtest/gtest.h"
+#include "support.h"
+#include "tools/reindex/ndx.h"
+#include "win/dos.h"
+#include "win/profile.h"
+#include "win/task.h"
+
+using namespace kv::ndx;
+
+namespace {
+
+using i16 = std::int16_t;
+using u16 = std::uint16_t;
+using i32 = std::int32_t;
+
+// Six keys: a unique identifier, two texts, a signed byte, a real and a
+// composite of the two texts.
+const char* kAnalyse = R"(
+analysis GESTION version 5 language 2 ident ABCD
+file CLIENT dir C:\DATA gen 3
+item ID type 5 size 4 unique
+item NOM type 2 size 13 dup
+item VILLE type 2 size 9 dup
+item AGE type 4 size 1 dup
+item SOLDE type 7 size 8 dup
+key NOMVILLE parts NOM,VILLE dup
+)";
+
+constexpr int P_ID = 1, P_NOM = 5, P_VILLE = 18, P_AGE = 27, P_SOLDE = 28;  // offsets in the record
+
+struct Valeurs {
+  i32 id;
+  std::string nom, ville;
+  std::int8_t age;
+  double solde;
+};
+
+Valeurs De(int i) {
+  char nom[16], ville[12];
+  std::snprintf(nom, sizeof nom, "N%05d", (i * 7919) % 30011);
+  std::snprintf(ville, sizeof ville, "V%03d", i % 97);
+  return {i * 3 + 1000, nom, ville, static_cast<std::int8_t>(i % 256 - 128), (i % 13) * -1.5 + i * 0.25};
+}
+
+void Ecrit(std::uint8_t* r, const Valeurs& v, std::size_t size) {
+  std::memset(r, 0, size);
+  r[0] = ' ';
+  std::memcpy(r + P_ID, &v.id, 4);
+  std::memcpy(r + P_NOM, v.nom.c_str(), v.nom.size());
+  std::memcpy(r + P_VILLE, v.ville.c_str(), v.ville.size());
+  std::memcpy(r + P_AGE, &v.age, 1);
+  std::memcpy(r + P_SOLDE, &v.solde, 8);
+  r[size - 2] = '\r';
+  r[size - 1] = '\n';
+}
+
+Valeurs Lit(const std::uint8_t* r) {
+  Valeurs v{};
+  std::memcpy(&v.id, r + P_ID, 4);
+  v.nom = reinterpret_cast<const char*>(r + P_NOM);
+  v.ville = reinterpret_cast<const char*>(r + P_VILLE);
+  std::memcpy(&v.age, r + P_AGE, 1);
+  std::memcpy(&v.solde, r + P_SOLDE, 8);
+  return v;
+}
+
+// Key k's order, as the test computes it from the values.
+bool Avant(int k, const Valeurs& a, const Valeurs& b) {
+  switch (k) {
+    case 0: return a.id < b.id;
+    case 1: return a.nom < b.nom;
+    case 2: return a.ville < b.ville;
+    case 3: return std::uint8_t(a.age) < std::uint8_t(b.age);  // as the runtime stores 8-bit keys
+    case 4: return a.solde < b.solde;
+    default: return std::tie(a.nom, a.ville) < std::tie(b.nom, b.ville);
+  }
+}
+
+// What the runtime answered to the tool, and what it was sent.
+struct Hote {
+  std::vector<std::string> recus;
+  std::map<std::string, Reponse> reponses;  // by command prefix
+  Reponse operator()(const std::string& c) {
+    recus.push_back(c);
+    for (auto& [prefix, r] : reponses)
+      if (c.compare(0, prefix.size(), prefix) == 0) return r;
+    return {};
+  }
+  bool A(const std::string& prefix) const {
+    return std::any_of(recus.begin(), recus.end(), [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; });
+  }
+};
+
+std::string Linux(const std::string& dos) {
+  std::string l;
+  win::dos::LinuxPath(dos.c_str(), &l);
+  return l;
+}
+
+class Reindex : public testing::Test {
+ protected:
+  Hote hote;
+  Outil outil;
+  Fichier f;
+  std::string ana = "C:\\QSF\\GESTION.KVD";
+  std::string fic = "C:\\DATA\\CLIENT.FIC", ndx = "C:\\DATA\\CLIENT.NDX";
+  decltype(&::WSIPSUITE) suite = nullptr;
+  decltype(&::WSIPSUP) sup = nullptr;
+
+  void SetUp() override {
+    kvtest::FreshSession();
+    win::dos::MakeDir("C:\\QSF");
+    win::dos::MakeDir("C:\\DATA");
+    Analyse(kAnalyse);
+    outil.envoi = [this](const std::string& c) { return hote(c); };
+    ASSERT_EQ(nNDX_LieMoteur(&outil.moteur), 0);
+    suite = reinterpret_cast<decltype(suite)>(win::GetProcAddress(outil.moteur.h, "WSIPSUITE"));
+    sup = reinterpret_cast<decltype(sup)>(win::GetProcAddress(outil.moteur.h, "WSIPSUP"));
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+    f.physique = "CLIENT";
+    f.repertoire = "C:\\DATA\\";
+  }
+  void TearDown() override { vNDX_FinMoteur(&outil.moteur); }
+
+  void Analyse(const std::string& text) {
+    kvfix::KvdAnalysis a;
+    ASSERT_EQ(kvfix::ParseKvd(text, &a), "");
+    ASSERT_EQ(kvfix::WriteKvd(Linux(ana), a), "");
+  }
+
+  u16 inst() const { return outil.moteur.wInstance; }
+
+  std::string dir = "C:\\DATA\\";
+
+  i16 Ouvre(std::vector<std::uint8_t>& rec, bool create, u16* st) {
+    const Moteur& m = outil.moteur;
+    i16 file = -1;
+    *st = 0;
+    m.WSIPPASSE(inst(), "", "GESTION", 0, "", 0, f.drapeaux.c_str(), 0);
+    if (create)
+      m.WSIPCREE(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
+                 f.wTaille, 2, f.wGeneration, 0, 0, &file, st);
+    else
+      m.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
+                 f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, st);
+    return file;
+  }
+
+  // `count` records through the engine; those of `deleted` deleted after.
+  void Cree(int count, const std::set<int>& deleted = {}) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, true, &st);
+    ASSERT_EQ(st, 0);
+    for (int i = 1; i <= count; ++i) {
+      Ecrit(rec.data(), De(i), rec.size());
+      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+      i32 n = 0;
+      outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
+      ASSERT_EQ(st, 0);
+    }
+    for (int i : deleted) {
+      Ecrit(rec.data(), De(i), rec.size());
+      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+      sup(inst(), 0, reinterpret_cast<std::uint8_t*>(k.data()), file, &st, i);
+      ASSERT_EQ(st, 0);
+    }
+    outil.moteur.WSIPCLOSE(inst(), file, &st);
+  }
+
+  // Every key browsed whole: each record of `live` (by its rank i, whose
+  // identifier is unique) once, in key order, its contents whole. Returns
+  // the first status that is not the browse's end.
+  u16 Verifie(const std::set<int>& live, int keys = 6) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, false, &st);
+    if (st) return st;
+    for (int k = 0; k < keys && !st; ++k) {
+      std::set<int> seen;
+      Valeurs prev{};
+      i32 n = 0;
+      suite(inst(), 16, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
+      while (st == 0) {
+        Valeurs v = Lit(rec.data());
+        int i = (v.id - 1000) / 3;
+        Valeurs e = De(i);
+        EXPECT_TRUE(v.nom == e.nom && v.ville == e.ville && v.age == e.age && v.solde == e.solde)
+            << "key " << k + 1 << " record " << n;
+        EXPECT_TRUE(seen.insert(i).second) << "key " << k + 1 << " gives record " << n << " twice";
+        if (seen.size() > 1) {
+          EXPECT_FALSE(Avant(k, v, prev)) << "key " << k + 1 << " out of order at " << n;
+        }
+        prev = v;
+        suite(inst(), 14, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
+      }
+      if (st == 2) st = 0;
+      EXPECT_EQ(seen, live) << "key " << k + 1 << ": " << seen.size() << " of " << live.size();
+    }
+    u16 c = 0;
+    outil.moteur.WSIPCLOSE(inst(), file, &c);
+    return st;
+  }
+
+  // The first status other than a browse's end, opening and browsing every
+  // key whole (what a damaged index answers).
+  u16 Etat(int keys = 6) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, false, &st);
+    for (int k = 0; k < keys && !st; ++k) {
+      i32 n = 0;
+      int pas = 0;
+      for (suite(inst(), 16, static_cast<u16>(k + 1), file, &st, &n, -1, 1); st == 0 && ++pas < 100000;)
+        suite(inst(), 14, static_cast<u16>(k + 1), file, &st, &n, -1, 1);
+      if (st == 2) st = 0;
+    }
+    u16 c = 0;
+    if (file >= 0) outil.moteur.WSIPCLOSE(inst(), file, &c);
+    return st;
+  }
+
+  std::set<int> Tous(int count, const std::set<int>& deleted = {}) {
+    std::set<int> s;
+    for (int i = 1; i <= count; ++i)
+      if (!deleted.count(i)) s.insert(i);
+    return s;
+  }
+
+  Bilan Lance(const std::string& options) {
+    return stNDX_Reindexe(&outil, "A=" + ana + " G=CLIENT!CLIENT!C:\\DATA " + options);
+  }
+};
+
+void Patche(const std::string& linux, long offset, const std::string& bytes) {
+  std::string b = kvtest::ReadFile(linux);
+  ASSERT_LE(offset + long(bytes.size()), long(b.size()));
+  b.replace(std::size_t(offset), bytes.size(), bytes);
+  ASSERT_TRUE(kvtest::WriteFile(linux, b));
+}
+
+TEST_F(Reindex, DamagedIndexRebuiltFromTheRecords) {
+  const int N = 600;
+  Cree(N);
+  ASSERT_EQ(Verifie(Tous(N)), 0);
+  const std::string intact = kvtest::ReadFile(Linux(ndx));
+  struct Cas {
+    const char* nom;
+    std::function<void()> abime;
+  } cas[] = {
+      {"index deleted", [&] { win::dos::Delete(ndx.c_str()); }},
+      {"index cut after its header", [&] { ASSERT_EQ(::truncate(Linux(ndx).c_str(), 1024), 0); }},
+      {"a page of key 2 zeroed", [&] { Patche(Linux(ndx), 3 * 1024 + 100, std::string(600, '\0')); }},
+      {"header's key count changed", [&] { Patche(Linux(ndx), 262, std::string(1, '\x03')); }},
+      {"header's next record beyond the file", [&] { Patche(Linux(ndx), 266, std::string(4, '\x7F')); }},
+      {"header's mark gone", [&] { Patche(Linux(ndx), 261, "#"); }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ASSERT_TRUE(kvtest::WriteFile(Linux(ndx), intact));
+    c.abime();
+    EXPECT_NE(Etat(), 0);
+    Bilan b = Lance("/N /M");
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    EXPECT_EQ(b.lEnreg, N);
+    EXPECT_EQ(b.lRefuses, 0);
+    EXPECT_EQ(Verifie(Tous(N)), 0);
+  }
+  // Nothing of the work folder is left behind.
+  win::WORD a = 0;
+  EXPECT_NE(win::dos::GetAttributes("C:\\DATA\\KVNDX.$$$", &a), 0);
+}
+
+std::int64_t Taille(const std::string& linux) { return static_cast<std::int64_t>(kvtest::ReadFile(linux).size()); }
+
+// Each mode on one file with deleted and damaged records: the live records
+// found by every key; compaction drops the others and cuts the file.
+TEST_F(Reindex, EachModeRebuildsEveryKey) {
+  const int N = 900;
+  const std::set<int> effaces{1, 2, 450, 899, 900};
+  struct Cas {
+    const char* nom;
+    const char* options;
+    const char* ini;      // [KORVAN] KVINDEX
+    bool compacte;
+    bool supprime;        // the damaged record removed
+  } cas[] = {
+      {"normal", "/N /M", "NORMAL", false, false},
+      {"fast", "/N /M", "FAST", false, false},
+      {"automatic", "/N /M", "", false, false},
+      {"damaged removed", "/NS /M", "NORMAL", false, true},
+      {"compacting", "/NC /NCOK /M", "", true, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    win::WriteProfileString("KORVAN", "KVINDEX", c.ini);
+    Cree(N, effaces);
+    // Record 300 damaged: its status byte is neither live nor deleted.
+    Patche(Linux(fic), 300L * f.wTaille, "X");
+    win::dos::Delete(ndx.c_str());
+    Bilan b = Lance(c.options);
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    std::set<int> live = Tous(N, effaces);
+    live.erase(300);
+    EXPECT_EQ(b.lEndommages, c.compacte ? 0 : 1);
+    EXPECT_EQ(Verifie(live), 0);
+    if (c.compacte) {
+      EXPECT_EQ(Taille(Linux(fic)), std::int64_t(live.size() + 1) * f.wTaille);
+    } else {
+      std::string r = kvtest::ReadFile(Linux(fic)).substr(300UL * f.wTaille, 1);
+      EXPECT_EQ(r, c.supprime ? "*" : "X");
+      EXPECT_EQ(b.erreur.empty(), c.supprime);
+    }
+  }
+  win::WriteProfileString("KORVAN", "KVINDEX", "");
+}
+
+TEST_F(Reindex, FastModeChosenByKeysAndRecords) {
+  struct Cas {
+    int keys;
+    i32 records;
+    bool before, after;
+  } cas[] = {
+      {1, 1000000, true, false},   {3, 39999, false, false}, {3, 40000, false, true}, {5, 19999, false, false},
+      {5, 20000, false, true},     {8, 10000, false, true},  {16, 9999, false, false}, {17, 0, false, true},
+      {0, 5, true, true},          {3, 10, true, true},
+  };
+  for (const Cas& c : cas)
+    EXPECT_EQ(bNDX_ChoixRapide(c.before, c.keys, c.records), c.after) << c.keys << " keys, " << c.records;
+}
+
+TEST_F(Reindex, CommandOfAFile) {
+  Commande c = stNDX_LitCommande("a=gestion g=client!cli2!d:\\data /ns /m /CLE=1,2,10/3,3");
+  EXPECT_EQ(c.analyse, "GESTION");
+  EXPECT_EQ(c.logique, "CLIENT");
+  EXPECT_EQ(c.physique, "CLI2");
+  EXPECT_EQ(c.repertoire, "D:\\DATA");
+  EXPECT_TRUE(c.bN && c.bS && !c.bC && c.bMuet && !c.bSansConfirmation);
+  EXPECT_EQ(c.cles, "1,2,10/3,3");
+  c = stNDX_LitCommande("/NCOK A=X.KVD,G=F");
+  EXPECT_TRUE(c.bC && c.bSansConfirmation);
+  EXPECT_EQ(c.logique, "F");
+  // Keys marked: new (a = -1), emptied (a = b), moved with a new length;
+  // a plain move keeps its tree, and numbers outside 1 to 23 mark nothing.
+  std::string k = sNDX_ClesSelectives("-1,4,12/2,2/5,6,8/7,8/1,30,4");
+  ASSERT_EQ(k.size(), 23u);
+  EXPECT_EQ(k.substr(0, 8), "X X X XX");
+  EXPECT_EQ(sNDX_ClesSelectives("7,8"), "");
+}
+
+// A selective run rebuilds the keys its list names and keeps the others'
+// trees; a change of keys adds the analysis's new key to an older index.
+TEST_F(Reindex, SelectiveRunsAndAChangeOfKeys) {
+  const int N = 500;
+  Cree(N);
+  // Key 2 rebuilt alone from the intact index, then from one whose key 2
+  // root is zeroed: a tree that cannot be emptied makes the run whole.
+  const std::string intact = kvtest::ReadFile(Linux(ndx));
+  std::uint32_t racine2 = 0;
+  std::memcpy(&racine2, intact.data() + 46 + 4, 4);
+  for (bool abime : {false, true}) {
+    SCOPED_TRACE(abime ? "damaged" : "intact");
+    ASSERT_TRUE(kvtest::WriteFile(Linux(ndx), intact));
+    if (abime) Patche(Linux(ndx), long(racine2) + 16, std::string(900, '\0'));
+    outil.listeCles = "2,2";
+    Bilan b = Lance("/N /M");
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    EXPECT_EQ(Verifie(Tous(N)), 0);
+  }
+
+  // An index of the analysis without its composite key, then the analysis
+  // with it: the list adds key 6 (12 + 8 bytes).
+  std::string ancienne = kAnalyse;
+  ancienne.erase(ancienne.find("key NOMVILLE"));
+  Analyse(ancienne);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  f.physique = "CLIENT";
+  f.repertoire = "C:\\DATA\\";
+  Cree(N);
+  EXPECT_EQ(Verifie(Tous(N), 5), 0);
+  Analyse(kAnalyse);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  f.physique = "CLIENT";
+  f.repertoire = "C:\\DATA\\";
+  outil.listeCles = "-1,6,20";
+  Bilan b = Lance("/N /M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
+// A batch list over two files: its lines in upper case, "/I" lines shown,
+// other lines skipped, a line longer than a piece read whole; the list
+// keeps only the line that failed.
+TEST_F(Reindex, BatchListOverSeveralFiles) {
+  const int N = 300;
+  win::dos::MakeDir("C:\\DATA2");
+  win::dos::MakeDir("C:\\LISTS");
+  for (const char* d : {"C:\\DATA\\", "C:\\DATA2\\"}) {
+    dir = d;
+    Cree(N);
+    win::dos::Delete((dir + "CLIENT.NDX").c_str());
+  }
+  std::string longue = "/i" + std::string(600, 'x');
+  std::string list = "/Ihello\r\nnothing to do\r\n/n a=c:\\qsf\\gestion.kvd g=client!client!c:\\data\r\n" + longue +
+                     "\n/N A=C:\\QSF\\GESTION.KVD G=CLIENT!CLIENT!C:\\DATA2   \r\n/N A=C:\\QSF\\GESTION.KVD G=AUTRE\r\n";
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\LISTS\\KVINDEX.$$$"), list));
+  vNDX_LigneDeCommande(&outil, "/$C:\\LISTS /LANG3");
+  EXPECT_TRUE(outil.bAnglais);
+  EXPECT_TRUE(hote.A("nation,3"));
+  EXPECT_TRUE(hote.A("info,HELLO"));
+  EXPECT_TRUE(hote.A("info,XXXXXXXX"));
+  for (const std::string& c : hote.recus) EXPECT_LE(c.size(), 255u);
+  for (const char* d : {"C:\\DATA\\", "C:\\DATA2\\"}) {
+    dir = d;
+    EXPECT_EQ(Verifie(Tous(N)), 0) << d;
+  }
+  EXPECT_EQ(kvtest::ReadFile(Linux("C:\\LISTS\\KVINDEX.$$$")), "/N A=C:\\QSF\\GESTION.KVD G=AUTRE\r\n");
+  // The empty folder is COMSPEC's; a list that does not exist runs nothing.
+  ::setenv("COMSPEC", "C:\\LISTS\\COMMAND.COM", 1);
+  hote.recus.clear();
+  EXPECT_EQ(nNDX_Lot(&outil, ""), 1);
+  EXPECT_EQ(nNDX_Lot(&outil, "C:\\NOWHERE"), 0);
+}
+
+// The tool killed at seeded points of its runs: the file then reads whole
+// through the engine, by the old index or by the new one.
+TEST_F(Reindex, KilledAtAnyPointLeavesTheOldIndexOrTheNewOne) {
+  const int N = 3000;
+  const std::set<int> effaces{5, 6, 2999};
+  Cree(N, effaces);
+  const std::string donnees = kvtest::ReadFile(Linux(fic));
+  std::uint32_t seed = 44;
+  if (const char* s = std::getenv("KV_KILL_SEED")) seed = static_cast<std::uint32_t>(std::atoi(s));
+  std::mt19937 alea(seed);
+  // One run's duration bounds the kill points.
+  auto debut = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Lance("/N /M").bComplet);
+  long duree = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - debut).count();
+  for (int point = 0; point < 50; ++point) {
+    const char* options = point % 2 ? "/NC /NCOK /M" : "/N /M";
+    SCOPED_TRACE(std::to_string(point) + options);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      stNDX_Reindexe(&outil, "A=" + ana + " G=CLIENT!CLIENT!C:\\DATA " + options);
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(alea() % static_cast<std::uint32_t>(duree + 1)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(Verifie(Tous(N, effaces)), 0);
+    std::string now = kvtest::ReadFile(Linux(fic));
+    if (!(point % 2)) EXPECT_EQ(now, donnees);
+    else EXPECT_TRUE(now == donnees || now.size() == (Tous(N, effaces).size() + 1) * f.wTaille);
+    // Back to the records with their deleted ones for the next point.
+    std::error_code ec;
+    std::filesystem::remove_all(Linux("C:\\DATA\\KVNDX.$$$"), ec);
+    ASSERT_TRUE(kvtest::WriteFile(Linux(fic), donnees));
+    ASSERT_TRUE(Lance("/N /M").bComplet);
+  }
+}
+
+// A program killed while it appends leaves the engine's reserve of deleted
+// records behind its last one: the rebuild lists each as free.
+TEST_F(Reindex, TheReserveOfAKilledProgramCountedAfterARebuild) {
+  const int N = 200, M = 400;
+  Cree(N);
+  auto lock = reinterpret_cast<decltype(&::WSIPLOCK)>(win::GetProcAddress(outil.moteur.h, "WSIPLOCK"));
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    outil.moteur.WSIPOPTION(inst(), 4, 2, &st);  // exclusive use: appends take a reserve
+    i16 file = Ouvre(rec, false, &st);
+    lock(inst(), file, &st);
+    for (int i = N + 1; i <= N + M && !st; ++i) {
+      Ecrit(rec.data(), De(i), rec.size());
+      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+      i32 n = 0;
+      outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
+    }
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::int64_t records = Taille(Linux(fic)) / f.wTaille - 1;
+  ASSERT_GT(records, N + M);  // the reserve is there
+  Bilan b = Lance("/N /M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  EXPECT_EQ(b.lEnreg, records);
+  EXPECT_EQ(b.lEndommages, 0);
+  EXPECT_EQ(Verifie(Tous(N + M)), 0);
+  std::string h = kvtest::ReadFile(Linux(ndx));
+  std::uint32_t next = 0, libres = 0;
+  std::memcpy(&next, h.data() + 266, 4);
+  std::memcpy(&libres, h.data() + 280, 4);
+  EXPECT_EQ(next, records + 1);
+  EXPECT_EQ(libres, records - N - M);
+}
+
+// The checks of the data file against its analysis, each shown once and
+// leaving the files untouched; the reindex kind asked in its window.
+TEST_F(Reindex, ChecksAndTheReindexKindWindow) {
+  const int N = 50;
+  const std::string commande = "A=" + ana + " G=CLIENT!CLIENT!C:\\DATA ";
+  struct Cas {
+    const char* nom;
+    std::function<void()> prepare;
+    const char* attendu;  // the last command sent to the runtime
+  } cas[] = {
+      {"file not found", [&] { win::dos::Delete(fic.c_str()); }, "Fichier inexistant"},
+      {"other generation", [&] { Patche(Linux(fic), 1, "104"); }, "Le fichier n'est pas de la génération 3 "},
+      {"other application", [&] { Patche(Linux(fic), 11, "WXYZ"); }, "Le fichier n'appartient pas à cette application"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Cree(N);
+    const std::string avant = kvtest::ReadFile(Linux(ndx));
+    c.prepare();
+    hote.recus.clear();
+    Bilan b = stNDX_Reindexe(&outil, commande + "/N");
+    EXPECT_FALSE(b.bLance);
+    ASSERT_EQ(hote.recus.size(), 1u);
+    EXPECT_EQ(hote.recus[0], std::string("Erreur,Réindexation de C:\\DATA\\CLIENT.FIC\n") + c.attendu + "\n");
+    EXPECT_EQ(kvtest::ReadFile(Linux(ndx)), avant);
+  }
+  // A file another program holds is only reported.
+  Cree(N);
+  win::HFILE h = 0;
+  ASSERT_EQ(win::dos::Open(fic.c_str(), win::dos::OPEN_ACCESS_READONLY | win::dos::OPEN_SHARE_DENYNONE, &h), 0);
+  hote.recus.clear();
+  EXPECT_FALSE(stNDX_Reindexe(&outil, commande + "/N").bLance);
+  EXPECT_EQ(hote.recus, std::vector<std::string>{"INFO,Fichier C:\\DATA\\CLIENT.FIC en cours d'utilisation!"});
+  win::dos::Close(h);
+
+  // Without "/N" the window asks: cancelled, nothing runs; "HNS" removes
+  // the damaged record.
+  Patche(Linux(fic), 10L * f.wTaille, "X");
+  hote.reponses["ecran,saisie"] = {"ESC", 0, ""};
+  EXPECT_FALSE(stNDX_Reindexe(&outil, commande).bLance);
+  EXPECT_TRUE(hote.A("ouvre,qfindm.kvw"));
+  hote.reponses["ecran,saisie"] = {"HNS", 0, ""};
+  Bilan b = stNDX_Reindexe(&outil, commande + "/M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  EXPECT_EQ(b.lEndommages, 1);
+  std::set<int> live = Tous(N);
+  live.erase(10);
+  EXPECT_EQ(Verifie(live), 0);
+
+  // An empty data file (its header alone): nothing to read, nothing said.
+  ASSERT_EQ(::truncate(Linux(fic).c_str(), f.wTaille), 0);
+  hote.recus.clear();
+  b = stNDX_Reindexe(&outil, commande + "/N");
+  EXPECT_TRUE(b.bComplet);
+  EXPECT_EQ(b.lEnreg, 0);
+  EXPECT_FALSE(hote.A("Erreur"));
+  EXPECT_EQ(Verifie({}), 0);
+}
+
+// The program itself, on its command line, with the runtime it binds:
+// the index deleted, then rebuilt.
+TEST_F(Reindex, TheProgramRebuildsFromItsCommandLine) {
+  const int N = 400;
+  Cree(N);
+  win::dos::Delete(ndx.c_str());
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  std::string cmd = "'" + self + "/KVNDX416' 'A=C:\\QSF\\GESTION' 'G=CLIENT!CLIENT!C:\\DATA' /N /M";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
+}  // namespace

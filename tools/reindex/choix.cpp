@@ -1,0 +1,170 @@
+// Choosing the analysis, the file, its physical name and its directory:
+// from the command of the file, else (outside batch mode) from lists shown
+// in the tool's windows.
+#include <cstring>
+
+#include "tools/reindex/ndx.h"
+#include "win/dos.h"
+
+namespace kv::ndx {
+namespace {
+
+constexpr int kMaxAnalyses = 100;
+constexpr int kMaxFichiers = 500;
+
+bool Existe(const std::string& path) {
+  win::WORD a = 0;
+  return !win::dos::GetAttributes(path.c_str(), &a);
+}
+
+std::string DossierCourant(int drive) {
+  char d[64] = {};
+  win::dos::GetCurrentDir(static_cast<win::BYTE>(drive + 1), d);
+  std::string s(1, static_cast<char>('A' + drive));
+  s += ":\\";
+  if (d[0]) s += std::string(d) + "\\";
+  return s;
+}
+
+std::string Nom(const std::string& path) {
+  std::size_t sep = path.find_last_of("\\:");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// Drives searched for analyses: the current one, then C to Z. CD-ROM drives
+// are not told apart on this system, so none is skipped.
+std::vector<int> Lecteurs() {
+  int courant = win::dos::GetCurrentDrive();
+  std::vector<int> l{courant};
+  for (int d = 2; d < 26; ++d)
+    if (d != courant) l.push_back(d);
+  return l;
+}
+
+// The path made absolute against the current folders of the drives.
+std::string Absolu(std::string p) {
+  std::size_t dot = Nom(p).find('.');
+  if (Nom(p).size() < 4 || dot == std::string::npos) p += ".KVD";
+  int drive = win::dos::GetCurrentDrive();
+  if (p.size() >= 2 && p[1] == ':') {
+    drive = p[0] - 'A';
+    p = p.substr(2);
+    if (p.empty() || p[0] != '\\') return DossierCourant(drive) + p;
+    return std::string(1, static_cast<char>('A' + drive)) + ":" + p;
+  }
+  if (!p.empty() && p[0] == '\\') return std::string(1, static_cast<char>('A' + drive)) + ":" + p;
+  return DossierCourant(drive) + p;
+}
+
+std::string Cherche(const std::string& name) {
+  for (int d : Lecteurs()) {
+    std::string p = std::string(1, static_cast<char>('A' + d)) + ":\\QSF\\" + name;
+    if (Existe(p)) return p;
+  }
+  return {};
+}
+
+// Shows lines in a list window; the chosen line (empty when cancelled).
+std::string Liste(Outil* o, const char* window, const char* title, const std::vector<std::string>& lines,
+                  std::int32_t* rank) {
+  o->Envoie(std::string("OUVRE,") + window);
+  if (title) o->Envoie(title);
+  for (const std::string& l : lines) o->Envoie("Liste,Ajoute,LISTE1," + l);
+  o->Envoie("Liste,Select,+,Liste1,1");
+  o->Envoie("Ecran,Saisie");
+  Reponse r = o->Envoie("Liste,Select,?,LISTE1");
+  o->Envoie("FERME");
+  if (r.code == "ESC") return {};
+  *rank = r.valeur;
+  return r.texte;
+}
+
+std::string ChoisitAnalyse(Outil* o, const Commande& c) {
+  std::string p;
+  if (!c.analyse.empty() && c.analyse.find_first_of("*?") == std::string::npos) {
+    p = Absolu(c.analyse);
+    if (!Existe(p)) p = Cherche(Nom(p));
+  }
+  if (!p.empty() || o->bLot) return p;
+  std::vector<std::string> lines;
+  for (int d : Lecteurs()) {
+    std::string motif = std::string(1, static_cast<char>('A' + d)) + ":\\QSF\\*.KVD";
+    win::dos::FindBuffer fb{};
+    for (win::WORD e = win::dos::FindFirst(motif.c_str(), 0, &fb); !e && lines.size() < kMaxAnalyses;
+         e = win::dos::FindNext(&fb)) {
+      std::string nom = fb.name;
+      std::string l = motif.substr(0, 7) + nom;
+      l.resize(7 + 15, ' ');
+      lines.push_back(l + " \tApplication " + nom.substr(0, nom.size() > 4 ? nom.size() - 4 : 0));
+    }
+  }
+  if (lines.empty()) return {};
+  std::int32_t rank = 0;
+  std::string choisi = Liste(o, "LISTEKVD.KVW", nullptr, lines, &rank);
+  return choisi.substr(0, choisi.find(' '));
+}
+
+}  // namespace
+
+bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
+  std::string analyse = ChoisitAnalyse(o, c);
+  if (analyse.empty()) return false;
+  qf::ANA_Reference ref{};
+  std::strncpy(ref.szChemin, analyse.c_str(), sizeof ref.szChemin - 1);
+  ref.hFichier = -1;
+  std::int16_t older = 0, count = 0, version = 0;
+  o->moteur.NQFINITKVD(&ref, &older, &count, &version, "");
+  if (version < 3) {
+    std::string t = o->T("ERREUR,Le format du fichier %s est trop ancien!", "ERREUR,Incorrect version of %s (too old)!");
+    t.replace(t.find("%s"), 2, analyse);
+    o->Envoie(t);
+    return false;
+  }
+  Fichier f;
+  if (c.logique.empty() || !bNDX_Decrit(o->moteur, analyse, c.logique, &f)) {
+    if (o->bLot) return false;
+    std::vector<std::string> lines;
+    ref.hFichier = -1;
+    for (std::int16_t i = 1; i <= count && static_cast<int>(lines.size()) < kMaxFichiers; ++i) {
+      char prefix[3] = {}, name[9] = {}, label[31] = {}, path[261] = {};
+      if (!o->moteur.BQFKVDINFOFICHIER(&ref, i, prefix, name, label, path)) continue;
+      std::string l = name;
+      l.resize(10, ' ');
+      lines.push_back(l + label);
+    }
+    std::int32_t rank = 0;
+    std::string choisi = Liste(o, "LLISTE.kvw", o->T("WINDOWS,TITRE,Liste des fichiers", "WINDOWS,TITRE,List of files"),
+                               lines, &rank);
+    if (choisi.empty() || !bNDX_Decrit(o->moteur, analyse, choisi.substr(0, choisi.find(' ')), &f)) return false;
+  }
+  const std::string propre = f.repertoire;
+  if (c.bPhysique) {
+    f.physique = c.physique;
+    f.repertoire = c.repertoire;
+  } else if (!o->bLot) {
+    // The file's own entry; the registry's other assignments are not
+    // offered yet.
+    std::string l = f.logique;
+    l.resize(10, ' ');
+    l += f.logique;
+    l.resize(20, ' ');
+    std::int32_t rank = 0;
+    std::string choisi = Liste(o, "LLISTE.kvw",
+                               o->T("WINDOWS,TITRE,Liste des Affectations d'un Fichier", "WINDOWS,TITRE,List of associations"),
+                               {l + f.repertoire}, &rank);
+    if (choisi.empty()) return false;
+    std::string phys = choisi.size() > 10 ? choisi.substr(10, 9) : "";
+    while (!phys.empty() && phys.back() == ' ') phys.pop_back();
+    f.physique = phys;
+    f.repertoire = choisi.size() > 19 ? choisi.substr(20) : "";
+  }
+  if (f.physique.empty()) f.physique = f.logique;
+  if (f.repertoire.empty()) f.repertoire = propre;
+  if (f.repertoire.empty()) f.repertoire = DossierCourant(win::dos::GetCurrentDrive());
+  char last = f.repertoire.back();
+  if (last != ':' && last != '\\') f.repertoire += '\\';
+  *out = std::move(f);
+  return true;
+}
+
+}  // namespace kv::ndx

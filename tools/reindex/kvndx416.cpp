@@ -1,0 +1,57 @@
+// KVNDX416: the reindex tool's program. It binds the engine, drives the
+// runtime as a client program (bound on its first command) and runs its
+// command line: the command of one file, or a batch list.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "hote.h"
+#include "tools/reindex/ndx.h"
+#include "win/msgbox.h"
+
+namespace {
+
+struct Runtime {
+  kvhost::Entrees entrees;
+  std::unique_ptr<kvhost::Client> client;
+  bool lie = false, enregistre = false;
+};
+
+[[noreturn]] void Arret(const char* text) {
+  win::MessageBox(0, text, "Erreur", win::MB_ICONSTOP);
+  std::exit(0);
+}
+
+kv::ndx::Reponse Envoie(Runtime* r, const std::string& command) {
+  if (!r->lie) {
+    if (!kvhost::LieEntrees("KVEXE416.DLL", &r->entrees))
+      Arret("La résolution des liens avec la DLL Korvan a échouée.\nProgramme arrêté!");
+    r->client = std::make_unique<kvhost::Client>("KVNDX416", r->entrees);
+    r->lie = true;
+  }
+  // A refused registration is tried again by every later command.
+  if (!r->enregistre && !(r->enregistre = r->client->Register())) return {"*E*", 0, {}};
+  kvhost::Reponse a = r->client->Send(command);
+  return {a.key, std::atoi(a.text.c_str()), a.text};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
+  Runtime runtime;
+  kv::ndx::Outil outil;
+  outil.envoi = [&](const std::string& c) { return Envoie(&runtime, c); };
+  if (kv::ndx::nNDX_LieMoteur(&outil.moteur)) {
+    outil.Envoie("info,Unable to load DLL");
+    return 0;
+  }
+  // The tool's project is opened only from its library: the runtime ends
+  // the program on a project it cannot find.
+  if (outil.Envoie("BIBLI,DISK,KVINDX.KVL/EXE").code != "*E*") outil.Envoie("Projet,KVINDX");
+  kv::ndx::vNDX_LigneDeCommande(&outil, line);
+  kv::ndx::vNDX_FinMoteur(&outil.moteur);
+  return 0;
+}
