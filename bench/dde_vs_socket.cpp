@@ -93,11 +93,15 @@ int main(int argc, char** argv) {
   HSZ sujet = DdeCreateStringHandle(g_inst, "DATA", CP_WINANSI);
   HSZ valeur = DdeCreateStringHandle(g_inst, "Value", CP_WINANSI);
   HCONV c = 0;
-  for (int i = 0; i < 500 && !(c = DdeConnect(g_inst, service, sujet, nullptr)); ++i) {
+  // A loaded machine may take a while to start the server.
+  for (int i = 0; i < 3000 && !(c = DdeConnect(g_inst, service, sujet, nullptr)); ++i) {
     Pompe();
     usleep(10000);
   }
-  if (!c) return 1;
+  if (!c) {
+    std::fprintf(stderr, "dde_vs_socket: no conversation with the server\n");
+    return 1;
+  }
   double requetes = rounds * 1000.0 / bench::Best(3, [&] {
     for (int i = 0; i < rounds; ++i) {
       HDDEDATA d = DdeClientTransaction(nullptr, 0, c, valeur, CF_TEXT, XTYP_REQUEST, 5000, nullptr);

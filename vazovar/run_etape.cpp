@@ -170,7 +170,10 @@ std::int16_t bRUN_ExecuteEtape(FEN_Contexte* window, std::int16_t code, std::int
   // The barrier stops the driver above the steps the window had before.
   std::int16_t result = bRUN_EmpileBarriere(window) && bRUN_EmpileEtapePreparee(window) ? nRUN_ExecutePile() : 4;
   if (direct && bFEN_ContexteValide(window)) window->dwFlags &= ~FEN_DIRECT;
-  if (before && before != pstFEN_ContexteCourant() && !bFEN_ActiveContexte(before, 42)) return 0;
+  // The step may have closed the window that was current, or the last one.
+  if (before && bFEN_ContexteValide(before) && before != pstFEN_ContexteCourantValide() &&
+      !bFEN_ActiveContexte(before, 42))
+    return 0;
   return result != 4;
 }
 
