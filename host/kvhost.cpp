@@ -15,8 +15,9 @@
 
 namespace {
 
-int Usage() {
-  std::printf(
+// The usage on `out`; answers `status`.
+int Usage(std::FILE* out, int status) {
+  std::fprintf(out,
       "usage: kvhost [--win32] [--input SCRIPT] PROJECT\n"
       "       kvhost [--win32] [--input SCRIPT] --script FILE|-\n"
       "\n"
@@ -33,7 +34,7 @@ int Usage() {
       "The session is KV_SESSION's (~/.korvan by default); file names in commands\n"
       "are DOS paths on its drives. Windows show on the display the session names\n"
       "(KV_DISPLAY=x11 on an X server).\n");
-  return 2;
+  return status;
 }
 
 bool ReadAll(const std::string& file, std::string* out) {
@@ -64,10 +65,14 @@ int main(int argc, char** argv) {
     }
     else if (a == "--input" && i + 1 < argc) {
       if (!win::display::LoadInputScript(argv[++i])) return 1;
-    } else if (a == "-h" || a == "--help" || a[0] == '-') return Usage();
+    } else if (a == "-h" || a == "--help") return Usage(stdout, 0);
+    else if (a == "--version") {
+      std::printf("kvhost %s\n", KV_VERSION);
+      return 0;
+    } else if (a[0] == '-') return Usage(stderr, 2);
     else project = a;
   }
-  if (scripted == !project.empty()) return Usage();
+  if (scripted == !project.empty()) return Usage(stderr, 2);
   kvhost::Entrees entries;
   if (!kvhost::LieEntrees(library, &entries)) {
     std::fprintf(stderr, "kvhost: cannot bind the runtime %s\n", library);

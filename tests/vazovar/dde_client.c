@@ -23,6 +23,10 @@ static KV_HDDEDATA Request(uint32_t inst, KV_HCONV conv, const char* item) {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "--version"))) {
+    printf(argv[1][2] == 'h' ? "usage: ddeclient SERVICE TOPIC ITEM REQUEST POKE\n" : "ddeclient %s\n", KV_VERSION);
+    return 0;
+  }
   if (argc != 6) return 1;
   uint32_t inst = 0;
   if (DdeInitialize(&inst, Callback, KV_APPCMD_CLIENTONLY, 0) != KV_DMLERR_NO_ERROR) return 1;

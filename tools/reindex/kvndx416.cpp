@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hote.h"
+#include "tests/support/cli.h"
 #include "tools/reindex/ndx.h"
 #include "win/msgbox.h"
 
@@ -39,6 +40,10 @@ kv::ndx::Reponse Envoie(Runtime* r, const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kvtest::AnswersHelp(argc, argv, "A=ANALYSIS G=FILE [/N S|C|T] [/NCOK] [/M] [/LANG3] [/CLE=KEYS] | /$BATCH",
+                          "Rebuilds the indexes of a QF data file from its records (A= the analysis, G= the\n"
+                          "file's name in it), or of every file a batch list names."))
+    return 0;
   std::string line;
   for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
   Runtime runtime;

@@ -7,6 +7,7 @@
 //            crash); "[post]" advises the value again
 //   advise   on "Value" (hot and warm)
 // A wild connection gets both topics.
+#include "tests/support/cli.h"
 #include <unistd.h>
 
 #include <cstring>
@@ -78,7 +79,8 @@ HDDEDATA Callback(UINT type, UINT fmt, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (kvtest::AnswersHelp(argc, argv, "", "The DDEML server KVSERV (topic DATA) of the DDE tests and benchmark.")) return 0;
   if (DdeInitialize(&g_inst, Callback, 0, 0) != DMLERR_NO_ERROR) return 2;
   g_service = DdeCreateStringHandle(g_inst, "KVSERV", CP_WINANSI);
   g_data = DdeCreateStringHandle(g_inst, "DATA", CP_WINANSI);

@@ -16,6 +16,7 @@
 // "crossatom"; a posted WM_USER + 2 it answers by posting WM_USER + 3 with
 // lParam + 1 to the window the last WM_DDE_INITIATE came from (only a DDE
 // message names a window of another process).
+#include "tests/support/cli.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -222,6 +223,8 @@ int Parts(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  if (kvtest::AnswersHelp(argc, argv, "[PARTS...]", "A DDE server of plain messages for the platform's session tests."))
+    return 0;
   if (argc > 1) return Parts(argc, argv);
   Register("PlainServer", ServerProc);
   Register("PlainConv", ConvProc);
