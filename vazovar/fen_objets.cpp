@@ -417,13 +417,13 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
   vCHP_DelieObjet(o);
   RetireNom(o);
   bFEN_RetireObjetListe(w, o);
-  for (win::HWND* h : {&o->hPartie, &o->hControle, &o->hObjet}) {
-    if (!*h) continue;
-    vFEN_RetireHandleObjet(w, *h);
-    if (win::IsWindow(*h)) win::DestroyWindow(*h);
-    if (o->hObjet == *h) o->hObjet = 0;
-    if (o->hControle == *h) o->hControle = 0;
-    *h = 0;
+  // The record is packed: its handles are taken by value, then cleared.
+  const win::HWND handles[] = {o->hPartie, o->hControle, o->hObjet};
+  o->hPartie = o->hControle = o->hObjet = 0;
+  for (win::HWND h : handles) {
+    if (!h) continue;
+    vFEN_RetireHandleObjet(w, h);
+    if (win::IsWindow(h)) win::DestroyWindow(h);
   }
   vCHP_RetireRaccourcis(w, o);
   if (o->hTas) {

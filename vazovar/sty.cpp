@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/dynapi.h"
 #include "core/fic.h"
@@ -306,7 +307,10 @@ void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* w
   std::memcpy(b->stCadre.nMarges, b->nMarges, sizeof b->nMarges);
   if (side.cStyle & (DES_RELIEF1 | DES_RELIEF2)) {
     std::int16_t add = static_cast<std::int16_t>(side.cLargeur + 1);
-    for (std::int16_t& m : b->nMarges) m = static_cast<std::int16_t>(m + add);
+    std::int16_t margins[std::size(b->nMarges)];  // the record is packed: no references into it
+    std::memcpy(margins, b->nMarges, sizeof margins);
+    for (std::int16_t& m : margins) m = static_cast<std::int16_t>(m + add);
+    std::memcpy(b->nMarges, margins, sizeof margins);
   }
   b->pPolice = Partage(font);
   b->stCouleurs.stFond = Brosse(r, n, s::FOND);

@@ -98,7 +98,7 @@ TEST_F(Etapes, SuspendAndBackToTheHostLeaveThePendingSteps) {
   journal.clear();
   EXPECT_EQ(Run({7}), 7);  // back to the host: the steps below stay for its next ECRA,SAI
   EXPECT_TRUE(kv::bRUN_EtapeEnAttente(window));
-  EXPECT_EQ(window->nNbEtapes, 1);
+  EXPECT_EQ(+window->nNbEtapes, 1);
   EXPECT_EQ(journal, (std::vector<std::string>{"top 0 phase 0"}));
   ASSERT_TRUE(kv::bRUN_DepileEtape(window, &popped, 0));
   EXPECT_EQ(popped.pfn, &Below);
