@@ -176,10 +176,9 @@ FEN_Contexte* pstFEN_ContexteCourant() {
 FEN_Contexte* pstFEN_ContexteCourantValide() { return Courant(); }
 
 std::int16_t bFEN_ContexteValide(const FEN_Contexte* record) {
+  // Asked of records that may be freed already: found by address alone.
   if (!record) return 0;
   FEN_LigneContexte* rows = Lignes();
-  std::int16_t n = record->nContexte;
-  if (rows && n >= 0 && n < g->nCapacite && rows[n].pContexte == record) return 1;
   for (std::int16_t i = 0; rows && i < g->nHaut; ++i)
     if (rows[i].pContexte == record) return 1;
   return 0;

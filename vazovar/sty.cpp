@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "core/dynapi.h"
 #include "core/fic.h"
@@ -307,7 +306,7 @@ void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* w
   std::memcpy(b->stCadre.nMarges, b->nMarges, sizeof b->nMarges);
   if (side.cStyle & (DES_RELIEF1 | DES_RELIEF2)) {
     std::int16_t add = static_cast<std::int16_t>(side.cLargeur + 1);
-    std::int16_t margins[std::size(b->nMarges)];  // the record is packed: no references into it
+    std::int16_t margins[sizeof b->nMarges / sizeof(std::int16_t)];  // packed: no references into it
     std::memcpy(margins, b->nMarges, sizeof margins);
     for (std::int16_t& m : margins) m = static_cast<std::int16_t>(m + add);
     std::memcpy(b->nMarges, margins, sizeof margins);

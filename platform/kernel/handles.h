@@ -33,7 +33,7 @@ enum class Kind : std::uint8_t {
   metafile,
   remote,  // a window of another process of the session (user/remote.h)
 };
-constexpr int kKinds = static_cast<int>(Kind::metafile) + 1;
+constexpr int kKinds = static_cast<int>(Kind::remote) + 1;
 
 constexpr std::uint16_t kFirst = 0x1000;
 constexpr std::uint16_t kLast = 64998;

@@ -77,7 +77,7 @@ TEST_F(Stock, RingFillsBlocksInTurnAndRefusesPastCapacity) {
 }
 
 TEST_F(Stock, SeventhRingStoreHasSixteenBlocksOfFiveHundred) {
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Nouveau(LST_ANNEAU, 2)->nBlocs, 32);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(+Nouveau(LST_ANNEAU, 2)->nBlocs, 32);
   LST_StockElements* s = Nouveau(LST_ANNEAU, 2);
   EXPECT_EQ(+s->nBlocs, 16);
   EXPECT_EQ(+s->nParBloc, 500);
@@ -86,10 +86,10 @@ TEST_F(Stock, SeventhRingStoreHasSixteenBlocksOfFiveHundred) {
   EXPECT_EQ(lLST_AjouteElement(s, "x"), 0u);
   // A ring store freed makes room for a store of 32 blocks again.
   vLST_LibereStock(stores_[0].get());
-  EXPECT_EQ(Nouveau(LST_ANNEAU, 2)->nBlocs, 16);
+  EXPECT_EQ(+Nouveau(LST_ANNEAU, 2)->nBlocs, 16);
   vLST_LibereStock(stores_[1].get());
   vLST_LibereStock(stores_[2].get());
-  EXPECT_EQ(Nouveau(LST_ANNEAU, 2)->nBlocs, 32);
+  EXPECT_EQ(+Nouveau(LST_ANNEAU, 2)->nBlocs, 32);
 }
 
 TEST_F(Stock, FillFirstMakesBlocksAsNeeded) {

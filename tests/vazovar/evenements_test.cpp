@@ -45,7 +45,7 @@ TEST_F(Evenements, TakenInTheOrderPostedWithTheirControl) {
   ASSERT_TRUE(kv::bEVE_PrendEvenement(&e, 0));
   EXPECT_EQ(e.nType, kv::EVE_FOCUS);
   EXPECT_EQ(kv::pstEVE_Objet(e), ville);
-  EXPECT_EQ(e.nValeur, ville->hObjet);
+  EXPECT_EQ(e.nValeur, +ville->hObjet);
   EXPECT_EQ(kv::pstFEN_ContexteCourant(), fiche);  // its window becomes current
   ASSERT_TRUE(kv::bEVE_PrendEvenement(&e, 0));
   EXPECT_EQ(kv::pstEVE_Objet(e), nom);
@@ -68,7 +68,7 @@ TEST_F(Evenements, CloseAndFocusEventsOfAWindowAreQueuedOnce) {
 TEST_F(Evenements, TheQueueGrowsAndKeepsItsOrder) {
   std::uint16_t first = kv::pstEVE_File()->nCapacite;
   for (std::int16_t i = 0; i < 450; ++i) ASSERT_TRUE(kv::bEVE_PosteNombre(fiche, kv::EVE_NOMBRE, i));
-  EXPECT_GT(kv::pstEVE_File()->nCapacite, first);
+  EXPECT_GT(+kv::pstEVE_File()->nCapacite, first);
   kv::EVE_Evenement e;
   for (std::int16_t i = 0; i < 450; ++i) {
     ASSERT_TRUE(kv::bEVE_PrendEvenement(&e, 0));

@@ -70,8 +70,8 @@ class Liaisons : public ::testing::Test {
     ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
     fiche = kv::pstFEN_ChercheFenetre("FICHE");
     ASSERT_NE(fiche, nullptr);
-    ASSERT_EQ(fiche->nNbCodes, 4);
-    ASSERT_EQ(kv::pstFEN_ChercheObjet(fiche, "OK", nullptr)->nCodes[kv::CHG_CLI], CLIC);
+    ASSERT_EQ(+fiche->nNbCodes, 4);
+    ASSERT_EQ(+kv::pstFEN_ChercheObjet(fiche, "OK", nullptr)->nCodes[kv::CHG_CLI], CLIC);
   }
   void TearDown() override {
     client->Send("FERME");
@@ -128,10 +128,10 @@ TEST_F(Liaisons, ListsKeepTheNewestFirstMessageZeroForTheRestAndABlockBeyondTwo)
   std::uint16_t any = kv::EVE_CIBLE_FENETRE | kv::EVE_CIBLE_OBJETS_FENETRE;
   ASSERT_TRUE(Lie(&h, MSG_A, AVANT, false, 1, any));
   ASSERT_TRUE(Lie(&h, 0, APRES, false, 2, any));
-  EXPECT_EQ(h.stAvant.lpBloc, 0u);
+  EXPECT_EQ(+h.stAvant.lpBloc, 0u);
   ASSERT_TRUE(Lie(&h, MSG_A, REPOND, false, 3, any));
-  EXPECT_EQ(h.stAvant.wNombre, 3);
-  EXPECT_NE(h.stAvant.lpBloc, 0u);
+  EXPECT_EQ(+h.stAvant.wNombre, 3);
+  EXPECT_NE(+h.stAvant.lpBloc, 0u);
   kv::FEN_Objet* nom = kv::pstFEN_ChercheObjet(fiche, "NOM", nullptr);
   // The newest binding of MSG_A (REPOND: its value is WPARAM), the binding
   // of message 0 for another (APRES: no value); none after.
@@ -150,14 +150,14 @@ TEST_F(Liaisons, ListsKeepTheNewestFirstMessageZeroForTheRestAndABlockBeyondTwo)
   nom->wFlags &= ~kv::OBJ_SANS_LIAISON;
   // Removing one of three brings the other two back in place.
   EXPECT_EQ(kv::nEVE_FinLiaison(3), 1);
-  EXPECT_EQ(h.stAvant.wNombre, 2);
-  EXPECT_EQ(h.stAvant.lpBloc, 0u);
-  EXPECT_EQ(h.stAvant.stEnPlace[0].wMessage, 0);
-  EXPECT_EQ(h.stAvant.stEnPlace[1].wMessage, MSG_A);
+  EXPECT_EQ(+h.stAvant.wNombre, 2);
+  EXPECT_EQ(+h.stAvant.lpBloc, 0u);
+  EXPECT_EQ(+h.stAvant.stEnPlace[0].wMessage, 0);
+  EXPECT_EQ(+h.stAvant.stEnPlace[1].wMessage, MSG_A);
   // The holder freed with its control: the identifiers go with it.
   std::uint16_t rows = kv::pstEVE_TableLiaisons()->wNombre;
   kv::vEVE_LibereLiaisons(&h);
-  EXPECT_EQ(kv::pstEVE_TableLiaisons()->wNombre, rows - 2);
+  EXPECT_EQ(+kv::pstEVE_TableLiaisons()->wNombre, rows - 2);
   EXPECT_EQ(kv::nEVE_FinLiaison(1), 0);
 }
 

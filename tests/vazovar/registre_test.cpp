@@ -58,8 +58,8 @@ TEST_F(Registre, AControlOrAWindowIsMovedByWhatItsCreationAnswered) {
   win::GetClientRect(hv, &rc);
   EXPECT_EQ(rc.right, 100);
   EXPECT_EQ(rc.bottom, 30);
-  EXPECT_EQ(ville->nX, 20);
-  EXPECT_EQ(ville->nLargeur, 100);
+  EXPECT_EQ(+ville->nX, 20);
+  EXPECT_EQ(+ville->nLargeur, 100);
   ASSERT_EQ(kv::bFEN_DeplaceParNumero(fiche->nContexte, 30, 40, 300, 200, 1), 1);
   win::GetWindowRect(fiche->hFenetre, &rc);
   EXPECT_EQ(rc.right - rc.left, 300);
@@ -105,13 +105,13 @@ TEST_F(Registre, TheHandleMapServesTwoClients) {
   a.Send("FENE");  // a's data current
   auto* recB = static_cast<kv::FEN_Contexte*>(kv::pstFEN_RecordDeHandle(hb));
   ASSERT_NE(recB, nullptr);
-  EXPECT_EQ(recB->hFenetre, hb);
-  EXPECT_EQ(KvSegment().CurrentSelector(), recB->wSegment);
+  EXPECT_EQ(+recB->hFenetre, hb);
+  EXPECT_EQ(KvSegment().CurrentSelector(), +recB->wSegment);
   auto* field = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(ca));
   ASSERT_NE(field, nullptr);
   EXPECT_STREQ(kv::pszCHP_Nom(field), "NOM");
-  EXPECT_EQ(KvSegment().CurrentSelector(), field->wSegment);
-  EXPECT_NE(field->wSegment, recB->wSegment);
+  EXPECT_EQ(KvSegment().CurrentSelector(), +field->wSegment);
+  EXPECT_NE(+field->wSegment, +recB->wSegment);
   EXPECT_EQ(b.Send("FERME").code, 6);
   EXPECT_EQ(kv::pstFEN_RecordDeHandle(hb), nullptr);  // its rows left with it
   EXPECT_NE(kv::pstFEN_RecordDeHandle(ha), nullptr);
