@@ -238,3 +238,19 @@ KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND h, kv::fen::UINT m, kv::fen::
   if (Liaison(o, m, wp, l, 1, &r)) return r;
   return Suite(CHP_CTRL_BOUTON, h, m, wp, l);
 }
+
+// Scroll bars: their bindings, the busy filter and the right button; the
+// scrolling itself is the window's (WM_HSCROLL, WM_VSCROLL).
+KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  if (!o || !w) return Suite(CHP_CTRL_ASCENSEUR, h, m, wp, l);
+  win::LRESULT r = 0;
+  if (Liaison(o, m, wp, l, 0, &r)) return r;
+  if (lCHP_FiltreMessage(w, m, wp)) return 0;
+  if (DroitBouton(m)) nCHP_PosteValidation(w, o, 1);
+  if (Liaison(o, m, wp, l, 1, &r)) return r;
+  return Suite(CHP_CTRL_ASCENSEUR, h, m, wp, l);
+}
