@@ -19,6 +19,7 @@
 #include "win/format.h"
 #include "win/gdiobj.h"
 #include "win/memory.h"
+#include "win/scroll.h"
 
 namespace kv {
 namespace {
@@ -28,7 +29,7 @@ constexpr std::uint16_t MSG_CLASSE_DETRUITE = 1410;
 constexpr std::uint16_t MSG_MEMOIRE = 1067;
 constexpr std::uint16_t MSG_HEAP = 1075;
 constexpr std::uint16_t MSG_TAILLE_SAISIE = 1368;
-constexpr std::uint16_t NOM_LIBELLE = 2656, NOM_SAISIE = 2655, NOM_BOUTON = 2658;
+constexpr std::uint16_t NOM_LIBELLE = 2656, NOM_SAISIE = 2655, NOM_BOUTON = 2658, NOM_ASCENSEUR = 2660;
 constexpr std::uint16_t TAS_SAISIE = 144;
 constexpr std::int16_t EXTRA_CLASSE = 6, EXTRA_FENETRE = 2;
 constexpr std::uint16_t LIMITE = 0x7FFF;
@@ -62,6 +63,7 @@ fen::WNDPROC SousClasse(std::int16_t row) {
     case CHP_CTRL_SAISIE: return win::crack::kWin32 ? LRUN_TRAITEEDIT : nullptr;
     case CHP_CTRL_STATIC: return LRUN_TRAITESTATIC;
     case CHP_CTRL_BOUTON: return LRUN_TRAITEBOUTON;
+    case CHP_CTRL_ASCENSEUR: return LRUN_TRAITEASCENSEUR;
     default: return nullptr;
   }
 }
@@ -325,6 +327,29 @@ FEN_Objet* pstCHP_CreeBouton(FEN_Contexte* w, const win::RECT* rect, void* descr
   o->hControle = static_cast<win::HWND>(h);
   if (const char* text = static_cast<const char*>(win::PtrFromFar(pCHP_Description<CHP_DescBouton>(o)->lpTexte)))
     win::SetWindowText(o->hControle, text);
+  return o;
+}
+
+// A scroll bar: its caption's STATIC over the rectangle, the SCROLLBAR on
+// top of it, outside the tab order.
+FEN_Objet* pstCHP_CreeAscenseur(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
+  auto* d = static_cast<CHP_DescAscenseur*>(description);
+  FEN_Objet* o = pstCHP_AlloueObjet(O_ASCENSEUR, rect, d, sizeof *d, w, offsetof(CHP_DescAscenseur, lpTexte), nullptr);
+  if (!o) return nullptr;
+  auto* b = pCHP_Description<CHP_DescAscenseur>(o);
+  o->cEtat = static_cast<std::uint8_t>(b->cEtat | OBJ_HORS_TAB);
+  o->cTaille = b->cTaille;
+  if (Libelle(o, 0) < 0) return nullptr;
+  b = pCHP_Description<CHP_DescAscenseur>(o);
+  std::uint32_t style = dwCHP_StyleControle(o) | ((b->cGenre & CHP_ASCENSEUR_HORIZONTAL) ? win::SBS_HORZ : win::SBS_VERT);
+  CHP_CreeCtrl p{CHP_CTRL_ASCENSEUR, nCHP_NouvelId(w), o->nX, o->nY, o->nLargeur, o->nHauteur, style, NOM_ASCENSEUR, 0};
+  std::int32_t h = nCHP_CreeControle(o, &p);
+  if (h < 0) return nullptr;
+  o->hControle = static_cast<win::HWND>(h);
+  win::SetWindowPos(o->hControle, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  b = pCHP_Description<CHP_DescAscenseur>(o);
+  win::SetScrollRange(o->hControle, win::SB_CTL, b->nMin, b->nMax, 0);
+  win::SetScrollPos(o->hControle, win::SB_CTL, b->nPosition, 1);
   return o;
 }
 

@@ -63,6 +63,7 @@ std::uint32_t dwCHP_StyleControle(const FEN_Objet* object);
 FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeBouton(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
+FEN_Objet* pstCHP_CreeAscenseur(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 
 // Shortcut table of a window: FALSE when memory is short (a key 0 adds
 // nothing).

@@ -5,7 +5,7 @@
 // at the copy. Fonts are far pointers to descriptions interned by the style
 // layer (vazovar/gdi.h), released when the control goes.
 //
-// Sizes are the Parts' (label 373, input field 165, button 406); the rest
+// Sizes are fixed (label 373, input field 165, button 406, scroll bar 27); the rest
 // of each block is free for the kinds' later fields.
 #pragma once
 
@@ -98,10 +98,30 @@ struct CHP_DescBouton {
   IMG_Image stImage;                 // picture of a picture button
   std::uint8_t cLibre[406 - 80 - sizeof(IMG_Image)];
 };
+
+// Scroll bar (27 bytes).
+struct CHP_DescAscenseur {
+  std::uint8_t cGenre;               // CHP_ASCENSEUR_*
+  std::uint8_t cAttribut;
+  std::uint16_t wRaccourci;
+  std::int16_t nMin, nMax;           // range
+  std::int16_t nPosition;            // current position, kept within the range
+  std::int16_t nLigne, nPage;        // line and page steps
+  std::uint8_t cTaille;
+  std::uint8_t cEtat;
+  win::FARPTR lpTexte;               // the caption (copied behind the block)
+  std::uint8_t cLibre[27 - 20];
+};
 #pragma pack(pop)
 static_assert(sizeof(CHP_DescLibelle) == 373 && sizeof(CHP_DescSaisie) == 165 && sizeof(CHP_DescBouton) == 406);
 static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 138);
 static_assert(offsetof(CHP_DescBouton, stImage) == 80);
+static_assert(sizeof(CHP_DescAscenseur) == 27);
+
+// Kind byte of a scroll bar: horizontal, and its modification code run at
+// once (without waiting for the focus to leave).
+constexpr std::uint8_t CHP_ASCENSEUR_HORIZONTAL = 0x01;
+constexpr std::uint8_t CHP_ASCENSEUR_IMMEDIAT = 0x02;
 
 // Input style word (wStyle) of an input field.
 constexpr std::uint16_t CHP_SAISIE_VSCROLL = 0x0001;

@@ -1,7 +1,10 @@
 // Field operations: the preparation, the dispatch by type, the handlers of
-// labels, input fields and buttons, the common handler, and the results.
+// labels, input fields, buttons and scroll bars, the common handler, and the
+// results.
 #include "controls/chp_manip.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/chp_clavier.h"
@@ -12,6 +15,7 @@
 #include "kv/segment.h"
 #include "sb/sb.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_defilement.h"
 #include "vazovar/fen_forme.h"
 #include "win/paint.h"
 #include "win/window.h"
@@ -186,6 +190,31 @@ std::int16_t Bouton(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   }
 }
 
+// A scroll bar's value is its position.
+std::int16_t Ascenseur(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  switch (op->nCode) {
+    case CHP_AFFECTE: case CHP_MODIFIE: case CHP_AJOUTE: case CHP_INSERE: case CHP_CACHE: case CHP_RAZ: {
+      const char* text = op->nCode == CHP_CACHE || op->nCode == CHP_RAZ ? "0" : Valeur(op);
+      nFEN_FixeAscenseur(o, static_cast<std::int16_t>(std::atoi(text ? text : "0")));
+      return 3;
+    }
+    case CHP_LIT: case CHP_TEXTE: {
+      std::int16_t at = o->hControle ? pCHP_Description<CHP_DescAscenseur>(o)->nPosition : std::int16_t{-1};
+      if (op->nCode == CHP_LIT && !host) {
+        nCHP_ResultatEntier(at);
+        return 3;
+      }
+      char text[8];
+      std::snprintf(text, sizeof text, "%d", at);
+      return Resultat(op, text, host);
+    }
+    case CHP_REMPLIT:
+      return 3;
+    default:
+      return Commune(o, op, host);
+  }
+}
+
 }  // namespace
 
 FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet* o, CHP_Operation* op) {
@@ -204,6 +233,7 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_LIBELLE: return Libelle(o, op, host);
     case O_SAISIE: return Saisie(o, op, host);
     case O_BOUTON: case O_BOUTONIMAGE: return Bouton(o, op, host);
+    case O_ASCENSEUR: return Ascenseur(o, op, host);
     default: return 3;
   }
 }

@@ -225,16 +225,39 @@ KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND h, kv::fen::UINT m, kv::fen::WP
   return Suite(CHP_CTRL_SAISIE, h, m, wp, l);
 }
 
-KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
-  using namespace kv;
+namespace kv {
+namespace {
+
+// Scroll bars: the right button; the scrolling itself is the window's
+// (WM_HSCROLL, WM_VSCROLL).
+bool Ascenseur(win::HWND, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM, win::LPARAM, win::LRESULT*) {
+  if (DroitBouton(m)) nCHP_PosteValidation(w, o, 1);
+  return false;
+}
+
+// A control found through the window-handle map: the bindings before, the
+// busy filter, the kind's own handling, the bindings after, the class.
+using Propre = bool (*)(win::HWND, FEN_Objet*, FEN_Contexte*, fen::UINT, fen::WPARAM, win::LPARAM, win::LRESULT*);
+win::LRESULT ParLaTable(std::int16_t kind, Propre own, win::HWND h, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
   win::SegmentGuard guard(KvSegment());
   auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
   FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
-  if (!o || !w) return Suite(CHP_CTRL_BOUTON, h, m, wp, l);
+  if (!o || !w) return Suite(kind, h, m, wp, l);
   win::LRESULT r = 0;
   if (Liaison(o, m, wp, l, 0, &r)) return r;
   if (lCHP_FiltreMessage(w, m, wp)) return 0;
-  if (Bouton(h, o, w, m, wp, l, &r)) return r;
+  if (own(h, o, w, m, wp, l, &r)) return r;
   if (Liaison(o, m, wp, l, 1, &r)) return r;
-  return Suite(CHP_CTRL_BOUTON, h, m, wp, l);
+  return Suite(kind, h, m, wp, l);
+}
+
+}  // namespace
+}  // namespace kv
+
+KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  return kv::ParLaTable(kv::CHP_CTRL_BOUTON, kv::Bouton, h, m, wp, l);
+}
+
+KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  return kv::ParLaTable(kv::CHP_CTRL_ASCENSEUR, kv::Ascenseur, h, m, wp, l);
 }

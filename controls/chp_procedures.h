@@ -7,8 +7,8 @@
 // procedure saved for the client.
 //
 // Built here: LRUN_TRAITEEDIT (the input-field superclass, or the EDIT
-// subclass in the Win32 build) and LRUN_TRAITEBOUTON (push buttons and image
-// buttons). The procedures of the other kinds come with those controls.
+// subclass in the Win32 build), LRUN_TRAITEBOUTON (push buttons and image
+// buttons) and LRUN_TRAITEASCENSEUR (scroll bars). The procedures of the other kinds come with those controls.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +45,14 @@ KV_EXPORT win::LRESULT lRUN_TraiteBouton(win::HWND hwnd, kv::fen::UINT message, 
                                          win::LPARAM lParam);
 #define LRUN_TRAITEEDIT lRUN_TraiteEdit
 #define LRUN_TRAITEBOUTON lRUN_TraiteBouton
+KV_EXPORT win::LRESULT lRUN_TraiteAscenseur(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
+#define LRUN_TRAITEASCENSEUR lRUN_TraiteAscenseur
 #else
 KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                        win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                          win::LPARAM lParam);
+KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
 #endif

@@ -20,6 +20,7 @@
 #include "core/prj.h"
 #include "kv/segment.h"
 #include "sb/module.h"
+#include "vazovar/chg_champs.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen_outils.h"
@@ -308,6 +309,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_BOUTON: case chg::E_BOUTON2: return O_BOUTON;
     case chg::E_TEXTE: case chg::E_NUMERIQUE: case chg::E_DATE: case chg::E_HEURE: case chg::E_MONETAIRE:
       return O_SAISIE;
+    case chg::E_ASCENSEUR: return O_ASCENSEUR;
     default: return 0;
   }
 }
@@ -388,6 +390,7 @@ struct Blocs {
   CHP_DescLibelle libelle;
   CHP_DescSaisie saisie;
   CHP_DescBouton bouton;
+  CHP_DescAscenseur ascenseur;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -462,6 +465,12 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       d.wRaccourci = shortcut;
       d.bDefaut = Champ<std::int16_t>(en.type, B::DEFAUT) ? 1 : 0;
       vSTY_DecritBouton(caption, style, width, height, &d);
+      d.lpTexte = Legende(caption);
+      return &d;
+    }
+    case O_ASCENSEUR: {
+      CHP_DescAscenseur& d = b->ascenseur;
+      vCHG_DecritAscenseur(en.type.p, en.type.n, attribute, shortcut, width, height, &d);
       d.lpTexte = Legende(caption);
       return &d;
     }

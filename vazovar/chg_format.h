@@ -113,4 +113,12 @@ constexpr std::uint16_t DEFAUT = 10;          // i16 the default button
 constexpr std::uint16_t IMAGES = 97, FICHIER = 103, TRANSPARENT = 364;
 }
 
+// Type record of a scroll bar.
+namespace ascenseur {
+constexpr std::uint16_t GENRE = 2;            // u8 kind byte (CHP_ASCENSEUR_IMMEDIAT)
+constexpr std::uint16_t MIN = 8, MAX = 10, PAGE = 12;
+constexpr std::uint16_t VERTICAL = 14;        // i16 set: vertical
+constexpr std::uint16_t TAILLE = 16;
+}
+
 }  // namespace kv::chg

@@ -138,6 +138,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_LIBELLE: return pstCHP_CreeLibelle;
     case O_SAISIE: return pstCHP_CreeSaisie;
     case O_BOUTON: return pstCHP_CreeBouton;
+    case O_ASCENSEUR: return pstCHP_CreeAscenseur;
     default: return nullptr;
   }
 }

@@ -13,6 +13,7 @@
 #include "core/ins.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
+#include "vazovar/fen_defilement.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/gdi.h"
@@ -162,6 +163,14 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
     case win::WM_COMMAND:
       Commande(wp, l, w);
       return false;
+    case win::WM_HSCROLL: case win::WM_VSCROLL: {
+      win::crack::Scroll sc = win::crack::GetScroll(wp, l);
+      FEN_Objet* o = sc.control ? pstFEN_ObjetDeHandle(sc.control, w) : nullptr;
+      if (!o || o->nType != O_ASCENSEUR) return false;
+      nFEN_DefileAscenseur(o, sc.code, sc.pos);
+      *out = 0;
+      return true;
+    }
     case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
       nCHP_PosteValidation(w, w->pTete.get(), 1);
       return false;

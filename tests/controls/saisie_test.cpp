@@ -37,17 +37,6 @@ std::string Texte(win::HWND h) {
   return t;
 }
 
-// The window as the screen shows it.
-win::gfx::Surface Capture(win::HWND h) {
-  win::RECT r;
-  win::GetWindowRect(h, &r);
-  const win::gfx::Surface& s = win::gfx::Screen();
-  win::gfx::Surface out = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-  return out;
-}
-
 void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, true);
   win::inject::Key(vk, 0, false);
@@ -138,7 +127,7 @@ TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
   win::inject::Key(win::VK_SHIFT, 0, false);
   EXPECT_TRUE(vz::Attend([&] { return Texte(code) == "AB_C1"; })) << Texte(code);
   EXPECT_TRUE(kv::bCHP_EstModifie(codeField));
-  std::string why = win::gfx::png::CheckGolden(Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/saisie.png", 0, 0);
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/saisie.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 
   win::inject::Key(win::VK_MENU, 0, true);

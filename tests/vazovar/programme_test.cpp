@@ -65,16 +65,6 @@ void FermeAuClavier(win::HWND field) {
   win::inject::Key(win::VK_MENU, 0, false);
 }
 
-win::gfx::Surface Capture(win::HWND h) {
-  win::RECT r;
-  win::GetWindowRect(h, &r);
-  const win::gfx::Surface& s = win::gfx::Screen();
-  win::gfx::Surface out = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
-  return out;
-}
-
 TEST_F(Programme, TheFirstWindowShowsTakesInputRunsItsCodeAndCloses) {
   // Under an X server (vazovar_x11) the screen is shown there.
   const char* display = std::getenv("KV_DISPLAY");
@@ -89,7 +79,7 @@ TEST_F(Programme, TheFirstWindowShowsTakesInputRunsItsCodeAndCloses) {
   ASSERT_TRUE(nom && ville && ok);
   // The first field takes the focus.
   ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == nom; }));
-  std::string why = win::gfx::png::CheckGolden(Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/fiche.png", 0, 0);
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/fiche.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
   // Tab and Shift+Tab move between the fields, a click puts the focus where it is.
   Touche(win::VK_TAB);

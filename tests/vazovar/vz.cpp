@@ -14,6 +14,7 @@
 #include "win/message.h"
 #include "win/scheduler.h"
 #include "win/task.h"
+#include "win/window.h"
 
 namespace vz {
 
@@ -71,5 +72,15 @@ bool Attend(const std::function<bool()>& ready) {
 }
 
 win::HWND Handle(std::uint16_t key, const char* name) { return HEXE_GETHANDLEFROMKORVANNAME(key, name); }
+
+win::gfx::Surface Capture(win::HWND h) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  const win::gfx::Surface& s = win::gfx::Screen();
+  win::gfx::Surface out = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
+  return out;
+}
 
 }  // namespace vz

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/surface.h"
 #include "hote.h"
 #include "support.h"
 
@@ -55,5 +56,7 @@ class Programme {
 bool Attend(const std::function<bool()>& ready);
 // The window of a runtime name ("FICHE", "FICHE.NOM") of a client, 0 none.
 win::HWND Handle(std::uint16_t key, const char* name);
+// A window as the screen shows it, frame included.
+win::gfx::Surface Capture(win::HWND window);
 
 }  // namespace vz
