@@ -208,4 +208,23 @@ std::int16_t nTAB_FigeColonne(TAB_Tableau* t, TAB_Colonne* column, std::int16_t 
   return was;
 }
 
+void vTAB_AnneauInitial(TAB_Tableau* t, std::int16_t separator) {
+  TAB_Colonne* head = Tete(t);
+  if (!head) return;
+  head->pSuivant = head;
+  head->pPrecedent = head;
+  head->cFlags |= TAB_COL_HORS_VUE;
+  head->lPosition = 0;
+  for (bool fixed : {true, false}) {
+    for (std::int16_t i = 0; i < t->nColonnes; ++i) {
+      TAB_Colonne* c = pTAB_Colonne(t, i);
+      if (((c->wOptions & TAB_OPT_FIXE) != 0) != fixed) continue;
+      c->cFlags = static_cast<std::uint8_t>(fixed ? c->cFlags | TAB_COL_FIXE : c->cFlags & ~TAB_COL_FIXE);
+      InsereApres(c, head->pPrecedent.get());
+    }
+  }
+  t->nPremiereColonne = Numero(t, head->pSuivant.get());
+  vTAB_CalculePositions(t, separator);
+}
+
 }  // namespace kv

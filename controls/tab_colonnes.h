@@ -32,5 +32,10 @@ std::int16_t nTAB_DeplaceColonne(TAB_Tableau* t, TAB_Colonne* column, TAB_Colonn
 // it (to the front of the other columns), 0 only answers: whether it was
 // fixed; -1 not a column of the table.
 std::int16_t nTAB_FigeColonne(TAB_Tableau* t, TAB_Colonne* column, std::int16_t mode, std::int16_t separator);
+// The ring in column order, the columns whose options mark them fixed
+// first (they get the fixed flag, the others lose it); the first of the
+// ring is the first column shown; positions recomputed. Used when the
+// table is made and when its columns are put back.
+void vTAB_AnneauInitial(TAB_Tableau* t, std::int16_t separator);
 
 }  // namespace kv

@@ -184,6 +184,15 @@ void vTAB_HauteurEntete(TAB_Tableau* t);
 // invisible. The cell editor and the scroll bars are the table control's.
 void vTAB_CalculePositions(TAB_Tableau* t, std::int16_t separator);
 bool bTAB_ObjetCache(const TAB_Colonne* c);
+// The layout of a table once its columns are made (widths, objects and
+// options filled in creation order): the flag word's overflow and
+// vertical-bar bits, the last column's separator, the horizontal maximum,
+// the row area's height (17 pixels less when the columns overflow) and
+// rows per page, the ring with the fixed columns first, the row-selector
+// rectangle. The current and focus column is the first visible column
+// whose object has no display state (0 when none); the result is that
+// column, or -1 for a table without columns.
+std::int16_t nTAB_DisposeColonnes(TAB_Tableau* t, std::int16_t separator);
 
 // The first row shown after a WM_VSCROLL code on a memory table of
 // `rows` rows (the thumb position for SB_THUMBPOSITION and SB_THUMBTRACK),

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_desc.h"
 #include "win/memory.h"
 #include "win/scroll.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::uint8_t HAUTEUR_POLICE = 15;  // a font height of 0 in the description
 constexpr std::int32_t PLAGE_MAX = 32767;
+constexpr std::int16_t BARRE = 17;  // height of the horizontal scroll bar
 
 TAB_Colonne* Colonnes(const TAB_Tableau* t) {
   return static_cast<TAB_Colonne*>(
@@ -73,6 +75,41 @@ void vTAB_CalculePositions(TAB_Tableau* t, std::int16_t separator) {
       if (t->nPremiereNonFixe == t->nColonnes) t->nPremiereNonFixe = static_cast<std::int16_t>(c - cols);
     }
   }
+}
+
+std::int16_t nTAB_DisposeColonnes(TAB_Tableau* t, std::int16_t separator) {
+  TAB_Colonne* cols = Colonnes(t);
+  if (!cols || t->nColonnes <= 0) return -1;
+  t->wFlags = static_cast<std::uint16_t>(t->wFlags & ~(TAB_DEBORDE | TAB_VERTICAL));
+  if (!(t->wFlags & TAB_SANS_VERTICAL)) t->wFlags |= TAB_VERTICAL;
+  cols[t->nColonnes - 1].cFlags |= TAB_COL_SEPARATEUR;
+  std::int16_t current = -1, visible = 0;
+  std::int32_t x = 0;
+  for (std::int16_t i = 0; i < t->nColonnes; ++i) {
+    TAB_Colonne* c = &cols[i];
+    if (bTAB_ObjetCache(c)) continue;
+    const FEN_Objet* o = c->pObjet.get();
+    if (current < 0 && !(o && (o->cEtat & OBJ_AFFICHAGE))) current = i;
+    ++visible;
+    if (x + c->nLargeur > t->nLargeurLignes) t->wFlags |= TAB_DEBORDE;
+    x += c->nLargeur + Separateur(c, separator);
+  }
+  t->cMaxHorizontal = static_cast<std::uint8_t>(std::max<std::int16_t>(visible - 1, 0));
+  if (t->wFlags & TAB_DEBORDE) {
+    t->nHauteurLignes = static_cast<std::int16_t>(t->nHauteurLignes - BARRE);
+    t->rcLignes.bottom = static_cast<std::int16_t>(t->rcLignes.bottom - BARRE);
+  }
+  t->nLignesPage = t->cPasLigne ? static_cast<std::int16_t>(t->nHauteurLignes / t->cPasLigne) : 0;
+  if (current < 0) current = 0;
+  t->nColonneCourante = current;
+  t->nColonneFocus = current;
+  vTAB_AnneauInitial(t, separator);
+  t->rcSelecteurs.left = static_cast<std::int16_t>(t->rcLignes.left - t->cHauteurEntete);
+  t->rcSelecteurs.top = t->rcLignes.top;
+  t->rcSelecteurs.right = t->rcLignes.left;
+  t->rcSelecteurs.bottom =
+      static_cast<std::int16_t>(t->rcLignes.top + (t->nLignesPage - 1) * t->nPas + t->cHauteurCellule);
+  return current;
 }
 
 std::int16_t nTAB_LargeurSeparateur(const TAB_Tableau* t, std::int16_t reliefUnit) {

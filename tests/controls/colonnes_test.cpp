@@ -177,4 +177,83 @@ TEST_F(Anneau, ColumnsMovedAndFixed) {
   EXPECT_EQ(nTAB_FigeColonne(&t_, &foreign, 1, 2), -1);
 }
 
+// The layout when the table is made, on a row area 190 pixels high with a
+// row step of 16: whether the columns overflow the 150 pixels, what that
+// takes off the rows, and the horizontal maximum.
+TEST_F(Anneau, LayoutWhenMadeOverflowAndRowsPerPage) {
+  struct Cas {
+    std::initializer_list<std::int16_t> widths;
+    bool overflow;
+    std::int16_t rows, max;
+  } cases[] = {
+      {{40, 40, 40}, false, 11, 2},
+      {{40, 40, 40, 24}, false, 11, 3},      // the last one ends on the edge: 126 + 24 = 150
+      {{40, 40, 40, 25}, true, 10, 3},       // one pixel too many
+      {{40, 0, 40, 40, 40}, true, 10, 3},    // a hidden column counts for nothing
+      {{200}, true, 10, 0},
+  };
+  for (const Cas& k : cases) {
+    Table(k.widths);
+    t_.wFlags = 0;
+    t_.rcLignes = {20, 10, 170, 200};
+    t_.nHauteurLignes = 190;
+    t_.cPasLigne = 16;
+    t_.cHauteurCellule = 17;
+    t_.cHauteurEntete = 17;
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::int16_t>(k.widths)));
+    EXPECT_EQ(nTAB_DisposeColonnes(&t_, 2), 0);
+    EXPECT_EQ((t_.wFlags & TAB_DEBORDE) != 0, k.overflow);
+    EXPECT_EQ(+t_.nHauteurLignes, k.overflow ? 173 : 190);
+    EXPECT_EQ(+t_.rcLignes.bottom, k.overflow ? 183 : 200);
+    EXPECT_EQ(+t_.nLignesPage, k.rows);
+    EXPECT_EQ(+t_.cMaxHorizontal, k.max);
+    EXPECT_TRUE(cols_[n_ - 1].cFlags & TAB_COL_SEPARATEUR) << "the last column always has its separator";
+    EXPECT_EQ(t_.wFlags & (TAB_VERTICAL | TAB_SANS_VERTICAL), TAB_VERTICAL);
+    EXPECT_EQ(+t_.rcSelecteurs.left, 3);
+    EXPECT_EQ(+t_.rcSelecteurs.right, 20);
+    EXPECT_EQ(+t_.rcSelecteurs.bottom, 10 + (k.rows - 1) * 16 + 17);
+  }
+
+  // Without a vertical bar the flag word says so, and no columns is no table.
+  t_.wFlags = TAB_SANS_VERTICAL | TAB_VERTICAL;
+  EXPECT_EQ(nTAB_DisposeColonnes(&t_, 2), 0);
+  EXPECT_EQ(t_.wFlags & TAB_VERTICAL, 0);
+  t_.nColonnes = 0;
+  EXPECT_EQ(nTAB_DisposeColonnes(&t_, 2), -1);
+}
+
+// Columns whose options mark them fixed come first in display order,
+// whatever their creation order, and the first of them is shown first;
+// the current column is the first that is visible and not greyed.
+TEST_F(Anneau, LayoutWhenMadeFixedFirstAndCurrentColumn) {
+  Table({0, 40, 40, 40, 40, 40});
+  t_.cPasLigne = 16;
+  t_.nHauteurLignes = 190;
+  cols_[2].wOptions = TAB_OPT_FIXE;
+  cols_[4].wOptions = TAB_OPT_FIXE | TAB_OPT_NON_DEPLACABLE;
+  cols_[3].cFlags |= TAB_COL_FIXE;  // a fixed flag without the option does not stay
+  objet_->cEtat = OBJ_GRISE;        // the second column's object
+  EXPECT_EQ(nTAB_DisposeColonnes(&t_, 2), 2) << "0 is hidden and 1 greyed";
+  EXPECT_EQ(+t_.nColonneCourante, 2);
+  EXPECT_EQ(+t_.nColonneFocus, 2);
+  EXPECT_EQ(Etat(), "240135 first 2 view 2@20 4@62 1@104 3@146");
+  EXPECT_TRUE(cols_[2].cFlags & TAB_COL_FIXE);
+  EXPECT_TRUE(cols_[4].cFlags & TAB_COL_FIXE);
+  EXPECT_FALSE(cols_[3].cFlags & TAB_COL_FIXE);
+  EXPECT_EQ(+t_.lLargeurFixes, 84);
+
+  // Put back after the columns were moved: creation order again, fixed first.
+  Ordre({5, 3, 1, 0, 2, 4}, 5);
+  vTAB_AnneauInitial(&t_, 2);
+  EXPECT_EQ(Etat(), "240135 first 2 view 2@20 4@62 1@104 3@146");
+
+  // No fixed column: the first column is shown first.
+  cols_[2].wOptions = 0;
+  cols_[4].wOptions = 0;
+  vTAB_AnneauInitial(&t_, 2);
+  EXPECT_EQ(Etat(), "012345 first 0 view 1@20 2@62 3@104 4@146");
+  EXPECT_EQ(+t_.lLargeurFixes, 0);
+}
+
 }  // namespace
+
