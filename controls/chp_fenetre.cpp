@@ -8,6 +8,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_statique.h"
 #include "win/menu.h"
 #include "win/sysmetrics.h"
@@ -80,6 +81,7 @@ FEN_Contexte* pstCHP_CreeFenetre(const win::RECT* rect, CHG_BlocFenetre* b, FEN_
   w->hInstance = hFEN_InstanceDLL();
   w->wMDI = block->wMDI;
   w->pParent = parent;
+  if (w->wMDI == MDI_FILLE) w->pMere = parent;
   // The background: a system colour (its index + 1) or the RGB value.
   GDI_Fond fond{block->dwFond, static_cast<std::uint8_t>(block->nFond > 0 ? block->nFond : 0), 1};
   if (block->nFond > 0 || block->nFond == -2) nGDI_FixeCouleurs(&w->stCouleurs, &fond, nullptr);
@@ -90,8 +92,12 @@ FEN_Contexte* pstCHP_CreeFenetre(const win::RECT* rect, CHG_BlocFenetre* b, FEN_
   w->nHauteurExt = static_cast<std::int16_t>(outer.bottom - outer.top);
   w->wSegment = KvSegment().CurrentSelector();
   vINS_FixeTailleCreation(static_cast<std::uint16_t>(w->nLargeurExt), static_cast<std::uint16_t>(w->nHauteurExt));
-  win::HWND h = win::CreateWindowEx(exStyle, pszFEN_ClasseRuntime(), block->szTitre, style, outer.left, outer.top,
-                                    w->nLargeurExt, w->nHauteurExt, 0, 0, w->hInstance, w);
+  // A daughter is made by its mother's client, inside it.
+  win::HWND h = w->wMDI == MDI_FILLE
+                    ? hMDI_CreeFille(pszFEN_ClasseRuntime(), w, outer.left, outer.top, w->nLargeurExt, w->nHauteurExt)
+                    : win::CreateWindowEx(exStyle, pszFEN_ClasseRuntime(), block->szTitre, style, outer.left,
+                                          outer.top, w->nLargeurExt, w->nHauteurExt, 0, 0, w->hInstance, w);
+  if (h && w->wMDI == MDI_FILLE) win::SetWindowText(h, block->szTitre);
   vINS_FixeTailleCreation(0xFFFF, 0xFFFF);
   if (!h) {
     nMSG_Erreur(MSG_CREATION, {block->nNumero});

@@ -22,6 +22,7 @@
 #include "vazovar/fen_champs.h"
 #include "vazovar/fen_code.h"
 #include "vazovar/fen_fonctions.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/run_programme.h"
@@ -472,25 +473,8 @@ std::int16_t nBIB_Handle() {
 // ---- MDI ----
 
 std::int16_t nBIB_MDIMenuFenetre() {
-  FEN_Contexte* mother = MereMDI();
-  if (!mother || !mother->hClientMDI) return 0;
   char command[4] = {};
-  pszFEN_Argument(1, command, 3);
-  for (char* c = command; *c; ++c)
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  auto Is = [&](const char* word) { return !std::strncmp(command, word, 3); };
-  win::HWND client = mother->hClientMDI;
-  if (Is("CAS")) win::SendMessage(client, win::WM_MDICASCADE, 0, 0);
-  else if (Is("TIL") || Is("MOS")) win::SendMessage(client, win::WM_MDITILE, 0, 0);
-  else if (Is("ARR")) win::SendMessage(client, win::WM_MDIICONARRANGE, 0, 0);
-  else if (Is("CLO") || Is("FER") || Is("MIN") || Is("ICO") || Is("RES")) {
-    for (win::HWND h = win::GetWindow(client, win::GW_CHILD); h;) {
-      win::HWND next = win::GetWindow(h, win::GW_HWNDNEXT);
-      if (Is("CLO") || Is("FER")) win::SendMessage(h, win::WM_CLOSE, 0, 0);
-      else win::ShowWindow(h, Is("RES") ? win::SW_RESTORE : win::SW_MINIMIZE);
-      h = next;
-    }
-  }
+  vMDI_Commande(MereMDI(), pszFEN_Argument(1, command, 3));
   return 0;
 }
 

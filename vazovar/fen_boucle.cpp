@@ -23,6 +23,7 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_forme.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_proc.h"
@@ -70,12 +71,12 @@ std::int16_t Message(FEN_Contexte* w, const ParamsBoucle& p) {
   fen::MSG msg{};
   if (!(p.wMode & FEN_BOUCLE_UNE_PASSE) && !p.wPoll && !bRUN_TimersEnAttente()) {
     if (!fen::PrendMessage(&msg)) return 3;
-    fen::Distribue(&msg);
+    if (!bMDI_Accelerateur(&msg)) fen::Distribue(&msg);
     return 0;
   }
   if (fen::RegardeMessage(&msg)) {
     if (msg.message == win::WM_QUIT && msg.hwnd == w->hFenetre) return 3;
-    fen::Distribue(&msg);
+    if (!bMDI_Accelerateur(&msg)) fen::Distribue(&msg);
   } else if (p.wMode & FEN_BOUCLE_UNE_PASSE) {
     return 3;
   }

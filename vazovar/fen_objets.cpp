@@ -15,6 +15,7 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_interne.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/run_etape.h"
 #include "vazovar/run_programme.h"
@@ -147,6 +148,8 @@ std::int32_t CreeFenetre(std::int16_t x, std::int16_t y, std::int16_t width, std
                          const void* source) {
   win::RECT rc{x, y, static_cast<std::int16_t>(x + width), static_cast<std::int16_t>(y + height)};
   auto* block = static_cast<CHG_BlocFenetre*>(description);
+  const auto* asked = static_cast<const CHG_DescFenetre*>(source);
+  if (!bMDI_VerifieOuverture(block->wMDI, block->pParent.get(), asked ? asked->szNom : nullptr)) return -1;
   FEN_Contexte* w = pstCHP_CreeFenetre(&rc, block, block->pParent.get());
   if (!w) return -1;
   if (source) {

@@ -15,6 +15,7 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/fen_defilement.h"
 #include "vazovar/eve_liaisons.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/gdi.h"
 #include "vazovar/run_timer.h"
@@ -46,7 +47,11 @@ bool Liaison(FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, std::i
 // WM_CREATE: the record (from the creation parameter) takes its window.
 bool Lie(win::HWND h, win::LPARAM l) {
   const auto* cs = reinterpret_cast<const win::CREATESTRUCT*>(l);
-  auto* w = cs ? static_cast<FEN_Contexte*>(cs->lpCreateParams) : nullptr;
+  void* param = cs ? cs->lpCreateParams : nullptr;
+  // A daughter made by its mother's client finds its record in the MDI
+  // creation block.
+  if (param && bFEN_FilleCreee(h)) param = reinterpret_cast<void*>(static_cast<const win::MDICREATESTRUCT*>(param)->lParam);
+  auto* w = static_cast<FEN_Contexte*>(param);
   if (!w) return false;
   vINS_ChangeDonnees(w->wSegment);
   w->hFenetre = h;
@@ -99,6 +104,10 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
   switch (m) {
     case win::WM_CREATE:
       win::SetClassWord(h, win::GCW_HICON, 0);
+      if (MDI_bMereMDI(w) && !bMDI_CreeClient(h, w)) {
+        *out = -1;
+        return true;
+      }
       return false;
     case win::WM_MOVE:
       if (!win::IsZoomed(h) && !win::IsIconic(h) && win::IsWindowVisible(h)) SauveRectangle(h, w);
@@ -109,6 +118,9 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
         if (!(w->dwFlags & FEN_CHARGEMENT)) bEVE_PosteEvenement(w, EVE_TAILLE, nullptr);
         if (wp == win::SIZE_RESTORED) SauveRectangle(h, w);
         vFEN_NoteEtat(w);
+        vMDI_PlaceClient(w);
+        // A daughter's client keeps its maximised state through WM_SIZE.
+        if (bMDI_FilleMDI(w)) return false;
         *out = 0;
         return true;
       }
@@ -209,7 +221,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
 
 win::LRESULT lFEN_TraitementDefaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
   if (!w && !win::IsWindow(h)) return 0;
-  return fen::Defaut(h, m, wp, l);
+  return lMDI_Defaut(h, w, m, wp, l);
 }
 
 std::int16_t bFEN_FilleCreee(win::HWND h) {

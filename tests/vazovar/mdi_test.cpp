@@ -1,0 +1,160 @@
+// An MDI mother with its menu bar and two daughters opened by its opening
+// code inside its MDI client; the daughters switched by a click and by
+// Ctrl+F6, arranged by their three-letter codes, and closed with the mother.
+#include <string>
+
+#include "display/png.h"
+#include "gdi/surface.h"
+#include "kv/segment.h"
+#include "lib/window.h"
+#include "vazovar/fen.h"
+#include "vazovar/fen_mdi.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/keyboard.h"
+#include "win/mdi.h"
+#include "win/window.h"
+
+namespace {
+
+const char kMere[] = R"(window FICHE
+title "Gestion"
+frame sizeable
+mdi mother
+background colour 7
+size 400 240
+menu 0 "&Fichier" number 1
+menu 1 "&Quitter" number 2
+menu 0 "Fe&n\xeatre" number 3
+menu 1 "&Cascade" number 4
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "D1=DOC.KVW"
+  CALLBI 0x367 1
+  PUSHSTR "D2=DOC.KVW"
+  CALLBI 0x367 1
+  RET
+end
+endsarbo
+)";
+
+const char kFille[] = R"(window DOC
+title "Document"
+frame sizeable
+mdi daughter FICHE
+size 200 100
+label LIGNE 10 10 -1 -1 "Une fille"
+field NOM 10 40 120 -1 ""
+)";
+
+std::string Classe(win::HWND h) {
+  char t[32] = {};
+  win::GetClassName(h, t, sizeof t);
+  return t;
+}
+
+win::HWND Active(win::HWND client) {
+  return static_cast<win::HWND>(win::LOWORD(static_cast<win::DWORD>(win::SendMessage(client, win::WM_MDIGETACTIVE, 0, 0))));
+}
+
+win::gfx::Surface Capture(int left, int top, int width, int height) {
+  const win::gfx::Surface& s = win::gfx::Screen();
+  win::gfx::Surface out = win::gfx::MakeSurface(width, height, 24, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.Row(y)[x] = s.Row(top + y)[left + x];
+  return out;
+}
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
+}
+
+class Mdi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(kMere);
+    ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", kFille), "");
+  }
+  template <class F>
+  auto Client(win::HWND w, F f) {
+    win::SegmentGuard guard(KvSegment());
+    kv::pstFEN_RecordDeHandle(w);
+    return f();
+  }
+};
+
+TEST_F(Mdi, DaughtersLiveInTheMothersClientAndAreSwitchedArrangedAndClosed) {
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND mere = 0, d1 = 0, d2 = 0;
+  ASSERT_TRUE(vz::Attend([&] {
+    mere = vz::Handle(prog.Key(), "FICHE");
+    d1 = vz::Handle(prog.Key(), "D1");
+    d2 = vz::Handle(prog.Key(), "D2");
+    return mere && d1 && d2 && win::IsWindowVisible(mere) && win::IsWindowVisible(d2);
+  }));
+  win::HWND client = win::GetParent(d1);
+  EXPECT_EQ(Classe(client), "MDICLIENT");
+  EXPECT_EQ(win::GetParent(client), mere);
+  EXPECT_EQ(win::GetParent(d2), client);
+  // The client fills the mother's client area (no bars).
+  win::RECT rm, rc;
+  win::GetClientRect(mere, &rm);
+  win::GetWindowRect(client, &rc);
+  EXPECT_EQ(rc.right - rc.left, rm.right);
+  EXPECT_GE(rc.bottom - rc.top, rm.bottom);
+  EXPECT_NE(win::GetMenu(mere), 0);
+
+  // Only the first three letters count, in any case.
+  auto* mother = Client(mere, [&] { return kv::pstFEN_ContexteDeHandle(mere); });
+  ASSERT_NE(mother, nullptr);
+  auto Commande = [&](const char* code) { Client(mere, [&] { kv::vMDI_Commande(mother, code); return 0; }); };
+  auto Rect = [](win::HWND h) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    return r;
+  };
+  Commande("mosaique");
+  win::RECT a = Rect(d1), b = Rect(d2);
+  EXPECT_TRUE(a.top == b.top || a.left == b.left) << "tiled side by side";
+  EXPECT_FALSE(a.left == b.left && a.top == b.top);
+  // The last opened is active; Ctrl+F6 goes on to the next; a click on the
+  // other's caption activates it.
+  EXPECT_EQ(Active(client), d2);
+  win::inject::Key(win::VK_CONTROL, 0, true);
+  Touche(win::VK_F6);
+  win::inject::Key(win::VK_CONTROL, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
+  win::RECT r2 = Rect(d2);
+  win::inject::Click(r2.left + 40, r2.top + 8);
+  ASSERT_TRUE(vz::Attend([&] { return Active(client) == d2; }));
+
+  win::RECT rw;
+  win::GetWindowRect(mere, &rw);
+  std::string why = win::gfx::png::CheckGolden(Capture(rw.left, rw.top, rw.right - rw.left, rw.bottom - rw.top),
+                                               std::string(KV_VZ_GOLDEN_DIR) + "/mdi.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+
+  Commande("xyz");
+  EXPECT_EQ(Rect(d1).left, a.left);
+  EXPECT_EQ(Rect(d2).top, b.top);
+  Commande("Cascade");
+  a = Rect(d1), b = Rect(d2);
+  EXPECT_NE(a.left, b.left);
+  EXPECT_NE(a.top, b.top);
+
+  // Minimising posts to each daughter; restoring brings them back.
+  Commande("ICONES");
+  ASSERT_TRUE(vz::Attend([&] { return win::IsIconic(d1) && win::IsIconic(d2); }));
+  Commande("restaure");
+  ASSERT_TRUE(vz::Attend([&] { return !win::IsIconic(d1) && !win::IsIconic(d2); }));
+
+  // Closing the mother ends the program with its daughters.
+  win::PostMessage(mere, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  EXPECT_FALSE(win::IsWindow(d1));
+  EXPECT_FALSE(win::IsWindow(d2));
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// MDI mothers and daughters on the platform's MDICLIENT.
+#include "vazovar/fen_mdi.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "controls/chp_objet.h"
+#include "core/msg.h"
+#include "core/pump.h"
+#include "kv/segment.h"
+#include "vazovar/fen_proc.h"
+#include "vazovar/gdi.h"
+#include "win/mdi.h"
+#include "win/draw.h"
+#include "win/paint.h"
+#include "win/syscolor.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t MSG_MERE_FILLE = 4310, MSG_CLIENT = 4311, MSG_SANS_MERE = 4313, MSG_PAS_MERE = 4314;
+
+struct MdiGlobals {
+  fen::WNDPROC pfnProcClient;  // the class procedure of MDICLIENT, read from the first client
+};
+win::PerClient<MdiGlobals> g(KvSegment());
+
+// The window of the current bar of a list of bars (message or icon bars).
+win::HWND BarreCourante(win::FARPTR list, std::uint16_t count, std::int16_t current) {
+  if (current < 0 || current >= count) return 0;
+  auto* bars = static_cast<win::FARPTR*>(win::PtrFromFar(list, count * sizeof(win::FARPTR)));
+  const FEN_Objet* bar = bars ? Lien<FEN_Objet>{bars[current]}.get() : nullptr;
+  return bar ? bar->hObjet : 0;
+}
+
+std::int16_t HauteurFenetre(win::HWND h) {
+  if (!h || !win::IsWindowVisible(h)) return 0;
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  return static_cast<std::int16_t>(r.bottom - r.top);
+}
+
+// The children of the client, collected before any of them changes.
+std::vector<win::HWND> Filles(win::HWND client) {
+  std::vector<win::HWND> out;
+  for (win::HWND h = win::GetWindow(client, win::GW_CHILD); h; h = win::GetWindow(h, win::GW_HWNDNEXT))
+    out.push_back(h);
+  return out;
+}
+
+// Posts to every daughter, letting pending messages through after every
+// eighth so that a long list does not starve the queue.
+void PosteFilles(win::HWND client, fen::UINT m) {
+  std::size_t n = 0;
+  for (win::HWND h : Filles(client)) {
+    fen::Poste(h, m, 0, 0);
+    if (++n % 8 == 0) bUTI_TraiteMessages();
+  }
+}
+
+}  // namespace
+
+std::int16_t MDI_bMereMDI(const FEN_Contexte* w) { return w && w->wMDI == MDI_MERE; }
+
+std::int16_t bMDI_FilleMDI(const FEN_Contexte* w) {
+  return w && w->wMDI == MDI_FILLE && !(w->wOuverture & FEN_MODALE) && MDI_bMereMDI(w->pMere.get());
+}
+
+win::HWND hMDI_Client(const FEN_Contexte* w) {
+  if (MDI_bMereMDI(w)) return w->hClientMDI;
+  if (bMDI_FilleMDI(w)) return w->pMere->hClientMDI;
+  return 0;
+}
+
+std::int16_t bMDI_VerifieOuverture(std::int16_t kind, const FEN_Contexte* parent, const char* name) {
+  const char* shown = name && *name ? name : "<Inconnue>";
+  if (kind == MDI_MERE) return MDI_bMereMDI(parent) ? nMSG_Erreur(MSG_MERE_FILLE, {shown}) : 1;
+  if (kind != MDI_FILLE) return 1;
+  if (!parent) return nMSG_Erreur(MSG_SANS_MERE, {shown});
+  if (!MDI_bMereMDI(parent) || !parent->hClientMDI) return nMSG_Erreur(MSG_PAS_MERE, {shown});
+  return 1;
+}
+
+std::int16_t bMDI_CreeClient(win::HWND mother, FEN_Contexte* w) {
+  win::CLIENTCREATESTRUCT ccs{0, MDI_PREMIER_ID};
+  win::HWND client = win::CreateWindow(
+      "MDICLIENT", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN | win::WS_VSCROLL | win::WS_HSCROLL, 0,
+      0, 1, 1, mother, 0, w->hInstance, &ccs);
+  if (!client || !bFEN_AjouteHandle(client, w->wSegment, w)) {
+    if (client) win::DestroyWindow(client);
+    return nMSG_Erreur(MSG_CLIENT);
+  }
+  w->hClientMDI = client;
+  fen::WNDPROC old = fen::SousClasse(client, WNDMDICLIENT);
+  if (!g->pfnProcClient) g->pfnProcClient = old;
+  return 1;
+}
+
+win::HWND hMDI_CreeFille(const char* cls, FEN_Contexte* daughter, std::int16_t x, std::int16_t y, std::int16_t cx,
+                         std::int16_t cy) {
+  win::HWND client = daughter->pMere.get() ? daughter->pMere->hClientMDI : 0;
+  if (!client) return 0;
+  win::MDICREATESTRUCT mcs{cls, "", daughter->hInstance, x, y, cx, cy, 0, reinterpret_cast<win::LPARAM>(daughter)};
+  return static_cast<win::HWND>(win::SendMessage(client, win::WM_MDICREATE, 0, reinterpret_cast<win::LPARAM>(&mcs)));
+}
+
+void vMDI_PlaceClient(FEN_Contexte* mother) {
+  if (!MDI_bMereMDI(mother) || !mother->hClientMDI) return;
+  win::RECT rc;
+  win::GetClientRect(mother->hFenetre, &rc);
+  std::int16_t top = HauteurFenetre(BarreCourante(mother->lpBarIcones, mother->nNbBarIcones, mother->nBarIconeCourante));
+  std::int16_t bottom = HauteurFenetre(BarreCourante(mother->lpBarres, mother->nNbBarres, mother->nBarreCourante));
+  std::int16_t height = static_cast<std::int16_t>(rc.bottom - bottom - top + 1);
+  win::MoveWindow(mother->hClientMDI, 0, top, rc.right, height > 0 ? height : 0, 1);
+  win::UpdateWindow(mother->hFenetre);
+}
+
+void vMDI_Commande(FEN_Contexte* mother, const char* code) {
+  if (!MDI_bMereMDI(mother) || !mother->hClientMDI) return;
+  char c[4] = {};
+  for (int i = 0; i < 3 && code[i]; ++i) c[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(code[i])));
+  auto Is = [&](const char* word) { return c[0] == word[0] && c[1] == word[1] && c[2] == word[2]; };
+  win::HWND client = mother->hClientMDI;
+  if (Is("CAS")) win::SendMessage(client, win::WM_MDICASCADE, 0, 0);
+  else if (Is("TIL") || Is("MOS")) win::SendMessage(client, win::WM_MDITILE, 0, 0);
+  else if (Is("ARR")) win::SendMessage(client, win::WM_MDIICONARRANGE, 0, 0);
+  else if (Is("CLO") || Is("FER"))
+    for (win::HWND h : Filles(client)) fen::Envoie(h, win::WM_CLOSE, 0, 0);
+  else if (Is("MIN") || Is("ICO")) PosteFilles(client, FEN_MSG_ICONISE);
+  else if (Is("RES")) PosteFilles(client, FEN_MSG_MONTRE);
+}
+
+FEN_Contexte* pstMDI_FilleActive(const FEN_Contexte* mother) {
+  if (!MDI_bMereMDI(mother) || !mother->hClientMDI) return nullptr;
+  auto active = static_cast<win::HWND>(win::LOWORD(
+      static_cast<win::DWORD>(win::SendMessage(mother->hClientMDI, win::WM_MDIGETACTIVE, 0, 0))));
+  return active ? pstFEN_ContexteDeHandle(active) : nullptr;
+}
+
+bool bMDI_Accelerateur(fen::MSG* msg) {
+#if KV_WIN32
+  (void)msg;
+  return false;
+#else
+  if (msg->message != win::WM_KEYDOWN && msg->message != win::WM_SYSKEYDOWN) return false;
+  for (win::HWND h = msg->hwnd; h; h = win::GetParent(h)) {
+    char cls[16] = {};
+    win::GetClassName(h, cls, sizeof cls);
+    if (!std::strcmp(cls, "MDICLIENT")) return win::TranslateMDISysAccel(h, msg) != 0;
+  }
+  return false;
+#endif
+}
+
+win::LRESULT lMDI_Defaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
+#if KV_WIN32
+  (void)w;
+  return fen::Defaut(h, m, wp, l);
+#else
+  if (MDI_bMereMDI(w)) return win::DefFrameProc(h, w->hClientMDI, m, wp, l);
+  if (bMDI_FilleMDI(w)) return win::DefMDIChildProc(h, m, wp, l);
+  return fen::Defaut(h, m, wp, l);
+#endif
+}
+
+}  // namespace kv
+
+KV_EXPORT win::LRESULT WNDMDICLIENT(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  KvSegment().Select(KvSegment().Home());
+  auto* w = static_cast<FEN_Contexte*>(pstFEN_RecordDeHandle(h));
+  if (!w || !g->pfnProcClient) return fen::Defaut(h, m, wp, l);
+  if (m == win::WM_PAINT) {
+    // The client shows the mother's own background, not the workspace colour.
+    win::PAINTSTRUCT ps;
+    win::HDC dc = win::BeginPaint(h, &ps);
+    win::HBRUSH brush = w->stCouleurs.hFond ? w->stCouleurs.hFond : hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
+    win::FillRect(dc, &ps.rcPaint, brush);
+    win::EndPaint(h, &ps);
+    return 0;
+  }
+  fen::WNDPROC proc = g->pfnProcClient;
+  if (m == win::WM_NCDESTROY) {
+    bFEN_RetireHandle(h);
+    if (w->hClientMDI == h) w->hClientMDI = 0;
+  }
+  return fen::Appelle(proc, h, m, wp, l);
+}
