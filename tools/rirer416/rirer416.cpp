@@ -102,15 +102,16 @@ bool Cree(const kv::VBX_Creation& b) {
   if (!Champ(b.szFichier, sizeof b.szFichier, &fichier) || !Champ(b.szClasse, sizeof b.szClasse, &classe) ||
       !Champ(b.szNom, sizeof b.szNom, &nom) || !Champ(b.szTexte, sizeof b.szTexte, &texte))
     return false;
+  const std::uint16_t id = b.wIdentifiant;  // by value: the block is packed
   const VBX_Classe* k = Classe(fichier, classe);
-  if (!k || g.controles.count(b.wIdentifiant) || b.cx <= 0 || b.cy <= 0) return false;
-  VBX_Controle& c = g.controles[b.wIdentifiant];
+  if (!k || g.controles.count(id) || b.cx <= 0 || b.cy <= 0) return false;
+  VBX_Controle& c = g.controles[id];
   c.classe = k;
   for (std::size_t i = 0; i < k->nProprietes; ++i) c.valeurs.emplace_back(k->proprietes[i].defaut);
   c.hwnd = CreateWindow(kClasseControle, nom.c_str(), WS_CHILD | WS_VISIBLE, b.x, b.y, b.cx, b.cy, g.fenetre, 0, 0,
                         &c);
   if (!c.hwnd) {
-    g.controles.erase(b.wIdentifiant);
+    g.controles.erase(id);
     return false;
   }
   if (!texte.empty()) Ecrit(c, "Text", texte);
@@ -134,8 +135,7 @@ bool EcritBloc(const kv::VBX_Propriete& b) {
       !Champ(b.szValeur, sizeof b.szValeur, &valeur))
     return false;
   VBX_Controle* c = Controle(id);
-  std::uint16_t indice;
-  std::memcpy(&indice, reinterpret_cast<const char*>(&b) + offsetof(kv::VBX_Propriete, wIndice), sizeof indice);
+  const std::uint16_t indice = b.wIndice;
   return c && indice == 0 && Ecrit(*c, nom, valeur);  // no property of these controls is an array
 }
 
