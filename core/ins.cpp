@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/dosprim.h"
 #include "core/dynapi.h"
+#include "core/loc.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "core/names.h"
@@ -18,6 +19,7 @@
 #include "kv/segment.h"
 #include "output/imp.h"
 #include "output/dde.h"
+#include "output/vbx.h"
 #include "sb/sb.h"
 #include "sb/dbg_lien.h"
 #include "vazovar/eve_code.h"
@@ -157,6 +159,7 @@ void vINS_FinSequence() {
   vINS_LibereEspaceHote();
   vINS_LibereTampons();
   if (n >= N_DBG) vDBG_Quitte();
+  if (n >= N_PRJ) bVBX_Termine();
   if (n >= N_PRJ) vPRJ_FinContexte();
   if (n >= N_IMP) nIMP_Fin();
   if (n >= N_ZON) bZON_Fin();
@@ -253,6 +256,7 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   vINS_RazCommande();
   vFEN_FixeTableHandles(P().pstHandles);
   bPRJ_InitContexte();
+  bVBX_Init(nLOC_Langue() == 5 ? "/F" : "/A", hFEN_InstanceTache());
   c.wNiveau = N_PRJ;
   bWrDemarre();
   vFEN_EnregistreBibFenetre();
@@ -386,6 +390,7 @@ void vINS_Termine() {
   if (n >= N_CHP) nCHP_DetruitMenuEdition();
   if (n >= N_DDE) nDDE_Fin();
   if (n >= N_DBG) vDBG_Quitte();
+  if (n >= N_PRJ) bVBX_Termine();
   if (n >= N_PRJ) vPRJ_FinContexte();
   if (n >= N_WR) {
     bWrFixeFermeture(true);

@@ -14,6 +14,7 @@
 #include "data/sql.h"
 #include "data/sql_noms.h"
 #include "output/dde.h"
+#include "output/vbx.h"
 #include "sb/etat.h"
 #include "sb/lib_etat.h"
 #include "win/format.h"
@@ -549,6 +550,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Imprime);
     Ajoute(r, kLIB_Systeme);
     Ajoute(r, kDDE_Fonctions);
+    Ajoute(r, kVBX_Fonctions);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
     r.rows[0xEC - 1] = {6, kSigEcrit, nullptr, INIEcrit};
     r.rows[0xED - 1] = {4, kSigLit, nullptr, nLIB_Refuse};

@@ -1,0 +1,265 @@
+// RIRER416, the VBX host: a DDEML server (service RIRER416, topic "Gestion
+// des VBX") that creates the controls its clients ask for, from its
+// plug-in modules, as child windows of its own window, and answers their
+// property reads and writes and their last events. It ends when its last
+// client said it ended.
+//
+//   RIRER416 /KVDLL [/F|/A]     (started hidden by the runtime's bridge)
+// RIRER416_SCRIPT names an input script, played as a person's input.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "output/vbx.h"
+#include "tests/support/cli.h"
+#include "tools/rirer416/vbx_modele.h"
+#include "win/ddeml.h"
+#include "win/display.h"
+#include "win/message.h"
+#include "win/paint.h"
+#include "win/window.h"
+
+namespace rirer {
+namespace {
+
+using namespace win;
+
+constexpr const char* kClasseFenetre = "RIRER416";
+constexpr const char* kClasseControle = "RIRER416VBX";
+const VBX_Classe* const kModules[] = {&kVBX_Toupie, &kVBX_Jauge};
+
+struct Hote {
+  DWORD inst = 0;
+  HWND fenetre = 0;
+  int clients = 0;
+  std::map<std::uint16_t, VBX_Controle> controles;  // by the client's identifier
+} g;
+
+std::string Texte(HSZ h) {
+  char buf[256] = {};
+  DdeQueryString(g.inst, h, buf, sizeof buf, CP_WINANSI);
+  return buf;
+}
+
+// A text field of a received block: its text when it ends inside it.
+bool Champ(const char* champ, std::size_t taille, std::string* out) {
+  std::size_t n = strnlen(champ, taille);
+  if (n == taille) return false;
+  out->assign(champ, n);
+  return true;
+}
+
+template <std::size_t N>
+void Copie(char (&out)[N], const std::string& s) {
+  std::size_t n = std::min(s.size(), N - 1);
+  std::memcpy(out, s.data(), n);
+  out[n] = 0;
+}
+
+const char* NomSeul(const std::string& chemin) {
+  const char* p = chemin.c_str();
+  for (const char* q = p; *q; ++q)
+    if (*q == '\\' || *q == '/' || *q == ':') p = q + 1;
+  return p;
+}
+
+const VBX_Classe* Classe(const std::string& fichier, const std::string& nom) {
+  for (const VBX_Classe* c : kModules)
+    if (strcasecmp(NomSeul(fichier), c->fichier) == 0 && strcasecmp(nom.c_str(), c->nom) == 0) return c;
+  return nullptr;
+}
+
+VBX_Controle* Controle(const std::string& decimal) {
+  char* fin = nullptr;
+  unsigned long id = std::strtoul(decimal.c_str(), &fin, 10);
+  if (decimal.empty() || *fin || id > 0xFFFF) return nullptr;
+  auto it = g.controles.find(static_cast<std::uint16_t>(id));
+  return it == g.controles.end() ? nullptr : &it->second;
+}
+
+bool EstEntier(const std::string& s) {
+  char* fin = nullptr;
+  std::strtol(s.c_str(), &fin, 10);
+  return !s.empty() && !*fin;
+}
+
+bool Ecrit(VBX_Controle& c, const std::string& nom, const std::string& valeur) {
+  int p = nVBX_Propriete(*c.classe, nom.c_str());
+  if (p < 0 || (c.classe->proprietes[p].type == VBX_ENTIER && !EstEntier(valeur))) return false;
+  c.valeurs[p] = valeur;
+  InvalidateRect(c.hwnd, nullptr, TRUE);
+  return true;
+}
+
+// --- the items ---
+
+bool Cree(const kv::VBX_Creation& b) {
+  std::string fichier, classe, nom, texte;
+  if (!Champ(b.szFichier, sizeof b.szFichier, &fichier) || !Champ(b.szClasse, sizeof b.szClasse, &classe) ||
+      !Champ(b.szNom, sizeof b.szNom, &nom) || !Champ(b.szTexte, sizeof b.szTexte, &texte))
+    return false;
+  const std::uint16_t id = b.wIdentifiant;  // by value: the block is packed
+  const VBX_Classe* k = Classe(fichier, classe);
+  if (!k || g.controles.count(id) || b.cx <= 0 || b.cy <= 0) return false;
+  VBX_Controle& c = g.controles[id];
+  c.classe = k;
+  for (std::size_t i = 0; i < k->nProprietes; ++i) c.valeurs.emplace_back(k->proprietes[i].defaut);
+  c.hwnd = CreateWindow(kClasseControle, nom.c_str(), WS_CHILD | WS_VISIBLE, b.x, b.y, b.cx, b.cy, g.fenetre, 0, 0,
+                        &c);
+  if (!c.hwnd) {
+    g.controles.erase(id);
+    return false;
+  }
+  if (!texte.empty()) Ecrit(c, "Text", texte);
+  ShowWindow(g.fenetre, SW_SHOWNOACTIVATE);
+  return true;
+}
+
+bool Detruit(const kv::VBX_Destruction& b) {
+  std::string id;
+  VBX_Controle* c = Champ(b.szIdentifiant, sizeof b.szIdentifiant, &id) ? Controle(id) : nullptr;
+  if (!c) return false;
+  std::uint16_t cle = static_cast<std::uint16_t>(std::strtoul(id.c_str(), nullptr, 10));
+  DestroyWindow(c->hwnd);
+  g.controles.erase(cle);
+  return true;
+}
+
+bool EcritBloc(const kv::VBX_Propriete& b) {
+  std::string id, nom, valeur;
+  if (!Champ(b.szIdentifiant, sizeof b.szIdentifiant, &id) || !Champ(b.szNom, sizeof b.szNom, &nom) ||
+      !Champ(b.szValeur, sizeof b.szValeur, &valeur))
+    return false;
+  VBX_Controle* c = Controle(id);
+  const std::uint16_t indice = b.wIndice;
+  return c && indice == 0 && Ecrit(*c, nom, valeur);  // no property of these controls is an array
+}
+
+// A poke: the block is used only when it has its item's size.
+HDDEDATA Poke(const std::string& item, HDDEDATA donnees) {
+  DWORD n = 0;
+  const BYTE* p = DdeAccessData(donnees, &n);
+  if (!p) return DDE_FNOTPROCESSED;
+  bool ok = false;
+  if (item == kv::VBX_ITEM_INIT && n == 2) {
+    ++g.clients;
+    ok = true;
+  } else if (item == kv::VBX_ITEM_TERMINE && n == 2) {
+    if (g.clients > 0 && --g.clients == 0) PostQuitMessage(0);
+    ok = true;
+  } else if (item == kv::VBX_ITEM_CREATION && n == sizeof(kv::VBX_Creation)) {
+    kv::VBX_Creation b;
+    std::memcpy(&b, p, sizeof b);
+    ok = Cree(b);
+  } else if (item == kv::VBX_ITEM_DESTRUCTION && n == sizeof(kv::VBX_Destruction)) {
+    kv::VBX_Destruction b;
+    std::memcpy(&b, p, sizeof b);
+    ok = Detruit(b);
+  } else if (item == kv::VBX_ITEM_ECRIT && n == sizeof(kv::VBX_Propriete)) {
+    kv::VBX_Propriete b;
+    std::memcpy(&b, p, sizeof b);
+    ok = EcritBloc(b);
+  }
+  DdeUnaccessData(donnees);
+  return ok ? static_cast<HDDEDATA>(DDE_FACK) : static_cast<HDDEDATA>(DDE_FNOTPROCESSED);
+}
+
+// "GetPropVBX/id/name/index" and "LastEventVBX/id".
+HDDEDATA Requete(const std::string& item, HSZ hsz) {
+  std::size_t a = item.find('/');
+  if (a == std::string::npos) return 0;
+  std::string tete = item.substr(0, a), reste = item.substr(a + 1);
+  if (tete == kv::VBX_ITEM_EVENEMENT) {
+    VBX_Controle* c = Controle(reste);
+    if (!c) return 0;
+    kv::VBX_Evenement b{};
+    Copie(b.szIdentifiant, reste);
+    Copie(b.szTexte, c->dernierEvenement);
+    return DdeCreateDataHandle(g.inst, &b, sizeof b, 0, hsz, CF_TEXT, 0);
+  }
+  std::size_t m = reste.find('/'), z = reste.rfind('/');
+  if (tete != kv::VBX_ITEM_LIT || m == std::string::npos || m == z || reste.substr(z + 1) != "0") return 0;
+  std::string id = reste.substr(0, m), nom = reste.substr(m + 1, z - m - 1);
+  VBX_Controle* c = Controle(id);
+  int p = c ? nVBX_Propriete(*c->classe, nom.c_str()) : -1;
+  if (p < 0) return 0;
+  kv::VBX_Propriete b{};
+  Copie(b.szIdentifiant, id);
+  Copie(b.szNom, nom);
+  Copie(b.szValeur, c->valeurs[p]);
+  return DdeCreateDataHandle(g.inst, &b, sizeof b, 0, hsz, CF_TEXT, 0);
+}
+
+HDDEDATA Rappel(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA donnees, DWORD, DWORD) {
+  switch (type) {
+    case XTYP_CONNECT:
+      return static_cast<HDDEDATA>(strcasecmp(Texte(hsz1).c_str(), kv::VBX_SUJET) == 0);
+    case XTYP_POKE:
+      return Poke(Texte(hsz2), donnees);
+    case XTYP_REQUEST:
+      return Requete(Texte(hsz2), hsz2);
+    default:
+      return 0;
+  }
+}
+
+LRESULT ProcControle(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* c = static_cast<VBX_Controle*>(reinterpret_cast<CREATESTRUCT*>(lp)->lpCreateParams);
+    c->hwnd = h;  // known before CreateWindow returns
+  }
+  for (auto& [id, c] : g.controles)
+    if (c.hwnd == h) return c.classe->proc(c, msg, wp, lp);
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+}  // namespace
+
+int nVBX_Propriete(const VBX_Classe& c, const char* nom) {
+  for (std::size_t i = 0; i < c.nProprietes; ++i)
+    if (strcasecmp(c.proprietes[i].nom, nom) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+long lVBX_Entier(const VBX_Controle& c, int p) { return std::strtol(c.valeurs[p].c_str(), nullptr, 10); }
+
+void vVBX_FixeEntier(VBX_Controle& c, int p, long v) {
+  c.valeurs[p] = std::to_string(v);
+  InvalidateRect(c.hwnd, nullptr, TRUE);
+}
+
+void vVBX_Declenche(VBX_Controle& c, std::size_t numero) {
+  if (numero < c.classe->nEvenements) c.dernierEvenement = c.classe->evenements[numero];
+}
+
+}  // namespace rirer
+
+int main(int argc, char** argv) {
+  using namespace win;
+  using namespace rirer;
+  if (kvtest::AnswersHelp(argc, argv, "/KVDLL [/F|/A]", "The VBX host: creates and drives VBX controls for the runtime."))
+    return 0;
+  if (const char* script = std::getenv("RIRER416_SCRIPT")) display::LoadInputScript(script);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = kClasseFenetre;
+  RegisterClass(&wc);
+  wc.lpfnWndProc = ProcControle;
+  wc.lpszClassName = kClasseControle;
+  RegisterClass(&wc);
+  g.fenetre = CreateWindow(kClasseFenetre, "VBX", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200, 0, 0, 0, nullptr);
+  if (DdeInitialize(&g.inst, Rappel, APPCLASS_STANDARD, 0) != DMLERR_NO_ERROR) return 2;
+  HSZ service = DdeCreateStringHandle(g.inst, kv::VBX_SERVICE, CP_WINANSI);
+  DdeNameService(g.inst, service, 0, DNS_REGISTER);
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+  DdeNameService(g.inst, service, 0, DNS_UNREGISTER);
+  DdeFreeStringHandle(g.inst, service);
+  DdeUninitialize(g.inst);
+  return 0;
+}

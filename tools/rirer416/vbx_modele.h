@@ -1,0 +1,60 @@
+// The host's plug-in interface: what a VBX control module gives the host.
+//
+// A plug-in is a control class record (below), linked into the host and
+// listed in its table of modules (kVBX_Modules): the VBX file name a
+// client asks for, the class name, its properties by index with their
+// types and first values, its events by number, and the control procedure
+// that receives the messages of the control's window. The host keeps each
+// control's property values as texts, checked against their type when
+// set, and the text of its last event, which the client fetches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+namespace rirer {
+
+enum VBX_Type : std::uint8_t { VBX_ENTIER, VBX_TEXTE };
+
+struct VBX_DefPropriete {
+  const char* nom;
+  VBX_Type type;
+  const char* defaut;
+};
+
+struct VBX_Controle;
+
+struct VBX_Classe {
+  const char* fichier;  // the VBX file name, without its folder
+  const char* nom;
+  const VBX_DefPropriete* proprietes;
+  std::size_t nProprietes;
+  const char* const* evenements;
+  std::size_t nEvenements;
+  // The control's window messages; DefWindowProc for those it leaves.
+  win::LRESULT (*proc)(VBX_Controle& c, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
+};
+
+struct VBX_Controle {
+  win::HWND hwnd;
+  const VBX_Classe* classe;
+  std::vector<std::string> valeurs;  // by property index
+  std::string dernierEvenement;
+};
+
+// The index of a property of the control's class, -1 when it has none.
+int nVBX_Propriete(const VBX_Classe& c, const char* nom);
+// A property's value as a number (0 when it is no number).
+long lVBX_Entier(const VBX_Controle& c, int propriete);
+void vVBX_FixeEntier(VBX_Controle& c, int propriete, long valeur);
+// The control fires its event `numero`: it becomes the last event.
+void vVBX_Declenche(VBX_Controle& c, std::size_t numero);
+
+// The plug-in modules the host knows.
+extern const VBX_Classe kVBX_Toupie;
+extern const VBX_Classe kVBX_Jauge;
+
+}  // namespace rirer
