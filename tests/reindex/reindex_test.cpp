@@ -465,6 +465,13 @@ TEST_F(Reindex, KilledAtAnyPointLeavesTheOldIndexOrTheNewOne) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    // A compaction stopped while its two files took the old ones' place
+    // leaves its mark, and no index in between: the tool's next run finishes
+    // the replacement before anything else, as a person's next run does.
+    if (point % 2 && std::filesystem::exists(Linux("C:\\DATA\\KVNDX.$$$\\COMPLET")) &&
+        !std::filesystem::exists(Linux(ndx))) {
+      ASSERT_TRUE(Lance(options).bComplet);
+    }
     EXPECT_EQ(Verifie(Tous(N, effaces)), 0);
     std::string now = kvtest::ReadFile(Linux(fic));
     if (!(point % 2)) EXPECT_EQ(now, donnees);
