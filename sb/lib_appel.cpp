@@ -15,6 +15,7 @@
 #include "data/sql_noms.h"
 #include "output/dde.h"
 #include "output/vbx.h"
+#include "sb/cpl_lien.h"
 #include "sb/etat.h"
 #include "sb/lib_etat.h"
 #include "win/format.h"
@@ -804,6 +805,7 @@ std::int16_t nLIB_Arrete() {
   LIB_Etat& s = L();
   if (!s.bDemarre) return 0;
   vLIB_FermePorts(true);
+  vCPL_Arrete();
   if (s.pTravail) bMEM_Libere(s.pTravail);
   s.pTravail = nullptr;
   s.bDemarre = false;

@@ -14,6 +14,7 @@
 #include "core/prj.h"
 #include "kv/segment.h"
 #include "lib/project.h"
+#include "sb/cpl_lien.h"
 #include "sb/module.h"
 #include "sb/sb.h"
 #include "support.h"
@@ -397,6 +398,78 @@ TEST(ProjetDescription, SarboBlocksAreCheckedWhenTheProjectIsBuilt) {
     EXPECT_EQ(kvfix::MakeProject("C:\\LONG.KVP", desc),
               n == 21 ? "" : "procedure name " + name + ".PRO longer than 25 characters");
   }
+}
+
+// ESSAI compiles DYN at run time, checks that Compile answered the empty
+// text and calls the new procedure: DYN(N) = N + 40.
+constexpr const char* kCompile = R"(window ACCUEIL
+sarbo
+module ESSAI
+var DYN none flags=ext
+code
+  PUSHSTR "DYN"
+  PUSHSTR "module DYN\x0avar N int flags=param\x0acode\x0a PUSHVAL_I N\x0a PUSHI16 40\x0a ADD_I\x0a SETRES\x0a RET\x0aend"
+  CALLBI 0x1BA 2
+  PUSHRES
+  CALLBI 0x104 1
+  PUSHRES
+  PUSHI16 0
+  EQ_I
+  JF echec
+  MARKNEW
+  PUSHI16 2
+  CALL DYN 1
+  SETRES
+  RET
+echec:
+  PUSHI16 -1
+  SETRES
+  RET
+end
+endsarbo
+)";
+
+std::string Compile(const char* name, const std::string& source) {
+  char out[1001];
+  vCPL_Compile(name, source.c_str(), out);
+  return out;
+}
+
+TEST_F(ProjetTest, CompileAtRunTimeRegistersTheSetAndAnswersTheCompilersMessage) {
+  Construit("C:\\APPS\\APPLI.KVP", kCompile);
+  Demarre();
+  Ouvre("C:\\APPS\\APPLI");
+  EXPECT_EQ(Appelle("ESSAI", {}), 42);
+  // the same set compiled again replaces the first
+  EXPECT_EQ(Compile("DYN", "module DYN\nvar N int flags=param\ncode\n PUSHVAL_I N\n SETRES\n RET\nend"), "");
+  EXPECT_EQ(Appelle("DYN", {5}), 5);
+  struct {
+    const char* source;
+    const char* message;  // its beginning
+  } cases[] = {
+      {"module DYN\ncode\n NOSUCH 1\n RET\nend", "line 3:"},
+      {"module A\ncode\n RET\nend\nmodule B\ncode\n RET\nend", "line 1: one module expected"},
+      {"", "line 1: one module expected"},
+  };
+  for (const auto& c : cases) {
+    std::string r = Compile("DYN", c.source);
+    EXPECT_EQ(r.rfind(c.message, 0), 0u) << c.source << " -> " << r;
+  }
+  // a failed compilation leaves the last good set in place
+  EXPECT_EQ(Appelle("DYN", {6}), 6);
+}
+
+TEST_F(ProjetTest, TheCompilerLinkNeedsEveryEntryOfTheLibrary) {
+  Demarre();
+  EXPECT_EQ(hCPL_Ouvre("NOCPL416.DLL"), 0u);
+  EXPECT_EQ(bCPL_Lie("SBTCIBLE.DLL"), 0);  // a library without the compiler's entries
+  EXPECT_EQ(nCPL_Ferme(7), 1);              // nothing bound
+  std::uint32_t h = hCPL_Ouvre("KVCPL416.DLL");
+  EXPECT_NE(h, 0u);
+  EXPECT_EQ(nCPL_Ferme(h), 1);
+  EXPECT_EQ(nCPL_Ferme(h), 1);  // the library is gone: nothing to delete
+  // without a project, a compiled set has nowhere to go
+  EXPECT_EQ(Compile("DYN", "module DYN\ncode\n RET\nend"), "ERR");
 }
 
 }  // namespace
