@@ -12,6 +12,7 @@
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vazovar/cmd.h"
+#include "vazovar/eve_code.h"
 #include "vazovar/run_etape.h"
 #include "win/format.h"
 #include "win/memory.h"
@@ -156,6 +157,7 @@ std::int16_t nINS_ExecuteCommande(char* command) {
 
 std::int16_t nINS_ExecuteEtTrace() {
   CmdGlobals& c = *g;
+  vEVE_NouvelleExecution();
   std::int16_t code = nCMD_ExecuteCommande();
   if (code == 2) {
     code = bRUN_EmpileEtapePreparee(pstFEN_ContexteCourant()) ? nRUN_ExecutePile() : 0;

@@ -243,6 +243,10 @@ FEN_Objet* pstEVE_TraitementCourant(std::int16_t* event) {
 }
 
 std::int16_t bEVE_CodeEnCours() { return g->bEnCours; }
+
+void vEVE_NouvelleExecution() {
+  if (!g->bEnCours) vINS_FixeArretDemande(0);
+}
 void vEVE_DemandeRetourHote(std::int16_t on) { g->bRetourHote = on ? 1 : 0; }
 std::int16_t bEVE_RetourHoteDemande() { return g->bRetourHote; }
 void vEVE_FixeFocusAutreFenetre(std::int16_t on) { g->bFocusAutre = on ? 1 : 0; }

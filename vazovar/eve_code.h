@@ -52,6 +52,9 @@ void vEVE_AbandonneImbriques(FEN_Contexte* window);
 std::uint16_t nEVE_TraitementEnCours();
 FEN_Objet* pstEVE_TraitementCourant(std::int16_t* event);
 std::int16_t bEVE_CodeEnCours();
+// A run started by the host or by the user, outside any running code: the
+// stop that followed an earlier failure ended with that run.
+void vEVE_NouvelleExecution();
 void vEVE_DemandeRetourHote(std::int16_t on);
 std::int16_t bEVE_RetourHoteDemande();
 void vEVE_FixeFocusAutreFenetre(std::int16_t on);

@@ -11,6 +11,7 @@
 #include "controls/chp_objet.h"
 #include "core/cmd.h"
 #include "core/ins.h"
+#include "core/mem.h"
 #include "core/msg.h"
 #include "core/prj.h"
 #include "data/qf.h"
@@ -314,18 +315,66 @@ std::int16_t nBIB_Son() {
 
 // ---- bindings ----
 
+namespace {
+
+constexpr std::uint16_t LIEN_APRES = 0x08, LIEN_NOMME = 0x80;
+
+// One binding of the process to a holder's list the flags name.
+bool Lie(const Traitement& t, EVE_Liaisons* holder, win::HWND target, std::uint16_t flags,
+         std::uint16_t message, std::uint16_t id) {
+  EVE_DemandeLiaison r{};
+  r.bApres = (flags & LIEN_APRES) ? 1 : 0;
+  r.hCible = target;
+  r.wCible = flags;
+  r.pHolder = holder;
+  r.stLiaison = {message, id, t.lpCode, Lien<FEN_Contexte>::De(t.pFenetre), Lien<FEN_Objet>::De(t.pObjet)};
+  if (flags & EVE_CIBLE_TOUTES_FENETRES) return bEVE_AjouteLiaisonGlobale(1, &r) != 0;
+  if (flags & EVE_CIBLE_TOUS_OBJETS) return bEVE_AjouteLiaisonGlobale(0, &r) != 0;
+  return bEVE_AjouteLiaison(&r) != 0;
+}
+
+}  // namespace
+
 std::int16_t nBIB_Evenement() {
-  nFEN_ArgumentEntier(3, 0);
-  nFEN_ArgumentEntier(4, 0);
+  auto message = static_cast<std::uint16_t>(nFEN_ArgumentEntier(3, 0));
+  std::uint16_t pass = nFEN_ArgumentEntier(4, 0) ? LIEN_APRES : EVE_CIBLE_AVANT;
+  nFEN_ResultatEntier(0);
   if (!bFEN_ArgumentTexte(1) || !bFEN_ArgumentTexte(2)) return nFEN_ErreurFatale(MSG_EVENEMENT);
   Traitement t = TraitementArgument();
   if (!t.lpCode) return TraitementAbsent(t);
-  // The bindings' lists hold none yet: a binding that cannot be added
-  // leaves the result 0.
-  return 0;
+  char raw[256], target[256];
+  pszFEN_Argument(2, raw, sizeof raw - 1);
+  std::memcpy(target, raw, sizeof target);
+  pszCHN_SupprimeBlancs(target);
+  for (char* c = target; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  std::uint16_t id = nEVE_IdentifiantLibre(pstEVE_TableLiaisons());
+  win::HWND runs = t.pFenetre ? t.pFenetre->hFenetre : 0;
+  bool ok = true;
+  std::size_t n = std::strlen(target);
+  if (target[0] == '*') {
+    if (std::strcmp(target, "*.*") && std::strcmp(target, "*.")) return 0;
+    ok = Lie(t, nullptr, runs, EVE_CIBLE_TOUTES_FENETRES | pass, message, id);
+    if (ok && target[2] == '*') ok = Lie(t, nullptr, runs, EVE_CIBLE_TOUS_OBJETS | pass, message, id);
+  } else if (n > 2 && std::strcmp(target + n - 2, ".*") == 0) {
+    target[n - 2] = 0;
+    FEN_Contexte* w = pstFEN_ChercheFenetre(target);
+    if (!w) return nFEN_ChampInconnu(raw);
+    ok = Lie(t, &w->stLiaisonsObjets, w->hFenetre, EVE_CIBLE_FENETRE | EVE_CIBLE_OBJETS_FENETRE | pass, message, id);
+  } else {
+    FEN_Contexte* in = nullptr;
+    FEN_Objet* o = target[0] ? pstFEN_ResoudNom(target, &in) : nullptr;
+    FEN_Contexte* w = o || !target[0] ? nullptr : pstFEN_ChercheFenetre(target);
+    if (o) ok = Lie(t, &o->stLiaisons, o->hControle, EVE_CIBLE_OBJET | pass, message, id);
+    else if (w) ok = Lie(t, &w->stLiaisons, w->hFenetre, EVE_CIBLE_FENETRE | LIEN_NOMME | pass, message, id);
+    else return nFEN_ChampInconnu(raw);
+  }
+  return ok ? nFEN_ResultatEntier(static_cast<std::int16_t>(id)) : 0;
 }
 
-std::int16_t nBIB_FinEvenement() { return 0; }
+std::int16_t nBIB_FinEvenement() {
+  auto id = static_cast<std::uint16_t>(nFEN_ArgumentEntier(1, 0));
+  return nFEN_ResultatEntier(nEVE_FinLiaison(id) ? 1 : 0);
+}
 
 // ---- the others ----
 

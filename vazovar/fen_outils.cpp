@@ -171,8 +171,9 @@ std::int16_t bFEN_OuiNon(const char* text, std::int16_t secondDefault) {
   return answer == win::IDYES;
 }
 
-std::int16_t nFEN_Confirmer(const char* text, std::int16_t) {
-  std::int16_t answer = Boite(text, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+std::int16_t nFEN_Confirmer(const char* text, std::int16_t mode) {
+  win::UINT button = mode == 0 ? win::MB_DEFBUTTON2 : mode == 1 ? win::MB_DEFBUTTON1 : win::MB_DEFBUTTON3;
+  std::int16_t answer = Boite(text, win::MB_YESNOCANCEL | win::MB_ICONEXCLAMATION | button);
   bUTI_TraiteMessages();
   return answer == win::IDYES ? 1 : answer == win::IDNO ? 0 : 2;
 }

@@ -7,6 +7,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "vazovar/eve_code.h"
 #include "vazovar/eve_focus.h"
 
 namespace kv {
@@ -167,6 +168,7 @@ std::int16_t bRUN_ExecuteEtape(FEN_Contexte* window, std::int16_t code, std::int
   FEN_Contexte* before = pstFEN_ContexteCourant();
   if (window != before && !bFEN_ActiveContexte(window, 41)) return 0;
   if (direct) window->dwFlags |= FEN_DIRECT;
+  vEVE_NouvelleExecution();
   // The barrier stops the driver above the steps the window had before.
   std::int16_t result = bRUN_EmpileBarriere(window) && bRUN_EmpileEtapePreparee(window) ? nRUN_ExecutePile() : 4;
   if (direct && bFEN_ContexteValide(window)) window->dwFlags &= ~FEN_DIRECT;

@@ -44,6 +44,9 @@ const Appel kAppels[] = {
     {"OUI", "  PUSHSTR \"Continuer\"\n  PUSHSTR \"?\"\n", 13, 2, true},   // OuiNon, Yes the default
     {"NON", "  PUSHI16 0\n  PUSHSTR \"Vraiment ?\"\n", 13, 2, true},      // OuiNon, No the default
     {"CONF", "  PUSHI16 0\n  PUSHSTR \"Garder ?\"\n", 17, 2, true},       // Confirmer
+    {"CONF1", "  PUSHI16 1\n  PUSHSTR \"Garder ?\"\n", 17, 2, true},      // Confirmer, Yes the default
+    {"CONF2", "  PUSHI16 2\n  PUSHSTR \"Garder ?\"\n", 17, 2, true},      // Confirmer, Cancel the default
+    {"CONFT", "  PUSHSTR \"Garder ?\"\n", 17, 1, true},                    // Confirmer of a text alone
     {"TIT", "  PUSHSTR \"Mon titre\"\n", 18, 1, false},                   // TitreSuivant
     {"INFO", "  PUSHSTR \"Un\"\n  PUSHI16 2\n", 12, 2, false},            // Info: arguments joined
     {"ICO", "  PUSHSTR \"FICHE\"\n", 23, 1, false},                       // Iconise
@@ -186,22 +189,22 @@ TEST(FonctionsHorsTable, IndicesOutsideTheTableCallNothing) {
 
 // Reports in mode 1 stop the code with the message in the result block
 // under /CR; an argument count below the minimum and a wrong first
-// argument type are fatal reports, the member not called.
+// argument type are fatal reports, the member not called. A code stopped
+// by an error stops only its own run: the cases run one after the other in
+// one client.
 TEST_F(Fonctions, ArgumentErrorsAndReportModes) {
   const struct {
     const char* button;
     const char* id;
   } cases[] = {{"ABS", "2082"}, {"TAI3", "2719"}, {"ERR0", "2090"}, {"HNDN", "2091"}};
   for (const auto& c : cases) {
-    // A stopped code stops the client's code runs: each case on its own.
-    TearDown();
-    SetUp();
     kvhost::Reponse r;
     EXPECT_EQ(Run(c.button, &r), "-") << c.button;  // the call did not go on to its assignment
     EXPECT_EQ(r.key, "*E*") << c.button;
     EXPECT_EQ(r.text, c.id) << c.button;
   }
   EXPECT_TRUE(win::MsgBoxJournal().empty());  // no box for a member that was not called
+  EXPECT_EQ(Run("VERS"), "4.00A");
 }
 
 TEST_F(Fonctions, AFatalReportEndsTheClientUnderTheFunctionsName) {
@@ -228,6 +231,30 @@ TEST_F(Fonctions, BoxesJoinTheirArgumentsAndTakeThePendingTitle) {
   std::uint32_t beeps = win::MessageBeepCount();
   Run("BIP");
   EXPECT_EQ(win::MessageBeepCount(), beeps + 1);
+}
+
+// Confirmer's mode picks its default button: 0 No, 1 Yes, any other
+// Cancel; a text alone takes mode 1. Its answers are 1, 0 and 2.
+TEST_F(Fonctions, ConfirmerTakesItsDefaultButtonFromItsMode) {
+  const struct {
+    const char* button;
+    int answer;
+    const char* result;
+    win::UINT defaut;
+  } cases[] = {{"CONF", win::IDCANCEL, "2", win::MB_DEFBUTTON2},
+               {"CONF1", win::IDYES, "1", win::MB_DEFBUTTON1},
+               {"CONF2", win::IDNO, "0", win::MB_DEFBUTTON3},
+               {"CONFT", win::IDYES, "1", win::MB_DEFBUTTON1}};
+  for (const auto& c : cases) {
+    win::MsgBoxClearJournal();
+    win::MsgBoxScript({c.answer});
+    EXPECT_EQ(Run(c.button), c.result) << c.button;
+    const auto& j = win::MsgBoxJournal();
+    ASSERT_EQ(j.size(), 1u) << c.button;
+    EXPECT_EQ(j[0].text, "Garder ?\r\n") << c.button;
+    EXPECT_EQ(j[0].style & 0x0F00u, c.defaut) << c.button;
+    EXPECT_EQ(j[0].style & 0x00F0u, win::MB_ICONEXCLAMATION) << c.button;
+  }
 }
 
 TEST_F(Fonctions, WindowStatesSizesAndPlaces) {
@@ -286,6 +313,15 @@ TEST_F(Fonctions, PropertiesOfAFieldAreReadAndAssigned) {
   Run("PMONTRE");
   EXPECT_TRUE(win::IsWindowVisible(ville));
   EXPECT_EQ(Run("PETAT0"), "0");
+}
+
+// A window object resolved by a run is resolved again by the next run of
+// the same code: its reference lived in the earlier run's locals.
+TEST_F(Fonctions, AButtonsCodeRunsAgainWithItsWindowObjects) {
+  for (int run = 0; run < 3; ++run) {
+    kvhost::Reponse r;
+    EXPECT_EQ(Run("PNOM", &r), "VILLE") << run << " " << r.text;
+  }
 }
 
 // A person clicks the buttons: the code runs in the window that has the

@@ -172,6 +172,110 @@ TEST_F(Liaisons, ABindingWhoseWindowClosedIsDroppedWithItsIdentifier) {
   EXPECT_EQ(kv::nEVE_FinLiaison(9), 0);
 }
 
+// Bindings made and ended by code through Evenement and FinEvenement: the
+// bound procedure is MARQUE's click, which adds "A" to NOM.
+std::string FenetreEvenements() {
+  const struct {
+    const char* bouton;
+    const char* arguments;  // assembler lines
+    int count;
+    int index;  // 119 Evenement, 120 FinEvenement
+  } appels[] = {
+      {"LIEF", "  PUSHSTR \"FICHE\"\n  PUSHI16 1124\n", 3, 119},               // the window, before
+      {"LIEC", "  PUSHSTR \"fiche.nom\"\n  PUSHI16 1124\n  PUSHI16 1\n", 4, 119},  // a control, after
+      {"TOUT", "  PUSHSTR \" *.* \"\n  PUSHI16 1125\n", 3, 119},              // every window and control
+      {"OBJS", "  PUSHSTR \"FICHE.*\"\n  PUSHI16 1126\n", 3, 119},             // every control of the window
+      {"AUTRE", "  PUSHSTR \"PASLA\"\n  PUSHI16 1124\n", 3, 119},              // nothing of that name
+      {"ETOILE", "  PUSHSTR \"*X\"\n  PUSHI16 1124\n", 3, 119},                // a star alone: nothing
+      {"FIN1", "  PUSHI16 1\n", 1, 120},
+      {"FIN3", "  PUSHI16 3\n", 1, 120},
+  };
+  std::string d = "window FICHE\ntitle \"Fiche\"\nsize 320 140\nfield NOM 60 10 150 -1 \"\"\n"
+                  "field RES 60 30 150 -1 \"\"\nbutton MARQUE 4 60 36 14 \"M\"\n";
+  int n = 0;
+  for (const auto& a : appels)
+    d += std::string("button ") + a.bouton + " " + std::to_string(4 + 38 * (n++ % 8)) + " 90 36 14 \"" + a.bouton +
+         "\"\n";
+  d += "sarbo\nmodule MARQUE.SOR\nvar NOM none flags=ext\nconst T \"A\"\ncode\n"
+       "  PUSHREF NOM\n  PUSHVAL NOM\n  PUSHSTR T\n  ADD\n  ASSIGN\n  RET\nend\n";
+  for (const auto& a : appels) {
+    std::string first = a.index == 119 ? "  PUSHSTR \"FICHE.MARQUE..CLIC\"\n" : "";
+    d += std::string("module ") + a.bouton + ".SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"\"\n" +
+         first + a.arguments + "  CALLBI 0x" + (a.index == 119 ? "377 " : "378 ") + std::to_string(a.count) +
+         "\n  PUSHRES\n  ADD\n  ASSIGN\n  RET\nend\n";
+  }
+  return d + "endsarbo\n";
+}
+
+class LiaisonsParCode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(FenetreEvenements());
+    client = std::make_unique<vz::Client>();
+    ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
+    fiche = kv::pstFEN_ChercheFenetre("FICHE");
+    ASSERT_NE(fiche, nullptr);
+    nom = kv::pstFEN_ChercheObjet(fiche, "NOM", nullptr);
+    ASSERT_NE(nom, nullptr);
+  }
+  void TearDown() override {
+    client->Send("FERME");
+    client.reset();
+  }
+  std::string Texte(const char* field) {
+    char t[64] = {};
+    win::GetWindowText(kv::pstFEN_ChercheObjet(fiche, field, nullptr)->hControle, t, sizeof t);
+    return t;
+  }
+  // The button's code run by the host; RES afterwards, the answer's key and text.
+  std::string Run(const char* button, kvhost::Reponse* answer = nullptr) {
+    win::SetWindowText(kv::pstFEN_ChercheObjet(fiche, "RES", nullptr)->hControle, "-");
+    kvhost::Reponse r = client->Send(std::string("EXEC/CR,FICHE.") + button + "..CLIC");
+    if (answer) *answer = r;
+    return Texte("RES");
+  }
+  std::unique_ptr<vz::Client> client;
+  kv::FEN_Contexte* fiche = nullptr;
+  kv::FEN_Objet* nom = nullptr;
+};
+
+TEST_F(LiaisonsParCode, CodeBindsAProcedureToAWindowsMessageAndEndsTheBinding) {
+  EXPECT_EQ(Run("LIEF"), "1");  // the smallest free identifier
+  EXPECT_EQ(Run("LIEC"), "2");
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(fiche, 1, MSG_A, 0));
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(fiche, 1, MSG_A, 1));
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 1));  // mode 1: after the runtime
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 0));
+  win::SendMessage(fiche->hFenetre, MSG_A, 0, 0);
+  EXPECT_EQ(Texte("NOM"), "A");
+  EXPECT_EQ(Run("FIN1"), "1");
+  EXPECT_EQ(Run("FIN1"), "0");  // already ended
+  win::SendMessage(fiche->hFenetre, MSG_A, 0, 0);
+  EXPECT_EQ(Texte("NOM"), "A");
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(fiche, 1, MSG_A, 0));
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 1));
+  // The identifier ended is the smallest free one again.
+  EXPECT_EQ(Run("OBJS"), "1");
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A + 2, 0));
+}
+
+// "*.*" binds every window and every control under one identifier, which
+// ends both; a name found nowhere and a star alone bind nothing.
+TEST_F(LiaisonsParCode, EveryWindowAndControlUnderOneIdentifierAndTargetsNotFound) {
+  EXPECT_EQ(Run("TOUT"), "1");
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(fiche, 1, MSG_B, 0));
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_B, 0));
+  std::uint16_t rows = kv::pstEVE_TableLiaisons()->wNombre;
+  kvhost::Reponse r;
+  EXPECT_EQ(Run("AUTRE", &r), "0") << r.text;  // reported, continued: no identifier
+  EXPECT_EQ(Run("ETOILE"), "0");
+  EXPECT_EQ(kv::pstEVE_TableLiaisons()->wNombre, rows);
+  EXPECT_EQ(Run("FIN1"), "1");
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(fiche, 1, MSG_B, 0));
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(nom, 0, MSG_B, 0));
+  EXPECT_EQ(Run("FIN3"), "0");
+}
+
 TEST(Identifiants, TheFirstGapAfterTheBaseIsTheNextFree) {
   vz::Application();
   vz::Client client;
