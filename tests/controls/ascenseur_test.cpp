@@ -89,7 +89,7 @@ TEST(Ascenseur, ClicksMoveTheBarAndRunItsModificationCode) {
   EXPECT_TRUE(vz::Attend([&] { return Texte(val) == "6"; })) << Texte(val);
   win::inject::Click(x, r.bottom - 24);
   EXPECT_TRUE(vz::Attend([&] { return Texte(val) == "10"; })) << Texte(val);
-  EXPECT_EQ(kv::pCHP_Description<kv::CHP_DescAscenseur>(o)->nPosition, 10);
+  EXPECT_EQ(+kv::pCHP_Description<kv::CHP_DescAscenseur>(o)->nPosition, 10);
   std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/ascenseur.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 
