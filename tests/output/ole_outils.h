@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/processes.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "output/ole.h"
@@ -47,25 +48,7 @@ inline void Session(const std::string& more = {}) {
 }
 
 // The server's processes, children of this one.
-inline std::vector<pid_t> Servers() {
-  std::vector<pid_t> out;
-  DIR* d = opendir("/proc");
-  while (dirent* e = d ? readdir(d) : nullptr) {
-    pid_t pid = std::atoi(e->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t close = line.rfind(')');
-    if (line.find("(kvdessin)") == std::string::npos || close == std::string::npos) continue;
-    int ppid = 0;
-    char state;
-    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid);
-    if (ppid == getpid() && state != 'Z') out.push_back(pid);
-  }
-  if (d) closedir(d);
-  return out;
-}
+inline std::vector<pid_t> Servers() { return kvtest::ChildProcesses("kvdessin"); }
 
 inline void KillServers() {
   for (pid_t p : Servers()) kill(p, SIGKILL);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/processes.h"
 #include "../sb/sbtest.h"
 #include "output/vbx.h"
 #include "tests/support/support.h"
@@ -27,25 +28,7 @@ using namespace kv;
 std::string Bin() { return KV_BIN_DIR; }
 
 // The running hosts, children of this process.
-std::vector<pid_t> Hotes() {
-  std::vector<pid_t> out;
-  DIR* d = opendir("/proc");
-  while (dirent* e = d ? readdir(d) : nullptr) {
-    pid_t pid = std::atoi(e->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t close = line.rfind(')');
-    if (line.find("(RIRER416)") == std::string::npos || close == std::string::npos) continue;
-    int ppid = 0;
-    char state;
-    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid);
-    if (ppid == getpid() && state != 'Z') out.push_back(pid);
-  }
-  if (d) closedir(d);
-  return out;
-}
+std::vector<pid_t> Hotes() { return kvtest::ChildProcesses("RIRER416"); }
 
 // A person's input in the host, for its next start.
 void Script(const std::string& steps) {
