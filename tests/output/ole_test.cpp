@@ -3,6 +3,7 @@
 // would: objects made, edited, drawn, saved and loaded, copied and pasted,
 // the server's verbs listed and played, commands sent; a missing server,
 // a busy one, one that dies, and damaged object files.
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -86,8 +87,13 @@ class OleTest : public SbTest {
   }
   // An object made in field 1 by a person in the server: two crossed
   // lines, a word, then "Quitter et revenir".
+  // Where the server saves its screen, this test program's own.
+  static std::string Shot() {
+    return std::string(::testing::TempDir()) + "/kvdessin_ecran_" + std::to_string(getpid()) + ".png";
+  }
   void Draw() {
-    Script(DrawingScript(std::string(::testing::TempDir()) + "/kvdessin_ecran.png"));
+    std::remove(Shot().c_str());
+    Script(DrawingScript(Shot()));
     ASSERT_EQ(Sarbo(0x1C1, {"Champ1", "KvDessin"}, 1), 1);
     // The server ends after it said it closed.
     for (int n = 0; n < 500 && !Servers().empty(); ++n) usleep(10000);
@@ -106,7 +112,13 @@ TEST_F(OleTest, AnObjectEditedInTheServerIsDrawnSavedLoadedCopiedAndPasted) {
   win::gfx::Surface drawn = Field(0);
   ExpectGolden(drawn, "champ_dessine");
   win::gfx::Surface server;
-  ASSERT_TRUE(win::gfx::png::Load(std::string(::testing::TempDir()) + "/kvdessin_ecran.png", &server));
+  // The server's own screenshot, written by its input script before it quit:
+  // on a loaded machine the file may land after the server's last word.
+  const std::string shot = Shot();
+  bool loaded = false;
+  for (int n = 0; n < 200 && !(loaded = win::gfx::png::Load(shot, &server)); ++n) usleep(50000);
+  ASSERT_TRUE(loaded) << shot;
+  std::remove(shot.c_str());
   win::RECT r{0, 0, 320, 200};
   win::AdjustWindowRect(&r, win::WS_OVERLAPPEDWINDOW, win::TRUE);
   win::gfx::Surface window = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
