@@ -42,6 +42,7 @@ class OleTest : public SbTest {
     bRUN_Pompe();
   }
   void TearDown() override {
+    std::remove(Shot().c_str());
     f_.Ferme();
     nLIB_Arrete();
     SbTest::TearDown();
@@ -118,7 +119,6 @@ TEST_F(OleTest, AnObjectEditedInTheServerIsDrawnSavedLoadedCopiedAndPasted) {
   bool loaded = false;
   for (int n = 0; n < 200 && !(loaded = win::gfx::png::Load(shot, &server)); ++n) usleep(50000);
   ASSERT_TRUE(loaded) << shot;
-  std::remove(shot.c_str());
   win::RECT r{0, 0, 320, 200};
   win::AdjustWindowRect(&r, win::WS_OVERLAPPEDWINDOW, win::TRUE);
   win::gfx::Surface window = win::gfx::MakeSurface(r.right - r.left, r.bottom - r.top, 24, 0);
