@@ -85,7 +85,7 @@ constexpr std::uint16_t OBJ2_GARDE_FOCUS = 0x0100;    // keep the keyboard focus
 constexpr std::uint16_t OBJ2_GARDE_FOCUS2 = 0x0200;   // the same, set by a validation without checks
 
 #pragma pack(push, 1)
-// The link of a control to a data item or variable (Part 4.138).
+// The link of a control to a data item or variable.
 struct CHP_Lien {
   char szFichier[21];          // file or variable part ('#' first: a column computed by the program)
   char szRubrique[21];         // item part
@@ -98,7 +98,7 @@ struct CHP_Lien {
   std::uint16_t wNombre;       //   element count
   std::uint16_t wMot;          //   one more word
 };
-// The animation of a label, button or image (Part 3.147).
+// The animation of a label, button or image.
 struct CHP_Animation {
   std::uint16_t wMode;         // 0x03: 1 loop, 3 back and forth; 0x20 play once; 0x40 playing; 0x8000 backwards
   std::int16_t nImages;        // frame count
@@ -108,7 +108,7 @@ struct CHP_Animation {
 };
 
 struct FEN_Objet {
-  // --- the record of Part 4.101, in its order ---
+  // --- the control record, its fields in their stored order ---
   std::int16_t nType;               // O_* object type
   std::int16_t nX, nY;              // rectangle in the window's client coordinates, as created
   std::int16_t nLargeur, nHauteur;
@@ -148,7 +148,7 @@ struct FEN_Objet {
   std::int16_t nMargesCadre[4];     // labels: four frame margins (-1 default)
   std::uint16_t wImageEtat;         // images and image buttons: the image state
 
-  // --- the fields the window engine reads and writes (piece-01 Part 0.4) ---
+  // --- the fields the window engine reads and writes ---
   std::uint16_t wFlags2;            // OBJ2_* flags of the engine's own
   Lien<FEN_Objet> pLien1;           // first linked button (validation)
   Lien<FEN_Objet> pLien2;           // second linked button (double click)
@@ -167,7 +167,7 @@ struct FEN_Objet {
   win::FARPTR lpTexteAffecte;       // an assigned text (block owned here), 0 none
   std::uint16_t hTexte;             // a text number in the window's text space
   std::uint8_t cOptionsTaille[2];   // two size options
-  CHP_Lien stLien;                  // link to a data item (Part 4.138)
+  CHP_Lien stLien;                  // link to a data item
   CHP_Animation stAnimation;        // animation record
   std::int16_t nSelection;          // remembered selection of a list or combo (-1 none, -3 changed)
   win::HWND hPartie;                // second window: edit or list part, caption label of a field
@@ -182,7 +182,7 @@ T* pCHP_Description(const FEN_Objet* o) {
   return static_cast<T*>(win::PtrFromFar(o->pDesc.fp, sizeof(T)));
 }
 
-// Allocates and links a control record (see Part 4.101): `textField` is the
+// Allocates and links a control record: `textField` is the
 // offset, in the description, of a far text pointer whose text is copied
 // behind it (-1 none); `frame` the frame description (null: the default).
 FEN_Objet* pstCHP_AlloueObjet(std::int16_t type, const win::RECT* rect, const void* description,

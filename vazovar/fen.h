@@ -120,7 +120,7 @@ struct FEN_Raccourci {
   std::uint16_t wMode;
   Lien<FEN_Objet> pObjet;
 };
-// The title drawing record (Part 3.167): device context and rectangle.
+// The title drawing record: device context and rectangle.
 struct FEN_DessinTitre {
   win::HDC hdc;
   win::RECT rc;
@@ -201,7 +201,7 @@ struct FEN_Contexte {
   win::HWND hClientMDI;              // MDI client of a mother
   Lien<FEN_Contexte> pMere;          // mother of a daughter
   win::HMENU hMenuPropre;            // its own menu
-  win::FARPTR lpMenu;                // its menu list entry (Part 3.122)
+  win::FARPTR lpMenu;                // its menu list entry
   std::int16_t nLargeurLogique;      // logical size of a scrollable window (its description size)
   std::int16_t nHauteurLogique;
   std::int16_t nDefilH, nDefilV;     // scroll positions

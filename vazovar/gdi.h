@@ -70,8 +70,8 @@ constexpr std::uint8_t GDI_COULEURS_FOND = 1, GDI_COULEURS_TEXTE = 2;
 // The "none" colour code of captions (3.121: the caption line's colour).
 constexpr std::uint8_t GDI_COULEUR_AUCUNE = 19;
 
-// Window-layer start and end of the caches (Part 3.107 steps 2, 13, 14 and
-// its end).
+// Window-layer start and end of the caches (at the layer's start, and at its
+// end).
 std::int16_t bGDI_InitCaches();
 void vGDI_LibereCaches();
 
@@ -108,13 +108,13 @@ std::uint32_t nGDI_FixeCouleurs(GDI_Couleurs* record, const GDI_Fond* fond, cons
 void vGDI_LibereCouleurs(GDI_Couleurs* record, std::int16_t which);
 void vGDI_FondGris(GDI_Couleurs* record);
 
-// Text measures on the screen (Part 3.126).
+// Text measures on the screen.
 std::int16_t nGDI_HauteurLigne(const GDI_Police* description);
 std::int16_t nGDI_LargeurTexte(const GDI_Police* description, const char* text);
 void vGDI_TailleTexte(win::HDC dc, const char* text, std::int16_t length, std::int16_t* width,
                       std::int16_t* height);
 
-// Invalidation helpers of the window services (Part 3.167).
+// Invalidation helpers of the window services.
 std::int16_t bGDI_Invalide(win::HWND hwnd, const win::RECT* rect, std::int16_t erase);
 void vGDI_Redessine(win::HWND hwnd, const win::RECT* rect, std::int16_t erase);
 
