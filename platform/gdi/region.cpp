@@ -25,24 +25,38 @@ std::int16_t Clamp16(std::int32_t v) {
                                                             std::numeric_limits<std::int16_t>::max()));
 }
 
-// The merged x-spans that `rects` (sorted by top) cover over the band [y0, y1).
-void SpansIn(const std::vector<Rect32>& rects, std::int32_t y0, std::int32_t y1, std::vector<Span>& out) {
-  out.clear();
-  for (const Rect32& r : rects) {
-    if (r.top >= y1) break;
-    if (r.top <= y0 && r.bottom >= y1) out.push_back({r.left, r.right});
-  }
-  std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
-  std::size_t n = 0;
-  for (const Span& s : out) {
-    if (n > 0 && s.left <= out[n - 1].right) {
-      out[n - 1].right = std::max(out[n - 1].right, s.right);
-    } else {
-      out[n++] = s;
+// The rectangles of one operand that cover the band being swept. The
+// operand is sorted by top and every band edge is some rectangle's top or
+// bottom, so a rectangle entered at its top covers each band until its
+// bottom: keeping only those makes a sweep of n rectangles about n log n
+// instead of n squared (a line drawn pixel by pixel is thousands of them).
+class Cover {
+ public:
+  explicit Cover(const std::vector<Rect32>& rects) : rects_(rects) {}
+
+  // The merged x-spans covered over the band [y0, y1).
+  void SpansIn(std::int32_t y0, std::vector<Span>& out) {
+    std::erase_if(active_, [y0](const Rect32& r) { return r.bottom <= y0; });
+    while (next_ < rects_.size() && rects_[next_].top <= y0) active_.push_back(rects_[next_++]);
+    out.clear();
+    for (const Rect32& r : active_) out.push_back({r.left, r.right});
+    std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+    std::size_t n = 0;
+    for (const Span& s : out) {
+      if (n > 0 && s.left <= out[n - 1].right) {
+        out[n - 1].right = std::max(out[n - 1].right, s.right);
+      } else {
+        out[n++] = s;
+      }
     }
+    out.resize(n);
   }
-  out.resize(n);
-}
+
+ private:
+  const std::vector<Rect32>& rects_;
+  std::size_t next_ = 0;
+  std::vector<Rect32> active_;
+};
 
 bool Apply(Region::Op op, bool a, bool b) {
   switch (op) {
@@ -102,13 +116,14 @@ std::vector<Rect32> Sweep(const std::vector<Rect32>& a, const std::vector<Rect32
   std::vector<Rect32> out;
   std::vector<Span> sa, sb, band, prev;
   std::vector<std::int32_t> xs;
+  Cover ca(a), cb(b);
   std::size_t prevStart = 0;
   std::int32_t prevBottom = std::numeric_limits<std::int32_t>::min();
   for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
     std::int32_t y0 = ys[k];
     std::int32_t y1 = ys[k + 1];
-    SpansIn(a, y0, y1, sa);
-    SpansIn(b, y0, y1, sb);
+    ca.SpansIn(y0, sa);
+    cb.SpansIn(y0, sb);
     CombineSpans(sa, sb, op, xs, band);
     if (band.empty()) continue;
     if (prevBottom == y0 && band == prev) {
@@ -121,6 +136,53 @@ std::vector<Rect32> Sweep(const std::vector<Rect32>& a, const std::vector<Rect32
     prevBottom = y1;
   }
   return out;
+}
+
+// Rectangles that fall in rows of one top and one height, no row reaching
+// into the next (pixels, dotted frames, thin lines), are made canonical
+// row by row without a sweep. False when they are not such rows (`out` is
+// then to be thrown away; `sorted` may have rows sorted by left).
+bool FromRows(std::vector<Rect32>& sorted, std::vector<Rect32>& out) {
+  std::size_t prevStart = 0;
+  std::int32_t prevBottom = std::numeric_limits<std::int32_t>::min();
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t end = i;
+    while (end < sorted.size() && sorted[end].top == sorted[i].top) {
+      if (sorted[end].bottom != sorted[i].bottom) {
+        out.clear();
+        return false;
+      }
+      ++end;
+    }
+    if (sorted[i].top < prevBottom) {
+      out.clear();
+      return false;
+    }
+    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i), sorted.begin() + static_cast<std::ptrdiff_t>(end),
+              [](const Rect32& a, const Rect32& b) { return a.left < b.left; });
+    std::size_t start = out.size();
+    for (std::size_t k = i; k < end; ++k) {
+      if (out.size() > start && sorted[k].left <= out.back().right) {
+        out.back().right = std::max(out.back().right, sorted[k].right);
+      } else {
+        out.push_back(sorted[k]);
+      }
+    }
+    // A row continuing the one above with the same spans joins it.
+    bool same = prevBottom == sorted[i].top && out.size() - start == start - prevStart;
+    for (std::size_t k = 0; same && k < out.size() - start; ++k) {
+      same = out[prevStart + k].left == out[start + k].left && out[prevStart + k].right == out[start + k].right;
+    }
+    if (same) {
+      out.resize(start);
+      for (std::size_t k = prevStart; k < start; ++k) out[k].bottom = sorted[i].bottom;
+    } else {
+      prevStart = start;
+    }
+    prevBottom = sorted[i].bottom;
+    i = end;
+  }
+  return true;
 }
 
 }  // namespace
@@ -141,13 +203,21 @@ Region::Region(const Rect32& r) {
 
 Region Region::FromRects(const std::vector<Rect32>& rects) {
   Region out;
-  out.rects_ = Sweep(SortedByTop(rects), {}, Op::Or);
+  std::vector<Rect32> sorted = SortedByTop(rects);
+  // Sorting a row by left keeps the whole sorted by top, as the sweep needs.
+  if (!FromRows(sorted, out.rects_)) out.rects_ = Sweep(sorted, {}, Op::Or);
   return out;
 }
 
 Region Region::Combine(const Region& a, const Region& b, Op op) {
   // Two rectangles meet in one: the common case of clipping a drawing.
   if (op == Op::And && a.rects_.size() == 1 && b.rects_.size() == 1) return Region(Intersect(a.rects_[0], b.rects_[0]));
+  // An empty operand leaves the other as it is, or nothing.
+  if (a.rects_.empty() || b.rects_.empty()) {
+    bool keepA = !a.rects_.empty() && op != Op::And;
+    bool keepB = !b.rects_.empty() && (op == Op::Or || op == Op::Xor);
+    return keepA ? a : keepB ? b : Region();
+  }
   Region out;
   out.rects_ = Sweep(a.rects_, b.rects_, op);
   return out;

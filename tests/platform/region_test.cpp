@@ -95,6 +95,32 @@ TEST(Region, OperationsMatchAPixelModelOnRandomRectangles) {
   }
 }
 
+// Pixels and runs one row high, in any order and overlapping (how lines and
+// dotted frames are drawn), and now and then a taller piece among them.
+TEST(Region, RowsOfPixelsInAnyOrderMatchThePixelModel) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> c(0, 24);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Rect32> rs;
+    int n = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      int x = c(rng), y = c(rng) / 3;
+      int w = 1 + static_cast<int>(rng() % 4);
+      int h = round % 4 == 0 && i == n / 2 ? 3 : 1;
+      rs.push_back({x, y, x + w, y + h});
+    }
+    Pixels want;
+    for (const Rect32& q : rs) want.merge(PixelsOf(Region(q)));
+    Region r = Region::FromRects(rs);
+    ExpectCanonical(r);
+    ASSERT_EQ(PixelsOf(r), want) << "round " << round;
+  }
+  // A vertical line is one rectangle, whichever way it was drawn.
+  std::vector<Rect32> line;
+  for (int y = 9; y >= 0; --y) line.push_back({4, y, 5, y + 1});
+  EXPECT_EQ(Region::FromRects(line).Rects().size(), 1u);
+}
+
 TEST(Region, EqualPixelsMeanEqualRegions) {
   // An L shape given in two different covers.
   Region a = Region::FromRects({{0, 0, 10, 5}, {0, 5, 4, 10}});
