@@ -157,6 +157,13 @@ Region WideLine(Point32 a, Point32 b, std::int32_t width, const Rect32& within) 
   return Region::FromRects(rects);
 }
 
+// The pixels from a to b, b left out, of a line along an axis: one
+// rectangle, which is what frames and reliefs are drawn with.
+Rect32 AxisRun(Point32 a, Point32 b) {
+  if (a.y == b.y) return a.x <= b.x ? Rect32{a.x, a.y, b.x, a.y + 1} : Rect32{b.x + 1, a.y, a.x + 1, a.y + 1};
+  return a.y <= b.y ? Rect32{a.x, a.y, a.x + 1, b.y} : Rect32{a.x, b.y + 1, a.x + 1, a.y + 1};
+}
+
 // One segment of a pen, in device coordinates; the style runs on in `st`.
 void PenSegment(DC& dc, const PenInk& pen, Point32 a, Point32 b, StyleState& st, std::uint8_t code) {
   if (pen.width > 1) {
@@ -165,6 +172,10 @@ void PenSegment(DC& dc, const PenInk& pen, Point32 a, Point32 b, StyleState& st,
   }
   std::vector<Point32> pixels;
   Rect32 lim = Limit(dc, 1);
+  if (!Styled(pen) && (a.x == b.x || a.y == b.y)) {
+    PaintDevice(dc, Region(Intersect(AxisRun(a, b), lim)), pen.ink, code);
+    return;
+  }
   if (!Styled(pen)) {
     LinePixels(a, b, false, pixels, lim);
     PaintDevice(dc, PixelRegion(pixels), pen.ink, code);

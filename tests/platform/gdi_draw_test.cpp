@@ -29,6 +29,14 @@ TEST(GdiDraw, LinesLeaveOutTheirLastPoint) {
   Canvas d(8, 4);
   Polyline(d.dc, tri, 3);
   EXPECT_EQ(d.Text(), Picture({".#######", ".......#", ".......#", "........"}));
+  // Leftwards and upwards, the first point drawn and the last left out.
+  Canvas e(6, 4);
+  MoveTo(e.dc, 5, 3);
+  LineTo(e.dc, 1, 3);
+  LineTo(e.dc, 1, 0);
+  MoveTo(e.dc, 3, 1);
+  LineTo(e.dc, 3, 1);  // no length: nothing
+  EXPECT_EQ(e.Text(), Picture({"......", ".#....", ".#....", ".#####"}));
 }
 
 TEST(GdiDraw, LineTiesGoUpOrLeftWhicheverWayTheLineIsDrawn) {
