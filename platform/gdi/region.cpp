@@ -212,6 +212,20 @@ Region Region::FromRects(const std::vector<Rect32>& rects) {
 Region Region::Combine(const Region& a, const Region& b, Op op) {
   // Two rectangles meet in one: the common case of clipping a drawing.
   if (op == Op::And && a.rects_.size() == 1 && b.rects_.size() == 1) return Region(Intersect(a.rects_[0], b.rects_[0]));
+  // A region clipped by a rectangle keeps its bands, some of which may
+  // come to match their neighbour.
+  if (op == Op::And && (a.rects_.size() == 1 || b.rects_.size() == 1)) {
+    const Region& many = a.rects_.size() == 1 ? b : a;
+    const Rect32 clip = a.rects_.size() == 1 ? a.rects_[0] : b.rects_[0];
+    std::vector<Rect32> kept;
+    for (const Rect32& r : many.rects_) {
+      Rect32 q = Intersect(r, clip);
+      if (!q.Empty()) kept.push_back(q);
+    }
+    Region out;
+    FromRows(kept, out.rects_);
+    return out;
+  }
   // An empty operand leaves the other as it is, or nothing.
   if (a.rects_.empty() || b.rects_.empty()) {
     bool keepA = !a.rects_.empty() && op != Op::And;
