@@ -104,6 +104,10 @@ FEN_Contexte* pstCHP_CreeFenetre(const win::RECT* rect, CHG_BlocFenetre* b, FEN_
     bFEN_DetruitContexte(w);
     return nullptr;
   }
+  if (block->bImageFond) {
+    block->stImage.hFenetre = static_cast<IMG_Handle>(h);
+    w->lpImageFond = win::FarFromPtr(&block->stImage);
+  }
   if (exStyle & win::WS_EX_DLGMODALFRAME) {
     if (style & win::WS_SYSMENU) Grise(h, {SC_TAILLE, SC_REDUIRE, SC_AGRANDIR});
   } else if ((style & win::WS_SYSMENU) && !(style & win::WS_MAXIMIZEBOX)) {

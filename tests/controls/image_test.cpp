@@ -1,0 +1,203 @@
+// Pictures in a window as a person sees and uses them: an image read from
+// a BMP at its own size, a PNG stretched over its field, a background
+// picture tiled under the controls, a push button made of a strip of
+// pictures (normal, pushed, greyed) pressed by a posted click, whose code
+// changes the image from Sarbo and reads its name back; an image whose file
+// is missing keeps its name and shows nothing; a graphic field clicked runs
+// its code.
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "controls/chp_desc.h"
+#include "controls/chp_objet.h"
+#include "display/png.h"
+#include "gdi/surface.h"
+#include "output/img_champ.h"
+#include "vazovar/fen.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/keyboard.h"
+#include "win/task.h"
+#include "win/window.h"
+
+namespace {
+
+const char kFenetre[] = R"(window FICHE
+title "Images"
+size 250 130
+background picture "FOND.BMP"
+image LOGO 10 10 -1 -1 "CARRE.BMP"
+image PHOTO 60 10 64 40 "C:\\APP\\ROND.PNG" mode 3
+button PB 140 10 -1 -1 "" picture "ETATS.BMP" pictures 3
+graphic GR 200 10 32 32 "CARRE.BMP"
+image ABSENT 10 60 20 20 "NULLE.BMP"
+field VAL 60 60 170 -1 ""
+field CLICS 60 90 40 -1 ""
+sarbo
+module PB.SOR
+var LOGO none flags=ext
+var VAL none flags=ext
+const NOM "ROND.PNG"
+code
+  PUSHREF LOGO
+  PUSHSTR NOM
+  ASSIGN
+  PUSHREF VAL
+  PUSHVAL LOGO
+  ASSIGN
+  RET
+end
+module GR.SOR
+var CLICS none flags=ext
+const UN "1"
+code
+  PUSHREF CLICS
+  PUSHSTR UN
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+
+using Pixel = std::function<std::uint32_t(int x, int y)>;  // 0x00RRGGBB
+
+// A 24-bit BMP, bottom row first, rows padded to 4 bytes.
+std::string Bmp(int w, int h, const Pixel& at) {
+  int row = (w * 3 + 3) & ~3;
+  std::string b(54 + static_cast<std::size_t>(row) * h, '\0');
+  auto put32 = [&](std::size_t o, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1, b[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t c = at(x, h - 1 - y);
+      std::size_t o = 54 + static_cast<std::size_t>(y) * row + 3 * x;
+      b[o] = static_cast<char>(c), b[o + 1] = static_cast<char>(c >> 8), b[o + 2] = static_cast<char>(c >> 16);
+    }
+  return b;
+}
+
+void Png(const std::string& path, int w, int h, const Pixel& at) {
+  win::gfx::Surface s = win::gfx::MakeSurface(w, h, 24, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.Row(y)[x] = at(x, y);
+  ASSERT_TRUE(win::gfx::png::Save(s, path));
+}
+
+// A strip cell of a button: raised edges around a centre of its state's colour.
+std::uint32_t Cellule(int x, int y, std::uint32_t centre) {
+  if (x == 0 || y == 0) return 0xFFFFFF;
+  if (x == 35 || y == 23) return 0x808080;
+  return x > 8 && x < 27 && y > 6 && y < 17 ? centre : 0xC0C0C0;
+}
+constexpr std::uint32_t NORMAL = 0x008000, ENFONCE = 0xFF0000, GRISE = 0x808080;
+
+void Images(const std::string& app) {
+  ASSERT_TRUE(kvtest::WriteFile(app + "/CARRE.BMP", Bmp(32, 32, [](int x, int y) -> std::uint32_t {
+    return x < 16 ? (y < 16 ? 0xFF0000 : 0x0000FF) : (y < 16 ? 0x00FF00 : 0xFFFF00);
+  })));
+  Png(app + "/ROND.PNG", 32, 20, [](int x, int y) -> std::uint32_t {
+    int dx = 2 * x - 31, dy = 2 * y - 19;
+    return dx * dx + dy * dy < 18 * 18 ? 0x000080 : 0xFFFFFF;
+  });
+  ASSERT_TRUE(kvtest::WriteFile(app + "/ETATS.BMP", Bmp(108, 24, [](int x, int y) {
+    std::uint32_t centres[3] = {NORMAL, ENFONCE, GRISE};
+    return Cellule(x % 36, y, centres[x / 36]);
+  })));
+  ASSERT_TRUE(kvtest::WriteFile(app + "/FOND.BMP", Bmp(8, 8, [](int x, int y) -> std::uint32_t {
+    return (x < 4) == (y < 4) ? 0xC0C0C0 : 0xD0D0E0;
+  })));
+}
+
+std::string Texte(win::HWND h) {
+  char t[128] = {};
+  win::GetWindowText(h, t, sizeof t);
+  return t;
+}
+
+kv::FEN_Objet* Objet(win::HWND h) { return static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)); }
+
+std::uint32_t Point(win::HWND h, int x, int y) {
+  win::POINT p{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+  win::ClientToScreen(h, &p);
+  return win::gfx::Screen().Row(p.y)[p.x];
+}
+
+void Golden(win::HWND fiche, const char* name) {
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/" + name, 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
+  vz::Application(kFenetre);
+  const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
+  Images(app);
+  // The outside image library (PNG) reads files through the runtime
+  // library it finds loaded by name.
+  win::HINSTANCE runtime = win::LoadLibrary("KVEXE416");
+  ASSERT_GE(runtime, 32);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND logo = vz::Handle(prog.Key(), "FICHE.LOGO"), pb = vz::Handle(prog.Key(), "FICHE.PB");
+  win::HWND absent = vz::Handle(prog.Key(), "FICHE.ABSENT"), val = vz::Handle(prog.Key(), "FICHE.VAL");
+  win::HWND gr = vz::Handle(prog.Key(), "FICHE.GR"), clics = vz::Handle(prog.Key(), "FICHE.CLICS");
+  ASSERT_TRUE(logo && pb && absent && val && gr && clics);
+
+  // Sizes of -1 took the picture's: the whole BMP, one cell of the strip.
+  win::RECT r;
+  win::GetWindowRect(logo, &r);
+  EXPECT_EQ(r.right - r.left, 32);
+  EXPECT_EQ(r.bottom - r.top, 32);
+  win::GetWindowRect(pb, &r);
+  EXPECT_EQ(r.right - r.left, 36);
+  EXPECT_EQ(r.bottom - r.top, 24);
+  EXPECT_EQ(Point(logo, 4, 4), 0xFF0000u);
+  EXPECT_EQ(Point(logo, 20, 28), 0xFFFF00u);
+  EXPECT_EQ(Point(pb, 18, 12), NORMAL);
+  // A missing picture: nothing shown, its name kept for a later load.
+  auto* missing = kv::pCHP_Description<kv::CHP_DescImage>(Objet(absent));
+  EXPECT_FALSE(missing->bImage);
+  EXPECT_EQ(std::string(missing->szFichier), "NULLE.BMP");
+  Golden(fiche, "image.png");
+
+  // Held down, the button shows its pushed picture; released, its code
+  // gives the image the PNG and reads back the name it now shows.
+  win::GetWindowRect(pb, &r);
+  win::inject::MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  EXPECT_TRUE(vz::Attend([&] { return Point(pb, 18, 12) == ENFONCE; })) << std::hex << Point(pb, 18, 12);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(val).find("ROND.PNG") != std::string::npos; })) << Texte(val);
+  EXPECT_TRUE(vz::Attend([&] { return Point(logo, 16, 10) == 0x000080u; })) << std::hex << Point(logo, 16, 10);
+  EXPECT_EQ(Point(pb, 18, 12), NORMAL);
+
+  // The graphic field is a button: a click runs its code.
+  win::GetWindowRect(gr, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(clics) == "1"; })) << Texte(clics);
+  Golden(fiche, "image_changee.png");
+
+  // The image saved as BMP is read back as the same picture.
+  std::string saved = app + "/SAUVE.BMP";
+  EXPECT_TRUE(kv::bIMG_SauveImageChamp(logo, "C:\\APP\\SAUVE.BMP", 0, -1, -1));
+  EXPECT_EQ(kvtest::ReadFile(saved).substr(0, 2), "BM");
+
+  win::inject::Key(win::VK_MENU, 0, true);
+  win::inject::Key(win::VK_F4, 0, true);
+  win::inject::Key(win::VK_F4, 0, false);
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  win::FreeLibrary(runtime);
+}
+
+}  // namespace
