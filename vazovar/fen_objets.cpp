@@ -21,6 +21,7 @@
 #include "vazovar/run_etape.h"
 #include "vazovar/run_programme.h"
 #include "vazovar/run_timer.h"
+#include "win/cursor.h"
 #include "win/format.h"
 #include "win/mdi.h"
 #include "win/timer.h"
@@ -503,6 +504,8 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
   vIMG_LibereImagesFenetre(&w->stImages);
   nIMG_LibereImage(static_cast<IMG_Image*>(win::PtrFromFar(w->lpImageFond, sizeof(IMG_Image))));
   w->lpImageFond = 0;
+  if ((w->dwFlags & FEN_ICONE_PROPRE) && w->hIcone) win::DestroyIcon(w->hIcone);
+  w->hIcone = 0;
   vGDI_LibereCouleurs(&w->stCouleurs, 3);
   vFEN_OublieFenetre(w);
   bMEM_Libere(w);

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "controls/chp_desc.h"
+#include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "lib/style.h"
 #include "output/img_champ.h"
 #include "vazovar/fen.h"
 #include "vz.h"
@@ -26,13 +28,15 @@ namespace {
 
 const char kFenetre[] = R"(window FICHE
 title "Images"
-size 250 130
+size 290 130
+icon "FICHE.ICO"
 background picture "FOND.BMP"
 image LOGO 10 10 -1 -1 "CARRE.BMP"
 image PHOTO 60 10 64 40 "C:\\APP\\ROND.PNG" mode 3
 button PB 140 10 -1 -1 "" picture "ETATS.BMP" pictures 3
 graphic GR 200 10 32 32 "CARRE.BMP"
 image ABSENT 10 60 20 20 "NULLE.BMP"
+image CADRE 245 60 -1 -1 "CARRE.BMP" style 2
 field VAL 60 60 170 -1 ""
 field CLICS 60 90 40 -1 ""
 sarbo
@@ -113,6 +117,7 @@ void Images(const std::string& app) {
     std::uint32_t centres[3] = {NORMAL, ENFONCE, GRISE};
     return Cellule(x % 36, y, centres[x / 36]);
   })));
+  ASSERT_TRUE(kvtest::WriteFile(app + "/FICHE.ICO", kvtest::ReadFile(std::string(KV_IMG_FIXTURES) + "/ico32.ico")));
   ASSERT_TRUE(kvtest::WriteFile(app + "/FOND.BMP", Bmp(8, 8, [](int x, int y) -> std::uint32_t {
     return (x < 4) == (y < 4) ? 0xC0C0C0 : 0xD0D0E0;
   })));
@@ -139,6 +144,8 @@ void Golden(win::HWND fiche, const char* name) {
 
 TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   vz::Application(kFenetre);
+  // Style 2 of images puts a one-pixel line around the picture.
+  ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\KV.STY", "image 2 CADRE\nframe line 1\n"), "");
   const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
   Images(app);
   // The outside image library (PNG) reads files through the runtime
@@ -153,6 +160,11 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   win::HWND gr = vz::Handle(prog.Key(), "FICHE.GR"), clics = vz::Handle(prog.Key(), "FICHE.CLICS");
   ASSERT_TRUE(logo && pb && absent && val && gr && clics);
 
+  // The window's icon is the icon file's.
+  auto* w = static_cast<kv::FEN_Contexte*>(kv::pstFEN_RecordDeHandle(fiche));
+  ASSERT_TRUE(w);
+  EXPECT_NE(w->hIcone, 0);
+  EXPECT_EQ(static_cast<win::HICON>(win::SendMessage(fiche, win::WM_QUERYDRAGICON, 0, 0)), w->hIcone);
   // Sizes of -1 took the picture's: the whole BMP, one cell of the strip.
   win::RECT r;
   win::GetWindowRect(logo, &r);
@@ -164,6 +176,15 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   EXPECT_EQ(Point(logo, 4, 4), 0xFF0000u);
   EXPECT_EQ(Point(logo, 20, 28), 0xFFFF00u);
   EXPECT_EQ(Point(pb, 18, 12), NORMAL);
+  // The style's frame: the size takes it in, the picture lies within it.
+  win::HWND cadre = vz::Handle(prog.Key(), "FICHE.CADRE");
+  ASSERT_TRUE(cadre);
+  win::GetWindowRect(cadre, &r);
+  EXPECT_EQ(r.right - r.left, 34);
+  EXPECT_EQ(r.bottom - r.top, 34);
+  EXPECT_EQ(Point(cadre, 1, 1), 0xFF0000u);
+  EXPECT_EQ(Point(cadre, 32, 32), 0xFFFF00u);
+  EXPECT_NE(Point(cadre, 0, 0), 0xFF0000u);
   // A missing picture: nothing shown, its name kept for a later load.
   auto* missing = kv::pCHP_Description<kv::CHP_DescImage>(Objet(absent));
   EXPECT_FALSE(missing->bImage);
@@ -186,6 +207,26 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   EXPECT_TRUE(vz::Attend([&] { return Texte(clics) == "1"; })) << Texte(clics);
   Golden(fiche, "image_changee.png");
+
+  // Greyed by a change of state, the picture takes the embossed look (its
+  // navy is no longer drawn); back to normal, then reset, the image shows
+  // its own picture again.
+  kv::FEN_Objet* lo = Objet(logo);
+  auto etat = [&](std::uint8_t from, std::uint8_t to) {
+    kv::CHP_Operation op{};
+    kv::pstCHP_PrepareManip(kv::CHP_ETAT, -1, lo, &op);
+    op.wOptions = static_cast<std::uint16_t>(to | (from << 8));
+    op.wControle = 0x03;
+    kv::nCHP_Manip(lo, &op, 0);
+  };
+  etat(0, kv::OBJ_GRISE);
+  EXPECT_TRUE(vz::Attend([&] { return Point(logo, 16, 10) != 0x000080u; }));
+  etat(kv::OBJ_GRISE, 0);
+  EXPECT_TRUE(vz::Attend([&] { return Point(logo, 16, 10) == 0x000080u; }));
+  kv::CHP_Operation raz{};
+  kv::pstCHP_PrepareManip(kv::CHP_RAZ, -1, lo, &raz);
+  kv::nCHP_Manip(lo, &raz, 0);
+  EXPECT_TRUE(vz::Attend([&] { return Point(logo, 4, 4) == 0xFF0000u; })) << std::hex << Point(logo, 4, 4);
 
   // The image saved as BMP is read back as the same picture.
   std::string saved = app + "/SAUVE.BMP";
