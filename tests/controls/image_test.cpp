@@ -37,6 +37,7 @@ button PB 140 10 -1 -1 "" picture "ETATS.BMP" pictures 3
 graphic GR 200 10 32 32 "CARRE.BMP"
 image ABSENT 10 60 20 20 "NULLE.BMP"
 image CADRE 245 60 -1 -1 "CARRE.BMP" style 2
+button UNE 245 10 40 40 "" picture "CARRE.BMP"
 field VAL 60 60 170 -1 ""
 field CLICS 60 90 40 -1 ""
 sarbo
@@ -176,6 +177,11 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   EXPECT_EQ(Point(logo, 4, 4), 0xFF0000u);
   EXPECT_EQ(Point(logo, 20, 28), 0xFFFF00u);
   EXPECT_EQ(Point(pb, 18, 12), NORMAL);
+  // One picture: centred on the raised face of the picture-button style.
+  win::HWND une = vz::Handle(prog.Key(), "FICHE.UNE");
+  ASSERT_TRUE(une);
+  EXPECT_EQ(Point(une, 4 + 1, 4 + 1), 0xFF0000u);
+  EXPECT_EQ(Point(une, 35 - 1, 35 - 1), 0xFFFF00u);
   // The style's frame: the size takes it in, the picture lies within it.
   win::HWND cadre = vz::Handle(prog.Key(), "FICHE.CADRE");
   ASSERT_TRUE(cadre);
