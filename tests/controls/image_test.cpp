@@ -36,6 +36,7 @@ image PHOTO 60 10 64 40 "C:\\APP\\ROND.PNG" mode 3
 button PB 140 10 -1 -1 "" picture "ETATS.BMP" pictures 3
 graphic GR 200 10 32 32 "CARRE.BMP"
 image ABSENT 10 60 20 20 "NULLE.BMP"
+image AILLEURS 10 90 16 16 "C:\\AILLEURS\\CARRE.BMP" mode 3
 image CADRE 245 60 -1 -1 "CARRE.BMP" style 2
 button UNE 245 10 40 40 "" picture "CARRE.BMP"
 field VAL 60 60 170 -1 ""
@@ -195,6 +196,10 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   auto* missing = kv::pCHP_Description<kv::CHP_DescImage>(Objet(absent));
   EXPECT_FALSE(missing->bImage);
   EXPECT_EQ(std::string(missing->szFichier), "NULLE.BMP");
+  // A folder that does not hold it: the bare name found in the current one.
+  auto* elsewhere = kv::pCHP_Description<kv::CHP_DescImage>(Objet(vz::Handle(prog.Key(), "FICHE.AILLEURS")));
+  EXPECT_TRUE(elsewhere->bImage);
+  EXPECT_EQ(std::string(elsewhere->szFichier), "C:\\APP\\CARRE.BMP");
   Golden(fiche, "image.png");
 
   // Held down, the button shows its pushed picture; released, its code
