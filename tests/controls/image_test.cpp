@@ -242,7 +242,21 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   // The image saved as BMP is read back as the same picture.
   std::string saved = app + "/SAUVE.BMP";
   EXPECT_TRUE(kv::bIMG_SauveImageChamp(logo, "C:\\APP\\SAUVE.BMP", 0, -1, -1));
-  EXPECT_EQ(kvtest::ReadFile(saved).substr(0, 2), "BM");
+  const std::string bmp = kvtest::ReadFile(saved);
+  ASSERT_GE(bmp.size(), 54u);
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at]) | static_cast<std::uint8_t>(bmp[at + 1]) << 8 |
+                                      static_cast<std::uint8_t>(bmp[at + 2]) << 16 |
+                                      static_cast<std::uint8_t>(bmp[at + 3]) << 24);
+  };
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(u32(18), 32u);
+  EXPECT_EQ(u32(22), 32u);
+  ASSERT_EQ(u32(28) & 0xFFFF, 24u);
+  // Its top-left pixel, in the last row of the file, is the square's red.
+  std::size_t topLeft = u32(10) + 31u * 96u;
+  ASSERT_GE(bmp.size(), topLeft + 3);
+  EXPECT_EQ(u32(topLeft) & 0xFFFFFF, 0xFF0000u) << std::hex << (u32(topLeft) & 0xFFFFFF);
 
   win::inject::Key(win::VK_MENU, 0, true);
   win::inject::Key(win::VK_F4, 0, true);
