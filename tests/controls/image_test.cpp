@@ -165,8 +165,9 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   // The window's icon is the icon file's.
   auto* w = static_cast<kv::FEN_Contexte*>(kv::pstFEN_RecordDeHandle(fiche));
   ASSERT_TRUE(w);
-  EXPECT_NE(w->hIcone, 0);
-  EXPECT_EQ(static_cast<win::HICON>(win::SendMessage(fiche, win::WM_QUERYDRAGICON, 0, 0)), w->hIcone);
+  const win::HICON icon = w->hIcone;  // the record is packed: read by value
+  EXPECT_NE(icon, 0);
+  EXPECT_EQ(static_cast<win::HICON>(win::SendMessage(fiche, win::WM_QUERYDRAGICON, 0, 0)), icon);
   // Sizes of -1 took the picture's: the whole BMP, one cell of the strip.
   win::RECT r;
   win::GetWindowRect(logo, &r);
