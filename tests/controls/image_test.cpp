@@ -36,7 +36,7 @@ image PHOTO 60 10 64 40 "C:\\APP\\ROND.PNG" mode 3
 button PB 140 10 -1 -1 "" picture "ETATS.BMP" pictures 3
 graphic GR 200 10 32 32 "CARRE.BMP"
 image ABSENT 10 60 20 20 "NULLE.BMP"
-image AILLEURS 10 90 16 16 "C:\\AILLEURS\\CARRE.BMP" mode 3
+image AILLEURS 10 90 16 16 "C:\\AILLEURS\\GRIS.BMP"
 image CADRE 245 60 -1 -1 "CARRE.BMP" style 2
 button UNE 245 10 40 40 "" picture "CARRE.BMP"
 field VAL 60 60 170 -1 ""
@@ -92,6 +92,26 @@ std::string Bmp(int w, int h, const Pixel& at) {
   return b;
 }
 
+// An 8-bit BMP of 256 greys, each pixel the grey of its index.
+std::string Bmp8(int w, int h, const std::function<std::uint8_t(int x, int y)>& at) {
+  int row = (w + 3) & ~3;
+  std::string b(54 + 1024 + static_cast<std::size_t>(row) * h, '\0');
+  auto put32 = [&](std::size_t o, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 54 + 1024);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1, b[28] = 8;
+  for (int i = 0; i < 256; ++i) put32(54 + 4u * i, static_cast<std::uint32_t>(i * 0x010101));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b[54 + 1024 + static_cast<std::size_t>(y) * row + x] = static_cast<char>(at(x, h - 1 - y));
+  return b;
+}
+
 void Png(const std::string& path, int w, int h, const Pixel& at) {
   win::gfx::Surface s = win::gfx::MakeSurface(w, h, 24, 0);
   for (int y = 0; y < h; ++y)
@@ -118,6 +138,9 @@ void Images(const std::string& app) {
   ASSERT_TRUE(kvtest::WriteFile(app + "/ETATS.BMP", Bmp(108, 24, [](int x, int y) {
     std::uint32_t centres[3] = {NORMAL, ENFONCE, GRISE};
     return Cellule(x % 36, y, centres[x / 36]);
+  })));
+  ASSERT_TRUE(kvtest::WriteFile(app + "/GRIS.BMP", Bmp8(16, 16, [](int x, int y) {
+    return static_cast<std::uint8_t>(16 * x + y);
   })));
   ASSERT_TRUE(kvtest::WriteFile(app + "/FICHE.ICO", kvtest::ReadFile(std::string(KV_IMG_FIXTURES) + "/ico32.ico")));
   ASSERT_TRUE(kvtest::WriteFile(app + "/FOND.BMP", Bmp(8, 8, [](int x, int y) -> std::uint32_t {
@@ -200,7 +223,13 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   // A folder that does not hold it: the bare name found in the current one.
   auto* elsewhere = kv::pCHP_Description<kv::CHP_DescImage>(Objet(vz::Handle(prog.Key(), "FICHE.AILLEURS")));
   EXPECT_TRUE(elsewhere->bImage);
-  EXPECT_EQ(std::string(elsewhere->szFichier), "C:\\APP\\CARRE.BMP");
+  EXPECT_EQ(std::string(elsewhere->szFichier), "C:\\APP\\GRIS.BMP");
+  // Its 256 greys are the palette the window realises, the first found
+  // among its objects; the window's own pictures have none.
+  win::HWND ailleurs = vz::Handle(prog.Key(), "FICHE.AILLEURS"), found = 0;
+  EXPECT_NE(kv::hIMG_PaletteFenetre(fiche, w, &found), 0u);
+  EXPECT_EQ(found, ailleurs);
+  EXPECT_EQ(Point(ailleurs, 15, 15), 0xFFFFFFu);
   Golden(fiche, "image.png");
 
   // Held down, the button shows its pushed picture; released, its code
