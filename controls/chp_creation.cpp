@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "controls/chp_desc.h"
+#include "controls/chp_image.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
 #include "core/mem.h"
@@ -325,8 +326,10 @@ FEN_Objet* pstCHP_CreeBouton(FEN_Contexte* w, const win::RECT* rect, void* descr
   std::int32_t h = nCHP_CreeControle(o, &p);
   if (h < 0) return nullptr;
   o->hControle = static_cast<win::HWND>(h);
-  if (const char* text = static_cast<const char*>(win::PtrFromFar(pCHP_Description<CHP_DescBouton>(o)->lpTexte)))
-    win::SetWindowText(o->hControle, text);
+  b = pCHP_Description<CHP_DescBouton>(o);
+  // Its picture is this window's.
+  if (b->bImage) b->stImage.hFenetre = static_cast<IMG_Handle>(h);
+  if (const char* text = static_cast<const char*>(win::PtrFromFar(b->lpTexte))) win::SetWindowText(o->hControle, text);
   return o;
 }
 
@@ -388,7 +391,11 @@ void vCHP_LibereDescription(FEN_Objet* o) {
       vGDI_LiberePolice(b->pPoliceZone.get());
       break;
     }
-    case O_BOUTON: vGDI_LiberePolice(pCHP_Description<CHP_DescBouton>(o)->pPolice.get()); break;
+    case O_BOUTON:
+      vGDI_LiberePolice(pCHP_Description<CHP_DescBouton>(o)->pPolice.get());
+      vCHP_LibereImage(o);
+      break;
+    case O_IMAGE: case O_BOUTONIMAGE: vCHP_LibereImage(o); break;
     default: break;
   }
 }

@@ -5,7 +5,8 @@
 // at the copy. Fonts are far pointers to descriptions interned by the style
 // layer (vazovar/gdi.h), released when the control goes.
 //
-// Sizes are fixed (label 373, input field 165, button 406, scroll bar 27); the rest
+// Sizes are fixed (label 373, input field 165, button 406, scroll bar 27,
+// image 691, image button 697); the rest
 // of each block is free for the kinds' later fields.
 #pragma once
 
@@ -96,7 +97,9 @@ struct CHP_DescBouton {
   std::uint8_t cEtat;
   std::uint8_t bImage;               // stImage holds a picture
   IMG_Image stImage;                 // picture of a picture button
-  std::uint8_t cLibre[406 - 80 - sizeof(IMG_Image)];
+  std::int16_t nImageBase;           // the strip's cell drawn in the normal state
+  std::int16_t nImages;              // cells of the strip (one per button state)
+  std::uint8_t cLibre[406 - 84 - sizeof(IMG_Image)];
 };
 
 // Scroll bar (27 bytes).
@@ -112,10 +115,37 @@ struct CHP_DescAscenseur {
   win::FARPTR lpTexte;               // the caption (copied behind the block)
   std::uint8_t cLibre[27 - 20];
 };
+// Image (691 bytes); an image button's block (697 bytes) begins with it.
+struct CHP_DescImage {
+  std::uint8_t cAttribut;
+  std::uint16_t wRaccourci;
+  std::uint8_t cTaille;
+  std::uint8_t cEtat;
+  std::uint8_t bTransparent;         // nothing painted beneath the picture
+  std::uint16_t wFlags;              // CHP_IMAGE_*
+  DES_DescCadre stCadre;             // frame of the style
+  CHP_CouleursZone stCouleurs;       // background beneath the picture
+  win::RECT rcImage;                 // the picture's area, inside the frame
+  char szFichier[261];               // the picture file as completed (kept for a later load)
+  std::uint8_t bImage;               // stImage holds a picture
+  IMG_Image stImage;
+  win::HBITMAP hBitmap;              // memory bitmap of what lies beneath (0 none)
+  win::HDC hDCMemoire;               // memory DC with hBitmap selected, made on first use
+  win::HGDIOBJ hAncien;              // the bitmap hBitmap replaced in it
+  std::uint8_t cLibre[691 - 329 - sizeof(IMG_Image)];
+};
+struct CHP_DescBoutonImage {
+  CHP_DescImage stImage;
+  std::uint8_t cOle;                 // bit 0: an OLE field
+  std::uint8_t cLibre[5];
+};
+
 #pragma pack(pop)
+static_assert(sizeof(CHP_DescImage) == 691 && sizeof(CHP_DescBoutonImage) == 697);
+static_assert(offsetof(CHP_DescImage, stImage) == 323);
 static_assert(sizeof(CHP_DescLibelle) == 373 && sizeof(CHP_DescSaisie) == 165 && sizeof(CHP_DescBouton) == 406);
 static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 138);
-static_assert(offsetof(CHP_DescBouton, stImage) == 80);
+static_assert(offsetof(CHP_DescBouton, stImage) == 80 && sizeof(CHP_DescBouton) == 406);
 static_assert(sizeof(CHP_DescAscenseur) == 27);
 
 // Kind byte of a scroll bar: horizontal, and its modification code run at
@@ -141,6 +171,14 @@ constexpr std::uint16_t CHP_SAISIE_ZERO_VIDE = 0x8000;
 // Mask options (wOptionsMasque) of an input field.
 constexpr std::uint16_t CHP_MASQUE_SUIVANT = 0x0040;    // the focus moves on when the field is full
 constexpr std::uint16_t CHP_MASQUE_VIDE_ZERO = 0x8000;  // nothing shown for a zero value
+
+// Image flags (wFlags): the picture's cell gives the control's size; the
+// picture is a strip of cells shown one after the other (animated).
+constexpr std::uint16_t CHP_IMAGE_TAILLE_CELLULE = 0x0001;
+
+// Looks of a push button (cAspect): a frame, a raised face, a strip of
+// pictures (one per state), the same with a focus line.
+enum : std::uint8_t { CHP_ASPECT_CADRE, CHP_ASPECT_RELIEF, CHP_ASPECT_BANDE = 2, CHP_ASPECT_BANDE_FOCUS = 4 };
 
 // Button kinds.
 enum : std::uint8_t { CHP_BOUTON_NORMAL, CHP_BOUTON_VALIDATION, CHP_BOUTON_AIDE, CHP_BOUTON_ANNULATION, CHP_BOUTON_INTERRUPTION };

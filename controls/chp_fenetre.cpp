@@ -11,6 +11,7 @@
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_statique.h"
 #include "win/menu.h"
+#include "win/resource.h"
 #include "win/sysmetrics.h"
 
 namespace kv {
@@ -103,6 +104,18 @@ FEN_Contexte* pstCHP_CreeFenetre(const win::RECT* rect, CHG_BlocFenetre* b, FEN_
     nMSG_Erreur(MSG_CREATION, {block->nNumero});
     bFEN_DetruitContexte(w);
     return nullptr;
+  }
+  // The icon file's icon, the window's own.
+  if (block->szIcone[0]) {
+    win::HICON icon = win::ExtractIcon(w->hInstance, block->szIcone, 0);
+    if (icon > 1) {
+      w->hIcone = icon;
+      w->dwFlags |= FEN_ICONE_PROPRE;
+    }
+  }
+  if (block->bImageFond) {
+    block->stImage.hFenetre = static_cast<IMG_Handle>(h);
+    w->lpImageFond = win::FarFromPtr(&block->stImage);
   }
   if (exStyle & win::WS_EX_DLGMODALFRAME) {
     if (style & win::WS_SYSMENU) Grise(h, {SC_TAILLE, SC_REDUIRE, SC_AGRANDIR});

@@ -9,10 +9,13 @@
 
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_image.h"
 #include "controls/chp_objet.h"
 #include "core/cmd.h"
+#include "core/fic.h"
 #include "core/mem.h"
 #include "kv/segment.h"
+#include "output/img_champ.h"
 #include "sb/sb.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_defilement.h"
@@ -178,6 +181,10 @@ std::int16_t Libelle(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
 
 std::int16_t Bouton(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   switch (op->nCode) {
+    case CHP_AFFECTE: case CHP_MODIFIE: case CHP_AJOUTE: case CHP_INSERE:
+      // A button with pictures takes the picture a value names.
+      if (pstRUN_ImageObjet(o) && Valeur(op) && bIMG_ChangeImageChamp(o, Valeur(op), FIC_AUCUN)) return 3;
+      return Commune(o, op, host);
     case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
       char text[256];
       LitFenetre(o, text, sizeof text);
@@ -232,8 +239,9 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   switch (o->nType) {
     case O_LIBELLE: return Libelle(o, op, host);
     case O_SAISIE: return Saisie(o, op, host);
-    case O_BOUTON: case O_BOUTONIMAGE: return Bouton(o, op, host);
+    case O_BOUTON: return Bouton(o, op, host);
     case O_ASCENSEUR: return Ascenseur(o, op, host);
+    case O_IMAGE: case O_BOUTONIMAGE: return nCHP_ManipImage(o, op, host);
     default: return 3;
   }
 }
@@ -314,6 +322,12 @@ std::int16_t bCHP_FixeTexte(FEN_Objet* o, const char* text) {
   if (!o) return 0;
   Affiche(o, text);
   return 1;
+}
+
+std::int16_t nCHP_ManipCommune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) { return Commune(o, op, host); }
+
+std::int16_t nCHP_ResultatLecture(const CHP_Operation* op, const char* text, std::int16_t host) {
+  return Resultat(op, text, host);
 }
 
 }  // namespace kv

@@ -11,8 +11,10 @@
 #include "vazovar/eve_focus.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_statique.h"
 #include "win/cursor.h"
 #include "win/input.h"
+#include "win/paint.h"
 
 namespace kv {
 namespace {
@@ -82,6 +84,16 @@ bool Bouton(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM
     case win::WM_ERASEBKGND:
       *out = 0;
       return true;
+    case win::WM_PAINT: {
+      // An image button paints itself; push buttons are drawn by their window.
+      if (o->nType != O_BOUTONIMAGE) return false;
+      win::PAINTSTRUCT ps;
+      win::HDC dc = win::BeginPaint(h, &ps);
+      vRUN_DessineObjet(dc, o, &ps.rcPaint, 1);
+      win::EndPaint(h, &ps);
+      *out = 0;
+      return true;
+    }
     case win::WM_LBUTTONDOWN:
       vCHP_NoteClicSouris(w, Point(l));
       c.pPresse = o;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "controls/chp_desc.h"
+#include "controls/chp_image.h"
 #include "controls/chp_objet.h"
 #include "vazovar/fen.h"
 #include "win/controls.h"
@@ -164,6 +165,7 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   FEN_Contexte* w = nullptr;
   FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(d->hwndItem, &w);
   if (!o || o->nType != O_BOUTON) return 0;
+  if (bDES_DessineBandeBouton(d, o)) return 1;
   const auto* b = pCHP_Description<CHP_DescBouton>(o);
   char text[256] = {};
   win::GetWindowText(d->hwndItem, text, sizeof text);
@@ -178,6 +180,7 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   if (!b->stCouleurs.stFond.cPresent && !b->stCouleurs.stFond.cCode) face = win::GetSysColor(win::COLOR_BTNFACE);
   Bouton(d->hDC, d->rcItem, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
          (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face);
+  vDES_ImageBouton(d, o);
   return 1;
 }
 

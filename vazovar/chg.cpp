@@ -23,6 +23,7 @@
 #include "vazovar/chg_champs.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
+#include "vazovar/chg_image.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/mnu.h"
 #include "vazovar/sty.h"
@@ -238,7 +239,12 @@ void DecritFenetre(const Fichier& f, const std::uint8_t* d, CHG_BlocFenetre* b) 
   b->wStyle = style;
   CopieTexte(b->szTitre, sizeof b->szTitre, Libelle(f, Champ<std::uint16_t>(o, F::TITRE)));
   Texte(o, F::ICONE, TEXTE, b->szIcone, sizeof b->szIcone);
-  if (!bFIC_ExisteFic(b->szIcone)) b->szIcone[0] = 0;
+  std::int16_t found = 0;
+  vCHG_CompleteNomFichier(b->szIcone, &found);
+  if (!found) b->szIcone[0] = 0;
+  char picture[TEXTE];
+  Texte(o, F::IMAGE, TEXTE, picture, sizeof picture);
+  if (picture[0]) b->bImageFond = static_cast<std::uint8_t>(bCHG_ImageFond(picture, Champ<std::int16_t>(o, F::FOND_MAGENTA), &b->stImage));
   std::int16_t fond = Champ<std::int16_t>(o, F::FOND);
   if (fond == -1) {
     b->nFond = Champ<std::uint8_t>(o, F::FOND_BOUTON) ? 16 : 6;
@@ -310,6 +316,8 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_TEXTE: case chg::E_NUMERIQUE: case chg::E_DATE: case chg::E_HEURE: case chg::E_MONETAIRE:
       return O_SAISIE;
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
+    case chg::E_IMAGE: return O_IMAGE;
+    case chg::E_GRAPHIQUE: return O_BOUTONIMAGE;
     default: return 0;
   }
 }
@@ -339,7 +347,7 @@ void CodesSource(const Fichier& f, const Entree& en, const char* name, bool stor
   namespace C = chg::commun;
   // The description is packed: its slots are set one by one.
   for (std::size_t i = 0; i < sizeof s->nCodes / sizeof s->nCodes[0]; ++i) s->nCodes[i] = AUCUN;
-  bool button = en.nType == chg::E_BOUTON || en.nType == chg::E_BOUTON2;
+  bool button = en.nType == chg::E_BOUTON || en.nType == chg::E_BOUTON2 || en.nType == chg::E_GRAPHIQUE;
   auto code = [&](std::uint16_t at, const char* suffix) {
     return stored ? Champ<std::int16_t>(en.commun, at) : ChercheCode(f, name, suffix);
   };
@@ -391,6 +399,8 @@ struct Blocs {
   CHP_DescSaisie saisie;
   CHP_DescBouton bouton;
   CHP_DescAscenseur ascenseur;
+  CHP_DescImage image;
+  CHP_DescBoutonImage boutonImage;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -456,15 +466,14 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
     }
     case O_BOUTON: {
       namespace B = chg::bouton;
-      // Picture buttons (kind other than 7) come with pictures' issue.
-      if (Champ<std::int16_t>(en.type, B::GENRE) != 7) return nullptr;
       CHP_DescBouton& d = b->bouton;
       std::memset(&d, 0, sizeof d);
+      if (Champ<std::int16_t>(en.type, B::GENRE) == 7) vSTY_DecritBouton(caption, style, width, height, &d);
+      else vCHG_DecritBoutonImage(en.type.p, en.type.n, caption, style, width, height, &d);
       d.cGenre = Champ<std::uint8_t>(en.type, B::ROLE);
       d.cAttribut = attribute;
       d.wRaccourci = shortcut;
       d.bDefaut = Champ<std::int16_t>(en.type, B::DEFAUT) ? 1 : 0;
-      vSTY_DecritBouton(caption, style, width, height, &d);
       d.lpTexte = Legende(caption);
       return &d;
     }
@@ -472,6 +481,16 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       CHP_DescAscenseur& d = b->ascenseur;
       vCHG_DecritAscenseur(en.type.p, en.type.n, attribute, shortcut, width, height, &d);
       d.lpTexte = Legende(caption);
+      return &d;
+    }
+    case O_IMAGE:
+      vCHG_DecritImage(en.type.p, en.type.n, style, attribute, shortcut, width, height, &b->image);
+      return &b->image;
+    case O_BOUTONIMAGE: {
+      CHP_DescBoutonImage& d = b->boutonImage;
+      vCHG_DecritImage(en.type.p, en.type.n, style, attribute, shortcut, width, height, &d.stImage);
+      d.cOle = en.nType == chg::E_OLE ? 1 : 0;
+      std::memset(d.cLibre, 0, sizeof d.cLibre);
       return &d;
     }
     default:

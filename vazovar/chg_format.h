@@ -45,6 +45,7 @@ constexpr std::uint16_t IMAGE = 1201;         // 261 background picture
 constexpr std::uint16_t FICHIER = 1462;       // 261 window file name
 constexpr std::uint16_t NOM_1723 = 1723;      // 21 further name (the run fields at 1744 follow)
 constexpr std::uint16_t STYLE_1772 = 1772;    // u8 style switch 0x10
+constexpr std::uint16_t FOND_MAGENTA = 1774;  // i16 the background picture's magenta is transparent
 constexpr std::uint16_t FOND_BOUTON = 1776;   // u8 the default background is the button face
 constexpr std::uint16_t MDI = 1777;           // i16 0 plain, 1 mother, 2 daughter
 constexpr std::uint16_t MERE = 1779;          // 32 a daughter's mother
@@ -111,6 +112,18 @@ constexpr std::uint16_t GENRE = 4;            // 7 a text button, else a picture
 constexpr std::uint16_t ROLE = 8;             // u8 0 normal, 1 validation, 2 help, 3 cancel, 4 interruption
 constexpr std::uint16_t DEFAUT = 10;          // i16 the default button
 constexpr std::uint16_t IMAGES = 97, FICHIER = 103, TRANSPARENT = 364;
+}
+
+// Type record of an image, graphic, OLE and VBX field.
+namespace image {
+constexpr std::uint16_t TRANSPARENT = 0;      // i16 nothing painted beneath the picture
+constexpr std::uint16_t MODE = 2;             // i16 display mode (0 natural size ... 6 scaled, centred)
+constexpr std::uint16_t TAILLE_CELLULE = 8;   // i16 the cell's size is the control's
+constexpr std::uint16_t LIGNES = 89, COLONNES = 91;  // i16 rows and columns of a strip (0: 1)
+constexpr std::uint16_t CLASSE_VBX = 93;      // 21 a VBX control's class
+constexpr std::uint16_t FICHIER = 222;        // 261 picture file
+constexpr std::uint16_t MAGENTA = 483;        // i16 magenta is transparent
+constexpr std::uint16_t TAILLE = 485;
 }
 
 // Type record of a scroll bar.

@@ -7,6 +7,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_fenetre.h"
+#include "controls/chp_image.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -20,6 +21,7 @@
 #include "vazovar/run_etape.h"
 #include "vazovar/run_programme.h"
 #include "vazovar/run_timer.h"
+#include "win/cursor.h"
 #include "win/format.h"
 #include "win/mdi.h"
 #include "win/timer.h"
@@ -140,6 +142,8 @@ Createur CreateurDe(std::int16_t type) {
     case O_SAISIE: return pstCHP_CreeSaisie;
     case O_BOUTON: return pstCHP_CreeBouton;
     case O_ASCENSEUR: return pstCHP_CreeAscenseur;
+    case O_IMAGE: return pstCHP_CreeImage;
+    case O_BOUTONIMAGE: return pstCHP_CreeBoutonImage;
     default: return nullptr;
   }
 }
@@ -498,6 +502,10 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
       if (void* p = win::PtrFromFar(list)) bMEM_Libere(p);
   if (void* p = w->pRaccourcis.get()) bMEM_Libere(p);
   vIMG_LibereImagesFenetre(&w->stImages);
+  nIMG_LibereImage(static_cast<IMG_Image*>(win::PtrFromFar(w->lpImageFond, sizeof(IMG_Image))));
+  w->lpImageFond = 0;
+  if ((w->dwFlags & FEN_ICONE_PROPRE) && w->hIcone) win::DestroyIcon(w->hIcone);
+  w->hIcone = 0;
   vGDI_LibereCouleurs(&w->stCouleurs, 3);
   vFEN_OublieFenetre(w);
   bMEM_Libere(w);

@@ -17,6 +17,9 @@
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_ouverture.h"
+#include "output/img_affiche.h"
+#include "output/img_champ.h"
+#include "output/img_gdi.h"
 #include "vazovar/gdi.h"
 #include "vazovar/run_timer.h"
 #include "win/dc.h"
@@ -74,6 +77,18 @@ void Peint(win::HWND h, FEN_Contexte* w) {
   win::HDC dc = win::BeginPaint(h, &ps);
   win::HBRUSH brush = w->stCouleurs.hFond ? w->stCouleurs.hFond : hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
   win::FillRect(dc, &ps.rcPaint, brush);
+  if (win::IsIconic(h) && w->hIcone) {
+    win::DrawIcon(dc, 0, 0, w->hIcone);
+    win::EndPaint(h, &ps);
+    return;
+  }
+  // The background picture, in its display mode (tiled).
+  if (auto* picture = static_cast<IMG_Image*>(win::PtrFromFar(w->lpImageFond, sizeof(IMG_Image)))) {
+    IMG_Rect paint{static_cast<IMG_Coord>(ps.rcPaint.left), static_cast<IMG_Coord>(ps.rcPaint.top),
+                   static_cast<IMG_Coord>(ps.rcPaint.right), static_cast<IMG_Coord>(ps.rcPaint.bottom)};
+    IMG_Fond none{};
+    bIMG_AfficheImage(dc, h, picture, nullptr, &paint, &none, 0, 0);
+  }
   win::EndPaint(h, &ps);
 }
 
@@ -137,6 +152,18 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       }
       fen::Poste(h, FEN_MSG_FOCUS, wp, l);
       return false;
+    case win::WM_QUERYDRAGICON:
+      if (!w->hIcone) return false;
+      *out = w->hIcone;
+      return true;
+    case win::WM_QUERYNEWPALETTE: case win::WM_PALETTECHANGED: {
+      win::HWND found = 0;
+      std::uint32_t palette = hIMG_PaletteFenetre(h, w, &found);
+      if (!palette) return false;
+      if (m == win::WM_QUERYNEWPALETTE) *out = nIMG_RealisePalette(h, palette, found);
+      else vIMG_PaletteChangee(h, palette, found, static_cast<win::HWND>(wp));
+      return true;
+    }
     case win::WM_PAINT:
       Peint(h, w);
       *out = 0;

@@ -6,6 +6,7 @@
 
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_image.h"
 #include "controls/chp_objet.h"
 #include "controls/des.h"
 #include "core/msg.h"
@@ -141,6 +142,9 @@ void vRUN_DessineObjet(win::HDC dc, FEN_Objet* o, const win::RECT*, std::int16_t
       nRUN_DessineLibelle(dc, o);
       break;
     }
+    case O_IMAGE: case O_BOUTONIMAGE:
+      vCHP_DessineImage(dc, o);
+      break;
     default:
       break;
   }

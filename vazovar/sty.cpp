@@ -292,10 +292,12 @@ void vSTY_DecritSaisie(const char* caption, std::uint16_t style, std::int16_t* w
                    static_cast<std::int16_t>(*width - frame), static_cast<std::int16_t>(*height - frame));
 }
 
-void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
-                       CHP_DescBouton* b) {
+namespace {
+
+void DecritBouton(int member, const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                  CHP_DescBouton* b) {
   std::uint16_t n = 0;
-  const std::uint8_t* r = pSTY_Style(sty::M_BTNTXT, style, &n);
+  const std::uint8_t* r = pSTY_Style(member, style, &n);
   if (!r) return;
   namespace s = sty::bouton;
   GDI_Police font = Police(r, n, s::POLICE);
@@ -323,5 +325,20 @@ void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* w
   b->rcLibelle = Rect(b->nMarges[0], b->nMarges[1], static_cast<std::int16_t>(*width - b->nMarges[2]),
                       static_cast<std::int16_t>(*height - b->nMarges[3]));
 }
+
+}  // namespace
+
+void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                       CHP_DescBouton* b) {
+  DecritBouton(sty::M_BTNTXT, caption, style, width, height, b);
+}
+
+void vSTY_DecritBoutonGraphique(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                                CHP_DescBouton* b) {
+  DecritBouton(sty::M_BTNGRA, caption, style, width, height, b);
+}
+
+DES_DescCadre stSTY_LitCadre(const std::uint8_t* r, std::uint16_t n, std::uint16_t at) { return Cadre(r, n, at, nullptr); }
+GDI_Fond stSTY_LitBrosse(const std::uint8_t* r, std::uint16_t n, std::uint16_t at) { return Brosse(r, n, at); }
 
 }  // namespace kv

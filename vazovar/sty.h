@@ -35,4 +35,13 @@ void vSTY_DecritSaisie(const char* caption, std::uint16_t style, std::int16_t* w
 void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
                        CHP_DescBouton* block);
 
+// A picture button of the picture-button style (member BTNGRA), laid out
+// as a text button.
+void vSTY_DecritBoutonGraphique(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                                CHP_DescBouton* block);
+// The stored frame and brush encodings of a style record, for the kind
+// routines kept in files of their own (vazovar/sty_image.cpp).
+DES_DescCadre stSTY_LitCadre(const std::uint8_t* record, std::uint16_t size, std::uint16_t at);
+GDI_Fond stSTY_LitBrosse(const std::uint8_t* record, std::uint16_t size, std::uint16_t at);
+
 }  // namespace kv

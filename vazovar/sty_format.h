@@ -41,6 +41,9 @@
 //                 40 default width, 42 default height, 44 4 x i16 margins, 52 u16 look,
 //                 54 side, 96 font, 148 u16 colour code (255 forced for style 2),
 //                 150 u16 alignment, 152 brush (face), 160 colour (text), 166 unused
+//   image (152)   30 frame, 128 brush (background beneath the picture; absent:
+//                 the window's), 136 u16 display mode, 138 unused
+//   picture button (190)  as a text button
 #pragma once
 
 #include <cstdint>
@@ -77,6 +80,10 @@ namespace bouton {
 constexpr std::uint16_t PLACE = 30, HAUTEUR_DONNEE = 36, LARGEUR_DONNEE = 38, LARGEUR = 40, HAUTEUR = 42, MARGES = 44;
 constexpr std::uint16_t ASPECT = 52, COTE = 54, POLICE = 96, CODE_COULEUR = 148, ALIGNEMENT = 150, FOND = 152;
 constexpr std::uint16_t TEXTE = 160;
+}
+
+namespace image {
+constexpr std::uint16_t CADRE = 30, FOND = 128, MODE = 136;
 }
 
 }  // namespace kv::sty

@@ -1,0 +1,39 @@
+// Image controls and image buttons: their creators, their painting (frame
+// and picture), their field operations, and the picture a control shows.
+#pragma once
+
+#include <cstdint>
+
+#include "controls/chp_manip.h"
+#include "controls/chp_objet.h"
+#include "output/img_cache.h"
+#include "win/types.h"
+
+namespace kv {
+
+struct FEN_Contexte;
+
+// An image: a STATIC (kind 1) outside the tab order; an image button: an
+// owner-drawn BUTTON (kind 2) that paints itself. Null after a message.
+FEN_Objet* pstCHP_CreeImage(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
+FEN_Objet* pstCHP_CreeBoutonImage(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
+// Paints an image or image button over its client rectangle: the
+// background beneath (unless transparent), the frame, the picture in its
+// area (greyed with the control).
+void vCHP_DessineImage(win::HDC dc, FEN_Objet* object);
+// A push button with pictures for WM_DRAWITEM (`item`): a strip draws
+// the cell of the button's state over the whole button (normal, pushed,
+// greyed, focused); TRUE when drawn so. Any other picture button is drawn
+// as a text button first and then takes its picture, centred, over the
+// face (vDES_ImageBouton).
+std::int16_t bDES_DessineBandeBouton(const void* item, FEN_Objet* button);
+void vDES_ImageBouton(const void* item, FEN_Objet* button);
+// The picture descriptor of an image, an image button or a push button
+// with pictures; null for any other control.
+IMG_Image* pstRUN_ImageObjet(FEN_Objet* object);
+// The field operations of images and image buttons (3 done).
+std::int16_t nCHP_ManipImage(FEN_Objet* object, CHP_Operation* op, std::int16_t host);
+// The picture of a control goes with it.
+void vCHP_LibereImage(FEN_Objet* object);
+
+}  // namespace kv
