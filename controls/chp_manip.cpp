@@ -9,6 +9,7 @@
 
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
 #include "core/cmd.h"
 #include "core/mem.h"
@@ -234,6 +235,7 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_SAISIE: return Saisie(o, op, host);
     case O_BOUTON: case O_BOUTONIMAGE: return Bouton(o, op, host);
     case O_ASCENSEUR: return Ascenseur(o, op, host);
+    case O_LISTE: return nCHP_ManipListe(o, op, host) ? std::int16_t{3} : Commune(o, op, host);
     default: return 3;
   }
 }

@@ -21,6 +21,7 @@
 #include "kv/segment.h"
 #include "sb/module.h"
 #include "vazovar/chg_champs.h"
+#include "vazovar/chg_liste.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen_outils.h"
@@ -310,6 +311,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_TEXTE: case chg::E_NUMERIQUE: case chg::E_DATE: case chg::E_HEURE: case chg::E_MONETAIRE:
       return O_SAISIE;
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
+    case chg::E_LISTE: return O_LISTE;
     default: return 0;
   }
 }
@@ -391,6 +393,7 @@ struct Blocs {
   CHP_DescSaisie saisie;
   CHP_DescBouton bouton;
   CHP_DescAscenseur ascenseur;
+  CHP_DescListe liste;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -471,6 +474,12 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
     case O_ASCENSEUR: {
       CHP_DescAscenseur& d = b->ascenseur;
       vCHG_DecritAscenseur(en.type.p, en.type.n, attribute, shortcut, width, height, &d);
+      d.lpTexte = Legende(caption);
+      return &d;
+    }
+    case O_LISTE: {
+      CHP_DescListe& d = b->liste;
+      vCHG_DecritListe(en.type.p, en.type.n, caption, style, attribute, shortcut, width, height, &d);
       d.lpTexte = Legende(caption);
       return &d;
     }

@@ -6,6 +6,7 @@
 
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_fenetre.h"
 #include "core/mem.h"
 #include "core/msg.h"
@@ -140,6 +141,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_SAISIE: return pstCHP_CreeSaisie;
     case O_BOUTON: return pstCHP_CreeBouton;
     case O_ASCENSEUR: return pstCHP_CreeAscenseur;
+    case O_LISTE: return pstCHP_CreeListe;
     default: return nullptr;
   }
 }

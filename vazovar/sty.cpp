@@ -16,6 +16,7 @@
 #include "vazovar/sty_format.h"
 #include "win/format.h"
 #include "win/syscolor.h"
+#include "win/sysmetrics.h"
 
 namespace kv {
 namespace {
@@ -322,6 +323,56 @@ void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* w
   if (*height < 0) *height = static_cast<std::int16_t>(ch + b->nMarges[1] + b->nMarges[3]);
   b->rcLibelle = Rect(b->nMarges[0], b->nMarges[1], static_cast<std::int16_t>(*width - b->nMarges[2]),
                       static_cast<std::int16_t>(*height - b->nMarges[3]));
+}
+
+// --- lists ---
+
+void vSTY_DecritListe(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                      CHP_DescListe* b) {
+  std::uint16_t n = 0;
+  const std::uint8_t* r = pSTY_Style(sty::M_LISTE, style, &n);
+  if (!r) return;
+  namespace s = sty::liste;
+  std::uint16_t place = Placement(r, n, s::PLACE);
+  GDI_Police capFont = Police(r, n, s::POLICE_LIBELLE), zoneFont = Police(r, n, s::POLICE_ZONE);
+  std::int16_t margins[4];
+  Marges(r, n, s::MARGES, margins);
+  b->pPoliceLibelle = Partage(capFont);
+  b->pPoliceZone = Partage(zoneFont);
+  for (int i = 0; i < 3; ++i) {
+    b->stCouleurs[i].stTexte = Couleur(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i));
+    b->stCouleurs[i].stFond = Brosse(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i + 6));
+  }
+  b->stCadre = Cadre(r, n, s::CADRE, margins);
+  std::int16_t cw, ch;
+  Mesure(caption, capFont, &cw, &ch);
+  if (place == 0) cw = ch = 0;
+  std::int16_t frame = Epaisseur(b->stCadre);
+  std::int16_t row = Lit<std::int16_t>(r, n, s::HAUTEUR_LIGNE);
+  if (row <= 0) row = nGDI_HauteurLigne(&zoneFont);
+  b->nHauteurElement = row;
+  bool above = place == 2 || place == 5;
+  std::int16_t top = above ? ch : 0, left = place == 1 ? static_cast<std::int16_t>(cw + 2) : 0;
+  if (*height < 0) {
+    std::int16_t rows = b->nLignes > 0 ? b->nLignes : Lit<std::int16_t>(r, n, s::LIGNES);
+    if (rows > 0) *height = static_cast<std::int16_t>(top + rows * row + 2 * frame);
+  }
+  if (*height >= 0 && b->nLignes <= 0) {
+    std::int16_t rows = static_cast<std::int16_t>((*height - top - 2 * frame) / row);
+    b->nLignes = rows > 0 ? rows : std::int16_t{1};
+  }
+  if (*width < 0) {
+    // A column as wide as sixteen capitals of the zone font.
+    std::int16_t columns = b->nColonnes > 0 ? b->nColonnes : std::int16_t{1};
+    std::int16_t zw = static_cast<std::int16_t>(columns * nGDI_LargeurTexte(&zoneFont, "EEEEEEEEEEEEEEEE"));
+    if (b->cFlags & CHP_LISTE_VSCROLL) zw = static_cast<std::int16_t>(zw + win::GetSystemMetrics(win::SM_CXVSCROLL));
+    *width = static_cast<std::int16_t>(left + zw + 2 * frame + margins[0] + margins[2]);
+  }
+  std::int16_t bottom = *height < 0 ? top : *height;
+  b->rcLibelle = place == 0 ? Rect(0, 0, 0, 0) : place == 1 ? Rect(0, 0, cw, bottom) : Rect(0, 0, *width, ch);
+  b->rcCadre = Rect(left, top, *width, bottom);
+  b->rcZone = Rect(static_cast<std::int16_t>(left + frame), static_cast<std::int16_t>(top + frame),
+                   static_cast<std::int16_t>(*width - frame), static_cast<std::int16_t>(bottom - frame));
 }
 
 }  // namespace kv

@@ -41,6 +41,10 @@
 //                 40 default width, 42 default height, 44 4 x i16 margins, 52 u16 look,
 //                 54 side, 96 font, 148 u16 colour code (255 forced for style 2),
 //                 150 u16 alignment, 152 brush (face), 160 colour (text), 166 unused
+//   list (310)    30 placement, 36 caption font, 88 zone font, 140 4 x i16 margins,
+//                 148 3 x {colour, brush} (normal, selected, disabled), 190 frame,
+//                 288 u16 row height (0: the zone font's line), 290 u16 rows shown
+//                 when neither the control nor its height gives them, 292 unused
 #pragma once
 
 #include <cstdint>
@@ -77,6 +81,11 @@ namespace bouton {
 constexpr std::uint16_t PLACE = 30, HAUTEUR_DONNEE = 36, LARGEUR_DONNEE = 38, LARGEUR = 40, HAUTEUR = 42, MARGES = 44;
 constexpr std::uint16_t ASPECT = 52, COTE = 54, POLICE = 96, CODE_COULEUR = 148, ALIGNEMENT = 150, FOND = 152;
 constexpr std::uint16_t TEXTE = 160;
+}
+
+namespace liste {
+constexpr std::uint16_t PLACE = 30, POLICE_LIBELLE = 36, POLICE_ZONE = 88, MARGES = 140, COULEURS = 148;
+constexpr std::uint16_t CADRE = 190, HAUTEUR_LIGNE = 288, LIGNES = 290;
 }
 
 }  // namespace kv::sty
