@@ -17,20 +17,12 @@
 #include "bench_args.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
-#include "core/cmd.h"
-#include "core/ins.h"
-#include "hote.h"
-#include "kv/segment.h"
-#include "lib/style.h"
-#include "lib/window.h"
-#include "vazovar/fen.h"
+#include "fiche_hote.h"
 #include "win/controls.h"
 #include "win/display.h"
-#include "win/dos.h"
 #include "win/message.h"
 #include "win/paint.h"
 #include "win/scroll.h"
-#include "win/session.h"
 #include "win/window.h"
 
 namespace {
@@ -78,26 +70,10 @@ int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   int count = static_cast<int>(bench::Number(argc, argv, 1, 8000, 1, 8000, kUsage));
   std::string root = bench::WorkFolder(kUsage);
-  setenv("KV_SESSION", root.c_str(), 1);
-  win::session::Open(root.c_str());
-  std::filesystem::create_directories(root + "/drive_c/APP");
-  std::string err = kvfix::MakeStyleSheet("C:\\APP\\KV.STY", "");
-  if (err.empty()) err = kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", kFenetre);
-  if (!err.empty()) {
-    std::fprintf(stderr, "listes: %s\n", err.c_str());
-    return 1;
-  }
-  win::dos::SetCurrentDrive(2);
-  win::dos::ChangeDir("C:\\APP");
-  kvhost::Entrees e{&KVINITINSTANCE, &FININSTANCE, &KVCALLC};
-  kvhost::Client client("LISTES", e);
-  if (!client.Register() || client.Send("OUVRE,FICHE.KVW").code != 3) {
-    std::fprintf(stderr, "listes: the window did not open\n");
-    return 1;
-  }
   win::SegmentGuard guard(KvSegment());
-  kv::bINS_SelectionneClient(win::SelectorOf(client.data()));
-  kv::FEN_Contexte* w = kv::pstFEN_ChercheFenetre("FICHE");
+  bench::Fiche fiche = bench::OuvreFiche("listes", root, kFenetre);
+  kv::FEN_Contexte* w = fiche.fenetre;
+  if (!w) return 1;
   kv::FEN_Objet* o = w ? kv::pstFEN_ChercheObjet(w, "LST", nullptr) : nullptr;
   char* buffer = kv::pszINS_Tampon();
   if (!o || !o->hControle || !buffer) {
@@ -152,7 +128,7 @@ int main(int argc, char** argv) {
   std::printf("  scroll  bare LISTBOX %.2f us, runtime list %.2f us a line (%.2fx)\n", 1000.0 * scrollB / lines,
               1000.0 * scrollR / lines, scrollR / scrollB);
   win::DestroyWindow(parent);
-  client.Send("FERME");
+  fiche.client->Send("FERME");
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -115,6 +115,26 @@ const GDI_Police* Partage(const GDI_Police& p) { return pstGDI_PartagePolice(&p)
 
 win::RECT Rect(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b) { return win::RECT{l, t, r, b}; }
 
+// The fields input fields and lists keep at the same places: the caption's
+// placement, the caption and zone fonts, the margins, the zone's three
+// colours and its frame; the placement.
+template <class D>
+std::uint16_t Zone(const std::uint8_t* r, std::uint16_t n, D* b, GDI_Police* capFont, GDI_Police* zoneFont,
+                   std::int16_t* margins) {
+  namespace s = sty::saisie;
+  *capFont = Police(r, n, s::POLICE_LIBELLE);
+  *zoneFont = Police(r, n, s::POLICE_ZONE);
+  Marges(r, n, s::MARGES, margins);
+  b->pPoliceLibelle = Partage(*capFont);
+  b->pPoliceZone = Partage(*zoneFont);
+  for (int i = 0; i < 3; ++i) {
+    b->stCouleurs[i].stTexte = Couleur(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i));
+    b->stCouleurs[i].stFond = Brosse(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i + 6));
+  }
+  b->stCadre = Cadre(r, n, s::CADRE, margins);
+  return Placement(r, n, s::PLACE);
+}
+
 }  // namespace
 
 void vSTY_RazStyles() {
@@ -248,17 +268,9 @@ void vSTY_DecritSaisie(const char* caption, std::uint16_t style, std::int16_t* w
   const std::uint8_t* r = pSTY_Style(sty::M_CHAMP, style, &n);
   if (!r) return;
   namespace s = sty::saisie;
-  std::uint16_t place = Placement(r, n, s::PLACE);
-  GDI_Police capFont = Police(r, n, s::POLICE_LIBELLE), zoneFont = Police(r, n, s::POLICE_ZONE);
+  GDI_Police capFont, zoneFont;
   std::int16_t margins[4];
-  Marges(r, n, s::MARGES, margins);
-  b->pPoliceLibelle = Partage(capFont);
-  b->pPoliceZone = Partage(zoneFont);
-  for (int i = 0; i < 3; ++i) {
-    b->stCouleurs[i].stTexte = Couleur(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i));
-    b->stCouleurs[i].stFond = Brosse(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i + 6));
-  }
-  b->stCadre = Cadre(r, n, s::CADRE, margins);
+  std::uint16_t place = Zone(r, n, b, &capFont, &zoneFont, margins);
   b->wAlignement = Lit<std::uint16_t>(r, n, s::ALIGNEMENT);
   b->wFlags |= Lit<std::uint16_t>(r, n, s::FLAGS);
   std::int16_t cw, ch;
@@ -333,17 +345,9 @@ void vSTY_DecritListe(const char* caption, std::uint16_t style, std::int16_t* wi
   const std::uint8_t* r = pSTY_Style(sty::M_LISTE, style, &n);
   if (!r) return;
   namespace s = sty::liste;
-  std::uint16_t place = Placement(r, n, s::PLACE);
-  GDI_Police capFont = Police(r, n, s::POLICE_LIBELLE), zoneFont = Police(r, n, s::POLICE_ZONE);
+  GDI_Police capFont, zoneFont;
   std::int16_t margins[4];
-  Marges(r, n, s::MARGES, margins);
-  b->pPoliceLibelle = Partage(capFont);
-  b->pPoliceZone = Partage(zoneFont);
-  for (int i = 0; i < 3; ++i) {
-    b->stCouleurs[i].stTexte = Couleur(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i));
-    b->stCouleurs[i].stFond = Brosse(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i + 6));
-  }
-  b->stCadre = Cadre(r, n, s::CADRE, margins);
+  std::uint16_t place = Zone(r, n, b, &capFont, &zoneFont, margins);
   std::int16_t cw, ch;
   Mesure(caption, capFont, &cw, &ch);
   if (place == 0) cw = ch = 0;

@@ -83,9 +83,10 @@ constexpr std::uint16_t ASPECT = 52, COTE = 54, POLICE = 96, CODE_COULEUR = 148,
 constexpr std::uint16_t TEXTE = 160;
 }
 
+// A list's record keeps the input field's fields up to 288.
 namespace liste {
-constexpr std::uint16_t PLACE = 30, POLICE_LIBELLE = 36, POLICE_ZONE = 88, MARGES = 140, COULEURS = 148;
-constexpr std::uint16_t CADRE = 190, HAUTEUR_LIGNE = 288, LIGNES = 290;
+using namespace saisie;
+constexpr std::uint16_t HAUTEUR_LIGNE = 288, LIGNES = 290;
 }
 
 }  // namespace kv::sty
