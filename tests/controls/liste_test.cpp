@@ -16,6 +16,8 @@
 #include "win/controls.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
+#include "win/paint.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
 
@@ -280,6 +282,45 @@ TEST(Liste, FieldOperationsOnATableOfCases) {
       EXPECT_EQ(r.contents, c.contenu) << c.commande;
     }
   }
+  client.Send("FERME");
+}
+
+// Cells cut at TAB characters in the columns of the first element: a cell
+// that begins with the character 4 is right-aligned in every element, the
+// 4 itself not drawn. A list with neither a height nor a row count is
+// refused at opening with its message, the window opening without it.
+TEST(Liste, CellsInColumnsAndAListWithoutHeight) {
+  vz::Application(R"(window FICHE
+title "Tarifs"
+size 220 120
+list PRIX 10 10 180 -1 "Tarifs :" rows 4
+list VIDE 10 90 100 -1 ""
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "PRIX"
+  PUSHSTR "Pain        \x09\x041,10\nCroissant   \x09\x040,95\nG\xe2teau\x09\x0412,50"
+  CALLBI 0x304 2
+  RET
+end
+endsarbo
+)");
+  win::MsgBoxClearJournal();
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND fiche = vz::Handle(client.Key(), "FICHE");
+  ASSERT_TRUE(fiche && vz::Handle(client.Key(), "FICHE.PRIX"));
+  EXPECT_FALSE(vz::Handle(client.Key(), "FICHE.VIDE"));
+  EXPECT_EQ(client.Send("LISTE,OCCURRENCE,PRIX").text, "3");
+  EXPECT_EQ(client.Send("LISTE,RECUPERE,PRIX,3").contents, "G\xe2teau\t\x04" "12,50");
+  ASSERT_FALSE(win::MsgBoxJournal().empty());
+  EXPECT_NE(win::MsgBoxJournal().back().text.find("incoh\xe9rents"), std::string::npos) << win::MsgBoxJournal().back().text;
+  // What the screen shows once the list has painted its last element.
+  auto* prix = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(client.Key(), "FICHE.PRIX")));
+  ASSERT_TRUE(prix && prix->hControle);
+  win::UpdateWindow(prix->hControle);
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/liste_colonnes.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
   client.Send("FERME");
 }
 
