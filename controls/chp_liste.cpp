@@ -329,7 +329,10 @@ bool Liste(win::HWND, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp
       Clic(w, o);
       return false;
     case win::WM_LBUTTONUP:
-      if (o->nSelection == SELECTION_CHANGEE && !Multiple(o)) nCHP_SignaleModif(o);
+      if (o->nSelection == SELECTION_CHANGEE && !Multiple(o)) {
+        o->nSelection = Selectionne(o, 0);
+        nCHP_SignaleModif(o);
+      }
       return false;
     case win::WM_NCRBUTTONDOWN: case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
       nCHP_PosteValidation(w, o, 1);
@@ -525,6 +528,13 @@ std::int16_t nCHP_ManipListe(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
       return 3;
     case CHP_REMPLIT:
       return 3;
+    case CHP_LIBELLE: {
+      char caption[256] = {};
+      if (o->hObjet) win::GetWindowText(o->hObjet, caption, sizeof caption);
+      if (host) vINS_ResultatTexteLong(caption, 0);
+      else Texte(op, -1, caption, 0);
+      return 3;
+    }
     default:
       return 0;
   }

@@ -28,7 +28,7 @@ FEN_Objet* pstCHP_CreeListe(FEN_Contexte* window, const win::RECT* rect, void* d
 // The store's blocks and the fonts of a list going away.
 void vCHP_LibereListe(FEN_Objet* object);
 // The field operations of lists: 3 when done, 0 for the codes the common
-// handler takes (display state, caption).
+// handler takes (the display state).
 std::int16_t nCHP_ManipListe(FEN_Objet* object, CHP_Operation* op, std::int16_t host);
 // An element added (`atEnd`) or inserted before `index`: the new index, or
 // -1 when the store or the LISTBOX refused it.

@@ -8,7 +8,9 @@
 //
 // Built here: LRUN_TRAITEEDIT (the input-field superclass, or the EDIT
 // subclass in the Win32 build), LRUN_TRAITEBOUTON (push buttons and image
-// buttons) and LRUN_TRAITEASCENSEUR (scroll bars). The procedures of the other kinds come with those controls.
+// buttons) and LRUN_TRAITEASCENSEUR (scroll bars); LRUN_TRAITELISTE (lists)
+// is controls/chp_liste.cpp's. The procedures of the other kinds come with
+// those controls.
 #pragma once
 
 #include <cstdint>
