@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench_args.h"
+#include "fiche_hote.h"
 #include "controls/chp_objet.h"
 #include "core/cmd.h"
 #include "core/ins.h"
@@ -82,26 +83,10 @@ int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   int clicks = static_cast<int>(bench::Number(argc, argv, 1, 10000, 1, 1e7, kUsage));
   std::string root = bench::WorkFolder(kUsage);
-  setenv("KV_SESSION", root.c_str(), 1);
-  win::session::Open(root.c_str());
-  std::filesystem::create_directories(root + "/drive_c/APP");
-  std::string err = kvfix::MakeStyleSheet("C:\\APP\\KV.STY", "");
-  if (err.empty()) err = kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", kFenetre);
-  if (!err.empty()) {
-    std::fprintf(stderr, "clic: %s\n", err.c_str());
-    return 1;
-  }
-  win::dos::SetCurrentDrive(2);
-  win::dos::ChangeDir("C:\\APP");
-  kvhost::Entrees e{&KVINITINSTANCE, &FININSTANCE, &KVCALLC};
-  kvhost::Client client("CLIC", e);
-  if (!client.Register() || client.Send("OUVRE,FICHE.KVW").code != 3) {
-    std::fprintf(stderr, "clic: the window did not open\n");
-    return 1;
-  }
   win::SegmentGuard guard(KvSegment());
-  kv::bINS_SelectionneClient(win::SelectorOf(client.data()));
-  kv::FEN_Contexte* w = kv::pstFEN_ChercheFenetre("FICHE");
+  bench::Fiche fiche = bench::OuvreFiche("clic", root, kFenetre);
+  kv::FEN_Contexte* w = fiche.fenetre;
+  if (!w) return 1;
   kv::FEN_Objet* ok = w ? kv::pstFEN_ChercheObjet(w, "OK", nullptr) : nullptr;
   kv::FEN_Objet* nom = w ? kv::pstFEN_ChercheObjet(w, "NOM", nullptr) : nullptr;
   if (!ok || !nom) {
@@ -173,7 +158,7 @@ int main(int argc, char** argv) {
   std::printf("display %s, %d clicks: %.2f us a click (goal 50)\n", mode, clicks, total / clicks);
   for (int s = 0; s < ETAPES; ++s)
     std::printf("  %-12s %8.2f us  %5.1f %%\n", kNoms[s], t[s] / clicks, total > 0 ? 100.0 * t[s] / total : 0.0);
-  client.Send("FERME");
+  fiche.client->Send("FERME");
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
 #include "core/mem.h"
@@ -65,6 +66,7 @@ fen::WNDPROC SousClasse(std::int16_t row) {
     case CHP_CTRL_STATIC: return LRUN_TRAITESTATIC;
     case CHP_CTRL_BOUTON: return LRUN_TRAITEBOUTON;
     case CHP_CTRL_ASCENSEUR: return LRUN_TRAITEASCENSEUR;
+    case CHP_CTRL_LISTE: return LRUN_TRAITELISTE;
     default: return nullptr;
   }
 }
@@ -396,6 +398,7 @@ void vCHP_LibereDescription(FEN_Objet* o) {
       vCHP_LibereImage(o);
       break;
     case O_IMAGE: case O_BOUTONIMAGE: vCHP_LibereImage(o); break;
+    case O_LISTE: vCHP_LibereListe(o); break;
     default: break;
   }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "controls/des.h"
+#include "controls/lst.h"
 #include "kv/lien.h"
 #include "output/img_cache.h"
 #include "vazovar/gdi.h"
@@ -147,6 +148,45 @@ static_assert(sizeof(CHP_DescLibelle) == 373 && sizeof(CHP_DescSaisie) == 165 &&
 static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 138);
 static_assert(offsetof(CHP_DescBouton, stImage) == 80 && sizeof(CHP_DescBouton) == 406);
 static_assert(sizeof(CHP_DescAscenseur) == 27);
+
+
+// List flags (cFlags) and the cells a list lays out.
+constexpr std::uint8_t CHP_LISTE_VSCROLL = 0x01;
+constexpr std::uint8_t CHP_LISTE_HSCROLL = 0x02;
+constexpr std::uint8_t CHP_LISTE_MULTIPLE = 0x04;
+constexpr std::uint8_t CHP_LISTE_TRI = 0x08;
+constexpr int CHP_LISTE_CELLULES = 16;
+
+// List (365 bytes). Its elements live in the element store inside the
+// block; the LISTBOX holds each element's reference as its item data.
+#pragma pack(push, 1)
+struct CHP_DescListe {
+  std::uint8_t cAttribut;
+  std::uint16_t wRaccourci;
+  std::uint8_t cFlags;               // CHP_LISTE_*
+  std::int16_t nColonnes;            // columns of a multi-column list (1 one)
+  std::int16_t nLignes;              // rows shown (0: from the height)
+  std::int16_t nHauteurElement;      // row height (0: the zone font's line)
+  win::FARPTR lpTexte;               // the caption (copied behind the block)
+  Lien<const GDI_Police> pPoliceLibelle;
+  Lien<const GDI_Police> pPoliceZone;
+  DES_DescCadre stCadre;             // frame of the zone
+  CHP_CouleursZone stCouleurs[3];    // normal, selected, disabled
+  win::RECT rcLibelle;               // caption, zone and frame rectangles, relative to the control
+  win::RECT rcZone;
+  win::RECT rcCadre;
+  std::uint8_t cTaille;
+  std::uint8_t cEtat;
+  LST_StockElements stStock;         // the element texts and their colours
+  // Column layout, taken from the first element added: cell widths, and a
+  // bit per right-aligned cell.
+  std::uint8_t nCellules;            // 0: not laid out yet
+  std::uint16_t wDroite;
+  std::int16_t nLargeurs[CHP_LISTE_CELLULES];
+  std::uint8_t cLibre[365 - 360];
+};
+#pragma pack(pop)
+static_assert(sizeof(CHP_DescListe) == 365);
 
 // Kind byte of a scroll bar: horizontal, and its modification code run at
 // once (without waiting for the focus to leave).

@@ -10,6 +10,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
 #include "core/cmd.h"
 #include "core/fic.h"
@@ -242,6 +243,7 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_BOUTON: return Bouton(o, op, host);
     case O_ASCENSEUR: return Ascenseur(o, op, host);
     case O_IMAGE: case O_BOUTONIMAGE: return nCHP_ManipImage(o, op, host);
+    case O_LISTE: return nCHP_ManipListe(o, op, host) ? std::int16_t{3} : Commune(o, op, host);
     default: return 3;
   }
 }
@@ -270,19 +272,21 @@ void lCHP_FixeResultat(std::uint8_t* type, void* value, std::uint16_t) {
 
 std::int16_t nCHP_ResultatTexte(const char* text, std::uint16_t length) {
   auto* type = g->pType;
-  auto* value = static_cast<std::uint16_t*>(g->pValeur);
+  void* value = g->pValeur;
   if (!type || !value) return 0;
   *type = TYP_DYN;
-  *value = text && length ? hWrNouvelleChaine(text, length, 0) : 0;
+  // The caller's value may lie at any offset of its frame.
+  std::uint16_t h = text && length ? hWrNouvelleChaine(text, length, 0) : 0;
+  std::memcpy(value, &h, sizeof h);
   return 1;
 }
 
 std::int16_t nCHP_ResultatEntier(std::int16_t v) {
   auto* type = g->pType;
-  auto* value = static_cast<std::int16_t*>(g->pValeur);
+  void* value = g->pValeur;
   if (!type || !value) return 0;
   *type = TYP_ENTIER;
-  *value = v;
+  std::memcpy(value, &v, sizeof v);
   return 1;
 }
 

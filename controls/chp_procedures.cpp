@@ -264,6 +264,12 @@ win::LRESULT ParLaTable(std::int16_t kind, Propre own, win::HWND h, fen::UINT m,
 }
 
 }  // namespace
+
+win::LRESULT lCHP_ParLaTable(std::int16_t kind, CHP_Propre own, win::HWND h, fen::UINT m, fen::WPARAM wp,
+                             win::LPARAM l) {
+  return ParLaTable(kind, own, h, m, wp, l);
+}
+
 }  // namespace kv
 
 KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {

@@ -8,7 +8,9 @@
 //
 // Built here: LRUN_TRAITEEDIT (the input-field superclass, or the EDIT
 // subclass in the Win32 build), LRUN_TRAITEBOUTON (push buttons and image
-// buttons) and LRUN_TRAITEASCENSEUR (scroll bars). The procedures of the other kinds come with those controls.
+// buttons) and LRUN_TRAITEASCENSEUR (scroll bars); LRUN_TRAITELISTE (lists)
+// is controls/chp_liste.cpp's. The procedures of the other kinds come with
+// those controls.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,13 @@ std::int16_t bCHP_TraitePriseFocus(FEN_Contexte* window, FEN_Objet* object);
 std::int16_t nCHP_SignaleModif(FEN_Objet* object);
 void vCHP_NoteClicSouris(FEN_Contexte* window, win::POINT point);
 std::int16_t nCHP_PosteValidation(FEN_Contexte* window, FEN_Objet* object, std::int16_t remember);
+// The course of a control found through the window-handle map: the
+// bindings before, the busy filter, the kind's own handling (`own`, true
+// when it answered the message), the bindings after, the class procedure
+// saved for `kind`.
+using CHP_Propre = bool (*)(win::HWND, FEN_Objet*, FEN_Contexte*, fen::UINT, fen::WPARAM, win::LPARAM, win::LRESULT*);
+win::LRESULT lCHP_ParLaTable(std::int16_t kind, CHP_Propre own, win::HWND hwnd, fen::UINT message,
+                             fen::WPARAM wParam, win::LPARAM lParam);
 // The creation data of an input field's EDIT window: the record's block.
 struct CHP_CreationSaisie {
   win::SEL wRecord;     // the selector of the control record's block

@@ -7,6 +7,7 @@
 
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
 #include "vazovar/fen.h"
 #include "win/controls.h"
@@ -161,6 +162,7 @@ std::int16_t nDES_TexteRect(win::HDC dc, const char* text, std::uint32_t colour,
 
 std::int16_t nDES_TraiteDrawItem(const void* item) {
   const auto* d = static_cast<const win::DRAWITEMSTRUCT*>(item);
+  if (d && d->CtlType == win::ODT_LISTBOX) return nCHP_DessineListe(d);
   if (!d || d->CtlType != win::ODT_BUTTON) return 0;
   FEN_Contexte* w = nullptr;
   FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(d->hwndItem, &w);

@@ -112,9 +112,8 @@ std::int16_t Reconstruit(LST_StockElements* s, LST_RefElement ref, std::uint16_t
   return bLST_RemplaceElement(s, ref, bytes.data(), static_cast<std::uint16_t>(bytes.size()));
 }
 
-}  // namespace
-
-bool bLST_ParseCouleurs(const char* p, LST_Couleur* e) {
+// The codes at `p` read into the entry; the text behind them.
+const char* Codes(const char* p, LST_Couleur* e, bool* out) {
   bool read = false;
   while (p[0] == ESC) {
     std::uint32_t colour;
@@ -141,7 +140,10 @@ bool bLST_ParseCouleurs(const char* p, LST_Couleur* e) {
         e->cFlags |= flag;
       }
       read = true;
-      if (!p[3]) break;
+      if (!p[3]) {
+        p += 3;
+        break;
+      }
       p += 4;
       continue;
     } else {
@@ -149,7 +151,22 @@ bool bLST_ParseCouleurs(const char* p, LST_Couleur* e) {
     }
     read = true;
   }
+  *out = read;
+  return p;
+}
+
+}  // namespace
+
+bool bLST_ParseCouleurs(const char* p, LST_Couleur* e) {
+  bool read = false;
+  Codes(p, e, &read);
   return read;
+}
+
+const char* pszLST_ApresCouleurs(const char* text) {
+  LST_Couleur e{};
+  bool read = false;
+  return Codes(text, &e, &read);
 }
 
 std::int16_t nLST_FixeAttributLigne(LST_StockElements* s, LST_RefElement ref, std::int16_t column, const char* codes,

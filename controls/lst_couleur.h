@@ -53,6 +53,8 @@ constexpr std::int16_t LST_TOUTES = -2;         // every entry of the row
 // Reads the codes at the start of `text` into the entry (only the fields
 // given change); true when at least one code was read.
 bool bLST_ParseCouleurs(const char* text, LST_Couleur* entry);
+// The text behind the codes that begin it.
+const char* pszLST_ApresCouleurs(const char* text);
 // Stores, merges or removes the entry of `column` (LST_LIGNE the whole row,
 // LST_TOUTES every entry removed) in the element: codes that read nothing
 // remove the column's entry. 1, or 0 when the element is missing or no

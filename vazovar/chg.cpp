@@ -21,6 +21,7 @@
 #include "kv/segment.h"
 #include "sb/module.h"
 #include "vazovar/chg_champs.h"
+#include "vazovar/chg_liste.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/chg_image.h"
@@ -318,6 +319,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
     case chg::E_IMAGE: return O_IMAGE;
     case chg::E_GRAPHIQUE: return O_BOUTONIMAGE;
+    case chg::E_LISTE: return O_LISTE;
     default: return 0;
   }
 }
@@ -401,6 +403,7 @@ struct Blocs {
   CHP_DescAscenseur ascenseur;
   CHP_DescImage image;
   CHP_DescBoutonImage boutonImage;
+  CHP_DescListe liste;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -491,6 +494,12 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       vCHG_DecritImage(en.type.p, en.type.n, style, attribute, shortcut, width, height, &d.stImage);
       d.cOle = en.nType == chg::E_OLE ? 1 : 0;
       std::memset(d.cLibre, 0, sizeof d.cLibre);
+      return &d;
+    }
+    case O_LISTE: {
+      CHP_DescListe& d = b->liste;
+      vCHG_DecritListe(en.type.p, en.type.n, caption, style, attribute, shortcut, width, height, &d);
+      d.lpTexte = Legende(caption);
       return &d;
     }
     default:

@@ -134,4 +134,15 @@ constexpr std::uint16_t VERTICAL = 14;        // i16 set: vertical
 constexpr std::uint16_t TAILLE = 16;
 }
 
+// Type record of a list.
+namespace liste {
+constexpr std::uint16_t LIGNES = 8;           // i16 rows shown (0: from the height)
+constexpr std::uint16_t COLONNES = 10;        // i16 columns (0 or 1: one)
+constexpr std::uint16_t ASCENSEUR = 12;       // i16 a scroll bar: horizontal with columns, else vertical
+constexpr std::uint16_t TRI = 18;             // i16 sorted
+constexpr std::uint16_t SELECTION = 24;       // i16 1 single selection, else multiple
+constexpr std::uint16_t MULTIPLE = 32;        // i16 multiple selection
+constexpr std::uint16_t TAILLE = 45;
+}  // namespace liste
+
 }  // namespace kv::chg

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/chp_liste.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "vazovar/fen_bib.h"
@@ -37,11 +38,12 @@ FEN_Objet* Champ(std::int16_t* status) {
   return o;
 }
 
-std::int16_t Index(const char* text, bool zeroKept) {
-  if (!*text) return -1;
-  std::int16_t n = static_cast<std::int16_t>(std::atoi(text));
+std::int16_t Index(std::int16_t n, bool zeroKept) {
   if (n > 0) return static_cast<std::int16_t>(n - 1);
   return n == 0 && !zeroKept ? static_cast<std::int16_t>(-2) : n;
+}
+std::int16_t Index(const char* text, bool zeroKept) {
+  return *text ? Index(static_cast<std::int16_t>(std::atoi(text)), zeroKept) : std::int16_t{-1};
 }
 
 // The common body: one field operation from the arguments; 0, 2 when the
@@ -75,9 +77,15 @@ std::int16_t ManipListeTableau(std::int16_t code, bool list) {
     case CHP_SELECTION: op.nIndice = Index(value, true); break;
     case OP_SELECTION_PLUS:
     case OP_SELECTION_MOINS: {
-      // The first index; the controls take no list of further ones yet.
+      // The first index from the value text, the others from the further
+      // arguments; the work buffer, read, then holds their list.
       std::int16_t first = value[0] ? static_cast<std::int16_t>(std::atoi(value)) : -1;
-      op.nIndice = TableFichier(o) ? static_cast<std::int16_t>(value[0] ? first - 1 : -2) : Index(value, false);
+      first = TableFichier(o) ? static_cast<std::int16_t>(first - 1) : Index(value, false);
+      vCHP_DebutListeIndices(&op, value);
+      constexpr std::int16_t room = TEXTE / 2;
+      lCHP_AjouteIndice(&op, first, room);
+      for (std::int16_t k = 3; k <= count; ++k)
+        lCHP_AjouteIndice(&op, Index(static_cast<std::int16_t>(nFEN_ArgumentEntier(k, 0)), false), room);
       break;
     }
     case CHP_CHERCHE:

@@ -6,6 +6,7 @@
 
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_fenetre.h"
 #include "controls/chp_image.h"
 #include "core/mem.h"
@@ -144,6 +145,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_ASCENSEUR: return pstCHP_CreeAscenseur;
     case O_IMAGE: return pstCHP_CreeImage;
     case O_BOUTONIMAGE: return pstCHP_CreeBoutonImage;
+    case O_LISTE: return pstCHP_CreeListe;
     default: return nullptr;
   }
 }

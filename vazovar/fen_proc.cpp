@@ -6,6 +6,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_fenetre.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_procedures.h"
@@ -112,6 +113,7 @@ void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
   win::crack::Command c = win::crack::GetCommand(wp, l);
   FEN_Objet* o = c.control ? pstFEN_ObjetDeHandle(c.control, w) : nullptr;
   if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
+  if (o && o->nType == O_LISTE) vCHP_NotifListe(w, o, c.code);
 }
 
 // The window's own handling; true when it answered the message.

@@ -60,11 +60,26 @@ void Libelle(win::HDC dc, FEN_Objet* o, const win::RECT* area, std::uint16_t ali
   const GDI_Police* font = nullptr;
   if (o->nType == O_LIBELLE) font = pCHP_Description<CHP_DescLibelle>(o)->pPolice.get();
   else if (o->nType == O_SAISIE) font = pCHP_Description<CHP_DescSaisie>(o)->pPoliceLibelle.get();
+  else if (o->nType == O_LISTE) font = pCHP_Description<CHP_DescListe>(o)->pPoliceLibelle.get();
   win::HGDIOBJ old = win::SelectObject(dc, font ? hGDI_Police(font) : hGDI_PoliceDefaut());
   std::uint16_t flags = align;
   if (o->cEtat & OBJ_GRISE) flags |= DES_GRISE;
   nDES_TexteRect(dc, text, o->stCouleurs.dwTexte, area, flags);
   win::SelectObject(dc, old);
+}
+
+// The caption's part and the frame around the zone of a control whose zone
+// is a window of its own (an input field's edit, a list's list box).
+template <class D>
+void Zone(win::HDC dc, FEN_Objet* o, const D* b) {
+  win::HBRUSH window = hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
+  const FEN_Contexte* w = o->pFenetre.get();
+  win::HBRUSH parent = w && w->stCouleurs.hFond ? w->stCouleurs.hFond : window;
+  win::RECT caption = b->rcLibelle;
+  win::FillRect(dc, &caption, parent);
+  win::RECT frame = b->rcCadre;
+  vDES_DessineCadre(dc, &b->stCadre, &frame);
+  nRUN_DessineLibelle(dc, o);
 }
 
 }  // namespace
@@ -128,20 +143,12 @@ void vRUN_DessineObjet(win::HDC dc, FEN_Objet* o, const win::RECT*, std::int16_t
       nRUN_DessineLibelle(dc, o);
       break;
     }
-    case O_SAISIE: {
-      const auto* b = pCHP_Description<CHP_DescSaisie>(o);
-      // The caption's part and the frame around the zone; the zone is the
-      // field's own edit window.
-      win::HBRUSH window = hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
-      const FEN_Contexte* w = o->pFenetre.get();
-      win::HBRUSH parent = w && w->stCouleurs.hFond ? w->stCouleurs.hFond : window;
-      win::RECT caption = b->rcLibelle;
-      win::FillRect(dc, &caption, parent);
-      win::RECT frame = b->rcCadre;
-      vDES_DessineCadre(dc, &b->stCadre, &frame);
-      nRUN_DessineLibelle(dc, o);
+    case O_SAISIE:
+      Zone(dc, o, pCHP_Description<CHP_DescSaisie>(o));
       break;
-    }
+    case O_LISTE:
+      Zone(dc, o, pCHP_Description<CHP_DescListe>(o));
+      break;
     case O_IMAGE: case O_BOUTONIMAGE:
       vCHP_DessineImage(dc, o);
       break;
@@ -166,6 +173,11 @@ std::int16_t nRUN_DessineLibelle(win::HDC dc, FEN_Objet* o) {
   if (o->nType == O_SAISIE) {
     const auto* b = pCHP_Description<CHP_DescSaisie>(o);
     win::RECT r = b->rcLibelle;
+    Libelle(dc, o, &r, 0);
+    return 1;
+  }
+  if (o->nType == O_LISTE) {
+    win::RECT r = pCHP_Description<CHP_DescListe>(o)->rcLibelle;
     Libelle(dc, o, &r, 0);
     return 1;
   }

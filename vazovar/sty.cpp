@@ -16,6 +16,7 @@
 #include "vazovar/sty_format.h"
 #include "win/format.h"
 #include "win/syscolor.h"
+#include "win/sysmetrics.h"
 
 namespace kv {
 namespace {
@@ -113,6 +114,26 @@ void Mesure(const char* caption, const GDI_Police& font, std::int16_t* width, st
 const GDI_Police* Partage(const GDI_Police& p) { return pstGDI_PartagePolice(&p); }
 
 win::RECT Rect(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b) { return win::RECT{l, t, r, b}; }
+
+// The fields input fields and lists keep at the same places: the caption's
+// placement, the caption and zone fonts, the margins, the zone's three
+// colours and its frame; the placement.
+template <class D>
+std::uint16_t Zone(const std::uint8_t* r, std::uint16_t n, D* b, GDI_Police* capFont, GDI_Police* zoneFont,
+                   std::int16_t* margins) {
+  namespace s = sty::saisie;
+  *capFont = Police(r, n, s::POLICE_LIBELLE);
+  *zoneFont = Police(r, n, s::POLICE_ZONE);
+  Marges(r, n, s::MARGES, margins);
+  b->pPoliceLibelle = Partage(*capFont);
+  b->pPoliceZone = Partage(*zoneFont);
+  for (int i = 0; i < 3; ++i) {
+    b->stCouleurs[i].stTexte = Couleur(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i));
+    b->stCouleurs[i].stFond = Brosse(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i + 6));
+  }
+  b->stCadre = Cadre(r, n, s::CADRE, margins);
+  return Placement(r, n, s::PLACE);
+}
 
 }  // namespace
 
@@ -247,17 +268,9 @@ void vSTY_DecritSaisie(const char* caption, std::uint16_t style, std::int16_t* w
   const std::uint8_t* r = pSTY_Style(sty::M_CHAMP, style, &n);
   if (!r) return;
   namespace s = sty::saisie;
-  std::uint16_t place = Placement(r, n, s::PLACE);
-  GDI_Police capFont = Police(r, n, s::POLICE_LIBELLE), zoneFont = Police(r, n, s::POLICE_ZONE);
+  GDI_Police capFont, zoneFont;
   std::int16_t margins[4];
-  Marges(r, n, s::MARGES, margins);
-  b->pPoliceLibelle = Partage(capFont);
-  b->pPoliceZone = Partage(zoneFont);
-  for (int i = 0; i < 3; ++i) {
-    b->stCouleurs[i].stTexte = Couleur(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i));
-    b->stCouleurs[i].stFond = Brosse(r, n, static_cast<std::uint16_t>(s::COULEURS + 14 * i + 6));
-  }
-  b->stCadre = Cadre(r, n, s::CADRE, margins);
+  std::uint16_t place = Zone(r, n, b, &capFont, &zoneFont, margins);
   b->wAlignement = Lit<std::uint16_t>(r, n, s::ALIGNEMENT);
   b->wFlags |= Lit<std::uint16_t>(r, n, s::FLAGS);
   std::int16_t cw, ch;
@@ -340,5 +353,47 @@ void vSTY_DecritBoutonGraphique(const char* caption, std::uint16_t style, std::i
 
 DES_DescCadre stSTY_LitCadre(const std::uint8_t* r, std::uint16_t n, std::uint16_t at) { return Cadre(r, n, at, nullptr); }
 GDI_Fond stSTY_LitBrosse(const std::uint8_t* r, std::uint16_t n, std::uint16_t at) { return Brosse(r, n, at); }
+
+// --- lists ---
+
+void vSTY_DecritListe(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                      CHP_DescListe* b) {
+  std::uint16_t n = 0;
+  const std::uint8_t* r = pSTY_Style(sty::M_LISTE, style, &n);
+  if (!r) return;
+  namespace s = sty::liste;
+  GDI_Police capFont, zoneFont;
+  std::int16_t margins[4];
+  std::uint16_t place = Zone(r, n, b, &capFont, &zoneFont, margins);
+  std::int16_t cw, ch;
+  Mesure(caption, capFont, &cw, &ch);
+  if (place == 0) cw = ch = 0;
+  std::int16_t frame = Epaisseur(b->stCadre);
+  std::int16_t row = Lit<std::int16_t>(r, n, s::HAUTEUR_LIGNE);
+  if (row <= 0) row = nGDI_HauteurLigne(&zoneFont);
+  b->nHauteurElement = row;
+  bool above = place == 2 || place == 5;
+  std::int16_t top = above ? ch : 0, left = place == 1 ? static_cast<std::int16_t>(cw + 2) : 0;
+  if (*height < 0) {
+    std::int16_t rows = b->nLignes > 0 ? b->nLignes : Lit<std::int16_t>(r, n, s::LIGNES);
+    if (rows > 0) *height = static_cast<std::int16_t>(top + rows * row + 2 * frame);
+  }
+  if (*height >= 0 && b->nLignes <= 0) {
+    std::int16_t rows = static_cast<std::int16_t>((*height - top - 2 * frame) / row);
+    b->nLignes = rows > 0 ? rows : std::int16_t{1};
+  }
+  if (*width < 0) {
+    // A column as wide as sixteen capitals of the zone font.
+    std::int16_t columns = b->nColonnes > 0 ? b->nColonnes : std::int16_t{1};
+    std::int16_t zw = static_cast<std::int16_t>(columns * nGDI_LargeurTexte(&zoneFont, "EEEEEEEEEEEEEEEE"));
+    if (b->cFlags & CHP_LISTE_VSCROLL) zw = static_cast<std::int16_t>(zw + win::GetSystemMetrics(win::SM_CXVSCROLL));
+    *width = static_cast<std::int16_t>(left + zw + 2 * frame + margins[0] + margins[2]);
+  }
+  std::int16_t bottom = *height < 0 ? top : *height;
+  b->rcLibelle = place == 0 ? Rect(0, 0, 0, 0) : place == 1 ? Rect(0, 0, cw, bottom) : Rect(0, 0, *width, ch);
+  b->rcCadre = Rect(left, top, *width, bottom);
+  b->rcZone = Rect(static_cast<std::int16_t>(left + frame), static_cast<std::int16_t>(top + frame),
+                   static_cast<std::int16_t>(*width - frame), static_cast<std::int16_t>(bottom - frame));
+}
 
 }  // namespace kv

@@ -34,6 +34,10 @@ void vSTY_DecritSaisie(const char* caption, std::uint16_t style, std::int16_t* w
                        std::int16_t length, std::int16_t lines, std::int16_t text, CHP_DescSaisie* block);
 void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
                        CHP_DescBouton* block);
+// Lists: the block's columns, rows and flags (set by window loading) are
+// kept; a height of -1 with no rows leaves the height at -1.
+void vSTY_DecritListe(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                      CHP_DescListe* block);
 
 // A picture button of the picture-button style (member BTNGRA), laid out
 // as a text button.

@@ -44,6 +44,10 @@
 //   image (152)   30 frame, 128 brush (background beneath the picture; absent:
 //                 the window's), 136 u16 display mode, 138 unused
 //   picture button (190)  as a text button
+//   list (310)    30 placement, 36 caption font, 88 zone font, 140 4 x i16 margins,
+//                 148 3 x {colour, brush} (normal, selected, disabled), 190 frame,
+//                 288 u16 row height (0: the zone font's line), 290 u16 rows shown
+//                 when neither the control nor its height gives them, 292 unused
 #pragma once
 
 #include <cstdint>
@@ -84,6 +88,12 @@ constexpr std::uint16_t TEXTE = 160;
 
 namespace image {
 constexpr std::uint16_t CADRE = 30, FOND = 128, MODE = 136;
+}
+
+// A list's record keeps the input field's fields up to 288.
+namespace liste {
+using namespace saisie;
+constexpr std::uint16_t HAUTEUR_LIGNE = 288, LIGNES = 290;
 }
 
 }  // namespace kv::sty
