@@ -253,17 +253,22 @@ TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   // navy is no longer drawn); back to normal, then reset, the image shows
   // its own picture again.
   kv::FEN_Objet* lo = Objet(logo);
-  auto etat = [&](std::uint8_t from, std::uint8_t to) {
+  auto etat = [&](kv::FEN_Objet* o, std::uint8_t from, std::uint8_t to) {
     kv::CHP_Operation op{};
-    kv::pstCHP_PrepareManip(kv::CHP_ETAT, -1, lo, &op);
+    kv::pstCHP_PrepareManip(kv::CHP_ETAT, -1, o, &op);
     op.wOptions = static_cast<std::uint16_t>(to | (from << 8));
     op.wControle = 0x03;
-    kv::nCHP_Manip(lo, &op, 0);
+    kv::nCHP_Manip(o, &op, 0);
   };
-  etat(0, kv::OBJ_GRISE);
+  etat(lo, 0, kv::OBJ_GRISE);
   EXPECT_TRUE(vz::Attend([&] { return Point(logo, 16, 10) != 0x000080u; }));
-  etat(kv::OBJ_GRISE, 0);
+  etat(lo, kv::OBJ_GRISE, 0);
   EXPECT_TRUE(vz::Attend([&] { return Point(logo, 16, 10) == 0x000080u; }));
+  // A greyed strip button shows its third picture.
+  etat(Objet(pb), 0, kv::OBJ_GRISE);
+  EXPECT_TRUE(vz::Attend([&] { return Point(pb, 18, 12) == GRISE; })) << std::hex << Point(pb, 18, 12);
+  etat(Objet(pb), kv::OBJ_GRISE, 0);
+  EXPECT_TRUE(vz::Attend([&] { return Point(pb, 18, 12) == NORMAL; })) << std::hex << Point(pb, 18, 12);
   kv::CHP_Operation raz{};
   kv::pstCHP_PrepareManip(kv::CHP_RAZ, -1, lo, &raz);
   kv::nCHP_Manip(lo, &raz, 0);
