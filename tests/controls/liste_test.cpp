@@ -2,7 +2,7 @@
 // (two elements with colours of their own), scrolled by clicks on their
 // scroll bar, an element clicked (its modification code reads the list's
 // value), one double-clicked (the window's validation button runs and reads
-// the selection), moved by the arrow keys; a list of several selections
+// the selection), moved by the arrow keys, Enter pressed; a list of several selections
 // clicked and extended by code.
 #include <string>
 
@@ -129,6 +129,10 @@ TEST(Liste, ClickedScrolledAndDoubleClickedAsAPersonDoes) {
   win::inject::Key(win::VK_DOWN, 0, true);
   win::inject::Key(win::VK_DOWN, 0, false);
   EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "Rennes"; })) << Texte(choix);
+  // Enter in the list runs the window's validation button.
+  win::inject::Key(win::VK_RETURN, 0, true);
+  win::inject::Key(win::VK_RETURN, 0, false);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(rang) == "6/10"; })) << Texte(rang);
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
