@@ -54,8 +54,8 @@ std::string Texte(win::HWND h) {
 TEST(Ascenseur, ClicksMoveTheBarAndRunItsModificationCode) {
   vz::Application(kFenetre);
   vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND fiche = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
   win::HWND asc = vz::Handle(prog.Key(), "FICHE.ASC"), val = vz::Handle(prog.Key(), "FICHE.VAL");
   win::HWND fixe = vz::Handle(prog.Key(), "FICHE.FIXE");
   ASSERT_TRUE(asc && val && fixe);
@@ -93,11 +93,7 @@ TEST(Ascenseur, ClicksMoveTheBarAndRunItsModificationCode) {
   std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/ascenseur.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 
-  win::inject::Key(win::VK_MENU, 0, true);
-  win::inject::Key(win::VK_F4, 0, true);
-  win::inject::Key(win::VK_F4, 0, false);
-  win::inject::Key(win::VK_MENU, 0, false);
-  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  ASSERT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace

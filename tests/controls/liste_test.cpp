@@ -2,7 +2,7 @@
 // (two elements with colours of their own), scrolled by clicks on their
 // scroll bar, an element clicked (its modification code reads the list's
 // value), one double-clicked (the window's validation button runs and reads
-// the selection), moved by the arrow keys; a list of several selections
+// the selection), moved by the arrow keys, Enter pressed; a list of several selections
 // clicked and extended by code.
 #include <string>
 
@@ -76,19 +76,11 @@ std::string Texte(win::HWND h) {
 
 win::LRESULT Lb(win::HWND h, win::UINT m, win::WPARAM w = 0) { return win::SendMessage(h, m, w, 0); }
 
-void Ferme(vz::Programme& prog) {
-  win::inject::Key(win::VK_MENU, 0, true);
-  win::inject::Key(win::VK_F4, 0, true);
-  win::inject::Key(win::VK_F4, 0, false);
-  win::inject::Key(win::VK_MENU, 0, false);
-  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
-}
-
 TEST(Liste, ClickedScrolledAndDoubleClickedAsAPersonDoes) {
   vz::Application(kFenetre);
   vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND fiche = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
   win::HWND villes = vz::Handle(prog.Key(), "FICHE.VILLES"), choix = vz::Handle(prog.Key(), "FICHE.CHOIX");
   win::HWND rang = vz::Handle(prog.Key(), "FICHE.RANG");
   ASSERT_TRUE(villes && choix && rang);
@@ -137,7 +129,11 @@ TEST(Liste, ClickedScrolledAndDoubleClickedAsAPersonDoes) {
   win::inject::Key(win::VK_DOWN, 0, true);
   win::inject::Key(win::VK_DOWN, 0, false);
   EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "Rennes"; })) << Texte(choix);
-  Ferme(prog);
+  // Enter in the list runs the window's validation button.
+  win::inject::Key(win::VK_RETURN, 0, true);
+  win::inject::Key(win::VK_RETURN, 0, false);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(rang) == "6/10"; })) << Texte(rang);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 // Each click toggles an element; code adds two more to the selection and
@@ -208,8 +204,8 @@ endsarbo
 TEST(Liste, SeveralSelectionsByClicksAndByCode) {
   vz::Application(kMultiple);
   vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND fiche = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
   auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), "FICHE.CHOIX")));
   win::HWND res = vz::Handle(prog.Key(), "FICHE.RES");
   ASSERT_TRUE(o && o->hControle && res);
@@ -231,7 +227,7 @@ TEST(Liste, SeveralSelectionsByClicksAndByCode) {
   click(vz::Handle(prog.Key(), "FICHE.PLUS"), 0);
   click(vz::Handle(prog.Key(), "FICHE.LIT"), 0);
   EXPECT_TRUE(vz::Attend([&] { return Texte(res) == "3,5,6,-1"; })) << Texte(res);
-  Ferme(prog);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 // The field operations of a list as the host's LISTE verbs run them, one

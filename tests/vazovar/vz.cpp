@@ -10,6 +10,8 @@
 #include "lib/style.h"
 #include "lib/window.h"
 #include "win/dos.h"
+#include "win/inject.h"
+#include "win/keyboard.h"
 #include "win/memory.h"
 #include "win/message.h"
 #include "win/scheduler.h"
@@ -81,6 +83,19 @@ win::gfx::Surface Capture(win::HWND h) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
   return out;
+}
+
+win::HWND Montre(const Programme& p, const char* name) {
+  win::HWND h = 0;
+  return Attend([&] { return (h = Handle(p.Key(), name)) && win::IsWindowVisible(h); }) ? h : 0;
+}
+
+bool FermeAuClavier(const Programme& p) {
+  win::inject::Key(win::VK_MENU, 0, true);
+  win::inject::Key(win::VK_F4, 0, true);
+  win::inject::Key(win::VK_F4, 0, false);
+  win::inject::Key(win::VK_MENU, 0, false);
+  return Attend([&] { return p.Done(); });
 }
 
 }  // namespace vz
