@@ -41,9 +41,14 @@ std::vector<std::string> Shots(const fs::path& script) {
 int Host(const fs::path& host, const fs::path& session, const fs::path& script) {
   const std::string env = "KV_SESSION=" + session.string();
   std::vector<std::string> vars{env, "KV_MSGBOX_ECHO=1"};
+  // The tour's own session, input script and screenshot are not the host's.
+  auto own = [](const std::string& v) {
+    for (const char* name : {"KV_SESSION=", "KV_MSGBOX_ECHO=", "KV_INPUT_SCRIPT=", "KV_SCREENSHOT="})
+      if (v.rfind(name, 0) == 0) return true;
+    return false;
+  };
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("KV_SESSION=", 0) != 0 && std::string(*e).rfind("KV_MSGBOX_ECHO=", 0) != 0)
-      vars.emplace_back(*e);
+    if (!own(*e)) vars.emplace_back(*e);
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -62,13 +67,29 @@ int Host(const fs::path& host, const fs::path& session, const fs::path& script) 
 
 }  // namespace
 
+namespace {
+
+fs::path Self() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec);
+}
+
+// The session the build made, beside the programs' folder.
+fs::path Built() { return Self().parent_path().parent_path() / "kvdemo-app"; }
+
+}  // namespace
+
+bool DemoApplicationBuilt() {
+  std::error_code ec;
+  return fs::exists(Built() / "drive_c/KVDEMO/KVDEMO.KVP", ec) && fs::exists(KV_DEMO_SOURCES "/scenario.txt", ec);
+}
+
 bool DemoApplication() {
   std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path build = self.parent_path().parent_path();
-  const fs::path app = build / "kvdemo-app", run = fs::path(win::session::Root()) / "kvdemo-app";
+  const fs::path self = Self();
+  const fs::path app = Built(), run = fs::path(win::session::Root()) / "kvdemo-app";
   const fs::path sources = KV_DEMO_SOURCES;
-  if (!fs::exists(app / "drive_c/KVDEMO/KVDEMO.KVP", ec)) {
+  if (!DemoApplicationBuilt()) {
     std::printf("  FAILED: the application is not built (%s; a build tree has it)\n", app.c_str());
     return false;
   }

@@ -8,3 +8,6 @@
 // checked against the goldens of demo/golden and its invoice found in the
 // session's spool. False (after saying why) when a step failed.
 bool DemoApplication();
+// Whether this tree has the application (a build tree; an installed one
+// has not).
+bool DemoApplicationBuilt();

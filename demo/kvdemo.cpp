@@ -254,6 +254,10 @@ int main(int argc, char** argv) {
   int passed = 0;
   int n = 0;
   for (const Step& s : kSteps) {
+    if (s.run == DemoApplication && !DemoApplicationBuilt()) {
+      std::printf("\n%s: %s, is built in a build tree (scripts/demo.sh); this one has it not\n", s.title, s.shows);
+      continue;
+    }
     std::printf("\n%d. %s: %s\n", ++n, s.title, s.shows);
     bool ok = s.run();
     passed += ok;
