@@ -1,23 +1,30 @@
 // The demonstration application run as a person uses it: the host program
 // opens its project in a fresh copy of the session the build made, while
-// the display plays the input script (clicks, keys, screenshots); then each
-// screenshot is compared with its golden image.
+// the display plays the input script (clicks, keys, screenshots) and a
+// second program of that session, the accounting, answers its DDE requests;
+// then each screenshot is compared with its golden image.
 #include "application.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/png.h"
+#include "win/ddeml.h"
+#include "win/message.h"
 #include "win/session.h"
+#include "win/timer.h"
 
 extern char** environ;
 
@@ -37,11 +44,11 @@ std::vector<std::string> Shots(const fs::path& script) {
   return out;
 }
 
-// Runs the host on the project in `session`, from that folder; its status.
-int Host(const fs::path& host, const fs::path& session, const fs::path& script) {
-  const std::string env = "KV_SESSION=" + session.string();
-  std::vector<std::string> vars{env, "KV_MSGBOX_ECHO=1"};
-  // The tour's own session, input script and screenshot are not the host's.
+// Starts `args` (the program first) in `session`, from that folder; 0 when
+// it could not start. The tour's own session, input script and screenshot
+// are not the program's.
+pid_t Start(std::vector<std::string> args, const fs::path& session) {
+  std::vector<std::string> vars{"KV_SESSION=" + session.string(), "KV_MSGBOX_ECHO=1"};
   auto own = [](const std::string& v) {
     for (const char* name : {"KV_SESSION=", "KV_MSGBOX_ECHO=", "KV_INPUT_SCRIPT=", "KV_SCREENSHOT="})
       if (v.rfind(name, 0) == 0) return true;
@@ -49,25 +56,48 @@ int Host(const fs::path& host, const fs::path& session, const fs::path& script) 
   };
   for (char** e = environ; *e; ++e)
     if (!own(*e)) vars.emplace_back(*e);
-  std::vector<char*> envp;
+  std::vector<char*> envp, argv;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
-  std::string prog = host.string(), input = script.string(), project = "C:\\KVDEMO\\KVDEMO.KVP";
-  std::string flag = "--input";
-  char* argv[] = {prog.data(), flag.data(), input.data(), project.data(), nullptr};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, session.c_str());
   pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, envp.data()) == 0) waitpid(pid, &status, 0);
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = -1;
+  if (pid) waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
+// The accounting program's DDE service: KVDEMO, topic COMPTA; a request
+// names a customer's code and is answered with the state of that
+// customer's account.
+win::DWORD g_dde = 0;
 
-namespace {
+std::string Texte(win::HSZ h) {
+  char buf[64] = {};
+  win::DdeQueryString(g_dde, h, buf, sizeof buf, win::CP_WINANSI);
+  return buf;
+}
+
+win::HDDEDATA Compta(win::UINT type, win::UINT fmt, win::HCONV, win::HSZ topic, win::HSZ item, win::HDDEDATA,
+                     win::DWORD, win::DWORD) {
+  if (type == win::XTYP_CONNECT) return Texte(topic) == "COMPTA" ? 1 : 0;
+  if (type != win::XTYP_REQUEST || fmt != win::CF_TEXT) return 0;
+  const std::string code = Texte(item);
+  const int n = std::atoi(code.c_str());
+  if (n <= 0) return 0;
+  std::string answer = "Compte 411" + code + " : " + (n % 7 == 0 ? "une relance en cours" : "\xe0 jour");
+  return win::DdeCreateDataHandle(g_dde, answer.c_str(), static_cast<win::DWORD>(answer.size() + 1), 0, item,
+                                  win::CF_TEXT, 0);
+}
 
 fs::path Self() {
   std::error_code ec;
@@ -78,6 +108,22 @@ fs::path Self() {
 fs::path Built() { return Self().parent_path().parent_path() / "kvdemo-app"; }
 
 }  // namespace
+
+int DemoCompta(const char* ready) {
+  // Its conversations' windows are hidden: no X window for them.
+  unsetenv("KV_DISPLAY");
+  if (win::DdeInitialize(&g_dde, Compta, win::CBF_FAIL_POKES | win::CBF_FAIL_EXECUTES, 0) != win::DMLERR_NO_ERROR)
+    return 1;
+  win::HSZ name = win::DdeCreateStringHandle(g_dde, "KVDEMO", win::CP_WINANSI);
+  win::DdeNameService(g_dde, name, 0, win::DNS_REGISTER);
+  std::ofstream(ready) << "";
+  // A timer keeps the wait for another program's message from being taken
+  // for a wait on nothing.
+  win::SetTimer(win::HWND{0}, win::UINT{0}, win::UINT{1000}, nullptr);
+  win::MSG m;
+  while (win::GetMessage(&m, 0, 0, 0)) win::DispatchMessage(&m);
+  return 0;
+}
 
 bool DemoApplicationBuilt() {
   std::error_code ec;
@@ -99,12 +145,21 @@ bool DemoApplication() {
     std::printf("  FAILED: %s cannot be copied to %s: %s\n", app.c_str(), run.c_str(), ec.message().c_str());
     return false;
   }
-  const fs::path script = sources / "scenario.txt";
-  std::printf("  the project C:\\KVDEMO\\KVDEMO.KVP of %s, run by kvhost under %s\n", run.c_str(), script.c_str());
+  const fs::path script = sources / "scenario.txt", ready = run / "compta.pret";
+  std::printf("  the project C:\\KVDEMO\\KVDEMO.KVP of %s, run by kvhost under %s, the accounting (kvdemo"
+              " --compta) serving it\n", run.c_str(), script.c_str());
   std::fflush(stdout);
-  int status = Host(self.parent_path() / "kvhost", run, script);
-  bool ok = status == 0;
-  if (!ok) std::printf("  FAILED: kvhost ended with status %d\n", status);
+  pid_t compta = Start({self.string(), "--compta", ready.string()}, run);
+  for (int i = 0; compta && i < 1000 && !fs::exists(ready, ec); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool ok = fs::exists(ready, ec);
+  if (!ok) std::printf("  FAILED: the accounting program did not start\n");
+  int status = Wait(Start({(self.parent_path() / "kvhost").string(), "--input", script.string(),
+                           "C:\\KVDEMO\\KVDEMO.KVP"}, run));
+  if (compta) kill(compta, SIGTERM);
+  Wait(compta);
+  if (status != 0) std::printf("  FAILED: kvhost ended with status %d\n", status);
+  ok = ok && status == 0;
   for (const std::string& shot : Shots(script)) {
     win::gfx::Surface s;
     if (!win::gfx::png::Load((run / shot).string(), &s)) {

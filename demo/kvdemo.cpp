@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
       std::printf("kvdemo %s\n", KV_VERSION);
       return 0;
     }
+    if (a == "--compta" && i + 1 < argc) return DemoCompta(argv[i + 1]);
     if (a == "--application") {
       alone = true;
     } else if (a == "--x11") {
