@@ -175,13 +175,15 @@ const Step kSteps[] = {
 
 int Help() {
   std::printf(
-      "usage: kvdemo [--application] [--x11] | --help | --version\n\n"
+      "usage: kvdemo [--application] [--x11] | --compta FILE | --help | --version\n\n"
       "A tour of what the system runs, step by step, in the session named by\n"
       "KV_SESSION (default ~/.korvan; made when missing), ending with the\n"
       "demonstration application run under its input script. Exits 0 when every\n"
       "step succeeded, 1 otherwise.\n\n"
       "  --application  the application alone\n"
-      "  --x11          its windows in an X window (DISPLAY set)\n");
+      "  --x11          its windows in an X window (DISPLAY set)\n"
+      "  --compta FILE  the accounting program the application asks through DDE\n"
+      "                 (the tour starts it; FILE is written once it serves)\n");
   return 0;
 }
 
