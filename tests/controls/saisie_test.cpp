@@ -243,8 +243,11 @@ field MONT 80 130 150 -1 "" kind currency mask 1
     char wanted[kv::MSQ_TAILLE];
     kv::vMSQ_MasqueNumDefaut(wanted);
     EXPECT_EQ(mask(desc("FICHE.MONT")), wanted);
-    EXPECT_EQ(desc("FICHE.CODE")->nFiltre, 14);
-    EXPECT_EQ(desc("FICHE.CODE")->lpMasque, 0u);
+    // The description is packed: its fields are read by value.
+    const std::int16_t filter = desc("FICHE.CODE")->nFiltre;
+    const win::FARPTR codeMask = desc("FICHE.CODE")->lpMasque;
+    EXPECT_EQ(filter, 14);
+    EXPECT_EQ(codeMask, 0u);
     for (const Cas& c : r.cases) {
       win::HWND h = vz::Handle(prog.Key(), (std::string("FICHE.") + c.field).c_str());
       win::RECT rc;
