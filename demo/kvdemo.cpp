@@ -1,6 +1,8 @@
 // The demonstration: a short tour of what the system runs today, in the
 // session named by KV_SESSION.
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "core/loc.h"
 #include "core/prj.h"
 #include "lib/project.h"
+#include "application.h"
 #include "engine.h"
 #include "sarbo.h"
 #include "sqlqf.h"
@@ -167,14 +170,20 @@ const Step kSteps[] = {
      DemoSqlQf},
     {"The window system", "a window and its controls, typed into and clicked as a person would", DemoWindows},
     {"Embedded objects", "an OLE field's object drawn in the object server, a program of its own", DemoOle},
+    {"The application", "an order-entry program built from its sources, used as a person uses it", DemoApplication},
 };
 
 int Help() {
   std::printf(
-      "usage: kvdemo [--help | --version]\n\n"
+      "usage: kvdemo [--application] [--x11] | --compta FILE | --help | --version\n\n"
       "A tour of what the system runs, step by step, in the session named by\n"
-      "KV_SESSION (default ~/.korvan; made when missing). Exits 0 when every step\n"
-      "succeeded, 1 otherwise.\n");
+      "KV_SESSION (default ~/.korvan; made when missing), ending with the\n"
+      "demonstration application run under its input script. Exits 0 when every\n"
+      "step succeeded, 1 otherwise.\n\n"
+      "  --application  the application alone\n"
+      "  --x11          its windows in an X window (DISPLAY set)\n"
+      "  --compta FILE  the accounting program the application asks through DDE\n"
+      "                 (the tour starts it; FILE is written once it serves)\n");
   return 0;
 }
 
@@ -209,15 +218,29 @@ void TryNext(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::string a = argv[1];
+  bool alone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
     if (a == "--help" || a == "-h") return Help();
     if (a == "--version") {
       std::printf("kvdemo %s\n", KV_VERSION);
       return 0;
     }
-    std::fprintf(stderr, "kvdemo: unknown argument \"%s\" (kvdemo --help)\n", argv[1]);
-    return 2;
+    if (a == "--compta" && i + 1 < argc) return DemoCompta(argv[i + 1]);
+    if (a == "--application") {
+      alone = true;
+    } else if (a == "--x11") {
+      setenv("KV_DISPLAY", "x11", 1);
+    } else {
+      std::fprintf(stderr, "kvdemo: unknown argument \"%s\" (kvdemo --help)\n", argv[i]);
+      return 2;
+    }
+  }
+  if (alone) {
+    std::printf("The application: %s\n", kSteps[std::size(kSteps) - 1].shows);
+    bool ok = DemoApplication();
+    std::printf(ok ? "It ran to its end.\n" : "It FAILED.\n");
+    return ok ? 0 : 1;
   }
   std::string root = session::Root();
   if (!std::filesystem::exists(root + "/session.ini")) {
@@ -234,6 +257,10 @@ int main(int argc, char** argv) {
   int passed = 0;
   int n = 0;
   for (const Step& s : kSteps) {
+    if (s.run == DemoApplication && !DemoApplicationBuilt()) {
+      std::printf("\n%s: %s, is built in a build tree (scripts/demo.sh); this one has it not\n", s.title, s.shows);
+      continue;
+    }
     std::printf("\n%d. %s: %s\n", ++n, s.title, s.shows);
     bool ok = s.run();
     passed += ok;

@@ -12,6 +12,7 @@
 
 #include "hote.h"
 #include "win/display.h"
+#include "win/msgbox.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ int Usage(std::FILE* out, int status) {
       "                   number=N contents=C] [long=LENGTH]\". Blank lines and lines\n"
       "                   starting with '#' are skipped.\n"
       "  --input SCRIPT   the input script of the display (moves, clicks, keys, shots:\n"
-      "                   see KV_INPUT_SCRIPT) that drives the windows.\n"
+      "                   see KV_INPUT_SCRIPT) that drives the windows; message boxes\n"
+      "                   show on the screen for it to answer.\n"
       "  --win32          the Win32 runtime (KVEXE432) instead of KVEXE416.\n"
       "\n"
       "The session is KV_SESSION's (~/.korvan by default); file names in commands\n"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     }
     else if (a == "--input" && i + 1 < argc) {
       if (!win::display::LoadInputScript(argv[++i])) return 1;
+      // The script answers the boxes as a person does, on the screen.
+      win::MsgBoxOnScreen(true);
     } else if (a == "-h" || a == "--help") return Usage(stdout, 0);
     else if (a == "--version") {
       std::printf("kvhost %s\n", KV_VERSION);

@@ -25,6 +25,7 @@
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/chg_image.h"
+#include "vazovar/chg_masque.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/mnu.h"
 #include "vazovar/sty.h"
@@ -345,6 +346,18 @@ win::FARPTR Legende(const char* caption) {
   return win::FarFromPtr(buffer);
 }
 
+// The mask text in the client's short buffer behind the caption, where it
+// stays until the creator copies it.
+void Masque(const Fichier& f, const Entree& en, std::int16_t number, CHP_DescSaisie* d) {
+  char* buffer = pszINS_TamponCourt();
+  if (!buffer) return;
+  namespace S = chg::saisie;
+  char text[MSQ_TAILLE] = {};
+  if (number == -1) CopieTexte(text, sizeof text, Libelle(f, Champ<std::uint16_t>(en.type, S::MASQUE_LIBELLE)));
+  bool intl = Champ<std::int16_t>(en.type, S::INTL) != 0;
+  vCHG_DonneMasque(static_cast<std::int16_t>(en.nType), number, text, intl, buffer + TEXTE, d);
+}
+
 void CodesSource(const Fichier& f, const Entree& en, const char* name, bool stored, CHG_DescSource* s) {
   namespace C = chg::commun;
   // The description is packed: its slots are set one by one.
@@ -461,6 +474,7 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       d.nLongueurMax = static_cast<std::uint16_t>(length + (twoLines ? 1 : 0));
       d.nLignes = twoLines ? 2 : 1;
       d.nMasque = mask;
+      Masque(f, en, mask, &d);
       if (w & CHP_SAISIE_CACHEE) d.cMotDePasse = 'X';
       vSTY_DecritSaisie(caption, style, width, height, static_cast<std::int16_t>(d.nLongueurMax), d.nLignes,
                         text ? 1 : 0, &d);

@@ -234,13 +234,15 @@ std::int16_t nFEN_MachineOuverture(FEN_Contexte*, RUN_Etape* step, std::int16_t 
         if (opening) {
           bFEN_ActiveContexte(w, 13);
           std::uint16_t flags = 0x0F;
-          if (w->wOuverture & FEN_HOTE) {
-            std::int16_t n = nRUN_EmpileParametres(g->szParametres);
+          bool host = (w->wOuverture & FEN_HOTE) != 0;
+          // The run takes its parameter count from the stack: a window of
+          // its own context opened by code has an empty list there.
+          if (host || (w->dwFlags & FEN_CONTEXTE_PROPRE)) {
             WR_Valeur v{};
-            v.n = n;
+            v.n = host ? nRUN_EmpileParametres(g->szParametres) : 0;
             WR_Type t{3, 0, 0, {}};
             vWrEmpile(&v, &t);
-            flags = (w->wOuverture & FEN_BOUCLE_PROPRE) ? 0x8D : 0x8F;
+            if (host) flags = (w->wOuverture & FEN_BOUCLE_PROPRE) ? 0x8D : 0x8F;
           }
           return nEVE_PrepareTraitement(w, opening, flags, EVE_OUVERTURE_CODE, nullptr);
         }

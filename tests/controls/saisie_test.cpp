@@ -18,6 +18,7 @@
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/memory.h"
+#include "win/profile.h"
 #include "win/window.h"
 
 namespace {
@@ -191,6 +192,74 @@ endsarbo
   Touche(win::VK_F4);
   win::inject::Key(win::VK_MENU, 0, false);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// The masks a window file gives its fields, handed over by window loading:
+// a predefined date mask, a mask text written with the regional separators,
+// a filter, a text picture, a currency field's default mask; US settings
+// turn the separators round. Typed into as a person types.
+TEST(Saisie, LoadedFieldsTypeThroughTheMasksTheirEntriesName) {
+  struct Cas {
+    const char* field;
+    const char* typed;
+    const char* shown;
+  };
+  struct Reglage {
+    const char* decimal;
+    const char* thousands;
+    const char* mask;  // NUM's mask text once loaded
+    std::vector<Cas> cases;
+  } reglages[] = {
+      {",", ".", "+9.999,99",
+       {{"DATE", "31122026", "31/12/2026"}, {"NUM", "-12345.5", "-1234,5"}, {"CODE", "9ab_c1", "AB_C1"},
+        {"CP", "54a0x00", "54000"}}},
+      {".", ",", "+9,999.99", {{"NUM", "1234.56", "1234.56"}}},
+  };
+  for (const Reglage& r : reglages) {
+    vz::Application(R"(window FICHE
+title "Masques"
+size 280 190
+field DATE 80 10 150 -1 "" kind date mask 2
+field NUM 80 40 150 -1 "" kind numeric mask "+9.999,99" intl
+field CODE 80 70 150 -1 "" mask 14 length 12
+field CP 80 100 150 -1 "" mask "99999" length 5
+field MONT 80 130 150 -1 "" kind currency mask 1
+)");
+    win::WriteProfileString("intl", "sDecimal", r.decimal);
+    win::WriteProfileString("intl", "sThousand", r.thousands);
+    win::WriteProfileString("intl", "iCurrDigits", "2");
+    vz::Programme prog({"PROG,APP.KVP"});
+    win::HWND fiche = 0;
+    ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+    auto desc = [&](const char* name) {
+      auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name)));
+      return kv::pCHP_Description<kv::CHP_DescSaisie>(o);
+    };
+    auto mask = [](const kv::CHP_DescSaisie* d) {
+      const char* m = static_cast<const char*>(win::PtrFromFar(d->lpMasque));
+      return std::string(m ? m : "");
+    };
+    EXPECT_EQ(mask(desc("FICHE.NUM")), r.mask);
+    char wanted[kv::MSQ_TAILLE];
+    kv::vMSQ_MasqueNumDefaut(wanted);
+    EXPECT_EQ(mask(desc("FICHE.MONT")), wanted);
+    // The description is packed: its fields are read by value.
+    const std::int16_t filter = desc("FICHE.CODE")->nFiltre;
+    const win::FARPTR codeMask = desc("FICHE.CODE")->lpMasque;
+    EXPECT_EQ(filter, 14);
+    EXPECT_EQ(codeMask, 0u);
+    for (const Cas& c : r.cases) {
+      win::HWND h = vz::Handle(prog.Key(), (std::string("FICHE.") + c.field).c_str());
+      win::RECT rc;
+      win::GetWindowRect(h, &rc);
+      win::inject::Click(rc.right - 4, (rc.top + rc.bottom) / 2);
+      ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == h; })) << c.field;
+      win::inject::Type(c.typed);
+      EXPECT_TRUE(vz::Attend([&] { return Texte(h) == c.shown; })) << c.field << ": " << Texte(h);
+    }
+    win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  }
 }
 
 }  // namespace

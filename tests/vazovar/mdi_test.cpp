@@ -157,4 +157,69 @@ TEST_F(Mdi, DaughtersLiveInTheMothersClientAndAreSwitchedArrangedAndClosed) {
   EXPECT_FALSE(win::IsWindow(d2));
 }
 
+// A daughter opened by the mother's opening code runs opening code of its
+// own, in its own interpreter context; the daughter takes clicks (it is
+// not modal).
+TEST(MdiCode, ADaughtersOpeningCodeRunsInsideTheMothersOpeningCode) {
+  vz::Application(R"(window FICHE
+title "Gestion"
+frame sizeable
+mdi mother
+size 400 240
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "D1=DOC.KVW"
+  CALLBI 0x367 1
+  RET
+end
+endsarbo
+)");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", R"(window DOC
+title "Document"
+mdi daughter FICHE
+size 200 100
+field NOM 10 10 120 -1 ""
+button OK 10 40 60 24 "OK"
+sarbo
+module FENETRE.INF
+var NOM none flags=ext
+code
+  PUSHREF NOM
+  PUSHSTR "ouverte"
+  ASSIGN
+  RET
+end
+module OK.SOR
+var NOM none flags=ext
+code
+  PUSHREF NOM
+  PUSHSTR "clic"
+  ASSIGN
+  RET
+end
+endsarbo
+)"), "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND d1 = 0, nom = 0, ok = 0;
+  ASSERT_TRUE(vz::Attend([&] {
+    d1 = vz::Handle(prog.Key(), "D1");
+    nom = vz::Handle(prog.Key(), "D1.NOM");
+    ok = vz::Handle(prog.Key(), "D1.OK");
+    return d1 && nom && ok && win::IsWindowVisible(d1);
+  }));
+  auto texte = [&] {
+    char t[32] = {};
+    win::GetWindowText(nom, t, sizeof t);
+    return std::string(t);
+  };
+  EXPECT_TRUE(vz::Attend([&] { return texte() == "ouverte"; })) << texte();
+  win::RECT r;
+  win::GetWindowRect(ok, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_TRUE(vz::Attend([&] { return texte() == "clic"; })) << texte();
+  win::PostMessage(vz::Handle(prog.Key(), "FICHE"), win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
 }  // namespace

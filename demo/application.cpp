@@ -1,0 +1,177 @@
+// The demonstration application run as a person uses it: the host program
+// opens its project in a fresh copy of the session the build made, while
+// the display plays the input script (clicks, keys, screenshots) and a
+// second program of that session, the accounting, answers its DDE requests;
+// then each screenshot is compared with its golden image.
+#include "application.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/png.h"
+#include "win/ddeml.h"
+#include "win/message.h"
+#include "win/session.h"
+#include "win/timer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The screenshots the script takes, in order.
+std::vector<std::string> Shots(const fs::path& script) {
+  std::vector<std::string> out;
+  std::ifstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string verb, file;
+    if (words >> verb >> file && verb == "shot") out.push_back(file);
+  }
+  return out;
+}
+
+// Starts `args` (the program first) in `session`, from that folder; 0 when
+// it could not start. The tour's own session, input script and screenshot
+// are not the program's.
+pid_t Start(std::vector<std::string> args, const fs::path& session) {
+  std::vector<std::string> vars{"KV_SESSION=" + session.string(), "KV_MSGBOX_ECHO=1"};
+  auto own = [](const std::string& v) {
+    for (const char* name : {"KV_SESSION=", "KV_MSGBOX_ECHO=", "KV_INPUT_SCRIPT=", "KV_SCREENSHOT="})
+      if (v.rfind(name, 0) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!own(*e)) vars.emplace_back(*e);
+  std::vector<char*> envp, argv;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, session.c_str());
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = -1;
+  if (pid) waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The accounting program's DDE service: KVDEMO, topic COMPTA; a request
+// names a customer's code and is answered with the state of that
+// customer's account.
+win::DWORD g_dde = 0;
+
+std::string Texte(win::HSZ h) {
+  char buf[64] = {};
+  win::DdeQueryString(g_dde, h, buf, sizeof buf, win::CP_WINANSI);
+  return buf;
+}
+
+win::HDDEDATA Compta(win::UINT type, win::UINT fmt, win::HCONV, win::HSZ topic, win::HSZ item, win::HDDEDATA,
+                     win::DWORD, win::DWORD) {
+  if (type == win::XTYP_CONNECT) return Texte(topic) == "COMPTA" ? 1 : 0;
+  if (type != win::XTYP_REQUEST || fmt != win::CF_TEXT) return 0;
+  const std::string code = Texte(item);
+  const int n = std::atoi(code.c_str());
+  if (n <= 0) return 0;
+  std::string answer = "Compte 411" + code + " : " + (n % 7 == 0 ? "une relance en cours" : "\xe0 jour");
+  return win::DdeCreateDataHandle(g_dde, answer.c_str(), static_cast<win::DWORD>(answer.size() + 1), 0, item,
+                                  win::CF_TEXT, 0);
+}
+
+fs::path Self() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec);
+}
+
+// The session the build made, beside the programs' folder.
+fs::path Built() { return Self().parent_path().parent_path() / "kvdemo-app"; }
+
+}  // namespace
+
+int DemoCompta(const char* ready) {
+  // Its conversations' windows are hidden: no X window for them.
+  unsetenv("KV_DISPLAY");
+  if (win::DdeInitialize(&g_dde, Compta, win::CBF_FAIL_POKES | win::CBF_FAIL_EXECUTES, 0) != win::DMLERR_NO_ERROR)
+    return 1;
+  win::HSZ name = win::DdeCreateStringHandle(g_dde, "KVDEMO", win::CP_WINANSI);
+  win::DdeNameService(g_dde, name, 0, win::DNS_REGISTER);
+  std::ofstream(ready) << "";
+  // A timer keeps the wait for another program's message from being taken
+  // for a wait on nothing.
+  win::SetTimer(win::HWND{0}, win::UINT{0}, win::UINT{1000}, nullptr);
+  win::MSG m;
+  while (win::GetMessage(&m, 0, 0, 0)) win::DispatchMessage(&m);
+  return 0;
+}
+
+bool DemoApplicationBuilt() {
+  std::error_code ec;
+  return fs::exists(Built() / "drive_c/KVDEMO/KVDEMO.KVP", ec) && fs::exists(KV_DEMO_SOURCES "/scenario.txt", ec);
+}
+
+bool DemoApplication() {
+  std::error_code ec;
+  const fs::path self = Self();
+  const fs::path app = Built(), run = fs::path(win::session::Root()) / "kvdemo-app";
+  const fs::path sources = KV_DEMO_SOURCES;
+  if (!DemoApplicationBuilt()) {
+    std::printf("  FAILED: the application is not built (%s; a build tree has it)\n", app.c_str());
+    return false;
+  }
+  fs::remove_all(run, ec);
+  fs::copy(app, run, fs::copy_options::recursive, ec);
+  if (ec) {
+    std::printf("  FAILED: %s cannot be copied to %s: %s\n", app.c_str(), run.c_str(), ec.message().c_str());
+    return false;
+  }
+  const fs::path script = sources / "scenario.txt", ready = run / "compta.pret";
+  std::printf("  the project C:\\KVDEMO\\KVDEMO.KVP of %s, run by kvhost under %s, the accounting (kvdemo"
+              " --compta) serving it\n", run.c_str(), script.c_str());
+  std::fflush(stdout);
+  pid_t compta = Start({self.string(), "--compta", ready.string()}, run);
+  for (int i = 0; compta && i < 1000 && !fs::exists(ready, ec); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool ok = fs::exists(ready, ec);
+  if (!ok) std::printf("  FAILED: the accounting program did not start\n");
+  int status = Wait(Start({(self.parent_path() / "kvhost").string(), "--input", script.string(),
+                           "C:\\KVDEMO\\KVDEMO.KVP"}, run));
+  if (compta) kill(compta, SIGTERM);
+  Wait(compta);
+  if (status != 0) std::printf("  FAILED: kvhost ended with status %d\n", status);
+  ok = ok && status == 0;
+  for (const std::string& shot : Shots(script)) {
+    win::gfx::Surface s;
+    if (!win::gfx::png::Load((run / shot).string(), &s)) {
+      std::printf("  FAILED: the screenshot %s was not taken\n", (run / shot).c_str());
+      ok = false;
+      continue;
+    }
+    std::string why = win::gfx::png::CheckGolden(s, (sources / "golden" / shot).string());
+    std::printf("  %s %s\n", (run / shot).c_str(), why.empty() ? "matches its golden" : why.c_str());
+    ok = ok && why.empty();
+  }
+  for (const auto& e : fs::directory_iterator(run / "spool", ec))
+    if (e.path().extension() == ".pdf") std::printf("  the invoice printed: %s\n", e.path().c_str());
+  return ok;
+}
