@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "controls/chp_barres.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
@@ -51,6 +52,7 @@ const char* NomClasse(std::int16_t row) {
     case CHP_CTRL_COMBO: return "COMBOBOX";
     case CHP_CTRL_EDITEUR: return "EDIT";
     case CHP_CTRL_BARICON: return "BARICON";
+    case CHP_CTRL_BARMESS: return pszFEN_ClasseBarMess();
     case CHP_CTRL_GROUPICON: return "GROUPICON";
     default: return "BUTTON";
   }
@@ -389,6 +391,7 @@ void vCHP_LibereDescription(FEN_Objet* o) {
       break;
     }
     case O_BOUTON: vGDI_LiberePolice(pCHP_Description<CHP_DescBouton>(o)->pPolice.get()); break;
+    case O_BARMESS: vCHP_LibereBarMess(o); break;
     default: break;
   }
 }

@@ -20,7 +20,9 @@
 #include "core/prj.h"
 #include "kv/segment.h"
 #include "sb/module.h"
+#include "vazovar/chg_barres.h"
 #include "vazovar/chg_champs.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen_outils.h"
@@ -773,6 +775,7 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
   if (w) {
     std::memcpy(w->nCodes, source.nCodes, sizeof w->nCodes);
     TableCodes(w, f);
+    vCHG_CreeBarreMessage(w, d, F::TAILLE);
   }
   request->pContexte = w;
   request->bKve = kve ? 1 : 0;
@@ -807,7 +810,9 @@ void vCHG_RecreeFenetre(FEN_Contexte* w) {
   FEN_Contexte* before = pstFEN_ContexteCourantValide();
   bFEN_ActiveContexte(w, 0);
   ChargeMenu(w, f, d);
+  vMDI_SuitMenu(w);
   CreeChamps(w, f, d);
+  vCHG_FinBarres(w);
   if (before && before != w) bFEN_ActiveContexte(before, 0);
 }
 
