@@ -41,6 +41,9 @@ button J50 88 3 36 22 "50"
 button J100 126 3 36 22 "100"
 button EFF 164 3 36 22 "Eff"
 button FERM 202 3 44 22 "D1"
+button JNEG 248 3 36 22 "-20"
+button JTROP 286 3 36 22 "150"
+button JMAX0 324 3 36 22 "1/0"
 sarbo
 module FENETRE.INF
 code
@@ -57,6 +60,9 @@ end
                            Clic("J50", "  PUSHI16 50\n  CALLBI 0x358 1\n") +
                            Clic("J100", "  PUSHI16 3\n  PUSHI16 3\n  CALLBI 0x358 2\n") +
                            Clic("EFF", "  CALLBI 0x358 0\n") +
+                           Clic("JNEG", "  PUSHI16 -20\n  CALLBI 0x358 1\n") +
+                           Clic("JTROP", "  PUSHI16 150\n  CALLBI 0x358 1\n") +
+                           Clic("JMAX0", "  PUSHI16 1\n  PUSHI16 0\n  CALLBI 0x358 2\n") +
                            Clic("FERM", "  PUSHSTR \"D1\"\n  CALLBI 0x30F 1\n") + "endsarbo\n";
 
 const std::string kFille = std::string(R"(window DOC
@@ -167,13 +173,15 @@ TEST_F(Barres, IconsRunTheirCodeOnTheMessageBarAndDaughtersCloseByCode) {
   ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " Bonjour"; })) << Texte(mere);
   Golden(bar, "barre_message.png");
 
-  // The gauge: a value of 100 by default, or of its maximum; a text set
-  // afterwards puts it away, and so does a call without value.
+  // The gauge: a value of 100 by default, or of its maximum (a maximum of 0
+  // is a full gauge, a value outside the range an empty or a full one); a
+  // text set afterwards puts it away, and so does a call without value.
   struct Cas {
     const char* icon;
     int percent;
   };
-  for (Cas c : {Cas{"FICHE.J0", 0}, Cas{"FICHE.J50", 50}, Cas{"FICHE.J100", 100}}) {
+  for (Cas c : {Cas{"FICHE.J0", 0}, Cas{"FICHE.J50", 50}, Cas{"FICHE.J100", 100}, Cas{"FICHE.JNEG", 0},
+                Cas{"FICHE.JTROP", 100}, Cas{"FICHE.J50", 50}, Cas{"FICHE.JMAX0", 100}}) {
     ClicSur(vz::Handle(prog.Key(), c.icon));
     ASSERT_TRUE(vz::Attend([&] { return Jauge(mere) == c.percent; })) << c.icon << ": " << Jauge(mere);
     if (c.percent == 50) Golden(bar, "barre_jauge.png");
