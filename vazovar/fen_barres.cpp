@@ -9,11 +9,15 @@
 #include "controls/chp_objet.h"
 #include "controls/des.h"
 #include "kv/segment.h"
+#include "vazovar/fen_mdi.h"
+#include "vazovar/fen_titres.h"
 #include "vazovar/gdi.h"
+#include "vazovar/mnu.h"
 #include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
+#include "win/menu.h"
 #include "win/message.h"
 #include "win/paint.h"
 #include "win/rect.h"
@@ -137,6 +141,20 @@ void vFEN_AdopteBoutonsBarIcone(FEN_Contexte* w) {
     if (o->nY < bar->nY || o->nY + o->nHauteur > bar->nY + bar->nHauteur) continue;
     win::SetParent(o->hObjet, bar->hObjet);
     win::MoveWindow(o->hObjet, o->nX - bar->nX, o->nY - bar->nY, o->nLargeur, o->nHauteur, 0);
+  }
+}
+
+void vFEN_AideMenu(FEN_Contexte* w, std::uint16_t item, std::uint16_t flags) {
+  if (!item || flags == 0xFFFF || (flags & win::MF_SYSMENU)) return;
+  // The frame may show its active daughter's menu.
+  FEN_Contexte* daughter = pstMDI_FilleActive(w);
+  for (const FEN_Contexte* owner : {static_cast<const FEN_Contexte*>(w), static_cast<const FEN_Contexte*>(daughter)}) {
+    if (!owner) continue;
+    std::uint16_t id = (flags & win::MF_POPUP) ? nMNU_OptionParSousMenu(owner->hFenetre, static_cast<win::HMENU>(item)) : item;
+    if (const MNU_Option* o = id ? pstMNU_Option(owner->hFenetre, id, 1) : nullptr) {
+      nFEN_TexteBarreMessage(w, 0, 0, o->szAide);
+      return;
+    }
   }
 }
 

@@ -27,6 +27,9 @@ void vFEN_PlaceBarres(FEN_Contexte* window);
 // bar become its children (they stay controls of the window).
 void vFEN_AdopteBoutonsBarIcone(FEN_Contexte* window);
 
+// WM_MENUSELECT: the help text of the menu option (of the window's menu or
+// of its active daughter's, which its frame shows) in message bar 0.
+void vFEN_AideMenu(FEN_Contexte* window, std::uint16_t item, std::uint16_t flags);
 // The text of pane `pane` of the window's current message bar (empty when
 // null); the bar redrawn. 0 without bar or outside its panes.
 std::int16_t nFEN_TexteVolet(FEN_Contexte* window, std::int16_t pane, const char* text);

@@ -194,6 +194,11 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
         return false;
       *out = 0;
       return true;
+    case win::WM_MENUSELECT: {
+      win::crack::MenuSelect ms = win::crack::GetMenuSelect(wp, l);
+      vFEN_AideMenu(w, ms.item, ms.flags);
+      return false;
+    }
     case win::WM_MDIACTIVATE:
       vMDI_Activation(h, w, wp, l);
       return false;

@@ -14,6 +14,7 @@
 #include "vazovar/fen_barres.h"
 #include "vz.h"
 #include "win/inject.h"
+#include "win/keyboard.h"
 #include "win/menu.h"
 #include "win/window.h"
 
@@ -71,7 +72,7 @@ frame sizeable
 mdi daughter FICHE
 size 200 90
 menu 0 "&Document" number 1
-menu 1 "&Enregistrer" number 2
+menu 1 "&Enregistrer:Enregistrer le document" number 2
 menu 0 "Fe&n\xeatre" number 3 windows
 menu 1 "&Mosa\xefque" number 4
 label LIGNE 10 10 -1 -1 "Une fille"
@@ -95,6 +96,11 @@ win::RECT Rect(win::HWND h) {
   win::RECT r;
   win::GetWindowRect(h, &r);
   return r;
+}
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
 }
 
 void ClicSur(win::HWND h) {
@@ -168,6 +174,14 @@ TEST_F(Barres, IconsRunTheirCodeOnTheMessageBarAndDaughtersCloseByCode) {
   EXPECT_EQ(Premier(win::GetMenu(mere)), "&Document");
   win::HMENU windows = win::GetSubMenu(win::GetMenu(mere), 1);
   EXPECT_GE(win::GetMenuItemCount(windows), 3);
+
+  // The option under the keyboard shows its help text in the bar.
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche('D');
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " Enregistrer le document"; })) << Texte(mere);
+  Touche(win::VK_ESCAPE);
+  Touche(win::VK_ESCAPE);
 
   ClicSur(msg);
   ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " Bonjour"; })) << Texte(mere);
