@@ -77,8 +77,10 @@ menu 0 "Fe&n\xeatre" number 3 windows
 menu 1 "&Mosa\xefque" number 4
 label LIGNE 10 10 -1 -1 "Une fille"
 button FIN 10 40 60 22 "Fermer"
+button DMSG 80 40 60 22 "Texte"
 sarbo
-)") + Clic("FIN", "  CALLBI 0x30F 0\n") + "endsarbo\n";
+)") + Clic("FIN", "  CALLBI 0x30F 0\n") + Clic("DMSG", "  PUSHSTR \"De la fille\"\n  CALLBI 0x30A 1\n") +
+                            "endsarbo\n";
 
 std::string Classe(win::HWND h) {
   char t[32] = {};
@@ -209,6 +211,10 @@ TEST_F(Barres, IconsRunTheirCodeOnTheMessageBarAndDaughtersCloseByCode) {
   ASSERT_TRUE(vz::Attend([&] { return Jauge(mere) == -1; }));
   Golden(mere, "barres.png");
 
+  // A daughter has no bar of its own: its text goes to its mother's.
+  ClicSur(vz::Handle(prog.Key(), "D2.DMSG"));
+  ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " De la fille"; })) << Texte(mere);
+
   // A daughter closes itself by code, the other is closed by its mother's;
   // the last one gone, the frame shows the mother's own menu again.
   ClicSur(vz::Handle(prog.Key(), "D2.FIN"));
@@ -220,6 +226,29 @@ TEST_F(Barres, IconsRunTheirCodeOnTheMessageBarAndDaughtersCloseByCode) {
 
   win::PostMessage(mere, win::WM_CLOSE, 0, 0);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// The host's MESS writes to the current window's bar; a window without one
+// takes no text.
+TEST_F(Barres, TheHostWritesToTheMessageBar) {
+  vz::Application(R"(window FICHE
+title "Fiche"
+messagebar
+size 300 120
+label L 10 10 -1 -1 "Texte"
+)");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\NUE.KVW", "window NUE\nsize 200 80\n"), "");
+  vz::Client host;
+  ASSERT_EQ(host.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND fiche = vz::Handle(host.Key(), "FICHE");
+  ASSERT_NE(fiche, 0);
+  EXPECT_EQ(host.Send("MESS,Au travail").code, 3);
+  EXPECT_EQ(Texte(fiche), " Au travail");
+  ASSERT_EQ(host.Send("OUVRE,NUE.KVW").code, 3);
+  EXPECT_EQ(host.Send("MESS,Ailleurs").code, 3);
+  EXPECT_EQ(Texte(fiche), " Au travail");
+  host.Send("FERME");
+  host.Send("FERME");
 }
 
 }  // namespace
