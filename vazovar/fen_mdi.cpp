@@ -101,7 +101,7 @@ std::int16_t bMDI_VerifieOuverture(std::int16_t kind, const FEN_Contexte* parent
 }
 
 std::int16_t bMDI_CreeClient(win::HWND mother, FEN_Contexte* w) {
-  win::CLIENTCREATESTRUCT ccs{0, MDI_PREMIER_ID};
+  win::CLIENTCREATESTRUCT ccs{hMDI_MenuFenetres(mother), MDI_PREMIER_ID};
   win::HWND client = win::CreateWindow(
       "MDICLIENT", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN | win::WS_VSCROLL | win::WS_HSCROLL, 0,
       0, 1, 1, mother, 0, w->hInstance, &ccs);
