@@ -35,7 +35,7 @@ void vSTY_DecritBarreMessage(CHP_DescBarMess* d) {
   std::memset(d, 0, sizeof *d);
   GDI_Police font = PoliceBarre();
   d->pPolice = pstGDI_PartagePolice(&font);
-  for (std::int16_t& m : d->nMarges) m = MARGE;
+  for (std::size_t i = 0; i < sizeof d->nMarges / sizeof d->nMarges[0]; ++i) d->nMarges[i] = MARGE;
   d->nNbVolets = CHP_NB_VOLETS;
   d->nLargeurs[0] = PREMIER_VOLET;
   d->nLargeurs[1] = DEUXIEME_VOLET;
