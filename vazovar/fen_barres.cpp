@@ -9,6 +9,7 @@
 #include "controls/chp_objet.h"
 #include "controls/des.h"
 #include "kv/segment.h"
+#include "vazovar/fen_boucle.h"
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_titres.h"
 #include "vazovar/gdi.h"
@@ -51,6 +52,12 @@ void PeintBarMess(win::HWND h, win::HDC dc, FEN_Objet* bar) {
   win::RECT all;
   win::GetClientRect(h, &all);
   win::FillRect(dc, &all, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_BTNFACE)));
+  // The newer look has no border but a raised edge one pixel inside.
+  if (bFEN_Version4()) {
+    win::RECT edge = all;
+    win::InflateRect(&edge, -1, -1);
+    Relief(dc, edge, win::GetSysColor(win::COLOR_BTNHIGHLIGHT), win::GetSysColor(win::COLOR_BTNSHADOW));
+  }
   const FEN_Contexte* w = bar->pFenetre.get();
   if (w && w->stJauge.bAffichee && pstFEN_BarreCourante(w) == bar) {
     FEN_Jauge gauge = w->stJauge;
