@@ -100,11 +100,6 @@ win::RECT Rect(win::HWND h) {
   return r;
 }
 
-void Touche(win::UINT vk) {
-  win::inject::Key(vk, 0, true);
-  win::inject::Key(vk, 0, false);
-}
-
 void ClicSur(win::HWND h) {
   win::RECT r = Rect(h);
   win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -119,9 +114,7 @@ class Barres : public ::testing::Test {
   // Reads the mother's records in its client's data.
   template <class F>
   auto Lit(win::HWND mother, F f) {
-    win::SegmentGuard guard(KvSegment());
-    auto* w = static_cast<kv::FEN_Contexte*>(kv::pstFEN_RecordDeHandle(mother));
-    return f(w);
+    return vz::DansClient(mother, [&](void* record) { return f(static_cast<kv::FEN_Contexte*>(record)); });
   }
   std::string Texte(win::HWND mother) {
     return Lit(mother, [](kv::FEN_Contexte* w) {
@@ -179,11 +172,11 @@ TEST_F(Barres, IconsRunTheirCodeOnTheMessageBarAndDaughtersCloseByCode) {
 
   // The option under the keyboard shows its help text in the bar.
   win::inject::Key(win::VK_MENU, 0, true);
-  Touche('D');
+  vz::Touche('D');
   win::inject::Key(win::VK_MENU, 0, false);
   ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " Enregistrer le document"; })) << Texte(mere);
-  Touche(win::VK_ESCAPE);
-  Touche(win::VK_ESCAPE);
+  vz::Touche(win::VK_ESCAPE);
+  vz::Touche(win::VK_ESCAPE);
 
   ClicSur(msg);
   ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " Bonjour"; })) << Texte(mere);

@@ -10,6 +10,7 @@
 #include "lib/style.h"
 #include "lib/window.h"
 #include "win/dos.h"
+#include "win/inject.h"
 #include "win/memory.h"
 #include "win/message.h"
 #include "win/scheduler.h"
@@ -81,6 +82,11 @@ win::gfx::Surface Capture(win::HWND h) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
   return out;
+}
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
 }
 
 }  // namespace vz

@@ -11,7 +11,9 @@
 
 #include "gdi/surface.h"
 #include "hote.h"
+#include "kv/segment.h"
 #include "support.h"
+#include "vazovar/fen.h"
 
 namespace vz {
 
@@ -58,5 +60,14 @@ bool Attend(const std::function<bool()>& ready);
 win::HWND Handle(std::uint16_t key, const char* name);
 // A window as the screen shows it, frame included.
 win::gfx::Surface Capture(win::HWND window);
+// A key pressed and released.
+void Touche(win::UINT vk);
+// `f` run with the data of the client that owns `window` selected; it gets
+// the window's record (or control record).
+template <class F>
+auto DansClient(win::HWND window, F f) {
+  win::SegmentGuard guard(KvSegment());
+  return f(kv::pstFEN_RecordDeHandle(window));
+}
 
 }  // namespace vz
