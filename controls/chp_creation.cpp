@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "controls/chp_barres.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
 #include "controls/chp_liste.h"
@@ -53,6 +54,7 @@ const char* NomClasse(std::int16_t row) {
     case CHP_CTRL_COMBO: return "COMBOBOX";
     case CHP_CTRL_EDITEUR: return "EDIT";
     case CHP_CTRL_BARICON: return "BARICON";
+    case CHP_CTRL_BARMESS: return pszFEN_ClasseBarMess();
     case CHP_CTRL_GROUPICON: return "GROUPICON";
     default: return "BUTTON";
   }
@@ -399,6 +401,7 @@ void vCHP_LibereDescription(FEN_Objet* o) {
       break;
     case O_IMAGE: case O_BOUTONIMAGE: vCHP_LibereImage(o); break;
     case O_LISTE: vCHP_LibereListe(o); break;
+    case O_BARMESS: vCHP_LibereBarMess(o); break;
     default: break;
   }
 }

@@ -105,7 +105,7 @@ void vDDE_ResultatEtape();
 bool bDDE_DemarreDdeml();
 std::int16_t nDDE_FinDdeml();
 
-// The statements of each Part, by family-1 number.
+// The statements of each group, by family-1 number.
 std::int16_t nDDE_ConnecteStatement();
 std::int16_t nDDE_DeconnecteStatement();
 std::int16_t nDDE_ExecuteStatement();

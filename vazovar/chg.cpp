@@ -20,12 +20,14 @@
 #include "core/prj.h"
 #include "kv/segment.h"
 #include "sb/module.h"
+#include "vazovar/chg_barres.h"
 #include "vazovar/chg_champs.h"
 #include "vazovar/chg_liste.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/chg_image.h"
 #include "vazovar/chg_masque.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/mnu.h"
 #include "vazovar/sty.h"
@@ -815,6 +817,7 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
   if (w) {
     std::memcpy(w->nCodes, source.nCodes, sizeof w->nCodes);
     TableCodes(w, f);
+    vCHG_CreeBarreMessage(w, d, F::TAILLE);
   }
   request->pContexte = w;
   request->bKve = kve ? 1 : 0;
@@ -849,7 +852,9 @@ void vCHG_RecreeFenetre(FEN_Contexte* w) {
   FEN_Contexte* before = pstFEN_ContexteCourantValide();
   bFEN_ActiveContexte(w, 0);
   ChargeMenu(w, f, d);
+  vMDI_SuitMenu(w);
   CreeChamps(w, f, d);
+  vCHG_FinBarres(w);
   if (before && before != w) bFEN_ActiveContexte(before, 0);
 }
 

@@ -133,6 +133,7 @@ struct FEN_Jauge {
   char szTexte[151];           // text (150 characters)
   std::uint32_t dwCouleur1, dwCouleur2;
   Lien<const GDI_Police> pPolice;
+  win::RECT rc;                // its place in the bar
 };
 // FEN_Contexte, the window record (zero-filled when made).
 struct FEN_Contexte {
@@ -274,6 +275,9 @@ FEN_Objet* pstFEN_ObjetDeHandleGlobal(win::HWND hwnd, FEN_Contexte** window);
 std::int16_t bFEN_RectangleContexte(std::int16_t number, win::RECT* out);
 std::int16_t bFEN_AjouteObjetListe(FEN_Contexte* window, FEN_Objet* control);
 std::int16_t bFEN_RetireObjetListe(FEN_Contexte* window, FEN_Objet* control);
+// Appends an icon bar to the window's list of icon bars (the first becomes
+// the current one); removed again by bFEN_RetireObjetListe.
+std::int16_t bFEN_AjouteBarIcone(FEN_Contexte* window, FEN_Objet* control);
 std::int16_t bRUN_EnregistreHandle(win::HWND hwnd, FEN_Objet* control);
 // The context table's start and end (window layer).
 std::int16_t bFEN_InitContextes();

@@ -241,6 +241,8 @@ std::int16_t nFEN_ArgumentEntier(std::int16_t i, std::int16_t absent) { return N
 
 std::int32_t lFEN_ArgumentLong(std::int16_t i, std::int32_t absent) { return Nombre(i, absent, TYP_LONG); }
 
+double dFEN_ArgumentReel(std::int16_t i, double absent) { return Nombre(i, absent, TYP_REEL8); }
+
 char* pszFEN_Travail() { return pszINS_Tampon(); }
 
 const char* pszFEN_JoindreArguments(std::int16_t first) {

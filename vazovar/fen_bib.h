@@ -45,6 +45,7 @@ const char* pszFEN_Argument(std::int16_t i, char* out, std::uint16_t max);
 // read as Sarbo reads a number); `absent` when there is no such argument.
 std::int16_t nFEN_ArgumentEntier(std::int16_t i, std::int16_t absent);
 std::int32_t lFEN_ArgumentLong(std::int16_t i, std::int32_t absent);
+double dFEN_ArgumentReel(std::int16_t i, double absent);
 // Arguments first..count joined, each followed by CR LF, into the work
 // text buffer (numbers at most 20 characters); null when there are none.
 const char* pszFEN_JoindreArguments(std::int16_t first);

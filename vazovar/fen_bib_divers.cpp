@@ -41,7 +41,7 @@ constexpr std::uint16_t MSG_FENETRE_INCONNUE = 2081, MSG_FENETRE_INVALIDE = 2082
                         MSG_INTROUVABLE = 2108, MSG_EVENEMENT = 4025;
 constexpr std::uint16_t MSG_CHARGE = 2669, MSG_DECHARGE = 2674;
 constexpr std::uint16_t TITRE = 32767;
-constexpr std::int16_t TEXTE_MESSAGE = 260, OPTION = 21;
+constexpr std::int16_t TEXTE_MESSAGE = 260, OPTION = 21, TEXTE_JAUGE = 100;
 
 // The text of the yes/no and confirm boxes: from argument 2 when argument 1
 // is a 16-bit integer and a second argument exists.
@@ -293,8 +293,22 @@ std::int16_t nBIB_Timer() {
 std::int16_t nBIB_FinTimer() { return nFEN_ResultatEntier(nRUN_FinTimer(nFEN_ArgumentEntier(1, 0))); }
 
 std::int16_t nBIB_Jauge() {
-  // The gauge lives in the window's message bar; a window without one
-  // shows none.
+  FEN_Contexte* w = pstFEN_FenetreDesFonctions();
+  if (!w) return 0;
+  if (nFEN_NbArguments() == 0) {
+    vFEN_EffaceJauge(w);
+    return 0;
+  }
+  double value = dFEN_ArgumentReel(1, 0), maximum = dFEN_ArgumentReel(2, 100);
+  double percent = maximum == 0 ? 100 : value * 100 / maximum;
+  // A value outside its range shows an empty or a full gauge.
+  if (!(percent > 0)) percent = 0;
+  if (percent > 100) percent = 100;
+  char text[TEXTE_JAUGE + 1] = {};
+  if (nFEN_NbArguments() >= 3) pszFEN_Argument(3, text, TEXTE_JAUGE);
+  auto first = static_cast<std::uint32_t>(lFEN_ArgumentLong(4, 0x0000FF));
+  auto second = static_cast<std::uint32_t>(lFEN_ArgumentLong(5, 0xFFFFFF));
+  bFEN_AfficheJauge(w, static_cast<std::int16_t>(percent), text, first, second);
   return 0;
 }
 

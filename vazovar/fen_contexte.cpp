@@ -297,8 +297,29 @@ std::int16_t bFEN_AjouteObjetListe(FEN_Contexte* window, FEN_Objet* control) {
 }
 
 std::int16_t bFEN_RetireObjetListe(FEN_Contexte* window, FEN_Objet* control) {
-  return SurListe(window, control->nType == O_BARMESS,
-                  [&](win::FARPTR* list, std::uint16_t* n) { return Retire(list, n, control); });
+  // An icon bar is a label of the icon bars' list.
+  win::FARPTR icons = window->lpBarIcones;
+  std::uint16_t n = window->nNbBarIcones;
+  if (control->nType == O_LIBELLE && Retire(&icons, &n, control)) {
+    window->nNbBarIcones = n;
+    if (window->nBarIconeCourante >= static_cast<std::int16_t>(n)) window->nBarIconeCourante = static_cast<std::int16_t>(n - 1);
+    return 1;
+  }
+  std::int16_t r = SurListe(window, control->nType == O_BARMESS,
+                            [&](win::FARPTR* list, std::uint16_t* count) { return Retire(list, count, control); });
+  if (control->nType == O_BARMESS && window->nBarreCourante >= static_cast<std::int16_t>(window->nNbBarres))
+    window->nBarreCourante = static_cast<std::int16_t>(window->nNbBarres - 1);
+  return r;
+}
+
+std::int16_t bFEN_AjouteBarIcone(FEN_Contexte* window, FEN_Objet* control) {
+  win::FARPTR list = window->lpBarIcones;
+  std::uint16_t n = window->nNbBarIcones;
+  if (!Ajoute(&list, &n, control)) return 0;
+  window->lpBarIcones = list;
+  window->nNbBarIcones = n;
+  if (window->nBarIconeCourante < 0) window->nBarIconeCourante = 0;
+  return 1;
 }
 
 std::int16_t bRUN_EnregistreHandle(win::HWND hwnd, FEN_Objet* control) {

@@ -9,9 +9,13 @@
 #include "core/msg.h"
 #include "core/pump.h"
 #include "kv/segment.h"
+#include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_proc.h"
+#include "vazovar/mnu.h"
 #include "vazovar/gdi.h"
 #include "win/mdi.h"
+#include "win/menu.h"
+#include "win/message.h"
 #include "win/draw.h"
 #include "win/paint.h"
 #include "win/syscolor.h"
@@ -35,7 +39,8 @@ win::HWND BarreCourante(win::FARPTR list, std::uint16_t count, std::int16_t curr
 }
 
 std::int16_t HauteurFenetre(win::HWND h) {
-  if (!h || !win::IsWindowVisible(h)) return 0;
+  // Its own style: the bars are placed before the mother is shown.
+  if (!h || !(static_cast<win::DWORD>(win::GetWindowLong(h, win::GWL_STYLE)) & win::WS_VISIBLE)) return 0;
   win::RECT r;
   win::GetWindowRect(h, &r);
   return static_cast<std::int16_t>(r.bottom - r.top);
@@ -57,6 +62,19 @@ void PosteFilles(win::HWND client, fen::UINT m) {
     fen::Poste(h, m, 0, 0);
     if (++n % 8 == 0) bUTI_TraiteMessages();
   }
+}
+
+// The Window menu's daughters list and the frame's menu, in the message's
+// form of each runtime.
+void FixeMenu(win::HWND client, win::HMENU frame, win::HMENU windowMenu) {
+  if constexpr (win::crack::kWin32) fen::Envoie(client, win::WM_MDISETMENU, frame, windowMenu);
+  else win::SendMessage(client, win::WM_MDISETMENU, 0, static_cast<win::LPARAM>(win::MAKELONG(frame, windowMenu)));
+}
+
+// The bar menu of a window's own menu records, 0 without one.
+win::HMENU MenuPropre(win::HWND h) {
+  const MNU_Barre* bar = pstMNU_Barre(pstMNU_MenuFenetre(h), 0);
+  return bar && bar->premiere.get() ? bar->hMenu : 0;
 }
 
 }  // namespace
@@ -83,7 +101,7 @@ std::int16_t bMDI_VerifieOuverture(std::int16_t kind, const FEN_Contexte* parent
 }
 
 std::int16_t bMDI_CreeClient(win::HWND mother, FEN_Contexte* w) {
-  win::CLIENTCREATESTRUCT ccs{0, MDI_PREMIER_ID};
+  win::CLIENTCREATESTRUCT ccs{hMDI_MenuFenetres(mother), MDI_PREMIER_ID};
   win::HWND client = win::CreateWindow(
       "MDICLIENT", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN | win::WS_VSCROLL | win::WS_HSCROLL, 0,
       0, 1, 1, mother, 0, w->hInstance, &ccs);
@@ -125,8 +143,7 @@ void vMDI_Commande(FEN_Contexte* mother, const char* code) {
   if (Is("CAS")) win::SendMessage(client, win::WM_MDICASCADE, 0, 0);
   else if (Is("TIL") || Is("MOS")) win::SendMessage(client, win::WM_MDITILE, 0, 0);
   else if (Is("ARR")) win::SendMessage(client, win::WM_MDIICONARRANGE, 0, 0);
-  else if (Is("CLO") || Is("FER"))
-    for (win::HWND h : Filles(client)) fen::Envoie(h, win::WM_CLOSE, 0, 0);
+  else if (Is("CLO") || Is("FER")) nMDI_EnvoieFilles(client, win::WM_CLOSE, 0, 0);
   else if (Is("MIN") || Is("ICO")) PosteFilles(client, FEN_MSG_ICONISE);
   else if (Is("RES")) PosteFilles(client, FEN_MSG_MONTRE);
 }
@@ -151,6 +168,65 @@ bool bMDI_Accelerateur(fen::MSG* msg) {
   }
   return false;
 #endif
+}
+
+std::int16_t nMDI_EnvoieFilles(win::HWND client, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
+  for (win::HWND h : Filles(client)) fen::Envoie(h, m, wp, l);
+  return 0;
+}
+
+win::HMENU hMDI_MenuFenetres(win::HWND h) {
+  const MNU_Barre* bar = pstMNU_Barre(pstMNU_MenuFenetre(h), 0);
+  for (const MNU_Option* o = bar ? bar->premiere.get() : nullptr; o; o = o->suivante.get()) {
+    if (!o->nFlag) continue;
+    std::int16_t at = nMNU_PositionOption(o);
+    return at >= 0 && (o->wEtat & MNU_SOUS_MENU) ? win::GetSubMenu(bar->hMenu, at) : 0;
+  }
+  return 0;
+}
+
+void vMDI_MenuPropre(FEN_Contexte* mother) {
+  if (!MDI_bMereMDI(mother) || !mother->hClientMDI) return;
+  win::HMENU own = MenuPropre(mother->hFenetre);
+  if (own) FixeMenu(mother->hClientMDI, own, hMDI_MenuFenetres(mother->hFenetre));
+}
+
+void vMDI_SuitMenu(FEN_Contexte* w) {
+  if (MDI_bMereMDI(w)) {
+    vMDI_MenuPropre(w);
+    return;
+  }
+  if (!bMDI_FilleMDI(w) || pstMDI_FilleActive(w->pMere.get()) != w) return;
+  // The frame shows the active daughter's menu, or its own when the
+  // daughter has none.
+  win::HMENU own = MenuPropre(w->hFenetre);
+  if (own) FixeMenu(w->pMere->hClientMDI, own, hMDI_MenuFenetres(w->hFenetre));
+  else vMDI_MenuPropre(w->pMere.get());
+}
+
+void vMDI_Activation(win::HWND h, FEN_Contexte* w, fen::WPARAM wp, win::LPARAM l) {
+  bool active = false;
+  win::HWND other = 0;
+  if constexpr (win::crack::kWin32) {
+    active = static_cast<win::HWND>(l) == h;
+    other = static_cast<win::HWND>(active ? wp : l);
+  } else {
+    active = wp != 0;
+    other = static_cast<win::HWND>(active ? win::HIWORD(static_cast<win::DWORD>(l)) : win::LOWORD(static_cast<win::DWORD>(l)));
+  }
+  if (!bMDI_FilleMDI(w)) {
+    vMDI_MenuPropre(w);
+    return;
+  }
+  if (active) vMDI_SuitMenu(w);
+  vFEN_Activation(w, active ? 1 : 0, other);
+  if (active) fen::Envoie(w->pMere->hFenetre, win::WM_QUERYNEWPALETTE, 0, 0);
+}
+
+void vMDI_Detruite(FEN_Contexte* w) {
+  if (!bMDI_FilleMDI(w)) return;
+  FEN_Contexte* mother = w->pMere.get();
+  if (mother && mother->hClientMDI && Filles(mother->hClientMDI).size() <= 1) vMDI_MenuPropre(mother);
 }
 
 win::LRESULT lMDI_Defaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {

@@ -34,6 +34,23 @@ void vMDI_Commande(FEN_Contexte* mother, const char* code);
 FEN_Contexte* pstMDI_FilleActive(const FEN_Contexte* mother);
 // Ctrl+F4 and Ctrl+F6 for a window inside an MDI client; true when taken.
 bool bMDI_Accelerateur(fen::MSG* msg);
+// Sends a message to every child of an MDI client; 0.
+std::int16_t nMDI_EnvoieFilles(win::HWND client, fen::UINT m, fen::WPARAM wp, win::LPARAM l);
+// The sub-menu of a window's own bar that lists the daughters (the first
+// bar option whose description flag is set), 0 none.
+win::HMENU hMDI_MenuFenetres(win::HWND window);
+// The mother's frame shows its own menu again, its Window menu listing the
+// daughters.
+void vMDI_MenuPropre(FEN_Contexte* mother);
+// A window's bar built: a mother's frame shows it, and so does the frame of
+// the active daughter's mother.
+void vMDI_SuitMenu(FEN_Contexte* w);
+// WM_MDIACTIVATE (either runtime's form): the frame's menu follows the
+// active daughter (its own, or the mother's without one); the activation
+// bookkeeping of a daughter with the other window of the change.
+void vMDI_Activation(win::HWND h, FEN_Contexte* w, fen::WPARAM wp, win::LPARAM l);
+// WM_DESTROY of a daughter: the last one gives the mother its menu back.
+void vMDI_Detruite(FEN_Contexte* w);
 // Default processing by MDI kind.
 win::LRESULT lMDI_Defaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/chp_barres.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
@@ -13,6 +14,7 @@
 #include "core/msg.h"
 #include "kv/segment.h"
 #include "vazovar/chg.h"
+#include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
@@ -136,6 +138,14 @@ bool RessourcesBasses() {
 
 using Createur = FEN_Objet* (*)(FEN_Contexte*, const win::RECT*, void*, const void*);
 
+// A label named PDIBARICON is the window's icon bar, at least as high as
+// its icons.
+constexpr std::int16_t HAUTEUR_BARICONE = 16;
+bool EstBarIcone(const void* source) {
+  const auto* s = static_cast<const CHG_DescSource*>(source);
+  return s && !std::strcmp(s->szNom, "PDIBARICON");
+}
+
 // Creators by object type; the types without one answer -1.
 Createur CreateurDe(std::int16_t type) {
   switch (type) {
@@ -146,6 +156,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_IMAGE: return pstCHP_CreeImage;
     case O_BOUTONIMAGE: return pstCHP_CreeBoutonImage;
     case O_LISTE: return pstCHP_CreeListe;
+    case O_BARMESS: return pstCHP_CreeBarMess;
     default: return nullptr;
   }
 }
@@ -390,6 +401,11 @@ std::int32_t hRUN_CreeObjet(std::int16_t type, std::int16_t x, std::int16_t y, s
   FEN_Contexte* w = pstFEN_ContexteCourantValide();
   Createur create = CreateurDe(type);
   if (!w || !create) return -1;
+  if (type == O_LIBELLE && EstBarIcone(source)) {
+    create = pstCHP_CreeBarIcone;
+    if (height < HAUTEUR_BARICONE) height = HAUTEUR_BARICONE;
+    aspect = nullptr;
+  }
   if (aspect) {
     const auto* a = static_cast<const CHG_Aspect*>(aspect);
     if (a->cFlags) {

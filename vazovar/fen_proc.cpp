@@ -16,6 +16,7 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/fen_defilement.h"
 #include "vazovar/eve_liaisons.h"
+#include "vazovar/fen_barres.h"
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_ouverture.h"
 #include "output/img_affiche.h"
@@ -135,6 +136,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
         if (!(w->dwFlags & FEN_CHARGEMENT)) bEVE_PosteEvenement(w, EVE_TAILLE, nullptr);
         if (wp == win::SIZE_RESTORED) SauveRectangle(h, w);
         vFEN_NoteEtat(w);
+        vFEN_PlaceBarres(w);
         vMDI_PlaceClient(w);
         // A daughter's client keeps its maximised state through WM_SIZE.
         if (bMDI_FilleMDI(w)) return false;
@@ -221,6 +223,17 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
         return false;
       *out = 0;
       return true;
+    case win::WM_MENUSELECT: {
+      win::crack::MenuSelect ms = win::crack::GetMenuSelect(wp, l);
+      vFEN_AideMenu(w, ms.item, ms.flags);
+      return false;
+    }
+    case win::WM_MDIACTIVATE:
+      vMDI_Activation(h, w, wp, l);
+      return false;
+    case win::WM_DESTROY:
+      vMDI_Detruite(w);
+      return false;
     case win::WM_ENTERMENULOOP:
       vRUN_LanceTimerGestion(0);
       return false;

@@ -13,6 +13,7 @@
 #include "core/names.h"
 #include "kv/segment.h"
 #include "vazovar/eve_liaisons.h"
+#include "vazovar/fen_barres.h"
 #include "vazovar/fen_proc.h"
 #include "vazovar/gdi.h"
 #include "win/dc.h"
@@ -39,6 +40,7 @@ struct StatiqueGlobals {
   win::HINSTANCE hInstance;        // instance of the runtime's classes and windows
   std::uint8_t bEnregistree[NB_CLASSES];  // 0, PROPRE or PARTAGEE
   char szFenetre[16];              // "KVRBF%04X"
+  char szBarMess[16];              // "BARMESS%04X"
 };
 win::PerClient<StatiqueGlobals> g(KvSegment());
 
@@ -84,36 +86,66 @@ void Zone(win::HDC dc, FEN_Objet* o, const D* b) {
 
 }  // namespace
 
+namespace {
+
+// The name of a class number (in the client's data), null for the numbers
+// without a class here.
+const char* NomClasse(std::int16_t number, win::HINSTANCE instance) {
+  StatiqueGlobals& c = *g;
+  switch (number) {
+    case FEN_CLASSE_FENETRE: return pszFEN_NomClasse(instance, "KVRBF", c.szFenetre);
+    case FEN_CLASSE_BARICON: return "BARICON";
+    case FEN_CLASSE_BARMESS: return pszFEN_NomClasse(instance, "BARMESS", c.szBarMess);
+    default: return nullptr;
+  }
+}
+
+// The class of a number: procedure, style, window-extra bytes, icon.
+bool Classe(std::int16_t number, win::HINSTANCE instance, fen::WNDCLASS* wc) {
+  *wc = fen::WNDCLASS{};
+  wc->lpszClassName = NomClasse(number, instance);
+  if (!wc->lpszClassName) return false;
+  wc->style = win::CS_HREDRAW | win::CS_VREDRAW;
+  wc->hInstance = instance;
+  wc->hCursor = win::LoadCursor(0, win::IDC_ARROW);
+  if (number == FEN_CLASSE_FENETRE) {
+    wc->style |= win::CS_DBLCLKS;
+    wc->lpfnWndProc = LRUN_TRAITEWINDOW;
+    wc->cbWndExtra = EXTRA_FENETRE;
+    wc->hIcon = win::LoadIcon(win::GetModuleHandle(pszINS_NomDll(DLL_EXE)), "TOPICONE");
+  } else {
+    wc->style |= win::CS_OWNDC;
+    wc->lpfnWndProc = number == FEN_CLASSE_BARICON ? LRUN_TRAITEBARICON : LRUN_TRAITEBARMESS;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::int16_t bFEN_EnregistreClasse(win::HINSTANCE instance, std::int16_t number) {
   StatiqueGlobals& c = *g;
-  if (number != FEN_CLASSE_FENETRE) return 0;
+  if (number < 0 || number >= NB_CLASSES) return 0;
   if (c.bEnregistree[number]) return 1;
-  pszFEN_NomClasse(instance, "KVRBF", c.szFenetre);
-  fen::WNDCLASS wc{};
-  wc.style = win::CS_HREDRAW | win::CS_VREDRAW | win::CS_DBLCLKS;
-  wc.lpfnWndProc = LRUN_TRAITEWINDOW;
-  wc.cbWndExtra = EXTRA_FENETRE;
-  wc.hInstance = instance;
-  wc.hIcon = win::LoadIcon(win::GetModuleHandle(pszINS_NomDll(DLL_EXE)), "TOPICONE");
-  wc.hCursor = win::LoadCursor(0, win::IDC_ARROW);
-  wc.hbrBackground = 0;
-  wc.lpszClassName = c.szFenetre;
+  fen::WNDCLASS wc;
+  if (!Classe(number, instance, &wc)) return 0;
   if (fen::EnregistreClasse(&wc)) {
     c.bEnregistree[number] = PROPRE;
     return 1;
   }
   // Another client of the same task registered it: used, not owned.
   fen::WNDCLASS existing{};
-  if (!fen::InfoClasse(instance, c.szFenetre, &existing) || existing.lpfnWndProc != wc.lpfnWndProc)
-    return nMSG_Erreur(MSG_CLASSE, {c.szFenetre});
+  if (!fen::InfoClasse(instance, wc.lpszClassName, &existing) || existing.lpfnWndProc != wc.lpfnWndProc)
+    return nMSG_Erreur(MSG_CLASSE, {wc.lpszClassName});
   c.bEnregistree[number] = PARTAGEE;
   return 1;
 }
 
 void vFEN_LibereClasses() {
   StatiqueGlobals& c = *g;
-  if (c.bEnregistree[FEN_CLASSE_FENETRE] == PROPRE && !win::UnregisterClass(c.szFenetre, c.hInstance))
-    nMSG_Erreur(MSG_CLASSE_DETRUITE, {c.szFenetre});
+  for (std::int16_t number = 0; number < NB_CLASSES; ++number) {
+    const char* name = c.bEnregistree[number] == PROPRE ? NomClasse(number, c.hInstance) : nullptr;
+    if (name && !win::UnregisterClass(name, c.hInstance)) nMSG_Erreur(MSG_CLASSE_DETRUITE, {name});
+  }
   std::memset(c.bEnregistree, 0, sizeof c.bEnregistree);
 }
 
@@ -130,6 +162,7 @@ const char* pszFEN_NomClasse(win::HINSTANCE instance, const char* stem, char* ou
 }
 
 const char* pszFEN_ClasseRuntime() { return g->szFenetre; }
+const char* pszFEN_ClasseBarMess() { return g->szBarMess; }
 
 void vRUN_DessineObjet(win::HDC dc, FEN_Objet* o, const win::RECT*, std::int16_t) {
   int saved = win::SaveDC(dc);

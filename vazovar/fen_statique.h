@@ -29,6 +29,8 @@ win::HINSTANCE hFEN_InstanceDLL();
 const char* pszFEN_NomClasse(win::HINSTANCE instance, const char* stem, char* out);
 // The name of the runtime window class of this client.
 const char* pszFEN_ClasseRuntime();
+// The name of the message-bar class of this client (empty before it is registered).
+const char* pszFEN_ClasseBarMess();
 
 // Paints an object by type on a device context (clipped around the
 // objects it overlaps when asked).

@@ -1,8 +1,7 @@
 // Window titles, message bars, the gauge and redraw services.
 //
-// The least form: plain titles, the command line of test mode; windows have
-// no message bars yet, so a text for one finds no bar (docs/architecture.md,
-// "Waiting for their issue").
+// The least form of titles: plain titles, the command line of test mode
+// (docs/architecture.md, "Waiting for their issue").
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,16 @@ namespace kv {
 // The window's title: plain text (a formatted title, byte 4 first, and
 // background changes, ESC first, come with captions and pictures).
 std::int16_t nFEN_FixeTitre(FEN_Contexte* window, const char* text);
-// 0 when the window has no such bar.
+// The text of message bar `bar` (its first pane), the bar made current and
+// the gauge put away; an MDI daughter without that bar hands the call to
+// its mother. 0 when there is no such bar.
 std::int16_t nFEN_TexteBarreMessage(FEN_Contexte* window, std::int16_t bar, std::int16_t mode, const char* text);
+// The progress gauge in the current message bar (a daughter's: its
+// mother's), drawn at once unless it shows the same already. 0 without bar.
+std::int16_t bFEN_AfficheJauge(FEN_Contexte* window, std::int16_t percent, const char* text, std::uint32_t first,
+                               std::uint32_t second);
+// The gauge put away and the bar's text shown again; 0 without bar.
+std::int16_t vFEN_EffaceJauge(FEN_Contexte* window);
 // The program's command line (`buffer` n + 1 bytes); its length.
 std::int16_t nFEN_LigneCommande(char* buffer, std::int16_t n);
 

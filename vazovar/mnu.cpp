@@ -313,7 +313,10 @@ std::uint16_t nMNU_CreeMenu(win::HWND window, std::uint16_t popup) {
   auto* b = Nouveau<MNU_Barre>();
   std::uint16_t number = popup ? NouvelId() : 0;
   win::HMENU h = b && (number || !popup) ? (popup ? win::CreatePopupMenu() : win::CreateMenu()) : 0;
-  if (!h || (!popup && !win::SetMenu(window, h))) {
+  // A child window (an MDI daughter) keeps its bar for its mother's frame
+  // to show while it is active.
+  bool child = (static_cast<win::DWORD>(win::GetWindowLong(window, win::GWL_STYLE)) & win::WS_CHILD) != 0;
+  if (!h || (!popup && !child && !win::SetMenu(window, h))) {
     if (h) win::DestroyMenu(h);
     if (b) bMEM_Libere(b);
     return static_cast<std::uint16_t>(nMSG_Erreur(MSG_BARRE, {static_cast<int>(window)}));

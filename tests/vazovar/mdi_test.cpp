@@ -66,11 +66,6 @@ win::gfx::Surface Capture(int left, int top, int width, int height) {
   return out;
 }
 
-void Touche(win::UINT vk) {
-  win::inject::Key(vk, 0, true);
-  win::inject::Key(vk, 0, false);
-}
-
 class Mdi : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,9 +74,7 @@ class Mdi : public ::testing::Test {
   }
   template <class F>
   auto Client(win::HWND w, F f) {
-    win::SegmentGuard guard(KvSegment());
-    kv::pstFEN_RecordDeHandle(w);
-    return f();
+    return vz::DansClient(w, [&](void*) { return f(); });
   }
 };
 
@@ -123,7 +116,7 @@ TEST_F(Mdi, DaughtersLiveInTheMothersClientAndAreSwitchedArrangedAndClosed) {
   // other's caption activates it.
   EXPECT_EQ(Active(client), d2);
   win::inject::Key(win::VK_CONTROL, 0, true);
-  Touche(win::VK_F6);
+  vz::Touche(win::VK_F6);
   win::inject::Key(win::VK_CONTROL, 0, false);
   ASSERT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
   win::RECT r2 = Rect(d2);

@@ -98,4 +98,9 @@ bool FermeAuClavier(const Programme& p) {
   return Attend([&] { return p.Done(); });
 }
 
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
+}
+
 }  // namespace vz

@@ -11,7 +11,9 @@
 
 #include "gdi/surface.h"
 #include "hote.h"
+#include "kv/segment.h"
 #include "support.h"
+#include "vazovar/fen.h"
 
 namespace vz {
 
@@ -62,5 +64,14 @@ win::gfx::Surface Capture(win::HWND window);
 win::HWND Montre(const Programme& program, const char* name);
 // Alt+F4 pressed on the active window; TRUE once the program has ended.
 bool FermeAuClavier(const Programme& program);
+// A key pressed and released.
+void Touche(win::UINT vk);
+// `f` run with the data of the client that owns `window` selected; it gets
+// the window's record (or control record).
+template <class F>
+auto DansClient(win::HWND window, F f) {
+  win::SegmentGuard guard(KvSegment());
+  return f(kv::pstFEN_RecordDeHandle(window));
+}
 
 }  // namespace vz
