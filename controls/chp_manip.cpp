@@ -234,9 +234,16 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_SAISIE: return Saisie(o, op, host);
     case O_BOUTON: case O_BOUTONIMAGE: return Bouton(o, op, host);
     case O_ASCENSEUR: return Ascenseur(o, op, host);
+    case O_COMBO: return nCHP_ManipCombo(o, op, host);
     default: return 3;
   }
 }
+
+char* pszCHP_ValeurOperation(const CHP_Operation* op, std::uint32_t size) { return Valeur(op, size); }
+std::int16_t nCHP_ResultatOperation(const CHP_Operation* op, const char* text, std::int16_t host) {
+  return Resultat(op, text, host);
+}
+std::int16_t nCHP_ManipCommune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) { return Commune(o, op, host); }
 
 void vFEN_OperationTousChamps(FEN_Objet* head) {
   if (!head) return;

@@ -21,6 +21,7 @@
 #include "kv/segment.h"
 #include "sb/module.h"
 #include "vazovar/chg_champs.h"
+#include "vazovar/chg_combo.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen_outils.h"
@@ -310,6 +311,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_TEXTE: case chg::E_NUMERIQUE: case chg::E_DATE: case chg::E_HEURE: case chg::E_MONETAIRE:
       return O_SAISIE;
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
+    case chg::E_COMBO: return O_COMBO;
     default: return 0;
   }
 }
@@ -391,6 +393,7 @@ struct Blocs {
   CHP_DescSaisie saisie;
   CHP_DescBouton bouton;
   CHP_DescAscenseur ascenseur;
+  CHP_DescCombo combo;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -473,6 +476,15 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       vCHG_DecritAscenseur(en.type.p, en.type.n, attribute, shortcut, width, height, &d);
       d.lpTexte = Legende(caption);
       return &d;
+    }
+    case O_COMBO: {
+      // The initial elements wait in the client's long buffer until the
+      // creator copies them behind the caption.
+      char* contents = pszINS_Tampon();
+      if (contents) CopieTexte(contents, 32768, Libelle(f, Champ<std::uint16_t>(en.type, chg::combo::CONTENU)));
+      vCHG_DecritCombo(en.type.p, en.type.n, attribute, shortcut, caption, style, contents, width, height, &b->combo);
+      b->combo.lpTexte = Legende(caption);
+      return &b->combo;
     }
     default:
       return nullptr;

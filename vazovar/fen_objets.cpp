@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_fenetre.h"
@@ -140,6 +141,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_SAISIE: return pstCHP_CreeSaisie;
     case O_BOUTON: return pstCHP_CreeBouton;
     case O_ASCENSEUR: return pstCHP_CreeAscenseur;
+    case O_COMBO: return pstCHP_CreeCombo;
     default: return nullptr;
   }
 }

@@ -34,5 +34,9 @@ void vSTY_DecritSaisie(const char* caption, std::uint16_t style, std::int16_t* w
                        std::int16_t length, std::int16_t lines, std::int16_t text, CHP_DescSaisie* block);
 void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
                        CHP_DescBouton* block);
+// A combo box: its flags (CHP_COMBO_SIMPLE: no drop-down button) set
+// before; the caption, frame and window rectangles (vazovar/sty_combo.cpp).
+void vSTY_DecritCombo(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                      CHP_DescCombo* block);
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include "win/message.h"
 #include "win/scheduler.h"
 #include "win/task.h"
+#include "win/inject.h"
 #include "win/window.h"
 
 namespace vz {
@@ -81,6 +82,17 @@ win::gfx::Surface Capture(win::HWND h) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) out.Row(y - r.top)[x - r.left] = s.Row(y)[x];
   return out;
+}
+
+std::string Texte(win::HWND h) {
+  char t[256] = {};
+  win::GetWindowText(h, t, sizeof t);
+  return t;
+}
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
 }
 
 }  // namespace vz

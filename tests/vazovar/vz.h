@@ -58,5 +58,9 @@ bool Attend(const std::function<bool()>& ready);
 win::HWND Handle(std::uint16_t key, const char* name);
 // A window as the screen shows it, frame included.
 win::gfx::Surface Capture(win::HWND window);
+// A window's text (at most 255 characters).
+std::string Texte(win::HWND window);
+// A key pressed and released, as a person types it.
+void Touche(win::UINT vk);
 
 }  // namespace vz
