@@ -41,7 +41,9 @@ struct ComboGlobals {
 win::PerClient<ComboGlobals> g(KvSegment());
 
 fen::UINT CB(win::UINT m) { return win::crack::ComboMessage(m - win::WM_USER); }
-win::LRESULT Envoie(win::HWND h, win::UINT m, fen::WPARAM w = 0, win::LPARAM l = 0) { return fen::Envoie(h, CB(m), w, l); }
+win::LRESULT Envoie(win::HWND h, win::UINT m, fen::WPARAM w = 0, win::LPARAM l = 0) {
+  return fen::Envoie(h, CB(m), w, l);
+}
 
 CHP_DescCombo* Desc(const FEN_Objet* o) { return pCHP_Description<CHP_DescCombo>(o); }
 
@@ -163,6 +165,17 @@ bool Combo(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM 
       nBUL_TraiteSouris(static_cast<win::UINT>(m), o);
       return false;
     default:
+      if (win::crack::IsCtlColor(static_cast<win::UINT>(m)) && o->hPartie) {
+        // The edit part on the combo's own colours, painted opaque.
+        win::crack::CtlColor cc = win::crack::GetCtlColor(static_cast<win::UINT>(m), wp, l);
+        if (cc.control == o->hPartie && o->stCouleurs.hFond) {
+          win::SetBkMode(cc.dc, win::OPAQUE);
+          win::SetTextColor(cc.dc, o->stCouleurs.dwTexte);
+          win::SetBkColor(cc.dc, o->stCouleurs.dwFond);
+          *out = o->stCouleurs.hFond;
+          return true;
+        }
+      }
       if (DroitBouton(m)) nCHP_PosteValidation(w, o, 1);
       if (m == win::WM_KEYDOWN && (wp == win::VK_F4 || wp == win::VK_DOWN || wp == win::VK_UP))
         lCHP_AjusteHauteurCombo(h, o);
@@ -170,7 +183,8 @@ bool Combo(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM 
   }
 }
 
-bool EditCombo(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM, win::LRESULT* out) {
+bool EditCombo(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM,
+               win::LRESULT* out) {
   switch (m) {
     case win::WM_SETFOCUS:
       if (static_cast<win::HWND>(wp) != o->hControle) bCHP_TraitePriseFocus(w, o);
@@ -220,7 +234,8 @@ FEN_Objet* pstCHP_CreeCombo(FEN_Contexte* w, const win::RECT* rect, void* descri
   }
   if (nCHP_CreeLegende(o, 0) < 0) return nullptr;
   b = Desc(o);
-  if (const char* caption = static_cast<const char*>(win::PtrFromFar(b->lpTexte))) win::SetWindowText(o->hObjet, caption);
+  if (const auto* caption = static_cast<const char*>(win::PtrFromFar(b->lpTexte)))
+    win::SetWindowText(o->hObjet, caption);
   const GDI_Police* font = b->pPoliceZone.get();
   std::int16_t line = font ? nGDI_HauteurLigne(font) : std::int16_t{13};
   win::RECT z = b->rcZone;

@@ -43,7 +43,8 @@ std::int16_t nCHP_NombreElements(const CHP_Elements& e) {
 
 LST_RefElement lCHP_RefElement(const CHP_Elements& e, std::int16_t index) {
   if (index < 0 || index >= nCHP_NombreElements(e)) return 0;
-  return static_cast<LST_RefElement>(Envoie(e, win::LB_GETITEMDATA, win::CB_GETITEMDATA, static_cast<fen::WPARAM>(index), 0));
+  auto i = static_cast<fen::WPARAM>(index);
+  return static_cast<LST_RefElement>(Envoie(e, win::LB_GETITEMDATA, win::CB_GETITEMDATA, i, 0));
 }
 
 std::int16_t nCHP_InsereElement(const CHP_Elements& e, std::int16_t index, const char* text, bool sorted) {
@@ -60,8 +61,9 @@ std::int16_t nCHP_InsereElement(const CHP_Elements& e, std::int16_t index, const
   copy[len] = 0;
   LST_RefElement ref = lLST_AjouteElement(e.pStock, copy);
   if (!ref) return -1;
-  auto at = static_cast<std::int16_t>(Envoie(e, win::LB_INSERTSTRING, win::CB_INSERTSTRING, static_cast<fen::WPARAM>(index),
-                                             static_cast<win::LPARAM>(ref)));
+  auto i = static_cast<fen::WPARAM>(index);
+  auto at = static_cast<std::int16_t>(
+      Envoie(e, win::LB_INSERTSTRING, win::CB_INSERTSTRING, i, static_cast<win::LPARAM>(ref)));
   if (at < 0) bLST_SupprimeElement(e.pStock, ref);
   return at < 0 ? std::int16_t{-1} : at;
 }

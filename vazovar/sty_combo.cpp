@@ -75,8 +75,8 @@ void vSTY_DecritCombo(const char* caption, std::uint16_t style, std::int16_t* wi
       break;
     case 4:
       frame = {4, static_cast<std::int16_t>(half + 4), static_cast<std::int16_t>(4 + button), 4};
-      cap = {static_cast<std::int16_t>(out + 4), static_cast<std::int16_t>(-half), static_cast<std::int16_t>(w - out - cw - 4),
-             static_cast<std::int16_t>(2 * in + zone + out + 8)};
+      cap = {static_cast<std::int16_t>(out + 4), static_cast<std::int16_t>(-half),
+             static_cast<std::int16_t>(w - out - cw - 4), static_cast<std::int16_t>(2 * in + zone + out + 8)};
       break;
     case 5:
       frame = {0, ch, button, static_cast<std::int16_t>(h - ch - zone)};

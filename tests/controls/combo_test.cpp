@@ -106,7 +106,8 @@ TEST(Combo, ChoicesByClickAndKeysRunTheModificationCode) {
   // A click opens the list; a click on its third element takes it.
   win::RECT face;
   win::GetWindowRect(liste, &face);
-  int faceHeight = static_cast<int>(win::SendMessage(liste, win::CB_GETITEMHEIGHT, static_cast<win::WPARAM>(-1), 0));
+  auto minus1 = static_cast<win::WPARAM>(-1);
+  int faceHeight = static_cast<int>(win::SendMessage(liste, win::CB_GETITEMHEIGHT, minus1, 0));
   int item = static_cast<int>(win::SendMessage(liste, win::CB_GETITEMHEIGHT, 0, 0));
   Clic(liste, 20, faceHeight / 2);
   ASSERT_TRUE(vz::Attend([&] { return Ouverte(liste); }));
@@ -287,11 +288,16 @@ TEST(Combo, StyleRectanglesByPlacement) {
     kv::vSTY_DecritCombo("Pays", c.style, &w, &h, &d);
     EXPECT_EQ(w, c.width) << c.style;
     EXPECT_EQ(h, c.height) << c.style;
-    auto same = [](const win::RECT& a, const R& b) { return a.left == b.l && a.top == b.t && a.right == b.r && a.bottom == b.b; };
+    // Each rectangle as "left,top,right,bottom".
+    auto text = [](int l, int t, int r, int b) {
+      return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+    };
+    auto got = [&](const win::RECT& a) { return text(a.left, a.top, a.right, a.bottom); };
+    auto want = [&](const R& a) { return text(a.l, a.t, a.r, a.b); };
     win::RECT caption = d.rcLibelle, frame = d.rcCadre, zone = d.rcZone;
-    EXPECT_TRUE(same(caption, c.caption)) << c.style << ": " << caption.left << "," << caption.top << "," << caption.right << "," << caption.bottom;
-    EXPECT_TRUE(same(frame, c.frame)) << c.style << ": " << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom;
-    EXPECT_TRUE(same(zone, c.zone)) << c.style << ": " << zone.left << "," << zone.top << "," << zone.right << "," << zone.bottom;
+    EXPECT_EQ(got(caption), want(c.caption)) << c.style;
+    EXPECT_EQ(got(frame), want(c.frame)) << c.style;
+    EXPECT_EQ(got(zone), want(c.zone)) << c.style;
     kv::vGDI_LiberePolice(d.pPoliceLibelle.get());
     kv::vGDI_LiberePolice(d.pPoliceZone.get());
   }
