@@ -3,6 +3,7 @@
 #include "controls/chp_combo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 
@@ -151,6 +152,35 @@ win::POINT Point(win::LPARAM l) {
                     static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l)))};
 }
 
+// A character typed on a drop-down list: the next element after the
+// selected one (going round once) whose text, past its blanks, begins with
+// it, case-blind; -1 none.
+std::int16_t ElementDeLettre(FEN_Objet* o, unsigned char c) {
+  const CHP_Elements e = stCHP_ElementsCombo(o);
+  std::int16_t n = nCHP_NombreElements(e), from = nCHP_SelectionCombo(o);
+  auto up = [](unsigned char x) { return std::toupper(x); };
+  for (std::int16_t k = 1; k <= n; ++k) {
+    auto i = static_cast<std::int16_t>((from + k + n) % n);
+    char text[256];
+    bCHP_TexteElement(e, i, text, sizeof text);
+    const char* p = text;
+    while (*p == ' ' || static_cast<unsigned char>(*p) == 0xA0) ++p;
+    if (*p && up(static_cast<unsigned char>(*p)) == up(c)) return i;
+  }
+  return -1;
+}
+
+bool Lettre(FEN_Objet* o, fen::UINT m, fen::WPARAM wp, win::LRESULT* out) {
+  if (m != win::WM_CHAR || o->hPartie || wp < 0x20 || wp > 0xFF) return false;
+  std::int16_t i = ElementDeLettre(o, static_cast<unsigned char>(wp));
+  if (i >= 0 && i != nCHP_SelectionCombo(o)) {
+    Envoie(o->hControle, win::CB_SETCURSEL, static_cast<fen::WPARAM>(i));
+    Choix(o);
+  }
+  *out = 0;
+  return true;
+}
+
 bool Combo(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
   switch (m) {
     case win::WM_SETFOCUS:
@@ -179,7 +209,7 @@ bool Combo(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM 
       if (DroitBouton(m)) nCHP_PosteValidation(w, o, 1);
       if (m == win::WM_KEYDOWN && (wp == win::VK_F4 || wp == win::VK_DOWN || wp == win::VK_UP))
         lCHP_AjusteHauteurCombo(h, o);
-      return Touches(h, o, w, m, wp, out);
+      return Touches(h, o, w, m, wp, out) || Lettre(o, m, wp, out);
   }
 }
 

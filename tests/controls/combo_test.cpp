@@ -1,5 +1,5 @@
 // Combo boxes used as a person uses them: a drop-down list opened by a
-// click and chosen from by a click and by keys, an editable combo typed
+// click and chosen from by a click, by keys and by a letter, an editable combo typed
 // into and chosen from by keys; each choice runs the combo's modification
 // code, which copies its value into a field through Sarbo. A value given by
 // code moves the selection without running that code.
@@ -138,11 +138,14 @@ TEST(Combo, ChoicesByClickAndKeysRunTheModificationCode) {
   ASSERT_TRUE(vz::Attend([&] { return !Ouverte(liste); }));
   EXPECT_EQ(Selection(liste), 2);
   EXPECT_EQ(Texte(choix), "Suisse");
+  // A letter chooses the next element beginning with it.
+  win::inject::Type("e");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "Espagne"; })) << Texte(choix);
 
   // A value given by code selects the first element without the code.
   Clic(fixe, 10, 10);
   EXPECT_TRUE(vz::Attend([&] { return Selection(liste) == 0; })) << Selection(liste);
-  EXPECT_EQ(Texte(choix), "Suisse");
+  EXPECT_EQ(Texte(choix), "Espagne");
 
   // Typed into, the editable combo's value is its text; Down then chooses
   // its first element, which the edit part shows.
