@@ -267,21 +267,23 @@ void lCHP_FixeResultat(std::uint8_t* type, void* value, std::uint16_t) {
   g->pValeur = value;
 }
 
+// The result's value may lie unaligned in a packed record: written by bytes.
 std::int16_t nCHP_ResultatTexte(const char* text, std::uint16_t length) {
   auto* type = g->pType;
-  auto* value = static_cast<std::uint16_t*>(g->pValeur);
+  void* value = g->pValeur;
   if (!type || !value) return 0;
   *type = TYP_DYN;
-  *value = text && length ? hWrNouvelleChaine(text, length, 0) : 0;
+  std::uint16_t h = text && length ? hWrNouvelleChaine(text, length, 0) : 0;
+  std::memcpy(value, &h, sizeof h);
   return 1;
 }
 
 std::int16_t nCHP_ResultatEntier(std::int16_t v) {
   auto* type = g->pType;
-  auto* value = static_cast<std::int16_t*>(g->pValeur);
+  void* value = g->pValeur;
   if (!type || !value) return 0;
   *type = TYP_ENTIER;
-  *value = v;
+  std::memcpy(value, &v, sizeof v);
   return 1;
 }
 

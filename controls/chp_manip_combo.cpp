@@ -73,7 +73,9 @@ std::int16_t Affecte(FEN_Objet* o, const CHP_Operation* op) {
 // A read: the element, or the edit part's text when nothing is selected.
 std::int16_t Lit(FEN_Objet* o, const CHP_Operation* op, std::int16_t host) {
   char text[256] = {};
-  std::int16_t i = op->nIndice >= 0 ? op->nIndice : o->nSelection;
+  // The records are packed: their fields are read by value.
+  std::int16_t i = op->nIndice;
+  if (i < 0) i = o->nSelection;
   bool found = bCHP_TexteElement(stCHP_ElementsCombo(o), i, text, sizeof text) != 0;
   if (!found && op->nIndice < 0 && Editable(o)) {
     win::GetWindowText(o->hPartie, text, sizeof text);

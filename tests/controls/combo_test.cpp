@@ -96,8 +96,8 @@ TEST(Combo, ChoicesByClickAndKeysRunTheModificationCode) {
   win::HWND liste = pays->hControle, edit = ville->hControle;
   // A drop-down list has no edit part and starts on its first element;
   // the editable combo has one and starts empty, its elements sorted.
-  EXPECT_EQ(pays->hPartie, win::HWND{0});
-  ASSERT_NE(ville->hPartie, win::HWND{0});
+  EXPECT_EQ(+pays->hPartie, 0);
+  ASSERT_NE(+ville->hPartie, 0);
   EXPECT_EQ(Selection(liste), 0);
   EXPECT_EQ(Selection(edit), -1);
   EXPECT_EQ(win::SendMessage(edit, win::CB_GETCOUNT, 0, 0), 3);
