@@ -108,6 +108,7 @@ void Choix(FEN_Objet* o) {
   CHP_DescCombo* b = Desc(o);
   if (now < 0 || now == b->nSelection) return;
   b->nSelection = now;
+  MontreSelection(o);
   nCHP_SignaleModif(o);
 }
 
@@ -362,7 +363,10 @@ std::int16_t nCHP_NotifCombo(FEN_Contexte* w, FEN_Objet* o, std::uint16_t code) 
       Choix(o);
       return 1;
     case win::CBN_EDITCHANGE:
-      if (Frappe(o)) nCHP_SignaleModif(o);
+      if (!Frappe(o)) return 1;
+      // What is typed is the value: choosing an element again is a change.
+      Desc(o)->nSelection = -1;
+      nCHP_SignaleModif(o);
       return 1;
     case win::CBN_EDITUPDATE:
       if (!Interne()) o->nSelection = -1;

@@ -155,6 +155,15 @@ TEST(Combo, ChoicesByClickAndKeysRunTheModificationCode) {
   Touche(win::VK_DOWN);
   EXPECT_TRUE(vz::Attend([&] { return Texte(tape) == "Lyon"; })) << Texte(tape);
   EXPECT_EQ(Texte(ville->hPartie), "Lyon");
+  // Typed over, then taken again from the list: the same element is a
+  // change again, and the edit part shows it.
+  win::inject::Type("x");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(tape) == "x"; })) << Texte(tape);
+  Touche(win::VK_F4);
+  ASSERT_TRUE(vz::Attend([&] { return Ouverte(edit); }));
+  Touche(win::VK_RETURN);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(tape) == "Lyon"; })) << Texte(tape);
+  EXPECT_EQ(Texte(ville->hPartie), "Lyon");
 
   win::inject::Key(win::VK_MENU, 0, true);
   win::inject::Key(win::VK_F4, 0, true);
