@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "controls/chp_barres.h"
+#include "controls/chp_combo.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
 #include "controls/chp_liste.h"
@@ -39,6 +40,7 @@ constexpr std::uint16_t LIMITE = 0x7FFF;
 
 struct CreationGlobals {
   fen::WNDPROC pfnClasses[CHP_NB_CTRL];  // class procedures saved for the client (row 13 is row 2's)
+  fen::WNDPROC pfnEditCombo;             // the class procedure of combos' edit parts
   char szSaisie[16];                     // "EDIT%04X"
   win::HINSTANCE hSaisie;                // the instance that registered it, 0 none
   std::int16_t nExtraEdit;               // EDIT's own window-extra bytes: the place of our word
@@ -69,6 +71,7 @@ fen::WNDPROC SousClasse(std::int16_t row) {
     case CHP_CTRL_BOUTON: return LRUN_TRAITEBOUTON;
     case CHP_CTRL_ASCENSEUR: return LRUN_TRAITEASCENSEUR;
     case CHP_CTRL_LISTE: return LRUN_TRAITELISTE;
+    case CHP_CTRL_COMBO: return LRUN_TRAITECOMBO;
     default: return nullptr;
   }
 }
@@ -171,6 +174,7 @@ std::int16_t nCHP_ExtraEdit() { return g->nExtraEdit; }
 std::uint16_t nCHP_NouvelId(FEN_Contexte* w) { return w ? ++w->nIdSuivant : 0; }
 
 fen::WNDPROC pfnCHP_ProcedureClasse(std::int16_t kind) {
+  if (kind == CHP_CTRL_EDIT_COMBO) return g->pfnEditCombo;
   if (kind < 0 || kind >= CHP_NB_CTRL) return nullptr;
   return g->pfnClasses[Cellule(kind)];
 }
@@ -402,10 +406,20 @@ void vCHP_LibereDescription(FEN_Objet* o) {
     case O_IMAGE: case O_BOUTONIMAGE: vCHP_LibereImage(o); break;
     case O_LISTE: vCHP_LibereListe(o); break;
     case O_BARMESS: vCHP_LibereBarMess(o); break;
+    case O_COMBO: vCHP_LibereCombo(o); break;
     default: break;
   }
 }
 
 std::int16_t nCHP_MesureElement(win::HWND, void*) { return 0; }
+
+std::int32_t nCHP_CreeLegende(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
+
+void vCHP_CouleursZone(FEN_Objet* o, const CHP_CouleursZone& zone) { Couleurs(o, zone); }
+
+void vCHP_SousClasseEditCombo(win::HWND edit) {
+  fen::WNDPROC own = fen::SousClasse(edit, LRUN_TRAITEEDITCOMBO);
+  if (!g->pfnEditCombo) g->pfnEditCombo = own;
+}
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
 #include "vazovar/fen_forme.h"
 #include "win/types.h"
@@ -28,6 +29,7 @@ enum : std::int16_t {
   CHP_CTRL_LISTE = 5, CHP_CTRL_COMBO = 6, CHP_CTRL_EDITEUR = 7, CHP_CTRL_BARMESS = 8, CHP_CTRL_BARICON = 9,
   CHP_CTRL_GROUPICON = 10, CHP_CTRL_LISTE_TABLE = 11, CHP_CTRL_BOUTON_TABLE = 12, CHP_CTRL_BOUTON2 = 13,
   CHP_CTRL_BOUTON_ONGLET = 15, CHP_NB_CTRL = 14,
+  CHP_CTRL_EDIT_COMBO = 16,  // not a row: the edit part of a combo box, whose class procedure is kept apart
 };
 
 // Creation parameters of nCHP_CreeControle.
@@ -64,6 +66,7 @@ FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* window, const win::RECT* rect, void*
 FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeBouton(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeAscenseur(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
+// pstCHP_CreeCombo: controls/chp_combo.h.
 
 // Shortcut table of a window: FALSE when memory is short (a key 0 adds
 // nothing).
@@ -75,6 +78,13 @@ void vCHP_LibereDescription(FEN_Objet* object);
 // The window-extra bytes of the system's EDIT: the place of the input
 // field's word (the selector of its control record's block).
 std::int16_t nCHP_ExtraEdit();
+// What the creators of the kinds in files of their own share: the
+// caption's STATIC over the object's rectangle, the colours of a zone
+// (the window's where the style gave none), and the subclassing of a
+// combo's edit part.
+std::int32_t nCHP_CreeLegende(FEN_Objet* object, std::uint16_t align);
+void vCHP_CouleursZone(FEN_Objet* object, const CHP_CouleursZone& zone);
+void vCHP_SousClasseEditCombo(win::HWND edit);
 // WM_MEASUREITEM of lists and combo boxes.
 std::int16_t nCHP_MesureElement(win::HWND hwnd, void* measure);
 

@@ -6,7 +6,7 @@
 // layer (vazovar/gdi.h), released when the control goes.
 //
 // Sizes are fixed (label 373, input field 165, button 406, scroll bar 27,
-// image 691, image button 697); the rest
+// image 691, image button 697, combo box 380); the rest
 // of each block is free for the kinds' later fields.
 #pragma once
 
@@ -192,6 +192,47 @@ static_assert(sizeof(CHP_DescListe) == 365);
 // once (without waiting for the focus to leave).
 constexpr std::uint8_t CHP_ASCENSEUR_HORIZONTAL = 0x01;
 constexpr std::uint8_t CHP_ASCENSEUR_IMMEDIAT = 0x02;
+
+#pragma pack(push, 1)
+// Combo box (380 bytes). Its elements' texts are kept in its element store;
+// the Windows list holds their references as item data.
+struct CHP_DescCombo {
+  std::uint8_t cAttribut;
+  std::uint16_t wRaccourci;
+  std::uint16_t wFlags;              // CHP_COMBO_*
+  std::int16_t nLignes;              // rows the drop-down shows at most
+  std::int16_t nLignesFaites;        // rows of the drop-down as last sized (0 not yet)
+  std::uint16_t wMot30;              // a word of the type record kept for the controls
+  std::int16_t nSelection;           // the selected element kept (-1 none)
+  win::FARPTR lpTexte;               // the caption (copied behind the block)
+  win::FARPTR lpContenu;             // initial elements, one a line (copied behind the caption), 0 none
+  Lien<const GDI_Police> pPoliceLibelle;
+  Lien<const GDI_Police> pPoliceZone;
+  DES_DescCadre stCadre;             // frame of the zone
+  CHP_CouleursZone stCouleurs[3];    // normal, selected, disabled
+  GDI_Couleur stLigneLibelle;        // caption colour
+  win::RECT rcLibelle;               // caption, frame and combo window, relative to the control
+  win::RECT rcCadre;
+  win::RECT rcZone;
+  std::uint16_t wMotStyle;           // the style's last word
+  std::uint8_t cTaille;
+  std::uint8_t cEtat;
+  std::uint8_t cCodeCouleur;         // 19: no colour of its own
+  std::uint8_t bLie;                 // the list part is bound to a data source
+  std::uint16_t wLie;                //   and its word
+  LST_StockElements stStock;         // the elements' texts
+  std::uint8_t cLibre[380 - 343];
+};
+#pragma pack(pop)
+static_assert(sizeof(CHP_DescCombo) == 380 && offsetof(CHP_DescCombo, stStock) == 133);
+
+// Combo flags word (wFlags).
+constexpr std::uint16_t CHP_COMBO_LISTE = 0x0001;    // a drop-down list: no edit part
+constexpr std::uint16_t CHP_COMBO_SIMPLE = 0x0002;   // the list always shown, no button
+constexpr std::uint16_t CHP_COMBO_TRI = 0x0004;      // elements sorted
+constexpr std::uint16_t CHP_COMBO_AUTOH = 0x0008;    // the edit part scrolls horizontally
+constexpr std::uint16_t CHP_COMBO_VSCROLL = 0x0010;  // the list has a vertical scroll bar
+constexpr std::uint16_t CHP_COMBO_TABLE = 0x0080;    // a column of a table
 
 // Input style word (wStyle) of an input field.
 constexpr std::uint16_t CHP_SAISIE_VSCROLL = 0x0001;

@@ -202,7 +202,7 @@ std::int16_t nCHP_ManipImage(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
       char name[NOM];
       std::memcpy(name, b->bImage ? b->stImage.szNom : b->szFichier, NOM);
       name[NOM - 1] = 0;
-      return nCHP_ResultatLecture(op, name, host);
+      return nCHP_ResultatOperation(op, name, host);
     }
     case CHP_ETAT: {
       bIMG_FixeGrise(&b->stImage, (op->wOptions & OBJ_GRISE) ? 1 : 0);

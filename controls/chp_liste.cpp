@@ -611,5 +611,5 @@ void vCHP_NotifListe(FEN_Contexte* w, FEN_Objet* o, std::uint16_t code) {
 }  // namespace kv
 
 KV_EXPORT win::LRESULT LRUN_TRAITELISTE(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
-  return kv::lCHP_ParLaTable(kv::CHP_CTRL_LISTE, kv::Liste, h, m, wp, l);
+  return kv::lCHP_TraiteParLaTable(kv::CHP_CTRL_LISTE, kv::Liste, h, m, wp, l);
 }

@@ -244,9 +244,16 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_ASCENSEUR: return Ascenseur(o, op, host);
     case O_IMAGE: case O_BOUTONIMAGE: return nCHP_ManipImage(o, op, host);
     case O_LISTE: return nCHP_ManipListe(o, op, host) ? std::int16_t{3} : Commune(o, op, host);
+    case O_COMBO: return nCHP_ManipCombo(o, op, host);
     default: return 3;
   }
 }
+
+char* pszCHP_ValeurOperation(const CHP_Operation* op, std::uint32_t size) { return Valeur(op, size); }
+std::int16_t nCHP_ResultatOperation(const CHP_Operation* op, const char* text, std::int16_t host) {
+  return Resultat(op, text, host);
+}
+std::int16_t nCHP_ManipCommune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) { return Commune(o, op, host); }
 
 void vFEN_OperationTousChamps(FEN_Objet* head) {
   if (!head) return;
@@ -270,12 +277,12 @@ void lCHP_FixeResultat(std::uint8_t* type, void* value, std::uint16_t) {
   g->pValeur = value;
 }
 
+// The result's value may lie unaligned in a packed record: written by bytes.
 std::int16_t nCHP_ResultatTexte(const char* text, std::uint16_t length) {
   auto* type = g->pType;
   void* value = g->pValeur;
   if (!type || !value) return 0;
   *type = TYP_DYN;
-  // The caller's value may lie at any offset of its frame.
   std::uint16_t h = text && length ? hWrNouvelleChaine(text, length, 0) : 0;
   std::memcpy(value, &h, sizeof h);
   return 1;
@@ -326,12 +333,6 @@ std::int16_t bCHP_FixeTexte(FEN_Objet* o, const char* text) {
   if (!o) return 0;
   Affiche(o, text);
   return 1;
-}
-
-std::int16_t nCHP_ManipCommune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) { return Commune(o, op, host); }
-
-std::int16_t nCHP_ResultatLecture(const CHP_Operation* op, const char* text, std::int16_t host) {
-  return Resultat(op, text, host);
 }
 
 }  // namespace kv

@@ -72,11 +72,15 @@ std::int16_t nCHP_SansEspace();
 std::int16_t nCHP_ChangeEtat(FEN_Objet* object, std::uint8_t old, std::uint8_t bits, std::int16_t index,
                              std::uint16_t control);
 
-// The common handler (the codes a kind's handler leaves), and the result
-// of a text read (to the buffer, the host's result block or the built-in):
-// for the handlers kept in files of their own.
+// What the handlers of the kinds in files of their own share: the value
+// text (`size` bytes of it readable), a read's result (to the buffer, the
+// host or the built-in), and the common handler.
+char* pszCHP_ValeurOperation(const CHP_Operation* op, std::uint32_t size = 1);
+std::int16_t nCHP_ResultatOperation(const CHP_Operation* op, const char* text, std::int16_t host);
 std::int16_t nCHP_ManipCommune(FEN_Objet* object, CHP_Operation* op, std::int16_t host);
-std::int16_t nCHP_ResultatLecture(const CHP_Operation* op, const char* text, std::int16_t host);
+// Combo boxes (controls/chp_manip_combo.cpp).
+std::int16_t nCHP_ManipCombo(FEN_Objet* object, CHP_Operation* op, std::int16_t host);
+
 // Helpers built on operations: the text of a control into `out` (`size`
 // bytes), and a text shown in it.
 std::int16_t bCHP_LitTexte(FEN_Objet* object, char* out, std::uint16_t size);

@@ -247,10 +247,10 @@ bool Ascenseur(win::HWND, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARA
   return false;
 }
 
-// A control found through the window-handle map: the bindings before, the
-// busy filter, the kind's own handling, the bindings after, the class.
-using Propre = bool (*)(win::HWND, FEN_Objet*, FEN_Contexte*, fen::UINT, fen::WPARAM, win::LPARAM, win::LRESULT*);
-win::LRESULT ParLaTable(std::int16_t kind, Propre own, win::HWND h, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
+}  // namespace
+
+win::LRESULT lCHP_TraiteParLaTable(std::int16_t kind, CHP_TraitePropre own, win::HWND h, fen::UINT m, fen::WPARAM wp,
+                                   win::LPARAM l) {
   win::SegmentGuard guard(KvSegment());
   auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
   FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
@@ -263,19 +263,12 @@ win::LRESULT ParLaTable(std::int16_t kind, Propre own, win::HWND h, fen::UINT m,
   return Suite(kind, h, m, wp, l);
 }
 
-}  // namespace
-
-win::LRESULT lCHP_ParLaTable(std::int16_t kind, CHP_Propre own, win::HWND h, fen::UINT m, fen::WPARAM wp,
-                             win::LPARAM l) {
-  return ParLaTable(kind, own, h, m, wp, l);
-}
-
 }  // namespace kv
 
 KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
-  return kv::ParLaTable(kv::CHP_CTRL_BOUTON, kv::Bouton, h, m, wp, l);
+  return kv::lCHP_TraiteParLaTable(kv::CHP_CTRL_BOUTON, kv::Bouton, h, m, wp, l);
 }
 
 KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
-  return kv::ParLaTable(kv::CHP_CTRL_ASCENSEUR, kv::Ascenseur, h, m, wp, l);
+  return kv::lCHP_TraiteParLaTable(kv::CHP_CTRL_ASCENSEUR, kv::Ascenseur, h, m, wp, l);
 }

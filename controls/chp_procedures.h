@@ -8,9 +8,10 @@
 //
 // Built here: LRUN_TRAITEEDIT (the input-field superclass, or the EDIT
 // subclass in the Win32 build), LRUN_TRAITEBOUTON (push buttons and image
-// buttons) and LRUN_TRAITEASCENSEUR (scroll bars); LRUN_TRAITELISTE (lists)
-// is controls/chp_liste.cpp's. The procedures of the other kinds come with
-// those controls.
+// buttons), LRUN_TRAITEASCENSEUR (scroll bars), and in controls/chp_combo.cpp
+// LRUN_TRAITECOMBO and LRUN_TRAITEEDITCOMBO (combo boxes and their edit
+// parts); LRUN_TRAITELISTE (lists) is controls/chp_liste.cpp's. The
+// procedures of the other kinds come with those controls.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +34,14 @@ std::int16_t bCHP_TraitePriseFocus(FEN_Contexte* window, FEN_Objet* object);
 std::int16_t nCHP_SignaleModif(FEN_Objet* object);
 void vCHP_NoteClicSouris(FEN_Contexte* window, win::POINT point);
 std::int16_t nCHP_PosteValidation(FEN_Contexte* window, FEN_Objet* object, std::int16_t remember);
-// The course of a control found through the window-handle map: the
-// bindings before, the busy filter, the kind's own handling (`own`, true
-// when it answered the message), the bindings after, the class procedure
-// saved for `kind`.
-using CHP_Propre = bool (*)(win::HWND, FEN_Objet*, FEN_Contexte*, fen::UINT, fen::WPARAM, win::LPARAM, win::LRESULT*);
-win::LRESULT lCHP_ParLaTable(std::int16_t kind, CHP_Propre own, win::HWND hwnd, fen::UINT message,
-                             fen::WPARAM wParam, win::LPARAM lParam);
+// The common course of a control found through the window-handle map: the
+// bindings before, the busy filter, the kind's own handling (`own`, TRUE
+// with *out when it answered), the bindings after, then the class
+// procedure of `kind` (CHP_CTRL_*).
+using CHP_TraitePropre = bool (*)(win::HWND, FEN_Objet*, FEN_Contexte*, fen::UINT, fen::WPARAM, win::LPARAM,
+                                  win::LRESULT*);
+win::LRESULT lCHP_TraiteParLaTable(std::int16_t kind, CHP_TraitePropre own, win::HWND h, fen::UINT m, fen::WPARAM wp,
+                                   win::LPARAM l);
 // The creation data of an input field's EDIT window: the record's block.
 struct CHP_CreationSaisie {
   win::SEL wRecord;     // the selector of the control record's block
@@ -57,11 +59,21 @@ KV_EXPORT win::LRESULT lRUN_TraiteBouton(win::HWND hwnd, kv::fen::UINT message, 
 KV_EXPORT win::LRESULT lRUN_TraiteAscenseur(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                             win::LPARAM lParam);
 #define LRUN_TRAITEASCENSEUR lRUN_TraiteAscenseur
+KV_EXPORT win::LRESULT lRUN_TraiteCombo(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                        win::LPARAM lParam);
+KV_EXPORT win::LRESULT lRUN_TraiteEditCombo(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
+#define LRUN_TRAITECOMBO lRUN_TraiteCombo
+#define LRUN_TRAITEEDITCOMBO lRUN_TraiteEditCombo
 #else
 KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                        win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                          win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
+KV_EXPORT win::LRESULT LRUN_TRAITECOMBO(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                        win::LPARAM lParam);
+KV_EXPORT win::LRESULT LRUN_TRAITEEDITCOMBO(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                             win::LPARAM lParam);
 #endif

@@ -23,6 +23,7 @@
 #include "vazovar/chg_barres.h"
 #include "vazovar/chg_champs.h"
 #include "vazovar/chg_liste.h"
+#include "vazovar/chg_combo.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/chg_image.h"
@@ -323,6 +324,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_IMAGE: return O_IMAGE;
     case chg::E_GRAPHIQUE: return O_BOUTONIMAGE;
     case chg::E_LISTE: return O_LISTE;
+    case chg::E_COMBO: return O_COMBO;
     default: return 0;
   }
 }
@@ -419,6 +421,7 @@ struct Blocs {
   CHP_DescImage image;
   CHP_DescBoutonImage boutonImage;
   CHP_DescListe liste;
+  CHP_DescCombo combo;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -517,6 +520,15 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       vCHG_DecritListe(en.type.p, en.type.n, caption, style, attribute, shortcut, width, height, &d);
       d.lpTexte = Legende(caption);
       return &d;
+    }
+    case O_COMBO: {
+      // The initial elements wait in the client's long buffer until the
+      // creator copies them behind the caption.
+      char* contents = pszINS_Tampon();
+      if (contents) CopieTexte(contents, 32768, Libelle(f, Champ<std::uint16_t>(en.type, chg::combo::CONTENU)));
+      vCHG_DecritCombo(en.type.p, en.type.n, attribute, shortcut, caption, style, contents, width, height, &b->combo);
+      b->combo.lpTexte = Legende(caption);
+      return &b->combo;
     }
     default:
       return nullptr;

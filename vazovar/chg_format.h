@@ -17,8 +17,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace kv::chg {
+
+// A field of a record of `size` bytes; zero past its end (or without one).
+template <class T>
+T LitChamp(const std::uint8_t* p, std::uint16_t size, std::uint16_t at) {
+  T v{};
+  if (p && at + sizeof(T) <= size) std::memcpy(&v, p + at, sizeof v);
+  return v;
+}
 
 // Window description record (FENETRE's root).
 namespace fen {
@@ -144,5 +153,18 @@ constexpr std::uint16_t SELECTION = 24;       // i16 1 single selection, else mu
 constexpr std::uint16_t MULTIPLE = 32;        // i16 multiple selection
 constexpr std::uint16_t TAILLE = 45;
 }  // namespace liste
+
+// Type record of a combo box (i16 words unless said).
+namespace combo {
+constexpr std::uint16_t MOT0 = 0;             // flag 0x1000
+constexpr std::uint16_t SAISIE = 4;           // set: an edit part (else a drop-down list)
+constexpr std::uint16_t LIGNES = 8;           // rows of the drop-down (0: as many as fit)
+constexpr std::uint16_t VSCROLL = 12, TRI = 18, AUTOH = 26, SIMPLE = 28;
+constexpr std::uint16_t MOT30 = 30, MOT_LIE = 34;
+constexpr std::uint16_t LIE = 36;             // u8 the list part is bound
+constexpr std::uint16_t MOT37 = 37, MOT39 = 39, COULEUR = 41, MOT43 = 43;
+constexpr std::uint16_t CONTENU = 45;         // u16 LIBELLE handle of the initial elements, one a line
+constexpr std::uint16_t TAILLE = 47;
+}  // namespace combo
 
 }  // namespace kv::chg

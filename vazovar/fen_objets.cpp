@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "controls/chp_barres.h"
+#include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
@@ -157,6 +158,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_BOUTONIMAGE: return pstCHP_CreeBoutonImage;
     case O_LISTE: return pstCHP_CreeListe;
     case O_BARMESS: return pstCHP_CreeBarMess;
+    case O_COMBO: return pstCHP_CreeCombo;
     default: return nullptr;
   }
 }

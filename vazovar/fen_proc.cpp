@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controls/chp_clavier.h"
+#include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
@@ -115,6 +116,7 @@ void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
   FEN_Objet* o = c.control ? pstFEN_ObjetDeHandle(c.control, w) : nullptr;
   if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
   if (o && o->nType == O_LISTE) vCHP_NotifListe(w, o, c.code);
+  if (o && o->nType == O_COMBO) nCHP_NotifCombo(w, o, c.code);
 }
 
 // The window's own handling; true when it answered the message.
@@ -187,12 +189,14 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       if (w->dwFlags & FEN_MONTRE) return false;
       *out = 0;
       return true;
-    case win::WM_DRAWITEM:
-      if (nDES_TraiteDrawItem(reinterpret_cast<const void*>(l))) {
+    case win::WM_DRAWITEM: {
+      const void* item = reinterpret_cast<const void*>(l);
+      if (nDES_TraiteDrawItem(item) || nCHP_DessineElementCombo(item)) {
         *out = 1;
         return true;
       }
       return false;
+    }
     case win::WM_MEASUREITEM:
       nCHP_MesureElement(h, reinterpret_cast<void*>(l));
       return false;

@@ -63,6 +63,7 @@ void Libelle(win::HDC dc, FEN_Objet* o, const win::RECT* area, std::uint16_t ali
   if (o->nType == O_LIBELLE) font = pCHP_Description<CHP_DescLibelle>(o)->pPolice.get();
   else if (o->nType == O_SAISIE) font = pCHP_Description<CHP_DescSaisie>(o)->pPoliceLibelle.get();
   else if (o->nType == O_LISTE) font = pCHP_Description<CHP_DescListe>(o)->pPoliceLibelle.get();
+  else if (o->nType == O_COMBO) font = pCHP_Description<CHP_DescCombo>(o)->pPoliceLibelle.get();
   win::HGDIOBJ old = win::SelectObject(dc, font ? hGDI_Police(font) : hGDI_PoliceDefaut());
   std::uint16_t flags = align;
   if (o->cEtat & OBJ_GRISE) flags |= DES_GRISE;
@@ -185,6 +186,14 @@ void vRUN_DessineObjet(win::HDC dc, FEN_Objet* o, const win::RECT*, std::int16_t
     case O_IMAGE: case O_BOUTONIMAGE:
       vCHP_DessineImage(dc, o);
       break;
+    case O_COMBO: {
+      // The caption's part only: the combo window draws its field and button.
+      const FEN_Contexte* w = o->pFenetre.get();
+      win::RECT caption = pCHP_Description<CHP_DescCombo>(o)->rcLibelle;
+      win::FillRect(dc, &caption, w && w->stCouleurs.hFond ? w->stCouleurs.hFond : Fond(o));
+      nRUN_DessineLibelle(dc, o);
+      break;
+    }
     default:
       break;
   }
@@ -211,6 +220,11 @@ std::int16_t nRUN_DessineLibelle(win::HDC dc, FEN_Objet* o) {
   }
   if (o->nType == O_LISTE) {
     win::RECT r = pCHP_Description<CHP_DescListe>(o)->rcLibelle;
+    Libelle(dc, o, &r, 0);
+    return 1;
+  }
+  if (o->nType == O_COMBO) {
+    win::RECT r = pCHP_Description<CHP_DescCombo>(o)->rcLibelle;
     Libelle(dc, o, &r, 0);
     return 1;
   }

@@ -14,6 +14,7 @@
 #include "vazovar/fen_outils.h"
 #include "vazovar/gdi.h"
 #include "vazovar/sty_format.h"
+#include "vazovar/sty_lecture.h"
 #include "win/format.h"
 #include "win/syscolor.h"
 #include "win/sysmetrics.h"
@@ -33,12 +34,9 @@ struct StyGlobals {
 };
 win::PerClient<StyGlobals> g(KvSegment());
 
-template <class T>
-T Lit(const std::uint8_t* r, std::uint16_t size, std::uint16_t off) {
-  T v{};
-  if (off + sizeof v <= size) std::memcpy(&v, r + off, sizeof v);
-  return v;
-}
+}  // namespace
+
+namespace sty {
 
 // The stored encodings to the forms of memory.
 GDI_Couleur Couleur(const std::uint8_t* r, std::uint16_t n, std::uint16_t off) {
@@ -114,6 +112,12 @@ void Mesure(const char* caption, const GDI_Police& font, std::int16_t* width, st
 const GDI_Police* Partage(const GDI_Police& p) { return pstGDI_PartagePolice(&p); }
 
 win::RECT Rect(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b) { return win::RECT{l, t, r, b}; }
+
+}  // namespace sty
+
+using namespace sty;
+
+namespace {
 
 // The fields input fields and lists keep at the same places: the caption's
 // placement, the caption and zone fonts, the margins, the zone's three

@@ -47,5 +47,9 @@ void vSTY_DecritBoutonGraphique(const char* caption, std::uint16_t style, std::i
 // routines kept in files of their own (vazovar/sty_image.cpp).
 DES_DescCadre stSTY_LitCadre(const std::uint8_t* record, std::uint16_t size, std::uint16_t at);
 GDI_Fond stSTY_LitBrosse(const std::uint8_t* record, std::uint16_t size, std::uint16_t at);
+// A combo box: its flags (CHP_COMBO_SIMPLE: no drop-down button) set
+// before; the caption, frame and window rectangles (vazovar/sty_combo.cpp).
+void vSTY_DecritCombo(const char* caption, std::uint16_t style, std::int16_t* width, std::int16_t* height,
+                      CHP_DescCombo* block);
 
 }  // namespace kv

@@ -48,6 +48,11 @@
 //                 148 3 x {colour, brush} (normal, selected, disabled), 190 frame,
 //                 288 u16 row height (0: the zone font's line), 290 u16 rows shown
 //                 when neither the control nor its height gives them, 292 unused
+//   combo (324)   30 placement, 36 frame, 134 caption font, 186 zone font,
+//                 238 caption line (38), 276 3 x {colour, brush} (normal, selected,
+//                 disabled), 318 u16 kept for the block; the drop-down's row
+//                 counts are the window file's, not the style's, so that the
+//                 run words keep 320 and 322
 #pragma once
 
 #include <cstdint>
@@ -84,6 +89,10 @@ namespace bouton {
 constexpr std::uint16_t PLACE = 30, HAUTEUR_DONNEE = 36, LARGEUR_DONNEE = 38, LARGEUR = 40, HAUTEUR = 42, MARGES = 44;
 constexpr std::uint16_t ASPECT = 52, COTE = 54, POLICE = 96, CODE_COULEUR = 148, ALIGNEMENT = 150, FOND = 152;
 constexpr std::uint16_t TEXTE = 160;
+}
+namespace combo {
+constexpr std::uint16_t PLACE = 30, CADRE = 36, POLICE_LIBELLE = 134, POLICE_ZONE = 186, LIGNE = 238;
+constexpr std::uint16_t COULEURS = 276, MOT = 318;
 }
 
 namespace image {

@@ -3,7 +3,9 @@
 // A simple combo's list is a child always shown; the others' is a popup
 // dropped below the combo by a click on its button (or on the face), F4 or
 // Alt+Down, and closed by a click on an item (taken), Enter (taken),
-// Escape or a click elsewhere (cancelled). The edit child (id 1001) is
+// Escape or a click elsewhere (cancelled). The height the combo window is
+// given (at creation or later) is its face's and its list's together: the
+// list takes what the face leaves. The edit child (id 1001) is
 // there to be subclassed. CB_ messages go to the list as their LB_ twins;
 // the list's owner-drawing messages are passed to the parent as the
 // combo's own (ODT_COMBOBOX), and an owner-drawn drop-down list has its
@@ -11,12 +13,13 @@
 // ODS_FOCUS while it has the focus). Up and Down change the selection
 // without dropping the list.
 //
-// The face of a drop-down kind is framed whole, its button at the right
+// The face of a drop-down list is framed whole, its button at the right
 // inside the frame behind one line of its own: a raised face with the down
-// arrow over its bar, pushed while the list is dropped. The edit of a
-// drop-down sits inside the frame without a border of its own, its text
-// where a drop-down list shows its item. The face follows the font
-// (WM_SETFONT).
+// arrow over its bar, pushed while the list is dropped. A drop-down's
+// button stands apart, in a frame of its own a few pixels right of the
+// edit's frame (what lies between is the parent's); the edit sits inside
+// its frame without a border of its own, its text where a drop-down list
+// shows its item. The face follows the font (WM_SETFONT).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -81,6 +84,10 @@ std::string ItemText(HWND hwnd, const Combo& c, int i) {
 
 std::int16_t S(int v) { return static_cast<std::int16_t>(v); }
 
+// Between a drop-down's edit frame and its button.
+constexpr int kGap = 3;
+int Gap(HWND hwnd) { return Kind(hwnd) == CBS_DROPDOWN ? kGap : 0; }
+
 // The button, its left line included (the frame's right, top and bottom
 // lines are the face's).
 RECT ButtonRect(HWND hwnd, const Combo& c) {
@@ -90,10 +97,19 @@ RECT ButtonRect(HWND hwnd, const Combo& c) {
   return {S(r.right - bw), 0, r.right, S(c.faceHeight)};
 }
 
-// Inside the face's frame, left of the button.
+// The frame of the field: the whole face, or a drop-down's edit alone.
+RECT FieldFrame(HWND hwnd, const Combo& c) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  r.bottom = S(c.faceHeight);
+  if (Gap(hwnd)) r.right = S(ButtonRect(hwnd, c).left - Gap(hwnd));
+  return r;
+}
+
+// Inside the field's frame, left of the button.
 RECT FieldRect(HWND hwnd, const Combo& c) {
-  RECT b = ButtonRect(hwnd, c);
-  return {1, 1, b.left, S(c.faceHeight - 1)};
+  RECT f = FieldFrame(hwnd, c), b = ButtonRect(hwnd, c);
+  return {1, 1, Gap(hwnd) ? S(f.right - 1) : b.left, S(c.faceHeight - 1)};
 }
 
 // Where the edit of a drop-down lies: its text where a drop-down list's is.
@@ -158,15 +174,14 @@ void PaintItem(HWND hwnd, HDC dc, Combo& c, const RECT& in) {
 void Paint(HWND hwnd, HDC dc, Combo& c) {
   DWORD kind = Kind(hwnd);
   if (kind == CBS_SIMPLE) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
-  r.bottom = S(c.faceHeight);
+  RECT r = FieldFrame(hwnd, c), b = ButtonRect(hwnd, c);
   HGDIOBJ old = SelectObject(dc, FontOr(c.font));
   FrameRect(dc, &r, SysBrush(COLOR_WINDOWFRAME));
+  if (Gap(hwnd)) FrameRect(dc, &b, SysBrush(COLOR_WINDOWFRAME));
   RECT in = FieldRect(hwnd, c);
   if (kind == CBS_DROPDOWNLIST) PaintItem(hwnd, dc, c, in);
   else FillRect(dc, &in, CtlColor(hwnd, dc, CTLCOLOR_EDIT));  // around the edit
-  PaintButton(dc, ButtonRect(hwnd, c), c.dropped);
+  PaintButton(dc, b, c.dropped);
   SelectObject(dc, old);
 }
 
@@ -220,9 +235,9 @@ void Step(HWND hwnd, Combo& c, int by) {
   Notify(hwnd, CBN_SELCHANGE);
 }
 
-// Keys of the combo (its own in a drop-down list, its edit's otherwise).
-bool Key(HWND hwnd, Combo& c, UINT vk) {
-  bool alt = GetKeyState(VK_MENU) < 0;
+// Keys of the combo (its own in a drop-down list, its edit's otherwise);
+// `alt` for a system key (Alt held), whatever the key state says.
+bool Key(HWND hwnd, Combo& c, UINT vk, bool alt) {
   if (vk == VK_F4 || (alt && (vk == VK_DOWN || vk == VK_UP))) {
     Drop(hwnd, c, !c.dropped, c.dropped);
     return true;
@@ -337,6 +352,16 @@ LRESULT ComboProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_NCDESTROY:
       All().Drop(hwnd);
       return w32::DefWindowProc(hwnd, msg, w, l);
+    case WM_WINDOWPOSCHANGING: {
+      // The height asked of a drop-down kind is its face's and its list's
+      // together: the list takes the rest, the window keeps its face.
+      auto* pos = reinterpret_cast<WINDOWPOS*>(l);
+      if (Kind(hwnd) != CBS_SIMPLE && !(pos->flags & SWP_NOSIZE) && pos->cy != c.faceHeight) {
+        c.listHeight = std::max<int>(FontMetrics(hwnd, c.font).tmHeight + 2, pos->cy - c.faceHeight);
+        pos->cy = S(c.faceHeight);
+      }
+      break;
+    }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? DLGC_WANTALLKEYS : 0);
     case WM_ERASEBKGND:
@@ -385,10 +410,10 @@ LRESULT ComboProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return 0;
     }
     case WM_KEYDOWN:
-      if (Key(hwnd, c, static_cast<UINT>(w))) return 0;
+      if (Key(hwnd, c, static_cast<UINT>(w), false)) return 0;
       break;
     case WM_SYSKEYDOWN:
-      if ((w == VK_DOWN || w == VK_UP) && Key(hwnd, c, static_cast<UINT>(w))) return 0;
+      if ((w == VK_DOWN || w == VK_UP) && Key(hwnd, c, static_cast<UINT>(w), true)) return 0;
       break;
     case WM_CHAR:
       if (Kind(hwnd) == CBS_DROPDOWNLIST) {

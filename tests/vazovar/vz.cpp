@@ -16,6 +16,7 @@
 #include "win/message.h"
 #include "win/scheduler.h"
 #include "win/task.h"
+#include "win/inject.h"
 #include "win/window.h"
 
 namespace vz {
@@ -96,6 +97,12 @@ bool FermeAuClavier(const Programme& p) {
   win::inject::Key(win::VK_F4, 0, false);
   win::inject::Key(win::VK_MENU, 0, false);
   return Attend([&] { return p.Done(); });
+}
+
+std::string Texte(win::HWND h) {
+  char t[256] = {};
+  win::GetWindowText(h, t, sizeof t);
+  return t;
 }
 
 void Touche(win::UINT vk) {

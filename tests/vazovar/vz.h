@@ -73,5 +73,7 @@ auto DansClient(win::HWND window, F f) {
   win::SegmentGuard guard(KvSegment());
   return f(kv::pstFEN_RecordDeHandle(window));
 }
+// A window's text (at most 255 characters).
+std::string Texte(win::HWND window);
 
 }  // namespace vz
