@@ -11,6 +11,7 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
+#include "controls/tab_controle.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -64,6 +65,7 @@ fen::WNDPROC SousClasse(std::int16_t row) {
     case CHP_CTRL_STATIC: return LRUN_TRAITESTATIC;
     case CHP_CTRL_BOUTON: return LRUN_TRAITEBOUTON;
     case CHP_CTRL_ASCENSEUR: return LRUN_TRAITEASCENSEUR;
+    case CHP_CTRL_EDITEUR: return LRUN_TRAITEEDITEUR;
     default: return nullptr;
   }
 }
@@ -389,6 +391,7 @@ void vCHP_LibereDescription(FEN_Objet* o) {
       break;
     }
     case O_BOUTON: vGDI_LiberePolice(pCHP_Description<CHP_DescBouton>(o)->pPolice.get()); break;
+    case O_TABLEAU: vTAB_LibereTableau(o); break;
     default: break;
   }
 }

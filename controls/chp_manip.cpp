@@ -10,6 +10,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_controle.h"
 #include "core/cmd.h"
 #include "core/mem.h"
 #include "kv/segment.h"
@@ -222,18 +223,20 @@ FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet*
   op->nIndice = index > 0 ? static_cast<std::int16_t>(index - 1) : index;
   op->wControle = 0;
   if (!o) return nullptr;
-  if (o->nType == O_SAISIE && op->nIndice >= 0) return pstFEN_ElementObjet(o, op->nIndice);
+  if (o->nType == O_SAISIE && !o->bDansTableau && op->nIndice >= 0) return pstFEN_ElementObjet(o, op->nIndice);
   return o;
 }
 
 std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   op->wControle &= static_cast<std::uint16_t>(~CHP_REFUSE);
   if (!o || (o->wFlags2 & OBJ2_PSEUDO)) return 3;
+  if (o->bDansTableau) return nTAB_ManipColonneSaisie(o, op, host);
   switch (o->nType) {
     case O_LIBELLE: return Libelle(o, op, host);
     case O_SAISIE: return Saisie(o, op, host);
     case O_BOUTON: case O_BOUTONIMAGE: return Bouton(o, op, host);
     case O_ASCENSEUR: return Ascenseur(o, op, host);
+    case O_TABLEAU: return nTAB_Manip(o, op, host);
     default: return 3;
   }
 }

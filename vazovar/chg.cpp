@@ -21,6 +21,7 @@
 #include "kv/segment.h"
 #include "sb/module.h"
 #include "vazovar/chg_champs.h"
+#include "vazovar/chg_tableau.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen_outils.h"
@@ -310,6 +311,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_TEXTE: case chg::E_NUMERIQUE: case chg::E_DATE: case chg::E_HEURE: case chg::E_MONETAIRE:
       return O_SAISIE;
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
+    case chg::E_TABLEAU: return O_TABLEAU;
     default: return 0;
   }
 }
@@ -391,6 +393,7 @@ struct Blocs {
   CHP_DescSaisie saisie;
   CHP_DescBouton bouton;
   CHP_DescAscenseur ascenseur;
+  TAB_Tableau tableau;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -451,6 +454,11 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       if (w & CHP_SAISIE_CACHEE) d.cMotDePasse = 'X';
       vSTY_DecritSaisie(caption, style, width, height, static_cast<std::int16_t>(d.nLongueurMax), d.nLignes,
                         text ? 1 : 0, &d);
+      // A table column's options and the alignment of its cells.
+      if (Champ<std::uint8_t>(en.e, chg::entree::COLONNE)) {
+        d.wOptionsColonne = Champ<std::uint16_t>(en.type, S::OPTIONS_COLONNE);
+        d.wAlignement = Champ<std::uint16_t>(en.type, S::ALIGNEMENT) & (DES_CENTRE | DES_DROITE);
+      }
       d.lpTexte = Legende(caption);
       return &d;
     }
@@ -474,6 +482,9 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       d.lpTexte = Legende(caption);
       return &d;
     }
+    case O_TABLEAU:
+      vCHG_DecritTableau(en.type.p, en.type.n, Legende(caption), shortcut, &b->tableau);
+      return &b->tableau;
     default:
       return nullptr;
   }
@@ -503,6 +514,13 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
   Objet list = Entrees(f, &count);
   bool stored = Champ<std::int16_t>(Objet{d, chg::fen::TAILLE}, chg::fen::CODES_STOCKES) != 0;
   char previous[FEN_NOM_OBJET + 8] = {};
+  // A table is built from its entry through its columns (the entries that
+  // follow it with their column byte set) and closed by the end marker.
+  bool table = false;
+  auto closeTable = [&] {
+    if (table) hRUN_CreeObjet(O_FINTABLEAU, 0, 0, 0, 0, nullptr, nullptr, nullptr);
+    table = false;
+  };
   for (std::uint16_t i = 0; i < count; ++i) {
     std::uint16_t h = Champ<std::uint16_t>(list, static_cast<std::uint16_t>(2 * i));
     std::uint8_t* raw = EntreeModifiable(f, h);
@@ -514,9 +532,12 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     std::int32_t none = -1;
     std::memcpy(raw + E::OBJET, &none, sizeof none);
     std::int16_t kind = Genre(en.nType);
-    if (!kind || Champ<std::uint8_t>(en.e, E::COLONNE)) continue;
+    bool column = Champ<std::uint8_t>(en.e, E::COLONNE) != 0;
+    if (!column) closeTable();
+    if (!kind || (column && (!table || kind != O_SAISIE))) continue;
     if (nFEN_RessourcesLibres() < RESSOURCES_MIN) {
       nMSG_Erreur(MSG_RESSOURCES);
+      closeTable();
       return;
     }
     char name[FEN_NOM_OBJET];
@@ -537,6 +558,7 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     Source(f, en, name, previous, stored, &source);
     std::int32_t made = hRUN_CreeObjet(kind, x, y, width, height, block, withAspect ? &aspect : nullptr, &source);
     std::memcpy(raw + E::OBJET, &made, sizeof made);
+    if (kind == O_TABLEAU) table = made >= 0;
     if (made < 0) continue;
     std::memcpy(raw + E::X, &x, 2);
     std::memcpy(raw + E::Y, &y, 2);
@@ -544,8 +566,9 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     std::memcpy(raw + E::HAUTEUR, &height, 2);
     std::int16_t homonyms = 0;
     pstFEN_ChercheObjet(w, name, &homonyms);
-    std::snprintf(previous, sizeof previous, "%s,%d", name, homonyms);
+    if (!column) std::snprintf(previous, sizeof previous, "%s,%d", name, homonyms);
   }
+  closeTable();
 }
 
 // Where the window's source description keeps each space and its root, by

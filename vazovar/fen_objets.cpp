@@ -6,6 +6,7 @@
 
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/tab_controle.h"
 #include "controls/chp_fenetre.h"
 #include "core/mem.h"
 #include "core/msg.h"
@@ -140,6 +141,8 @@ Createur CreateurDe(std::int16_t type) {
     case O_SAISIE: return pstCHP_CreeSaisie;
     case O_BOUTON: return pstCHP_CreeBouton;
     case O_ASCENSEUR: return pstCHP_CreeAscenseur;
+    case O_TABLEAU: return pstTAB_CreeTableau;
+    case O_FINTABLEAU: return pstTAB_FinTableau;
     default: return nullptr;
   }
 }
@@ -383,6 +386,8 @@ std::int32_t hRUN_CreeObjet(std::int16_t type, std::int16_t x, std::int16_t y, s
   }
   FEN_Contexte* w = pstFEN_ContexteCourantValide();
   Createur create = CreateurDe(type);
+  // Input fields made while a table is built are its columns.
+  if (w && type == O_SAISIE && w->pTableauEnCours) create = pstTAB_CreeColonne;
   if (!w || !create) return -1;
   if (aspect) {
     const auto* a = static_cast<const CHG_Aspect*>(aspect);
