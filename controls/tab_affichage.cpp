@@ -628,6 +628,11 @@ void vTAB_DefileVers(FEN_Objet* o, std::int16_t first) {
   Poste(pstTAB_Description(o), TAB_MSG_VERT, static_cast<std::int16_t>(first + 1), first + 1);
 }
 
+void vTAB_PlagesBarres(FEN_Objet* o) {
+  PlageHorizontale(pstTAB_Description(o), nTAB_Separateur(o));
+  vTAB_PlageVerticale(o);
+}
+
 void vTAB_PlageVerticale(FEN_Objet* o) {
   TAB_Tableau* t = pstTAB_Description(o);
   if (!t->hVertical || t->bFichier) return;

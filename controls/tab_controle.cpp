@@ -326,6 +326,7 @@ FEN_Objet* pstTAB_FinTableau(FEN_Contexte* w, const win::RECT*, void*, const voi
   t = pstTAB_Description(o);
   t->nLigneCourante = (o->cEtat & OBJ_FOCUS_TABLE) ? 0 : -1;
   vTAB_CalculePositions(t, separator);
+  vTAB_PlagesBarres(o);
   return o;
 }
 

@@ -94,8 +94,9 @@ void vTAB_PlaceEditeur(FEN_Objet* table);
 void vTAB_DefileVers(FEN_Objet* table, std::int16_t first);
 // WM_VSCROLL and WM_HSCROLL of the table's bars.
 void vTAB_Defilement(FEN_Objet* table, bool vertical, std::uint16_t code, std::int16_t position);
-// The vertical range from the row count.
+// The vertical range from the row count; both bars' ranges.
 void vTAB_PlageVerticale(FEN_Objet* table);
+void vTAB_PlagesBarres(FEN_Objet* table);
 // Messages of the table's own window (paint, mouse); true when answered.
 bool bTAB_TraiteMessage(FEN_Objet* table, win::HWND h, fen::UINT m, fen::WPARAM wp, win::LPARAM l,
                         win::LRESULT* out);
