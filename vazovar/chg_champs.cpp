@@ -7,16 +7,8 @@
 #include "win/sysmetrics.h"
 
 namespace kv {
-namespace {
 
-template <class T>
-T Lit(const std::uint8_t* p, std::uint16_t size, std::uint16_t at) {
-  T v{};
-  if (p && at + sizeof(T) <= size) std::memcpy(&v, p + at, sizeof v);
-  return v;
-}
-
-}  // namespace
+using chg::Lit;
 
 void vCHG_DecritAscenseur(const std::uint8_t* type, std::uint16_t size, std::uint8_t attribute,
                           std::uint16_t shortcut, std::int16_t* width, std::int16_t* height, CHP_DescAscenseur* d) {

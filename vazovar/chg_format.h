@@ -17,8 +17,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace kv::chg {
+
+// A field at `at` of a record of `size` bytes; zero past its end.
+template <class T>
+T Lit(const std::uint8_t* p, std::uint16_t size, std::uint16_t at) {
+  T v{};
+  if (p && at + sizeof(T) <= size) std::memcpy(&v, p + at, sizeof v);
+  return v;
+}
 
 // Window description record (FENETRE's root).
 namespace fen {

@@ -9,13 +9,7 @@
 namespace kv {
 namespace {
 
-template <class T>
-T Lit(const std::uint8_t* p, std::uint16_t size, std::uint16_t at) {
-  T v{};
-  if (p && at + sizeof(T) <= size) std::memcpy(&v, p + at, sizeof v);
-  return v;
-}
-
+using chg::Lit;
 constexpr std::uint8_t STYLE_MAX = 4;
 
 }  // namespace

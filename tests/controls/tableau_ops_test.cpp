@@ -13,6 +13,7 @@
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
+#include "tableau_fixture.h"
 #include "vz.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
@@ -80,35 +81,14 @@ field RES 10 150 100 -1 ""
   return d + "endsarbo\n";
 }
 
-std::string Texte(win::HWND h) {
-  char t[128] = {};
-  win::GetWindowText(h, t, sizeof t);
-  return t;
-}
+using vz::Texte;
 
-class TableauOps : public ::testing::Test {
+class TableauOps : public vz::TableauFixture {
  public:
   void SetUp() override {
-    vz::Application(Fenetre());
-    prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
-    ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
-    win::HWND h = vz::Handle(prog->Key(), "FICHE.TAB");
-    table = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
-    ASSERT_TRUE(table && table->nType == kv::O_TABLEAU);
-    ASSERT_TRUE(vz::Attend([&] { return T()->nLignes == 12; })) << T()->nLignes;
-    win::GetWindowRect(table->hObjet, &ecran);
+    Ouvre(Fenetre());
     res = vz::Handle(prog->Key(), "FICHE.RES");
   }
-  void TearDown() override {
-    if (!prog) return;
-    win::inject::Key(win::VK_MENU, 0, true);
-    win::inject::Key(win::VK_F4, 0, true);
-    win::inject::Key(win::VK_F4, 0, false);
-    win::inject::Key(win::VK_MENU, 0, false);
-    EXPECT_TRUE(vz::Attend([&] { return prog->Done(); }));
-  }
-  kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
-  std::string Ligne(std::int16_t row) const { return kv::pszTAB_Ligne(T(), row); }
   void Bouton(const char* name) {
     win::RECT b;
     win::GetWindowRect(vz::Handle(prog->Key(), (std::string("FICHE.") + name).c_str()), &b);
@@ -124,10 +104,7 @@ class TableauOps : public ::testing::Test {
   }
   int Entete() const { return ecran.top + T()->rcLignes.top / 2; }
 
-  std::unique_ptr<vz::Programme> prog;
-  win::HWND fiche = 0, res = 0;
-  kv::FEN_Objet* table = nullptr;
-  win::RECT ecran{};
+  win::HWND res = 0;
 };
 
 struct Cas {

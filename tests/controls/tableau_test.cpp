@@ -14,6 +14,7 @@
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
+#include "tableau_fixture.h"
 #include "vz.h"
 #include "win/inject.h"
 #include "win/input.h"
@@ -67,11 +68,7 @@ endsarbo
   return d;
 }
 
-std::string Texte(win::HWND h) {
-  char t[128] = {};
-  win::GetWindowText(h, t, sizeof t);
-  return t;
-}
+using vz::Texte;
 
 void Clic(int x, int y) { win::inject::Click(x, y); }
 
@@ -80,28 +77,9 @@ void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, false);
 }
 
-class Tableau : public ::testing::Test {
+class Tableau : public vz::TableauFixture {
  protected:
-  void SetUp() override {
-    vz::Application(Fenetre());
-    prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
-    ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
-    win::HWND h = vz::Handle(prog->Key(), "FICHE.TAB");
-    table = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
-    ASSERT_TRUE(table && table->nType == kv::O_TABLEAU);
-    ASSERT_TRUE(vz::Attend([&] { return T()->nLignes == 12; })) << T()->nLignes;
-    win::GetWindowRect(table->hObjet, &ecran);
-  }
-  void TearDown() override {
-    if (!prog) return;
-    win::inject::Key(win::VK_MENU, 0, true);
-    win::inject::Key(win::VK_F4, 0, true);
-    win::inject::Key(win::VK_F4, 0, false);
-    win::inject::Key(win::VK_MENU, 0, false);
-    EXPECT_TRUE(vz::Attend([&] { return prog->Done(); }));
-  }
-  kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
-  std::string Ligne(std::int16_t row) const { return kv::pszTAB_Ligne(T(), row); }
+  void SetUp() override { Ouvre(Fenetre()); }
   // The screen point of a cell of the page (its column by number).
   win::POINT Cellule(std::int16_t inPage, std::int16_t column) const {
     const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), column);
@@ -119,11 +97,6 @@ class Tableau : public ::testing::Test {
     if (!why.empty()) ADD_FAILURE() << why;
     return why.empty();
   }
-
-  std::unique_ptr<vz::Programme> prog;
-  win::HWND fiche = 0;
-  kv::FEN_Objet* table = nullptr;
-  win::RECT ecran{};
 };
 
 TEST_F(Tableau, IsLaidOutAndFilledFromCode) {
