@@ -274,10 +274,10 @@ std::int16_t nCHP_ResultatTexte(const char* text, std::uint16_t length) {
 
 std::int16_t nCHP_ResultatEntier(std::int16_t v) {
   auto* type = g->pType;
-  auto* value = static_cast<std::int16_t*>(g->pValeur);
+  void* value = g->pValeur;
   if (!type || !value) return 0;
   *type = TYP_ENTIER;
-  *value = v;
+  std::memcpy(value, &v, sizeof v);  // the value lies in a packed record
   return 1;
 }
 

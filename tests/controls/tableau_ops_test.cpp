@@ -143,17 +143,17 @@ TEST_F(TableauOps, TableAjusteSetsWidthsAndAlignments) {
   ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 1)->nLargeur != 50; }));
   const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 1);
   EXPECT_EQ(c->nLargeur % 7, 0);
-  EXPECT_GT(c->nLargeur, 7 * 4);
-  EXPECT_EQ(c->wFormat, 0x806);
-  EXPECT_EQ(kv::pTAB_Colonne(T(), 0)->nLargeur, first);
+  EXPECT_GT(+c->nLargeur, 7 * 4);
+  EXPECT_EQ(+c->wFormat, 0x806);
+  EXPECT_EQ(+kv::pTAB_Colonne(T(), 0)->nLargeur, first);
 }
 
 TEST_F(TableauOps, TheFixedColumnStaysWhileTheOthersScroll) {
   const kv::TAB_Tableau* t = T();
   ASSERT_TRUE(t->wFlags & kv::TAB_DEBORDE);
-  EXPECT_EQ(t->nLignesPage, 5);  // the horizontal bar takes 17 pixels
+  EXPECT_EQ(+t->nLignesPage, 5);  // the horizontal bar takes 17 pixels
   EXPECT_EQ(Ordre(), (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(t->nPremiereNonFixe, 1);
+  EXPECT_EQ(+t->nPremiereNonFixe, 1);
   win::RECT bar;
   win::GetWindowRect(t->hHorizontal, &bar);
   ASSERT_GT(bar.left, 0);
@@ -165,8 +165,8 @@ TEST_F(TableauOps, TheFixedColumnStaysWhileTheOthersScroll) {
   // The fixed column is still at the left, the next shown behind it.
   const kv::TAB_Colonne* nom = kv::pTAB_Colonne(T(), 0);
   const kv::TAB_Colonne* ville = kv::pTAB_Colonne(T(), 2);
-  EXPECT_EQ(nom->rcCellule.left, T()->rcLignes.left);
-  EXPECT_EQ(ville->rcCellule.left, nom->rcCellule.right + 1);
+  EXPECT_EQ(+nom->rcCellule.left, +T()->rcLignes.left);
+  EXPECT_EQ(+ville->rcCellule.left, nom->rcCellule.right + 1);
   EXPECT_TRUE(kv::pTAB_Colonne(T(), 1)->cFlags & kv::TAB_COL_HORS_VUE);
   // The thumb: the scrolled offset (the width of "Qte" and its separator)
   // in a range of the scrolled columns' width less the room they have.

@@ -101,9 +101,9 @@ class Tableau : public vz::TableauFixture {
 
 TEST_F(Tableau, IsLaidOutAndFilledFromCode) {
   const kv::TAB_Tableau* t = T();
-  EXPECT_EQ(t->nColonnes, 3);
+  EXPECT_EQ(+t->nColonnes, 3);
   // 130 pixels less the frame and the header, 16 a row: six rows.
-  EXPECT_EQ(t->nLignesPage, 6);
+  EXPECT_EQ(+t->nLignesPage, 6);
   EXPECT_FALSE(t->wFlags & kv::TAB_DEBORDE);
   EXPECT_EQ(Ligne(0), "Dupont\t12\tLyon");
   EXPECT_EQ(Ligne(11), "David\t77\tArles");
@@ -136,11 +136,11 @@ TEST_F(Tableau, ScrollsByTheBarAndByKeys) {
   ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 10; })) << T()->nLigneCourante;
   Touche(win::VK_DOWN);
   ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 11; }));
-  EXPECT_EQ(T()->nPremiereLigne, 6);
+  EXPECT_EQ(+T()->nPremiereLigne, 6);
   Touche(win::VK_DOWN);  // no row below the last
   Touche(win::VK_PRIOR);
   ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 5; })) << T()->nLigneCourante;
-  EXPECT_EQ(T()->nPremiereLigne, 5);
+  EXPECT_EQ(+T()->nPremiereLigne, 5);
   EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 5);
 }
 
@@ -206,7 +206,7 @@ TEST_F(Tableau, AHeaderEdgeDraggedResizesItsColumn) {
   ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 0)->nLargeur == 70; })) << kv::pTAB_Colonne(T(), 0)->nLargeur;
   // The next column follows the new edge.
   const kv::TAB_Colonne* next = kv::pTAB_Colonne(T(), 1);
-  EXPECT_EQ(next->rcCellule.left, c->rcCellule.left + 70 + 1);
+  EXPECT_EQ(+next->rcCellule.left, c->rcCellule.left + 70 + 1);
   // No column narrower than 4 pixels.
   edge = ecran.left + c->rcCellule.right;
   win::inject::MouseMove(edge, y);
