@@ -201,7 +201,7 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
     do {
       if (c != head && Vue(c)) {
         win::RECT cell = Cellule(t, c, r);
-        bool current = table == t->nLigneCourante;
+        bool current = exists && table == t->nLigneCourante;
         bool highlighted = current && rowMode;
         const FEN_Objet* column = c->pObjet.get();
         TAB_CouleursCellule colours =
@@ -322,8 +322,11 @@ bool Clavier(FEN_Objet* o, fen::WPARAM key) {
   bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
   std::int16_t row = t->nLigneCourante, column = t->nColonneCourante;
   switch (key) {
-    case win::VK_RETURN: vTAB_ValeurColonneCourante(o); Suivante(o, true); return true;
-    case win::VK_TAB: vTAB_ValeurColonneCourante(o); Suivante(o, !shift); return true;
+    case win::VK_RETURN: case win::VK_TAB:
+      if (ModeLigne(o)) return false;
+      vTAB_ValeurColonneCourante(o);
+      Suivante(o, key == win::VK_RETURN || !shift);
+      return true;
     case win::VK_UP: row = static_cast<std::int16_t>(row - 1); break;
     case win::VK_DOWN: row = static_cast<std::int16_t>(row + 1); break;
     case win::VK_PRIOR: row = static_cast<std::int16_t>(row - t->nLignesPage); break;
@@ -606,13 +609,14 @@ void vTAB_ChoisitCellule(FEN_Objet* o, std::int16_t row, std::int16_t column, bo
   t = pstTAB_Description(o);
   if (!t->hEditeur) return;
   Parque(t);
+  // In row mode the editor, parked, still takes the keys.
   if (!ModeLigne(o)) {
     vTAB_ChargeEditeur(o);
     vTAB_PlaceEditeur(o);
-    if (focus) {
-      win::SetFocus(t->hEditeur);
-      fen::FixeSelection(t->hEditeur, 0, -1);
-    }
+  }
+  if (focus) {
+    win::SetFocus(t->hEditeur);
+    if (!ModeLigne(o)) fen::FixeSelection(t->hEditeur, 0, -1);
   }
 }
 

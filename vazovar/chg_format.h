@@ -142,7 +142,8 @@ constexpr std::uint16_t SEPARATEUR = 3;       // u8 separator mode: 1 dotted, 2 
 constexpr std::uint16_t LARGEUR_SEPARATEUR = 4;  // u8 separator width of mode 2
 constexpr std::uint16_t STYLE = 5;            // i16 built-in style 0 to 4
 constexpr std::uint16_t EDITEUR = 7;          // u8 cell editor options (0x01 multi-line)
-constexpr std::uint16_t TAILLE = 8;
+constexpr std::uint16_t ETAT = 8;             // u8 initial state bits (0x10: the rows are chosen whole)
+constexpr std::uint16_t TAILLE = 9;
 }  // namespace tableau
 
 }  // namespace kv::chg

@@ -26,6 +26,7 @@ void vCHG_DecritTableau(const std::uint8_t* type, std::uint16_t size, win::FARPT
   std::int16_t style = Lit<std::int16_t>(type, size, T::STYLE);
   d->nStyle = style >= 0 && style <= STYLE_MAX ? style : 0;
   d->cOptionsEditeur = Lit<std::uint8_t>(type, size, T::EDITEUR);
+  d->cEtatInitial = Lit<std::uint8_t>(type, size, T::ETAT);
   d->wRaccourci = shortcut;
   d->lpLibelle = caption;
   // Selected rows take the system's highlight.

@@ -31,11 +31,12 @@ const char* const kLignes[] = {
     "Laurent\\x0960\\x09Metz",  "Michel\\x092\\x09Nice",    "Garcia\\x0918\\x09Tours",   "David\\x0977\\x09Arles",
 };
 
-std::string Fenetre() {
-  std::string d = R"(window FICHE
+// `options` ends the table's line.
+std::string Fenetre(const char* options = "") {
+  std::string d = std::string(R"(window FICHE
 title "Clients"
 size 340 190
-table TAB 10 10 320 130 flags 0682
+table TAB 10 10 320 130 flags 0682)") + options + R"(
 column NOM 110 "Nom"
 column QTE 50 "Qt\xE9" kind numeric align right
 column VILLE 110 "Ville"
@@ -214,6 +215,30 @@ TEST_F(Tableau, AHeaderEdgeDraggedResizesItsColumn) {
   win::inject::MouseMove(ecran.left + c->rcCellule.left + 1, y);
   win::inject::MouseButton(win::inject::Button::left, false);
   ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 0)->nLargeur == 4; })) << kv::pTAB_Colonne(T(), 0)->nLargeur;
+}
+
+// Rows chosen whole: the current row highlighted across its cells, no
+// cell editor shown, the keys still moving it.
+class TableauLignes : public vz::TableauFixture {
+ protected:
+  void SetUp() override { Ouvre(Fenetre(" rows")); }
+};
+
+TEST_F(TableauLignes, TheCurrentRowIsChosenWhole) {
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 2);
+  win::inject::Click(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2,
+                     ecran.top + T()->rcLignes.top + 3 * T()->nPas + T()->nPas / 2);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 3; })) << T()->nLigneCourante;
+  win::RECT e;
+  win::GetWindowRect(T()->hEditeur, &e);
+  EXPECT_LT(e.left, 0);
+  Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 4; })) << T()->nLigneCourante;
+  win::GetWindowRect(T()->hEditeur, &e);
+  EXPECT_LT(e.left, 0);
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_lignes.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
 }
 
 }  // namespace
