@@ -41,11 +41,13 @@ constexpr std::uint16_t FORMAT_ENTETE = 0x0825;  // centred on one line, no pref
 
 enum : std::int16_t { Z_DEHORS, Z_CELLULE, Z_SEPARATEUR, Z_ENTETE, Z_FIGE, Z_TRI, Z_SELECTEUR };
 
-// The mouse held in a table: the zone pressed and its column.
+// The mouse held in a table: the zone pressed, its column, the mark drawn
+// (its left edge and width; width 0: none).
 struct SuiviGlobals {
   Lien<FEN_Objet> pTable;
   std::int16_t nZone;
   std::int16_t nColonne;
+  std::int16_t nMarque, nLargeurMarque;
 };
 win::PerClient<SuiviGlobals> g(KvSegment());
 
@@ -364,6 +366,35 @@ void Presse(FEN_Objet* o, TAB_Colonne* c, bool pressed) {
   win::InvalidateRect(o->hObjet, &r, 0);
 }
 
+// The mark of a drag, from the header's top to the rows' bottom: drawn
+// by inversion, so that drawing it again takes it away.
+void Marque(FEN_Objet* o, std::int16_t x, std::int16_t width) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  win::HDC dc = win::GetDC(o->hObjet);
+  win::RECT r{x, MARGE, static_cast<std::int16_t>(x + width), t->rcLignes.bottom};
+  win::DrawFocusRect(dc, &r);
+  win::ReleaseDC(o->hObjet, dc);
+}
+
+void EffaceMarque(FEN_Objet* o) {
+  if (g->nLargeurMarque) Marque(o, g->nMarque, g->nLargeurMarque);
+  g->nLargeurMarque = 0;
+}
+
+void PoseMarque(FEN_Objet* o, std::int16_t x, std::int16_t width) {
+  EffaceMarque(o);
+  g->nMarque = x;
+  g->nLargeurMarque = width;
+  Marque(o, x, width);
+}
+
+// Where a dragged column would go: the left half of a column drops before
+// it, the right half after it; the boundary's x.
+std::int16_t Frontiere(const TAB_Colonne* under, std::int16_t x) {
+  return x >= (under->rcCellule.left + under->rcCellule.right) / 2 ? under->rcCellule.right
+                                                                   : static_cast<std::int16_t>(under->rcCellule.left - 1);
+}
+
 void Enfonce(FEN_Objet* o, win::LPARAM l) {
   TAB_Colonne* c = nullptr;
   std::int16_t row = -1;
@@ -402,11 +433,14 @@ void Enfonce(FEN_Objet* o, win::LPARAM l) {
   g->pTable = o;
   g->nZone = zone;
   g->nColonne = Numero(t, c);
+  g->nLargeurMarque = 0;
+  if (zone == Z_SEPARATEUR) PoseMarque(o, X(l), 2);
   win::SetCapture(o->hObjet);
 }
 
 void Relache(FEN_Objet* o, win::LPARAM l) {
   std::int16_t zone = g->nZone;
+  EffaceMarque(o);
   g->pTable = nullptr;
   g->nZone = Z_DEHORS;
   if (win::GetCapture() == o->hObjet) win::ReleaseCapture();
@@ -443,8 +477,7 @@ void Relache(FEN_Objet* o, win::LPARAM l) {
       return;
     case Z_ENTETE:
       if (header && under && under != c) {
-        // The left half of a column drops before it, the right half after it.
-        bool after = X(l) >= (under->rcCellule.left + under->rcCellule.right) / 2;
+        bool after = Frontiere(under, X(l)) == under->rcCellule.right;
         TAB_Colonne* target = after ? under : under->pPrecedent.get();
         // Dropped among the columns of the other fixed state: the front of
         // its own group.
@@ -466,6 +499,29 @@ void Relache(FEN_Objet* o, win::LPARAM l) {
     default:
       return;
   }
+}
+
+// The mouse moved while held: the resize bar follows it (at least 4
+// pixels right of the column's left edge, inside the rows), a dragged
+// header marks the boundary it would drop on, a pressed header shows
+// pressed while the mouse is over it.
+void Glisse(FEN_Objet* o, win::LPARAM l) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  TAB_Colonne* c = pTAB_Colonne(t, g->nColonne);
+  if (!c) return;
+  if (g->nZone == Z_SEPARATEUR) {
+    std::int16_t x = std::clamp<std::int16_t>(X(l), static_cast<std::int16_t>(c->rcCellule.left + LARGEUR_MIN),
+                                              static_cast<std::int16_t>(t->rcLignes.right - 2));
+    PoseMarque(o, x, 2);
+    return;
+  }
+  TAB_Colonne* under = nullptr;
+  std::int16_t row;
+  nFEN_ZoneTableau(o, X(l), Y(l), &under, &row);
+  Presse(o, c, under == c && Y(l) < t->rcLignes.top);
+  if (g->nZone != Z_ENTETE) return;
+  if (under && under != c) PoseMarque(o, static_cast<std::int16_t>(Frontiere(under, X(l)) - 2), 6);
+  else EffaceMarque(o);
 }
 
 }  // namespace
@@ -724,13 +780,7 @@ bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win
       Enfonce(o, l);
       return true;
     case win::WM_MOUSEMOVE:
-      if (g->pTable == o && (g->nZone == Z_TRI || g->nZone == Z_ENTETE || g->nZone == Z_FIGE)) {
-        TAB_Colonne* under = nullptr;
-        std::int16_t row;
-        nFEN_ZoneTableau(o, X(l), Y(l), &under, &row);
-        TAB_Colonne* c = pTAB_Colonne(pstTAB_Description(o), g->nColonne);
-        Presse(o, c, under == c && Y(l) < pstTAB_Description(o)->rcLignes.top);
-      }
+      if (g->pTable == o) Glisse(o, l);
       return g->pTable == o;
     case win::WM_LBUTTONUP:
       if (g->pTable == o) Relache(o, l);

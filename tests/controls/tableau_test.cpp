@@ -19,6 +19,7 @@
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/paint.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
@@ -203,6 +204,12 @@ TEST_F(Tableau, AHeaderEdgeDraggedResizesItsColumn) {
   win::inject::MouseMove(edge, y);
   win::inject::MouseButton(win::inject::Button::left, true);
   win::inject::MouseMove(edge - 40, y);
+  // While the button is held a bar marks the new edge; the column waits.
+  ASSERT_TRUE(vz::Attend([&] { return win::GetCapture() == table->hObjet; }));
+  int turns = 0;
+  vz::Attend([&] { return ++turns > 20; });
+  Golden("tableau_redimension.png");
+  EXPECT_EQ(+kv::pTAB_Colonne(T(), 0)->nLargeur, 110);
   win::inject::MouseButton(win::inject::Button::left, false);
   ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 0)->nLargeur == 70; })) << kv::pTAB_Colonne(T(), 0)->nLargeur;
   // The next column follows the new edge.
