@@ -646,7 +646,9 @@ void vTAB_ValeurColonneCourante(FEN_Objet* o) {
   nTAB_ModifieCellule(&t->stTri, store, ref, t->nColonneCourante, t->nColonnes, text);
   t = pstTAB_Description(o);
   t->wModifie |= 0x05;
-  if (const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante)) vCHP_MarqueModifie(c->pObjet.get(), 1);
+  // The column's modification code runs as an input field's does.
+  if (const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante))
+    if (FEN_Objet* column = c->pObjet.get()) nCHP_SignaleModif(column);
   vTAB_RedessineLigne(o, t->nLigneCourante);
 }
 

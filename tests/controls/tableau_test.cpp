@@ -42,6 +42,7 @@ column NOM 110 "Nom"
 column QTE 50 "Qt\xE9" kind numeric align right
 column VILLE 110 "Ville"
 field LU 10 150 150 -1 "Lu :"
+field VU 170 150 60 -1 ""
 button LIRE 250 150 60 24 "Lire"
 sarbo
 module FENETRE.INF
@@ -50,6 +51,15 @@ code
   for (const char* row : kLignes)
     d += std::string("  PUSHSTR \"TAB\"\n  PUSHSTR \"") + row + "\"\n  CALLBI 0x32D 2\n";
   d += R"(  RET
+end
+module QTE.ACC
+var VU none flags=ext
+var QTE none flags=ext
+code
+  PUSHREF VU
+  PUSHVAL QTE
+  ASSIGN
+  RET
 end
 module LIRE.SOR
 var LU none flags=ext
@@ -165,6 +175,9 @@ TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
   Touche(win::VK_RETURN);
   ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 2; }));
   EXPECT_EQ(Ligne(1), "Mercier\t8\tParis");
+  // The quantity's modification code ran with the new value.
+  win::HWND vu = vz::Handle(prog->Key(), "FICHE.VU");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(vu) == "8"; })) << Texte(vu);
   EXPECT_TRUE(T()->wModifie & 0x04);
   // Enter on the last column goes to the next row's first.
   Touche(win::VK_RETURN);
