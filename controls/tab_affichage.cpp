@@ -23,6 +23,7 @@
 #include "win/resource.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/rect.h"
 #include "win/scroll.h"
@@ -318,9 +319,26 @@ void Suivante(FEN_Objet* o, bool forward) {
   }
 }
 
+// A mandatory column's cell is not left empty.
+bool CelluleValide(const FEN_Objet* o) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+  const FEN_Objet* column = c ? c->pObjet.get() : nullptr;
+  if (ModeLigne(o) || !column || !(pCHP_Description<CHP_DescSaisie>(column)->wFlags & CHP_SAISIE_OBLIGATOIRE)) return true;
+  char text[2] = {};
+  win::GetWindowText(t->hEditeur, text, sizeof text);
+  return text[0] != 0;
+}
+
 bool Clavier(FEN_Objet* o, fen::WPARAM key) {
   TAB_Tableau* t = pstTAB_Description(o);
   if (t->nLigneCourante < 0) return false;
+  bool move = key == win::VK_RETURN || key == win::VK_TAB || key == win::VK_UP || key == win::VK_DOWN ||
+              key == win::VK_PRIOR || key == win::VK_NEXT;
+  if (move && !CelluleValide(o)) {
+    win::MessageBeep(0);
+    return true;
+  }
   bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
   std::int16_t row = t->nLigneCourante, column = t->nColonneCourante;
   switch (key) {

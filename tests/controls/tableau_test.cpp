@@ -19,6 +19,7 @@
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
@@ -38,7 +39,7 @@ std::string Fenetre(const char* options = "") {
 title "Clients"
 size 340 190
 table TAB 10 10 320 130 flags 0682)") + options + R"(
-column NOM 110 "Nom"
+column NOM 110 "Nom" mandatory
 column QTE 50 "Qt\xE9" kind numeric align right
 column VILLE 110 "Ville"
 field LU 10 150 150 -1 "Lu :"
@@ -167,6 +168,14 @@ TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
   EXPECT_TRUE(p.x > e.left && p.x < e.right && p.y >= e.top && p.y < e.bottom);
   // The whole text is selected: typing replaces it; Tab takes the value
   // and goes to the next column, Enter to the next.
+  // The name may not be left empty: Tab beeps and stays.
+  win::DWORD beeps = win::MessageBeepCount();
+  Touche(win::VK_DELETE);
+  ASSERT_TRUE(vz::Attend([&] { return Texte(T()->hEditeur).empty(); }));
+  Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return win::MessageBeepCount() > beeps; }));
+  EXPECT_EQ(+T()->nColonneCourante, 0);
+  EXPECT_EQ(Ligne(1), "Martin\t3\tParis");
   win::inject::Type("Mercier");
   Touche(win::VK_TAB);
   ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 1; }));
