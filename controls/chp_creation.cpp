@@ -15,6 +15,7 @@
 #include "controls/chp_liste.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
+#include "controls/tab_controle.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -72,6 +73,7 @@ fen::WNDPROC SousClasse(std::int16_t row) {
     case CHP_CTRL_ASCENSEUR: return LRUN_TRAITEASCENSEUR;
     case CHP_CTRL_LISTE: return LRUN_TRAITELISTE;
     case CHP_CTRL_COMBO: return LRUN_TRAITECOMBO;
+    case CHP_CTRL_EDITEUR: return LRUN_TRAITEEDITEUR;
     default: return nullptr;
   }
 }
@@ -407,6 +409,7 @@ void vCHP_LibereDescription(FEN_Objet* o) {
     case O_LISTE: vCHP_LibereListe(o); break;
     case O_BARMESS: vCHP_LibereBarMess(o); break;
     case O_COMBO: vCHP_LibereCombo(o); break;
+    case O_TABLEAU: vTAB_LibereTableau(o); break;
     default: break;
   }
 }

@@ -77,7 +77,8 @@ struct CHP_DescSaisie {
   std::uint8_t cGenreMasque;         // MSQ_DATE ... MSQ_NUMERIQUE (controls/masque/msq.h)
   std::int16_t nFiltre;              // character filter 0 to 15 (kind 4)
   std::uint16_t wOptionsMasque;      // CHP_MASQUE_VIDE_ZERO, CHP_MASQUE_SUIVANT
-  std::uint8_t cLibre[165 - 138];
+  std::uint16_t wOptionsColonne;     // a table column's options (TAB_OPT_*)
+  std::uint8_t cLibre[165 - 140];
 };
 
 // Push button (406 bytes).
@@ -145,7 +146,7 @@ struct CHP_DescBoutonImage {
 static_assert(sizeof(CHP_DescImage) == 691 && sizeof(CHP_DescBoutonImage) == 697);
 static_assert(offsetof(CHP_DescImage, stImage) == 323);
 static_assert(sizeof(CHP_DescLibelle) == 373 && sizeof(CHP_DescSaisie) == 165 && sizeof(CHP_DescBouton) == 406);
-static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 138);
+static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 140);
 static_assert(offsetof(CHP_DescBouton, stImage) == 80 && sizeof(CHP_DescBouton) == 406);
 static_assert(sizeof(CHP_DescAscenseur) == 27);
 

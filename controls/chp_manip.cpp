@@ -12,6 +12,7 @@
 #include "controls/chp_image.h"
 #include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_controle.h"
 #include "core/cmd.h"
 #include "core/fic.h"
 #include "core/mem.h"
@@ -230,13 +231,14 @@ FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet*
   op->nIndice = index > 0 ? static_cast<std::int16_t>(index - 1) : index;
   op->wControle = 0;
   if (!o) return nullptr;
-  if (o->nType == O_SAISIE && op->nIndice >= 0) return pstFEN_ElementObjet(o, op->nIndice);
+  if (o->nType == O_SAISIE && !o->bDansTableau && op->nIndice >= 0) return pstFEN_ElementObjet(o, op->nIndice);
   return o;
 }
 
 std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   op->wControle &= static_cast<std::uint16_t>(~CHP_REFUSE);
   if (!o || (o->wFlags2 & OBJ2_PSEUDO)) return 3;
+  if (o->bDansTableau) return nTAB_ManipColonneSaisie(o, op, host);
   switch (o->nType) {
     case O_LIBELLE: return Libelle(o, op, host);
     case O_SAISIE: return Saisie(o, op, host);
@@ -245,6 +247,7 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_IMAGE: case O_BOUTONIMAGE: return nCHP_ManipImage(o, op, host);
     case O_LISTE: return nCHP_ManipListe(o, op, host) ? std::int16_t{3} : Commune(o, op, host);
     case O_COMBO: return nCHP_ManipCombo(o, op, host);
+    case O_TABLEAU: return nTAB_Manip(o, op, host);
     default: return 3;
   }
 }
@@ -293,7 +296,7 @@ std::int16_t nCHP_ResultatEntier(std::int16_t v) {
   void* value = g->pValeur;
   if (!type || !value) return 0;
   *type = TYP_ENTIER;
-  std::memcpy(value, &v, sizeof v);
+  std::memcpy(value, &v, sizeof v);  // the value lies in a packed record
   return 1;
 }
 

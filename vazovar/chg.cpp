@@ -24,6 +24,7 @@
 #include "vazovar/chg_champs.h"
 #include "vazovar/chg_liste.h"
 #include "vazovar/chg_combo.h"
+#include "vazovar/chg_tableau.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/chg_image.h"
@@ -325,6 +326,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_GRAPHIQUE: return O_BOUTONIMAGE;
     case chg::E_LISTE: return O_LISTE;
     case chg::E_COMBO: return O_COMBO;
+    case chg::E_TABLEAU: return O_TABLEAU;
     default: return 0;
   }
 }
@@ -422,6 +424,7 @@ struct Blocs {
   CHP_DescBoutonImage boutonImage;
   CHP_DescListe liste;
   CHP_DescCombo combo;
+  TAB_Tableau tableau;
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -483,6 +486,11 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       if (w & CHP_SAISIE_CACHEE) d.cMotDePasse = 'X';
       vSTY_DecritSaisie(caption, style, width, height, static_cast<std::int16_t>(d.nLongueurMax), d.nLignes,
                         text ? 1 : 0, &d);
+      // A table column's options and the alignment of its cells.
+      if (Champ<std::uint8_t>(en.e, chg::entree::COLONNE)) {
+        d.wOptionsColonne = Champ<std::uint16_t>(en.type, S::OPTIONS_COLONNE);
+        d.wAlignement = Champ<std::uint16_t>(en.type, S::ALIGNEMENT) & (DES_CENTRE | DES_DROITE);
+      }
       d.lpTexte = Legende(caption);
       return &d;
     }
@@ -530,6 +538,9 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       b->combo.lpTexte = Legende(caption);
       return &b->combo;
     }
+    case O_TABLEAU:
+      vCHG_DecritTableau(en.type.p, en.type.n, Legende(caption), shortcut, &b->tableau);
+      return &b->tableau;
     default:
       return nullptr;
   }
@@ -559,6 +570,13 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
   Objet list = Entrees(f, &count);
   bool stored = Champ<std::int16_t>(Objet{d, chg::fen::TAILLE}, chg::fen::CODES_STOCKES) != 0;
   char previous[FEN_NOM_OBJET + 8] = {};
+  // A table is built from its entry through its columns (the entries that
+  // follow it with their column byte set) and closed by the end marker.
+  bool table = false;
+  auto closeTable = [&] {
+    if (table) hRUN_CreeObjet(O_FINTABLEAU, 0, 0, 0, 0, nullptr, nullptr, nullptr);
+    table = false;
+  };
   for (std::uint16_t i = 0; i < count; ++i) {
     std::uint16_t h = Champ<std::uint16_t>(list, static_cast<std::uint16_t>(2 * i));
     std::uint8_t* raw = EntreeModifiable(f, h);
@@ -570,9 +588,12 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     std::int32_t none = -1;
     std::memcpy(raw + E::OBJET, &none, sizeof none);
     std::int16_t kind = Genre(en.nType);
-    if (!kind || Champ<std::uint8_t>(en.e, E::COLONNE)) continue;
+    bool column = Champ<std::uint8_t>(en.e, E::COLONNE) != 0;
+    if (!column) closeTable();
+    if (!kind || (column && (!table || kind != O_SAISIE))) continue;
     if (nFEN_RessourcesLibres() < RESSOURCES_MIN) {
       nMSG_Erreur(MSG_RESSOURCES);
+      closeTable();
       return;
     }
     char name[FEN_NOM_OBJET];
@@ -593,6 +614,7 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     Source(f, en, name, previous, stored, &source);
     std::int32_t made = hRUN_CreeObjet(kind, x, y, width, height, block, withAspect ? &aspect : nullptr, &source);
     std::memcpy(raw + E::OBJET, &made, sizeof made);
+    if (kind == O_TABLEAU) table = made >= 0;
     if (made < 0) continue;
     std::memcpy(raw + E::X, &x, 2);
     std::memcpy(raw + E::Y, &y, 2);
@@ -600,8 +622,9 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     std::memcpy(raw + E::HAUTEUR, &height, 2);
     std::int16_t homonyms = 0;
     pstFEN_ChercheObjet(w, name, &homonyms);
-    std::snprintf(previous, sizeof previous, "%s,%d", name, homonyms);
+    if (!column) std::snprintf(previous, sizeof previous, "%s,%d", name, homonyms);
   }
+  closeTable();
 }
 
 // Where the window's source description keeps each space and its root, by

@@ -115,6 +115,8 @@ namespace saisie {
 constexpr std::uint16_t TYPE_VALEUR = 2, CACHEE = 6, MASQUE_LIBELLE = 10, LONGUEUR = 18, DEUX_LIGNES = 22;
 constexpr std::uint16_t VSCROLL = 24, HSCROLL = 26, AUTOH = 28, MAJUSCULES = 30, TOUT = 32, OBLIGATOIRE = 34;
 constexpr std::uint16_t INTL = 36, MIN = 38, MAX = 62, BORNES = 86, MASQUE = 88;
+constexpr std::uint16_t OPTIONS_COLONNE = 90;  // u16 a table column's options (TAB_OPT_*)
+constexpr std::uint16_t ALIGNEMENT = 92;       // u16 a table column's cells: 0 left, 0x08 centred, 0x20 right
 }
 namespace bouton {
 constexpr std::uint16_t GENRE = 4;            // 7 a text button, else a picture button
@@ -166,5 +168,19 @@ constexpr std::uint16_t MOT37 = 37, MOT39 = 39, COULEUR = 41, MOT43 = 43;
 constexpr std::uint16_t CONTENU = 45;         // u16 LIBELLE handle of the initial elements, one a line
 constexpr std::uint16_t TAILLE = 47;
 }  // namespace combo
+
+// Type record of a table (entry type 19). The entries that follow it with
+// their column byte set are its columns, in order (input fields); the
+// first entry without it, or the end of the list, ends the table.
+namespace tableau {
+constexpr std::uint16_t FLAGS = 0;            // u16 the table's flag word (TAB_* of controls/tab_desc.h)
+constexpr std::uint16_t POLICE = 2;           // u8 font height in pixels (0: 15)
+constexpr std::uint16_t SEPARATEUR = 3;       // u8 separator mode: 1 dotted, 2 solid, 3 relief
+constexpr std::uint16_t LARGEUR_SEPARATEUR = 4;  // u8 separator width of mode 2
+constexpr std::uint16_t STYLE = 5;            // i16 built-in style 0 to 4
+constexpr std::uint16_t EDITEUR = 7;          // u8 cell editor options (0x01 multi-line)
+constexpr std::uint16_t ETAT = 8;             // u8 initial state bits (0x10: the rows are chosen whole)
+constexpr std::uint16_t TAILLE = 9;
+}  // namespace tableau
 
 }  // namespace kv::chg

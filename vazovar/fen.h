@@ -279,6 +279,9 @@ std::int16_t bFEN_RetireObjetListe(FEN_Contexte* window, FEN_Objet* control);
 // the current one); removed again by bFEN_RetireObjetListe.
 std::int16_t bFEN_AjouteBarIcone(FEN_Contexte* window, FEN_Objet* control);
 std::int16_t bRUN_EnregistreHandle(win::HWND hwnd, FEN_Objet* control);
+// A further window of a control (a table's bars and hidden list) leaves
+// the handle map before it is destroyed.
+void vFEN_RetireHandleObjet(FEN_Contexte* window, win::HWND hwnd);
 // The context table's start and end (window layer).
 std::int16_t bFEN_InitContextes();
 void vFEN_LibereContextes();

@@ -2,15 +2,17 @@
 // operation that the controls run; the others check for a table that
 // browses a data file, sort a table or set its columns.
 //
-// Tables hold no browse of a data file and no sort keys yet: a table is
-// never a file table here, and sorting or setting columns finds nothing to
-// act on.
+// Memory tables are sorted and their columns set here; a table that
+// browses a data file is one whose window opening made it so.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "controls/chp_liste.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
 #include "vazovar/fen_bib.h"
 #include "vazovar/fen_bib_membres.h"
 #include "win/types.h"
@@ -25,8 +27,40 @@ enum : std::int16_t { OP_SELECTION_PLUS = 21, OP_SELECTION_MOINS = 23, OP_COLONN
                       OP_MODE = 84 };
 constexpr std::uint16_t OPT_EXACTE = 0x02;
 
-// A table that browses a data file: none yet (tables keep no browse).
-bool TableFichier(const FEN_Objet*) { return false; }
+bool TableFichier(const FEN_Objet* o) { return bTAB_EstFichier(o); }
+
+// TableAjuste's settings: one line per column, up to four fields
+// separated by TAB (title, width, alignment letter, maximum length); the
+// fields a line leaves out keep their defaults.
+void LitAjustement(char* text, TAB_Ajustement* entries, std::int16_t count) {
+  for (std::int16_t i = 0; i < count; ++i) entries[i] = {nullptr, -1, -1, 0};
+  char* p = text;
+  for (std::int16_t i = 0; i < count && *p; ++i) {
+    char* line = p;
+    char* end = line + std::strcspn(line, "\n");
+    p = *end ? end + 1 : end;
+    *end = 0;
+    char* fields[4] = {};
+    std::int16_t n = 0;
+    for (char* f = line; n < 4; ++n) {
+      fields[n] = f;
+      std::size_t k = std::strcspn(f, "\t\r");
+      if (!f[k]) {
+        ++n;
+        break;
+      }
+      f[k] = 0;
+      f += k + 1;
+    }
+    if (n > 0 && fields[0][0]) entries[i].pszTitre = fields[0];
+    if (n > 1 && fields[1][0]) entries[i].nLargeur = static_cast<std::int16_t>(std::atoi(fields[1]));
+    if (n > 2) {
+      char c = fields[2][0];
+      entries[i].nAlignement = c == 'C' || c == 'c' ? 8 : c == 'D' || c == 'd' ? 32 : 0;
+    }
+    if (n > 3) entries[i].nLongueur = static_cast<std::int16_t>(std::atoi(fields[3]));
+  }
+}
 
 // Argument 1 as a field; null after the unknown-field report (its answer
 // in *status).
@@ -196,22 +230,75 @@ std::int16_t nBIB_TableAjuste() {
     nFEN_Signale(MSG_PAS_TABLE, pszCHP_Nom(o));
     return FEN_ETAT_ERREUR;
   }
+  if (nFEN_NbArguments() < 2) {
+    nTAB_AjusteColonnes(o, nullptr, 0, 0, false);
+    return 0;
+  }
+  char* text = pszFEN_Travail();
+  pszFEN_Argument(2, text, TEXTE);
+  std::int16_t count = pstTAB_Description(o)->nColonnes;
+  std::vector<TAB_Ajustement> entries(static_cast<std::size_t>(count > 0 ? count : 0));
+  LitAjustement(text, entries.data(), count);
+  nTAB_AjusteColonnes(o, entries.data(), count, 0, false);
   return 0;
 }
 
-// Every name of the list must be a field; nothing is sorted while tables
-// keep no sort keys (the result stays 0).
+// Names separated by TAB, each with an optional "+" or "-": a table first
+// (all its columns in display order), or columns of one table as keys.
 std::int16_t nBIB_TableTri() {
   char* list = pszFEN_Travail();
   pszFEN_Argument(1, list, TEXTE);
+  FEN_Objet* table = nullptr;
+  bool named = false;  // the table itself was named first
+  std::int16_t tableAscending = 1;
+  FEN_Objet* keys[TAB_NB_CLES];
+  std::int16_t directions[TAB_NB_CLES];
+  std::int16_t n = 0;
   for (char* name = list; name && *name;) {
     char* tab = std::strchr(name, '\t');
     if (tab) *tab = 0;
+    std::int16_t ascending = *name != '-';
     if (*name == '+' || *name == '-') ++name;
     FEN_Contexte* window = nullptr;
-    if (!pstFEN_ResoudNom(name, &window)) return nFEN_ChampInconnu(name);
+    FEN_Objet* o = pstFEN_ResoudNom(name, &window);
+    if (!o) return nFEN_ChampInconnu(name);
+    FEN_Objet* owner = pstTAB_TableDe(o);
+    if (o->nType == O_TABLEAU) {
+      if (table) return nFEN_ChampInconnu(name);
+      table = o;
+      named = true;
+      tableAscending = ascending;
+    } else if (!owner || named || (table && owner != table)) {
+      return nFEN_ChampInconnu(name);
+    } else {
+      table = owner;
+      if (n < TAB_NB_CLES) {
+        keys[n] = o;
+        directions[n++] = ascending;
+      }
+    }
     name = tab ? tab + 1 : nullptr;
   }
+  if (nFEN_NbArguments() >= 2) {
+    if (bFEN_ArgumentTexte(2)) return nFEN_ResultatEntier(0);
+    std::int16_t mode = nFEN_ArgumentEntier(2, 0);
+    if (n) return 0;
+    if (table && mode == 0) {
+      nTAB_RazClesTri(&pstTAB_Description(table)->stTri, true);
+      return nFEN_ResultatEntier(1);
+    }
+  }
+  if (!table) return 0;
+  TAB_Tableau* t = pstTAB_Description(table);
+  nTAB_RazClesTri(&t->stTri, true);
+  if (n) {
+    for (std::int16_t i = 0; i < n && bTAB_AjouteCleColonne(table, keys[i], directions[i]); ++i) {}
+  } else {
+    TAB_Colonne* head = pTAB_Colonne(t, t->nColonnes);
+    for (TAB_Colonne* c = head ? head->pSuivant.get() : nullptr; c && c != head; c = c->pSuivant.get())
+      if (!bTAB_AjouteCleColonne(table, c->pObjet.get(), tableAscending)) break;
+  }
+  nFEN_ResultatEntier(bTAB_Trie(table));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
+#include "controls/tab_controle.h"
 #include "controls/chp_fenetre.h"
 #include "controls/chp_image.h"
 #include "core/mem.h"
@@ -159,6 +160,8 @@ Createur CreateurDe(std::int16_t type) {
     case O_LISTE: return pstCHP_CreeListe;
     case O_BARMESS: return pstCHP_CreeBarMess;
     case O_COMBO: return pstCHP_CreeCombo;
+    case O_TABLEAU: return pstTAB_CreeTableau;
+    case O_FINTABLEAU: return pstTAB_FinTableau;
     default: return nullptr;
   }
 }
@@ -402,6 +405,8 @@ std::int32_t hRUN_CreeObjet(std::int16_t type, std::int16_t x, std::int16_t y, s
   }
   FEN_Contexte* w = pstFEN_ContexteCourantValide();
   Createur create = CreateurDe(type);
+  // Input fields made while a table is built are its columns.
+  if (w && type == O_SAISIE && w->pTableauEnCours) create = pstTAB_CreeColonne;
   if (!w || !create) return -1;
   if (type == O_LIBELLE && EstBarIcone(source)) {
     create = pstCHP_CreeBarIcone;

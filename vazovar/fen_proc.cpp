@@ -12,6 +12,7 @@
 #include "controls/chp_objet.h"
 #include "controls/chp_procedures.h"
 #include "controls/des.h"
+#include "controls/tab_controle.h"
 #include "core/ins.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
@@ -213,6 +214,11 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
     case win::WM_HSCROLL: case win::WM_VSCROLL: {
       win::crack::Scroll sc = win::crack::GetScroll(wp, l);
       FEN_Objet* o = sc.control ? pstFEN_ObjetDeHandle(sc.control, w) : nullptr;
+      if (o && o->nType == O_TABLEAU) {
+        vTAB_Defilement(o, m == win::WM_VSCROLL, sc.code, sc.pos);
+        *out = 0;
+        return true;
+      }
       if (!o || o->nType != O_ASCENSEUR) return false;
       nFEN_DefileAscenseur(o, sc.code, sc.pos);
       *out = 0;

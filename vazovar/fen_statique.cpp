@@ -9,6 +9,7 @@
 #include "controls/chp_image.h"
 #include "controls/chp_objet.h"
 #include "controls/des.h"
+#include "controls/tab_controle.h"
 #include "core/msg.h"
 #include "core/names.h"
 #include "kv/segment.h"
@@ -244,6 +245,10 @@ KV_EXPORT win::LRESULT LRUN_TRAITESTATIC(win::HWND h, kv::fen::UINT m, kv::fen::
   if (!o) return next();
   if (bEVE_ExisteEvenement(o, 0, m, 0) && bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
     return lEVE_ValeurRetour();
+  if (o->nType == O_TABLEAU) {
+    win::LRESULT r = 0;
+    if (bTAB_TraiteMessage(o, h, m, wp, l, &r)) return r;
+  }
   switch (m) {
     case win::WM_PAINT: {
       win::PAINTSTRUCT ps;

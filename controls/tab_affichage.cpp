@@ -1,0 +1,852 @@
+// Tables on the screen: painting (header, row selectors, rows and grid),
+// vertical and horizontal scrolling, the cell editor and its keys, the hit
+// test and the mouse in the header and the rows, sorting by a header.
+#include <algorithm>
+#include <cstring>
+
+#include "controls/chp_clavier.h"
+#include "controls/chp_creation.h"
+#include "controls/chp_desc.h"
+#include "controls/chp_procedures.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_dessin.h"
+#include "controls/tab_ligne.h"
+#include "core/mem.h"
+#include "kv/segment.h"
+#include "vazovar/eve_liaisons.h"
+#include "vazovar/fen.h"
+#include "win/cursor.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/resource.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/msgbox.h"
+#include "win/paint.h"
+#include "win/rect.h"
+#include "win/scroll.h"
+#include "win/syscolor.h"
+#include "win/text.h"
+
+namespace kv {
+namespace {
+
+constexpr std::int16_t HORS_VUE = -1000;
+constexpr std::int16_t MARGE = 1;
+constexpr std::int16_t LARGEUR_MIN = 4;      // a column resized by the mouse
+constexpr std::int16_t BOITE_FIGE = 10;      // the fixing box of a header cell
+constexpr std::uint16_t DT_UNE_LIGNE = 0x0020;
+constexpr std::uint16_t FORMAT_ENTETE = 0x0825;  // centred on one line, no prefix
+
+enum : std::int16_t { Z_DEHORS, Z_CELLULE, Z_SEPARATEUR, Z_ENTETE, Z_FIGE, Z_TRI, Z_SELECTEUR };
+
+// The mouse held in a table: the zone pressed, its column, the mark drawn
+// (its left edge and width; width 0: none).
+struct SuiviGlobals {
+  Lien<FEN_Objet> pTable;
+  std::int16_t nZone;
+  std::int16_t nColonne;
+  std::int16_t nMarque, nLargeurMarque;
+};
+win::PerClient<SuiviGlobals> g(KvSegment());
+
+TAB_Colonne* Tete(const TAB_Tableau* t) { return pTAB_Colonne(t, t->nColonnes); }
+std::int16_t Numero(const TAB_Tableau* t, const TAB_Colonne* c) { return static_cast<std::int16_t>(c - pTAB_Colonne(t, 0)); }
+std::int16_t Sep(const TAB_Colonne* c, std::int16_t separator) {
+  return c->cFlags & TAB_COL_SEPARATEUR ? separator : std::int16_t{0};
+}
+bool Vue(const TAB_Colonne* c) { return !(c->cFlags & TAB_COL_HORS_VUE); }
+
+// Row mode: the table has no usable cell; the current row is shown whole
+// and no editor is shown.
+bool ModeLigne(const FEN_Objet* o) { return (o->cEtat & (OBJ_FOCUS_TABLE | OBJ_AFFICHAGE)) != 0; }
+
+bool ColonneUtilisable(const TAB_Colonne* c) {
+  const FEN_Objet* o = c->pObjet.get();
+  return Vue(c) && c->nLargeur > 0 && o && !(o->cEtat & OBJ_AFFICHAGE);
+}
+
+// The first row of the page in the row store: 0 for a file table, whose
+// store holds the page only.
+std::int16_t Origine(const TAB_Tableau* t) { return t->bFichier ? std::int16_t{0} : t->nPremiereLigne; }
+
+std::int16_t LignePage(const TAB_Tableau* t, std::int16_t row) { return static_cast<std::int16_t>(row - t->nPremiereLigne); }
+
+win::RECT Cellule(const TAB_Tableau* t, const TAB_Colonne* c, std::int16_t inPage) {
+  win::RECT r = c->rcCellule;
+  r.top = static_cast<std::int16_t>(t->rcLignes.top + 1 + inPage * t->nPas);
+  r.bottom = static_cast<std::int16_t>(r.top + t->nPas - 1);
+  return r;
+}
+
+void Remplit(win::HDC dc, win::RECT r, std::uint32_t colour) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  win::HBRUSH b = win::CreateSolidBrush(colour);
+  win::FillRect(dc, &r, b);
+  win::DeleteObject(b);
+}
+
+void Ligne(win::HDC dc, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1, std::uint32_t colour) {
+  win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, colour);
+  win::HGDIOBJ old = win::SelectObject(dc, pen);
+  win::MoveTo(dc, x0, y0);
+  win::LineTo(dc, x1, y1);
+  win::SelectObject(dc, old);
+  win::DeleteObject(pen);
+}
+
+// A raised cell (or a pressed one) with the button face inside.
+void Relief(win::HDC dc, win::RECT r, bool pressed) {
+  std::uint32_t face = win::GetSysColor(win::COLOR_BTNFACE), light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
+  std::uint32_t shadow = win::GetSysColor(win::COLOR_BTNSHADOW);
+  Remplit(dc, r, face);
+  if (r.right - r.left < 2 || r.bottom - r.top < 2) return;
+  if (pressed) {
+    Ligne(dc, r.left, r.bottom - 1, r.left, r.top, shadow);
+    Ligne(dc, r.left, r.top, r.right, r.top, shadow);
+    return;
+  }
+  Ligne(dc, r.left, r.bottom - 1, r.left, r.top, light);
+  Ligne(dc, r.left, r.top, r.right - 1, r.top, light);
+  Ligne(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, shadow);
+  Ligne(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, shadow);
+}
+
+// The header: one raised cell per column in view, the corner above the
+// selectors and an empty cell up to the row area's edge.
+void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
+  if (t->wFlags & TAB_SANS_ENTETE) return;
+  std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
+  std::int16_t top = MARGE, bottom = static_cast<std::int16_t>(t->rcLignes.top - 1);
+  Relief(dc, win::RECT{MARGE, top, static_cast<std::int16_t>(t->rcLignes.left - 1), bottom}, false);
+  Ligne(dc, MARGE, bottom, t->rcLignes.right, bottom, frame);
+  Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), top, static_cast<std::int16_t>(t->rcLignes.left - 1),
+        bottom, frame);
+  win::SetTextColor(dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : win::GetSysColor(win::COLOR_BTNTEXT));
+  std::int16_t end = t->rcLignes.left;
+  const TAB_Colonne* head = Tete(t);
+  const TAB_Colonne* first = pTAB_Colonne(t, t->nPremiereColonne);
+  const TAB_Colonne* c = first;
+  do {
+    if (c != head && Vue(c)) {
+      win::RECT r{c->rcCellule.left, top, c->rcCellule.right, bottom};
+      if (r.right - r.left > LARGEUR_MIN) {
+        Relief(dc, r, c->bEnfonce != 0);
+        if (const char* caption = static_cast<const char*>(win::PtrFromFar(c->lpLibelle))) {
+          win::RECT text{static_cast<std::int16_t>(r.left + 2), r.top, static_cast<std::int16_t>(r.right - 3), r.bottom};
+          if (c->bEnfonce) win::OffsetRect(&text, 2, 1);
+          win::DrawText(dc, caption, -1, &text, FORMAT_ENTETE);
+        }
+      }
+      std::int16_t sep = Sep(c, separator);
+      if (sep && c->rcCellule.right < t->rcLignes.right)
+        Remplit(dc, win::RECT{c->rcCellule.right, top, static_cast<std::int16_t>(std::min<int>(c->rcCellule.right + sep, t->rcLignes.right)), bottom},
+                frame);
+      end = std::max<std::int16_t>(end, static_cast<std::int16_t>(c->rcCellule.right + sep));
+    }
+    c = c->pSuivant.get();
+  } while (c && c != first);
+  if (end < t->rcLignes.right) Relief(dc, win::RECT{end, top, t->rcLignes.right, bottom}, false);
+}
+
+// The row selectors: a raised cell per row of the page, the current row's
+// with an arrow.
+void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
+  if (t->wFlags & TAB_SANS_ENTETE) return;
+  std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
+  std::int16_t left = MARGE, right = static_cast<std::int16_t>(t->rcLignes.left - 1);
+  std::int16_t current = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
+  for (std::int16_t r = 0; r < t->nLignesPage; ++r) {
+    std::int16_t top = static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas);
+    win::RECT cell{left, static_cast<std::int16_t>(top + 1), right, static_cast<std::int16_t>(top + t->nPas)};
+    Relief(dc, cell, false);
+    Ligne(dc, left, static_cast<std::int16_t>(top + t->nPas), right, static_cast<std::int16_t>(top + t->nPas), frame);
+    if (r == current && !(o->cEtat & OBJ_GRISE)) {
+      std::int16_t x = static_cast<std::int16_t>(left + (right - left) / 2 - 2);
+      std::int16_t y = static_cast<std::int16_t>(cell.top + (cell.bottom - cell.top) / 2);
+      win::POINT arrow[] = {{x, static_cast<std::int16_t>(y - 4)}, {static_cast<std::int16_t>(x + 4), y},
+                            {x, static_cast<std::int16_t>(y + 4)}};
+      win::HBRUSH black = static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH));
+      win::HGDIOBJ oldBrush = win::SelectObject(dc, black);
+      win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
+      win::Polygon(dc, arrow, 3);
+      win::SelectObject(dc, oldPen);
+      win::SelectObject(dc, oldBrush);
+    }
+  }
+  std::int16_t below = static_cast<std::int16_t>(t->rcLignes.top + t->nLignesPage * t->nPas + 1);
+  Ligne(dc, right, t->rcLignes.top, right, t->rcLignes.bottom, frame);
+  Remplit(dc, win::RECT{left, below, right, t->rcLignes.bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+}
+
+// The rows of the page: each cell in its colours, the grid between the
+// columns and under every row, light grey right of the last cell.
+void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
+  const LST_StockElements* store = pstTAB_Stock(t);
+  std::uint32_t grid = lDES_CouleurSys(&t->stGrille);
+  std::uint32_t grey = win::GetSysColor(win::COLOR_BTNFACE);
+  bool rowMode = ModeLigne(o);
+  bool focus = t->hEditeur && win::GetFocus() == t->hEditeur;
+  std::int16_t rows = t->bFichier ? t->nLignesPage : t->nLignes;
+  const TAB_Colonne* head = Tete(t);
+  const TAB_Colonne* first = pTAB_Colonne(t, t->nPremiereColonne);
+  std::int16_t end = t->rcLignes.left;
+  Ligne(dc, t->rcLignes.left, t->rcLignes.top, t->rcLignes.right, t->rcLignes.top, grid);
+  for (std::int16_t r = 0; r < t->nLignesPage; ++r) {
+    std::int16_t row = static_cast<std::int16_t>(Origine(t) + r);
+    std::int16_t table = static_cast<std::int16_t>(t->nPremiereLigne + r);
+    bool exists = row < rows;
+    LST_RefElement ref = exists ? lTAB_RefLigneTable(t, row) : 0;
+    const char* text = exists ? pszTAB_Ligne(t, row) : "";
+    const TAB_Colonne* c = first;
+    do {
+      if (c != head && Vue(c)) {
+        win::RECT cell = Cellule(t, c, r);
+        bool current = exists && table == t->nLigneCourante;
+        bool highlighted = current && rowMode;
+        const FEN_Objet* column = c->pObjet.get();
+        TAB_CouleursCellule colours =
+            stTAB_CouleursCellule(t, highlighted, t->bFichier ? r : table, store, ref, Numero(t, c),
+                                  column ? &column->stCouleurs : nullptr);
+        Remplit(dc, cell, colours.dwFond);
+        bool edited = current && !rowMode && Numero(t, c) == t->nColonneCourante && focus;
+        if (!edited) {
+          char buffer[TAB_CELLULE_MAX + 1];
+          pszTAB_TexteCellule(buffer, text, Numero(t, c));
+          win::RECT inner{static_cast<std::int16_t>(cell.left + 2), cell.top,
+                          static_cast<std::int16_t>(cell.right - ((c->wFormat & 0x3) == 2 ? 4 : 1)), cell.bottom};
+          bool greyed = (o->cEtat & OBJ_GRISE) || (column && (column->cEtat & OBJ_GRISE));
+          win::SetTextColor(dc, greyed ? win::GetSysColor(win::COLOR_GRAYTEXT) : colours.dwTexte);
+          win::DrawText(dc, buffer, -1, &inner, static_cast<win::UINT>(c->wFormat | DT_UNE_LIGNE));
+        }
+        std::int16_t sep = Sep(c, separator);
+        if (sep && c->rcCellule.right < t->rcLignes.right)
+          Remplit(dc, win::RECT{c->rcCellule.right, static_cast<std::int16_t>(cell.top - 1),
+                                static_cast<std::int16_t>(std::min<int>(c->rcCellule.right + sep, t->rcLignes.right)),
+                                static_cast<std::int16_t>(cell.bottom + 1)},
+                  grid);
+        end = std::max<std::int16_t>(end, static_cast<std::int16_t>(c->rcCellule.right + sep));
+      }
+      c = c->pSuivant.get();
+    } while (c && c != first);
+    std::int16_t line = static_cast<std::int16_t>(t->rcLignes.top + (r + 1) * t->nPas);
+    bool solid = (t->wFlags & TAB_LIGNES_PLEINES) || r == t->nLignesPage - 1;
+    if (solid) {
+      Ligne(dc, t->rcLignes.left, line, end, line, grid);
+    } else if (t->wFlags & TAB_LIGNES_POINTS) {
+      for (std::int16_t x = t->rcLignes.left; x < end; x = static_cast<std::int16_t>(x + 3))
+        win::SetPixel(dc, x, line, grid);
+    } else {
+      Remplit(dc, win::RECT{t->rcLignes.left, line, end, static_cast<std::int16_t>(line + 1)},
+              win::GetSysColor(win::COLOR_WINDOW));
+    }
+  }
+  std::int16_t below = static_cast<std::int16_t>(t->rcLignes.top + t->nLignesPage * t->nPas + 1);
+  Remplit(dc, win::RECT{end, t->rcLignes.top, t->rcLignes.right, t->rcLignes.bottom}, grey);
+  Remplit(dc, win::RECT{t->rcLignes.left, below, end, t->rcLignes.bottom}, grey);
+}
+
+void Poste(const TAB_Tableau* t, std::uint16_t message, std::int16_t w, std::int32_t l) {
+  if (t->hEditeur) fen::Poste(t->hEditeur, message, static_cast<fen::WPARAM>(w), l);
+}
+win::LRESULT Envoie(const TAB_Tableau* t, std::uint16_t message, std::int16_t w, std::int32_t l) {
+  return t->hEditeur ? fen::Envoie(t->hEditeur, message, static_cast<fen::WPARAM>(w), l) : 1;
+}
+
+void Parque(const TAB_Tableau* t) {
+  if (t->hEditeur)
+    win::SetWindowPos(t->hEditeur, 0, HORS_VUE, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+// The horizontal bar's range and position from the scrolled offset.
+void PlageHorizontale(const TAB_Tableau* t, std::int16_t separator) {
+  if (!t->hHorizontal) return;
+  std::int32_t total = 0;
+  std::int32_t offset = lTAB_DecalageHoriz(t, separator, &total);
+  std::int16_t range = 0, position = 0;
+  vTAB_PlageHorizontale(total, t->nLargeurLignes - t->lLargeurFixes, offset, &range, &position);
+  win::SetScrollRange(t->hHorizontal, win::SB_CTL, 0, range, 0);
+  win::SetScrollPos(t->hHorizontal, win::SB_CTL, position, 1);
+}
+
+void Horizontal(FEN_Objet* o, std::uint16_t code, std::int32_t offset) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t separator = nTAB_Separateur(o);
+  if (!bTAB_DefilementHoriz(t, code, offset, separator)) return;
+  PlageHorizontale(t, separator);
+  vTAB_PlaceEditeur(o);
+  vTAB_InvalideTableau(o);
+  Poste(t, TAB_MSG_HORIZ, static_cast<std::int16_t>(t->nPremiereColonne + 1), 0);
+}
+
+// Scrolls until the column is wholly in view (fixed columns always are).
+void MontreColonne(FEN_Objet* o, std::int16_t number) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  TAB_Colonne* c = pTAB_Colonne(t, number);
+  if (!c || (c->cFlags & TAB_COL_FIXE) || c->nLargeur <= 0) return;
+  auto whole = [&] { return Vue(c) && c->rcCellule.right - c->rcCellule.left == c->nLargeur; };
+  bool left = c->lPosition < pTAB_Colonne(t, t->nPremiereColonne)->lPosition;
+  for (std::int16_t i = 0; i < t->nColonnes && !whole(); ++i) {
+    std::int16_t before = t->nPremiereNonFixe;
+    Horizontal(o, left ? win::SB_LINEUP : win::SB_LINEDOWN, 0);
+    t = pstTAB_Description(o);
+    if (t->nPremiereNonFixe == before) break;
+  }
+}
+
+// The next (or previous) usable cell in ring order from the current one,
+// wrapping to the next (previous) row.
+void Suivante(FEN_Objet* o, bool forward) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  TAB_Colonne* head = Tete(t);
+  TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+  if (!c) return;
+  std::int16_t row = t->nLigneCourante;
+  for (std::int16_t i = 0; i <= t->nColonnes; ++i) {
+    c = forward ? c->pSuivant.get() : c->pPrecedent.get();
+    if (c == head) {
+      std::int16_t next = static_cast<std::int16_t>(row + (forward ? 1 : -1));
+      if (next < 0 || next >= t->nLignes) return;
+      row = next;
+      continue;
+    }
+    if (c->nLargeur > 0 && c->pObjet.get() && !(c->pObjet->cEtat & OBJ_AFFICHAGE)) {
+      vTAB_ChoisitCellule(o, row, Numero(t, c), true);
+      return;
+    }
+  }
+}
+
+// A mandatory column's cell is not left empty.
+bool CelluleValide(const FEN_Objet* o) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+  const FEN_Objet* column = c ? c->pObjet.get() : nullptr;
+  if (ModeLigne(o) || !column || !(pCHP_Description<CHP_DescSaisie>(column)->wFlags & CHP_SAISIE_OBLIGATOIRE)) return true;
+  char text[2] = {};
+  win::GetWindowText(t->hEditeur, text, sizeof text);
+  return text[0] != 0;
+}
+
+bool Clavier(FEN_Objet* o, fen::WPARAM key) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (t->nLigneCourante < 0) return false;
+  bool move = key == win::VK_RETURN || key == win::VK_TAB || key == win::VK_UP || key == win::VK_DOWN ||
+              key == win::VK_PRIOR || key == win::VK_NEXT;
+  if (move && !CelluleValide(o)) {
+    win::MessageBeep(0);
+    return true;
+  }
+  bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
+  std::int16_t row = t->nLigneCourante, column = t->nColonneCourante;
+  switch (key) {
+    case win::VK_RETURN: case win::VK_TAB:
+      if (ModeLigne(o)) return false;
+      vTAB_ValeurColonneCourante(o);
+      Suivante(o, key == win::VK_RETURN || !shift);
+      return true;
+    case win::VK_UP: row = static_cast<std::int16_t>(row - 1); break;
+    case win::VK_DOWN: row = static_cast<std::int16_t>(row + 1); break;
+    case win::VK_PRIOR: row = static_cast<std::int16_t>(row - t->nLignesPage); break;
+    case win::VK_NEXT: row = static_cast<std::int16_t>(row + t->nLignesPage); break;
+    default: return false;
+  }
+  row = std::clamp<std::int16_t>(row, 0, static_cast<std::int16_t>(std::max(0, t->nLignes - 1)));
+  vTAB_ValeurColonneCourante(o);
+  vTAB_ChoisitCellule(o, row, column, true);
+  return true;
+}
+
+// A click on a header that sorts: the application is asked first; the keys
+// are cleared keeping the mode, so that a second click on the same column
+// sorts the other way.
+void TriEntete(FEN_Objet* o, TAB_Colonne* c) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t number = Numero(t, c);
+  if (!Envoie(t, TAB_MSG_TRI, static_cast<std::int16_t>(number + 1), 0)) return;
+  vTAB_ValeurColonneCourante(o);
+  t = pstTAB_Description(o);
+  nTAB_RazClesTri(&t->stTri, false);
+  if (!bTAB_AjouteCleColonne(o, c->pObjet.get(), 1)) return;
+  if (bTAB_Trie(o)) Poste(pstTAB_Description(o), TAB_MSG_TRI, static_cast<std::int16_t>(number + 1), 1);
+}
+
+std::int16_t X(win::LPARAM l) { return static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))); }
+std::int16_t Y(win::LPARAM l) { return static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l))); }
+
+void Presse(FEN_Objet* o, TAB_Colonne* c, bool pressed) {
+  if (!c || (c->bEnfonce != 0) == pressed) return;
+  c->bEnfonce = pressed;
+  const TAB_Tableau* t = pstTAB_Description(o);
+  win::RECT r{c->rcCellule.left, MARGE, c->rcCellule.right, t->rcLignes.top};
+  win::InvalidateRect(o->hObjet, &r, 0);
+}
+
+// The mark of a drag, from the header's top to the rows' bottom: drawn
+// by inversion, so that drawing it again takes it away.
+void Marque(FEN_Objet* o, std::int16_t x, std::int16_t width) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  win::HDC dc = win::GetDC(o->hObjet);
+  win::RECT r{x, MARGE, static_cast<std::int16_t>(x + width), t->rcLignes.bottom};
+  win::DrawFocusRect(dc, &r);
+  win::ReleaseDC(o->hObjet, dc);
+}
+
+void EffaceMarque(FEN_Objet* o) {
+  if (g->nLargeurMarque) Marque(o, g->nMarque, g->nLargeurMarque);
+  g->nLargeurMarque = 0;
+}
+
+void PoseMarque(FEN_Objet* o, std::int16_t x, std::int16_t width) {
+  EffaceMarque(o);
+  g->nMarque = x;
+  g->nLargeurMarque = width;
+  Marque(o, x, width);
+}
+
+// Where a dragged column would go: the left half of a column drops before
+// it, the right half after it; the boundary's x.
+std::int16_t Frontiere(const TAB_Colonne* under, std::int16_t x) {
+  return x >= (under->rcCellule.left + under->rcCellule.right) / 2 ? under->rcCellule.right
+                                                                   : static_cast<std::int16_t>(under->rcCellule.left - 1);
+}
+
+void Enfonce(FEN_Objet* o, win::LPARAM l) {
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, X(l), Y(l), &c, &row);
+  TAB_Tableau* t = pstTAB_Description(o);
+  switch (zone) {
+    case Z_CELLULE: case Z_SELECTEUR:
+      if (row < 0 || row >= (t->bFichier ? t->nLignesPage : t->nLignes)) return;
+      vTAB_ValeurColonneCourante(o);
+      vTAB_ChoisitCellule(o, row, zone == Z_CELLULE ? Numero(t, c) : t->nColonneCourante, true);
+      return;
+    case Z_SEPARATEUR:
+      if ((c->wOptions & TAB_OPT_NON_REDIMENSIONNABLE) ||
+          !Envoie(t, TAB_MSG_LARGEUR, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000 | static_cast<std::uint16_t>(c->nLargeur)))
+        return;
+      break;
+    case Z_FIGE:
+      if (!(t->wFlags & TAB_FIGE) || (c->wOptions & TAB_OPT_NON_FIGEABLE) ||
+          !Envoie(t, TAB_MSG_FIGE, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000 | !(c->cFlags & TAB_COL_FIXE)))
+        zone = Z_ENTETE;
+      [[fallthrough]];
+    case Z_ENTETE: case Z_TRI:
+      if (zone != Z_FIGE) {
+        bool move = (t->wFlags & TAB_DEPLACEMENT) && !(c->wOptions & TAB_OPT_NON_DEPLACABLE) &&
+                    Envoie(t, TAB_MSG_DEPLACE, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000);
+        bool sort = (t->wFlags & TAB_TRI_ENTETE) && !(c->wOptions & TAB_OPT_SANS_TRI);
+        zone = move ? Z_ENTETE : sort ? Z_TRI : Z_DEHORS;
+        if (!zone) return;
+      }
+      Presse(o, c, true);
+      break;
+    default:
+      return;
+  }
+  t = pstTAB_Description(o);
+  g->pTable = o;
+  g->nZone = zone;
+  g->nColonne = Numero(t, c);
+  g->nLargeurMarque = 0;
+  if (zone == Z_SEPARATEUR) PoseMarque(o, X(l), 2);
+  win::SetCapture(o->hObjet);
+}
+
+void Relache(FEN_Objet* o, win::LPARAM l) {
+  std::int16_t zone = g->nZone;
+  EffaceMarque(o);
+  g->pTable = nullptr;
+  g->nZone = Z_DEHORS;
+  if (win::GetCapture() == o->hObjet) win::ReleaseCapture();
+  TAB_Tableau* t = pstTAB_Description(o);
+  TAB_Colonne* c = pTAB_Colonne(t, g->nColonne);
+  if (!c) return;
+  Presse(o, c, false);
+  std::int16_t separator = nTAB_Separateur(o);
+  TAB_Colonne* under = nullptr;
+  std::int16_t row = -1;
+  std::int16_t at = nFEN_ZoneTableau(o, X(l), Y(l), &under, &row);
+  bool header = at == Z_ENTETE || at == Z_TRI || at == Z_FIGE || (at == Z_SEPARATEUR && Y(l) < t->rcLignes.top);
+  switch (zone) {
+    case Z_SEPARATEUR: {
+      std::int16_t width = std::max<std::int16_t>(LARGEUR_MIN, static_cast<std::int16_t>(X(l) - c->rcCellule.left));
+      c->nLargeur = width;
+      if (FEN_Objet* column = c->pObjet.get()) column->nLargeur = width;
+      vTAB_CalculePositions(t, separator);
+      PlageHorizontale(t, separator);
+      Envoie(t, TAB_MSG_LARGEUR, static_cast<std::int16_t>(g->nColonne + 1), width);
+      vTAB_PlaceEditeur(o);
+      vTAB_InvalideTableau(o);
+      return;
+    }
+    case Z_FIGE:
+      if (header && under == c) {
+        std::int16_t fixed = nTAB_FigeColonne(t, c, 0, separator);
+        nTAB_FigeColonne(t, c, fixed ? 2 : 1, separator);
+        PlageHorizontale(t, separator);
+        vTAB_PlaceEditeur(o);
+        vTAB_InvalideTableau(o);
+        Poste(t, TAB_MSG_FIGE, static_cast<std::int16_t>(g->nColonne + 1), !fixed);
+      }
+      return;
+    case Z_ENTETE:
+      if (header && under && under != c) {
+        bool after = Frontiere(under, X(l)) == under->rcCellule.right;
+        TAB_Colonne* target = after ? under : under->pPrecedent.get();
+        // Dropped among the columns of the other fixed state: the front of
+        // its own group.
+        if (target == Tete(t) || ((target->cFlags ^ c->cFlags) & TAB_COL_FIXE)) target = nullptr;
+        if (target != c && nTAB_DeplaceColonne(t, c, target, 1, separator) > 0) {
+          PlageHorizontale(t, separator);
+          vTAB_PlaceEditeur(o);
+          vTAB_InvalideTableau(o);
+          Poste(t, TAB_MSG_DEPLACE, static_cast<std::int16_t>(g->nColonne + 1),
+                target ? Numero(t, target) + 1 : 0);
+          return;
+        }
+      }
+      if (!(t->wFlags & TAB_TRI_ENTETE) || (c->wOptions & TAB_OPT_SANS_TRI)) return;
+      [[fallthrough]];
+    case Z_TRI:
+      if (header && under == c) TriEntete(o, c);
+      return;
+    default:
+      return;
+  }
+}
+
+// The mouse moved while held: the resize bar follows it (at least 4
+// pixels right of the column's left edge, inside the rows), a dragged
+// header marks the boundary it would drop on, a pressed header shows
+// pressed while the mouse is over it.
+void Glisse(FEN_Objet* o, win::LPARAM l) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  TAB_Colonne* c = pTAB_Colonne(t, g->nColonne);
+  if (!c) return;
+  if (g->nZone == Z_SEPARATEUR) {
+    std::int16_t x = std::clamp<std::int16_t>(X(l), static_cast<std::int16_t>(c->rcCellule.left + LARGEUR_MIN),
+                                              static_cast<std::int16_t>(t->rcLignes.right - 2));
+    PoseMarque(o, x, 2);
+    return;
+  }
+  TAB_Colonne* under = nullptr;
+  std::int16_t row;
+  nFEN_ZoneTableau(o, X(l), Y(l), &under, &row);
+  Presse(o, c, under == c && Y(l) < t->rcLignes.top);
+  if (g->nZone != Z_ENTETE) return;
+  if (under && under != c) PoseMarque(o, static_cast<std::int16_t>(Frontiere(under, X(l)) - 2), 6);
+  else EffaceMarque(o);
+}
+
+}  // namespace
+
+std::int16_t nFEN_ZoneTableau(FEN_Objet* o, std::int16_t x, std::int16_t y, TAB_Colonne** column, std::int16_t* row) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  *column = nullptr;
+  *row = -1;
+  win::RECT rows = t->rcLignes;
+  bool inRows = y >= rows.top && y < rows.bottom;
+  bool inHeader = !(t->wFlags & TAB_SANS_ENTETE) && y >= MARGE && y < rows.top;
+  if (inRows && x >= MARGE && x < rows.left) {
+    *row = static_cast<std::int16_t>(Origine(t) + (y - rows.top) / t->nPas);
+    return Z_SELECTEUR;
+  }
+  if ((!inRows && !inHeader) || x < rows.left || x >= rows.right) return Z_DEHORS;
+  std::int16_t separator = nTAB_Separateur(o);
+  bool resize = t->wFlags & TAB_REDIMENSION;
+  TAB_Colonne* head = Tete(t);
+  TAB_Colonne* first = pTAB_Colonne(t, t->nPremiereColonne);
+  TAB_Colonne* c = first;
+  do {
+    if (c != head && Vue(c)) {
+      std::int16_t sep = std::max<std::int16_t>(Sep(c, separator), 2);
+      if (x >= c->rcCellule.left && x < c->rcCellule.right + sep) {
+        *column = c;
+        bool edge = resize && x >= c->rcCellule.right - 1 && x <= c->rcCellule.right + sep;
+        if (inHeader) {
+          if (edge) return Z_SEPARATEUR;
+          std::int16_t width = static_cast<std::int16_t>(c->rcCellule.right - c->rcCellule.left);
+          std::int16_t box = width < 2 * BOITE_FIGE ? static_cast<std::int16_t>(width / 2) : BOITE_FIGE;
+          if ((t->wFlags & TAB_FIGE) && x < c->rcCellule.left + box) return Z_FIGE;
+          return (t->wFlags & TAB_TRI_ENTETE) && !(c->wOptions & TAB_OPT_SANS_TRI) ? Z_TRI : Z_ENTETE;
+        }
+        *row = static_cast<std::int16_t>(Origine(t) + (y - rows.top) / t->nPas);
+        return edge ? Z_SEPARATEUR : Z_CELLULE;
+      }
+    }
+    c = c->pSuivant.get();
+  } while (c && c != first);
+  return Z_DEHORS;
+}
+
+void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  if (!t->lpColonnes) return;
+  int saved = win::SaveDC(dc);
+  std::int16_t separator = nTAB_Separateur(o);
+  win::RECT all{0, 0, o->nLargeur, o->nHauteur};
+  win::FrameRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
+  const auto* font = static_cast<const GDI_Police*>(win::PtrFromFar(t->lpPoliceCellule, sizeof(GDI_Police)));
+  win::SelectObject(dc, hGDI_Police(font));
+  win::SetBkMode(dc, win::TRANSPARENT);
+  Entete(dc, o, t, separator);
+  Selecteurs(dc, o, t);
+  Lignes(dc, o, t, separator);
+  win::RestoreDC(dc, saved);
+}
+
+void vTAB_InvalideTableau(FEN_Objet* o) {
+  if (o->hObjet) win::InvalidateRect(o->hObjet, nullptr, 0);
+}
+
+void vTAB_RedessineLigne(FEN_Objet* o, std::int16_t row) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t r = LignePage(t, row);
+  if (r < 0 || r >= t->nLignesPage || !o->hObjet) return;
+  win::RECT rc{MARGE, static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas), t->rcLignes.right,
+               static_cast<std::int16_t>(t->rcLignes.top + (r + 1) * t->nPas + 1)};
+  win::InvalidateRect(o->hObjet, &rc, 0);
+}
+
+void vTAB_PlaceEditeur(FEN_Objet* o) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+  std::int16_t r = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
+  if (!t->hEditeur) return;
+  if (ModeLigne(o) || !c || !ColonneUtilisable(c) || r < 0 || r >= t->nLignesPage ||
+      c->rcCellule.right - c->rcCellule.left < 5) {
+    Parque(t);
+    vTAB_RedessineLigne(o, t->nLigneCourante);
+    return;
+  }
+  win::RECT cell = Cellule(t, c, r);
+  win::SetWindowPos(t->hEditeur, win::HWND_TOP, static_cast<std::int16_t>(o->nX + cell.left + 1),
+                    static_cast<std::int16_t>(o->nY + cell.top), static_cast<std::int16_t>(cell.right - cell.left - 1),
+                    static_cast<std::int16_t>(cell.bottom - cell.top), win::SWP_NOACTIVATE);
+  win::InvalidateRect(t->hEditeur, nullptr, 1);
+}
+
+void vTAB_ChargeEditeur(FEN_Objet* o) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+  if (!t->hEditeur || !c || t->nLigneCourante < 0) return;
+  char cell[TAB_CELLULE_MAX + 1], shown[TAB_CELLULE_MAX + 1] = {};
+  pszTAB_TexteCellule(cell, pszTAB_Ligne(t, static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0))),
+                      t->nColonneCourante);
+  win::GetWindowText(t->hEditeur, shown, sizeof shown);
+  if (std::strcmp(cell, shown)) {
+    std::int16_t old = bCHP_ChangementInterne(1);
+    win::SetWindowText(t->hEditeur, cell);
+    bCHP_ChangementInterne(old);
+  }
+  if (const FEN_Objet* column = c->pObjet.get()) {
+    std::uint16_t limit = pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax;
+    fen::Envoie(t->hEditeur, fen::EM_LIMITTEXT_, limit ? limit : TAB_CELLULE_MAX, 0);
+  }
+}
+
+void vTAB_ValeurColonneCourante(FEN_Objet* o) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (ModeLigne(o) || t->nLigneCourante < 0 || !t->hEditeur) return;
+  std::int16_t row = static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0));
+  LST_RefElement ref = lTAB_RefLigneTable(t, row);
+  LST_StockElements* store = pstTAB_Stock(t);
+  if (!ref || !store) return;
+  char text[TAB_CELLULE_MAX + 1] = {}, cell[TAB_CELLULE_MAX + 1];
+  win::GetWindowText(t->hEditeur, text, sizeof text);
+  pszTAB_TexteCellule(cell, pszTAB_Ligne(t, row), t->nColonneCourante);
+  if (!std::strcmp(text, cell)) return;
+  if (nCHP_SansEspace()) pszCHN_SupprimeBlancsFin(text);
+  nTAB_ModifieCellule(&t->stTri, store, ref, t->nColonneCourante, t->nColonnes, text);
+  t = pstTAB_Description(o);
+  t->wModifie |= 0x05;
+  // The column's modification code runs as an input field's does.
+  if (const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante))
+    if (FEN_Objet* column = c->pObjet.get()) nCHP_SignaleModif(column);
+  vTAB_RedessineLigne(o, t->nLigneCourante);
+}
+
+void vTAB_ChoisitCellule(FEN_Objet* o, std::int16_t row, std::int16_t column, bool focus) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (row < 0 || !pTAB_Colonne(t, column) || column >= t->nColonnes) return;
+  std::int16_t old = t->nLigneCourante;
+  t->nLigneCourante = t->nLigneOperation = t->nLigneDemandee = row;
+  t->nColonneCourante = t->nColonneFocus = column;
+  std::int16_t first = t->nPremiereLigne;
+  if (!t->bFichier && row < first) vTAB_DefileVers(o, row);
+  else if (!t->bFichier && row >= first + t->nLignesPage) vTAB_DefileVers(o, static_cast<std::int16_t>(row - t->nLignesPage + 1));
+  vTAB_RedessineLigne(o, old);
+  vTAB_RedessineLigne(o, row);
+  if (!ModeLigne(o)) MontreColonne(o, column);
+  t = pstTAB_Description(o);
+  if (!t->hEditeur) return;
+  Parque(t);
+  // In row mode the editor, parked, still takes the keys.
+  if (!ModeLigne(o)) {
+    vTAB_ChargeEditeur(o);
+    vTAB_PlaceEditeur(o);
+  }
+  if (focus) {
+    win::SetFocus(t->hEditeur);
+    if (!ModeLigne(o)) fen::FixeSelection(t->hEditeur, 0, -1);
+  }
+}
+
+void vTAB_DefileVers(FEN_Objet* o, std::int16_t first) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t last = static_cast<std::int16_t>(std::max(0, t->nLignes - t->nLignesPage));
+  first = std::clamp<std::int16_t>(first, 0, last);
+  if (first == t->nPremiereLigne) return;
+  t->nPremiereLigne = first;
+  if (t->hVertical) win::SetScrollPos(t->hVertical, win::SB_CTL, first, 1);
+  vTAB_PlaceEditeur(o);
+  vTAB_InvalideTableau(o);
+  Poste(pstTAB_Description(o), TAB_MSG_VERT, static_cast<std::int16_t>(first + 1), first + 1);
+}
+
+void vTAB_PlagesBarres(FEN_Objet* o) {
+  PlageHorizontale(pstTAB_Description(o), nTAB_Separateur(o));
+  vTAB_PlageVerticale(o);
+}
+
+void vTAB_PlageVerticale(FEN_Objet* o) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (!t->hVertical || t->bFichier) return;
+  std::int16_t last = static_cast<std::int16_t>(std::max(0, t->nLignes - t->nLignesPage));
+  if (t->nPremiereLigne > last) vTAB_DefileVers(o, last);
+  t = pstTAB_Description(o);
+  win::SetScrollRange(t->hVertical, win::SB_CTL, 0, last, 0);
+  win::SetScrollPos(t->hVertical, win::SB_CTL, t->nPremiereLigne, 1);
+  win::EnableWindow(t->hVertical, last > 0 && !(o->cEtat & (OBJ_GRISE | OBJ_INACTIF)));
+}
+
+void vTAB_Defilement(FEN_Objet* o, bool vertical, std::uint16_t code, std::int16_t position) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (code == win::SB_ENDSCROLL) return;
+  if (!vertical) {
+    std::int32_t offset = position;
+    if (code == win::SB_THUMBPOSITION || code == win::SB_THUMBTRACK) {
+      // A thumb scaled to 0..32,767 is brought back to pixels.
+      std::int32_t total = 0;
+      lTAB_DecalageHoriz(t, nTAB_Separateur(o), &total);
+      std::int32_t range = std::max<std::int32_t>(0, total - (t->nLargeurLignes - t->lLargeurFixes));
+      if (range > 32767) offset = static_cast<std::int32_t>(static_cast<std::int64_t>(position) * range / 32767);
+    }
+    Horizontal(o, code, offset);
+    return;
+  }
+  if (t->bFichier) {
+    if (const TAB_SourceFichier* s = pstTAB_SourceFichier(); s && s->pfnDefile) s->pfnDefile(o, code, position);
+    return;
+  }
+  vTAB_DefileVers(o, nTAB_PremiereLigneApres(t, code, position));
+}
+
+std::int16_t bTAB_AjouteCleColonne(FEN_Objet* o, FEN_Objet* column, std::int16_t ascending) {
+  if (!column || pstTAB_TableDe(column) != o) return 0;
+  TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t kind = static_cast<std::int16_t>(column->stEntete.wTypeEntree);
+  std::int16_t sub = 0;
+  if (column->nType == O_COMBO) {
+    kind = TAB_TRI_COMBO;
+    sub = TAB_TRI_SOUS_COMBO;
+  } else if (kind == TAB_TRI_NUMERIQUE || kind == TAB_TRI_NUMERIQUE2) {
+    sub = static_cast<std::int16_t>(pCHP_Description<CHP_DescSaisie>(column)->wTypeValeur);
+  } else if (kind != TAB_TRI_DATE && kind != TAB_TRI_HEURE) {
+    kind = TAB_TRI_TEXTE;
+  }
+  return bTAB_AjouteCleTri(&t->stTri, kind, sub, column->nElement, ascending, win::FarFromPtr(column));
+}
+
+std::int16_t bTAB_Trie(FEN_Objet* o) {
+  if (!o || o->nType != O_TABLEAU || bTAB_EstFichier(o)) return 0;
+  TAB_Tableau* t = pstTAB_Description(o);
+  LST_StockElements* store = pstTAB_Stock(t);
+  if (!store || !t->hListe) return 0;
+  vTAB_OrdonneClesTri(&t->stTri);
+  win::HCURSOR old = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+  std::int16_t current = t->nLigneCourante;
+  std::int16_t done = bTAB_TrieListe(&t->stTri, store, t->hListe, &current);
+  win::SetCursor(old);
+  t = pstTAB_Description(o);
+  t->nLigneCourante = t->nLigneOperation = current;
+  vTAB_ChargeEditeur(o);
+  vTAB_PlaceEditeur(o);
+  vTAB_InvalideTableau(o);
+  return done;
+}
+
+bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win::LPARAM l, win::LRESULT* out) {
+  *out = 0;
+  switch (m) {
+    case win::WM_NCHITTEST:
+      *out = win::HTCLIENT;
+      return true;
+    case win::WM_PAINT: {
+      win::PAINTSTRUCT ps;
+      win::HDC dc = win::BeginPaint(h, &ps);
+      vTAB_Dessine(dc, o);
+      win::EndPaint(h, &ps);
+      return true;
+    }
+    case win::WM_ERASEBKGND:
+      *out = 1;
+      return true;
+    case win::WM_LBUTTONDOWN:
+      Enfonce(o, l);
+      return true;
+    case win::WM_MOUSEMOVE:
+      if (g->pTable == o) Glisse(o, l);
+      return g->pTable == o;
+    case win::WM_LBUTTONUP:
+      if (g->pTable == o) Relache(o, l);
+      return true;
+    case win::WM_LBUTTONDBLCLK:
+      return win::GetCapture() == h;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kv
+
+win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  auto next = [&] {
+    fen::WNDPROC p = pfnCHP_ProcedureClasse(CHP_CTRL_EDITEUR);
+    return p ? fen::Appelle(p, h, m, wp, l) : fen::Defaut(h, m, wp, l);
+  };
+  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  if (!o || !w || o->nType != O_TABLEAU) return next();
+  if (bEVE_ExisteEvenement(o, 0, m, 0) && bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
+    return lEVE_ValeurRetour();
+  if (lCHP_FiltreMessage(w, m, wp)) return 0;
+  switch (m) {
+    case win::WM_KEYDOWN:
+      if (Clavier(o, wp)) return 0;
+      break;
+    case win::WM_CHAR:
+      if (wp == '\r' || wp == '\t') return 0;
+      break;
+    case win::WM_KILLFOCUS:
+      vTAB_ValeurColonneCourante(o);
+      break;
+    default:
+      if (m >= TAB_MSG_LARGEUR && m <= TAB_MSG_TRI) {
+        if (bEVE_ExisteEvenement(o, 0, m, 1) &&
+            bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
+          return lEVE_ValeurRetour();
+        return 1;
+      }
+      break;
+  }
+  if (bEVE_ExisteEvenement(o, 0, m, 1) && bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
+    return lEVE_ValeurRetour();
+  return next();
+}

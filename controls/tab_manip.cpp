@@ -1,0 +1,323 @@
+// Field operations of memory tables and of their columns: rows added,
+// inserted, modified and deleted, cells read and assigned, the current row,
+// the first row shown and the counts. File tables go to the browse machine.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/chp_clavier.h"
+#include "controls/chp_desc.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_ligne.h"
+#include "core/cmd.h"
+#include "core/mem.h"
+#include "vazovar/fen.h"
+#include "win/controls.h"
+#include "win/message.h"
+#include "win/scroll.h"
+#include "win/window.h"
+
+namespace kv {
+namespace {
+
+constexpr std::uint16_t OPT_SANS_RESULTAT = 0x08;
+constexpr std::uint16_t TEXTE_MAX = 32767;
+enum : std::int16_t { OP_SELECTIONNE = 21 };
+
+char* Valeur(const CHP_Operation* op) { return static_cast<char*>(win::PtrFromFar(op->lpValeur, 1)); }
+
+// A read: into the buffer (3, 4), to the host, or as the built-in's text.
+std::int16_t Texte(const CHP_Operation* op, const char* text, std::int16_t host) {
+  if (op->nCode == CHP_TEXTE || op->nCode == CHP_BRUT) {
+    std::size_t n = strnlen(text, TEXTE_MAX);
+    if (char* out = static_cast<char*>(win::PtrFromFar(op->lpValeur, static_cast<win::DWORD>(n + 1)))) {
+      std::memcpy(out, text, n);
+      out[n] = 0;
+    }
+    return 3;
+  }
+  if (host) vINS_ResultatTexteLong(text, 0);
+  else nCHP_ResultatTexte(text, static_cast<std::uint16_t>(strnlen(text, TEXTE_MAX)));
+  return 3;
+}
+
+std::int16_t Entier(std::int32_t v, std::int16_t host) {
+  if (host) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
+    vINS_ResultatTexteLong(text, 0);
+  } else {
+    nCHP_ResultatLong(v);
+  }
+  return 3;
+}
+
+std::int16_t Ligne(const TAB_Tableau* t, std::int16_t index) { return index < 0 ? t->nLigneOperation : index; }
+
+// The value of an add or insert, its cells' trailing blanks removed in
+// the no-trailing-blank mode.
+std::string Rangee(const CHP_Operation* op) {
+  const char* v = Valeur(op);
+  std::string text(v ? v : "", v ? strnlen(v, TEXTE_MAX) : 0);
+  if (nCHP_SansEspace()) vTAB_SansEspaceFin(text.data()), text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// The rows' references in row order.
+std::vector<LST_RefElement> References(const TAB_Tableau* t) {
+  std::vector<LST_RefElement> rows(static_cast<std::size_t>(std::max<std::int16_t>(t->nLignes, 0)));
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = lTAB_RefLigneTable(t, static_cast<std::int16_t>(i));
+  return rows;
+}
+
+// A table that now holds one row makes it current.
+void PremiereLigne(FEN_Objet* o) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (t->nLignes != 1) return;
+  t->nLigneOperation = 0;
+  vTAB_ChoisitCellule(o, 0, t->nColonneCourante, false);
+}
+
+// A new row at `index` (the end when beyond the rows); the result 1, or 0
+// and the refused bit when the store refused it.
+std::int16_t Ajoute(FEN_Objet* o, CHP_Operation* op, std::int16_t host, std::int16_t index) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  std::string text = Rangee(op);
+  LST_StockElements* store = pstTAB_Stock(t);
+  bool append = index < 0 || index >= t->nLignes;
+  if (!append && t->stTri.nCles) index = static_cast<std::int16_t>(nTAB_PositionTriee(&t->stTri, store, References(t).data(), t->nLignes, text.c_str()));
+  append = index < 0 || index >= t->nLignes;
+  LST_RefElement ref = store ? lLST_AjouteElement(store, text.c_str()) : 0;
+  t = pstTAB_Description(o);
+  win::LRESULT at = ref ? win::SendMessage(t->hListe, win::LB_INSERTSTRING, static_cast<win::WPARAM>(append ? -1 : index),
+                                           reinterpret_cast<win::LPARAM>(""))
+                        : win::LB_ERR;
+  if (at < 0) {
+    if (ref) bLST_SupprimeElement(store, ref);
+    op->wControle |= CHP_REFUSE;
+    if (!(op->wOptions & OPT_SANS_RESULTAT) && !host) nCHP_ResultatEntier(0);
+    return 3;
+  }
+  win::SendMessage(t->hListe, win::LB_SETITEMDATA, static_cast<win::WPARAM>(at), static_cast<win::LPARAM>(ref));
+  std::int16_t row = static_cast<std::int16_t>(at);
+  if (!append && t->nLigneCourante >= row) ++t->nLigneCourante;
+  ++t->nLignes;
+  t->wModifie |= 0x05;
+  vTAB_PlageVerticale(o);
+  if (!(op->wOptions & OPT_SANS_RESULTAT) && !host) nCHP_ResultatEntier(1);
+  PremiereLigne(o);
+  t = pstTAB_Description(o);
+  if (append) vTAB_RedessineLigne(o, row);
+  else vTAB_InvalideTableau(o);
+  if (!append) vTAB_PlaceEditeur(o);
+  return 3;
+}
+
+// The table emptied: no current row, no rows, the bar reset and disabled.
+void Vide(FEN_Objet* o) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (LST_StockElements* store = pstTAB_Stock(t))
+    for (std::int16_t i = 0; i < t->nLignes; ++i)
+      if (LST_RefElement ref = lTAB_RefLigneTable(t, i)) bLST_SupprimeElement(store, ref);
+  t = pstTAB_Description(o);
+  if (t->hListe) win::SendMessage(t->hListe, win::LB_RESETCONTENT, 0, 0);
+  t->wModifie = 0;
+  t->nLigneCourante = -1;
+  t->nLigneOperation = 0;
+  t->nLignes = 0;
+  t->nPremiereLigne = 0;
+  vTAB_PlaceEditeur(o);
+  vTAB_PlageVerticale(o);
+  vTAB_InvalideTableau(o);
+}
+
+void Supprime(FEN_Objet* o, std::int16_t row) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (row < 0 || row >= t->nLignes) return;
+  if (t->nLignes == 1) {
+    Vide(o);
+    return;
+  }
+  LST_RefElement ref = lTAB_RefLigneTable(t, row);
+  if (t->nLigneCourante > row || (t->nLigneCourante == row && row == t->nLignes - 1)) --t->nLigneCourante;
+  if (t->nPremiereLigne > row || (t->nPremiereLigne == row && row == t->nLignes - 1 && row > 0)) --t->nPremiereLigne;
+  t->wModifie = static_cast<std::uint16_t>(t->wModifie & ~0x01);
+  win::SendMessage(t->hListe, win::LB_DELETESTRING, static_cast<win::WPARAM>(row), 0);
+  if (LST_StockElements* store = pstTAB_Stock(t); store && ref) bLST_SupprimeElement(store, ref);
+  t = pstTAB_Description(o);
+  --t->nLignes;
+  t->nLigneOperation = t->nLigneDemandee = t->nLigneCourante;
+  vTAB_PlageVerticale(o);
+  vTAB_ChargeEditeur(o);
+  vTAB_PlaceEditeur(o);
+  vTAB_InvalideTableau(o);
+}
+
+// The state change of the table: its window, bars and editor follow.
+std::int16_t Etat(FEN_Objet* o, CHP_Operation* op) {
+  std::uint8_t bits = static_cast<std::uint8_t>(op->wOptions & 0xFF);
+  std::uint8_t old = static_cast<std::uint8_t>(op->wOptions >> 8);
+  if (bits == old) return 3;
+  if (op->wControle & 0x02)
+    o->cEtat = static_cast<std::uint8_t>((bits & OBJ_AFFICHAGE) | (o->cEtat & ~OBJ_AFFICHAGE));
+  if (!(op->wControle & (0x01 | 0x04))) return 3;
+  TAB_Tableau* t = pstTAB_Description(o);
+  bool hide = (bits & OBJ_INVISIBLE) || (op->wControle & 0x04);
+  bool enable = !hide && !(bits & (OBJ_GRISE | OBJ_INACTIF));
+  if (o->hObjet) win::ShowWindow(o->hObjet, hide ? win::SW_HIDE : win::SW_SHOWNA);
+  for (win::HWND h : {t->hEditeur, t->hVertical}) {
+    if (!h) continue;
+    win::ShowWindow(h, hide ? win::SW_HIDE : win::SW_SHOWNA);
+    win::EnableWindow(h, enable);
+  }
+  if (t->hHorizontal && (t->wFlags & TAB_DEBORDE)) {
+    win::ShowWindow(t->hHorizontal, hide ? win::SW_HIDE : win::SW_SHOWNA);
+    win::EnableWindow(t->hHorizontal, enable);
+  }
+  vTAB_PlageVerticale(o);
+  vTAB_PlaceEditeur(o);
+  vTAB_InvalideTableau(o);
+  return 3;
+}
+
+void Selectionne(FEN_Objet* o, std::int16_t row) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (row < 0 || row >= t->nLignes) return;
+  t->nLigneOperation = row;
+  vTAB_ChoisitCellule(o, row, t->nColonneCourante, false);
+}
+
+}  // namespace
+
+std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  if (bTAB_EstFichier(o)) {
+    const TAB_SourceFichier* s = pstTAB_SourceFichier();
+    return s && s->pfnManip ? s->pfnManip(o, op, host) : 3;
+  }
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (!t->lpColonnes) return 3;
+  switch (op->nCode) {
+    case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
+      std::int16_t row = Ligne(t, op->nIndice);
+      return Texte(op, row >= 0 && row < t->nLignes ? pszTAB_Ligne(t, row) : "", host);
+    }
+    case CHP_MODIFIE: {
+      std::int16_t row = Ligne(t, op->nIndice);
+      if (row < 0 || row >= t->nLignes) return Ajoute(o, op, host, -1);
+      vTAB_ValeurColonneCourante(o);
+      t = pstTAB_Description(o);
+      std::string text = Rangee(op);
+      if (LST_StockElements* store = pstTAB_Stock(t))
+        nTAB_ModifieLigne(&t->stTri, store, lTAB_RefLigneTable(t, row), text.c_str());
+      vCHP_MarqueModifie(o, 1);
+      vTAB_RedessineLigne(o, row);
+      if (row == pstTAB_Description(o)->nLigneCourante) vTAB_ChargeEditeur(o);
+      return 3;
+    }
+    case CHP_AJOUTE:
+      return Ajoute(o, op, host, -1);
+    case CHP_INSERE: {
+      std::int16_t row = op->nIndice < 0 ? t->nLigneOperation : op->nIndice;
+      if (t->stTri.nCles) row = 0;
+      return Ajoute(o, op, host, row);
+    }
+    case CHP_SUPPRIME:
+      Supprime(o, Ligne(t, op->nIndice));
+      return 3;
+    case CHP_VIDE:
+      Vide(o);
+      return 3;
+    case CHP_POSITION:
+      if (op->nIndice >= 0) {
+        vTAB_DefileVers(o, op->nIndice);
+        return 3;
+      }
+      return Entier(t->nLignes ? t->nPremiereLigne + 1 : -1, host);
+    case CHP_ETAT:
+      return Etat(o, op);
+    case CHP_SELECTION:
+      if (op->nIndice >= 0) {
+        Selectionne(o, op->nIndice);
+        return 3;
+      }
+      return Entier(t->nLigneCourante + 1, host);
+    case OP_SELECTIONNE:
+      Selectionne(o, op->nIndice);
+      return 3;
+    case CHP_CHERCHE:
+      return Entier(-1, host);
+    case CHP_COMPTE: {
+      const char* v = Valeur(op);
+      std::int32_t what = v ? std::atol(v) : 0;
+      return Entier(what == 1 ? t->nLignesPage : what == 2 ? t->nColonnes : t->nLignes, host);
+    }
+    case CHP_REAFFICHE:
+      vTAB_PlageVerticale(o);
+      vTAB_InvalideTableau(o);
+      return 3;
+    case CHP_RAZ:
+      if (op->wOptions & CHP_OPT_RAZ) Vide(o);
+      else if (t->nLignes) Selectionne(o, 0), vTAB_DefileVers(o, 0);
+      return 3;
+    default:
+      return 3;
+  }
+}
+
+std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::int16_t host) {
+  FEN_Objet* o = pstTAB_TableDe(column);
+  if (!o) return 3;
+  if (bTAB_EstFichier(o)) {
+    const TAB_SourceFichier* s = pstTAB_SourceFichier();
+    return s && s->pfnManip ? s->pfnManip(column, op, host) : 3;
+  }
+  TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t row = Ligne(t, op->nIndice);
+  bool exists = row >= 0 && row < t->nLignes;
+  std::int16_t number = column->nElement;
+  switch (op->nCode) {
+    case CHP_AFFECTE: case CHP_MODIFIE: {
+      if (!exists) return 3;
+      if (row == t->nLigneCourante && number == t->nColonneCourante) vTAB_ValeurColonneCourante(o);
+      t = pstTAB_Description(o);
+      const char* v = Valeur(op);
+      std::string value(v ? v : "", v ? strnlen(v, TAB_CELLULE_MAX) : 0);
+      if (nCHP_SansEspace()) value.resize(std::strlen(pszCHN_SupprimeBlancsFin(value.data())));
+      if (LST_StockElements* store = pstTAB_Stock(t))
+        nTAB_ModifieCellule(&t->stTri, store, lTAB_RefLigneTable(t, row), number, t->nColonnes, value.c_str());
+      t = pstTAB_Description(o);
+      if (row == t->nLigneCourante && number == t->nColonneCourante && !(op->wOptions & 0x40)) vTAB_ChargeEditeur(o);
+      vTAB_RedessineLigne(o, row);
+      return 3;
+    }
+    case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
+      if (row == t->nLigneCourante && number == t->nColonneCourante) vTAB_ValeurColonneCourante(o);
+      t = pstTAB_Description(o);
+      char cell[TAB_CELLULE_MAX + 1] = {};
+      if (exists) pszTAB_TexteCellule(cell, pszTAB_Ligne(t, row), number);
+      std::uint16_t type = column->stEntete.wTypeEntree;
+      if (op->nCode == CHP_LIT && (type == 9 || type == 20)) return Entier(std::atol(cell), host);
+      return Texte(op, cell, host);
+    }
+    case CHP_POSITION:
+      vTAB_ChoisitCellule(o, t->nLigneCourante >= 0 ? t->nLigneCourante : std::int16_t{0}, number, false);
+      return 3;
+    case CHP_ETAT: {
+      std::uint8_t bits = static_cast<std::uint8_t>(op->wOptions & 0xFF);
+      if (op->wControle & 0x02)
+        column->cEtat = static_cast<std::uint8_t>((bits & OBJ_AFFICHAGE) | (column->cEtat & ~OBJ_AFFICHAGE));
+      vTAB_CalculePositions(t, nTAB_Separateur(o));
+      vTAB_PlaceEditeur(o);
+      vTAB_InvalideTableau(o);
+      return 3;
+    }
+    default:
+      return 3;
+  }
+}
+
+}  // namespace kv

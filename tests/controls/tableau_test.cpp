@@ -1,0 +1,273 @@
+// A memory table used as a person uses it: filled by the window's opening
+// code through Sarbo, scrolled by clicks on its bar and by keys, a cell
+// typed into through the cell editor and read back by code, a header
+// clicked to sort (a second click sorts the other way), a column resized
+// by dragging its header's edge.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_ligne.h"
+#include "display/png.h"
+#include "gdi/surface.h"
+#include "vazovar/fen.h"
+#include "tableau_fixture.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/msgbox.h"
+#include "win/paint.h"
+#include "win/scroll.h"
+#include "win/sysmetrics.h"
+#include "win/window.h"
+
+namespace {
+
+const char* const kLignes[] = {
+    "Dupont\\x0912\\x09Lyon",   "Martin\\x093\\x09Paris",   "Bernard\\x0945\\x09Nantes", "Petit\\x097\\x09Lille",
+    "Durand\\x09100\\x09Brest", "Leroy\\x0923\\x09Angers",  "Moreau\\x099\\x09Dijon",    "Simon\\x0931\\x09Caen",
+    "Laurent\\x0960\\x09Metz",  "Michel\\x092\\x09Nice",    "Garcia\\x0918\\x09Tours",   "David\\x0977\\x09Arles",
+};
+
+// `options` ends the table's line.
+std::string Fenetre(const char* options = "") {
+  std::string d = std::string(R"(window FICHE
+title "Clients"
+size 340 190
+table TAB 10 10 320 130 flags 0682)") + options + R"(
+column NOM 110 "Nom" mandatory
+column QTE 50 "Qt\xE9" kind numeric align right
+column VILLE 110 "Ville"
+field LU 10 150 150 -1 "Lu :"
+field VU 170 150 60 -1 ""
+button LIRE 250 150 60 24 "Lire"
+sarbo
+module FENETRE.INF
+code
+)";
+  for (const char* row : kLignes)
+    d += std::string("  PUSHSTR \"TAB\"\n  PUSHSTR \"") + row + "\"\n  CALLBI 0x32D 2\n";
+  d += R"(  RET
+end
+module QTE.ACC
+var VU none flags=ext
+var QTE none flags=ext
+code
+  PUSHREF VU
+  PUSHVAL QTE
+  ASSIGN
+  RET
+end
+module LIRE.SOR
+var LU none flags=ext
+var NOM none flags=ext
+var QTE none flags=ext
+code
+  PUSHREF LU
+  PUSHVAL NOM
+  PUSHSTR "/"
+  ADD
+  PUSHVAL QTE
+  ADD
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+  return d;
+}
+
+using vz::Texte;
+
+void Clic(int x, int y) { win::inject::Click(x, y); }
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
+}
+
+class Tableau : public vz::TableauFixture {
+ protected:
+  void SetUp() override { Ouvre(Fenetre()); }
+  // The screen point of a cell of the page (its column by number).
+  win::POINT Cellule(std::int16_t inPage, std::int16_t column) const {
+    const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), column);
+    return {static_cast<std::int16_t>(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2),
+            static_cast<std::int16_t>(ecran.top + T()->rcLignes.top + inPage * T()->nPas + T()->nPas / 2)};
+  }
+  win::POINT Entete(std::int16_t column) const {
+    win::POINT p = Cellule(0, column);
+    p.y = static_cast<std::int16_t>(ecran.top + T()->rcLignes.top / 2);
+    return p;
+  }
+  bool Golden(const char* name) const {
+    std::string why =
+        win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/" + name, 0, 0);
+    if (!why.empty()) ADD_FAILURE() << why;
+    return why.empty();
+  }
+};
+
+TEST_F(Tableau, IsLaidOutAndFilledFromCode) {
+  const kv::TAB_Tableau* t = T();
+  EXPECT_EQ(+t->nColonnes, 3);
+  // 130 pixels less the frame and the header, 16 a row: six rows.
+  EXPECT_EQ(+t->nLignesPage, 6);
+  EXPECT_FALSE(t->wFlags & kv::TAB_DEBORDE);
+  EXPECT_EQ(Ligne(0), "Dupont\t12\tLyon");
+  EXPECT_EQ(Ligne(11), "David\t77\tArles");
+  // The columns fit: the horizontal bar is parked out of sight.
+  win::RECT h;
+  win::GetWindowRect(t->hHorizontal, &h);
+  EXPECT_LT(h.left, 0);
+  EXPECT_TRUE(win::IsWindowEnabled(t->hVertical));
+  Golden("tableau.png");
+}
+
+TEST_F(Tableau, ScrollsByTheBarAndByKeys) {
+  win::RECT bar;
+  win::GetWindowRect(T()->hVertical, &bar);
+  int x = (bar.left + bar.right) / 2;
+  Clic(x, bar.bottom - 4);
+  Clic(x, bar.bottom - 4);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 2; })) << T()->nPremiereLigne;
+  EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 2);
+  // A page down stops at the last page; the up arrow comes back a row.
+  Clic(x, bar.bottom - 24);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 6; })) << T()->nPremiereLigne;
+  Clic(x, bar.top + 4);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 5; })) << T()->nPremiereLigne;
+
+  // A click on the page's last row, then Down: the page follows the
+  // current row; Page Up goes a page back.
+  win::POINT p = Cellule(5, 0);
+  Clic(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 10; })) << T()->nLigneCourante;
+  Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 11; }));
+  EXPECT_EQ(+T()->nPremiereLigne, 6);
+  Touche(win::VK_DOWN);  // no row below the last
+  Touche(win::VK_PRIOR);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 5; })) << T()->nLigneCourante;
+  EXPECT_EQ(+T()->nPremiereLigne, 5);
+  EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 5);
+}
+
+TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
+  win::POINT p = Cellule(1, 0);
+  Clic(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 1 && win::GetFocus() == T()->hEditeur; }));
+  EXPECT_EQ(Texte(T()->hEditeur), "Martin");
+  // The editor lies over the cell.
+  win::RECT e;
+  win::GetWindowRect(T()->hEditeur, &e);
+  EXPECT_TRUE(p.x > e.left && p.x < e.right && p.y >= e.top && p.y < e.bottom);
+  // The whole text is selected: typing replaces it; Tab takes the value
+  // and goes to the next column, Enter to the next.
+  // The name may not be left empty: Tab beeps and stays.
+  win::DWORD beeps = win::MessageBeepCount();
+  Touche(win::VK_DELETE);
+  ASSERT_TRUE(vz::Attend([&] { return Texte(T()->hEditeur).empty(); }));
+  Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return win::MessageBeepCount() > beeps; }));
+  EXPECT_EQ(+T()->nColonneCourante, 0);
+  EXPECT_EQ(Ligne(1), "Martin\t3\tParis");
+  win::inject::Type("Mercier");
+  Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 1; }));
+  EXPECT_EQ(Ligne(1), "Mercier\t3\tParis");
+  win::inject::Type("8");
+  Touche(win::VK_RETURN);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 2; }));
+  EXPECT_EQ(Ligne(1), "Mercier\t8\tParis");
+  // The quantity's modification code ran with the new value.
+  win::HWND vu = vz::Handle(prog->Key(), "FICHE.VU");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(vu) == "8"; })) << Texte(vu);
+  EXPECT_TRUE(T()->wModifie & 0x04);
+  // Enter on the last column goes to the next row's first.
+  Touche(win::VK_RETURN);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 2 && T()->nColonneCourante == 0; }));
+  // The columns read the current row: row 1 again, by a click.
+  p = Cellule(1, 2);
+  Clic(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 1; }));
+  win::RECT b;
+  win::GetWindowRect(vz::Handle(prog->Key(), "FICHE.LIRE"), &b);
+  Clic((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  win::HWND lu = vz::Handle(prog->Key(), "FICHE.LU");
+  EXPECT_TRUE(vz::Attend([&] { return Texte(lu) == "Mercier/8"; })) << Texte(lu);
+  Golden("tableau_saisie.png");
+}
+
+TEST_F(Tableau, AHeaderClickSortsAndASecondReverses) {
+  win::POINT city = Entete(2);
+  Clic(city.x, city.y);
+  ASSERT_TRUE(vz::Attend([&] { return Ligne(0) == "Leroy\t23\tAngers"; })) << Ligne(0);
+  EXPECT_EQ(Ligne(1), "David\t77\tArles");
+  EXPECT_EQ(Ligne(11), "Garcia\t18\tTours");
+  Clic(city.x, city.y);
+  ASSERT_TRUE(vz::Attend([&] { return Ligne(0) == "Garcia\t18\tTours"; })) << Ligne(0);
+  // A numeric column sorts by value: 2 before 12 before 100.
+  win::POINT qty = Entete(1);
+  Clic(qty.x, qty.y);
+  ASSERT_TRUE(vz::Attend([&] { return Ligne(0) == "Michel\t2\tNice"; })) << Ligne(0);
+  EXPECT_EQ(Ligne(11), "Durand\t100\tBrest");
+  Golden("tableau_tri.png");
+}
+
+TEST_F(Tableau, AHeaderEdgeDraggedResizesItsColumn) {
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 0);
+  int edge = ecran.left + c->rcCellule.right;
+  int y = Entete(0).y;
+  win::inject::MouseMove(edge, y);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  win::inject::MouseMove(edge - 40, y);
+  // While the button is held a bar marks the new edge; the column waits.
+  ASSERT_TRUE(vz::Attend([&] { return win::GetCapture() == table->hObjet; }));
+  int turns = 0;
+  vz::Attend([&] { return ++turns > 20; });
+  Golden("tableau_redimension.png");
+  EXPECT_EQ(+kv::pTAB_Colonne(T(), 0)->nLargeur, 110);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 0)->nLargeur == 70; })) << kv::pTAB_Colonne(T(), 0)->nLargeur;
+  // The next column follows the new edge.
+  const kv::TAB_Colonne* next = kv::pTAB_Colonne(T(), 1);
+  EXPECT_EQ(+next->rcCellule.left, c->rcCellule.left + 70 + 1);
+  // No column narrower than 4 pixels.
+  edge = ecran.left + c->rcCellule.right;
+  win::inject::MouseMove(edge, y);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  win::inject::MouseMove(ecran.left + c->rcCellule.left + 1, y);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 0)->nLargeur == 4; })) << kv::pTAB_Colonne(T(), 0)->nLargeur;
+}
+
+// Rows chosen whole: the current row highlighted across its cells, no
+// cell editor shown, the keys still moving it.
+class TableauLignes : public vz::TableauFixture {
+ protected:
+  void SetUp() override { Ouvre(Fenetre(" rows")); }
+};
+
+TEST_F(TableauLignes, TheCurrentRowIsChosenWhole) {
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 2);
+  win::inject::Click(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2,
+                     ecran.top + T()->rcLignes.top + 3 * T()->nPas + T()->nPas / 2);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 3; })) << T()->nLigneCourante;
+  win::RECT e;
+  win::GetWindowRect(T()->hEditeur, &e);
+  EXPECT_LT(e.left, 0);
+  Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 4; })) << T()->nLigneCourante;
+  win::GetWindowRect(T()->hEditeur, &e);
+  EXPECT_LT(e.left, 0);
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_lignes.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+}  // namespace
