@@ -10,6 +10,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_fichier.h"
 #include "core/cmd.h"
 #include "core/mem.h"
 #include "kv/segment.h"
@@ -229,6 +230,7 @@ FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet*
 std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   op->wControle &= static_cast<std::uint16_t>(~CHP_REFUSE);
   if (!o || (o->wFlags2 & OBJ2_PSEUDO)) return 3;
+  if (bTAB_EstFichier(o)) return nTAB_ManipFichier(o, op, host);
   switch (o->nType) {
     case O_LIBELLE: return Libelle(o, op, host);
     case O_SAISIE: return Saisie(o, op, host);
