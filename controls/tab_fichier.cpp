@@ -15,6 +15,7 @@
 #include "controls/lst_couleur.h"
 #include "controls/tab_desc.h"
 #include "controls/tab_ligne.h"
+#include "core/cmd.h"
 #include "core/msg.h"
 #include "data/qf_glue.h"
 #include "kv/segment.h"
@@ -32,7 +33,7 @@ namespace {
 enum : std::uint8_t {
   H_AJOUTE = 1, H_INFOGENE = 9, H_LIT = 10, H_DERNIER = 11, H_PRECEDENT = 13, H_PREMIER = 15,
   H_RECHERCHE = 17, H_SUIVANT = 19, H_MODIFIE = 22, H_REPLACE = 26, H_SUPPRIME = 30, H_VALCLE = 31,
-  H_CHANGECLE = 111,
+  H_DEJA_BLOQUE = 59, H_CHANGECLE = 111,
 };
 
 constexpr std::uint16_t MSG_COMMANDE = 1001;  // "%s": a run-time error of the request
@@ -42,6 +43,21 @@ constexpr std::uint16_t MSG_LIGNE = 4054;
 constexpr std::int16_t FINI = 3, ARRET = 0;
 
 enum Lu { LU_OK, LU_AUCUN, LU_ERREUR };
+
+// The records are packed: their fields are taken by value, never bound to
+// the references of the standard algorithms.
+template <class T>
+T Max(T a, T b) {
+  return a < b ? b : a;
+}
+template <class T>
+T Min(T a, T b) {
+  return b < a ? b : a;
+}
+template <class T>
+T Borne(T v, T lo, T hi) {
+  return v < lo ? lo : hi < v ? hi : v;
+}
 
 struct ParcoursGlobals {
   std::int32_t lLectures;  // neighbour reads made
@@ -89,8 +105,11 @@ bool Instruction(TAB_Parcours* p, std::uint8_t index, std::initializer_list<QF_A
     std::int16_t err = kind == 0 ? H().Erreur : 0;
     if (kind == 0 && err <= 2) return true;
     if (kind == 0 && err == 100) {
+      nQF_AppelInterne(H_DEJA_BLOQUE, {});  // the lock seen: the next statement may run
       const char* text = pszMSG_Texte(MSG_BLOQUE, {p->szFichier});
-      if (win::MessageBox(0, text, "", win::MB_RETRYCANCEL | win::MB_ICONINFORMATION) == win::IDRETRY) continue;
+      // Cancel is the default: an unattended program is not held forever.
+      constexpr win::UINT style = win::MB_RETRYCANCEL | win::MB_ICONINFORMATION | win::MB_DEFBUTTON2;
+      if (win::MessageBox(0, text, "", style) == win::IDRETRY) continue;
       nMSG_NoteErreur(MSG_BLOQUE);
       return false;
     }
@@ -240,7 +259,7 @@ void Notifie(TAB_Parcours* p, win::WPARAM w) {
   TAB_Tableau* t = Table(p);
   if (!t || !t->hEditeur || p->nModeCompte == 0) return;
   win::SendMessage(t->hEditeur, TAB_MSG_POSITION, w,
-                   static_cast<win::LPARAM>(p->lPremier + std::max<std::int16_t>(p->nLigneCourante, 0) + 1));
+                   static_cast<win::LPARAM>(p->lPremier + Max<std::int16_t>(p->nLigneCourante, 0) + 1));
 }
 
 void Selectionne(TAB_Parcours* p) {
@@ -252,9 +271,9 @@ void FixeNouvelle(TAB_Parcours* p, std::int16_t v) {
   if (TAB_Tableau* t = Table(p)) t->cNouvelleLigne = static_cast<std::uint8_t>(v);
 }
 
-void Borne(TAB_Parcours* p) {
-  std::int32_t top = std::max<std::int32_t>(p->lNbEnr - 1, 0);
-  p->lPremier = std::clamp<std::int32_t>(p->lPremier, 0, top);
+void BornePremier(TAB_Parcours* p) {
+  std::int32_t top = Max<std::int32_t>(p->lNbEnr - 1, 0);
+  p->lPremier = Borne<std::int32_t>(p->lPremier, 0, top);
 }
 
 struct Etats {  // the h. variables a request keeps
@@ -269,11 +288,20 @@ void Rend(const Etats& e, bool doublon) {
 
 std::int16_t Requete(TAB_Parcours* p, std::int16_t request);
 
+// A field operation's number result: the host's result block, or the
+// running built-in's; 3.
+std::int16_t Resultat(std::int32_t v, std::int16_t host, bool wide = false) {
+  if (host) vINS_ResultatNombre(static_cast<std::int16_t>(Borne<std::int32_t>(v, -32768, 32767)));
+  else if (wide) nCHP_ResultatLong(v);
+  else nCHP_ResultatEntier(static_cast<std::int16_t>(v));
+  return 3;
+}
+
 // ---- the requests ----
 
 std::int16_t Remplit(TAB_Parcours* p) {
   bool record = !bQF_EnDehors(p->szFichier) && !p->bFin && lQF_NumEnrCourant(p->szFichier) > 0;
-  std::int16_t cur = std::max<std::int16_t>(p->nLigneCourante, 0);
+  std::int16_t cur = Max<std::int16_t>(p->nLigneCourante, 0);
   std::int32_t noted = 0;
   if (record) {
     if (!Sauve(p, 0) || !Sauve(p, 1)) return ARRET;
@@ -379,9 +407,9 @@ std::int16_t Precedente(TAB_Parcours* p) {
       if (Restaure(p, 0) == LU_ERREUR) return ARRET;
     } else {
       DescendLignes(p, 0);
-      p->nRemplies = std::min<std::int16_t>(static_cast<std::int16_t>(p->nRemplies + 1), p->nLignesPage);
+      p->nRemplies = Min<std::int16_t>(static_cast<std::int16_t>(p->nRemplies + 1), p->nLignesPage);
       AfficheEnregistrement(p, 0);
-      p->lPremier = std::max<std::int32_t>(p->lPremier - 1, 0);
+      p->lPremier = Max<std::int32_t>(p->lPremier - 1, 0);
       Barre(p);
     }
   }
@@ -409,7 +437,7 @@ std::int16_t Positionne(TAB_Parcours* p) {
   p->lCompteur = 0;
   if (p->bVide) return FINI;
   if (!Sauve(p, 0)) return ARRET;
-  std::int16_t target = std::clamp<std::int16_t>(p->nCible, 0, static_cast<std::int16_t>(p->nRemplies - 1));
+  std::int16_t target = Borne<std::int16_t>(p->nCible, 0, static_cast<std::int16_t>(p->nRemplies - 1));
   std::int16_t count = static_cast<std::int16_t>(target - p->nLigneCourante);
   std::uint8_t index = count > 0 ? H_SUIVANT : H_PRECEDENT;
   for (std::int16_t k = 0; k < std::abs(count); ++k) {
@@ -465,7 +493,7 @@ std::int16_t Supprime(TAB_Parcours* p) {
     Rend(e, false);
     return ARRET;
   }
-  p->lNbEnr = std::max<std::int32_t>(p->lNbEnr - 1, 0);
+  p->lNbEnr = Max<std::int32_t>(p->lNbEnr - 1, 0);
   if (neighbour) {
     if (Restaure(p, 1) == LU_ERREUR) return ARRET;
   } else if (Lit(p, H_PREMIER) == LU_ERREUR) {
@@ -482,14 +510,14 @@ std::int16_t Supprime(TAB_Parcours* p) {
 
 std::int16_t Insere(TAB_Parcours* p) {
   if (p->nNouvelle) return FINI;
-  std::int16_t target = std::clamp<std::int16_t>(p->nCible, 0, p->nRemplies);
-  target = std::min<std::int16_t>(target, static_cast<std::int16_t>(p->nLignesPage - 1));
+  std::int16_t target = Borne<std::int16_t>(p->nCible, 0, p->nRemplies);
+  target = Min<std::int16_t>(target, static_cast<std::int16_t>(p->nLignesPage - 1));
   if (target < p->nRemplies) {
     p->nCible = target;
     if (Positionne(p) != FINI) return ARRET;
     DescendLignes(p, target);
   } else {
-    p->nRemplies = std::min<std::int16_t>(static_cast<std::int16_t>(p->nRemplies + 1), p->nLignesPage);
+    p->nRemplies = Min<std::int16_t>(static_cast<std::int16_t>(p->nRemplies + 1), p->nLignesPage);
   }
   p->nLigneCourante = target;
   FixeNouvelle(p, 1);
@@ -510,8 +538,10 @@ std::int16_t Ecrit(TAB_Parcours* p) {
   bool fresh = p->nNouvelle != 0 || n <= 0;
   if (!fresh && !Instruction(p, H_LIT, {file, {TYP_LONG, &n, 4}})) return ARRET;
   win::FARPTR buffer = 0;
-  bQF_BufferEnregistrement(p->szFichier, &buffer, &p->wTailleEnreg);
+  std::uint16_t size = 0;
+  bQF_BufferEnregistrement(p->szFichier, &buffer, &size);
   p->lpEnreg = buffer;
+  p->wTailleEnreg = size;
   const char* text = pszTAB_TexteLigne(p, row);
   bool ok = nTAB_LiensDepuisTexte(Table(p), text ? text : "") != 0;
   if (ok) ok = SurFichier(p, fresh ? H_AJOUTE : H_MODIFIE, false) && H().Erreur == 0;
@@ -543,7 +573,7 @@ std::int16_t Ecrit(TAB_Parcours* p) {
 
 std::int16_t Ajoute(TAB_Parcours* p) {
   if (p->nNouvelle) return FINI;
-  p->nCible = std::min<std::int16_t>(p->nRemplies, static_cast<std::int16_t>(p->nLignesPage - 1));
+  p->nCible = Min<std::int16_t>(p->nRemplies, static_cast<std::int16_t>(p->nLignesPage - 1));
   std::int16_t res = Insere(p);
   if (res == FINI) FixeNouvelle(p, 2);
   return res;
@@ -559,7 +589,7 @@ std::int16_t Deplace(TAB_Parcours* p) {
   // from that end (the count is the file's own in modes 2 and 3).
   if ((p->nModeCompte == 2 || p->nModeCompte == 3) && p->lNbEnr > 0 && p->lCompteur > p->nLignesPage) {
     std::int64_t last = p->lNbEnr - 1;
-    std::int64_t target = std::clamp<std::int64_t>(p->nSens ? at - p->lCompteur : at + p->lCompteur, 0, last);
+    std::int64_t target = Borne<std::int64_t>(p->nSens ? at - p->lCompteur : at + p->lCompteur, 0, last);
     bool fromEnd = !p->nSens && last - target < p->lCompteur;
     bool fromStart = p->nSens && target < p->lCompteur;
     if (fromEnd || fromStart) {
@@ -591,8 +621,8 @@ std::int16_t Deplace(TAB_Parcours* p) {
   p->lCompteur = 0;
   if (end && Restaure(p, p->lPasses ? 1 : 0) == LU_ERREUR) return ARRET;
   if (Remplit(p) != FINI) return ARRET;
-  p->lPremier = static_cast<std::int32_t>(std::clamp<std::int64_t>(at, 0, INT32_MAX)) - p->nLigneCourante;
-  Borne(p);
+  p->lPremier = static_cast<std::int32_t>(Borne<std::int64_t>(at, 0, INT32_MAX)) - p->nLigneCourante;
+  BornePremier(p);
   Barre(p);
   Pouce(p, 50);
   return FINI;
@@ -602,7 +632,7 @@ std::int16_t Rafraichit(TAB_Parcours* p) {
   if (!QuitteNouvelle(p)) return ARRET;
   FixeNouvelle(p, 0);
   if (p->nRafraichit == 36) {
-    p->lPremier += std::max<std::int16_t>(p->nLigneCourante, 0);
+    p->lPremier += Max<std::int16_t>(p->nLigneCourante, 0);
     p->nLigneCourante = 0;
   }
   if (p->bVide || bQF_EnDehors(p->szFichier)) return Remplit(p);
@@ -623,7 +653,7 @@ std::int16_t Dernier(TAB_Parcours* p) {
   p->nLigneCourante = 0;
   std::int16_t res = Remplit(p);
   p->lPremier = p->lNbEnr;
-  Borne(p);
+  BornePremier(p);
   Barre(p);
   Notifie(p, 0);
   return res;
@@ -733,25 +763,25 @@ std::int16_t nTAB_LanceParcours(FEN_Objet* table, std::int16_t request) {
 }
 
 void vTAB_PlageFichier(const TAB_Parcours* p, std::int16_t* range, std::int16_t* position) {
-  std::int64_t top = std::max<std::int64_t>(std::int64_t{p->lNbEnr} + p->nLignesPage - 1, 0);
-  std::int64_t at = std::int64_t{p->lPremier} + std::max<std::int16_t>(p->nLigneCourante, 0);
+  std::int64_t top = Max<std::int64_t>(std::int64_t{p->lNbEnr} + p->nLignesPage - 1, 0);
+  std::int64_t at = std::int64_t{p->lPremier} + Max<std::int16_t>(p->nLigneCourante, 0);
   if (top <= TAB_PLAGE_MAX) {
     *range = static_cast<std::int16_t>(top);
-    *position = static_cast<std::int16_t>(std::min(at, top));
+    *position = static_cast<std::int16_t>(Min<std::int64_t>(at, top));
     return;
   }
   *range = TAB_PLAGE_MAX;
-  *position = static_cast<std::int16_t>(std::min<std::int64_t>((at * TAB_PLAGE_MAX + top / 2) / top, TAB_PLAGE_MAX));
+  *position = static_cast<std::int16_t>(Min<std::int64_t>((at * TAB_PLAGE_MAX + top / 2) / top, TAB_PLAGE_MAX));
 }
 
 std::int32_t lTAB_PositionPouce(const TAB_Parcours* p, std::int16_t position) {
-  std::int64_t top = std::max<std::int64_t>(std::int64_t{p->lNbEnr} + p->nLignesPage - 1, 0);
+  std::int64_t top = Max<std::int64_t>(std::int64_t{p->lNbEnr} + p->nLignesPage - 1, 0);
   if (top <= TAB_PLAGE_MAX) return position;
   return static_cast<std::int32_t>((std::int64_t{position} * top + TAB_PLAGE_MAX / 2) / TAB_PLAGE_MAX);
 }
 
 std::int16_t nTAB_DefilementFichier(TAB_Parcours* p, std::uint16_t code, std::int16_t position) {
-  std::int16_t cur = std::max<std::int16_t>(p->nLigneCourante, 0);
+  std::int16_t cur = Max<std::int16_t>(p->nLigneCourante, 0);
   std::int16_t request = 0;
   std::int16_t thumb = -1;
   switch (code) {
@@ -773,7 +803,7 @@ std::int16_t nTAB_DefilementFichier(TAB_Parcours* p, std::uint16_t code, std::in
       }
       request = target < 0 ? TAB_AVANT_PAGE : TAB_APRES_PAGE;
       std::int64_t row = cur + target;
-      p->nCible = static_cast<std::int16_t>(std::clamp<std::int64_t>(row, -32767, 32767));
+      p->nCible = static_cast<std::int16_t>(Borne<std::int64_t>(row, -32767, 32767));
       p->lCompteur = static_cast<std::int32_t>(target < 0 ? -target : target);
       p->nSens = target < 0;
       thumb = 50;
@@ -828,9 +858,9 @@ std::int32_t lTAB_ModeFichier(TAB_Parcours* p, std::int16_t mode, const char* ar
     case 4: {
       std::int32_t n = argument ? std::atol(argument) : 0;
       if (p->nModeCompte == 0) return 0;
-      if (n <= 0) return p->lPremier + std::max<std::int16_t>(p->nLigneCourante, 0) + 1;
-      std::int32_t at = std::min<std::int32_t>(n, p->lNbEnr) - 1;
-      std::int32_t delta = at - p->lPremier - std::max<std::int16_t>(p->nLigneCourante, 0);
+      if (n <= 0) return p->lPremier + Max<std::int16_t>(p->nLigneCourante, 0) + 1;
+      std::int32_t at = Min<std::int32_t>(n, p->lNbEnr) - 1;
+      std::int32_t delta = at - p->lPremier - Max<std::int16_t>(p->nLigneCourante, 0);
       if (delta) {
         p->nSens = delta < 0;
         p->lCompteur = delta < 0 ? -delta : delta;
@@ -845,12 +875,14 @@ std::int32_t lTAB_ModeFichier(TAB_Parcours* p, std::int16_t mode, const char* ar
 std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t host) {
   TAB_Parcours* p = pstTAB_Parcours(table);
   if (!p) return 3;
-  auto lance = [&](std::int16_t request) {
-    return host ? nTAB_Requete(p, request) : nTAB_LanceParcours(table, request);
+  auto lance = [&](std::int16_t request) -> std::int16_t {
+    if (!host) return nTAB_LanceParcours(table, request);
+    nTAB_Requete(p, request);
+    return 3;
   };
   switch (op->nCode) {
-    case CHP_POSITION: return nCHP_ResultatEntier(p->bVide && !p->nNouvelle ? -1 : 1);
-    case CHP_SELECTION + 0: return nCHP_ResultatEntier(p->nLigneCourante >= 0 ? p->nLigneCourante + 1 : -1);
+    case CHP_POSITION: return Resultat(p->bVide && !p->nNouvelle ? -1 : 1, host);
+    case CHP_SELECTION + 0: return Resultat(p->nLigneCourante >= 0 ? p->nLigneCourante + 1 : -1, host);
     case CHP_SELECTION + 1: {
       std::int16_t target = op->nIndice, cur = p->nLigneCourante;
       p->nCible = target;
@@ -860,9 +892,10 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
       return lance(target < p->nLignesPage ? TAB_VA_LIGNE : TAB_APRES_PAGE);
     }
     case CHP_COMPTE:
-      return nCHP_ResultatEntier(op->nIndice == 1   ? p->nLignesPage
-                                 : op->nIndice == 2 ? (Table(p) ? Table(p)->nColonnes : 0)
-                                                    : p->nRemplies);
+      return Resultat(op->nIndice == 1   ? p->nLignesPage
+                      : op->nIndice == 2 ? (Table(p) ? Table(p)->nColonnes : 0)
+                                         : p->nRemplies,
+                      host);
     case CHP_AJOUTE: case CHP_INSERE: {
       const char* value = static_cast<const char*>(win::PtrFromFar(op->lpValeur, 1));
       if (LST_RefElement spare = Ref(p, p->nLignesPage)) lLST_RemplaceTexte(Stock(p), spare, value ? value : "");
@@ -884,7 +917,7 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
     case 39: return lance(TAB_PREMIER);
     case 84: {
       const char* arg = static_cast<const char*>(win::PtrFromFar(op->lpValeur, 1));
-      return nCHP_ResultatLong(lTAB_ModeFichier(p, static_cast<std::int16_t>(op->wOptions), arg ? arg : ""));
+      return Resultat(lTAB_ModeFichier(p, static_cast<std::int16_t>(op->wOptions), arg ? arg : ""), host, true);
     }
     case CHP_RAZ: case CHP_REMPLIT:
       if (TAB_Tableau* t = Table(p)) t->nLignes = t->nLignesPage;

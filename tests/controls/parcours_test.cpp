@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/chp_lien.h"
+#include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/lst.h"
 #include "controls/tab_colonnes.h"
@@ -21,6 +22,7 @@
 #include "qftest.h"
 #include "table_fichier.h"
 #include "sb/sb.h"
+#include "vazovar/run_etape.h"
 #include "win/memory.h"
 #include "win/message.h"
 #include "win/msgbox.h"
@@ -105,34 +107,34 @@ TEST_F(Parcours, PagesThroughTheFileInKeyOrder) {
   EXPECT_EQ(lTAB_ModeFichier(p_, 2, ""), 23);
   EXPECT_EQ(Page(), "10 20 30 40 50");
   EXPECT_EQ(std::string(pszTAB_TexteLigne(p_, 1)), "20\tN20");
-  EXPECT_EQ(p_->nLigneCourante, 0);
-  EXPECT_EQ(t_->nLigneCourante, 0);
+  EXPECT_EQ(+p_->nLigneCourante, 0);
+  EXPECT_EQ(+t_->nLigneCourante, 0);
   EXPECT_EQ(lTAB_NumEnrLigne(p_, 4), 5);  // records are numbered in their order of addition
 
   EXPECT_EQ(Requete(TAB_PAGE_SUIVANTE), 3);
   EXPECT_EQ(Page(), "60 70 80 90 100");
-  EXPECT_EQ(p_->lPremier, 5);
+  EXPECT_EQ(+p_->lPremier, 5);
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), lTAB_NumEnrLigne(p_, p_->nLigneCourante));
   for (int i = 0; i < 3; ++i) Requete(TAB_PAGE_SUIVANTE);
   // Paging keeps the current row: the last pages end the file early.
   EXPECT_EQ(Page(), "210 220 230 - -");
-  EXPECT_EQ(p_->lPremier, 20);
+  EXPECT_EQ(+p_->lPremier, 20);
   Requete(TAB_PAGE_SUIVANTE);
   EXPECT_EQ(Page(), "230 - - - -");
-  EXPECT_EQ(p_->lPremier, 22);
+  EXPECT_EQ(+p_->lPremier, 22);
   Requete(TAB_PAGE_SUIVANTE);  // nothing further: the page stays
   EXPECT_EQ(Page(), "230 - - - -");
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), 23);
   Requete(TAB_PAGE_PRECEDENTE);
   EXPECT_EQ(Page(), "180 190 200 210 220");
-  EXPECT_EQ(p_->lPremier, 17);
+  EXPECT_EQ(+p_->lPremier, 17);
   Requete(TAB_PREMIER);
   EXPECT_EQ(Page(), "10 20 30 40 50");
-  EXPECT_EQ(p_->lPremier, 0);
+  EXPECT_EQ(+p_->lPremier, 0);
   // Up from the first row of the file leaves the page as it was.
   Requete(TAB_PRECEDENTE);
   EXPECT_EQ(Page(), "10 20 30 40 50");
-  EXPECT_EQ(p_->nLigneCourante, 0);
+  EXPECT_EQ(+p_->nLigneCourante, 0);
   EXPECT_TRUE(Boites().empty());
 }
 
@@ -140,40 +142,40 @@ TEST_F(Parcours, RowMovesScrollAtTheEdgesOfThePage) {
   Articles(7);
   lTAB_ModeFichier(p_, 2, "");
   for (int i = 0; i < 4; ++i) Requete(TAB_SUIVANTE);
-  EXPECT_EQ(p_->nLigneCourante, 4);
+  EXPECT_EQ(+p_->nLigneCourante, 4);
   EXPECT_EQ(Page(), "10 20 30 40 50");
   Requete(TAB_SUIVANTE);  // from the last row: the rows move up by one
   EXPECT_EQ(Page(), "20 30 40 50 60");
-  EXPECT_EQ(p_->nLigneCourante, 4);
-  EXPECT_EQ(p_->lPremier, 1);
+  EXPECT_EQ(+p_->nLigneCourante, 4);
+  EXPECT_EQ(+p_->lPremier, 1);
   Requete(TAB_SUIVANTE);
   Requete(TAB_SUIVANTE);  // no further record: the page stays, the row stays
   EXPECT_EQ(Page(), "30 40 50 60 70");
-  EXPECT_EQ(p_->nLigneCourante, 4);
+  EXPECT_EQ(+p_->nLigneCourante, 4);
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), 7);
   for (int i = 0; i < 4; ++i) Requete(TAB_PRECEDENTE);
   Requete(TAB_PRECEDENTE);  // from row 0: the rows move down
   EXPECT_EQ(Page(), "20 30 40 50 60");
-  EXPECT_EQ(p_->nLigneCourante, 0);
+  EXPECT_EQ(+p_->nLigneCourante, 0);
   // A row of the page chosen directly: the file follows it.
   p_->nCible = 3;
   Requete(TAB_VA_LIGNE);
-  EXPECT_EQ(p_->nLigneCourante, 3);
+  EXPECT_EQ(+p_->nLigneCourante, 3);
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), 5);
 }
 
 TEST_F(Parcours, AShortFileLeavesBlankRowsAndAnEmptyFileAnEmptyPage) {
   EXPECT_EQ(lTAB_ModeFichier(p_, 2, ""), 0);
   EXPECT_EQ(Page(), "- - - - -");
-  EXPECT_EQ(p_->nLigneCourante, -1);
-  EXPECT_EQ(p_->bVide, 1);
+  EXPECT_EQ(+p_->nLigneCourante, -1);
+  EXPECT_EQ(+p_->bVide, 1);
   Requete(TAB_PAGE_SUIVANTE);
   Requete(TAB_SUIVANTE);
-  EXPECT_EQ(p_->nLigneCourante, -1);
+  EXPECT_EQ(+p_->nLigneCourante, -1);
   Articles(2);
   Requete(TAB_PREMIER);
   EXPECT_EQ(Page(), "10 20 - - -");
-  EXPECT_EQ(p_->nRemplies, 2);
+  EXPECT_EQ(+p_->nRemplies, 2);
   EXPECT_EQ(lTAB_NumEnrLigne(p_, 2), 0);
 }
 
@@ -183,7 +185,7 @@ TEST_F(Parcours, DeletingARowRefillsThePageAndCountsIt) {
   p_->nCible = 2;
   EXPECT_EQ(Requete(TAB_SUPPRIME), 3);
   EXPECT_EQ(Page(), "10 20 40 50 60");
-  EXPECT_EQ(p_->lNbEnr, 7);
+  EXPECT_EQ(+p_->lNbEnr, 7);
   EXPECT_EQ(NbEnr(), 7);
   EXPECT_EQ(Nom(30), "");
   // The last record of the file deleted: its neighbour is the one before.
@@ -201,7 +203,7 @@ TEST_F(Parcours, DeletingARowRefillsThePageAndCountsIt) {
   }
   EXPECT_EQ(NbEnr(), 0);
   EXPECT_EQ(Page(), "- - - - -");
-  EXPECT_EQ(p_->nLigneCourante, -1);
+  EXPECT_EQ(+p_->nLigneCourante, -1);
   EXPECT_TRUE(Boites().empty());
 }
 
@@ -210,13 +212,13 @@ TEST_F(Parcours, ANewRowIsAddedThroughTheEngineAndShownInItsPlace) {
   lTAB_ModeFichier(p_, 2, "");
   // A row added at the end of the page, typed, then written.
   EXPECT_EQ(Requete(TAB_AJOUTE), 3);
-  EXPECT_EQ(p_->nNouvelle, 2);
-  EXPECT_EQ(p_->nLigneCourante, 4);
+  EXPECT_EQ(+p_->nNouvelle, 2);
+  EXPECT_EQ(+p_->nLigneCourante, 4);
   EXPECT_EQ(Page(), "10 20 30 40 -");
   lLST_RemplaceTexte(store_, lTAB_RefLigne(list_, 4), "35\tNOUVEAU");
   EXPECT_EQ(Requete(TAB_ECRIT), 3);
-  EXPECT_EQ(p_->nNouvelle, 0);
-  EXPECT_EQ(p_->lNbEnr, 7);
+  EXPECT_EQ(+p_->nNouvelle, 0);
+  EXPECT_EQ(+p_->lNbEnr, 7);
   // The written record is the current one, between its neighbours.
   EXPECT_EQ(std::string(pszTAB_TexteLigne(p_, p_->nLigneCourante)), "35\tNOUVEAU");
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), lTAB_NumEnrLigne(p_, p_->nLigneCourante));
@@ -244,7 +246,7 @@ TEST_F(Parcours, APendingRowIsWrittenBeforeAMoveAndKeptWhenItsWriteFails) {
   lLST_RemplaceTexte(store_, lTAB_RefLigne(list_, 1), "15\tINSERE");
   Requete(TAB_SUIVANTE);  // leaving the row writes it
   EXPECT_EQ(Nom(15), "INSERE");
-  EXPECT_EQ(p_->nNouvelle, 0);
+  EXPECT_EQ(+p_->nNouvelle, 0);
   // A duplicate of a unique key: the write fails, the user is asked, the
   // row stays pending with its text, and the move does not happen.
   Requete(TAB_AJOUTE);
@@ -252,8 +254,8 @@ TEST_F(Parcours, APendingRowIsWrittenBeforeAMoveAndKeptWhenItsWriteFails) {
   lLST_RemplaceTexte(store_, lTAB_RefLigne(list_, row), "20\tDOUBLE");
   win::MsgBoxScript({win::IDYES});
   EXPECT_EQ(Requete(TAB_SUIVANTE), 0);  // refused
-  EXPECT_EQ(p_->nNouvelle, 2);
-  EXPECT_EQ(p_->nLigneCourante, row);
+  EXPECT_EQ(+p_->nNouvelle, 2);
+  EXPECT_EQ(+p_->nLigneCourante, row);
   EXPECT_EQ(std::string(pszTAB_TexteLigne(p_, row)), "20\tDOUBLE");
   EXPECT_EQ(Nom(20), "N20");
   EXPECT_EQ(NbEnr(), 4);
@@ -279,31 +281,38 @@ int Attend(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-TEST_F(Parcours, TwoProgramsAddingAtOnceOverwriteNothing) {
-  Articles(50);
-  lTAB_ModeFichier(p_, 2, "");
-  pid_t other = AutreProgramme([] {
+// The other program adds `n` articles from `first`.
+pid_t AutreAjoute(std::int32_t first, int n) {
+  return AutreProgramme([first, n] {
     int bad = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < n; ++i) {
       WR_RefVariable code{}, nom{};
       nQF_ResoutRubrique("AR", "CODE", &code);
       nQF_ResoutRubrique("AR", "NOM", &nom);
-      std::int32_t v = 100000 + i;
+      std::int32_t v = first + i;
       std::memcpy(win::PtrFromFar(code.pAdresse, 4), &v, 4);
       std::strcpy(static_cast<char*>(win::PtrFromFar(nom.pAdresse, 21)), "AUTRE");
       if (nQF_AppelInterne(1, {ArgTexte("ARTICLE")}) || H().Erreur) ++bad;
     }
     return bad ? 2 : 0;
   });
-  int added = 0;
-  for (int i = 0; i < 60; ++i) {
-    if (Requete(TAB_AJOUTE) != 3) break;
-    std::string row = std::to_string(5000 + i) + "\tTABLE";
-    lLST_RemplaceTexte(store_, lTAB_RefLigne(list_, p_->nLigneCourante), row.c_str());
-    if (Requete(TAB_ECRIT) == 3) ++added;
+}
+
+TEST_F(Parcours, ARowAddedAfterAnotherProgramsAddsOverwritesNothing) {
+  Articles(50);
+  EXPECT_EQ(lTAB_ModeFichier(p_, 2, ""), 50);
+  // A row typed while the table counted 50 records; the other program then
+  // adds 300 before it is written.
+  Requete(TAB_AJOUTE);
+  tf_.Tape(p_->nLigneCourante, "5000\tTABLE");
+  ASSERT_EQ(Attend(AutreAjoute(100000, 300)), 0);
+  EXPECT_EQ(Requete(TAB_ECRIT), 3);
+  for (int i = 1; i < 60; ++i) {
+    Requete(TAB_AJOUTE);
+    tf_.Tape(p_->nLigneCourante, (std::to_string(5000 + i) + "\tTABLE").c_str());
+    EXPECT_EQ(Requete(TAB_ECRIT), 3) << i;
   }
-  EXPECT_EQ(Attend(other), 0);
-  EXPECT_EQ(added, 60);
+  EXPECT_EQ(lTAB_ModeFichier(p_, 2, ""), 50 + 300 + 60);
   EXPECT_EQ(NbEnr(), 50 + 300 + 60);
   for (int i = 0; i < 60; i += 7) EXPECT_EQ(Nom(5000 + i), "TABLE") << i;
   for (int i = 0; i < 300; i += 31) EXPECT_EQ(Nom(100000 + i), "AUTRE") << i;
@@ -338,26 +347,61 @@ TEST_F(Parcours, ARecordDeletedByAnotherProgramIsPassedOver) {
 TEST_F(Parcours, ALockIsOfferedAgainOrCancelledNeverFatal) {
   Articles(4);
   lTAB_ModeFichier(p_, 2, "");
-  Ok(58, {I16(1)});  // custom lock mode: the reads are locking ones of the program's choice
+  Ok(58, {I16(1)});  // HModePerso: a statement answers a lock at once, without its own boxes
   H().NbEssais = 1;
-  pid_t other = fork();
-  if (!other) {
-    vQF_Termine();
-    vQF_InitGlue();
-    nQF_OuvreAnalyse("GESTION", "");
+  pid_t other = AutreProgramme([] {
     nQF_AppelInterne(49, {ArgTexte("ARTICLE")});  // HBloqueFichier
-    sleep(3);
-    _exit(0);
-  }
-  usleep(400000);
+    sleep(2);
+    nQF_AppelInterne(50, {ArgTexte("ARTICLE")});  // HDebloqueFichier
+    return 0;
+  });
+  usleep(500000);
   win::MsgBoxScript({win::IDRETRY, win::IDCANCEL});
   std::int16_t r = Requete(TAB_PAGE_SUIVANTE);
-  kill(other, SIGTERM);
   Attend(other);
+  // Offered twice (retried, then cancelled): the request stops, nothing is fatal.
   std::vector<std::string> boxes = Boites();
-  if (boxes.empty()) GTEST_SKIP() << "the file lock did not reach the reads";
+  ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(r, 0);
   EXPECT_NE(boxes[0].find("ARTICLE"), std::string::npos);
+  EXPECT_EQ(Page(), "10 20 30 40 -");
+  Requete(TAB_SUIVANTE);  // the table goes on once the lock is gone
+  EXPECT_EQ(+p_->nLigneCourante, 1);
+}
+
+TEST_F(Parcours, FieldOperationsRunTheMachineAsAStep) {
+  Articles(3);
+  lTAB_ModeFichier(p_, 2, "");
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 64);
+  char* value = static_cast<char*>(win::GlobalLock(h));
+  std::uint8_t type = 0;
+  std::int32_t result = 0;
+  lCHP_FixeResultat(&type, &result, 0);
+  auto manip = [&](std::int16_t code, std::int16_t index, const char* text) {
+    CHP_Operation op{};
+    op.nCode = code;
+    op.nIndice = index;
+    std::strcpy(value, text);
+    op.lpValeur = win::FarFromPtr(value);
+    std::int16_t r = nCHP_Manip(tf_.objet, &op, 0);
+    if (r == 2) {  // the browse step, run as the driver runs it
+      RUN_Etape* step = pstRUN_EtapePreparee();
+      EXPECT_EQ(step->pfn(nullptr, step, 0), 3);
+    }
+    return r;
+  };
+  EXPECT_EQ(manip(CHP_AJOUTE, -1, "25\tOP"), 2);
+  EXPECT_EQ(Page(), "10 20 30 25 -");
+  EXPECT_EQ(manip(33, -1, ""), 2);  // TableEnregistre
+  EXPECT_EQ(Page(), "10 20 25 30 -");
+  manip(CHP_COMPTE, 0, "");
+  EXPECT_EQ(result, 4);
+  manip(20, -1, "");  // the row selected
+  EXPECT_EQ(result, p_->nLigneCourante + 1);
+  manip(84, -1, "");  // TableMode 0 is the flag word: FIX
+  lCHP_FixeResultat(nullptr, nullptr, 0);
+  win::GlobalFree(h);
+  EXPECT_EQ(Nom(25), "OP");
 }
 
 TEST_F(Parcours, TheScrollRangeScalesAndKeepsTheTrueCount) {
@@ -394,7 +438,7 @@ TEST_F(Parcours, TheScrollRangeScalesAndKeepsTheTrueCount) {
   EXPECT_EQ(win::GetScrollPos(bar_, win::SB_CTL), 20);
   nTAB_DefilementFichier(p_, win::SB_THUMBPOSITION, 44);
   EXPECT_EQ(Page(), "400 - - - -");
-  EXPECT_EQ(p_->lPremier, 39);
+  EXPECT_EQ(+p_->lPremier, 39);
   nTAB_DefilementFichier(p_, win::SB_THUMBPOSITION, 2);
   EXPECT_EQ(Page(), "30 40 50 60 70");
   nTAB_DefilementFichier(p_, win::SB_TOP, 0);
@@ -417,12 +461,12 @@ TEST_F(Parcours, TableModeCountsPositionsAndRefreshes) {
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), 12);
   Requete(TAB_DERNIER);
   EXPECT_EQ(std::string(pszTAB_TexteLigne(p_, 0)).substr(0, 3), "300");
-  EXPECT_EQ(p_->lPremier, 29);
+  EXPECT_EQ(+p_->lPremier, 29);
   // The end marker: a reading finds nothing more.
   Requete(TAB_PREMIER);
   vTAB_MarqueFichierParcours(p_);
   Requete(TAB_SUIVANTE);
-  EXPECT_EQ(p_->nLigneCourante, 0);
+  EXPECT_EQ(+p_->nLigneCourante, 0);
   EXPECT_EQ(bQF_EnDehors("ARTICLE"), 1);
   // Outside mode 2 the table's own reading code is needed: nothing is read.
   EXPECT_EQ(lTAB_ModeFichier(p_, 0, ""), 1);

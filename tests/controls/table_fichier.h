@@ -28,13 +28,14 @@ struct TableFichier {
   win::HGLOBAL bloc = 0;
   kv::TAB_Tableau* t = nullptr;
   kv::TAB_Parcours* p = nullptr;
+  kv::FEN_Objet* objet = nullptr;  // the table object, its description t
   kv::LST_StockElements* store = nullptr;
   win::HWND list = 0, bar = 0;
 
   // `items` are the columns' items of `file`, in creation order.
   bool Fait(const char* file, const char* key, std::int16_t rows, const std::vector<const char*>& items) {
     std::size_t n = items.size();
-    std::size_t size = sizeof(kv::TAB_Tableau) + (n + 1) * sizeof(kv::TAB_Colonne) + n * sizeof(kv::FEN_Objet) +
+    std::size_t size = sizeof(kv::TAB_Tableau) + (n + 1) * sizeof(kv::TAB_Colonne) + (n + 1) * sizeof(kv::FEN_Objet) +
                        sizeof(kv::LST_StockElements) + sizeof(kv::TAB_Parcours);
     bloc = win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, static_cast<win::DWORD>(size));
     auto* at = static_cast<std::uint8_t*>(win::GlobalLock(bloc));
@@ -44,7 +45,10 @@ struct TableFichier {
     auto* cols = reinterpret_cast<kv::TAB_Colonne*>(at);
     at += (n + 1) * sizeof(kv::TAB_Colonne);
     auto* objs = reinterpret_cast<kv::FEN_Objet*>(at);
-    at += n * sizeof(kv::FEN_Objet);
+    at += (n + 1) * sizeof(kv::FEN_Objet);
+    objet = &objs[n];
+    objet->nType = kv::O_TABLEAU;
+    objet->pDesc.fp = win::FarFromPtr(t);
     store = reinterpret_cast<kv::LST_StockElements*>(at);
     p = reinterpret_cast<kv::TAB_Parcours*>(at + sizeof(kv::LST_StockElements));
     std::snprintf(t->szFichier, sizeof t->szFichier, "%s", file);
@@ -57,7 +61,7 @@ struct TableFichier {
       objs[k].bDansTableau = 1;
       std::snprintf(objs[k].stLien.szFichier, sizeof objs[k].stLien.szFichier, "%s", file);
       std::snprintf(objs[k].stLien.szRubrique, sizeof objs[k].stLien.szRubrique, "%s", items[k]);
-      std::snprintf(objs[k].stEntete.szNom, sizeof objs[k].stEntete.szNom, "COL%zu", k + 1);
+      std::snprintf(objs[k].stEntete.szNom, sizeof objs[k].stEntete.szNom, "COL%u", static_cast<unsigned>(k % 100 + 1));
       cols[k].pObjet = &objs[k];
       cols[k].cLien = 3;
     }
@@ -71,7 +75,7 @@ struct TableFichier {
     }
     bar = win::CreateWindow("SCROLLBAR", "", win::WS_POPUP | win::SBS_VERT, 0, 0, 16, 100, 0, 0, 0, nullptr);
     t->hVertical = bar;
-    kv::vTAB_InitParcours(p, nullptr, t, store, "TABLE");
+    kv::vTAB_InitParcours(p, objet, t, store, "TABLE");
     return true;
   }
 
