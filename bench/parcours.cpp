@@ -84,11 +84,12 @@ int main(int argc, char** argv) {
   kv::TAB_Parcours* p = tf.p;
   if (kv::lTAB_ModeFichier(p, 2, "") != n) bench::Echec("record count", p->lNbEnr);
   int pages = (n + kRangs - 1) / kRangs - 1;
-  std::int32_t reads = kv::lTAB_LecturesParcours();
+  std::int32_t reads = kv::lTAB_LecturesParcours(), statements = kv::lTAB_InstructionsParcours();
   t0 = Horloge::now();
   for (int k = 0; k < pages; ++k) kv::nTAB_Requete(p, kv::TAB_PAGE_SUIVANTE);
   double forward = Depuis(t0) * 1000 / pages;
   double readsForward = double(kv::lTAB_LecturesParcours() - reads) / pages;
+  double statementsForward = double(kv::lTAB_InstructionsParcours() - statements) / pages;
   if (tf.Ligne(kRangs - 1).rfind(std::to_string(n) + "\t", 0) != 0) bench::Echec("last page", 0);
   reads = kv::lTAB_LecturesParcours();
   t0 = Horloge::now();
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
   std::printf("parcours: %d records, %d rows a page, %d pages each way\n", n, kRangs, pages);
   std::printf("  file table   page down %8.3f ms  page up %8.3f ms  (%.1f and %.1f reads a page)\n", forward, back,
               readsForward, readsBack);
+  std::printf("  file table   %.1f database statements a page down (reads, positions saved and restored)\n",
+              statementsForward);
   std::printf("  file table   thumb to the end %.3f ms, back to the top %.3f ms, SB_BOTTOM %.3f ms\n", thumbEnd,
               thumbBack, bottom);
   std::printf("  SQLite       page down %8.3f ms  page up %8.3f ms  (keyset paging)\n", sqlForward, sqlBack);

@@ -38,17 +38,13 @@ win::PerClient<LienGlobals> g(KvSegment());
 
 constexpr std::uint16_t TEXTE_MAX = 1024;  // a linked value's text
 
-// The bytes each numeric type occupies.
+// The bytes a value of a number type (or a dynamic string's handle)
+// occupies; 0 for the texts, whose size is the item's.
 std::uint16_t TailleNombre(std::uint8_t type) {
-  switch (type) {
-    case TYP_CAR: case TYP_OCTET: return 1;
-    case TYP_ENTIER: case TYP_ENTIERNS: case TYP_DYN: return 2;
-    case TYP_LONG: case TYP_MOT4: case TYP_REEL4: return 4;
-    case TYP_REEL6: return 6;
-    case TYP_REEL8: return 8;
-    case TYP_DECIMAL: return 10;
-    default: return 0;
-  }
+  if ((type < TYP_CAR || type > TYP_DECIMAL) && type != TYP_DYN) return 0;
+  WR_Type t{};
+  t.cType = type;
+  return static_cast<std::uint16_t>(wWrTailleValeur(&t, true));
 }
 
 // The storage of a resolved link: `n` bytes at its address, null when it is

@@ -60,7 +60,8 @@ T Borne(T v, T lo, T hi) {
 }
 
 struct ParcoursGlobals {
-  std::int32_t lLectures;  // neighbour reads made
+  std::int32_t lLectures;      // neighbour reads made
+  std::int32_t lInstructions;  // database statements made
 };
 win::PerClient<ParcoursGlobals> g(KvSegment());
 
@@ -101,6 +102,7 @@ void Erreur(std::int16_t kind) {
 bool Instruction(TAB_Parcours* p, std::uint8_t index, std::initializer_list<QF_ArgInterne> args,
                  bool report = true) {
   for (;;) {
+    ++g->lInstructions;
     std::int16_t kind = nQF_AppelInterne(index, args);
     std::int16_t err = kind == 0 ? H().Erreur : 0;
     if (kind == 0 && err <= 2) return true;
@@ -583,7 +585,7 @@ std::int16_t Deplace(TAB_Parcours* p) {
   p->lPasses = 0;
   if (!QuitteNouvelle(p)) return ARRET;
   if (p->bVide) return FINI;
-  if (!Sauve(p, 0) || !Sauve(p, 1)) return ARRET;
+  if (!Sauve(p, 0)) return ARRET;
   std::int64_t at = std::int64_t{p->lPremier} + p->nLigneCourante;
   // A long move that ends nearer an end of the file than the page starts
   // from that end (the count is the file's own in modes 2 and 3).
@@ -596,7 +598,6 @@ std::int16_t Deplace(TAB_Parcours* p) {
       Lu r = Lit(p, fromEnd ? H_DERNIER : H_PREMIER);
       if (r == LU_ERREUR) return ARRET;
       if (r == LU_OK) {
-        if (!Sauve(p, 1)) return ARRET;
         at = fromEnd ? last : 0;
         p->nSens = fromEnd;
         p->lCompteur = static_cast<std::int32_t>(fromEnd ? last - target : target);
@@ -616,10 +617,21 @@ std::int16_t Deplace(TAB_Parcours* p) {
     ++p->lPasses;
     --p->lCompteur;
     at += p->nSens ? -1 : 1;
-    if (!Sauve(p, 1)) return ARRET;
   }
   p->lCompteur = 0;
-  if (end && Restaure(p, p->lPasses ? 1 : 0) == LU_ERREUR) return ARRET;
+  if (end) {
+    // At an end of the file: back on the last record passed (its number
+    // read again, the key put on it), or with none passed on the saved
+    // position.
+    if (!p->lPasses) {
+      if (Restaure(p, 0) == LU_ERREUR) return ARRET;
+    } else {
+      std::int32_t n = p->lNumLu;
+      QF_ArgInterne file = ArgTexte(p->szFichier);
+      if (!Instruction(p, H_LIT, {file, {TYP_LONG, &n, 4}})) return ARRET;
+      if (AvecCle(p) && !Instruction(p, H_CHANGECLE, {file, ArgTexte(Cle(p))})) return ARRET;
+    }
+  }
   if (Remplit(p) != FINI) return ARRET;
   p->lPremier = static_cast<std::int32_t>(Borne<std::int64_t>(at, 0, INT32_MAX)) - p->nLigneCourante;
   BornePremier(p);
@@ -927,6 +939,7 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
 }
 
 std::int32_t lTAB_LecturesParcours() { return g->lLectures; }
+std::int32_t lTAB_InstructionsParcours() { return g->lInstructions; }
 
 std::int32_t lTAB_NumEnrLigne(const TAB_Parcours* p, std::int16_t row) {
   std::uint16_t size = 0;

@@ -137,9 +137,11 @@ std::int32_t lTAB_ModeFichier(TAB_Parcours* p, std::int16_t mode, const char* ar
 // browse record is set); 3, or 2 when a step was prepared.
 std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t host);
 
-// The neighbour reads the client's file tables have made (benchmarks
-// count the engine's work per request with it).
+// The neighbour reads and the database statements (reads, saved and
+// restored positions, writes) the client's file tables have made: the
+// benchmarks count the engine's work per request with them.
 std::int32_t lTAB_LecturesParcours();
+std::int32_t lTAB_InstructionsParcours();
 
 // Rows: the record number kept by a row's element, the row's text.
 std::int32_t lTAB_NumEnrLigne(const TAB_Parcours* p, std::int16_t row);
