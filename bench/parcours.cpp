@@ -51,9 +51,9 @@ constexpr bench::Usage kUsage{
     "parcours", "[RECORDS]",
     "A file table of 20 rows over a QF file of RECORDS records (default 100,000):\n"
     "every page forward to the end, then back to the start, in milliseconds per page,\n"
-    "with the engine statements made per page; the thumb dragged to the end and back;\n"
-    "and SQLite reading the same pages by keyset paging. Its session and files are\n"
-    "made under TMPDIR and removed."};
+    "with the engine statements made per page; the thumb dragged to the end and back,\n"
+    "and to the middle; and SQLite reading the same pages by keyset paging. Its\n"
+    "session and files are made under TMPDIR and removed."};
 
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
@@ -106,6 +106,11 @@ int main(int argc, char** argv) {
   t0 = Horloge::now();
   kv::nTAB_DefilementFichier(p, win::SB_BOTTOM, 0);
   double bottom = Depuis(t0) * 1000;
+  // The middle is as far from both ends: every record up to it is passed.
+  kv::nTAB_DefilementFichier(p, win::SB_TOP, 0);
+  t0 = Horloge::now();
+  kv::nTAB_DefilementFichier(p, win::SB_THUMBPOSITION, 16383);
+  double middle = Depuis(t0) * 1000;
   tf.Libere();
 
   sqlite3* db = nullptr;
@@ -159,6 +164,7 @@ int main(int argc, char** argv) {
               statementsForward);
   std::printf("  file table   thumb to the end %.3f ms, back to the top %.3f ms, SB_BOTTOM %.3f ms\n", thumbEnd,
               thumbBack, bottom);
+  std::printf("  file table   thumb to the middle %.3f ms (the records before it read one by one)\n", middle);
   std::printf("  SQLite       page down %8.3f ms  page up %8.3f ms  (keyset paging)\n", sqlForward, sqlBack);
   bench::Termine(banc);
   return 0;
