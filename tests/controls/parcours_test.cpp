@@ -320,24 +320,29 @@ TEST_F(Parcours, ARowAddedAfterAnotherProgramsAddsOverwritesNothing) {
   EXPECT_TRUE(Boites().empty());
 }
 
-TEST_F(Parcours, ARecordDeletedByAnotherProgramIsPassedOver) {
+TEST_F(Parcours, RecordsDeletedOrChangedByAnotherProgramAreSeenInKeyOrder) {
   Articles(12);
   lTAB_ModeFichier(p_, 2, "");
   Requete(TAB_PAGE_SUIVANTE);
   ASSERT_EQ(Page(), "60 70 80 90 100");
-  // The other program deletes the current record (60) and the next (70).
+  // The other program deletes the current record (60) and the next (70),
+  // and renames 90.
   pid_t other = AutreProgramme([] {
-    for (std::int32_t code : {60, 70}) {
-      std::int32_t v = code;
-      if (nQF_AppelInterne(17, {ArgTexte("ARTICLE"), ArgTexte("CODE"), {TYP_LONG, &v, 4}}) || !H().Trouve ||
-          nQF_AppelInterne(30, {ArgTexte("ARTICLE")}) || H().Erreur)
-        return 1;
-    }
-    return 0;
+    auto seek = [](std::int32_t v) {
+      return !nQF_AppelInterne(17, {ArgTexte("ARTICLE"), ArgTexte("CODE"), {TYP_LONG, &v, 4}}) && H().Trouve;
+    };
+    for (std::int32_t code : {60, 70})
+      if (!seek(code) || nQF_AppelInterne(30, {ArgTexte("ARTICLE")}) || H().Erreur) return 1;
+    WR_RefVariable nom{};
+    nQF_ResoutRubrique("AR", "NOM", &nom);
+    if (!seek(90)) return 1;
+    std::strcpy(static_cast<char*>(win::PtrFromFar(nom.pAdresse, 21)), "AUTRE NOM");
+    return nQF_AppelInterne(22, {ArgTexte("ARTICLE")}) || H().Erreur ? 1 : 0;
   });
   ASSERT_EQ(Attend(other), 0);
   EXPECT_EQ(Requete(TAB_RAFRAICHIT), 3);
   EXPECT_EQ(Page(), "80 90 100 110 120");
+  EXPECT_EQ(tf_.Ligne(1), "90\tAUTRE NOM");
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), lTAB_NumEnrLigne(p_, p_->nLigneCourante));
   Requete(TAB_PAGE_PRECEDENTE);  // five records back from 80: 50 40 30 20 10
   EXPECT_EQ(Page(), "10 20 30 40 50");
