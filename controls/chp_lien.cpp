@@ -265,7 +265,9 @@ std::int16_t bCHP_ResoutLiaison(FEN_Objet* o) {
     l->lpStockage = 0;
     return 1;
   }
-  std::uint16_t element = ref.wLongueur ? ref.wLongueur : TailleNombre(ref.bType);
+  // A numeric text's length is the high byte of its length word.
+  std::uint16_t length = ref.bType == TYP_NUMTEXTE ? static_cast<std::uint16_t>(ref.wLongueur >> 8) : ref.wLongueur;
+  std::uint16_t element = length ? length : TailleNombre(ref.bType);
   l->lpStockage = ref.pAdresse + static_cast<win::FARPTR>(element) * static_cast<win::FARPTR>(rank);
   l->cType = ref.bType;
   l->wTaille = element;

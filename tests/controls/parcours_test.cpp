@@ -23,6 +23,8 @@
 #include "table_fichier.h"
 #include "sb/sb.h"
 #include "vazovar/run_etape.h"
+#include "controls/tab_ligne.h"
+#include "win/dos.h"
 #include "win/memory.h"
 #include "win/message.h"
 #include "win/msgbox.h"
@@ -575,6 +577,77 @@ TEST_F(Parcours, ARowFromItsLinksAndBackShowsAFailedLink) {
   EXPECT_EQ(nTAB_LiensDepuisTexte(t_, "78\t5"), 0);
   ASSERT_EQ(Boites().size(), 1u);
   EXPECT_NE(Boites()[0].find("PRIX"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qfdt
+
+namespace qfdt {
+namespace {
+
+// The same machine over an xBase file (the driver KVDB416), indexed on NOM.
+class ParcoursXb : public QfTest {
+ protected:
+  void SetUp() override {
+    QfTest::SetUp();
+    win::dos::MakeDir("C:\\XB");
+    ASSERT_EQ(Ouvre(""), 0);
+    Ok(101, {T("CLIENTS"), T("CL"), T("C:\\XB\\CLIENTS.DBF")});  // HDBDecritFichier
+    for (const char* f : {"CODE,N,6", "NOM,C,20"}) Ok(102, {T(f)});
+    Ok(103, {T("C:\\XB\\NOM.NDX"), T("NOM"), T("")});
+    Ok(104);  // HDBCreation
+    ASSERT_TRUE(tf_.Fait("CLIENTS", "NOM", kPage, {"NOM", "CODE"}));
+  }
+  void TearDown() override {
+    tf_.Libere();
+    QfTest::TearDown();
+  }
+  void Champ(const char* field, const std::string& v, bool right) {
+    WR_RefVariable ref{};
+    ASSERT_EQ(nQF_ResoutRubrique("CL", field, &ref), 0) << field;
+    std::size_t n = ref.bType == TYP_NUMTEXTE ? ref.wLongueur >> 8 : ref.wLongueur;
+    std::string s = v.substr(0, n), pad(n - std::min(n, v.size()), ' ');
+    std::string all = right ? pad + s : s + pad;
+    std::memcpy(win::PtrFromFar(ref.pAdresse, static_cast<std::uint32_t>(n)), all.data(), n);
+  }
+  void Client(int code, const std::string& nom) {
+    Champ("CODE", std::to_string(code), true);
+    Champ("NOM", nom, false);
+    Ok(1, {T("CLIENTS")});
+  }
+  // The page's first cells (names), blanks trimmed; "-" for a blank row.
+  std::string Page() {
+    std::string out;
+    for (std::int16_t r = 0; r < kPage; ++r) {
+      std::string s = tf_.Ligne(r).substr(0, tf_.Ligne(r).find('\t'));
+      s.erase(s.find_last_not_of(' ') + 1);
+      out += (out.empty() ? "" : " ") + (s.empty() ? std::string("-") : s);
+    }
+    return out;
+  }
+  kvtab::TableFichier tf_;
+};
+
+TEST_F(ParcoursXb, PagesAddsAndDeletesInIndexOrder) {
+  const char* names[] = {"H", "C", "K", "A", "F", "J", "B", "E", "G", "D", "I", "L"};
+  for (int i = 0; i < 12; ++i) Client(i + 1, names[i]);
+  TAB_Parcours* p = tf_.p;
+  EXPECT_EQ(lTAB_ModeFichier(p, 2, ""), 12);
+  EXPECT_EQ(Page(), "A B C D E");
+  nTAB_Requete(p, TAB_PAGE_SUIVANTE);
+  EXPECT_EQ(Page(), "F G H I J");
+  nTAB_Requete(p, TAB_PAGE_PRECEDENTE);
+  EXPECT_EQ(Page(), "A B C D E");
+  p->nCible = 1;
+  EXPECT_EQ(nTAB_Requete(p, TAB_SUPPRIME), 3);
+  EXPECT_EQ(Page(), "A C D E F");
+  nTAB_Requete(p, TAB_AJOUTE);
+  tf_.Tape(p->nLigneCourante, "BB\t99");
+  EXPECT_EQ(nTAB_Requete(p, TAB_ECRIT), 3);
+  EXPECT_EQ(Page(), "A BB C D E");
+  EXPECT_EQ(tf_.Ligne(1), "BB                  \t99    ");
+  EXPECT_EQ(+p->lNbEnr, 12);  // the file's own count keeps its deleted record
+  EXPECT_TRUE(Boites().empty());
 }
 
 }  // namespace
