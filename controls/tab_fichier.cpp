@@ -908,6 +908,23 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
                       : op->nIndice == 2 ? (Table(p) ? Table(p)->nColonnes : 0)
                                          : p->nRemplies,
                       host);
+    case CHP_MODIFIE: {
+      std::int16_t row = op->nIndice < 0 ? p->nLigneCourante : op->nIndice;
+      const char* value = static_cast<const char*>(win::PtrFromFar(op->lpValeur, 1));
+      if (row >= p->nRemplies) {
+        op->nCode = CHP_AJOUTE;
+        return nTAB_ManipFichier(table, op, host);
+      }
+      if (LST_RefElement ref = Ref(p, row)) lLST_RemplaceTexte(Stock(p), ref, value ? value : "");
+      Redessine(p);
+      return 3;
+    }
+    case 40:
+      if (p->nModeCompte == 2) {
+        p->lNbEnr = CompteFichier(p);
+        Reinitialise(p);
+      }
+      return lance(TAB_PREMIER);
     case CHP_AJOUTE: case CHP_INSERE: {
       const char* value = static_cast<const char*>(win::PtrFromFar(op->lpValeur, 1));
       if (LST_RefElement spare = Ref(p, p->nLignesPage)) lLST_RemplaceTexte(Stock(p), spare, value ? value : "");

@@ -405,7 +405,12 @@ TEST_F(Parcours, FieldOperationsRunTheMachineAsAStep) {
   EXPECT_EQ(result, 4);
   manip(20, -1, "");  // the row selected
   EXPECT_EQ(result, p_->nLigneCourante + 1);
-  manip(84, -1, "");  // TableMode 0 is the flag word: FIX
+  manip(CHP_MODIFIE, 0, "10\tRETAPE");  // the row's text only, until it is written
+  EXPECT_EQ(tf_.Ligne(0), "10\tRETAPE");
+  Article(40, "AUTRE");
+  EXPECT_EQ(manip(40, -1, ""), 2);  // the count taken from the file again, the first page
+  EXPECT_EQ(+p_->lNbEnr, 5);
+  EXPECT_EQ(Page(), "10 20 25 30 40");
   lCHP_FixeResultat(nullptr, nullptr, 0);
   win::GlobalFree(h);
   EXPECT_EQ(Nom(25), "OP");
