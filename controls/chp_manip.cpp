@@ -13,6 +13,7 @@
 #include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
 #include "core/cmd.h"
 #include "core/fic.h"
 #include "core/mem.h"
@@ -238,6 +239,7 @@ FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet*
 std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   op->wControle &= static_cast<std::uint16_t>(~CHP_REFUSE);
   if (!o || (o->wFlags2 & OBJ2_PSEUDO)) return 3;
+  if (bTAB_EstFichier(o)) return nTAB_ManipFichier(o, op, host);
   if (o->bDansTableau) return nTAB_ManipColonneSaisie(o, op, host);
   switch (o->nType) {
     case O_LIBELLE: return Libelle(o, op, host);

@@ -197,10 +197,6 @@ TAB_Colonne* pstTAB_ColonneDe(const TAB_Tableau* t, const FEN_Objet* column) {
 
 std::int16_t nTAB_Separateur(const FEN_Objet* table) { return nTAB_LargeurSeparateur(pstTAB_Description(table), 1); }
 
-bool bTAB_EstFichier(const FEN_Objet* table) {
-  return table && table->nType == O_TABLEAU && (pstTAB_Description(table)->wFlags & TAB_FICHIER);
-}
-
 LST_RefElement lTAB_RefLigneTable(const TAB_Tableau* t, std::int16_t row) {
   if (row < 0 || !t->hListe) return 0;
   return lTAB_RefLigne(t->hListe, row);

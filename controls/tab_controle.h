@@ -23,7 +23,6 @@ namespace kv {
 
 struct FEN_Contexte;
 
-constexpr std::uint16_t TAB_TAILLE_PARCOURS = 365;  // the browse record behind the description
 
 // Private messages to the cell editor (the application's bindings catch
 // them; the editor answers 1): a column resized, the table scrolled

@@ -203,4 +203,7 @@ std::int16_t nTAB_PremiereLigneApres(const TAB_Tableau* t, std::uint16_t code, s
 void vTAB_PlageHorizontale(std::int32_t total, std::int32_t view, std::int32_t offset, std::int16_t* range,
                            std::int16_t* position);
 
+// The browse record of a file table, behind the table description.
+constexpr std::uint16_t TAB_TAILLE_PARCOURS = 365;
+
 }  // namespace kv

@@ -13,6 +13,8 @@
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
+#include "data/qf.h"
 #include "vazovar/fen_bib.h"
 #include "vazovar/fen_bib_membres.h"
 #include "win/types.h"
@@ -60,6 +62,20 @@ void LitAjustement(char* text, TAB_Ajustement* entries, std::int16_t count) {
     }
     if (n > 3) entries[i].nLongueur = static_cast<std::int16_t>(std::atoi(fields[3]));
   }
+}
+
+// The browse mode of TableMode's word, on its first three letters: 99 for
+// none.
+std::int16_t ModeTable(char* text) {
+  for (char* p = text; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  static const struct {
+    const char* mot;
+    std::int16_t mode;
+  } kMots[] = {{"FIX", 0}, {"NBE", 1}, {"TOU", 2}, {"ALL", 2}, {"AUT", 3}, {"POS", 4}};
+  for (const auto& m : kMots)
+    if (!std::strncmp(text, m.mot, 3)) return m.mode;
+  return 99;
 }
 
 // Argument 1 as a field; null after the unknown-field report (its answer
@@ -142,6 +158,16 @@ std::int16_t ManipListeTableau(std::int16_t code, bool list) {
       else op.nIndice = Index(value, true);
       break;
     }
+    case OP_MODE: {
+      std::int16_t mode = ModeTable(value);
+      if (mode == 99) return 0;
+      op.wOptions = static_cast<std::uint16_t>(mode);
+      if (mode == 1 || mode == 2 || mode == 4) {
+        value[0] = 0;
+        if (count >= 3) pszFEN_Argument(3, value, TEXTE);
+      }
+      break;
+    }
     default: break;
   }
   op.nCode = code;
@@ -210,17 +236,30 @@ std::int16_t nBIB_TableNumEnr() {
   if (!bFEN_ArgumentTexte(1)) return 0;
   FEN_Objet* o;
   std::int16_t r = VerifieTableFichier(&o);
-  return r == 2 ? 0 : r;
+  if (r != 2) return r;
+  nFEN_ResultatLong(lQF_NumEnrCourant(pstTAB_Parcours(o)->szFichier));
+  return 0;
 }
 
-std::int16_t nBIB_TableFin() {
+namespace {
+
+// TableFin and TableRefuse: the end-of-record or the refusal indicator of
+// the table's browse.
+std::int16_t Indicateur(bool end) {
   if (!bFEN_ArgumentTexte(1)) return 0;
   FEN_Objet* o;
   std::int16_t r = VerifieTableFichier(&o);
-  return r == 2 ? 0 : r;
+  if (r != 2) return r;
+  TAB_Parcours* p = pstTAB_Parcours(o);
+  if (end) vTAB_MarqueFichierParcours(p);
+  else p->bRefus = 1;
+  return 0;
 }
 
-std::int16_t nBIB_TableRefuse() { return nBIB_TableFin(); }
+}  // namespace
+
+std::int16_t nBIB_TableFin() { return Indicateur(true); }
+std::int16_t nBIB_TableRefuse() { return Indicateur(false); }
 
 std::int16_t nBIB_TableAjuste() {
   std::int16_t status;
