@@ -8,6 +8,7 @@
 #include "user/remote.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -29,6 +30,10 @@ using peers::Peer;
 using shared::Packet;
 
 constexpr long kLookMs = 100;
+// How long a program of the session with no other program alive waits for
+// one to join before its wait is called a deadlock: the program that
+// started it joins the session only at its first exchange.
+constexpr long kGraceMs = 5000;
 
 enum : std::uint16_t {
   kForm16 = 1,         // the sender's form is the 16-bit one
@@ -472,7 +477,13 @@ bool Waiting() { return peers::Pending(); }
 
 bool WaitForPeers(long ms) {
   if (!peers::Joined()) return false;
-  if (ms < 0 && !peers::OthersAlive()) return false;
+  if (ms < 0 && !peers::OthersAlive()) {
+    for (long waited = 0; waited < kGraceMs; waited += 20) {
+      usleep(20000);
+      if (peers::OthersAlive()) return true;
+    }
+    return false;
+  }
   return peers::Wait(ms);
 }
 

@@ -58,7 +58,8 @@ void Drain();
 bool Waiting();
 // The wait of a process whose tasks all wait: until a packet comes or `ms`
 // pass (-1: without end); false when no other process of the session could
-// end a wait without end (the caller treats it as hung).
+// end a wait without end, none having joined within a few seconds (the
+// caller treats it as hung).
 bool WaitForPeers(long ms);
 
 // FindWindow and EnumWindows over the other processes' windows.

@@ -3,6 +3,8 @@
 // process of its own; and client and server in one process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -99,6 +101,17 @@ class DdemlServer : public Ddeml {
   }
   std::unique_ptr<kvtest::PeerProcess> server_;
 };
+
+// A server started before any other program has joined the session (this
+// one joins at its first exchange) waits for one instead of ending as hung.
+TEST_F(Ddeml, AServerStartedBeforeItsClientJoinsWaitsForIt) {
+  kvtest::PeerProcess server("ddemlsrv");
+  usleep(1500000);
+  HCONV c = Connect("KVSERV", "DATA");
+  ASSERT_NE(c, 0u);
+  EXPECT_EQ(Request(c, value_), "initial");
+  EXPECT_TRUE(DdeDisconnect(c));
+}
 
 TEST_F(DdemlServer, RequestPokeAndExecuteOnAConversation) {
   HCONV c = Connect("kvserv", "DATA");
