@@ -64,6 +64,7 @@ fen::WNDPROC SousClasse(std::int16_t row) {
     case CHP_CTRL_STATIC: return LRUN_TRAITESTATIC;
     case CHP_CTRL_BOUTON: return LRUN_TRAITEBOUTON;
     case CHP_CTRL_ASCENSEUR: return LRUN_TRAITEASCENSEUR;
+    case CHP_CTRL_OPTION: return LRUN_TRAITESELECTEUR;
     default: return nullptr;
   }
 }
@@ -389,10 +390,19 @@ void vCHP_LibereDescription(FEN_Objet* o) {
       break;
     }
     case O_BOUTON: vGDI_LiberePolice(pCHP_Description<CHP_DescBouton>(o)->pPolice.get()); break;
+    case O_MULTISELECT: {
+      auto* b = pCHP_Description<CHP_DescSelecteur>(o);
+      vGDI_LiberePolice(b->pPoliceLibelle.get());
+      vGDI_LiberePolice(b->pPoliceOptions.get());
+      break;
+    }
     default: break;
   }
 }
 
 std::int16_t nCHP_MesureElement(win::HWND, void*) { return 0; }
+
+std::int32_t nCHP_CreeStaticLibelle(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
+void vCHP_CouleursZone(FEN_Objet* o, const CHP_CouleursZone& zone) { Couleurs(o, zone); }
 
 }  // namespace kv

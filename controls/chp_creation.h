@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
 #include "vazovar/fen_forme.h"
 #include "win/types.h"
@@ -77,5 +78,12 @@ void vCHP_LibereDescription(FEN_Objet* object);
 std::int16_t nCHP_ExtraEdit();
 // WM_MEASUREITEM of lists and combo boxes.
 std::int16_t nCHP_MesureElement(win::HWND hwnd, void* measure);
+
+// What the creators of the kinds in files of their own share: the
+// caption's STATIC over the control's rectangle (-1 after a message, the
+// object destroyed), and the control's colours from its description's
+// zone (the window's where the style gives none).
+std::int32_t nCHP_CreeStaticLibelle(FEN_Objet* object, std::uint16_t align);
+void vCHP_CouleursZone(FEN_Objet* object, const CHP_CouleursZone& zone);
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
 #include "core/cmd.h"
 #include "core/mem.h"
 #include "kv/segment.h"
@@ -223,6 +224,10 @@ FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet*
   op->wControle = 0;
   if (!o) return nullptr;
   if (o->nType == O_SAISIE && op->nIndice >= 0) return pstFEN_ElementObjet(o, op->nIndice);
+  // A value without index is the current option's (a radio selector's, its
+  // choice).
+  if (o->nType == O_MULTISELECT && op->nIndice < 0 && code >= CHP_AFFECTE && code <= CHP_SUPPRIME)
+    op->nIndice = nCHP_OptionCourante(o);
   return o;
 }
 
@@ -234,6 +239,7 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_SAISIE: return Saisie(o, op, host);
     case O_BOUTON: case O_BOUTONIMAGE: return Bouton(o, op, host);
     case O_ASCENSEUR: return Ascenseur(o, op, host);
+    case O_MULTISELECT: return nCHP_ManipSelecteur(o, op, host);
     default: return 3;
   }
 }
@@ -246,6 +252,8 @@ void vFEN_OperationTousChamps(FEN_Objet* head) {
     if (FEN_Objet* target = pstCHP_PrepareManip(CHP_REMPLIT, -1, o, &op)) nCHP_Manip(target, &op, 0);
   }
 }
+
+std::int16_t nCHP_ManipCommune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) { return Commune(o, op, host); }
 
 std::int16_t nCHP_FixeModeManip(std::int16_t flags) {
   std::int16_t old = g->nMode;

@@ -72,6 +72,9 @@ std::int16_t nCHP_SansEspace();
 std::int16_t nCHP_ChangeEtat(FEN_Objet* object, std::uint8_t old, std::uint8_t bits, std::int16_t index,
                              std::uint16_t control);
 
+// The handler every type falls back to for the codes it does not take.
+std::int16_t nCHP_ManipCommune(FEN_Objet* object, CHP_Operation* op, std::int16_t host);
+
 // Helpers built on operations: the text of a control into `out` (`size`
 // bytes), and a text shown in it.
 std::int16_t bCHP_LitTexte(FEN_Objet* object, char* out, std::uint16_t size);

@@ -8,7 +8,8 @@
 //
 // Built here: LRUN_TRAITEEDIT (the input-field superclass, or the EDIT
 // subclass in the Win32 build), LRUN_TRAITEBOUTON (push buttons and image
-// buttons) and LRUN_TRAITEASCENSEUR (scroll bars). The procedures of the other kinds come with those controls.
+// buttons), LRUN_TRAITEASCENSEUR (scroll bars) and LRUN_TRAITESELECTEUR (the
+// options of selectors). The procedures of the other kinds come with those controls.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +49,16 @@ KV_EXPORT win::LRESULT lRUN_TraiteBouton(win::HWND hwnd, kv::fen::UINT message, 
 KV_EXPORT win::LRESULT lRUN_TraiteAscenseur(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                             win::LPARAM lParam);
 #define LRUN_TRAITEASCENSEUR lRUN_TraiteAscenseur
+KV_EXPORT win::LRESULT lRUN_TraiteSelecteur(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
+#define LRUN_TRAITESELECTEUR lRUN_TraiteSelecteur
 #else
 KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                        win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                          win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
+KV_EXPORT win::LRESULT LRUN_TRAITESELECTEUR(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                             win::LPARAM lParam);
 #endif

@@ -23,6 +23,7 @@
 #include "vazovar/chg_champs.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
+#include "vazovar/chg_selecteur.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/mnu.h"
 #include "vazovar/sty.h"
@@ -310,6 +311,8 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_TEXTE: case chg::E_NUMERIQUE: case chg::E_DATE: case chg::E_HEURE: case chg::E_MONETAIRE:
       return O_SAISIE;
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
+    case chg::E_SELECTEUR: return O_SELECTEUR;
+    case chg::E_INTERRUPTEURS: return O_INTERRUPTEURS;
     default: return 0;
   }
 }
@@ -391,6 +394,14 @@ struct Blocs {
   CHP_DescSaisie saisie;
   CHP_DescBouton bouton;
   CHP_DescAscenseur ascenseur;
+  CHP_DescSelecteur selecteur;
+  char* pOptions = nullptr;  // a selector's labels, in a block of the client until it is made
+  Blocs() = default;
+  Blocs(const Blocs&) = delete;
+  Blocs& operator=(const Blocs&) = delete;
+  ~Blocs() {
+    if (pOptions) bMEM_Libere(pOptions);
+  }
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -471,6 +482,19 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
     case O_ASCENSEUR: {
       CHP_DescAscenseur& d = b->ascenseur;
       vCHG_DecritAscenseur(en.type.p, en.type.n, attribute, shortcut, width, height, &d);
+      d.lpTexte = Legende(caption);
+      return &d;
+    }
+    case O_SELECTEUR: case O_INTERRUPTEURS: {
+      const char* labels = Libelle(f, Champ<std::uint16_t>(en.type, chg::selecteur::OPTIONS));
+      std::size_t n = labels ? strnlen(labels, MEM_TAILLE_MAX - 1) : 0;
+      b->pOptions = static_cast<char*>(pMEM_Alloue(static_cast<std::uint16_t>(n + 1)));
+      if (!b->pOptions) return nullptr;
+      std::memcpy(b->pOptions, labels ? labels : "", n);
+      b->pOptions[n] = 0;
+      CHP_DescSelecteur& d = b->selecteur;
+      vCHG_DecritSelecteur(en.type.p, en.type.n, kind == O_INTERRUPTEURS, caption, b->pOptions, style, attribute,
+                           shortcut, width, height, &d);
       d.lpTexte = Legende(caption);
       return &d;
     }

@@ -121,4 +121,12 @@ constexpr std::uint16_t VERTICAL = 14;        // i16 set: vertical
 constexpr std::uint16_t TAILLE = 16;
 }
 
+// Type record of a selector (entry type 2) or of check boxes (3).
+namespace selecteur {
+constexpr std::uint16_t OPTIONS = 0;          // u16 LIBELLE handle of the labels, one a line
+constexpr std::uint16_t COPIE = 2;            // u16 handle given their current-language copy
+constexpr std::uint16_t COLONNES = 10;        // i16 columns (1 when 0)
+constexpr std::uint16_t TAILLE = 12;
+}
+
 }  // namespace kv::chg

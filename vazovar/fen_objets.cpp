@@ -7,6 +7,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_fenetre.h"
+#include "controls/chp_selecteur.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -140,6 +141,8 @@ Createur CreateurDe(std::int16_t type) {
     case O_SAISIE: return pstCHP_CreeSaisie;
     case O_BOUTON: return pstCHP_CreeBouton;
     case O_ASCENSEUR: return pstCHP_CreeAscenseur;
+    case O_SELECTEUR: return pstCHP_CreeSelecteur;
+    case O_INTERRUPTEURS: return pstCHP_CreeInterrupteurs;
     default: return nullptr;
   }
 }
@@ -421,6 +424,7 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
   vCHP_DelieObjet(o);
   RetireNom(o);
   bFEN_RetireObjetListe(w, o);
+  if (o->nType == O_MULTISELECT) vCHP_DetruitOptions(o, vFEN_RetireHandleObjet);
   // The record is packed: its handles are taken by value, then cleared.
   const win::HWND handles[] = {o->hPartie, o->hControle, o->hObjet};
   o->hPartie = o->hControle = o->hObjet = 0;

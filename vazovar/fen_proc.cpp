@@ -9,6 +9,7 @@
 #include "controls/chp_fenetre.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_procedures.h"
+#include "controls/chp_selecteur.h"
 #include "controls/des.h"
 #include "core/ins.h"
 #include "kv/segment.h"
@@ -97,6 +98,7 @@ void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
   win::crack::Command c = win::crack::GetCommand(wp, l);
   FEN_Objet* o = c.control ? pstFEN_ObjetDeHandle(c.control, w) : nullptr;
   if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
+  if (o && o->nType == O_MULTISELECT && c.code == win::BN_CLICKED) vCHP_ClicOption(o, c.control);
 }
 
 // The window's own handling; true when it answered the message.

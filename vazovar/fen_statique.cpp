@@ -7,6 +7,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
 #include "controls/des.h"
 #include "core/msg.h"
 #include "core/names.h"
@@ -141,6 +142,9 @@ void vRUN_DessineObjet(win::HDC dc, FEN_Objet* o, const win::RECT*, std::int16_t
       nRUN_DessineLibelle(dc, o);
       break;
     }
+    case O_MULTISELECT:
+      vCHP_DessineSelecteur(dc, o);
+      break;
     default:
       break;
   }

@@ -14,6 +14,7 @@
 #include "vazovar/fen_outils.h"
 #include "vazovar/gdi.h"
 #include "vazovar/sty_format.h"
+#include "vazovar/sty_lecture.h"
 #include "win/format.h"
 #include "win/syscolor.h"
 
@@ -323,5 +324,21 @@ void vSTY_DecritBouton(const char* caption, std::uint16_t style, std::int16_t* w
   b->rcLibelle = Rect(b->nMarges[0], b->nMarges[1], static_cast<std::int16_t>(*width - b->nMarges[2]),
                       static_cast<std::int16_t>(*height - b->nMarges[3]));
 }
+
+// --- the readers shared with the kind routines kept in files of their own ---
+
+namespace sty {
+GDI_Couleur LitCouleur(const std::uint8_t* r, std::uint16_t n, std::uint16_t off) { return Couleur(r, n, off); }
+GDI_Fond LitBrosse(const std::uint8_t* r, std::uint16_t n, std::uint16_t off) { return Brosse(r, n, off); }
+GDI_Police LitPolice(const std::uint8_t* r, std::uint16_t n, std::uint16_t off) { return Police(r, n, off); }
+DES_DescCadre LitCadre(const std::uint8_t* r, std::uint16_t n, std::uint16_t off, const std::int16_t* margins) {
+  return Cadre(r, n, off, margins);
+}
+std::uint16_t LitPlacement(const std::uint8_t* r, std::uint16_t n, std::uint16_t off) { return Placement(r, n, off); }
+std::int16_t EpaisseurCadre(const DES_DescCadre& frame) { return Epaisseur(frame); }
+void MesureLibelle(const char* caption, const GDI_Police& font, std::int16_t* width, std::int16_t* height) {
+  Mesure(caption, font, width, height);
+}
+}  // namespace sty
 
 }  // namespace kv

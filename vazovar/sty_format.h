@@ -41,6 +41,10 @@
 //                 40 default width, 42 default height, 44 4 x i16 margins, 52 u16 look,
 //                 54 side, 96 font, 148 u16 colour code (255 forced for style 2),
 //                 150 u16 alignment, 152 brush (face), 160 colour (text), 166 unused
+//   selector and  30 placement (0 none, 2 above the frame, 4 on its top line), 36 frame,
+//   check boxes   134 caption font, 186 labels' font, 238 u16 mark side, 240 u16 mark to label,
+//   (416)         242 u16 between columns, 244 u16 between rows, 246 4 x i16 margins inside
+//                 the frame, 254 colour (labels), 260 brush (background), 268 colour (greyed)
 #pragma once
 
 #include <cstdint>
@@ -77,6 +81,12 @@ namespace bouton {
 constexpr std::uint16_t PLACE = 30, HAUTEUR_DONNEE = 36, LARGEUR_DONNEE = 38, LARGEUR = 40, HAUTEUR = 42, MARGES = 44;
 constexpr std::uint16_t ASPECT = 52, COTE = 54, POLICE = 96, CODE_COULEUR = 148, ALIGNEMENT = 150, FOND = 152;
 constexpr std::uint16_t TEXTE = 160;
+}
+
+namespace options {
+constexpr std::uint16_t PLACE = 30, CADRE = 36, POLICE_LIBELLE = 134, POLICE = 186, MARQUE = 238, ECART = 240;
+constexpr std::uint16_t ECART_COLONNES = 242, ECART_LIGNES = 244, MARGES = 246, TEXTE = 254, FOND = 260;
+constexpr std::uint16_t GRISE = 268;
 }
 
 }  // namespace kv::sty
