@@ -6,6 +6,7 @@
 // reads and assigns them by command.
 #include <string>
 
+#include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_selecteur.h"
 #include "display/png.h"
@@ -148,11 +149,22 @@ TEST(Selecteur, ClicksAndKeysChangeTheOptionsAndRunTheirCode) {
     win::HWND f = win::GetFocus();
     return f && f != boxes.rows[0].hBouton && f != boxes.rows[1].hBouton;
   }));
+  // Shift+Tab comes back to the last box, then goes to the first.
+  win::inject::Key(win::VK_SHIFT, 0, true);
+  win::inject::Type("\t");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == boxes.rows[1].hBouton; }));
+  win::inject::Type("\t");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == boxes.rows[0].hBouton; }));
+  win::inject::Key(win::VK_SHIFT, 0, false);
+  win::inject::Type(" ");
+  EXPECT_TRUE(vz::Attend([&] { return Coche(boxes, 0); }));
 
-  // Values given by code: the marks follow, no modification code runs.
+  // Values given by code to the choice and to the current box: the marks
+  // follow, no modification code runs.
   Clique(vz::Handle(prog.Key(), "FICHE.FIXE"));
-  EXPECT_TRUE(vz::Attend([&] { return Coche(radio, 2) && !Coche(boxes, 1); }));
+  EXPECT_TRUE(vz::Attend([&] { return Coche(radio, 2) && !Coche(boxes, 0); }));
   EXPECT_FALSE(Coche(radio, 1));
+  EXPECT_TRUE(Coche(boxes, 1));
   EXPECT_EQ(Texte(choix), "2");
   EXPECT_EQ(Texte(etat), "1");
 
@@ -187,6 +199,17 @@ TEST(Selecteur, AHostReadsAndAssignsOptionsAndBoxes) {
   Options boxes = De(vz::Handle(client.Key(), "FICHE.AVIS"));
   ASSERT_TRUE(boxes.o);
   EXPECT_FALSE(Coche(boxes, 1));
+
+  // Greying the chosen last option moves the choice to the one before it;
+  // greying the whole selector disables every option's button.
+  Options radio = De(vz::Handle(client.Key(), "FICHE.COULEUR"));
+  ASSERT_TRUE(radio.o);
+  kv::nCHP_ChangeEtat(radio.o, 0, kv::OBJ_GRISE, 3, 3);
+  EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "2");
+  EXPECT_FALSE(win::IsWindowEnabled(radio.rows[2].hBouton));
+  EXPECT_TRUE(win::IsWindowEnabled(radio.rows[1].hBouton));
+  kv::nCHP_ChangeEtat(radio.o, 0, kv::OBJ_GRISE, -1, 3);
+  EXPECT_FALSE(win::IsWindowEnabled(radio.rows[0].hBouton));
   client.Send("FERME");
 }
 
