@@ -158,6 +158,11 @@ TEST(Selecteur, ClicksAndKeysChangeTheOptionsAndRunTheirCode) {
   win::inject::Key(win::VK_SHIFT, 0, false);
   win::inject::Type(" ");
   EXPECT_TRUE(vz::Attend([&] { return Coche(boxes, 0); }));
+  // Alt+C, the letter of the caption, takes the focus to the chosen option.
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche('C');
+  win::inject::Key(win::VK_MENU, 0, false);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == radio.rows[1].hBouton; }));
 
   // Values given by code to the choice and to the current box: the marks
   // follow, no modification code runs.
