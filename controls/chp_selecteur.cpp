@@ -66,9 +66,7 @@ std::vector<std::string> Lignes(const char* text) {
 }
 
 // An option may be reached when neither it nor its selector is unusable.
-bool Utilisable(const FEN_Objet* o, const CHP_Option& row) {
-  return !(row.cEtat & OBJ_AFFICHAGE) && !(lCHP_EtatObjet(o, 0) & OBJ_AFFICHAGE);
-}
+bool Utilisable(const FEN_Objet* o, std::int16_t i) { return lCHP_EtatObjet(o, static_cast<std::int16_t>(i + 1)) == 0; }
 
 void Redessine(const CHP_Option& row) {
   if (row.hBouton) win::InvalidateRect(row.hBouton, nullptr, 0);
@@ -130,7 +128,7 @@ std::int16_t Voisine(const FEN_Objet* o, std::int16_t from, int step) {
   std::int16_t n = 0;
   CHP_Option* rows = pCHP_Options(o, &n);
   for (int i = from + step; rows && i >= 0 && i < n; i += step)
-    if (Utilisable(o, rows[i])) return static_cast<std::int16_t>(i);
+    if (Utilisable(o, static_cast<std::int16_t>(i))) return static_cast<std::int16_t>(i);
   return -1;
 }
 
@@ -311,7 +309,7 @@ const char* Valeur(const CHP_Operation* op) {
 // The windows of the selector and of its options follow the display
 // state: an option shows its own bits over the selector's.
 void Fenetres(FEN_Objet* o) {
-  std::uint8_t own = o->cEtat & OBJ_AFFICHAGE;
+  std::uint16_t own = lCHP_EtatObjet(o, 0);
   if (o->hObjet) {
     win::ShowWindow(o->hObjet, (own & OBJ_INVISIBLE) ? win::SW_HIDE : win::SW_SHOWNA);
     win::InvalidateRect(o->hObjet, nullptr, 1);
@@ -319,7 +317,7 @@ void Fenetres(FEN_Objet* o) {
   std::int16_t n = 0;
   CHP_Option* rows = pCHP_Options(o, &n);
   for (std::int16_t i = 0; rows && i < n; ++i) {
-    std::uint8_t bits = static_cast<std::uint8_t>(own | rows[i].cEtat);
+    std::uint16_t bits = lCHP_EtatObjet(o, static_cast<std::int16_t>(i + 1));
     win::ShowWindow(rows[i].hBouton, (bits & OBJ_INVISIBLE) ? win::SW_HIDE : win::SW_SHOWNA);
     win::EnableWindow(rows[i].hBouton, !(bits & (OBJ_INVISIBLE | OBJ_GRISE | OBJ_INACTIF)));
     Redessine(rows[i]);

@@ -213,8 +213,11 @@ TEST(Selecteur, AHostReadsAndAssignsOptionsAndBoxes) {
   EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "2");
   EXPECT_FALSE(win::IsWindowEnabled(radio.rows[2].hBouton));
   EXPECT_TRUE(win::IsWindowEnabled(radio.rows[1].hBouton));
+  EXPECT_EQ(kv::lCHP_EtatObjet(radio.o, 3), kv::OBJ_GRISE);
+  EXPECT_EQ(kv::lCHP_EtatObjet(radio.o, 1), 0);
   kv::nCHP_ChangeEtat(radio.o, 0, kv::OBJ_GRISE, -1, 3);
   EXPECT_FALSE(win::IsWindowEnabled(radio.rows[0].hBouton));
+  EXPECT_EQ(kv::lCHP_EtatObjet(radio.o, 1), kv::OBJ_GRISE);
   client.Send("FERME");
 }
 
