@@ -247,15 +247,19 @@ FEN_Objet* Cree(FEN_Contexte* w, const win::RECT* rect, void* description, std::
   given->byType = kind;
   std::vector<std::string> labels = Lignes(static_cast<const char*>(win::PtrFromFar(given->lpOptions)));
   std::int16_t count = given->nOptions;
-  if (count <= 0) return nullptr;
-  if (labels.size() < static_cast<std::size_t>(count)) {
-    nMSG_Erreur(MSG_SELECTEURS);
+  // Without a record the fonts the style layer shared for it go back.
+  auto abandon = [&](bool report) -> FEN_Objet* {
+    vGDI_LiberePolice(given->pPoliceLibelle.get());
+    vGDI_LiberePolice(given->pPoliceOptions.get());
+    if (report) nMSG_Erreur(MSG_SELECTEURS);
     return nullptr;
-  }
+  };
+  if (count <= 0) return abandon(false);
+  if (labels.size() < static_cast<std::size_t>(count)) return abandon(true);
   labels.resize(static_cast<std::size_t>(count));
   FEN_Objet* o = pstCHP_AlloueObjet(O_MULTISELECT, rect, given, sizeof *given, w,
                                     offsetof(CHP_DescSelecteur, lpTexte), &given->stCadre);
-  if (!o) return nullptr;
+  if (!o) return abandon(false);
   if (!Options(&o, labels)) {
     vRUN_DetruitObjet(w, o);
     nMSG_Erreur(MSG_SELECTEURS);

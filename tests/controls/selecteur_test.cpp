@@ -28,6 +28,7 @@ checkboxes AVIS 120 8 -1 -1 "Avis" options "Urgent|Confidentiel"
 field CHOIX 10 104 90 -1 "Choix :"
 field ETAT 120 104 90 -1 "Etat :"
 button FIXE 150 130 70 24 "Fixe"
+selector VIDE 10 130 -1 -1 "Vide" options ""
 sarbo
 module COULEUR.ACC
 var CHOIX none flags=ext
@@ -183,6 +184,8 @@ TEST(Selecteur, AHostReadsAndAssignsOptionsAndBoxes) {
   vz::Application(kFenetre);
   vz::Client client;
   ASSERT_EQ(client.Send("OUVRE/CR,FICHE.KVW").code, 3);
+  // A selector without option is not made; the window opens without it.
+  EXPECT_EQ(vz::Handle(client.Key(), "FICHE.VIDE"), 0);
   EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "1");
   client.Send("AFFICHE,COULEUR=3");
   EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "3");
