@@ -175,7 +175,8 @@ void Place(FEN_Objet* o) {
   std::int16_t line = 0;
   for (std::int16_t i = 0; i < n; ++i) {
     widths[static_cast<std::size_t>(i)] = rows[i].nLargeur;
-    line = std::max<std::int16_t>(line, rows[i].nHauteur);
+    std::int16_t height = rows[i].nHauteur;  // packed: read by value
+    line = std::max(line, height);
   }
   std::vector<CHP_PlaceOption> places(static_cast<std::size_t>(n));
   std::int16_t w = 0, h = 0;

@@ -109,8 +109,8 @@ TEST(Selecteur, ClicksAndKeysChangeTheOptionsAndRunTheirCode) {
   EXPECT_TRUE(Coche(radio, 0) && !Coche(radio, 1) && !Coche(radio, 2));
   EXPECT_TRUE(!Coche(boxes, 0) && !Coche(boxes, 1));
   // The options lie in one column, each below the one before.
-  EXPECT_EQ(radio.rows[1].nX, radio.rows[0].nX);
-  EXPECT_GT(radio.rows[2].nY, radio.rows[1].nY);
+  EXPECT_EQ(+radio.rows[1].nX, +radio.rows[0].nX);  // packed: compared by value
+  EXPECT_GT(+radio.rows[2].nY, +radio.rows[1].nY);
 
   // A click chooses "Bleu" and runs the selector's code.
   Clique(radio.rows[2].hBouton);
@@ -119,7 +119,7 @@ TEST(Selecteur, ClicksAndKeysChangeTheOptionsAndRunTheirCode) {
   // Up moves the choice to "Vert", and the focus with it.
   Touche(win::VK_UP, 0x100);
   EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "2"; })) << Texte(choix);
-  EXPECT_EQ(win::GetFocus(), radio.rows[1].hBouton);
+  EXPECT_EQ(win::GetFocus(), +radio.rows[1].hBouton);
   // Up again reaches "Rouge"; from the first option it goes no further.
   Touche(win::VK_UP, 0x100);
   EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "1"; })) << Texte(choix);
