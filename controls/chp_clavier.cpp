@@ -8,6 +8,7 @@
 
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
 #include "controls/masque/msq.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
@@ -189,6 +190,8 @@ bool Colle(FEN_Contexte* w, FEN_Objet* o, win::HWND control) {
 std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARAM key) {
   switch (key) {
     case TAB:
+      // Check boxes are left after their last box.
+      if (o && o->nType == O_MULTISELECT && bCHP_TabSelecteur(w, o, Appuye(win::VK_SHIFT))) return 1;
       return ChampSuivant(w, o, Appuye(win::VK_SHIFT));
     case ENTREE: {
       if (o && o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_RETOUR)) return 0;
@@ -199,6 +202,7 @@ std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WP
     }
     case ESPACE:
       if (o && o->nType == O_BOUTON) return nEVE_PosteValidation(o, 1);
+      if (o && o->nType == O_MULTISELECT) return bCHP_EspaceSelecteur(o);
       return Frappe(w, o, control, ' ', false);
     case CTRL_V:
       return Colle(w, o, control);
@@ -229,6 +233,7 @@ std::int16_t Touche(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARA
   if (OffreToucheBas(w, key)) return 1;
   if (key == win::VK_DELETE) return Frappe(w, o, control, MSQ_SUPPR, false);
   if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return Colle(w, o, control);
+  if (o && o->nType == O_MULTISELECT) return bCHP_DirectionSelecteur(w, o, key);
   if (key != win::VK_UP && key != win::VK_DOWN) return 0;
   if (!o || (o->nType != O_SAISIE && o->nType != O_BOUTON)) return 0;
   if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wStyle & CHP_SAISIE_AUTOV)) return 0;

@@ -74,6 +74,7 @@ fen::WNDPROC SousClasse(std::int16_t row) {
     case CHP_CTRL_LISTE: return LRUN_TRAITELISTE;
     case CHP_CTRL_COMBO: return LRUN_TRAITECOMBO;
     case CHP_CTRL_EDITEUR: return LRUN_TRAITEEDITEUR;
+    case CHP_CTRL_OPTION: return LRUN_TRAITESELECTEUR;
     default: return nullptr;
   }
 }
@@ -410,6 +411,12 @@ void vCHP_LibereDescription(FEN_Objet* o) {
     case O_BARMESS: vCHP_LibereBarMess(o); break;
     case O_COMBO: vCHP_LibereCombo(o); break;
     case O_TABLEAU: vTAB_LibereTableau(o); break;
+    case O_MULTISELECT: {
+      auto* b = pCHP_Description<CHP_DescSelecteur>(o);
+      vGDI_LiberePolice(b->pPoliceLibelle.get());
+      vGDI_LiberePolice(b->pPoliceOptions.get());
+      break;
+    }
     default: break;
   }
 }

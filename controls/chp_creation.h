@@ -88,4 +88,5 @@ void vCHP_SousClasseEditCombo(win::HWND edit);
 // WM_MEASUREITEM of lists and combo boxes.
 std::int16_t nCHP_MesureElement(win::HWND hwnd, void* measure);
 
+
 }  // namespace kv

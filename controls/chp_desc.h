@@ -6,7 +6,7 @@
 // layer (vazovar/gdi.h), released when the control goes.
 //
 // Sizes are fixed (label 373, input field 165, button 406, scroll bar 27,
-// image 691, image button 697, combo box 380); the rest
+// image 691, image button 697, combo box 380, selector 200); the rest
 // of each block is free for the kinds' later fields.
 #pragma once
 
@@ -142,6 +142,54 @@ struct CHP_DescBoutonImage {
   std::uint8_t cLibre[5];
 };
 
+
+// Selector of radio options or of check boxes (200 bytes): behind it in the
+// control record, its caption, then one CHP_Option row per option, then
+// the options' labels, each ended by a zero byte.
+struct CHP_DescSelecteur {
+  std::uint8_t byType;               // CHP_OPTIONS_RADIO, CHP_INTERRUPTEURS
+  std::uint8_t cAttribut;
+  std::uint16_t wRaccourci;
+  std::int16_t nOptions;             // option count
+  std::int16_t nColonnes;            // columns, 1 at least
+  std::int16_t nChoix;               // radio: the selected option, -1 none
+  std::int16_t nCourant;             // the option that has or last had the focus
+  std::int16_t nAppuye;              // the option the left button went down on, -1 none
+  std::uint8_t bPousse;              // the runtime pushed that option itself (double click)
+  win::FARPTR lpTexte;               // the caption (copied behind the block)
+  win::FARPTR lpOptions;             // at load: the labels, separated by LF; in the record: the first label
+  win::FARPTR lpRangs;               // in the record: the option rows
+  Lien<const GDI_Police> pPoliceLibelle;  // caption font
+  Lien<const GDI_Police> pPoliceOptions;  // labels' font
+  DES_DescCadre stCadre;             // the frame around the options
+  CHP_CouleursZone stCouleurs;       // labels and background
+  GDI_Couleur stGrise;               // labels of greyed options
+  win::RECT rcLibelle;               // caption rectangle, relative to the control
+  win::RECT rcCadre;                 // frame rectangle
+  std::int16_t nXOptions, nYOptions; // where the first option lies
+  std::int16_t nMarque;              // side of the mark (box or circle)
+  std::int16_t nEcart;               // between the mark and the label
+  std::int16_t nEcartColonnes;       // between two columns
+  std::int16_t nEcartLignes;         // between two rows
+  std::int16_t nSurplus;             // width given beyond the need, shared by the columns
+  std::uint16_t wPlacement;          // caption: 0 none, 2 above the frame, 4 on its top line
+  std::uint8_t cTaille;
+  std::uint8_t cEtat;
+  std::uint8_t cLibre[200 - 119];
+};
+// One option of a selector (23 bytes).
+struct CHP_Option {
+  win::FARPTR lpTexte;               // its label
+  std::int16_t nX, nY;               // place inside the selector
+  win::HWND hBouton;                 // its owner-drawn button
+  std::uint16_t wId;
+  std::uint8_t cCoche;               // 1 checked (the selected radio option, a checked box)
+  std::uint8_t cEtat;                // its own display bits (OBJ_AFFICHAGE)
+  std::int16_t nHauteur, nLargeur;   // the label's size
+  std::int16_t nEcart;               // free room to the next column
+  std::uint8_t cColonne;
+  std::int16_t nLargeurBouton;       // the button's width
+};
 #pragma pack(pop)
 static_assert(sizeof(CHP_DescImage) == 691 && sizeof(CHP_DescBoutonImage) == 697);
 static_assert(offsetof(CHP_DescImage, stImage) == 323);
@@ -149,6 +197,7 @@ static_assert(sizeof(CHP_DescLibelle) == 373 && sizeof(CHP_DescSaisie) == 165 &&
 static_assert(offsetof(CHP_DescLibelle, cLibre) == 89 && offsetof(CHP_DescSaisie, cLibre) == 140);
 static_assert(offsetof(CHP_DescBouton, stImage) == 80 && sizeof(CHP_DescBouton) == 406);
 static_assert(sizeof(CHP_DescAscenseur) == 27);
+static_assert(sizeof(CHP_DescSelecteur) == 200 && offsetof(CHP_DescSelecteur, cLibre) == 119 && sizeof(CHP_Option) == 23);
 
 
 // List flags (cFlags) and the cells a list lays out.
@@ -234,6 +283,8 @@ constexpr std::uint16_t CHP_COMBO_TRI = 0x0004;      // elements sorted
 constexpr std::uint16_t CHP_COMBO_AUTOH = 0x0008;    // the edit part scrolls horizontally
 constexpr std::uint16_t CHP_COMBO_VSCROLL = 0x0010;  // the list has a vertical scroll bar
 constexpr std::uint16_t CHP_COMBO_TABLE = 0x0080;    // a column of a table
+// Kind of a selector (byType).
+constexpr std::uint8_t CHP_OPTIONS_RADIO = 0, CHP_INTERRUPTEURS = 1;
 
 // Input style word (wStyle) of an input field.
 constexpr std::uint16_t CHP_SAISIE_VSCROLL = 0x0001;

@@ -14,6 +14,7 @@
 #include "controls/chp_objet.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
+#include "controls/chp_selecteur.h"
 #include "core/cmd.h"
 #include "core/fic.h"
 #include "core/mem.h"
@@ -233,6 +234,10 @@ FEN_Objet* pstCHP_PrepareManip(std::int16_t code, std::int16_t index, FEN_Objet*
   op->wControle = 0;
   if (!o) return nullptr;
   if (o->nType == O_SAISIE && !o->bDansTableau && op->nIndice >= 0) return pstFEN_ElementObjet(o, op->nIndice);
+  // A value without index is the current option's (a radio selector's, its
+  // choice).
+  if (o->nType == O_MULTISELECT && op->nIndice < 0 && code >= CHP_AFFECTE && code <= CHP_SUPPRIME)
+    op->nIndice = nCHP_OptionCourante(o);
   return o;
 }
 
@@ -250,6 +255,7 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_LISTE: return nCHP_ManipListe(o, op, host) ? std::int16_t{3} : Commune(o, op, host);
     case O_COMBO: return nCHP_ManipCombo(o, op, host);
     case O_TABLEAU: return nTAB_Manip(o, op, host);
+    case O_MULTISELECT: return nCHP_ManipSelecteur(o, op, host);
     default: return 3;
   }
 }

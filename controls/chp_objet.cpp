@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "controls/chp_selecteur.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -180,13 +181,24 @@ void vCHP_MarqueModifie(FEN_Objet* o, std::int16_t on) {
 
 std::int16_t bCHP_EstModifie(const FEN_Objet* o) { return (o->cEtat & OBJ_MODIFIE) != 0; }
 
-std::uint16_t lCHP_EtatObjet(const FEN_Objet* o, std::int16_t) {
-  // The panes of tab controls and the options of selectors add their own
-  // states with those controls; an owner's display state wins over the
-  // object's.
+std::uint16_t lCHP_EtatObjet(const FEN_Objet* o, std::int16_t option) {
+  // The panes of tab controls add their own states with those controls; an
+  // owner's display state wins over the object's.
+  std::uint16_t own = o->cEtat & OBJ_AFFICHAGE;
   if (const FEN_Objet* owner = o->pOnglet.get())
-    if (owner->cEtat & OBJ_AFFICHAGE) return owner->cEtat & OBJ_AFFICHAGE;
-  return o->cEtat & OBJ_AFFICHAGE;
+    if (owner->cEtat & OBJ_AFFICHAGE) own = owner->cEtat & OBJ_AFFICHAGE;
+  // An option of a selector: its own bits under the selector's.
+  std::int16_t n = 0;
+  const CHP_Option* rows = option >= 1 ? pCHP_Options(o, &n) : nullptr;
+  if (!rows || option > n) return own;
+  std::uint16_t bits = rows[option - 1].cEtat & OBJ_AFFICHAGE;
+  switch (own) {
+    case 0: return bits;
+    case OBJ_INVISIBLE: return OBJ_INVISIBLE;
+    case OBJ_GRISE: return bits == 0 || bits == OBJ_INACTIF ? std::uint16_t{OBJ_GRISE} : bits;
+    case OBJ_INACTIF: return bits ? bits : std::uint16_t{OBJ_INACTIF};
+    default: return own;
+  }
 }
 
 std::int16_t bCHP_PeutPrendreFocus(const FEN_Objet* o) {

@@ -6,6 +6,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_selecteur.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
@@ -271,4 +272,8 @@ KV_EXPORT win::LRESULT LRUN_TRAITEBOUTON(win::HWND h, kv::fen::UINT m, kv::fen::
 
 KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
   return kv::lCHP_TraiteParLaTable(kv::CHP_CTRL_ASCENSEUR, kv::Ascenseur, h, m, wp, l);
+}
+
+KV_EXPORT win::LRESULT LRUN_TRAITESELECTEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  return kv::lCHP_TraiteParLaTable(kv::CHP_CTRL_OPTION, kv::bCHP_ProcSelecteur, h, m, wp, l);
 }

@@ -8,10 +8,11 @@
 //
 // Built here: LRUN_TRAITEEDIT (the input-field superclass, or the EDIT
 // subclass in the Win32 build), LRUN_TRAITEBOUTON (push buttons and image
-// buttons), LRUN_TRAITEASCENSEUR (scroll bars), and in controls/chp_combo.cpp
-// LRUN_TRAITECOMBO and LRUN_TRAITEEDITCOMBO (combo boxes and their edit
-// parts); LRUN_TRAITELISTE (lists) is controls/chp_liste.cpp's. The
-// procedures of the other kinds come with those controls.
+// buttons), LRUN_TRAITEASCENSEUR (scroll bars), LRUN_TRAITESELECTEUR (the
+// options of selectors), and in controls/chp_combo.cpp LRUN_TRAITECOMBO and
+// LRUN_TRAITEEDITCOMBO (combo boxes and their edit parts); LRUN_TRAITELISTE
+// (lists) is controls/chp_liste.cpp's. The procedures of the other kinds
+// come with those controls.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +66,9 @@ KV_EXPORT win::LRESULT lRUN_TraiteEditCombo(win::HWND hwnd, kv::fen::UINT messag
                                             win::LPARAM lParam);
 #define LRUN_TRAITECOMBO lRUN_TraiteCombo
 #define LRUN_TRAITEEDITCOMBO lRUN_TraiteEditCombo
+KV_EXPORT win::LRESULT lRUN_TraiteSelecteur(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
+#define LRUN_TRAITESELECTEUR lRUN_TraiteSelecteur
 #else
 KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                        win::LPARAM lParam);
@@ -75,5 +79,7 @@ KV_EXPORT win::LRESULT LRUN_TRAITEASCENSEUR(win::HWND hwnd, kv::fen::UINT messag
 KV_EXPORT win::LRESULT LRUN_TRAITECOMBO(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                         win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITEEDITCOMBO(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
+KV_EXPORT win::LRESULT LRUN_TRAITESELECTEUR(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                             win::LPARAM lParam);
 #endif

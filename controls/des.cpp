@@ -9,6 +9,7 @@
 #include "controls/chp_image.h"
 #include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
 #include "vazovar/fen.h"
 #include "win/controls.h"
 #include "win/dc.h"
@@ -166,6 +167,7 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   if (!d || d->CtlType != win::ODT_BUTTON) return 0;
   FEN_Contexte* w = nullptr;
   FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(d->hwndItem, &w);
+  if (o && o->nType == O_MULTISELECT) return nCHP_DessineOption(o, d);
   if (!o || o->nType != O_BOUTON) return 0;
   if (bDES_DessineBandeBouton(d, o)) return 1;
   const auto* b = pCHP_Description<CHP_DescBouton>(o);

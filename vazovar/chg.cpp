@@ -30,6 +30,7 @@
 #include "vazovar/chg_image.h"
 #include "vazovar/chg_masque.h"
 #include "vazovar/fen_mdi.h"
+#include "vazovar/chg_selecteur.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/mnu.h"
 #include "vazovar/sty.h"
@@ -327,6 +328,8 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_LISTE: return O_LISTE;
     case chg::E_COMBO: return O_COMBO;
     case chg::E_TABLEAU: return O_TABLEAU;
+    case chg::E_SELECTEUR: return O_SELECTEUR;
+    case chg::E_INTERRUPTEURS: return O_INTERRUPTEURS;
     default: return 0;
   }
 }
@@ -425,6 +428,14 @@ struct Blocs {
   CHP_DescListe liste;
   CHP_DescCombo combo;
   TAB_Tableau tableau;
+  CHP_DescSelecteur selecteur;
+  char* pOptions = nullptr;  // a selector's labels, in a block of the client until it is made
+  Blocs() = default;
+  Blocs(const Blocs&) = delete;
+  Blocs& operator=(const Blocs&) = delete;
+  ~Blocs() {
+    if (pOptions) bMEM_Libere(pOptions);
+  }
 };
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
@@ -541,6 +552,19 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
     case O_TABLEAU:
       vCHG_DecritTableau(en.type.p, en.type.n, Legende(caption), shortcut, &b->tableau);
       return &b->tableau;
+    case O_SELECTEUR: case O_INTERRUPTEURS: {
+      const char* labels = Libelle(f, Champ<std::uint16_t>(en.type, chg::selecteur::OPTIONS));
+      std::size_t n = labels ? strnlen(labels, MEM_TAILLE_MAX - 1) : 0;
+      b->pOptions = static_cast<char*>(pMEM_Alloue(static_cast<std::uint16_t>(n + 1)));
+      if (!b->pOptions) return nullptr;
+      std::memcpy(b->pOptions, labels ? labels : "", n);
+      b->pOptions[n] = 0;
+      CHP_DescSelecteur& d = b->selecteur;
+      vCHG_DecritSelecteur(en.type.p, en.type.n, kind == O_INTERRUPTEURS, caption, b->pOptions, style, attribute,
+                           shortcut, width, height, &d);
+      d.lpTexte = Legende(caption);
+      return &d;
+    }
     default:
       return nullptr;
   }

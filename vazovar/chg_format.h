@@ -183,4 +183,12 @@ constexpr std::uint16_t ETAT = 8;             // u8 initial state bits (0x10: th
 constexpr std::uint16_t TAILLE = 9;
 }  // namespace tableau
 
+// Type record of a selector (entry type 2) or of check boxes (3).
+namespace selecteur {
+constexpr std::uint16_t OPTIONS = 0;          // u16 LIBELLE handle of the labels, one a line
+constexpr std::uint16_t COPIE = 2;            // u16 handle given their current-language copy
+constexpr std::uint16_t COLONNES = 10;        // i16 columns (1 when 0)
+constexpr std::uint16_t TAILLE = 12;
+}  // namespace selecteur
+
 }  // namespace kv::chg

@@ -4,6 +4,7 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "core/msg.h"
@@ -70,6 +71,7 @@ std::int16_t Traite(FEN_Contexte* w, const ParamsEvenement& p) {
       if (forward) w->dwFlags |= FEN_AVANT;
       else w->dwFlags &= ~FEN_AVANT;
       FEN_Objet* target = pstFEN_ObjetSuivant(w, o, forward);
+      vCHP_PremiereCaseLibre(target, forward);
       w->pDemande = w->pAlterne = target;
       return nEVE_LanceFocus(w, EVE_FOCUS_NORMAL);
     }

@@ -12,6 +12,7 @@
 #include "controls/tab_controle.h"
 #include "controls/chp_fenetre.h"
 #include "controls/chp_image.h"
+#include "controls/chp_selecteur.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -162,6 +163,8 @@ Createur CreateurDe(std::int16_t type) {
     case O_COMBO: return pstCHP_CreeCombo;
     case O_TABLEAU: return pstTAB_CreeTableau;
     case O_FINTABLEAU: return pstTAB_FinTableau;
+    case O_SELECTEUR: return pstCHP_CreeSelecteur;
+    case O_INTERRUPTEURS: return pstCHP_CreeInterrupteurs;
     default: return nullptr;
   }
 }
@@ -450,6 +453,7 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
   vCHP_DelieObjet(o);
   RetireNom(o);
   bFEN_RetireObjetListe(w, o);
+  if (o->nType == O_MULTISELECT) vCHP_DetruitOptions(o, vFEN_RetireHandleObjet);
   // The record is packed: its handles are taken by value, then cleared.
   const win::HWND handles[] = {o->hPartie, o->hControle, o->hObjet};
   o->hPartie = o->hControle = o->hObjet = 0;

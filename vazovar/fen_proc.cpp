@@ -11,6 +11,7 @@
 #include "controls/chp_fenetre.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_procedures.h"
+#include "controls/chp_selecteur.h"
 #include "controls/des.h"
 #include "controls/tab_controle.h"
 #include "core/ins.h"
@@ -118,6 +119,7 @@ void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
   if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
   if (o && o->nType == O_LISTE) vCHP_NotifListe(w, o, c.code);
   if (o && o->nType == O_COMBO) nCHP_NotifCombo(w, o, c.code);
+  if (o && o->nType == O_MULTISELECT && c.code == win::BN_CLICKED) vCHP_ClicOption(o, c.control);
 }
 
 // The window's own handling; true when it answered the message.

@@ -8,6 +8,7 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
 #include "controls/des.h"
 #include "controls/tab_controle.h"
 #include "core/msg.h"
@@ -195,6 +196,9 @@ void vRUN_DessineObjet(win::HDC dc, FEN_Objet* o, const win::RECT*, std::int16_t
       nRUN_DessineLibelle(dc, o);
       break;
     }
+    case O_MULTISELECT:
+      vCHP_DessineSelecteur(dc, o);
+      break;
     default:
       break;
   }

@@ -53,6 +53,10 @@
 //                 disabled), 318 u16 kept for the block; the drop-down's row
 //                 counts are the window file's, not the style's, so that the
 //                 run words keep 320 and 322
+//   selector and  30 placement (0 none, 2 above the frame, 4 on its top line), 36 frame,
+//   check boxes   134 caption font, 186 labels' font, 238 u16 mark side, 240 u16 mark to label,
+//   (416)         242 u16 between columns, 244 u16 between rows, 246 4 x i16 margins inside
+//                 the frame, 254 colour (labels), 260 brush (background), 268 colour (greyed)
 #pragma once
 
 #include <cstdint>
@@ -103,6 +107,12 @@ constexpr std::uint16_t CADRE = 30, FOND = 128, MODE = 136;
 namespace liste {
 using namespace saisie;
 constexpr std::uint16_t HAUTEUR_LIGNE = 288, LIGNES = 290;
+}
+
+namespace options {
+constexpr std::uint16_t PLACE = 30, CADRE = 36, POLICE_LIBELLE = 134, POLICE = 186, MARQUE = 238, ECART = 240;
+constexpr std::uint16_t ECART_COLONNES = 242, ECART_LIGNES = 244, MARGES = 246, TEXTE = 254, FOND = 260;
+constexpr std::uint16_t GRISE = 268;
 }
 
 }  // namespace kv::sty

@@ -1,0 +1,227 @@
+// A radio selector of three options and two check boxes used as a person
+// uses them: clicks choose an option and toggle a box, the arrows move
+// the choice, Tab goes from box to box and Space toggles one; each change
+// runs the field's modification code, which copies the value into an
+// input field through Sarbo; values given by code run no code. A host
+// reads and assigns them by command.
+#include <string>
+
+#include "controls/chp_manip.h"
+#include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
+#include "display/png.h"
+#include "gdi/surface.h"
+#include "vazovar/fen.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/window.h"
+
+namespace {
+
+const char kFenetre[] = R"(window FICHE
+title "Options"
+size 250 170
+selector COULEUR 10 8 -1 -1 "&Couleur" options "Rouge|Vert|Bleu"
+checkboxes AVIS 120 8 -1 -1 "Avis" options "Urgent|Confidentiel"
+field CHOIX 10 104 90 -1 "Choix :"
+field ETAT 120 104 90 -1 "Etat :"
+button FIXE 150 130 70 24 "Fixe"
+selector VIDE 10 130 -1 -1 "Vide" options ""
+sarbo
+module COULEUR.ACC
+var CHOIX none flags=ext
+var COULEUR none flags=ext
+code
+  PUSHREF CHOIX
+  PUSHVAL COULEUR
+  ASSIGN
+  RET
+end
+module AVIS.ACC
+var ETAT none flags=ext
+var AVIS none flags=ext
+code
+  PUSHREF ETAT
+  PUSHVAL AVIS
+  ASSIGN
+  RET
+end
+module FIXE.SOR
+var COULEUR none flags=ext
+var AVIS none flags=ext
+code
+  PUSHREF COULEUR
+  PUSHI16 3
+  ASSIGN
+  PUSHREF AVIS
+  PUSHI16 0
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+
+std::string Texte(win::HWND h) {
+  char t[64] = {};
+  win::GetWindowText(h, t, sizeof t);
+  return t;
+}
+
+struct Options {
+  kv::FEN_Objet* o = nullptr;
+  kv::CHP_Option* rows = nullptr;
+  std::int16_t n = 0;
+};
+
+Options De(win::HWND h) {
+  Options s;
+  s.o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h));
+  s.rows = kv::pCHP_Options(s.o, &s.n);
+  return s;
+}
+
+void Clique(win::HWND h) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  win::inject::Click(r.left + 6, (r.top + r.bottom) / 2);
+}
+
+void Touche(unsigned vk, unsigned scan = 0) {
+  win::inject::Key(vk, scan, true);
+  win::inject::Key(vk, scan, false);
+}
+
+bool Coche(const Options& s, int i) { return s.rows[i].cCoche != 0; }
+
+TEST(Selecteur, ClicksAndKeysChangeTheOptionsAndRunTheirCode) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  Options radio = De(vz::Handle(prog.Key(), "FICHE.COULEUR")), boxes = De(vz::Handle(prog.Key(), "FICHE.AVIS"));
+  win::HWND choix = vz::Handle(prog.Key(), "FICHE.CHOIX"), etat = vz::Handle(prog.Key(), "FICHE.ETAT");
+  ASSERT_TRUE(radio.o && boxes.o && choix && etat);
+  ASSERT_EQ(radio.n, 3);
+  ASSERT_EQ(boxes.n, 2);
+  // The first option starts chosen; no box is checked.
+  EXPECT_TRUE(Coche(radio, 0) && !Coche(radio, 1) && !Coche(radio, 2));
+  EXPECT_TRUE(!Coche(boxes, 0) && !Coche(boxes, 1));
+  // The options lie in one column, each below the one before.
+  EXPECT_EQ(+radio.rows[1].nX, +radio.rows[0].nX);  // packed: compared by value
+  EXPECT_GT(+radio.rows[2].nY, +radio.rows[1].nY);
+
+  // A click chooses "Bleu" and runs the selector's code.
+  Clique(radio.rows[2].hBouton);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "3"; })) << Texte(choix);
+  EXPECT_TRUE(!Coche(radio, 0) && Coche(radio, 2));
+  // Up moves the choice to "Vert", and the focus with it.
+  Touche(win::VK_UP, 0x100);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "2"; })) << Texte(choix);
+  EXPECT_EQ(win::GetFocus(), +radio.rows[1].hBouton);
+  // Up again reaches "Rouge"; from the first option it goes no further.
+  Touche(win::VK_UP, 0x100);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "1"; })) << Texte(choix);
+  Touche(win::VK_UP, 0x100);
+  Touche(win::VK_DOWN, 0x100);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "2"; })) << Texte(choix);
+
+  // A click checks the first box; a second click unchecks it.
+  Clique(boxes.rows[0].hBouton);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(etat) == "1"; })) << Texte(etat);
+  EXPECT_TRUE(Coche(boxes, 0));
+  Clique(boxes.rows[0].hBouton);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(etat) == "0"; })) << Texte(etat);
+  EXPECT_FALSE(Coche(boxes, 0));
+  // Tab goes to the second box, where Space checks it.
+  win::inject::Type("\t");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == boxes.rows[1].hBouton; }));
+  win::inject::Type(" ");
+  EXPECT_TRUE(vz::Attend([&] { return Coche(boxes, 1); }));
+  EXPECT_TRUE(vz::Attend([&] { return Texte(etat) == "1"; })) << Texte(etat);
+  EXPECT_FALSE(Coche(boxes, 0));
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/selecteur.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  // From the last box Tab leaves the check boxes.
+  win::inject::Type("\t");
+  EXPECT_TRUE(vz::Attend([&] {
+    win::HWND f = win::GetFocus();
+    return f && f != boxes.rows[0].hBouton && f != boxes.rows[1].hBouton;
+  }));
+  // Shift+Tab comes back to the last box, then goes to the first.
+  win::inject::Key(win::VK_SHIFT, 0, true);
+  win::inject::Type("\t");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == boxes.rows[1].hBouton; }));
+  win::inject::Type("\t");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == boxes.rows[0].hBouton; }));
+  win::inject::Key(win::VK_SHIFT, 0, false);
+  win::inject::Type(" ");
+  EXPECT_TRUE(vz::Attend([&] { return Coche(boxes, 0); }));
+  // Alt+C, the letter of the caption, takes the focus to the chosen option.
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche('C');
+  win::inject::Key(win::VK_MENU, 0, false);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == radio.rows[1].hBouton; }));
+
+  // Values given by code to the choice and to the current box: the marks
+  // follow, no modification code runs.
+  Clique(vz::Handle(prog.Key(), "FICHE.FIXE"));
+  EXPECT_TRUE(vz::Attend([&] { return Coche(radio, 2) && !Coche(boxes, 0); }));
+  EXPECT_FALSE(Coche(radio, 1));
+  EXPECT_TRUE(Coche(boxes, 1));
+  EXPECT_EQ(Texte(choix), "2");
+  EXPECT_EQ(Texte(etat), "1");
+
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(win::VK_F4);
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+TEST(Selecteur, AHostReadsAndAssignsOptionsAndBoxes) {
+  vz::Application(kFenetre);
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE/CR,FICHE.KVW").code, 3);
+  // A selector without option is not made; the window opens without it.
+  EXPECT_EQ(vz::Handle(client.Key(), "FICHE.VIDE"), 0);
+  EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "1");
+  client.Send("AFFICHE,COULEUR=3");
+  EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "3");
+  // An option that does not exist changes nothing.
+  client.Send("AFFICHE,COULEUR=4");
+  EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "3");
+  // A box reads as its number and its letter; 'O' and '1' check it.
+  kvhost::Reponse r = client.Send("RECUPERE,AVIS");
+  EXPECT_EQ(r.text, "0");
+  EXPECT_EQ(r.contents, "N");
+  client.Send("AFFICHE,AVIS,2=O");
+  r = client.Send("RECUPERE,AVIS,2");
+  EXPECT_EQ(r.text, "1");
+  EXPECT_EQ(r.contents, "O");
+  EXPECT_EQ(client.Send("RECUPERE,AVIS,1").contents, "N");
+  client.Send("AFFICHE,AVIS,2=N");
+  EXPECT_EQ(client.Send("RECUPERE,AVIS,2").contents, "N");
+  EXPECT_EQ(client.Send("RECUPERE,AVIS,3").text, "-1");
+  Options boxes = De(vz::Handle(client.Key(), "FICHE.AVIS"));
+  ASSERT_TRUE(boxes.o);
+  EXPECT_FALSE(Coche(boxes, 1));
+
+  // Greying the chosen last option moves the choice to the one before it;
+  // greying the whole selector disables every option's button.
+  Options radio = De(vz::Handle(client.Key(), "FICHE.COULEUR"));
+  ASSERT_TRUE(radio.o);
+  kv::nCHP_ChangeEtat(radio.o, 0, kv::OBJ_GRISE, 3, 3);
+  EXPECT_EQ(client.Send("RECUPERE,COULEUR").text, "2");
+  EXPECT_FALSE(win::IsWindowEnabled(radio.rows[2].hBouton));
+  EXPECT_TRUE(win::IsWindowEnabled(radio.rows[1].hBouton));
+  EXPECT_EQ(kv::lCHP_EtatObjet(radio.o, 3), kv::OBJ_GRISE);
+  EXPECT_EQ(kv::lCHP_EtatObjet(radio.o, 1), 0);
+  kv::nCHP_ChangeEtat(radio.o, 0, kv::OBJ_GRISE, -1, 3);
+  EXPECT_FALSE(win::IsWindowEnabled(radio.rows[0].hBouton));
+  EXPECT_EQ(kv::lCHP_EtatObjet(radio.o, 1), kv::OBJ_GRISE);
+  client.Send("FERME");
+}
+
+}  // namespace
