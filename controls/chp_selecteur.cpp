@@ -274,6 +274,10 @@ FEN_Objet* Cree(FEN_Contexte* w, const win::RECT* rect, void* description, std::
   vCHP_CouleursZone(o, d->stCouleurs);
   if (!bCHP_AjouteRaccourci(o, d->wRaccourci, 0)) return nullptr;
   if (nCHP_CreeLegende(o, 0) < 0) return nullptr;
+  // The frame lies under the options' buttons: painted after them, it must
+  // not draw over them.
+  win::SetWindowLong(o->hObjet, win::GWL_STYLE,
+                     win::GetWindowLong(o->hObjet, win::GWL_STYLE) | static_cast<win::LONG>(win::WS_CLIPSIBLINGS));
   Place(o);
   if (!Boutons(o)) return nullptr;
   std::int16_t n = 0;
