@@ -230,6 +230,16 @@ std::uint16_t OpGt(WR_Etat& e);
 std::uint16_t OpInc(WR_Etat& e);
 std::uint16_t OpAjoute(WR_Etat& e);
 
+// A variable pushed the general way: resolved first when it is not yet
+// (an outside variable gets its address on first use).
+template <class S>
+WR_RAPIDE std::uint16_t Lent(S& s, std::uint16_t (*lent)(WR_Etat&, WR_Identificateur*), WR_Identificateur* id) {
+  Pose(s);
+  std::uint16_t stop = lent(Et(s), id);
+  Reprend(s);
+  return stop;
+}
+
 template <class S>
 WR_RAPIDE std::uint16_t OpEmpileRef(S& s) {
   WR_Etat& e = Et(s);
@@ -240,10 +250,7 @@ WR_RAPIDE std::uint16_t OpEmpileRef(S& s) {
     p->v.dw = id->pStock;
     return 0;
   }
-  Pose(s);
-  std::uint16_t stop = nWrEmpileRefLent(e, id);
-  Reprend(s);
-  return stop;
+  return Lent(s, nWrEmpileRefLent, id);
 }
 
 template <class S>
@@ -272,10 +279,7 @@ WR_RAPIDE std::uint16_t OpEmpileVal(S& s) {
     EcritType(&p->t, TYP_OBJET | std::uint64_t{cls} << 16, 0);
     return 0;
   }
-  Pose(s);
-  std::uint16_t stop = nWrEmpileValLent(e, id);
-  Reprend(s);
-  return stop;
+  return Lent(s, nWrEmpileValLent, id);
 }
 
 template <class S>
@@ -366,6 +370,7 @@ WR_RAPIDE std::uint16_t OpAffecteI(S& s) {
 template <std::uint8_t T, class S>
 WR_RAPIDE std::uint16_t EmpileRefType(S& s) {
   WR_Identificateur* id = Identificateur(s, LitMot(s));
+  if (!id->pStock) return Lent(s, nWrEmpileRefLent, id);
   WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, T | TYP_ADR);
   p->v.dw = id->pStock;
@@ -375,6 +380,7 @@ WR_RAPIDE std::uint16_t EmpileRefType(S& s) {
 template <std::uint8_t T, std::uint16_t N, class S>
 WR_RAPIDE std::uint16_t EmpileValType(S& s) {
   WR_Identificateur* id = Identificateur(s, LitMot(s));
+  if (!id->pStock) return Lent(s, nWrEmpileValLent, id);
   WR_EntreePile* p = NouvelleEntree(s);
   EcritType(&p->t, T);
   std::memcpy(&p->v, AdrS(s, id->pStock, N), N);

@@ -2,6 +2,7 @@
 // one global block, the home segment, and its copies.
 #include "win/dataseg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,42 @@
 #include "win/memory.h"
 
 namespace win {
+namespace {
+
+// Every data segment of the process, in the order they were made; never
+// destroyed, so that a segment ending late at exit still finds it.
+std::vector<DataSegment*>& Segments() {
+  static auto* all = new std::vector<DataSegment*>;
+  return *all;
+}
+
+}  // namespace
+
+DataSegment::DataSegment(const char* name) : name_(name) {
+  if (Segments().size() >= kMaxDataSegments) {
+    std::fprintf(stderr, "data segment %s: more than %zu segments\n", name_, kMaxDataSegments);
+    std::abort();
+  }
+  Segments().push_back(this);
+}
+
+// A library unloaded takes its segment out of the list.
+DataSegment::~DataSegment() { std::erase(Segments(), this); }
+
+SegmentSet CurrentSegments() {
+  SegmentSet current{};
+  std::size_t n = 0;
+  for (DataSegment* s : Segments())
+    if (s->Used()) current[n++] = {s, s->CurrentSelector()};
+  return current;
+}
+
+void RestoreSegments(const SegmentSet& segments) {
+  for (const SegmentChoice& c : segments) {
+    if (!c.segment || std::find(Segments().begin(), Segments().end(), c.segment) == Segments().end()) continue;
+    if (!c.segment->Select(c.selector)) c.segment->Select(c.segment->Home());
+  }
+}
 
 std::size_t DataSegment::Reserve(std::size_t size, std::size_t align, Init init) {
   if (cur_) {

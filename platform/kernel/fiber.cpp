@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "user/queue.h"
+#include "win/dataseg.h"
 #include "win/msgbox.h"
 #include "win/scheduler.h"
 #include "win/task.h"
@@ -86,6 +87,9 @@ void SwitchTo(Fiber* to) {
   Fibers& f = F();
   Fiber* me = f.running;
   if (!me->done) me->task = GetCurrentTask();
+  // The libraries' current data segments are this task's own: they stay
+  // on its stack while the others run.
+  const SegmentSet segments = CurrentSegments();
   f.from = me;
   f.running = to;
   TaskSwitch(to->task);
@@ -96,6 +100,7 @@ void SwitchTo(Fiber* to) {
   Arrived();
   Reap();
   TaskSwitch(F().running->task);
+  RestoreSegments(segments);
 }
 
 // What goes with a task: its windows, timers, queue, then the task.

@@ -17,6 +17,7 @@
 // segment itself: keep offsets, handles or far pointers there.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -30,7 +31,8 @@ class DataSegment {
  public:
   using Init = void (*)(void* at);
 
-  explicit DataSegment(const char* name) : name_(name) {}
+  explicit DataSegment(const char* name);
+  ~DataSegment();
   DataSegment(const DataSegment&) = delete;
   DataSegment& operator=(const DataSegment&) = delete;
 
@@ -65,6 +67,8 @@ class DataSegment {
   // segment when the copy was current.
   void FreeCopy(SEL sel);
   const char* Name() const { return name_; }
+  // Whether the segment exists yet (a record was reached).
+  bool Used() const { return cur_ != nullptr; }
 
  private:
   void MakeHome();
@@ -81,6 +85,20 @@ class DataSegment {
   SEL home_ = 0;
   DWORD size_ = 0;
 };
+
+// The current segment of every library's data segment in use. A task
+// keeps them across a switch, as a 16-bit task gets its own data segment
+// back when it runs again; one freed meanwhile comes back as the home
+// segment. A fixed array: a task ended while switched out never frees
+// what its stack holds.
+constexpr std::size_t kMaxDataSegments = 16;
+struct SegmentChoice {
+  DataSegment* segment;
+  SEL selector;
+};
+using SegmentSet = std::array<SegmentChoice, kMaxDataSegments>;
+SegmentSet CurrentSegments();
+void RestoreSegments(const SegmentSet& segments);
 
 // Restores the current segment of a DataSegment on scope exit (the entry
 // points' "restore the caller's data segment on return").

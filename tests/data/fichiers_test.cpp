@@ -256,6 +256,28 @@ end
   EXPECT_EQ(Long("CL", "CODE"), 5);
 }
 
+// The integer-typed pushes find an outside variable's address on its
+// first use as the general pushes do.
+TEST_F(QfTest, TypedPushesReachTheHVariables) {
+  Prepare();
+  H().EnDehors = 5;
+  std::uint16_t err = Programme(R"(
+module PROG
+var h.EnDehors int flags=ext
+var h.NbEssais int flags=ext
+code
+ PUSHREF_I h.NbEssais
+ PUSHVAL_I h.EnDehors
+ PUSHI16 2
+ ADD_I
+ ASSIGN_I
+ RET
+end
+)");
+  EXPECT_EQ(err, 0) << (Boites().empty() ? "" : Boites().back());
+  EXPECT_EQ(H().NbEssais, 7);
+}
+
 }  // namespace
 }  // namespace qfdt
 

@@ -58,10 +58,14 @@ Programme::~Programme() { Attend([&] { return done_; }); }
 
 void Programme::Main(void* arg) {
   auto* self = static_cast<Programme*>(arg);
-  kvhost::Client c(win::GetCurrentTask(), Entrees());
-  if (c.Register()) {
-    self->key_ = win::SelectorOf(c.data());
-    for (const auto& cmd : self->commands_) self->answers_.push_back(c.Send(cmd));
+  {
+    // Done once the client has ended too: its end lets the other tasks run
+    // while it pumps its last messages.
+    kvhost::Client c(win::GetCurrentTask(), Entrees());
+    if (c.Register()) {
+      self->key_ = win::SelectorOf(c.data());
+      for (const auto& cmd : self->commands_) self->answers_.push_back(c.Send(cmd));
+    }
   }
   self->done_ = true;
 }

@@ -1,6 +1,9 @@
 // Two client tasks, each a fiber with a window and a message loop, run at
-// once in one process.
+// once in one process; each keeps its own current data segment.
+#include <utility>
+
 #include "fixture.h"
+#include "win/dataseg.h"
 #include "win/scheduler.h"
 #include "win/task.h"
 #include "win/timer.h"
@@ -137,4 +140,55 @@ TEST_F(Tasks, TerminateAppEndsAFiberTaskForGood) {
   EXPECT_FALSE(g_afterEnd);
   EXPECT_EQ(GetCurrentTask(), me);
   EXPECT_TRUE(UnregisterClass("TaskWin", kInst));
+}
+
+namespace {
+
+DataSegment& TenantSegment() {
+  static DataSegment s("TENANTS");
+  return s;
+}
+PerClient<int> g_value(TenantSegment());
+
+// A task that works in a copy of the segment of its own and yields twice,
+// noting what it reads after each switch.
+struct Tenant {
+  SEL segment;
+  int seen[2];
+};
+
+void TenantMain(void* arg) {
+  auto* t = static_cast<Tenant*>(arg);
+  TenantSegment().Select(t->segment);
+  for (int& seen : t->seen) {
+    Yield();
+    seen = *g_value;
+  }
+}
+
+}  // namespace
+
+TEST_F(Tasks, EachTaskFindsItsOwnDataSegmentAfterASwitch) {
+  DataSegment& seg = TenantSegment();
+  const SEL home = seg.Home();
+  const SEL a = seg.Copy(home), b = seg.Copy(home);
+  ASSERT_TRUE(a && b);
+  const std::pair<SEL, int> values[] = {{a, 1}, {b, 2}, {home, 0}};
+  for (auto [sel, value] : values) {
+    ASSERT_TRUE(seg.Select(sel));
+    *g_value = value;
+  }
+  Tenant ta{a, {}}, tb{b, {}};
+  ASSERT_NE(TaskSpawn("TENANTA", 1024, TenantMain, &ta), 0);
+  ASSERT_NE(TaskSpawn("TENANTB", 1024, TenantMain, &tb), 0);
+  for (int i = 0; i < 20 && !(ta.seen[1] && tb.seen[1]); ++i) {
+    Yield();
+    EXPECT_EQ(seg.CurrentSelector(), home);  // this task's, whatever the others chose
+  }
+  EXPECT_EQ(ta.seen[0], 1);
+  EXPECT_EQ(ta.seen[1], 1);
+  EXPECT_EQ(tb.seen[0], 2);
+  EXPECT_EQ(tb.seen[1], 2);
+  seg.FreeCopy(a);
+  seg.FreeCopy(b);
 }
