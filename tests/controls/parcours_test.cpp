@@ -114,7 +114,7 @@ TEST_F(Parcours, PreparationDecidesLinksAndRows) {
   EXPECT_EQ(+pTAB_Colonne(t_, 1)->cLien, 3);
   EXPECT_STREQ(pTAB_Colonne(t_, 1)->pObjet.get()->stLien.szRubrique, "NOM");
   EXPECT_EQ(win::SendMessage(list_, win::LB_GETCOUNT, 0, 0), kPage + 1);
-  EXPECT_EQ(p_->dwReserve, lTAB_RefLigne(list_, kPage));
+  EXPECT_EQ(LST_RefElement{p_->dwReserve}, lTAB_RefLigne(list_, kPage));
   EXPECT_EQ(+store_->nGenre, LST_REMPLISSAGE_ATTRIBUTS);
 
   struct Cas {

@@ -165,7 +165,7 @@ TEST_F(TableFichier, ShowsThePageScrolledByTheBarAndByKeys) {
   Touche(win::VK_PRIOR);
   ASSERT_TRUE(vz::Attend([&] { return p->lPremier == 1; })) << p->lPremier;
   EXPECT_EQ(Page(), Attendue(2));
-  EXPECT_EQ(p->lNbEnr, kArticles);
+  EXPECT_EQ(+p->lNbEnr, kArticles);
 }
 
 }  // namespace
