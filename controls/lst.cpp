@@ -143,7 +143,8 @@ LST_RefElement lLST_AjouteElement(LST_StockElements* s, const char* text) {
   std::int16_t b = BlocLibre(s);
   if (b < 0) return Refuse(s);
   Espace e = Bloc(s, b);
-  std::uint16_t fixed = s->nGenre == LST_REMPLISSAGE ? 0 : static_cast<std::uint16_t>(std::max<std::int16_t>(s->nTailleFixe, 0));
+  std::int16_t declared = s->nTailleFixe;  // by value: the store record is packed
+  std::uint16_t fixed = s->nGenre == LST_REMPLISSAGE ? 0 : static_cast<std::uint16_t>(std::max<std::int16_t>(declared, 0));
   std::size_t length = std::strlen(text);
   std::uint32_t size = fixed + static_cast<std::uint32_t>(length) + 1;
   if (size > DYN_TAILLE_MAX) return Refuse(s);

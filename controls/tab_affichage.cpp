@@ -330,6 +330,24 @@ bool CelluleValide(const FEN_Objet* o) {
   return text[0] != 0;
 }
 
+// The row keys of a file table are the browse machine's moves, as its
+// scroll bar's.
+bool ClavierFichier(FEN_Objet* o, fen::WPARAM key) {
+  std::uint16_t code = key == win::VK_UP     ? win::SB_LINEUP
+                       : key == win::VK_DOWN ? win::SB_LINEDOWN
+                       : key == win::VK_PRIOR ? win::SB_PAGEUP
+                       : key == win::VK_NEXT  ? win::SB_PAGEDOWN
+                                              : 0xFFFF;
+  const TAB_SourceFichier* s = pstTAB_SourceFichier();
+  if (code == 0xFFFF || !s || !s->pfnDefile) return false;
+  vTAB_ValeurColonneCourante(o);
+  s->pfnDefile(o, code, 0);
+  vTAB_InvalideTableau(o);
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (t->nLigneCourante >= 0) vTAB_ChoisitCellule(o, t->nLigneCourante, t->nColonneCourante, true);
+  return true;
+}
+
 bool Clavier(FEN_Objet* o, fen::WPARAM key) {
   TAB_Tableau* t = pstTAB_Description(o);
   if (t->nLigneCourante < 0) return false;
@@ -341,6 +359,7 @@ bool Clavier(FEN_Objet* o, fen::WPARAM key) {
   }
   bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
   std::int16_t row = t->nLigneCourante, column = t->nColonneCourante;
+  if (t->bFichier && key != win::VK_RETURN && key != win::VK_TAB) return ClavierFichier(o, key);
   switch (key) {
     case win::VK_RETURN: case win::VK_TAB:
       if (ModeLigne(o)) return false;

@@ -13,6 +13,7 @@
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/lst_couleur.h"
+#include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "controls/tab_ligne.h"
 #include "core/cmd.h"
@@ -208,6 +209,10 @@ void VideLigne(TAB_Parcours* p, std::int16_t row) {
 }
 
 void Redessine(TAB_Parcours* p) {
+  if (FEN_Objet* o = p->pObjet.get(); o && o->hObjet) {
+    vTAB_InvalideTableau(o);
+    return;
+  }
   TAB_Tableau* t = Table(p);
   if (t && t->hListe) {
     win::HWND owner = win::GetParent(t->hListe);
@@ -250,6 +255,8 @@ void Barre(TAB_Parcours* p) {
   vTAB_PlageFichier(p, &range, &pos);
   win::SetScrollRange(t->hVertical, win::SB_CTL, 0, range, 0);
   win::SetScrollPos(t->hVertical, win::SB_CTL, pos, 1);
+  const FEN_Objet* o = p->pObjet.get();
+  win::EnableWindow(t->hVertical, range > 0 && !(o && (o->cEtat & (OBJ_GRISE | OBJ_INACTIF))));
 }
 
 void Pouce(TAB_Parcours* p, std::int16_t pos) {

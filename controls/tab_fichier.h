@@ -108,6 +108,13 @@ std::int16_t nTAB_TailleParcours();
 // + 1 items of a 6-byte attribute part); the row of saved position 0 -1.
 void vTAB_InitParcours(TAB_Parcours* p, FEN_Objet* object, TAB_Tableau* table, LST_StockElements* store,
                        const char* name);
+// At window opening, for every table: its columns' link kinds from their
+// bound item names ("FILE.ITEM"; "#..." computed by the program); a table
+// bound to a file ("FILE.KEY") or with a column linked to an item becomes a
+// file table (its store of 6-byte attributes, rows per page + 1 empty rows,
+// flag, file and key, browse record, the file source installed). 1, or 0
+// when its rows cannot be prepared.
+std::int16_t nTAB_PrepareFichier(FEN_Objet* table);
 bool bTAB_EstFichier(const FEN_Objet* object);
 TAB_Parcours* pstTAB_Parcours(const FEN_Objet* object);
 

@@ -8,6 +8,8 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "core/mem.h"
@@ -35,6 +37,7 @@ namespace {
 
 constexpr std::uint16_t MSG_FILLE_FERMETURE = 4015;
 constexpr std::uint16_t MSG_MODALE_FILLE = 3873;
+constexpr std::uint16_t MSG_HEAP = 1075, NOM_TABLE = 2653;  // a table's rows not prepared
 constexpr std::uint16_t MSG_NON_TROUVEE = 2081, MSG_INVALIDE = 2082, MSG_INCOMPATIBLE = 2093;
 
 struct OuvertureGlobals {
@@ -576,8 +579,10 @@ FEN_Objet* pstFEN_ObjetSuivant(FEN_Contexte* w, FEN_Objet* o, std::int16_t forwa
 
 // --- routines of the opening ---
 
-void vFEN_InitLiaisons(FEN_Contexte*) {
-  // File-bound tables and bound lists come with their controls.
+void vFEN_InitLiaisons(FEN_Contexte* w) {
+  FEN_Objet* head = w->pTete.get();
+  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get())
+    if (o->nType == O_TABLEAU && !nTAB_PrepareFichier(o)) nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(NOM_TABLE)});
 }
 
 std::int16_t bFEN_LieObjets(FEN_Objet* head) {
@@ -597,6 +602,13 @@ std::int16_t bFEN_OuvreAnalyseFenetre(FEN_Contexte* w) {
   for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get())
     vCHP_MarqueModifie(o, 0);
   vFEN_OperationTousChamps(head);
+  // A file table counted from its file at once, the others from their first record.
+  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get()) {
+    TAB_Parcours* p = pstTAB_Parcours(o);
+    if (!p) continue;
+    if (pstTAB_Description(o)->wFlags & TAB_COMPTE_FICHIER) lTAB_ModeFichier(p, 1, "");
+    else nTAB_Requete(p, TAB_PREMIER);
+  }
   return 1;
 }
 

@@ -104,6 +104,46 @@ class Parcours : public QfTest {
   win::HWND list_ = 0, bar_ = 0;
 };
 
+// The window opening's preparation, from the bound item names: a table
+// bound to a file or with a column linked to an item browses a file; a
+// "#" column is computed; a table bound to nothing stays in memory.
+TEST_F(Parcours, PreparationDecidesLinksAndRows) {
+  EXPECT_TRUE(t_->wFlags & TAB_FICHIER);
+  EXPECT_STREQ(t_->szFichier, "ARTICLE");
+  EXPECT_STREQ(t_->szCle, "CODE");
+  EXPECT_EQ(+pTAB_Colonne(t_, 1)->cLien, 3);
+  EXPECT_STREQ(pTAB_Colonne(t_, 1)->pObjet.get()->stLien.szRubrique, "NOM");
+  EXPECT_EQ(win::SendMessage(list_, win::LB_GETCOUNT, 0, 0), kPage + 1);
+  EXPECT_EQ(LST_RefElement{p_->dwReserve}, lTAB_RefLigne(list_, kPage));
+  EXPECT_EQ(+store_->nGenre, LST_REMPLISSAGE_ATTRIBUTS);
+
+  struct Cas {
+    const char* file;
+    std::vector<const char*> items;
+    bool browses;
+    std::vector<int> kinds;
+  };
+  const Cas cases[] = {
+      {"", {"#TOTAL", "NOM"}, true, {1, 3}},  // a linked column is enough
+      {"", {"#TOTAL", ""}, false, {1, 2}},
+      {"ARTICLE", {"#TOTAL"}, true, {1}},
+  };
+  for (const Cas& c : cases) {
+    kvtab::TableFichier other;
+    ASSERT_TRUE(other.Fait(c.file, "CODE", kPage, c.items)) << c.file;
+    EXPECT_EQ(bTAB_EstFichier(other.objet), c.browses) << c.file << " " << c.items.size();
+    for (std::size_t k = 0; k < c.kinds.size(); ++k) {
+      const TAB_Colonne* col = pTAB_Colonne(other.t, static_cast<std::int16_t>(k));
+      EXPECT_EQ(+col->cLien, c.kinds[k]) << c.items[k];
+      if (c.kinds[k] == 1) {
+        EXPECT_STREQ(col->pObjet.get()->stLien.szRubrique, "");
+      }
+    }
+    EXPECT_EQ(+other.store->nGenre, c.browses ? LST_REMPLISSAGE_ATTRIBUTS : LST_ANNEAU);
+    other.Libere();
+  }
+}
+
 TEST_F(Parcours, PagesThroughTheFileInKeyOrder) {
   Articles(23);
   EXPECT_EQ(lTAB_ModeFichier(p_, 2, ""), 23);

@@ -51,32 +51,32 @@ struct TableFichier {
     objet->pDesc.fp = win::FarFromPtr(t);
     store = reinterpret_cast<kv::LST_StockElements*>(at);
     p = reinterpret_cast<kv::TAB_Parcours*>(at + sizeof(kv::LST_StockElements));
-    std::snprintf(t->szFichier, sizeof t->szFichier, "%s", file);
-    std::snprintf(t->szCle, sizeof t->szCle, "%s", key);
+    // Bound item names as window loading leaves them: "FILE.ITEM", or the
+    // item alone ("#..." computed; "" bound to nothing) without a file.
+    std::snprintf(objet->stEntete.szLie, sizeof objet->stEntete.szLie, "%s%s%s", file, file[0] ? "." : "",
+                  file[0] ? key : "");
+    t->lpParcours = win::FarFromPtr(p);
     t->nLignesPage = rows;
     t->nColonnes = static_cast<std::int16_t>(n);
     t->lpColonnes = win::FarFromPtr(cols);
     for (std::size_t k = 0; k < n; ++k) {
       objs[k].nType = kv::O_SAISIE;
       objs[k].bDansTableau = 1;
-      std::snprintf(objs[k].stLien.szFichier, sizeof objs[k].stLien.szFichier, "%s", file);
-      std::snprintf(objs[k].stLien.szRubrique, sizeof objs[k].stLien.szRubrique, "%s", items[k]);
+      bool alone = !file[0] || items[k][0] == '#';
+      std::snprintf(objs[k].stEntete.szLie, sizeof objs[k].stEntete.szLie, "%s%s%s", alone ? "" : file,
+                    alone ? "" : ".", items[k]);
       std::snprintf(objs[k].stEntete.szNom, sizeof objs[k].stEntete.szNom, "COL%u", static_cast<unsigned>(k % 100 + 1));
       cols[k].pObjet = &objs[k];
-      cols[k].cLien = 3;
     }
-    if (!kv::bLST_InitStock(store, kv::LST_REMPLISSAGE_ATTRIBUTS, kv::TAB_ATTRIBUTS_FICHIER)) return false;
+    // As the table maker leaves it: a memory table's store, an empty list.
+    std::snprintf(objet->stEntete.szNom, sizeof objet->stEntete.szNom, "TABLE");
+    if (!kv::bLST_InitStock(store, kv::LST_ANNEAU, 2)) return false;
+    t->lpDescListe = win::FarFromPtr(store);
     list = win::CreateWindow("LISTBOX", "", win::WS_POPUP, 0, 0, 100, 100, 0, 0, 0, nullptr);
     t->hListe = list;
-    for (int r = 0; r <= rows; ++r) {
-      kv::LST_RefElement ref = kv::lLST_AjouteElement(store, "");
-      auto i = win::SendMessage(list, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(""));
-      win::SendMessage(list, win::LB_SETITEMDATA, static_cast<win::WPARAM>(i), static_cast<win::LPARAM>(ref));
-    }
     bar = win::CreateWindow("SCROLLBAR", "", win::WS_POPUP | win::SBS_VERT, 0, 0, 16, 100, 0, 0, 0, nullptr);
     t->hVertical = bar;
-    kv::vTAB_InitParcours(p, objet, t, store, "TABLE");
-    return true;
+    return kv::nTAB_PrepareFichier(objet) == 1;
   }
 
   // Before the object spaces end.
