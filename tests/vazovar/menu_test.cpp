@@ -69,6 +69,13 @@ void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, false);
 }
 
+// Alt with a letter.
+void Alt(win::UINT letter) {
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(letter);
+  win::inject::Key(win::VK_MENU, 0, false);
+}
+
 // Alt+F4 on the active window.
 void Ferme() {
   win::inject::Key(win::VK_MENU, 0, true);
@@ -173,9 +180,7 @@ TEST_F(Menus, TheBarOpensByMouseAndByKeyboard) {
   Touche(win::VK_ESCAPE);
   ASSERT_TRUE(vz::Attend([] { return !PopupOuvert(); }));
   // Alt+A opens "Aide".
-  win::inject::Key(win::VK_MENU, 0, true);
-  Touche('A');
-  win::inject::Key(win::VK_MENU, 0, false);
+  Alt('A');
   ASSERT_TRUE(vz::Attend(PopupOuvert));
   win::RECT popup;
   win::GetWindowRect(win::FindWindow("#32768", nullptr), &popup);
@@ -222,7 +227,9 @@ TEST_F(Menus, TheHostChangesAndReadsOptionStates) {
 namespace {
 
 // Options whose Sarbo code fills a field, chosen as a person would.
-const char kCode[] = R"(window FICHE
+// Each option's code puts its own text in the field.
+std::string Options() {
+  std::string w = R"(window FICHE
 title "Options"
 frame thin
 size 220 90
@@ -234,45 +241,16 @@ menu 1 "&Interdit" number 4 code OPT4.MNU
 menu 0 "&Aide" number 5
 menu 1 "&Sommaire" number 6
 sarbo
-module OPT2.MNU
-var NOM none flags=ext
-const T "Rempli"
-code
-  PUSHREF NOM
-  PUSHSTR T
-  ASSIGN
-  RET
-end
-module OPT3.MNU
-var NOM none flags=ext
-const T "Efface"
-code
-  PUSHREF NOM
-  PUSHSTR T
-  ASSIGN
-  RET
-end
-module OPT4.MNU
-var NOM none flags=ext
-const T "Interdit"
-code
-  PUSHREF NOM
-  PUSHSTR T
-  ASSIGN
-  RET
-end
-endsarbo
 )";
-
-void Alt(win::UINT letter) {
-  win::inject::Key(win::VK_MENU, 0, true);
-  Touche(letter);
-  win::inject::Key(win::VK_MENU, 0, false);
+  for (const char* m : {"2 Rempli", "3 Efface", "4 Interdit"})
+    w += std::string("module OPT") + m[0] + ".MNU\nvar NOM none flags=ext\nconst T \"" + (m + 2) +
+         "\"\ncode\n  PUSHREF NOM\n  PUSHSTR T\n  ASSIGN\n  RET\nend\n";
+  return w + "endsarbo\n";
 }
 
 class OptionsAvecCode : public ::testing::Test {
  protected:
-  void SetUp() override { vz::Application(kCode); }
+  void SetUp() override { vz::Application(Options()); }
 };
 
 TEST_F(OptionsAvecCode, AChosenOptionRunsItsCodeByMouseAndByKeyboard) {
