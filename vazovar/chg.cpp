@@ -32,6 +32,7 @@
 #include "vazovar/fen_mdi.h"
 #include "vazovar/chg_selecteur.h"
 #include "vazovar/fen_outils.h"
+#include "vazovar/fen_menus.h"
 #include "vazovar/mnu.h"
 #include "vazovar/sty.h"
 #include "win/profile.h"
@@ -43,6 +44,8 @@ namespace {
 
 constexpr std::int16_t TYPE_FENETRE = 13, TYPE_PROJET = 14, TYPE_KVE = 15;
 constexpr std::uint16_t MSG_RESSOURCES = 2218;
+constexpr std::uint16_t MSG_MENU_ABSENT = 1107, MSG_MENU_INVALIDE = 1108, MSG_MENU_FENETRE = 1109;
+constexpr std::uint16_t MSG_MENU_VERSION = 1392;
 constexpr std::uint16_t MSG_BIBLIOTHEQUE = 1080, MSG_BIBLIOTHEQUE_ABSENTE = 2219;
 constexpr std::uint16_t RESSOURCES_MIN = 3000;
 constexpr std::size_t TEXTE = 261;
@@ -893,6 +896,7 @@ void ChargeMenu(FEN_Contexte* w, Fichier& f, const std::uint8_t* d) {
   bool dialog = Champ<std::int16_t>(Objet{d, chg::fen::TAILLE}, chg::fen::CADRE) == 2;
   if (!dialog && real && bMNU_ChargeOptions(f.menu, real, w->hFenetre, 0)) {
     vMNU_ActiveBarre(w->hFenetre);
+    vFEN_CreeObjetMenu(w);
     return;
   }
   if (f.hMenu && f.hMenu != real) dyn::bDynLibere(f.menu, f.hMenu);
@@ -901,6 +905,55 @@ void ChargeMenu(FEN_Contexte* w, Fichier& f, const std::uint8_t* d) {
 }
 
 }  // namespace
+
+std::int16_t nPRJ_ChargeMenuFenetre(const char* file, FEN_Contexte* w, std::int16_t quiet) {
+  namespace F = chg::fen;
+  bPRJ_SauveRepertoire();
+  auto fin = [quiet](std::int16_t code, std::uint16_t message) {
+    bPRJ_RestaureRepertoire();
+    if (code && !quiet) nMSG_Erreur(message);
+    return code;
+  };
+  char name[TEXTE];
+  bool kve = false;
+  std::int16_t kind = Trouve(file, name, &kve);
+  if (kind == -2) return fin(1, MSG_MENU_ABSENT);
+  if (kind != TYPE_FENETRE && kind != TYPE_PROJET) return fin(2, MSG_MENU_INVALIDE);
+  CHG_DescFenetre* s = w && w->hFenetre ? SourceFenetre(w) : nullptr;
+  Fichier f = s ? FichierDe(s) : Fichier{};
+  const std::uint8_t* d = s ? Description(f) : nullptr;
+  if (!d) return fin(3, MSG_MENU_FENETRE);
+  if (Champ<std::int16_t>(Objet{d, F::TAILLE}, F::CADRE) == 2) return fin(5, MSG_MENU_FENETRE);
+
+  FIC_Handle h = FIC_AUCUN;
+  if (!bMTF_OuvreExistant(name, &h, TYPE_FENETRE)) return fin(2, MSG_MENU_INVALIDE);
+  bMTF_RendCourant(h);
+  const std::uint16_t* projet = pwPRJ_TaillesProjet();
+  DYN_HandleObjet root = 0;
+  dyn::Espace fenetre = Membre("FENETRE", h, &root, projet);
+  const std::uint8_t* other = fenetre ? static_cast<const std::uint8_t*>(dyn::pDynObjet(fenetre, root)) : nullptr;
+  bool newer = !other || dyn::nDynTaille(fenetre, root) < F::TAILLE ||
+               Champ<std::uint16_t>(Objet{other, F::TAILLE}, F::VERSION) > PRJ_VERSION_PCODE;
+  Libere(fenetre);
+  if (newer) {
+    bMTF_Ferme(h);
+    return fin(4, MSG_MENU_VERSION);
+  }
+  bMNU_DetruitMenu(w->hFenetre);
+  Libere(f.menu);
+  f.menu = Membre("MENU", h, &f.hMenu, projet);
+  vMNU_EncapsuleEntree(f.menu, &f.hMenu);
+  bMTF_Ferme(h);
+  DYN_HandleObjet real = EntreeMenu(f);
+  if (real && bMNU_ChargeOptions(f.menu, real, w->hFenetre, 0)) {
+    vMNU_ActiveBarre(w->hFenetre);
+    vFEN_CreeObjetMenu(w);
+  } else {
+    f.hMenu = 0;
+  }
+  DecritEspaces(f, s);
+  return fin(0, 0);
+}
 
 void vCHG_RecreeFenetre(FEN_Contexte* w) {
   const CHG_DescFenetre* s = w ? SourceFenetre(w) : nullptr;

@@ -39,6 +39,11 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request);
 // The controls (and menu bar) of a loaded window, made when its opening
 // asks for them.
 void vCHG_RecreeFenetre(FEN_Contexte* window);
+// The menu of another window file put on an open window (its own records
+// and MENU space replaced): 0, or 1 no such file, 2 no window file, 3 no
+// loaded window, 4 a newer file, 5 a window that cannot have a menu; with
+// `quiet` 0 the loader's own message is shown too.
+std::int16_t nPRJ_ChargeMenuFenetre(const char* file, FEN_Contexte* window, std::int16_t quiet);
 // Frees a window's loaded description (its record is being destroyed).
 void vCHG_LibereFenetre(FEN_Contexte* window);
 // Application libraries: opens one (a name ending in "/EXE": the library

@@ -16,7 +16,9 @@
 namespace kv {
 namespace {
 
-constexpr std::uint16_t MSG_CHAMP_INCONNU = 2085, MSG_FENETRE = 2081, MSG_SANS_MENU = 2102;
+constexpr std::uint16_t MSG_CHAMP_INCONNU = 2085, MSG_FENETRE = 2081, MSG_INVALIDE = 2082, MSG_SANS_MENU = 2102;
+// A newer window file's menu: the loader's own message.
+constexpr std::uint16_t MSG_VERSION = 1392;
 constexpr std::size_t NOM_CHAMP = 20;
 
 std::uint8_t EtatDe(const char* options) {
@@ -83,10 +85,15 @@ std::int16_t nFEN_PositionTexte(const FEN_Objet* o) {
   return 3;
 }
 
-// Menus are built with their own issue: no window file's menu can be put on
-// a window yet, and the loader's answer says so.
-std::int16_t nFEN_MenuAutreFenetre(const char* window, const char*) {
-  nMSG_Signale(1, pstFEN_ChercheFenetre(window) ? MSG_SANS_MENU : MSG_FENETRE, {window});
+std::int16_t nFEN_MenuAutreFenetre(const char* window, const char* file) {
+  std::int16_t code = nPRJ_ChargeMenuFenetre(file, pstFEN_ChercheFenetre(window), 1);
+  switch (code) {
+    case 0: break;
+    case 1: case 3: nMSG_Signale(1, MSG_FENETRE, {window}); break;
+    case 5: nMSG_Signale(1, MSG_SANS_MENU, {window}); break;
+    case 4: nMSG_Signale(1, MSG_VERSION, {}); break;
+    default: nMSG_Signale(1, MSG_INVALIDE, {window}); break;
+  }
   return 3;
 }
 

@@ -177,12 +177,8 @@ std::int16_t nMDI_EnvoieFilles(win::HWND client, fen::UINT m, fen::WPARAM wp, wi
 
 win::HMENU hMDI_MenuFenetres(win::HWND h) {
   const MNU_Barre* bar = pstMNU_Barre(pstMNU_MenuFenetre(h), 0);
-  for (const MNU_Option* o = bar ? bar->premiere.get() : nullptr; o; o = o->suivante.get()) {
-    if (!o->nFlag) continue;
-    std::int16_t at = nMNU_PositionOption(o);
-    return at >= 0 && (o->wEtat & MNU_SOUS_MENU) ? win::GetSubMenu(bar->hMenu, at) : 0;
-  }
-  return 0;
+  std::int16_t at = bar ? nMNU_PremiereOptionMarquee(h) : -1;
+  return at >= 0 ? win::GetSubMenu(bar->hMenu, at) : 0;
 }
 
 void vMDI_MenuPropre(FEN_Contexte* mother) {

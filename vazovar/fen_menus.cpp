@@ -1,15 +1,28 @@
 // Menu option states and labels, by option text or number.
 #include "vazovar/fen_menus.h"
 
+#include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/chp_desc.h"
+#include "controls/chp_objet.h"
 #include "core/cmd.h"
+#include "core/dynapi.h"
+#include "core/msg.h"
+#include "core/prj.h"
+#include "sb/module.h"
+#include "vazovar/chg_desc.h"
+#include "vazovar/eve_file.h"
 #include "win/menuloop.h"
+#include "win/window.h"
 
 namespace kv {
 namespace {
+
+constexpr std::uint16_t MSG_OBJET_MENU = 2341;
 
 MNU_Option* Cherche(MNU_Option* first, const char* name, std::uint16_t number) {
   for (MNU_Option* o = first; o; o = o->suivante.get()) {
@@ -45,7 +58,116 @@ std::uint16_t NouvelEtat(std::uint16_t state, char letter) {
   }
 }
 
+constexpr std::size_t ENTREE = 61, ZONE_TEXTE = 259;
+
+// The window's MENU space and its real entry object (0 without options).
+dyn::Espace EspaceMenu(const FEN_Contexte* w, DYN_HandleObjet* entries) {
+  const auto* s = static_cast<const std::uint8_t*>(win::PtrFromFar(w->lpSource, sizeof(CHG_DescFenetre)));
+  *entries = 0;
+  if (!s) return dyn::Espace{};
+  win::FARPTR ref;
+  std::uint16_t root;
+  std::memcpy(&ref, s + offsetof(CHG_DescFenetre, lpMenu), sizeof ref);
+  std::memcpy(&root, s + offsetof(CHG_DescFenetre, hMenu), sizeof root);
+  dyn::Espace menu = dyn::espDynReference(ref);
+  if (menu && root) *entries = nMNU_EntreeReelle(menu, root);
+  return menu;
+}
+
+// The letters after '&' of the labels from the bar down to the option,
+// upper-cased.
+void Chemin(const MNU_Option* o, char* out, std::size_t size) {
+  char letters[16];
+  std::size_t n = 0;
+  for (const MNU_Option* up = o; up && n < sizeof letters; up = up->parent.get()) {
+    const char* amp = std::strchr(up->szLibelle, '&');
+    if (amp && amp[1]) letters[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(amp[1])));
+  }
+  std::size_t k = 0;
+  while (n && k + 1 < size) out[k++] = letters[--n];
+  out[k] = 0;
+}
+
 }  // namespace
+
+void vFEN_CreeObjetMenu(FEN_Contexte* w) {
+  if (!w || w->pObjetMenu || !pstMNU_MenuFenetre(w->hFenetre)) return;
+  CHP_DescBoutonImage desc{};
+  CHG_DescSource source{};
+  std::memcpy(source.szNom, "#MENU", 6);
+  std::int32_t h = hRUN_CreeObjet(O_BOUTONIMAGE, -1, -1, 1, 1, &desc, nullptr, &source);
+  FEN_Objet* o = h < 0 ? nullptr : pstFEN_ObjetDeHandle(static_cast<win::HWND>(h), w);
+  if (!o) {
+    nMSG_Erreur(MSG_OBJET_MENU);
+    return;
+  }
+  o->cEtat |= OBJ_HORS_TAB;
+  o->wFlags |= OBJ_MENU;
+  o->wFlags2 |= OBJ2_CLIC_HOTE;
+  // Out of sight, and never painted.
+  if (o->hControle) win::ShowWindow(o->hControle, win::SW_HIDE);
+  w->pObjetMenu = o;
+}
+
+std::int16_t bFEN_CommandeMenu(FEN_Contexte* w, std::uint16_t id) {
+  FEN_Objet* object = w ? w->pObjetMenu.get() : nullptr;
+  MNU_Option* o = object ? pstMNU_OptionActive(w->hFenetre, id) : nullptr;
+  if (!o) return 0;
+  DYN_HandleObjet entries = 0;
+  dyn::Espace menu = EspaceMenu(w, &entries);
+  void* code = menu && o->hCode ? pWrDeclareObjet(menu, o->hCode) : nullptr;
+  object->lpCodeHote = code ? win::FarFromPtr(code) : 0;
+  object->wFlags2 = static_cast<std::uint16_t>(object->wFlags2 & ~OBJ2_GARDE_FOCUS);
+  if (!code) {
+    // The number, its terminator and the mnemonic path, for the host.
+    char* area = static_cast<char*>(win::PtrFromFar(object->pDesc.fp, ZONE_TEXTE));
+    if (!area) return 0;
+    int n = std::snprintf(area, ZONE_TEXTE, "%u", static_cast<unsigned>(o->wNumero));
+    Chemin(o, area + n + 1, ZONE_TEXTE - static_cast<std::size_t>(n) - 1);
+  }
+  return bEVE_PosteEvenement(w, EVE_VALIDATION, object);
+}
+
+std::int16_t nMNU_LibelleParNumero(const FEN_Contexte* w, std::uint16_t number, const char* text) {
+  DYN_HandleObjet entries = 0;
+  dyn::Espace menu = w ? EspaceMenu(w, &entries) : dyn::Espace{};
+  std::uint16_t size = entries ? dyn::nDynTaille(menu, entries) : 0;
+  const auto* all = size ? static_cast<const std::uint8_t*>(dyn::pDynObjet(menu, entries)) : nullptr;
+  if (!all) return -2;
+  for (std::size_t i = 0; i < size / ENTREE; ++i) {
+    std::uint16_t n;
+    std::int16_t separator;
+    std::memcpy(&n, all + i * ENTREE + 4, 2);
+    std::memcpy(&separator, all + i * ENTREE + 14, 2);
+    if (n != number) continue;
+    if (separator) return -4;
+    char label[MNU_LIBELLE];
+    std::snprintf(label, sizeof label, "%s", text ? text : "");
+    char* colon = std::strchr(label, ':');
+    if (colon) *colon = 0;
+    return nMNU_FixeLibelle(w->hFenetre, number, label, colon ? colon + 1 : "");
+  }
+  return -3;
+}
+
+const void* pszMNU_CodeOption(const FEN_Contexte* w, std::uint16_t number, char* name) {
+  DYN_HandleObjet entries = 0;
+  dyn::Espace menu = w ? EspaceMenu(w, &entries) : dyn::Espace{};
+  std::uint16_t size = entries ? dyn::nDynTaille(menu, entries) : 0;
+  const auto* all = size ? static_cast<const std::uint8_t*>(dyn::pDynObjet(menu, entries)) : nullptr;
+  for (std::size_t i = 0; all && i < size / ENTREE; ++i) {
+    std::uint16_t n, code;
+    std::memcpy(&n, all + i * ENTREE + 39, 2);
+    std::memcpy(&code, all + i * ENTREE + 12, 2);
+    if (n != number || !code || !bCHG_HandleValide(menu, code)) continue;
+    if (name) {
+      std::memcpy(name, all + i * ENTREE + 18, 20);
+      name[20] = 0;
+    }
+    return dyn::pDynObjet(menu, code);
+  }
+  return nullptr;
+}
 
 MNU_Option* pFEN_ChercheOption(win::HWND window, const char* name, std::uint16_t number) {
   MNU_Option* o = name ? ParFenetre(window, name, 0) : nullptr;

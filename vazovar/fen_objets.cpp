@@ -444,6 +444,7 @@ std::int32_t hRUN_CreeObjet(std::int16_t type, std::int16_t x, std::int16_t y, s
 
 void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
   if (!o || EstPseudo(o)) return;
+  if (w && w->pObjetMenu == o) w->pObjetMenu = nullptr;
   o->wFlags |= OBJ_SANS_LIAISON;
   o->wFlags2 |= OBJ2_DETRUIT;
   vEVE_LibereLiaisons(&o->stLiaisons);

@@ -21,6 +21,7 @@
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_barres.h"
 #include "vazovar/fen_mdi.h"
+#include "vazovar/fen_menus.h"
 #include "vazovar/fen_ouverture.h"
 #include "output/img_affiche.h"
 #include "output/img_champ.h"
@@ -112,10 +113,17 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
   return 0;
 }
 
-// WM_COMMAND: the notifications of the window's controls.
+// WM_COMMAND: the notifications of the window's controls; a command from
+// no control is a menu option's (an accelerator's goes to the shortcuts).
 void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
   win::crack::Command c = win::crack::GetCommand(wp, l);
-  FEN_Objet* o = c.control ? pstFEN_ObjetDeHandle(c.control, w) : nullptr;
+  if (!w->pTete) return;
+  if (!c.control) {
+    vFEN_AideMenu(w, c.id, 0);
+    if (c.code != 1) bFEN_CommandeMenu(w, c.id);
+    return;
+  }
+  FEN_Objet* o = pstFEN_ObjetDeHandle(c.control, w);
   if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
   if (o && o->nType == O_LISTE) vCHP_NotifListe(w, o, c.code);
   if (o && o->nType == O_COMBO) nCHP_NotifCombo(w, o, c.code);

@@ -509,6 +509,13 @@ std::uint16_t nMNU_OptionParSousMenu(win::HWND window, win::HMENU menu) {
   return o ? o->wId : 0;
 }
 
+std::int16_t nMNU_PremiereOptionMarquee(win::HWND window) {
+  const MNU_Barre* bar = pstMNU_Barre(pstMNU_MenuFenetre(window), 0);
+  for (const MNU_Option* o = bar ? bar->premiere.get() : nullptr; o; o = o->suivante.get())
+    if (o->nFlag) return nMNU_PositionOption(o);
+  return -1;
+}
+
 std::int16_t nMNU_PositionOption(const MNU_Option* o) {
   std::int16_t n = 0;
   for (const MNU_Option* s = PremiereSoeur(o); s && s != o; s = s->suivante.get())

@@ -121,6 +121,9 @@ MNU_Option* pstMNU_OptionActive(win::HWND window, std::uint16_t id);
 std::uint16_t nMNU_OptionParRaccourci(win::HWND window, std::uint16_t modifier, const char* key);
 // The identifier of the option heading a sub-menu, 0 none.
 std::uint16_t nMNU_OptionParSousMenu(win::HWND window, win::HMENU menu);
+// The position on the bar of the first option whose description flag is
+// set (the menu that lists an MDI mother's daughters), -1 none.
+std::int16_t nMNU_PremiereOptionMarquee(win::HWND window);
 // The option's place among the shown options of its menu.
 std::int16_t nMNU_PositionOption(const MNU_Option* option);
 // The label with " \t(Ctl+F2)" when the option has a shortcut.

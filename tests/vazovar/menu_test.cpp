@@ -1,18 +1,22 @@
 // A window's menu bar built from its MENU member: levels, separators and a
 // sub-menu; an option whose access list hides it until the access name
 // allows it, never found by its shortcut meanwhile; the bar opened with
-// the mouse and with the keyboard as a person would.
+// the mouse and with the keyboard as a person would; options that run
+// their code when chosen.
 #include <string>
 
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "kv/segment.h"
+#include "lib/window.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_menus.h"
 #include "vazovar/mnu.h"
 #include "vz.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/menu.h"
+#include "win/message.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
 
@@ -63,6 +67,13 @@ bool PopupOuvert() {
 void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, true);
   win::inject::Key(vk, 0, false);
+}
+
+// Alt with a letter.
+void Alt(win::UINT letter) {
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(letter);
+  win::inject::Key(win::VK_MENU, 0, false);
 }
 
 // Alt+F4 on the active window.
@@ -169,9 +180,7 @@ TEST_F(Menus, TheBarOpensByMouseAndByKeyboard) {
   Touche(win::VK_ESCAPE);
   ASSERT_TRUE(vz::Attend([] { return !PopupOuvert(); }));
   // Alt+A opens "Aide".
-  win::inject::Key(win::VK_MENU, 0, true);
-  Touche('A');
-  win::inject::Key(win::VK_MENU, 0, false);
+  Alt('A');
   ASSERT_TRUE(vz::Attend(PopupOuvert));
   win::RECT popup;
   win::GetWindowRect(win::FindWindow("#32768", nullptr), &popup);
@@ -210,6 +219,112 @@ TEST_F(Menus, TheHostChangesAndReadsOptionStates) {
   EXPECT_EQ(etat("&Absent"), "-1");
   EXPECT_EQ(client.Send("HSME,LIB,2,&Charger").code, 3);
   EXPECT_EQ(Texte(fichier, 0), "&Charger");
+  EXPECT_EQ(client.Send("FERME").code, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Options whose Sarbo code fills a field, chosen as a person would.
+// Each option's code puts its own text in the field.
+std::string Options() {
+  std::string w = R"(window FICHE
+title "Options"
+frame thin
+size 220 90
+field NOM 10 10 150 -1 ""
+menu 0 "&Fichier" number 1
+menu 1 "&Remplir" name REMPLIR number 2 code OPT2.MNU
+menu 1 "&Effacer" number 3 code OPT3.MNU
+menu 1 "&Interdit" number 4 code OPT4.MNU
+menu 0 "&Aide" number 5
+menu 1 "&Sommaire" number 6
+sarbo
+)";
+  for (const char* m : {"2 Rempli", "3 Efface", "4 Interdit"})
+    w += std::string("module OPT") + m[0] + ".MNU\nvar NOM none flags=ext\nconst T \"" + (m + 2) +
+         "\"\ncode\n  PUSHREF NOM\n  PUSHSTR T\n  ASSIGN\n  RET\nend\n";
+  return w + "endsarbo\n";
+}
+
+class OptionsAvecCode : public ::testing::Test {
+ protected:
+  void SetUp() override { vz::Application(Options()); }
+};
+
+TEST_F(OptionsAvecCode, AChosenOptionRunsItsCodeByMouseAndByKeyboard) {
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM");
+  ASSERT_NE(nom, 0);
+  win::POINT client{0, 0};
+  win::ClientToScreen(fiche, &client);
+  int barY = client.y - win::GetSystemMetrics(win::SM_CYMENU) / 2;
+
+  // A click on "Fichier", then on its first option.
+  win::inject::Click(client.x + 20, barY);
+  ASSERT_TRUE(vz::Attend(PopupOuvert));
+  win::RECT popup;
+  win::GetWindowRect(win::FindWindow("#32768", nullptr), &popup);
+  win::inject::Click(popup.left + 20, popup.top + 8);
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(nom) == "Rempli"; })) << vz::Texte(nom);
+
+  // Alt+F opens the menu, E chooses "Effacer" by its mnemonic.
+  Alt('F');
+  ASSERT_TRUE(vz::Attend(PopupOuvert));
+  Touche('E');
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(nom) == "Efface"; })) << vz::Texte(nom);
+
+  // The option's code is found by its number, with its name.
+  EXPECT_EQ(vz::DansClient(fiche, [](void* w) {
+              char name[21] = {};
+              const void* code = kv::pszMNU_CodeOption(static_cast<kv::FEN_Contexte*>(w), 2, name);
+              return code ? std::string(name) : std::string("(none)");
+            }),
+            "REMPLIR");
+  EXPECT_EQ(vz::DansClient(fiche, [](void* w) {
+              return kv::pszMNU_CodeOption(static_cast<kv::FEN_Contexte*>(w), 6, nullptr);
+            }),
+            nullptr);
+
+  // A greyed option's command runs nothing, even when it comes.
+  std::uint16_t id = vz::DansClient(fiche, [&](void*) { return kv::pstMNU_Option(fiche, 4, 0)->wId; });
+  vz::DansClient(fiche, [&](void*) { return kv::nMNU_FixeEtat(kv::pstMNU_Option(fiche, 4, 0), kv::MNU_GRISE); });
+  win::PostMessage(fiche, win::WM_COMMAND, id, 0);
+  for (int i = 0; i < 100; ++i) win::Yield();
+  EXPECT_EQ(vz::Texte(nom), "Efface");
+
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// The host puts another window file's menu on the current window: its
+// options replace the window's own, and they run as the window's did.
+TEST_F(OptionsAvecCode, AnotherWindowsMenuReplacesTheWindowsOwn) {
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\AUTRE.KVW", kFenetre), "");
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE/CR,FICHE.KVW").code, 3);
+  win::HWND fiche = vz::Handle(client.Key(), "FICHE");
+  ASSERT_NE(fiche, 0);
+  EXPECT_EQ(client.Send("HSME,NOM,AUTRE").code, 3);
+  win::HMENU bar = win::GetMenu(fiche);
+  EXPECT_EQ(Textes(bar), (std::vector<std::string>{"&Fichier", "&Aide"}));
+  EXPECT_EQ(Textes(win::GetSubMenu(bar, 0)), (std::vector<std::string>{"&Ouvrir", "", "&Plus", "&Quitter"}));
+  EXPECT_EQ(client.Send("HSME,ETAT,&Remplir").text, "-1");
+  EXPECT_EQ(client.Send("HSME,ETAT,&Ouvrir").text, "0");
+  // A label (and help) given by option number, as the description has it.
+  auto libelle = [&](std::uint16_t number, const char* text) {
+    return vz::DansClient(fiche, [&](void* w) {
+      return kv::nMNU_LibelleParNumero(static_cast<kv::FEN_Contexte*>(w), number, text);
+    });
+  };
+  EXPECT_EQ(libelle(2, "&Charger:Charge une fiche"), 2);
+  EXPECT_EQ(Texte(win::GetSubMenu(bar, 0), 0), "&Charger");
+  EXPECT_STREQ(vz::DansClient(fiche, [&](void*) { return kv::pstMNU_Option(fiche, 2, 0)->szAide; }),
+               "Charge une fiche");
+  EXPECT_EQ(libelle(0, "x"), -4);   // the separator
+  EXPECT_EQ(libelle(99, "x"), -3);
   EXPECT_EQ(client.Send("FERME").code, 6);
 }
 
