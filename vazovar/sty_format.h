@@ -29,8 +29,8 @@
 //   text      34   0 colour (text), 6 brush (background), 14 u16 relief style,
 // aspect           16 colour (relief 1), 22 colour (relief 2), 28 to 33 unused
 //
-// Fields settled by kind (the Parts give the label's and the combo box's
-// in full; the others follow the same pattern):
+// Fields settled by kind (the label's and the combo box's are given
+// in full by the format; the others follow the same pattern):
 //   label (244)   30 placement, 36 u16 height given, 38 u16 width given,
 //                 40 i16 default width, 42 default height, 44 4 x i16 margins,
 //                 52 frame, 150 font, 202 text aspect, 236 u16 alignment, 238 u16
