@@ -125,7 +125,8 @@ struct WR_Etat {
   WR_Registres r;                 // registers of the current context
   WR_ContexteInterp* pCtx;        // current context
   std::uint16_t nStop;            // stop code of the loop
-  std::uint16_t* pStatut;         // status word of the run in progress
+  std::uint16_t* pStatut;         // status word of the run in progress (or the last run's copy)
+  std::uint16_t wStatutFini;      // the last run's status word, once its caller's is gone
   std::uint16_t wDerniereErreur;  // last error reported
   std::uint16_t wErreurAttrapee;  // caught error id
   std::uint8_t cPropriete;        // pending property code

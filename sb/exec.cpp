@@ -1155,10 +1155,34 @@ std::uint16_t vWrBouclePrincipale(bool nested) {
 
 // ---- runs ----
 
+// The status word a run reports to lives in its caller's frame, which is
+// gone once the call returns: then the run it interrupted reports to its
+// own again, and an outermost run leaves a copy of its last status (a
+// failed run's later errors stay silent until the next run).
+class StatutDeLAppel {
+ public:
+  StatutDeLAppel(WR_Etat& e, std::uint16_t* status) : e_(e), appel_(status), avant_(e.pStatut) { e.pStatut = status; }
+  ~StatutDeLAppel() {
+    if (avant_ == appel_ || (avant_ && avant_ != &e_.wStatutFini)) {
+      e_.pStatut = avant_;
+      return;
+    }
+    e_.wStatutFini = *appel_;
+    e_.pStatut = &e_.wStatutFini;
+  }
+  StatutDeLAppel(const StatutDeLAppel&) = delete;
+  StatutDeLAppel& operator=(const StatutDeLAppel&) = delete;
+
+ private:
+  WR_Etat& e_;
+  std::uint16_t* appel_;
+  std::uint16_t* avant_;
+};
+
 std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_t flags, bool publish,
                                    std::uint16_t* status) {
   WR_Etat& e = E();
-  e.pStatut = status;
+  StatutDeLAppel appel(e, status);
   *status = 0;
   e.wDerniereErreur = 0;
   vWrValideAppels(e);
@@ -1194,7 +1218,7 @@ bool bWrEnExecution() { return E().nBoucles > 0; }
 
 std::uint16_t nWrRepriseTraitement(std::uint16_t* status) {
   WR_Etat& e = E();
-  e.pStatut = status;
+  StatutDeLAppel appel(e, status);
   *status = 0;
   e.wDerniereErreur = 0;
   vWrValideAppels(e);
@@ -1205,7 +1229,7 @@ std::uint16_t nWrRepriseTraitement(std::uint16_t* status) {
 
 std::uint16_t nWrDepileTraitements(std::uint16_t* status) {
   WR_Etat& e = E();
-  e.pStatut = status;
+  StatutDeLAppel appel(e, status);
   if (*status & ST_EXCEPTION) {
     try {
       if (bWrRemonteException()) *status = ST_REPRIS;
