@@ -188,8 +188,16 @@ bool Cle(const Bloc& b, int i, QF_Args& a) {
 
 bool Entier(const Bloc& b, int i, std::int16_t* out) {
   double d;
-  if (!Nombre(b, i, &d) || d < -32768 || d > 65535) return false;
+  if (!Nombre(b, i, &d) || !(d >= -32768 && d <= 65535)) return false;
   *out = static_cast<std::int16_t>(static_cast<std::int32_t>(d));
+  return true;
+}
+
+// A record number: a long integer; NaN and values out of its range refused.
+bool Numero(const Bloc& b, int i, std::int32_t* out) {
+  double d;
+  if (!Nombre(b, i, &d) || !(d >= -2147483648.0 && d <= 2147483647.0)) return false;
+  *out = static_cast<std::int32_t>(d);
   return true;
 }
 
@@ -233,10 +241,7 @@ std::int16_t Verifie(int index, const Bloc& b, QF_Args& a) {
     }
     case G_NUMERO: {
       if (n != 2) return 5;
-      double d;
-      if (!Fichier(b, 1, a) || !Nombre(b, 2, &d) || d < -2147483648.0 || d > 2147483647.0) return 6;
-      a.numero = static_cast<std::int32_t>(d);
-      return 0;
+      return Fichier(b, 1, a) && Numero(b, 2, &a.numero) ? 0 : 6;
     }
     case G_CLE:
       if (!compte(0, 2)) return 5;
@@ -255,10 +260,8 @@ std::int16_t Verifie(int index, const Bloc& b, QF_Args& a) {
     case G_REPLACE: {
       if (!compte(4, 5)) return 5;
       const char* v = Texte(b, 3, QF_TAILLE_RECHERCHE - 1);
-      double d;
-      if (!Fichier(b, 1, a) || !Cle(b, 2, a) || !v || !Nombre(b, 4, &d)) return 6;
+      if (!Fichier(b, 1, a) || !Cle(b, 2, a) || !v || !Numero(b, 4, &a.numero)) return 6;
       Valeur(b, 3, &c->stRecherche2);
-      a.numero = static_cast<std::int32_t>(d);
       c->stRecherche1 = QF_Valeur{};
       H().Lenr = 0;
       if (n == 5) {

@@ -46,6 +46,8 @@ TEST_F(QfTest, ArgumentErrors) {
       {26, {T("CLIENT"), T("NOM"), T("X")}, 5},      // HReplace wants a record number
       {26, {T("CLIENT"), T("NOM"), T("X"), T("1")}, 6},
       {26, {T("CLIENT"), T("NOM"), T("X"), I32(1), T(std::string(101, 'y'))}, 6},
+      {26, {T("CLIENT"), T("NOM"), T("X"), R8(4.0e17)}, 6},  // beyond a long
+      {10, {T("CLIENT"), R8(-3.0e9)}, 6},
       {31, {T("CLIENT")}, 5},                        // HValCle wants its answer's place
       {32, {I16(1), I16(1)}, 6},                     // a conversion answers in a text
       {105, {T("CLIENT"), T("CODE")}, 5},            // a filter wants its bounds
