@@ -246,7 +246,12 @@ void SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw) {
 
 void GetScrollRange(HWND hwnd, int bar, int* min, int* max) {
   if (bar == SB_CTL) {
-    Send32(hwnd, w32::SBM_GETRANGE, reinterpret_cast<WPARAM32>(min), reinterpret_cast<LPARAM>(max));
+    // Asked through the scroll information: its one pointer rides in lParam,
+    // which a 16-bit subclass procedure passes on whole (wParam is cut).
+    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+    bool ok = GetScrollInfo(hwnd, SB_CTL, &si);
+    if (min) *min = ok ? si.nMin : 0;
+    if (max) *max = ok ? si.nMax : 0;
     return;
   }
   ScrollState* s = StateOf(hwnd, bar);

@@ -35,7 +35,23 @@ class ScrollBars : public Controls {
   }
 };
 
+WNDPROC g_barProc = nullptr;
+LRESULT PassOn(HWND h, UINT m, WPARAM w, LPARAM l) { return CallWindowProc(g_barProc, h, m, w, l); }
+
 }  // namespace
+
+TEST_F(ScrollBars, ASubclassedBarStillAnswersItsRangeAndPosition) {
+  g_barProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(bar, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&PassOn)));
+  int lo = -1, hi = -1;
+  GetScrollRange(bar, SB_CTL, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 10);
+  SetScrollRange(bar, SB_CTL, -5, 300, TRUE);
+  EXPECT_EQ(SetScrollPos(bar, SB_CTL, 250, TRUE), 3);
+  GetScrollRange(bar, SB_CTL, &lo, nullptr);
+  EXPECT_EQ(lo, -5);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 250);
+}
 
 TEST_F(ScrollBars, RangePositionArrowsAndPages) {
   int lo = -1, hi = -1;
