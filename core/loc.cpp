@@ -9,6 +9,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "sb/composants.h"
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/memory.h"
@@ -23,6 +24,7 @@ constexpr int VARIANTES_MAX = 14;
 constexpr std::uint16_t MSG_PROCEDURE = 3064;
 constexpr std::uint16_t MSG_INIT_PROJET = 3065;
 constexpr std::uint16_t MSG_OPTION_MENU = 4227;
+constexpr std::uint16_t MSG_METHODE = 4235, MSG_TERMINAISON = 4236, MSG_INITIALISATION = 4237;
 
 struct LocGlobals {
   std::int16_t nLangue;       // current language number
@@ -63,6 +65,19 @@ std::uint16_t Source(dyn::Espace space, DYN_HandleObjet list, const char* elemen
 }
 
 void Copie(char* dst, std::size_t size, const char* src) { std::snprintf(dst, size, "%s", src ? src : ""); }
+
+// A class code: the element "NAME.CLA" of the component's SOURCE member.
+const char* DansComposants(LOC_Localisation& l, const void* code) {
+  CMP_Code c;
+  if (!bCMP_TrouveCode(code, &c)) return nullptr;
+  static constexpr std::uint16_t kGenres[] = {MSG_INITIALISATION, MSG_TERMINAISON, MSG_METHODE};
+  std::snprintf(l.szElement, sizeof l.szElement, "%s.CLA", c.szNom);
+  Copie(l.szGenre, sizeof l.szGenre, pszMSG_Texte(kGenres[static_cast<int>(c.genre)]));
+  Copie(l.szMembre, sizeof l.szMembre, "SOURCE");
+  Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(c.pRacine + CMP::CHEMIN));
+  l.hSource = c.wSource;
+  return l.szElement;
+}
 
 }  // namespace
 
@@ -210,7 +225,7 @@ const char* pszLOC_NomElementCode(const void* code) {
     }
     return l.szElement;
   }
-  return nullptr;
+  return DansComposants(l, code);
 }
 
 std::int16_t bLOC_TexteLocalisation(const void* code, char* description, char* source) {
@@ -221,7 +236,9 @@ std::int16_t bLOC_TexteLocalisation(const void* code, char* description, char* s
   LOC_Localisation& l = g->stLoc;
   std::string el = element, nom = Base(element), suffixe;
   if (el.size() > nom.size()) suffixe = el.substr(nom.size() + 1, 3);
-  if (suffixe == "MNU" || el.find("MENUID ") != std::string::npos) {
+  if (suffixe == "CLA") {
+    Copie(description, 261, l.szGenre);
+  } else if (suffixe == "MNU" || el.find("MENUID ") != std::string::npos) {
     Copie(description, 261, pszMSG_Texte(MSG_OPTION_MENU));
   } else if (el.find('.') == std::string::npos) {
     return 0;

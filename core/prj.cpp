@@ -35,6 +35,7 @@
 #include "core/mtf.h"
 #include "core/names.h"
 #include "kv/segment.h"
+#include "sb/composants.h"
 #include "sb/dbg_lien.h"
 #include "vazovar/sty.h"
 #include "win/codepage.h"
@@ -82,6 +83,7 @@ struct PrjGlobals {
   DYN_HandleObjet hFenetres;
   char szRepertoire[261];          // the saved current folder
   CHG_LigneNom stLigne;            // the row last found in a sorted list
+  std::uint16_t wLigneTest;        // cursor of bPRJ_LigneTest in the test list
   std::uint32_t dwGeneration;      // changes with the procedures that can be found
 };
 win::PerClient<PrjGlobals> g(KvSegment());
@@ -274,6 +276,7 @@ std::int16_t bPRJ_AlloueContexte() {
     off = static_cast<std::uint16_t>(off + TAILLES_TRAVAIL[i]);
   }
   vLOC_InitLangue();
+  bCMP_InitComposants();
   char langue[11];
   win::GetProfileString("KORVAN", "LANGUAGE", "FRENCH", langue, sizeof langue);
   if (langue[0] == 'U') {
@@ -313,6 +316,7 @@ void vPRJ_FinContexte() {
   bPRJ_DechargeProjet();
   if (c.pContexte) bMEM_Libere(c.pContexte);
   c.pContexte = nullptr;
+  bCMP_FinComposants();
   vLOC_FinLangue();
 }
 
@@ -393,6 +397,7 @@ std::int16_t bPRJ_DechargeProjet() {
   PrjGlobals& c = *g;
   c.bProjet = 0;
   if (!c.espProg) return 1;
+  bCMP_DechargeComposants();
   if (std::uint8_t* p = pstPRJ_Projet()) {
     for (int i = 0; i < PRJ::NB_SLOTS; ++i) {
       dyn::Espace e = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * i));
@@ -402,6 +407,47 @@ std::int16_t bPRJ_DechargeProjet() {
     }
   }
   LibereMembres(c);
+  return 1;
+}
+
+namespace {
+
+// The project's style sheet: found as named (a plain file or a member of
+// the default library), else in the folder the caller named the project in.
+void ChargeStyleProjet(const std::uint8_t* p, const char* given) {
+  char style[PRJ::TEXTE];
+  CopieChamp(style, sizeof style, p, PRJ::STYLE, PRJ::TEXTE);
+  if (!style[0]) return;
+  if (!bFIC_ExisteFic(style)) {
+    std::string dir = given;
+    std::size_t slash = dir.find_last_of('\\');
+    if (slash == std::string::npos) return;
+    dir.resize(slash);
+    if (dir.size() >= 2 && dir[1] == ':') bDOS_SetDrive(dir[0]);
+    if (!dir.empty() && !bDOS_SetCurDir(dir.c_str())) return;
+    if (!bFIC_ExisteFic(style)) return;
+  }
+  vSTY_ChargeStyles("", style);
+}
+
+}  // namespace
+
+std::int16_t bPRJ_LigneTest(char* buffer, std::uint16_t length, bool first) {
+  PrjGlobals& c = *g;
+  if (first) c.wLigneTest = 0;
+  buffer[0] = 0;
+  std::uint8_t* p = c.bProjet ? pstPRJ_Projet() : nullptr;
+  DYN_HandleObjet h = p ? Mot(p, PRJ::LISTE_TEST) : 0;
+  if (!h || !bCHG_HandleValide(c.espProg, h)) return 0;
+  const char* text = static_cast<const char*>(dyn::pDynObjet(c.espProg, h));
+  std::uint16_t size = dyn::nDynTaille(c.espProg, h);
+  std::uint16_t end = c.wLigneTest;
+  while (end < size && text[end] && text[end] != '\n') ++end;
+  if (end == c.wLigneTest && (end >= size || !text[end])) return 0;
+  std::size_t n = end - c.wLigneTest;
+  if (n && text[end - 1] == '\r') --n;
+  std::snprintf(buffer, length, "%.*s", static_cast<int>(n), text + c.wLigneTest);
+  c.wLigneTest = static_cast<std::uint16_t>(end < size && text[end] == '\n' ? end + 1 : end);
   return 1;
 }
 
@@ -456,11 +502,13 @@ std::int16_t nPRJ_OuvreProjet(const char* name, std::int16_t quiet, PRJ_Analyse*
   std::string rep = RepertoireCourant();
   FixeTexte(p, PRJ::REPERTOIRE, rep.c_str());
   FixeTexte(p, PRJ::CHEMIN, (AvecBarre(rep) + fichier).substr(0, PRJ::TEXTE - 1).c_str());
+  ChargeStyleProjet(p, donne);
   if (bINS_ModeTest()) {
     char r[261];
     win::GetProfileString("KORVAN", "REP", "", r, sizeof r);
     FixeTexte(p, PRJ::REPERTOIRE, r);
   }
+  bCMP_ChargeComposantsTest();
   if (Mot(p, PRJ::DEBOGUEUR)) vDBG_FixeDemandeArret(1);
   if (out) RemplitAnalyse(p, out);
   return 0;

@@ -173,6 +173,9 @@ std::int16_t bPRJ_ExtensionNonReconnue(const char* extension);
 std::int16_t bPRJ_EstFichierFenetre(char* name);
 std::int16_t bPRJ_EstFichierKVE(char* name);
 void vPRJ_VaDansRepertoire(char* out, const char* path);
+// The next line of the open project's test list (LF-ended lines; first:
+// from the start), at most length - 1 characters; FALSE after the last.
+std::int16_t bPRJ_LigneTest(char* buffer, std::uint16_t length, bool first);
 std::int16_t bPRJ_SauveRepertoire();
 std::int16_t bPRJ_RestaureRepertoire();
 std::int16_t bPRJ_SansBarreFinale(const char* path);

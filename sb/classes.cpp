@@ -14,6 +14,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "sb/composants.h"
 #include "sb/etat.h"
 #include "sb/module.h"
 #include "sb/sb.h"
@@ -31,7 +32,7 @@ constexpr std::uint16_t INSTANCES_SEUIL = 5000, INSTANCES_CROISSANCE = 30000;
 constexpr std::uint16_t COMPOSANTS_PAS = 4, PROCEDURES_PAS = 5;
 constexpr std::uint8_t CELLULE_PRISE = 0x55;  // mark before a handed-out cell
 
-// A declared component, until the component layer gives them.
+// A declared component: the compiled components loaded, or code declared directly.
 #pragma pack(push, 1)
 struct Composant {
   win::FARPTR lpOuverture;    // opening code
@@ -419,6 +420,7 @@ std::uint16_t hWrChargeImageClasse(const std::uint8_t* image, std::uint32_t avai
 }
 
 void vWrChargeClasses() {
+  if (!bCMP_DeclareClasses()) Echec(2604);
   ClassesGlobals& s = *g;
   auto* comps = Elements<Composant>(s.stComposants);
   for (std::uint16_t i = 0; i < s.stComposants.wNombre; ++i) ChargeComposant(comps[i]);

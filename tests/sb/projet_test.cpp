@@ -14,11 +14,14 @@
 #include "core/prj.h"
 #include "kv/segment.h"
 #include "lib/project.h"
+#include "lib/component.h"
+#include "sb/composants.h"
 #include "sb/cpl_lien.h"
 #include "sb/module.h"
 #include "sb/sb.h"
 #include "support.h"
 #include "win/msgbox.h"
+#include "win/profile.h"
 #include "win/task.h"
 
 namespace {
@@ -470,6 +473,121 @@ TEST_F(ProjetTest, TheCompilerLinkNeedsEveryEntryOfTheLibrary) {
   EXPECT_EQ(nCPL_Ferme(h), 1);  // the library is gone: nothing to delete
   // without a project, a compiled set has nowhere to go
   EXPECT_EQ(Compile("DYN", "module DYN\ncode\n RET\nend"), "ERR");
+}
+
+// A component COMPTE: its constructor sets the public MONTANT to 42, its
+// method SOLDE answers it.
+constexpr const char* kCompte = R"(class COMPTE
+set CONSTRUCTOR 1
+set SOLDE 2
+sarbo
+module COMPTE.INF
+class COMPTE
+  member MONTANT int public
+endclass
+code
+ RET
+end
+module CONSTRUCTOR.PRO flags=1
+var COMPTE class flags=ext
+var MONTANT int
+code
+  CTORPARTS COMPTE
+  PUSHTHIS
+  MEMBER MONTANT 1
+  PUSHI16 42
+  ASSIGN
+  RET
+end
+module SOLDE.PRO flags=1
+var MONTANT int
+code
+  PUSHTHIS
+  MEMBER MONTANT 0
+  SETRES
+  RET
+end
+endsarbo
+)";
+
+// The project's test list names the component in a folder under the
+// project's, a line that is no component and a component that is missing.
+constexpr const char* kClient = R"(testlist .\classes\compte.kvc
+testlist NOTES.TXT
+testlist C:\APPS\ABSENT.KVC
+sarbo
+module OUVRE
+var COMPTE class flags=ext
+var OB obj stock=0xFFFF len=1
+var SOLDE none
+code
+  CTOR OB COMPTE
+  PUSHVAL OB
+  MARKTOP
+  PREPMETH SOLDE
+  CALLMETH 1
+  DTOR OB
+  SETRES
+  RET
+end
+endsarbo
+)";
+
+TEST_F(ProjetTest, TheComponentsOfTheTestListGiveTheirClassesInTestMode) {
+  std::filesystem::create_directories(root_ + "/drive_c/APPS/CLASSES");
+  ASSERT_EQ(kvfix::MakeComponent("C:\\APPS\\CLASSES\\COMPTE.KVC", kCompte), "");
+  Construit("C:\\APPS\\APPLI.KVP", kClient);
+  win::WriteProfileString("KORVAN", "DllModeTest", "OUI");
+  win::WriteProfileString("KORVAN", "REP", "C:\\APPS");
+  Demarre();
+  Ouvre("C:\\APPS\\APPLI");
+  dyn::Espace space = nullptr;
+  DYN_HandleObjet root = 0;
+  ASSERT_TRUE(bCMP_ComposantSuivant(&space, &root, true));
+  EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, false));  // the missing one was skipped
+  auto* r = static_cast<const char*>(dyn::pDynObjet(space, root));
+  EXPECT_STREQ(r + CMP::NOM, "COMPTE");
+  EXPECT_STREQ(r + CMP::CHEMIN, "C:\\APPS\\CLASSES\\COMPTE.KVC");
+  std::vector<std::pair<std::string, int>> sets;
+  void* code = nullptr;
+  void* solde = nullptr;
+  for (bool first = true; bCMP_ProceduresSuivantes(space, root, first, &code); first = false) {
+    sets.push_back({pszCMP_NomEnsemble(), nCMP_NumeroEnsemble()});
+    EXPECT_NE(code, nullptr);
+    if (sets.back().first == "SOLDE") solde = code;
+  }
+  EXPECT_EQ(sets, (std::vector<std::pair<std::string, int>>{{"CONSTRUCTOR", 1}, {"SOLDE", 2}}));
+  void *opening = nullptr, *closing = nullptr;
+  bCMP_CodesFenetre(space, root, &opening, &closing);
+  EXPECT_NE(opening, nullptr);
+  EXPECT_EQ(closing, nullptr);
+  char description[261], source[261];
+  ASSERT_TRUE(bLOC_TexteLocalisation(solde, description, source));
+  EXPECT_STREQ(pstLOC_Localisation()->szElement, "SOLDE.CLA");
+  EXPECT_STREQ(description, "M\xE9thode");
+  EXPECT_STREQ(source, "C:\\APPS\\CLASSES\\COMPTE.KVC,SOURCE,2");
+  ASSERT_TRUE(bLOC_TexteLocalisation(opening, description, source));
+  EXPECT_STREQ(description, "Initialisation");
+
+  EXPECT_EQ(Appelle("OUVRE", {}), 42);  // constructed, then its method called
+  ASSERT_EQ(nPRJ_OuvreProjet(nullptr, 1, nullptr), 0);
+  EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, true));  // gone with the project
+  win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
+  win::WriteProfileString("KORVAN", "REP", nullptr);
+}
+
+TEST_F(ProjetTest, OutsideTestModeTheTestListLoadsNothing) {
+  std::filesystem::create_directories(root_ + "/drive_c/APPS/CLASSES");
+  ASSERT_EQ(kvfix::MakeComponent("C:\\APPS\\CLASSES\\COMPTE.KVC", kCompte), "");
+  Construit("C:\\APPS\\APPLI.KVP", kClient);
+  Demarre();
+  Ouvre("C:\\APPS\\APPLI");
+  char line[261];
+  ASSERT_TRUE(bPRJ_LigneTest(line, sizeof line, true));
+  EXPECT_STREQ(line, ".\\classes\\compte.kvc");
+  dyn::Espace space = nullptr;
+  DYN_HandleObjet root = 0;
+  EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, true));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(Clients32, EachClientKeepsItsOwnSpacesInTheProcessTableUntilItsEnd) {
   Espaces b = DuClient();
   for (kv::dyn::Espace x : {a.hote, a.fenetres, a.chaines})
     for (kv::dyn::Espace y : {b.hote, b.fenetres, b.chaines}) EXPECT_NE(x, y);
-  EXPECT_EQ(Tags(), (std::map<std::string, int>{{"DFP1", 2}, {"FENS", 2}, {"ECD", 2}}));
+  EXPECT_EQ(Tags(), (std::map<std::string, int>{{"DFP1", 2}, {"FENS", 2}, {"ECD", 2}, {"CMPS", 2}}));
   // Past the 8,192 slots a 16-bit space holds: the Win32 string space takes them.
   std::uint16_t first = kv::hWrNouvelleChaine("x", 1, 0);
   for (int i = 1; i < 10000; ++i) ASSERT_NE(kv::hWrNouvelleChaine("x", 1, 0), 0) << i;
@@ -131,8 +131,14 @@ TEST_F(Clients32, AProjectWrittenByThe16BitManagerOpensAndItsSpacesGoWithTheClie
   ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\APPLI", 1, nullptr), 0);
   ASSERT_EQ(kv::nPRJ_ChargeModule("MAIN"), 0);
   // Loaded spaces are named from their member.
-  EXPECT_EQ(Tags(), (std::map<std::string, int>{
-                        {"DFP1", 1}, {"FENS", 1}, {"ECD", 1}, {"PROG", 1}, {"SOUR", 1}, {"PCOD", 2}, {"MESS", 1}}));
+  EXPECT_EQ(Tags(), (std::map<std::string, int>{{"DFP1", 1},
+                                                {"FENS", 1},
+                                                {"ECD", 1},
+                                                {"CMPS", 1},
+                                                {"PROG", 1},
+                                                {"SOUR", 1},
+                                                {"PCOD", 2},
+                                                {"MESS", 1}}));
 
   std::uint32_t size = 0;
   kv::dyn::Espace where{};
