@@ -17,6 +17,8 @@
 #include "core/prj.h"
 #include "lib/msglib.h"
 #include "lib/project.h"
+#include "lib/style.h"
+#include "vazovar/sty.h"
 #include "support.h"
 #include "win/dos.h"
 #include "win/msgbox.h"
@@ -231,6 +233,21 @@ TEST_F(Projets, QuietFailureCodesAndTheKeysTheyWrite) {
   EXPECT_EQ(kv::nPRJ_DechargeModule("VIDE"), 2);
   for (int i = 0; i < 50; ++i) ASSERT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\M.KVW"), 0) << i;
   EXPECT_EQ(kv::nPRJ_ChargeModule("C:\\LIB\\M.KVW"), 2);  // the 51st
+  EXPECT_EQ(Courant(), TRAVAIL);
+}
+
+TEST_F(Projets, TheProjectsStyleSheetReplacesTheStyleFileAtOpening) {
+  ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APPS\\APPLI.KVS", "label 2 ROUGE\ntext 255 0 0\n"), "");
+  Projet("C:\\APPS\\AVEC.KVP", "style APPLI.KVS\n");
+  Projet("C:\\APPS\\ABSENT.KVP", "style NULLE.KVS\n");
+  Demarre();
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\ABSENT", 1, nullptr), 0);
+  EXPECT_TRUE(kv::bSTY_ACharger());  // nothing found: the first window reads KV.STY
+  EXPECT_TRUE(win::MsgBoxJournal().empty());
+  ASSERT_EQ(kv::nPRJ_OuvreProjet(nullptr, 1, nullptr), 0);
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\AVEC", 1, nullptr), 0);
+  EXPECT_FALSE(kv::bSTY_ACharger());
+  EXPECT_GE(kv::nSTY_ChercheStyle(2, 2), 0);  // the sheet's label style 2
   EXPECT_EQ(Courant(), TRAVAIL);
 }
 
