@@ -11,6 +11,11 @@
 #include "core/msg.h"
 #include "core/prj.h"
 #include "output/imp_point.h"
+#include "sb/classes.h"
+#include "sb/composants.h"
+#include "sb/sb.h"
+#include "vazovar/chg_desc.h"
+#include "vazovar/fen.h"
 #include "sb/lib_etat.h"
 #include "win/clipboard.h"
 #include "win/memory.h"
@@ -164,22 +169,55 @@ std::int16_t FormatAffichage() {
 
 [[noreturn]] void MessageInvalide() { vLIB_ErreurMessage(3713); }
 
+// The message list of the current window's description, or none.
+dyn::Espace MessagesFenetre(DYN_HandleObjet* root) {
+  const FEN_Contexte* w = pstFEN_ContexteCourantValide();
+  const auto* d = w && w->lpSource ? static_cast<const CHG_DescFenetre*>(win::PtrFromFar(w->lpSource)) : nullptr;
+  if (!d) return {};
+  *root = d->hMessage;
+  return dyn::espDynReference(d->lpMessage);
+}
+
+// The message list of the component whose method runs, or none.
+dyn::Espace MessagesComposant(DYN_HandleObjet* root) {
+  std::uint16_t cls = 0;
+  const char* name = nullptr;
+  dyn::Espace space{};
+  if (!bWrClasseCourante(&cls, &name)) return {};
+  DYN_HandleObjet r = nWrComposantClasse(cls, &space);
+  if (!space || !bCHG_HandleValide(space, r) || dyn::nDynTaille(space, r) < CMP::RACINE) return {};
+  const auto* p = static_cast<const std::uint8_t*>(dyn::pDynObjet(space, r));
+  win::FARPTR fp;
+  std::memcpy(&fp, p + CMP::MESSAGE, 4);
+  std::memcpy(root, p + CMP::H_MESSAGE, 2);
+  return dyn::espDynReference(fp);
+}
+
+// Entry `i` (0-based) of a message list: a root of text handles.
+const char* Entree(dyn::Espace esp, DYN_HandleObjet root, std::int16_t i) {
+  if (!esp || !root || i < 0 || !bCHG_HandleValide(esp, root)) return nullptr;
+  if (static_cast<std::uint32_t>(i + 1) * 2 > dyn::nDynTaille(esp, root)) return nullptr;
+  DYN_HandleObjet h;
+  std::memcpy(&h, static_cast<const std::uint8_t*>(dyn::pDynObjet(esp, root)) + 2 * i, 2);
+  if (!h || !bCHG_HandleValide(esp, h)) return nullptr;
+  const char* text = pszPRJ_TexteLangueObjet(esp, h);
+  return text && *text ? text : nullptr;
+}
+
+// The application's messages by range: the project's (1-500, 0 addressing
+// no entry), the current window's (2000-2500) and the running component's
+// (5000-5500).
 std::int16_t MessTraduit() {
   vLIB_VerifNbParam(1);
   std::int16_t n = nLIB_Entier(1);
-  // Only the project's messages (1 to 500) are held here; the window and
-  // component message lists come with their subsystems.
-  if (n < 1 || n > 500) MessageInvalide();
   DYN_HandleObjet root = 0;
-  dyn::Espace esp = pstPRJ_EspaceMessages(&root);
-  if (!esp || !root) MessageInvalide();
-  std::uint16_t size = dyn::nDynTaille(esp, root);
-  if (static_cast<std::uint32_t>(n) * 2 > size) MessageInvalide();
-  DYN_HandleObjet h;
-  std::memcpy(&h, static_cast<const std::uint8_t*>(dyn::pDynObjet(esp, root)) + 2 * (n - 1), 2);
-  if (!h) MessageInvalide();
-  const char* text = pszPRJ_TexteLangueObjet(esp, h);
-  if (!text || !*text) MessageInvalide();
+  dyn::Espace list{};
+  std::int16_t first = 0;
+  if (n >= 1 && n <= 500) list = pstPRJ_EspaceMessages(&root), first = 1;
+  else if (n >= 2000 && n <= 2500) list = MessagesFenetre(&root), first = 2000;
+  else if (n >= 5000 && n <= 5500) list = MessagesComposant(&root), first = 5000;
+  const char* text = first ? Entree(list, root, static_cast<std::int16_t>(n - first)) : nullptr;
+  if (!text) MessageInvalide();
   return nLIB_ResultatTexte(text);
 }
 

@@ -476,10 +476,12 @@ TEST_F(ProjetTest, TheCompilerLinkNeedsEveryEntryOfTheLibrary) {
 }
 
 // A component COMPTE: its constructor sets the public MONTANT to 42, its
-// method SOLDE answers it.
+// method SOLDE answers it; TEXTE compares its first message with a text.
 constexpr const char* kCompte = R"(class COMPTE
 set CONSTRUCTOR 1
 set SOLDE 2
+set TEXTE 3
+message "Solde du compte"
 sarbo
 module COMPTE.INF
 class COMPTE
@@ -507,6 +509,17 @@ code
   SETRES
   RET
 end
+module TEXTE.PRO flags=1
+var N int flags=param
+code
+  PUSHVAL_I N
+  CALLBI 0x1BB 1
+  PUSHRES
+  PUSHSTR "Solde du compte"
+  EQ
+  SETRES
+  RET
+end
 endsarbo
 )";
 
@@ -526,6 +539,22 @@ code
   MARKTOP
   PREPMETH SOLDE
   CALLMETH 1
+  DTOR OB
+  SETRES
+  RET
+end
+module MESSAGE
+var N int flags=param
+var COMPTE class flags=ext
+var OB obj stock=0xFFFF len=1
+var TEXTE none
+code
+  CTOR OB COMPTE
+  PUSHVAL OB
+  MARKTOP
+  PREPMETH TEXTE
+  PUSHVAL_I N
+  CALLMETH 2
   DTOR OB
   SETRES
   RET
@@ -556,7 +585,7 @@ TEST_F(ProjetTest, TheComponentsOfTheTestListGiveTheirClassesInTestMode) {
     EXPECT_NE(code, nullptr);
     if (sets.back().first == "SOLDE") solde = code;
   }
-  EXPECT_EQ(sets, (std::vector<std::pair<std::string, int>>{{"CONSTRUCTOR", 1}, {"SOLDE", 2}}));
+  EXPECT_EQ(sets, (std::vector<std::pair<std::string, int>>{{"CONSTRUCTOR", 1}, {"SOLDE", 2}, {"TEXTE", 3}}));
   void *opening = nullptr, *closing = nullptr;
   bCMP_CodesFenetre(space, root, &opening, &closing);
   EXPECT_NE(opening, nullptr);
@@ -570,6 +599,8 @@ TEST_F(ProjetTest, TheComponentsOfTheTestListGiveTheirClassesInTestMode) {
   EXPECT_STREQ(description, "Initialisation");
 
   EXPECT_EQ(Appelle("OUVRE", {}), 42);  // constructed, then its method called
+  EXPECT_EQ(Appelle("MESSAGE", {5000}), 1);  // the component's first message, from its method
+  EXPECT_EQ(Appelle("MESSAGE", {5001}), -1000 - 3713);
   ASSERT_EQ(nPRJ_OuvreProjet(nullptr, 1, nullptr), 0);
   EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, true));  // gone with the project
   win::WriteProfileString("KORVAN", "DllModeTest", nullptr);

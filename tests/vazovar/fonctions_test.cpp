@@ -71,7 +71,8 @@ const Appel kAppels[] = {
     {"FILLE", "  PUSHSTR \"ENFANT=FICHE.KVW\"\n", 103, 1, false},         // OuvreFille
 };
 
-// Buttons whose code reads or assigns properties of the fields.
+// Buttons whose code reads or assigns properties of the fields, or reads
+// the window's first message (MessTraduit of 2000).
 const struct {
   const char* bouton;
   const char* code;
@@ -82,12 +83,14 @@ const struct {
     {"PETAT", "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 1\n  PUSHVAL VILLE\n  ADD\n  ASSIGN\n"},
     {"PMONTRE", "  SETPROP 1\n  PUSHREF VILLE\n  PUSHI16 0\n  ASSIGN\n"},
     {"PETAT0", "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 1\n  PUSHVAL VILLE\n  ADD\n  ASSIGN\n"},
+    {"MESSF", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHI16 2000\n  CALLBI 0x1BB 1\n  PUSHRES\n  ADD\n  ASSIGN\n"},
 };
 
 std::string Fenetre() {
   std::string d =
       "window FICHE\ntitle \"Fiche client\"\nsize 300 200\nframe sizeable\nmaximise on\nminimise on\n"
-      "field NOM 60 10 150 -1 \"\"\nfield VILLE 60 30 150 -1 \"\"\nfield RES 60 50 200 -1 \"\"\n";
+      "field NOM 60 10 150 -1 \"\"\nfield VILLE 60 30 150 -1 \"\"\nfield RES 60 50 200 -1 \"\"\n"
+      "message \"Bonjour de la fiche\"\n";
   int n = 0;
   auto Bouton = [&](const char* name) {
     char line[128];
@@ -166,6 +169,7 @@ TEST_F(Fonctions, ResultsOfTheWindowFunctions) {
       {"OBJ", "0"},  // a preset integer result the member did not write
       {"SESP", "0"},  // the previous mode
       {"SESP0", "1"},
+      {"MESSF", "Bonjour de la fiche"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.button), c.expected) << c.button;
   // RenvoieKVTouche hands its key back to the host at once.
