@@ -12,7 +12,8 @@ list(APPEND SB_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lib_nombre.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_ole.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_port.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lib_systeme.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/lib_systeme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lib_trace.cpp)
 
 # Outside-library calls go through libffi (Debian's libffi-dev); the module
 # targets exist once this folder's list is done.

@@ -18,6 +18,7 @@
 #include "sb/cpl_lien.h"
 #include "sb/etat.h"
 #include "sb/lib_etat.h"
+#include "sb/lib_trace.h"
 #include "win/format.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
@@ -550,6 +551,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Ole);
     Ajoute(r, kLIB_Imprime);
     Ajoute(r, kLIB_Systeme);
+    Ajoute(r, kLIB_Trace);
     Ajoute(r, kDDE_Fonctions);
     Ajoute(r, kVBX_Fonctions);
     r.rows[0xEB - 1] = {4, kSigLit, nullptr, INILit};
@@ -779,7 +781,10 @@ bool bLIB_VerifieTableSurcharges(const LIB_DescFonction* table, std::uint16_t n)
 
 // ---- start and stop ----
 
-void vLIB_Reinitialise() { vLIB_EffaceFichiers(); }
+void vLIB_Reinitialise() {
+  vLIB_EffaceFichiers();
+  vLIB_FermeTrace();
+}
 
 std::int16_t bLIB_Demarre() {
   LIB_Etat& s = L();

@@ -57,6 +57,7 @@ extern const LIB_Groupe kLIB_Dll;
 extern const LIB_Groupe kLIB_Ole;
 extern const LIB_Groupe kLIB_Imprime;
 extern const LIB_Groupe kLIB_Systeme;
+extern const LIB_Groupe kLIB_Trace;
 
 // The system built-ins' state at library start (identifiers from 1 again).
 void vLIB_InitSysteme();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "display/png.h"
+#include "sb/lib_trace.h"
 #include "vazovar/fen_bib.h"
 #include "vz.h"
 #include "win/inject.h"
@@ -71,8 +73,8 @@ const Appel kAppels[] = {
     {"FILLE", "  PUSHSTR \"ENFANT=FICHE.KVW\"\n", 103, 1, false},         // OuvreFille
 };
 
-// Buttons whose code reads or assigns properties of the fields, or reads
-// the window's first message (MessTraduit of 2000).
+// Buttons whose code reads or assigns properties of the fields, reads the
+// window's first message (MessTraduit of 2000) or writes in the trace window.
 const struct {
   const char* bouton;
   const char* code;
@@ -84,6 +86,15 @@ const struct {
     {"PMONTRE", "  SETPROP 1\n  PUSHREF VILLE\n  PUSHI16 0\n  ASSIGN\n"},
     {"PETAT0", "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 1\n  PUSHVAL VILLE\n  ADD\n  ASSIGN\n"},
     {"MESSF", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHI16 2000\n  CALLBI 0x1BB 1\n  PUSHRES\n  ADD\n  ASSIGN\n"},
+    {"TRACE", "  CALLBI 0x15E 0\n  PUSHSTR \"ab\"\n  PUSHI16 12\n  CALLBI 0x15F 2\n  PUSHSTR \"premier\"\n"
+              "  PUSHR8 2.5\n  PUSHSTR \"dernier\"\n  CALLBI 0x15F 3\n"},
+    {"TRACEL", "  PUSHSTR \"<\"\n  PUSHSTR \"0123456789012345678901234567890123456789012345678901234567890123456789"
+               "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+               "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+               "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+               "01234567890123456789012345678901234567890123456789012345678901234567890123456789>\"\n"
+               "  CALLBI 0x15F 2\n"},
+    {"TRACEF", "  CALLBI 0x160 0\n"},
 };
 
 std::string Fenetre() {
@@ -176,6 +187,31 @@ TEST_F(Fonctions, ResultsOfTheWindowFunctions) {
   kvhost::Reponse r;
   EXPECT_EQ(Run("TOUCHE", &r), "-");
   EXPECT_EQ(r.key, "F2");
+}
+
+// The trace window: yellow, 400 x 100 at the top left, always on top; it
+// takes a line a call, scrolling the earlier ones up; the user cannot close
+// it, TraceFin does, and the program's window goes on.
+TEST_F(Fonctions, TheTraceWindowTakesALineACallUntilTraceFin) {
+  Run("TRACE");
+  win::HWND trace = vz::DansClient(fiche, [](auto*) { return kv::hLIB_FenetreTrace(); });
+  ASSERT_TRUE(win::IsWindow(trace));
+  EXPECT_EQ(Texte(trace), "Trace");
+  win::RECT r;
+  win::GetWindowRect(trace, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right - r.left, 400);
+  EXPECT_EQ(r.bottom - r.top, 100);
+  EXPECT_TRUE(win::GetWindowLong(trace, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
+  Run("TRACEL");  // a text too long for the line is cut to it
+  win::SendMessage(trace, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(win::IsWindow(trace));
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(trace), std::string(KV_VZ_GOLDEN_DIR) + "/trace.png", 0, 0);
+  EXPECT_EQ(why, "");
+  Run("TRACEF");
+  EXPECT_FALSE(win::IsWindow(trace));
+  EXPECT_EQ(Run("MESSF"), "Bonjour de la fiche");  // the program runs on
 }
 
 // Indices outside the family's 127 reach no member and leave the status as
