@@ -1,6 +1,7 @@
 // Code location, procedure look-up and language variants.
 #include "core/loc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,10 +11,14 @@
 #include "core/msg.h"
 #include "kv/segment.h"
 #include "sb/composants.h"
+#include "vazovar/chg_desc.h"
+#include "vazovar/chg_format.h"
+#include "vazovar/fen.h"
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/memory.h"
 #include "win/paint.h"
+#include "win/profile.h"
 #include "win/text.h"
 
 namespace kv {
@@ -25,6 +30,19 @@ constexpr std::uint16_t MSG_PROCEDURE = 3064;
 constexpr std::uint16_t MSG_INIT_PROJET = 3065;
 constexpr std::uint16_t MSG_OPTION_MENU = 4227;
 constexpr std::uint16_t MSG_METHODE = 4235, MSG_TERMINAISON = 4236, MSG_INITIALISATION = 4237;
+constexpr std::uint16_t MSG_INIT_FENETRE = 3066, MSG_FERME_FENETRE = 3075, MSG_SORTIE = 3069, MSG_CLIC = 3083,
+                        MSG_MODIFICATION = 3070, MSG_SORTIE_LIGNE = 4045;
+// The window description record's word telling where its sources are
+// (non-zero: CODEINTE of a ".KVE"), and its source handles by window code.
+constexpr std::uint16_t GENRE_SOURCE = 647;
+constexpr const char* kCodesFenetre = "INF\nFEF\nPRF\nPEF\nMOD\nREA\n";
+constexpr std::uint16_t kSourcesFenetre[] = {47, 49, 51, 53, 55, 0};
+constexpr const char* kCodesEtat = "INI\nSOR\nFIL\nAPL\n";
+constexpr std::uint16_t kMessagesEtat[] = {3082, 3081, 3080, 3079};
+constexpr std::uint16_t kSourcesEtat[] = {47, 49, 51, 53};
+constexpr const char* kCodesChamp = "INI\nENT\nSOR\nACC\nVIS\nLAC\nLIA\nENL\nAVI\nAPI\nCAL\n";
+constexpr std::uint16_t kMessagesChamp[] = {3067, 3068, 0, 0, 3071, 3072, 3073, 3074, 3078, 3077, 3076};
+constexpr std::uint16_t kSourcesChamp[] = {51, 57, 59, 61, 53, 55, 127, 133, 59, 57, 59};
 
 struct LocGlobals {
   std::int16_t nLangue;       // current language number
@@ -65,6 +83,111 @@ std::uint16_t Source(dyn::Espace space, DYN_HandleObjet list, const char* elemen
 }
 
 void Copie(char* dst, std::size_t size, const char* src) { std::snprintf(dst, size, "%s", src ? src : ""); }
+
+// The current window's description, when its record still has its window.
+const CHG_DescFenetre* DescriptionCourante() {
+  const FEN_Contexte* w = pstFEN_ContexteCourantValide();
+  if (!w || !w->hFenetre || !w->lpSource) return nullptr;
+  return static_cast<const CHG_DescFenetre*>(win::PtrFromFar(w->lpSource, sizeof(CHG_DescFenetre)));
+}
+
+// An object of a space named by its reference, and its size (null when gone).
+const std::uint8_t* Objet(win::FARPTR space, DYN_HandleObjet h, std::uint16_t* size) {
+  dyn::Espace e = dyn::espDynReference(space);
+  if (!e || !bCHG_HandleValide(e, h)) return nullptr;
+  *size = dyn::nDynTaille(e, h);
+  return static_cast<const std::uint8_t*>(dyn::pDynObjet(e, h));
+}
+
+std::uint16_t Mot(const std::uint8_t* p, std::uint16_t size, std::uint16_t at) {
+  std::uint16_t v = 0;
+  if (p && at + 2u <= size) std::memcpy(&v, p + at, 2);
+  return v;
+}
+
+// A code of the current window: its procedure list, then its compiled
+// event codes (with their sources in test mode).
+const char* DansFenetre(LOC_Localisation& l, const void* code) {
+  const CHG_DescFenetre* d = DescriptionCourante();
+  if (!d) return nullptr;
+  if (bLOC_NomParCode(d->hPcode, dyn::espDynReference(d->lpPcode), nullptr, code)) return l.szElement;
+  if (!bLOC_NomParCode(d->hPcodeInt, dyn::espDynReference(d->lpPcodeInt), nullptr, code)) return nullptr;
+  if (bINS_ModeTest()) {
+    std::uint16_t size = 0;
+    const std::uint8_t* rec = Objet(d->lpTable, d->hRacine, &size);
+    Copie(l.szMembre, sizeof l.szMembre, Mot(rec, size, GENRE_SOURCE) ? "CODEINTE" : "SOURCEIN");
+    Copie(l.szFichier, sizeof l.szFichier, d->szFichier);
+    l.hSource = Source(dyn::espDynReference(d->lpSource), d->hSource, l.szElement);
+  }
+  return l.szElement;
+}
+
+// A control's code: the first control of that name in the description.
+bool DecritChamp(LOC_Localisation& l, const CHG_DescFenetre* d, const std::string& nom, const std::string& suffixe,
+                 char* description) {
+  namespace e = chg::entree;
+  std::uint16_t size = 0;
+  const std::uint8_t* root = Objet(d->lpChamp, d->hChamp, &size);
+  std::uint16_t listSize = 0;
+  const std::uint8_t* list = Objet(d->lpChamp, Mot(root, size, 2), &listSize);
+  std::uint16_t count = std::min<std::uint16_t>(Mot(root, size, 4), listSize / 2);
+  for (std::uint16_t k = 0; k < count; ++k) {
+    std::uint16_t n = 0;
+    const std::uint8_t* entry = Objet(d->lpChamp, Mot(list, listSize, static_cast<std::uint16_t>(2 * k)), &n);
+    if (!entry || n < e::TAILLE) continue;
+    char name[22] = {};
+    std::memcpy(name, entry + e::NOM, 21);
+    char wanted[22] = {};
+    Copie(wanted, sizeof wanted, nom.c_str());
+    win::AnsiUpper(wanted);
+    win::AnsiUpper(name);
+    if (std::strcmp(name, wanted) != 0) continue;
+    std::uint16_t kind = Mot(entry, n, e::TYPE);
+    std::uint16_t commonSize = 0;
+    const std::uint8_t* common = Objet(d->lpChamp, Mot(entry, n, e::COMMUN), &commonSize);
+    std::int16_t i = nLOC_CodeDansListe(kCodesChamp, suffixe.c_str());
+    description[0] = 0;
+    if (!i) return true;
+    std::uint16_t message = kMessagesChamp[i - 1];
+    if (i == 3) message = kind == 6 || kind == 7 || kind == 18 || kind == 21 || kind == 22 || kind == 23 ? MSG_CLIC : MSG_SORTIE;
+    if (i == 4) message = kind == 19 ? MSG_SORTIE_LIGNE : MSG_MODIFICATION;
+    Copie(description, 261, pszMSG_Texte(message, {name}));
+    l.hSource = Mot(common, commonSize, kSourcesChamp[i - 1]);
+    return true;
+  }
+  return false;
+}
+
+// The description of a window's or a control's code (steps by the code's
+// three letters); FALSE when the element is none of the window's.
+bool DecritFenetre(LOC_Localisation& l, const std::string& nom, const std::string& suffixe, char* description) {
+  const CHG_DescFenetre* d = DescriptionCourante();
+  if (!d) return false;
+  std::uint16_t size = 0;
+  const std::uint8_t* rec = Objet(d->lpTable, d->hRacine, &size);
+  Copie(l.szFichier, sizeof l.szFichier, d->szFichier);
+  Copie(l.szMembre, sizeof l.szMembre, Mot(rec, size, GENRE_SOURCE) ? "CODE" : "SOURCE");
+  if (std::int16_t i = nLOC_CodeDansListe(kCodesFenetre, suffixe.c_str())) {
+    static constexpr std::uint16_t kMessages[] = {MSG_INIT_FENETRE, MSG_FERME_FENETRE};
+    char langue[2] = {};
+    win::GetProfileString("KORVAN", "LANGUAGE", "FRENCH", langue, sizeof langue);
+    static constexpr const char* kFrancais[] = {"Prise de focus de la fen\xEAtre", "Perte de focus de la fen\xEAtre",
+                                                "Modification de taille de la fen\xEAtre"};
+    static constexpr const char* kAnglais[] = {"Window focus gained", "Window focus lost", "Size change window"};
+    if (i <= 2) Copie(description, 261, pszMSG_Texte(kMessages[i - 1]));
+    else if (i <= 5) Copie(description, 261, (langue[0] == 'U' ? kAnglais : kFrancais)[i - 3]);
+    l.hSource = Mot(rec, size, kSourcesFenetre[i - 1]);
+    return true;
+  }
+  if (nom.rfind("<ETAT>", 0) == 0) {
+    std::int16_t i = nLOC_CodeDansListe(kCodesEtat, suffixe.c_str());
+    if (!i) return false;
+    Copie(description, 261, pszMSG_Texte(kMessagesEtat[i - 1]));
+    l.hSource = Mot(rec, size, kSourcesEtat[i - 1]);
+    return true;
+  }
+  return DecritChamp(l, d, nom, suffixe, description);
+}
 
 // A class code: the element "NAME.CLA" of the component's SOURCE member.
 const char* DansComposants(LOC_Localisation& l, const void* code) {
@@ -194,8 +317,10 @@ std::int16_t bLOC_NomParCode(DYN_HandleObjet list, dyn::Espace space, char* name
 const char* pszLOC_NomElementCode(const void* code) {
   LOC_Localisation& l = g->stLoc;
   l = LOC_Localisation{};
+  if (!code) return nullptr;
+  if (const char* element = DansFenetre(l, code)) return element;
   const std::uint8_t* p = Racine();
-  if (!p || !code) return nullptr;
+  if (!p) return nullptr;
   bool test = bINS_ModeTest() != 0;
   if (MotRacine(PRJ::NB_MODULES))
     for (std::uint16_t i = 0; i < PRJ::NB_SLOTS; ++i) {
@@ -249,9 +374,7 @@ std::int16_t bLOC_TexteLocalisation(const void* code, char* description, char* s
     Copie(l.szFichier, sizeof l.szFichier, reinterpret_cast<const char*>(Racine() + PRJ::CHEMIN));
     Copie(l.szMembre, sizeof l.szMembre, "SOURPRG");
     l.hSource = SourceInit();
-  } else {
-    // Window and control codes belong to window descriptions, which only
-    // the window loader holds.
+  } else if (!DecritFenetre(l, nom, suffixe, description)) {
     return 0;
   }
   win::wsprintf(source, 261, "%s,%s,%u", {l.szFichier, l.szMembre, l.hSource});

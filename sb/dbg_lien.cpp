@@ -416,6 +416,7 @@ std::int16_t bDBG_Reinitialise() {
 }
 
 void vDBG_FixeDemandeArret(std::int16_t value) { g->nDemandeArret = value; }
+std::int16_t nDBG_DemandeArret() { return g->nDemandeArret; }
 
 void vDBG_EnvoieLigne(std::uint16_t line, char* answer, std::uint16_t length) {
   DbgGlobals& s = *g;

@@ -16,6 +16,7 @@ std::int16_t bDBG_Reinitialise();
 // The stop-request word: non-zero stops at the next instruction run in
 // debug mode (1 when a project starts under the debugger).
 void vDBG_FixeDemandeArret(std::int16_t value);
+std::int16_t nDBG_DemandeArret();
 // Hook of the interpreter's loop in debug mode, before the instruction at
 // `ip` of the running module.
 void vDBG_PointArret(const std::uint8_t* ip);

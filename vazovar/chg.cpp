@@ -673,7 +673,7 @@ constexpr RangeEspace kRanges[] = {
      offsetof(CHG_DescFenetre, hPcodeInt)},
     {&Fichier::message, &Fichier::hMessage, offsetof(CHG_DescFenetre, lpMessage), offsetof(CHG_DescFenetre, hMessage)},
     {&Fichier::comment, &Fichier::hComment, offsetof(CHG_DescFenetre, lpComment), SANS_RACINE},
-    {&Fichier::source, &Fichier::hSource, offsetof(CHG_DescFenetre, lpSource), SANS_RACINE},
+    {&Fichier::source, &Fichier::hSource, offsetof(CHG_DescFenetre, lpSource), offsetof(CHG_DescFenetre, hSource)},
 };
 
 template <class T>

@@ -116,6 +116,7 @@ struct CHG_DescFenetre {
   std::uint8_t c1771;              // byte 1771 of the description
   std::int16_t nIndex;             // its row in the list of loaded descriptions
   std::uint8_t bKve;               // the file is a ".KVE"
+  std::uint16_t hSource;           // the root of lpSource (its source list)
 };
 #pragma pack(pop)
 

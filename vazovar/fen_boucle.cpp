@@ -18,6 +18,7 @@
 #include "core/pump.h"
 #include "kv/segment.h"
 #include "output/img_cache.h"
+#include "sb/dbg_lien.h"
 #include "vazovar/chg.h"
 #include "vazovar/eve_evenement.h"
 #include "vazovar/eve_file.h"
@@ -43,7 +44,6 @@ constexpr std::uint16_t TEXTE_TRAVAIL = 201;
 constexpr std::int16_t ARRET_TEST = 9;
 
 struct CoucheGlobals {
-  std::int16_t nArret;              // stop-request word (9: stop asked in test mode)
   std::int16_t bVersion4;           // the new look
   std::uint16_t wResultat;          // maximum length of results (205)
   win::HCURSOR hCurseurs[3];        // "DEPLACE", "FERME", "OUVERT"
@@ -183,6 +183,7 @@ std::int16_t nFEN_BoucleMessages(FEN_Contexte* w, RUN_Etape* step, std::int16_t 
   } else {
     w->dwFlags &= ~FEN_UNE_PASSE;
   }
+  vDBG_SignaleRepos();
   if (code == 4) return 4;
   if (code == 6) {
     if (p.wMode & FEN_BOUCLE_HOTE) return 1;
@@ -224,12 +225,11 @@ std::int16_t bRUN_BoucleMessages() {
 }
 
 std::int16_t bFEN_EchapTest() {
-  if (!bINS_ModeTest() || g->nArret != ARRET_TEST) return 0;
-  g->nArret = 0;
+  if (!bINS_ModeTest() || nDBG_DemandeArret() != ARRET_TEST) return 0;
+  vDBG_FixeDemandeArret(0);
   return 1;
 }
 
-void vFEN_FixeDemandeArret(std::int16_t value) { g->nArret = value; }
 std::int16_t bFEN_Version4() { return g->bVersion4; }
 std::uint16_t wFEN_LongueurResultat() { return g->wResultat; }
 

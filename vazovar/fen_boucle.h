@@ -36,7 +36,6 @@ std::int16_t nFEN_BoucleMessages(FEN_Contexte* window, RUN_Etape* step, std::int
 std::int16_t bRUN_BoucleMessages();
 // In test mode, a stop request of 9 (cleared) ends the loop.
 std::int16_t bFEN_EchapTest();
-void vFEN_FixeDemandeArret(std::int16_t value);
 // The look of Windows 95 and NT (GetWinFlags 0x7000, version 3.95 or above).
 std::int16_t bFEN_Version4();
 std::uint16_t wFEN_LongueurResultat();

@@ -175,6 +175,45 @@ else
   finish
 fi
 
+# A program with a window: once its code has run and the window waits for
+# its user, the debugger is told so.
+mkdir -p c/fen
+: >empty.txt
+cat >fiche.txt <<'END'
+window FICHE
+title "Fiche"
+size 200 80
+field NOM 10 10 100 -1 ""
+sarbo
+module FENETRE.INF
+var NOM none flags=ext
+code
+.line 1
+  PUSHREF NOM
+  PUSHSTR "Dupont"
+  ASSIGN
+.line 2
+  RET
+end
+endsarbo
+END
+printf 'debugger\nwindow FICHE.KVW\n' >fen.txt
+"$kvfix" style empty.txt c/fen/KV.STY && "$kvfix" window fiche.txt c/fen/FICHE.KVW &&
+  "$kvfix" project fen.txt c/fen/FEN.KVP >/dev/null || exit 1
+rm -f in out.txt
+mkfifo in
+: >out.txt
+seen=0
+# shellcheck disable=SC2086
+"$kvhost" $form 'C:\FEN\FEN.KVP' <in >out.txt 2>&1 &
+host=$!
+pids+=("$host")
+exec 3>in
+next 'stop 1 FENETRE.INF'
+say run && next 'idle'
+kill "$host" 2>/dev/null
+exec 3>&-
+
 if ((failures)); then
   echo "$failures failed"
   exit 1

@@ -9,6 +9,9 @@
 
 #include "display/png.h"
 #include "sb/lib_trace.h"
+#include "core/loc.h"
+#include "core/prj.h"
+#include "vazovar/chg_desc.h"
 #include "vazovar/fen_bib.h"
 #include "vz.h"
 #include "win/inject.h"
@@ -115,6 +118,8 @@ std::string Fenetre() {
   for (const auto& p : kProprietes)
     d += std::string("module ") + p.bouton + ".SOR\nvar RES none flags=ext\nvar VILLE none flags=ext\ncode\n" + p.code +
          "  RET\nend\n";
+  // Codes that do nothing, to be located.
+  d += "module FENETRE.INF\ncode\n  RET\nend\nmodule NOM.ENT\ncode\n  RET\nend\n";
   for (const Appel& a : kAppels) {
     char call[64];
     std::snprintf(call, sizeof call, "  CALLBI 0x%X %d\n", 0x300 | a.index, a.count);
@@ -212,6 +217,34 @@ TEST_F(Fonctions, TheTraceWindowTakesALineACallUntilTraceFin) {
   Run("TRACEF");
   EXPECT_FALSE(win::IsWindow(trace));
   EXPECT_EQ(Run("MESSF"), "Bonjour de la fiche");  // the program runs on
+}
+
+// The window's codes are located in its description and described by the
+// window or control they belong to.
+TEST_F(Fonctions, TheWindowsCodesAreNamedByTheirWindowAndControls) {
+  const struct {
+    const char* element;
+    const char* description;
+  } cases[] = {
+      {"FENETRE.INF", "Initialisation de la fen\xEAtre"},
+      {"NOM.ENT", "Entr\xE9" "e dans le champ NOM"},
+      {"VERS.SOR", "Clic sur champ VERS"},  // a button's exit is its click
+  };
+  for (const auto& c : cases) {
+    std::string got = vz::DansClient(fiche, [&](void* record) {
+      auto* w = static_cast<kv::FEN_Contexte*>(record);
+      const auto* d = static_cast<const kv::CHG_DescFenetre*>(win::PtrFromFar(w->lpSource));
+      kv::dyn::Espace space = kv::dyn::espDynReference(d->lpPcode);
+      kv::DYN_HandleObjet h = 0;
+      if (kv::nCHG_ChercheNomTrie(c.element, space, d->hPcode, &h) < 0) return std::string("no code");
+      char description[261], source[261];
+      if (!kv::bLOC_TexteLocalisation(kv::dyn::pDynObjet(space, h), description, source)) return std::string("none");
+      EXPECT_STREQ(kv::pstLOC_Localisation()->szElement, c.element);
+      return std::string(description) + " | " + source;
+    });
+    EXPECT_EQ(got.substr(0, got.find(" | ")), c.description) << got;
+    EXPECT_NE(got.find("FICHE.KVW,SOURCE,"), std::string::npos) << got;
+  }
 }
 
 // Indices outside the family's 127 reach no member and leave the status as

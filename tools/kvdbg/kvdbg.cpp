@@ -79,6 +79,8 @@ bool Note(Etat& e, const std::string& t) {
     }
   } else if (t.rfind("LIG=", 0) == 0) {
     e.ligne = static_cast<unsigned>(std::strtoul(t.c_str() + 4, nullptr, 10));
+  } else if (t == "ACT=STATE0") {
+    Sortie("idle");  // the program waits for its user again
   } else if (t == "ACT=QUIT") {
     return false;
   }
