@@ -14,6 +14,7 @@
 #include "vazovar/chg_desc.h"
 #include "vazovar/chg_format.h"
 #include "vazovar/fen.h"
+#include "vazovar/mnu.h"
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/memory.h"
@@ -105,13 +106,33 @@ std::uint16_t Mot(const std::uint8_t* p, std::uint16_t size, std::uint16_t at) {
   return v;
 }
 
+// The code of an option of the window's menu: "OPTIONMENU(n).MNU", n its
+// place among the description's 61-byte entries.
+const char* DansMenu(LOC_Localisation& l, const CHG_DescFenetre* d, const void* code) {
+  constexpr std::uint16_t ENTREE = 61, CODE = 12;
+  dyn::Espace menu = dyn::espDynReference(d->lpMenu);
+  if (!menu || !d->hMenu) return nullptr;
+  DYN_HandleObjet entries = nMNU_EntreeReelle(menu, d->hMenu);
+  std::uint16_t size = 0;
+  const std::uint8_t* all = Objet(d->lpMenu, entries, &size);
+  for (std::uint16_t i = 0; all && (i + 1u) * ENTREE <= size; ++i) {
+    DYN_HandleObjet h = Mot(all, size, static_cast<std::uint16_t>(i * ENTREE + CODE));
+    if (!h || !bCHG_HandleValide(menu, h) || dyn::pDynObjet(menu, h) != code) continue;
+    std::snprintf(l.szElement, sizeof l.szElement, "OPTIONMENU(%u).MNU", i + 1u);
+    Copie(l.szMembre, sizeof l.szMembre, "MENU");
+    Copie(l.szFichier, sizeof l.szFichier, d->szFichier);
+    return l.szElement;
+  }
+  return nullptr;
+}
+
 // A code of the current window: its procedure list, then its compiled
 // event codes (with their sources in test mode).
 const char* DansFenetre(LOC_Localisation& l, const void* code) {
   const CHG_DescFenetre* d = DescriptionCourante();
   if (!d) return nullptr;
   if (bLOC_NomParCode(d->hPcode, dyn::espDynReference(d->lpPcode), nullptr, code)) return l.szElement;
-  if (!bLOC_NomParCode(d->hPcodeInt, dyn::espDynReference(d->lpPcodeInt), nullptr, code)) return nullptr;
+  if (!bLOC_NomParCode(d->hPcodeInt, dyn::espDynReference(d->lpPcodeInt), nullptr, code)) return DansMenu(l, d, code);
   if (bINS_ModeTest()) {
     std::uint16_t size = 0;
     const std::uint8_t* rec = Objet(d->lpTable, d->hRacine, &size);

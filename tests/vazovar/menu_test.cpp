@@ -5,6 +5,7 @@
 // their code when chosen.
 #include <string>
 
+#include "core/loc.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "kv/segment.h"
@@ -288,6 +289,14 @@ TEST_F(OptionsAvecCode, AChosenOptionRunsItsCodeByMouseAndByKeyboard) {
               return kv::pszMNU_CodeOption(static_cast<kv::FEN_Contexte*>(w), 6, nullptr);
             }),
             nullptr);
+  // ... and located by its place in the menu, as an option.
+  EXPECT_EQ(vz::DansClient(fiche, [](void* w) {
+              const void* code = kv::pszMNU_CodeOption(static_cast<kv::FEN_Contexte*>(w), 2, nullptr);
+              char description[261], source[261];
+              if (!kv::bLOC_TexteLocalisation(code, description, source)) return std::string("(none)");
+              return std::string(kv::pstLOC_Localisation()->szElement) + " " + description;
+            }),
+            "OPTIONMENU(2).MNU Option de menu");
 
   // A greyed option's command runs nothing, even when it comes.
   std::uint16_t id = vz::DansClient(fiche, [&](void*) { return kv::pstMNU_Option(fiche, 4, 0)->wId; });
