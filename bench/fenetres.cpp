@@ -1,5 +1,6 @@
 // Opening, painting and closing a window of 100 controls (labels, input
-// fields and push buttons) again and again, as a host program does it
+// fields, push buttons, two lists, a combo box and a table of three
+// columns) again and again, as a host program does it
 // through the runtime's command entry: OUVRE, every message dispatched
 // until the window is painted, FERME. Prints the time per window and per
 // control on the display in use (headless by default; KV_DISPLAY=x11 under
@@ -8,8 +9,6 @@
 // Beside it, when built with GTK 3 and an X display is there, GTK builds,
 // shows and destroys the same form from a GtkBuilder description on the
 // same display, and the ratio of the two times per window is printed.
-// Lists and combos are left out of both: the window loader does not create
-// them yet.
 //
 // fenetres [WINDOWS] (default 1,000).
 #include <algorithm>
@@ -38,27 +37,46 @@
 namespace {
 
 constexpr int CONTROLS = 100;
+constexpr int GRILLE = CONTROLS - 4;  // the grid's; then the lists, the combo and the table
 
 const bench::Usage kUsage{"fenetres", "[WINDOWS]",
-                          "Opens, paints and closes a window of 100 controls (34 labels, 33 input fields, 33 push\n"
-                          "buttons) WINDOWS times (default 1,000) through the runtime's command entry, and prints\n"
+                          "Opens, paints and closes a window of 100 controls (32 labels, 32 input fields, 32 push\n"
+                          "buttons, two lists, a combo box and a table) WINDOWS times (default 1,000) through the\n"
+                          "runtime's command entry, and prints\n"
                           "the time per window and per control on the display in use; beside it, GTK 3 building,\n"
                           "showing and destroying the same form from a GtkBuilder description on that display."};
 
-// 100 controls on a grid of three columns: a label, a field, a button;
+// 96 controls on a grid of three columns: a label, a field, a button;
 // each written by a procedure of the kind (0, 1, 2), its number, x and y.
 void Grille(const std::function<void(int, const std::string&, int, int)>& control) {
-  for (int i = 0; i < CONTROLS; ++i) control(i % 3, std::to_string(i), 10 + 200 * (i % 3), 8 + 13 * (i / 3));
+  for (int i = 0; i < GRILLE; ++i) control(i % 3, std::to_string(i), 10 + 200 * (i % 3), 8 + 13 * (i / 3));
+}
+
+// Beside the grid: two lists, a combo box of three elements and a table of
+// three columns, at these places (x, y, width, height).
+struct Place {
+  int x, y, w, h;
+};
+constexpr Place kListes[2] = {{620, 8, 160, 80}, {620, 96, 160, 80}};
+constexpr Place kCombo{620, 184, 160, 80};
+constexpr Place kTableau{620, 220, 170, 150};
+
+std::string At(const Place& p) {
+  return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.w) + " " + std::to_string(p.h);
 }
 
 std::string Description() {
-  std::string d = "window GRILLE\ntitle \"Grille\"\nsize 600 440\n";
+  std::string d = "window GRILLE\ntitle \"Grille\"\nsize 800 440\n";
   Grille([&](int kind, const std::string& n, int x, int y) {
     std::string at = std::to_string(x) + " " + std::to_string(y) + " 90 12 ";
     if (kind == 0) d += "label L" + n + " " + at + "\"Libell\xE9 " + n + "\"\n";
     else if (kind == 1) d += "field F" + n + " " + at + "\"\"\n";
     else d += "button B" + n + " " + at + "\"Bouton " + n + "\"\n";
   });
+  for (int i = 0; i < 2; ++i) d += "list LISTE" + std::to_string(i) + " " + At(kListes[i]) + " \"\" scroll\n";
+  d += "combo COMBO " + At(kCombo) + " \"\" items \"Un,Deux,Trois\"\n";
+  d += "table TABLE " + At(kTableau) + "\n";
+  for (const char* c : {"NOM", "VILLE", "CODE"}) d += std::string("column ") + c + " 55 \"" + c + "\"\n";
   return d;
 }
 
@@ -79,8 +97,16 @@ void Pump() {
 std::string DescriptionGtk() {
   std::string d =
       "<interface><object class=\"GtkWindow\" id=\"grille\"><property name=\"title\">Grille</property>"
-      "<property name=\"default-width\">600</property><property name=\"default-height\">440</property>"
+      "<property name=\"default-width\">800</property><property name=\"default-height\">440</property>"
       "<child><object class=\"GtkFixed\">";
+  auto child = [&](const std::string& object, const Place& p) {
+    d += "<child>" + object + "<packing><property name=\"x\">" + std::to_string(p.x) +
+         "</property><property name=\"y\">" + std::to_string(p.y) + "</property></packing></child>";
+  };
+  auto size = [](const Place& p) {
+    return "<property name=\"width-request\">" + std::to_string(p.w) + "</property><property name=\"height-request\">" +
+           std::to_string(p.h) + "</property>";
+  };
   Grille([&](int kind, const std::string& n, int x, int y) {
     static const char* const kClass[] = {"GtkLabel", "GtkEntry", "GtkButton"};
     d += "<child><object class=\"" + std::string(kClass[kind]) + "\">";
@@ -90,6 +116,18 @@ std::string DescriptionGtk() {
     d += "</object><packing><property name=\"x\">" + std::to_string(x) + "</property><property name=\"y\">" +
          std::to_string(y) + "</property></packing></child>";
   });
+  for (const Place& p : kListes)
+    child("<object class=\"GtkScrolledWindow\">" + size(p) + "<child><object class=\"GtkListBox\"/></child></object>", p);
+  child("<object class=\"GtkComboBoxText\">" + size({0, 0, kCombo.w, 24}) +
+            "<items><item>Un</item><item>Deux</item><item>Trois</item></items></object>",
+        kCombo);
+  std::string columns;
+  for (const char* c : {"NOM", "VILLE", "CODE"})
+    columns += std::string("<child><object class=\"GtkTreeViewColumn\"><property name=\"title\">") + c +
+               "</property></object></child>";
+  child("<object class=\"GtkScrolledWindow\">" + size(kTableau) + "<child><object class=\"GtkTreeView\">" + columns +
+            "</object></child></object>",
+        kTableau);
   return d + "</object></child></object></interface>";
 }
 
