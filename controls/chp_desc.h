@@ -139,7 +139,8 @@ struct CHP_DescImage {
 struct CHP_DescBoutonImage {
   CHP_DescImage stImage;
   std::uint8_t cOle;                 // bit 0: an OLE field
-  std::uint8_t cLibre[5];
+  std::uint8_t cVbx;                 // a VBX field: its control lives in the VBX host
+  std::uint8_t cLibre[4];
 };
 
 

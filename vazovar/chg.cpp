@@ -19,6 +19,7 @@
 #include "core/mtf.h"
 #include "core/prj.h"
 #include "kv/segment.h"
+#include "output/vbx.h"
 #include "sb/module.h"
 #include "vazovar/chg_barres.h"
 #include "vazovar/chg_champs.h"
@@ -327,7 +328,7 @@ std::int16_t Genre(std::int16_t entry) {
       return O_SAISIE;
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
     case chg::E_IMAGE: return O_IMAGE;
-    case chg::E_GRAPHIQUE: return O_BOUTONIMAGE;
+    case chg::E_GRAPHIQUE: case chg::E_VBX: return O_BOUTONIMAGE;
     case chg::E_LISTE: return O_LISTE;
     case chg::E_COMBO: return O_COMBO;
     case chg::E_TABLEAU: return O_TABLEAU;
@@ -534,6 +535,7 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       CHP_DescBoutonImage& d = b->boutonImage;
       vCHG_DecritImage(en.type.p, en.type.n, style, attribute, shortcut, width, height, &d.stImage);
       d.cOle = en.nType == chg::E_OLE ? 1 : 0;
+      d.cVbx = en.nType == chg::E_VBX ? 1 : 0;
       std::memset(d.cLibre, 0, sizeof d.cLibre);
       return &d;
     }
@@ -586,6 +588,20 @@ std::uint8_t* EntreeModifiable(const Fichier& f, DYN_HandleObjet h) {
   return bCHG_HandleValide(f.champ, h) && dyn::nDynTaille(f.champ, h) >= chg::entree::TAILLE
              ? static_cast<std::uint8_t*>(dyn::pDynObjet(f.champ, h))
              : nullptr;
+}
+
+// A VBX field's control, made by the VBX host for the field's own object
+// once its file is found.
+void CreeVbx(const Fichier& f, const Entree& en, win::HWND field, const char* name, std::int16_t width,
+             std::int16_t height) {
+  namespace I = chg::image;
+  char file[TEXTE], found[TEXTE], vbxClass[21];
+  Texte(en.type, I::FICHIER, TEXTE, file, sizeof file);
+  Texte(en.type, I::CLASSE_VBX, 21, vbxClass, sizeof vbxClass);
+  vPRJ_VaDansRepertoire(found, file);
+  if (!file[0] || !bFIC_ExisteFic(found)) return;
+  const char* text = Libelle(f, Champ<std::uint16_t>(en.type, 2));
+  bVBX_CreeControle(field, file, vbxClass, name, 0, 0, width, height, text ? text : "");
 }
 
 // The control pass over every entry: the controls of the kinds built so
@@ -643,6 +659,7 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     std::memcpy(raw + E::OBJET, &made, sizeof made);
     if (kind == O_TABLEAU) table = made >= 0;
     if (made < 0) continue;
+    if (en.nType == chg::E_VBX) CreeVbx(f, en, static_cast<win::HWND>(made), name, width, height);
     std::memcpy(raw + E::X, &x, 2);
     std::memcpy(raw + E::Y, &y, 2);
     std::memcpy(raw + E::LARGEUR, &width, 2);

@@ -16,6 +16,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "output/vbx.h"
 #include "vazovar/chg.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
@@ -450,6 +451,8 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
   vEVE_LibereLiaisons(&o->stLiaisons);
   vEVE_RetireLiaisonsDe(nullptr, o);
   if (o->stAnimation.wTimer && o->hObjet) win::KillTimer(o->hObjet, o->stAnimation.wTimer);
+  if (o->nType == O_BOUTONIMAGE && pCHP_Description<CHP_DescBoutonImage>(o)->cVbx && o->hObjet)
+    bVBX_DetruitControle(o->hObjet);
   vCHP_LibereDescription(o);
   vCHP_DelieObjet(o);
   RetireNom(o);
