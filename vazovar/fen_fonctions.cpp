@@ -7,6 +7,7 @@
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet_ancien.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "sb/etat.h"
@@ -153,10 +154,22 @@ std::int16_t bFEN_AnalyseCible(const char* name, WR_RefObjet* out) {
     out->nGenre = FEN_CIBLE_OUVERTURE;
     return 1;
   }
+  // A page of the older tabs, made or not yet: its window and number.
+  char* dot = std::strrchr(upper, '.');
+  const char* control = dot ? dot + 1 : upper;
+  if (!std::strncmp(control, "_ONGLET", 7)) {
+    if (dot) *dot = 0;
+    FEN_Contexte* w = dot ? pstFEN_ChercheFenetre(upper) : pstFEN_ContexteCourantValide();
+    if (!w) return 0;
+    out->pRec = win::FarFromPtr(w);
+    out->nGenre = FEN_CIBLE_ONGLET;
+    out->wInd[0] = static_cast<std::uint16_t>(std::atoi(control + 7));
+    return 1;
+  }
   FEN_Contexte* window = nullptr;
   if (FEN_Objet* o = pstFEN_ResoudNom(upper, &window)) {
     out->pRec = win::FarFromPtr(o);
-    out->nGenre = o->nType == O_GROUPE ? FEN_CIBLE_GROUPE : o->nType == O_ONGLET ? FEN_CIBLE_ONGLET : FEN_CIBLE_OBJET;
+    out->nGenre = o->nType == O_GROUPE ? FEN_CIBLE_GROUPE : FEN_CIBLE_OBJET;
     if (o->nIndices[0] >= 0) out->wInd[0] = static_cast<std::uint16_t>(o->nIndices[0] + 1);
     if (o->nIndices[1] >= 0) out->wInd[1] = static_cast<std::uint16_t>(o->nIndices[1] + 1);
     return 1;
@@ -194,10 +207,17 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
   if (ref->nProp > PROPRIETE_DERNIERE) return 0;
   lCHP_FixeResultat(nullptr, nullptr, 0);
   if (ref->nProp != PROPRIETE_VALEUR) {
-    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
-    if (!o) return 0;
     char number[64];
     std::int16_t n = static_cast<std::int16_t>(std::atoi(Texte(value, type, number, sizeof number)));
+    if (ref->nGenre == FEN_CIBLE_ONGLET) {
+      // A pane of the older tabs shows (or hides) its page.
+      if (ref->nProp != PROPRIETE_ETAT) return 0;
+      auto page = static_cast<std::int16_t>(ref->wInd[0]);
+      if (nONG_LanceChangement(Lien<FEN_Contexte>{ref->pRec}.get(), page, EtatControle(n)) != 3) *status = 2;
+      return 1;
+    }
+    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    if (!o) return 0;
     std::int16_t index = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1);
     return AffectePropriete(ref->nProp, o, n, index);
   }

@@ -11,6 +11,7 @@
 #include "controls/chp_liste.h"
 #include "controls/tab_controle.h"
 #include "controls/chp_fenetre.h"
+#include "controls/chp_onglet.h"
 #include "controls/chp_image.h"
 #include "controls/chp_selecteur.h"
 #include "core/mem.h"
@@ -165,6 +166,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_FINTABLEAU: return pstTAB_FinTableau;
     case O_SELECTEUR: return pstCHP_CreeSelecteur;
     case O_INTERRUPTEURS: return pstCHP_CreeInterrupteurs;
+    case O_ONGLET95: return pstONG_CreeOnglet;
     default: return nullptr;
   }
 }
