@@ -374,18 +374,30 @@ void Insere(FEN_Objet* tab, FEN_Objet* m) {
   tab->pMembrePrecedent = m;
 }
 
+// A pane's display state from its flags: greyed, hidden, inactive or
+// normal, the first that applies.
+std::uint8_t EtatPage(const ONG_Page& p) {
+  if (p.wFlags & ONG_GRISE) return OBJ_GRISE;
+  if (p.wFlags & ONG_CACHE) return OBJ_INVISIBLE;
+  if (p.wFlags & ONG_INACTIF) return OBJ_INACTIF;
+  return 0;
+}
+
+std::uint16_t Lettre(std::uint8_t state) {
+  return state & OBJ_INVISIBLE ? ONG_CACHE : state & OBJ_GRISE ? ONG_GRISE : state & OBJ_INACTIF ? ONG_INACTIF : 0;
+}
+
 // What a member of the tab shows: invisible off the selected pane, else
-// its pane's state or, on a normal pane, its own.
+// its pane's state or, on a normal pane, the tab's overall state when it is
+// not normal and its own otherwise.
 std::uint8_t EtatMembre(const FEN_Objet* tab, const FEN_Objet* m) {
   const ONG_Desc* d = Desc(tab);
   const ONG_Page* pages = Pages(d);
   std::int16_t pane = m->stEntete.nPage;
-  if (!pages || pane != d->nSelection || (tab->cEtat & OBJ_INVISIBLE)) return OBJ_INVISIBLE;
-  std::uint16_t f = pages[pane].wFlags;
-  if (f & ONG_GRISE) return OBJ_GRISE;
-  if (f & ONG_CACHE) return OBJ_INVISIBLE;
-  if (f & ONG_INACTIF) return OBJ_INACTIF;
-  if (tab->cEtat & OBJ_AFFICHAGE) return static_cast<std::uint8_t>(tab->cEtat & OBJ_AFFICHAGE);
+  std::uint8_t overall = lONG_CompteEtats(tab);
+  if (!pages || pane != d->nSelection || (overall & OBJ_INVISIBLE)) return OBJ_INVISIBLE;
+  if (std::uint8_t s = EtatPage(pages[pane])) return s;
+  if (overall) return overall;
   return static_cast<std::uint8_t>(m->cEtat & OBJ_AFFICHAGE);
 }
 
@@ -412,7 +424,95 @@ std::int16_t Voisine(const FEN_Objet* tab, std::int16_t from, int dir) {
   return -1;
 }
 
+// The first pane in index order whose state is `state` (0: usable), -1.
+std::int16_t Premiere(const FEN_Objet* tab, std::uint8_t state) {
+  const ONG_Desc* d = Desc(tab);
+  const ONG_Page* pages = Pages(d);
+  for (std::int16_t i = 0; pages && i < d->nPages; ++i)
+    if (EtatPage(pages[i]) == state) return i;
+  return -1;
+}
+
+// The tab's windows follow its overall state: hidden when invisible, the
+// strip redrawn, the selected pane's members in their new state.
+void AppliqueEtat(FEN_Objet* tab, std::uint8_t old, std::uint8_t now) {
+  if ((now & OBJ_INVISIBLE) != (old & OBJ_INVISIBLE) && tab->hObjet)
+    win::ShowWindow(tab->hObjet, (now & OBJ_INVISIBLE) ? win::SW_HIDE : win::SW_SHOWNA);
+  AppliqueMembres(tab);
+  if (tab->hObjet) win::InvalidateRect(tab->hObjet, nullptr, 0);
+}
+
 }  // namespace
+
+std::uint8_t lONG_CompteEtats(const FEN_Objet* o) {
+  const ONG_Desc* d = Desc(o);
+  const ONG_Page* pages = Pages(d);
+  bool inactive = false, greyed = false;
+  for (std::int16_t i = 0; pages && i < d->nPages; ++i) {
+    std::uint8_t s = EtatPage(pages[i]);
+    if (!s) return static_cast<std::uint8_t>(o->cEtat & OBJ_AFFICHAGE);
+    inactive |= s == OBJ_INACTIF;
+    greyed |= s == OBJ_GRISE;
+  }
+  if (inactive) return OBJ_INACTIF;
+  return greyed ? std::uint8_t{OBJ_GRISE} : std::uint8_t{OBJ_INVISIBLE};
+}
+
+std::int16_t nONG_ActiveSelonEtat(FEN_Objet* o) {
+  ONG_Desc* d = Desc(o);
+  ONG_Page* pages = Pages(d);
+  if (!pages) return 1;
+  // A selection that stays usable is kept.
+  std::int16_t s = d->nSelection;
+  std::uint8_t current = s >= 0 && s < d->nPages ? EtatPage(pages[s]) : std::uint8_t{OBJ_INVISIBLE};
+  if (current == 0) return 0;
+  auto pick = [&](std::int16_t pane, std::int16_t answer) {
+    nONG_SelectionnePage(o, pane);
+    return answer;
+  };
+  if (std::int16_t next = Premiere(o, 0); next >= 0) return pick(next, 0);
+  if (current == OBJ_INACTIF) return 4;
+  if (std::int16_t next = Premiere(o, OBJ_INACTIF); next >= 0) return pick(next, 4);
+  if (current == OBJ_GRISE) return 2;
+  if (std::int16_t next = Premiere(o, OBJ_GRISE); next >= 0) return pick(next, 2);
+  return 1;
+}
+
+std::int16_t nONG_EtatPage(FEN_Objet* o, std::int16_t pane, std::uint8_t state) {
+  ONG_Desc* d = pstONG_Description(o);
+  ONG_Page* pages = d ? Pages(d) : nullptr;
+  if (!pages) return 3;
+  std::uint8_t old = lONG_CompteEtats(o);
+  if (pane < 0) {
+    std::uint8_t now = static_cast<std::uint8_t>(state & (OBJ_INVISIBLE | OBJ_GRISE | OBJ_INACTIF));
+    if (now == old) return 3;
+    o->cEtat = static_cast<std::uint8_t>((o->cEtat & 0xB8) | now);
+    AppliqueEtat(o, old, lONG_CompteEtats(o));
+    return 3;
+  }
+  if (pane >= d->nPages) return 3;
+  pages[pane].wFlags = static_cast<std::uint16_t>((pages[pane].wFlags & ~(ONG_GRISE | ONG_CACHE | ONG_INACTIF)) | Lettre(state));
+  // A pane hidden or shown again changes the rows.
+  Dispose(o);
+  nONG_ActiveSelonEtat(o);
+  AppliqueEtat(o, old, lONG_CompteEtats(o));
+  return 3;
+}
+
+std::uint8_t lONG_EtatMembre(const FEN_Objet* o, std::int16_t pane) {
+  const ONG_Desc* d = pstONG_Description(o);
+  const ONG_Page* pages = d ? Pages(d) : nullptr;
+  if (!pages || pane < 0 || pane >= d->nPages) return OBJ_INVISIBLE;
+  std::uint8_t overall = lONG_CompteEtats(o);
+  if (overall & OBJ_INVISIBLE) return OBJ_INVISIBLE;
+  std::uint8_t s = EtatPage(pages[pane]);
+  return s ? s : overall;
+}
+
+std::uint8_t lONG_EtatOnglet(const FEN_Objet* m) {
+  const FEN_Objet* tab = m->pOnglet.get();
+  return tab && tab->nType == O_ONGLET95 ? EtatMembre(tab, m) : static_cast<std::uint8_t>(m->cEtat & OBJ_AFFICHAGE);
+}
 
 void lONG_DescDefaut(ONG_Desc* d) {
   std::memset(d, 0, sizeof *d);
@@ -604,7 +704,7 @@ std::int16_t bONG_PageActive(const FEN_Objet* o, std::int16_t pane) {
   const ONG_Desc* d = pstONG_Description(o);
   const ONG_Page* pages = d ? Pages(d) : nullptr;
   if (!pages || pane < 0 || pane >= d->nPages || (o->cEtat & OBJ_AFFICHAGE)) return 0;
-  return !(pages[pane].wFlags & (ONG_GRISE | ONG_CACHE | ONG_INACTIF));
+  return EtatPage(pages[pane]) == 0;
 }
 
 std::int16_t bONG_MembreVisible(const FEN_Objet* m) {

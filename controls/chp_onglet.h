@@ -112,6 +112,21 @@ void vONG_AppliqueDemande(FEN_Objet* tab);
 // greyed, hidden nor inactive.
 std::int16_t bONG_PageActive(const FEN_Objet* tab, std::int16_t pane);
 std::int16_t bONG_MembreVisible(const FEN_Objet* member);
+// Pane states. The tab's overall state: its own display bits when a pane
+// is normal, else invisible (every pane hidden), greyed or inactive.
+std::uint8_t lONG_CompteEtats(const FEN_Objet* tab);
+// After a pane's state changed: a selection still usable stays, else the
+// first usable pane is selected, else an inactive one (4), else a greyed
+// one (2); 1 when nothing can be shown, 0 with a usable selection.
+std::int16_t nONG_ActiveSelonEtat(FEN_Objet* tab);
+// A pane's state (control bits: invisible, greyed, inactive, none normal;
+// pane -1 the whole tab's): the rows, the selection and the members
+// follow. 3.
+std::int16_t nONG_EtatPage(FEN_Objet* tab, std::int16_t pane, std::uint8_t state);
+// The effective state of a pane (invisible for an invalid one), and of a
+// member.
+std::uint8_t lONG_EtatMembre(const FEN_Objet* tab, std::int16_t pane);
+std::uint8_t lONG_EtatOnglet(const FEN_Objet* member);
 // Window loading done: every control whose header names a tab object and
 // one of its panes becomes its member, the members of the other panes
 // hidden; a control on a page of the older tabs joins that page's pane

@@ -7,6 +7,7 @@
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
 #include "controls/chp_onglet_ancien.h"
 #include "core/cmd.h"
 #include "core/ins.h"
@@ -25,6 +26,8 @@ enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_POS_V 
                       PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_DERNIERE = 23 };
 // A state change stores the bits and has the windows follow.
 constexpr std::uint16_t ETAT_STOCKE_ET_SUIT = 0x03;
+// ... stores them with the windows kept hidden (a control whose owner does not show it).
+constexpr std::uint16_t ETAT_STOCKE_CACHE = 0x06;
 
 // Sarbo's state bits (1 inactive, 2 invisible, 4 greyed) and the control's.
 std::uint8_t EtatControle(std::int16_t sarbo) {
@@ -72,7 +75,15 @@ std::int16_t AffectePropriete(std::uint8_t code, FEN_Objet* o, std::int16_t n, s
     case PROPRIETE_ETAT: {
       std::uint8_t old = static_cast<std::uint8_t>(o->cEtat & OBJ_AFFICHAGE);
       std::uint8_t bits = static_cast<std::uint8_t>((old & ~(OBJ_INACTIF | OBJ_INVISIBLE | OBJ_GRISE)) | EtatControle(n));
-      nCHP_ChangeEtat(o, old, bits, index, ETAT_STOCKE_ET_SUIT);
+      // A tab control's state is its pane's (the index) or its own; a
+      // member off the pane shown keeps its state hidden.
+      if (o->nType == O_ONGLET95 && !o->pOnglet) {
+        nONG_EtatPage(o, index, EtatControle(n));
+        return 1;
+      }
+      const FEN_Objet* owner = o->pOnglet.get();
+      bool away = owner && (owner->nType == O_ONGLET95 ? !bONG_MembreVisible(o) : (owner->cEtat & OBJ_AFFICHAGE) != 0);
+      nCHP_ChangeEtat(o, old, bits, index, away ? ETAT_STOCKE_CACHE : ETAT_STOCKE_ET_SUIT);
       return 1;
     }
     case PROPRIETE_MODIFIE: vCHP_MarqueModifie(o, n != 0); return 1;

@@ -156,6 +156,51 @@ TEST(Onglet, AHostReadsAndSetsTheSelection) {
   }
 }
 
+// Pane states given by code: the selection leaves a pane that is no longer
+// usable, the tab disappears with its last pane and comes back with one.
+TEST(Onglet, PaneStatesMoveTheSelectionAndHideTheTabWithItsLastPane) {
+  vz::Application(kFenetre);
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE/CR,FICHE.KVW").code, 3);
+  kv::FEN_Objet* tab = Objet(client.Key(), "FICHE.ONGLETS");
+  ASSERT_TRUE(tab);
+  win::HWND nom = vz::Handle(client.Key(), "FICHE.NOM"), ville = vz::Handle(client.Key(), "FICHE.VILLE"),
+            note = vz::Handle(client.Key(), "FICHE.REMARQUE");
+  win::SegmentGuard guard(KvSegment());
+  kv::FEN_Objet* cp = Objet(client.Key(), "FICHE.CP");
+  // Greying the selected pane selects the first usable one.
+  kv::nONG_EtatPage(tab, 0, kv::OBJ_GRISE);
+  EXPECT_EQ(Selection(tab), 1);
+  EXPECT_TRUE(win::IsWindowVisible(ville));
+  EXPECT_FALSE(win::IsWindowVisible(nom));
+  EXPECT_EQ(kv::lONG_EtatMembre(tab, 0), kv::OBJ_GRISE);
+  EXPECT_EQ(kv::lCHP_EtatObjet(cp, 0), 0);
+  // An inactive selected pane: its members are inactive; the first normal
+  // pane is taken.
+  kv::nONG_EtatPage(tab, 1, kv::OBJ_INACTIF);
+  EXPECT_EQ(Selection(tab), 2);
+  EXPECT_EQ(kv::lCHP_EtatObjet(cp, 0), kv::OBJ_INVISIBLE);  // off the pane shown
+  // Hiding every pane hides the tab and its fields.
+  for (std::int16_t i = 0; i < 3; ++i) kv::nONG_EtatPage(tab, i, kv::OBJ_INVISIBLE);
+  EXPECT_EQ(kv::lONG_CompteEtats(tab), kv::OBJ_INVISIBLE);
+  EXPECT_FALSE(win::IsWindowVisible(tab->hObjet));
+  EXPECT_FALSE(win::IsWindowVisible(note) || win::IsWindowVisible(ville) || win::IsWindowVisible(nom));
+  // Showing one again shows the tab with that pane.
+  kv::nONG_EtatPage(tab, 1, 0);
+  EXPECT_TRUE(win::IsWindowVisible(tab->hObjet));
+  EXPECT_EQ(Selection(tab), 1);
+  EXPECT_TRUE(win::IsWindowVisible(ville));
+  EXPECT_EQ(+kv::pstONG_Description(tab)->nRangees, 1);
+  // The whole tab greyed: its pane's fields are greyed and no pane is usable.
+  kv::nONG_EtatPage(tab, -1, kv::OBJ_GRISE);
+  EXPECT_EQ(kv::lCHP_EtatObjet(cp, 0), kv::OBJ_GRISE);
+  EXPECT_FALSE(win::IsWindowEnabled(ville));
+  EXPECT_FALSE(kv::bONG_PageActive(tab, 1));
+  kv::nONG_EtatPage(tab, -1, 0);
+  EXPECT_TRUE(win::IsWindowEnabled(ville));
+  EXPECT_TRUE(kv::bONG_PageActive(tab, 1));
+}
+
 const char kRangees[] = R"(window FICHE
 title "Rangees"
 size 200 200
