@@ -424,6 +424,16 @@ std::int16_t Voisine(const FEN_Objet* tab, std::int16_t from, int dir) {
   return -1;
 }
 
+// Each caption's letter a shortcut of the tab, its mode the pane.
+bool Raccourcis(FEN_Objet* o) {
+  const ONG_Desc* d = Desc(o);
+  const ONG_Page* pages = Pages(d);
+  for (std::int16_t i = 0; pages && i < d->nPages; ++i)
+    if (std::uint16_t key = wPRJ_CodeRaccourci(0, pages[i].szLegende, ""); key >= 0x2000)
+      if (!bCHP_AjouteRaccourci(o, key, static_cast<std::uint16_t>(i))) return false;
+  return true;
+}
+
 // The first pane in index order whose state is `state` (0: usable), -1.
 std::int16_t Premiere(const FEN_Objet* tab, std::uint8_t state) {
   const ONG_Desc* d = Desc(tab);
@@ -499,6 +509,24 @@ std::int16_t nONG_EtatPage(FEN_Objet* o, std::int16_t pane, std::uint8_t state) 
   return 3;
 }
 
+std::int16_t nONG_FixeTextePage(FEN_Objet* o, std::int16_t pane, const char* text) {
+  ONG_Desc* d = pstONG_Description(o);
+  ONG_Page* pages = d ? Pages(d) : nullptr;
+  if (!pages || pane < 0 || pane >= d->nPages || !text) return 0;
+  ONG_Page& p = pages[pane];
+  std::snprintf(p.szLegende, sizeof p.szLegende, "%s", text);
+  p.nLargeurLegende = Mesure(Police(d), p.szLegende);
+  d->nLargeurMax = 0;
+  for (std::int16_t i = 0; i < d->nPages; ++i)
+    if (std::int16_t w = Largeur(d, pages[i]); w > d->nLargeurMax) d->nLargeurMax = w;
+  // Its letter changes with it.
+  if (FEN_Contexte* w = o->pFenetre.get()) vCHP_RetireRaccourcis(w, o);
+  Raccourcis(o);
+  Dispose(o);
+  if (o->hObjet) win::InvalidateRect(o->hObjet, nullptr, 0);
+  return 1;
+}
+
 std::uint8_t lONG_EtatMembre(const FEN_Objet* o, std::int16_t pane) {
   const ONG_Desc* d = pstONG_Description(o);
   const ONG_Page* pages = d ? Pages(d) : nullptr;
@@ -563,12 +591,10 @@ FEN_Objet* pstONG_CreeOnglet(FEN_Contexte* w, const win::RECT* rect, void* descr
   d = Desc(o);
   d->lpPages = win::FarFromPtr(pages);
   d->nPages = count;
-  for (std::int16_t i = 0; i < count; ++i)
-    if (std::uint16_t key = wPRJ_CodeRaccourci(0, pages[i].szLegende, ""); key >= 0x2000)
-      if (!bCHP_AjouteRaccourci(o, key, static_cast<std::uint16_t>(i))) {
-        vRUN_DetruitObjet(w, o);
-        return nullptr;
-      }
+  if (!Raccourcis(o)) {
+    vRUN_DetruitObjet(w, o);
+    return nullptr;
+  }
   std::int16_t first = 0;
   while (first < count && !Montree(o, pages[first])) ++first;
   d->nSelection = d->nDemande = first < count ? first : std::int16_t{0};

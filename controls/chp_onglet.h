@@ -123,6 +123,9 @@ std::int16_t nONG_ActiveSelonEtat(FEN_Objet* tab);
 // pane -1 the whole tab's): the rows, the selection and the members
 // follow. 3.
 std::int16_t nONG_EtatPage(FEN_Objet* tab, std::int16_t pane, std::uint8_t state);
+// A pane's caption (80 characters, '&' before its letter) set by code: the
+// tabs are arranged again. 0 for an invalid pane.
+std::int16_t nONG_FixeTextePage(FEN_Objet* tab, std::int16_t pane, const char* text);
 // The effective state of a pane (invisible for an invalid one), and of a
 // member.
 std::uint8_t lONG_EtatMembre(const FEN_Objet* tab, std::int16_t pane);

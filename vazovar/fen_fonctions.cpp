@@ -23,6 +23,7 @@ namespace {
 
 enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_POS_V = 3, PROPRIETE_POS_H = 4,
                       PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8, PROPRIETE_MODIFIE = 14,
+                      PROPRIETE_LIBELLE = 19,
                       PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_DERNIERE = 23 };
 // A state change stores the bits and has the windows follow.
 constexpr std::uint16_t ETAT_STOCKE_ET_SUIT = 0x03;
@@ -230,6 +231,12 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
     FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
     if (!o) return 0;
     std::int16_t index = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1);
+    // A tab control's caption is its pane's (the index).
+    if (ref->nProp == PROPRIETE_LIBELLE && o->nType == O_ONGLET95) {
+      char caption[96];
+      nONG_FixeTextePage(o, index, Texte(value, type, caption, sizeof caption));
+      return 1;
+    }
     return AffectePropriete(ref->nProp, o, n, index);
   }
   char* buf = pszINS_Tampon();

@@ -295,9 +295,9 @@ FEN_Objet* pstFEN_ChercheObjetIndice(FEN_Contexte* window, const char* name, con
   if (!o) return nullptr;
   std::int16_t first = count > 0 ? indices[0] : -1;
   switch (o->nType) {
-    case O_LISTE: case O_COMBO: case O_MULTISELECT: case O_TABLEAU:
-      // Lists, combo boxes, selectors and tables are one control whose
-      // element the index names.
+    case O_LISTE: case O_COMBO: case O_MULTISELECT: case O_TABLEAU: case O_ONGLET95:
+      // Lists, combo boxes, selectors, tables and tab controls are one
+      // control whose element (a tab's pane) the index names.
       o->nIndices[0] = first;
       return o;
     default:

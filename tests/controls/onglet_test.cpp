@@ -31,7 +31,17 @@ field REMARQUE 20 50 260 -1 "Note :" pane ONGLETS,NOTES
 field LU 8 172 60 -1 "Lu :"
 button LIS 150 170 70 24 "Lis"
 button PREMIER 230 170 80 24 "Premier"
+button CHANGE 80 170 60 24 "Change"
 sarbo
+module CHANGE.SOR
+var ONGLETS none flags=ext
+code
+  SETPROP 1
+  PUSHREF ONGLETS
+  PUSHI16 4
+  ASSIGN
+  RET
+end
 module LIS.SOR
 var LU none flags=ext
 var ONGLETS none flags=ext
@@ -137,6 +147,19 @@ TEST(Onglet, ClicksKeysAndCodeSwitchPanesAndKeepTheirFields) {
   Touche(win::VK_LEFT);
   ASSERT_TRUE(vz::Attend([&] { return win::IsWindowVisible(note); }));
   EXPECT_EQ(Selection(tab), 2);
+
+  // Code greys the whole tab: its pane's field is greyed, and neither a
+  // click on a tab nor a caption's letter changes the pane.
+  Clique(vz::Handle(prog.Key(), "FICHE.CHANGE"));
+  ASSERT_TRUE(vz::Attend([&] { return !win::IsWindowEnabled(note); }));
+  EXPECT_TRUE(win::IsWindowVisible(note));
+  ClicOnglet(tab, 0);
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche('A');
+  win::inject::Key(win::VK_MENU, 0, false);
+  Clique(vz::Handle(prog.Key(), "FICHE.LIS"));
+  EXPECT_TRUE(vz::Attend([&] { return Texte(vz::Handle(prog.Key(), "FICHE.LU")) == "3"; }));
+  EXPECT_FALSE(win::IsWindowVisible(nom) || win::IsWindowVisible(ville));
   ASSERT_TRUE(vz::FermeAuClavier(prog));
 }
 
@@ -199,6 +222,13 @@ TEST(Onglet, PaneStatesMoveTheSelectionAndHideTheTabWithItsLastPane) {
   kv::nONG_EtatPage(tab, -1, 0);
   EXPECT_TRUE(win::IsWindowEnabled(ville));
   EXPECT_TRUE(kv::bONG_PageActive(tab, 1));
+  // A caption set by code is measured again: a longer one widens its tab.
+  const kv::ONG_Page* p = kv::pstONG_Pages(tab);
+  int before = p[1].rc.right - p[1].rc.left;
+  EXPECT_EQ(kv::nONG_FixeTextePage(tab, 1, "&Adresse de livraison"), 1);
+  EXPECT_STREQ(p[1].szLegende, "&Adresse de livraison");
+  EXPECT_GT(p[1].rc.right - p[1].rc.left, before);
+  EXPECT_EQ(kv::nONG_FixeTextePage(tab, 3, "Aucun"), 0);
 }
 
 const char kRangees[] = R"(window FICHE
