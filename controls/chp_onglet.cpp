@@ -285,6 +285,21 @@ void Dispose(FEN_Objet* o) {
   Place(o, d, pages);
 }
 
+// The object's client rectangle cut where the strip meets the pane area:
+// the strip's part or the pane area's.
+win::RECT Partie(const FEN_Objet* o, bool strip) {
+  const ONG_Desc* d = Desc(o);
+  win::RECT r{0, 0, o->nLargeur, o->nHauteur};
+  std::int16_t t = d->nEpaisseur;
+  switch (Cote(d)) {
+    case BAS: (strip ? r.top : r.bottom) = static_cast<std::int16_t>(o->nHauteur - t); break;
+    case GAUCHE: (strip ? r.right : r.left) = t; break;
+    case DROITE: (strip ? r.left : r.right) = static_cast<std::int16_t>(o->nLargeur - t); break;
+    default: (strip ? r.bottom : r.top) = t; break;
+  }
+  return r;
+}
+
 win::RECT Decale(const FEN_Objet* o, win::RECT r) {
   win::OffsetRect(&r, o->nX, o->nY);
   return r;
@@ -632,27 +647,8 @@ void vONG_InvalideBandeau(const FEN_Objet* o) {
   win::InvalidateRect(o->hObjet, &r, 0);
 }
 
-void vONG_RectOnglet(const FEN_Objet* o, win::RECT* out) {
-  const ONG_Desc* d = Desc(o);
-  *out = win::RECT{0, 0, o->nLargeur, o->nHauteur};
-  switch (Cote(d)) {
-    case BAS: out->bottom = static_cast<std::int16_t>(out->bottom - d->nEpaisseur); break;
-    case GAUCHE: out->left = d->nEpaisseur; break;
-    case DROITE: out->right = static_cast<std::int16_t>(out->right - d->nEpaisseur); break;
-    default: out->top = d->nEpaisseur; break;
-  }
-}
-
-void vONG_RectBandeau(const FEN_Objet* o, win::RECT* out) {
-  const ONG_Desc* d = Desc(o);
-  *out = win::RECT{0, 0, o->nLargeur, o->nHauteur};
-  switch (Cote(d)) {
-    case BAS: out->top = static_cast<std::int16_t>(out->bottom - d->nEpaisseur); break;
-    case GAUCHE: out->right = d->nEpaisseur; break;
-    case DROITE: out->left = static_cast<std::int16_t>(out->right - d->nEpaisseur); break;
-    default: out->bottom = d->nEpaisseur; break;
-  }
-}
+void vONG_RectOnglet(const FEN_Objet* o, win::RECT* out) { *out = Partie(o, false); }
+void vONG_RectBandeau(const FEN_Objet* o, win::RECT* out) { *out = Partie(o, true); }
 
 std::int16_t nONG_PageSousPoint(const FEN_Objet* o, std::int16_t x, std::int16_t y) {
   const ONG_Desc* d = pstONG_Description(o);
