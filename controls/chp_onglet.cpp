@@ -252,7 +252,8 @@ void Place(const FEN_Objet* o, ONG_Desc* d, ONG_Page* pages) {
   }
   std::int16_t s = d->nSelection;
   if (s < 0 || s >= d->nPages || !Montree(o, pages[s])) return;
-  win::RECT& r = pages[s].rc;
+  // The pane records are packed: the rectangle is changed by value.
+  win::RECT r = pages[s].rc;
   win::InflateRect(&r, 2, 2);
   switch (Cote(d)) {
     case BAS: r.top = static_cast<std::int16_t>(r.top + 2); break;
@@ -260,6 +261,7 @@ void Place(const FEN_Objet* o, ONG_Desc* d, ONG_Page* pages) {
     case DROITE: r.left = static_cast<std::int16_t>(r.left + 2); break;
     default: r.bottom = static_cast<std::int16_t>(r.bottom - 2); break;
   }
+  pages[s].rc = r;
 }
 
 // The selected pane's row brought next to the pane area.
@@ -315,10 +317,28 @@ void Trait(win::HDC dc, int x0, int y0, int x1, int y1, std::uint32_t colour) {
 
 enum { CLAIR, OMBRE, SOMBRE, FACE, FACE_ONGLET };
 
+// The system's 3-D colours into the description, and out of it (packed:
+// copied by bytes).
+void Couleurs(ONG_Desc* d) {
+  std::uint32_t sys[5];
+  vDES_CouleursRelief(sys);  // frame, shadow, highlight, face, face
+  const std::uint32_t c[5] = {sys[2], sys[1], sys[0], sys[3], sys[4]};  // CLAIR OMBRE SOMBRE FACE FACE_ONGLET
+  std::memcpy(d->dwCouleurs, c, sizeof c);
+}
+struct Teintes {
+  std::uint32_t c[5];
+};
+Teintes TeintesDe(const ONG_Desc* d) {
+  Teintes t;
+  std::memcpy(t.c, d->dwCouleurs, sizeof t.c);
+  return t;
+}
+
 // The pane area: highlight left and top, shadow and dark shadow right and
 // bottom, the face inside.
 void Cadre(win::HDC dc, const ONG_Desc* d, win::RECT r) {
-  const std::uint32_t* c = d->dwCouleurs;
+  const Teintes t = TeintesDe(d);
+  const std::uint32_t* c = t.c;
   Trait(dc, r.left + 1, r.top + 1, r.right - 2, r.bottom - 2, c[FACE]);
   Trait(dc, r.left, r.top, r.right - 1, r.top + 1, c[CLAIR]);
   Trait(dc, r.left, r.top, r.left + 1, r.bottom - 1, c[CLAIR]);
@@ -332,7 +352,8 @@ void Cadre(win::HDC dc, const ONG_Desc* d, win::RECT r) {
 // along its far edge with bevelled corners, shadows down its right side;
 // the selected one covers the pane area's frame below it.
 void Onglet(win::HDC dc, const ONG_Desc* d, win::RECT r, bool selected, bool bottom) {
-  const std::uint32_t* c = d->dwCouleurs;
+  const Teintes t = TeintesDe(d);
+  const std::uint32_t* c = t.c;
   int near = bottom ? r.top : r.bottom;  // the edge on the pane area
   int far = bottom ? r.bottom - 1 : r.top;
   int dir = bottom ? -1 : 1;           // from the far edge toward the pane area
@@ -563,13 +584,7 @@ void lONG_DescDefaut(ONG_Desc* d) {
   d->cOctet25 = 255;
   d->nSelection = d->nDemande = -1;
   d->nBulle = -1;
-  std::uint32_t c[5];
-  vDES_CouleursRelief(c);  // frame, shadow, highlight, face, face
-  d->dwCouleurs[CLAIR] = c[2];
-  d->dwCouleurs[OMBRE] = c[1];
-  d->dwCouleurs[SOMBRE] = c[0];
-  d->dwCouleurs[FACE] = c[3];
-  d->dwCouleurs[FACE_ONGLET] = c[4];
+  Couleurs(d);
 }
 
 ONG_Desc* pstONG_Description(const FEN_Objet* o) { return o && o->nType == O_ONGLET95 ? Desc(o) : nullptr; }
@@ -657,9 +672,13 @@ std::int16_t nONG_PageSousPoint(const FEN_Objet* o, std::int16_t x, std::int16_t
   win::POINT pt{x, y};
   // The selected tab lies over its neighbours.
   std::int16_t s = d->nSelection;
-  if (s >= 0 && s < d->nPages && Montree(o, pages[s]) && win::PtInRect(&pages[s].rc, pt)) return s;
+  auto hit = [&](std::int16_t i) {
+    win::RECT r = pages[i].rc;  // packed: by value
+    return Montree(o, pages[i]) && win::PtInRect(&r, pt);
+  };
+  if (s >= 0 && s < d->nPages && hit(s)) return s;
   for (std::int16_t i = 0; i < d->nPages; ++i)
-    if (Montree(o, pages[i]) && win::PtInRect(&pages[i].rc, pt)) return i;
+    if (hit(i)) return i;
   return -1;
 }
 
@@ -675,13 +694,7 @@ std::int16_t nONG_DessineBord(win::HDC dc, FEN_Objet* o) {
   ONG_Desc* d = pstONG_Description(o);
   ONG_Page* pages = d ? Pages(d) : nullptr;
   if (!pages) return 0;
-  std::uint32_t c[5];
-  vDES_CouleursRelief(c);
-  d->dwCouleurs[CLAIR] = c[2];
-  d->dwCouleurs[OMBRE] = c[1];
-  d->dwCouleurs[SOMBRE] = c[0];
-  d->dwCouleurs[FACE] = c[3];
-  d->dwCouleurs[FACE_ONGLET] = c[4];
+  Couleurs(d);
   win::RECT strip, pane;
   vONG_RectBandeau(o, &strip);
   vONG_RectOnglet(o, &pane);
@@ -695,7 +708,7 @@ std::int16_t nONG_DessineBord(win::HDC dc, FEN_Objet* o) {
     bool selected = i == d->nSelection;
     if (vertical) {
       win::RECT r = p.rc;
-      Trait(dc, r.left, r.top, r.right, r.bottom, d->dwCouleurs[FACE_ONGLET]);
+      Trait(dc, r.left, r.top, r.right, r.bottom, TeintesDe(d).c[FACE_ONGLET]);
     } else {
       Onglet(dc, d, p.rc, selected, bottom);
     }
