@@ -13,7 +13,11 @@
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet_ancien.h"
+#include "core/fic.h"
 #include "core/mem.h"
+#include "output/img_affiche.h"
+#include "output/img_cache.h"
+#include "vazovar/chg_image.h"
 #include "vazovar/chg.h"
 #include "vazovar/eve_focus.h"
 #include "vazovar/fen.h"
@@ -36,6 +40,7 @@ constexpr std::uint16_t NOM_ONGLET = 2656;
 constexpr std::int16_t HORS_VUE = -1000;
 constexpr std::int16_t RANGEE = 22;       // the least row height
 constexpr std::int16_t MARGE_PANE = 20;   // the least pane area past the strip
+constexpr std::int16_t IMAGE_MAX = 64, ECART_IMAGE = 4;  // a tab's picture: widest, and its gap to the caption
 enum : std::uint16_t { HAUT = 0, BAS = 1, DROITE = 2, GAUCHE = 4 };
 
 ONG_Desc* Desc(const FEN_Objet* o) { return pCHP_Description<ONG_Desc>(o); }
@@ -72,14 +77,43 @@ std::int16_t Mesure(win::HFONT font, const char* text) {
   return static_cast<std::int16_t>(r.right - r.left);
 }
 
+IMG_Image* Image(const ONG_Page& p) { return static_cast<IMG_Image*>(win::PtrFromFar(p.lpImage, sizeof(IMG_Image))); }
+
+// A picture's width on its tab: at most 64 pixels.
+std::int16_t LargeurImage(const IMG_Image* img) {
+  std::int32_t w = 0;
+  std::memcpy(&w, reinterpret_cast<const std::uint8_t*>(img) + offsetof(IMG_Image, lLargeur), sizeof w);
+  return static_cast<std::int16_t>(w > IMAGE_MAX ? IMAGE_MAX : w < 0 ? 0 : w);
+}
+
 std::int16_t Largeur(const ONG_Desc* d, const ONG_Page& p) {
   auto w = static_cast<std::int16_t>(p.nLargeurLegende + 2 * d->nMarge);
+  if (const IMG_Image* img = Image(p)) w = static_cast<std::int16_t>(w + LargeurImage(img) + ECART_IMAGE);
   return Egales(d) && w < d->nLargeurMax ? d->nLargeurMax : w;
 }
 // A tab's extent along the strip.
 std::int16_t Etendue(const ONG_Desc* d, const ONG_Page& p) { return Lateral(d) ? RANGEE : Largeur(d, p); }
 
 // --- reading the definitions ---
+
+// A pane's picture read through the image module, magenta transparent; 0
+// when there is none or it cannot be read.
+win::FARPTR ChargeImage(char* file) {
+  std::int16_t found = 0;
+  vCHG_CompleteNomFichier(file, &found);
+  if (!found) return 0;
+  auto* img = static_cast<IMG_Image*>(pMEM_Alloue(sizeof(IMG_Image)));
+  if (!img) return 0;
+  std::memset(img, 0, sizeof *img);
+  if (!bIMG_InitEtCharge(img, file, FIC_AUCUN)) {
+    bMEM_Libere(img);
+    return 0;
+  }
+  img->nLignes = img->nColonnes = 1;
+  nIMG_FixeTransparence(img, IMG_MAGENTA);
+  return win::FarFromPtr(img);
+}
+
 
 // Field `k` (0-based) of a definition, its fields separated by line feeds.
 void Champ(const char* def, std::size_t n, int k, char* out, std::size_t size) {
@@ -140,6 +174,9 @@ std::int16_t LitPages(FEN_Objet* o, ONG_Page** out) {
     g.wFlags = Etat(letter[0]);
     Champ(p, n, 2, letter, sizeof letter);
     g.wFlags |= Alignement(letter[0]);
+    char file[FEN_NOM];
+    Champ(p, n, 3, file, sizeof file);
+    g.lpImage = ChargeImage(file);
     Champ(p, n, 4, g.szLegende, sizeof g.szLegende);
     Champ(p, n, 5, g.szBulle, sizeof g.szBulle);
     g.nLargeurLegende = Mesure(font, g.szLegende);
@@ -379,6 +416,17 @@ void Legende(win::HDC dc, const FEN_Objet* o, const ONG_Desc* d, const ONG_Page&
       case DROITE: win::OffsetRect(&r, 2, 0); break;
       default: win::OffsetRect(&r, 0, -2); break;
     }
+  }
+  // A picture at the caption's left, centred across the tab.
+  if (IMG_Image* img = Image(p)) {
+    std::int32_t h = 0;
+    std::memcpy(&h, reinterpret_cast<const std::uint8_t*>(img) + offsetof(IMG_Image, lHauteur), sizeof h);
+    std::int16_t w = LargeurImage(img);
+    auto top = static_cast<IMG_Coord>((r.top + r.bottom - h) / 2);
+    IMG_Rect area{static_cast<IMG_Coord>(r.left), top, static_cast<IMG_Coord>(r.left + w), static_cast<IMG_Coord>(top + h)};
+    IMG_Fond none{};
+    bIMG_AfficheImage(dc, o->hObjet, img, &area, &area, &none, 0, 0);
+    r.left = static_cast<std::int16_t>(r.left + w + ECART_IMAGE);
   }
   bool grey = (o->cEtat & OBJ_GRISE) || (p.wFlags & ONG_GRISE);
   win::SetTextColor(dc, win::GetSysColor(grey ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT));
@@ -647,6 +695,12 @@ FEN_Objet* pstONG_CreeOnglet(FEN_Contexte* w, const win::RECT* rect, void* descr
 void vONG_LiberePages(FEN_Objet* o) {
   if (!Onglet(o)) return;
   ONG_Desc* d = Desc(o);
+  ONG_Page* pages = Pages(d);
+  for (std::int16_t i = 0; pages && i < d->nPages; ++i)
+    if (IMG_Image* img = Image(pages[i])) {
+      nIMG_LibereImage(img);
+      bMEM_Libere(img);
+    }
   if (void* p = win::PtrFromFar(d->lpPages)) bMEM_Libere(p);
   d->lpPages = 0;
   d->nPages = 0;

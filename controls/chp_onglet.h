@@ -71,6 +71,7 @@ struct ONG_Page {
   std::int16_t nLargeurLegende;       // caption width in pixels
   std::int16_t nRangee;               // 0: the row next to the pane area
   win::RECT rc;                       // its tab, in the object's client coordinates
+  win::FARPTR lpImage;                // its picture (IMG_Image, a block of its own), 0 none
   char szNom[11];
   char szLegende[81];
   char szBulle[81];

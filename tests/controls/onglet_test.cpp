@@ -4,12 +4,14 @@
 // the others stays. Sarbo reads and sets the selection; a host does too.
 // A narrow tab control puts its tabs in rows. Pages of the older tabs are
 // shown by code.
+#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
 #include "display/png.h"
+#include "tests/output/img_support.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
 #include "vz.h"
@@ -23,7 +25,7 @@ namespace {
 const char kFenetre[] = R"(window FICHE
 title "Onglets"
 size 330 230
-tabs ONGLETS 8 8 312 150 panes "CLIENT;A;;;&Client;La fiche|ADRESSE;A;;;&Adresse;Son adresse|NOTES;A;;;&Notes;Remarques"
+tabs ONGLETS 8 8 312 150 panes "CLIENT;A;;POINT.BMP;&Client;La fiche|ADRESSE;A;;;&Adresse;Son adresse|NOTES;A;;;&Notes;Remarques"
 field NOM 20 50 220 -1 "Nom :" pane ONGLETS,CLIENT
 field VILLE 20 50 220 -1 "Ville :" pane ONGLETS,ADRESSE
 field CP 20 80 120 -1 "Code :" pane ONGLETS,adresse
@@ -86,8 +88,18 @@ void Clique(win::HWND h) {
 
 std::int16_t Selection(const kv::FEN_Objet* tab) { return kv::pstONG_Description(tab)->nSelection; }
 
+// A 16 x 16 picture: a navy diamond on magenta (the transparent colour).
+void Point(const std::string& file) {
+  std::string bits;
+  for (int y = 15; y >= 0; --y)
+    for (int x = 0; x < 16; ++x)
+      bits += std::abs(2 * x - 15) + std::abs(2 * y - 15) < 16 ? std::string("\x80\0\0", 3) : std::string("\xFF\0\xFF", 3);
+  ASSERT_TRUE(kvtest::WriteFile(file, imgtest::Bmp(16, 16, 24, "", bits)));
+}
+
 TEST(Onglet, ClicksKeysAndCodeSwitchPanesAndKeepTheirFields) {
   vz::Application(kFenetre);
+  Point(std::string(std::getenv("KV_SESSION")) + "/drive_c/APP/POINT.BMP");
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND fiche = vz::Montre(prog, "FICHE");
   ASSERT_TRUE(fiche);
