@@ -853,8 +853,9 @@ void vONG_LieMembres(FEN_Contexte* w) {
     m->stEntete.nPage = pane;
     Insere(tab, m);
   }
+  // A tab whose every pane is hidden shows nothing.
   for (FEN_Objet* t = head ? head->pSuivant.get() : nullptr; t && t != head; t = t->pSuivant.get())
-    if (Onglet(t)) AppliqueMembres(t);
+    if (Onglet(t)) AppliqueEtat(t, static_cast<std::uint8_t>(t->cEtat & OBJ_AFFICHAGE), lONG_CompteEtats(t));
 }
 
 std::int16_t bONG_Touche(FEN_Objet* o, std::uint16_t key) {

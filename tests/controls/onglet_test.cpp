@@ -248,6 +248,7 @@ title "Rangees"
 size 200 200
 tabs ETROIT 8 8 160 120 panes "A;;;;Premier|B;;;;Deuxieme|C;V;;;Cache|D;;;;Troisieme|E"
 tabs EGAL 8 140 160 50 equal panes "A;;;;Un|B;;;;Deux|C;;;;Trois|D;;;;Quatre quatre"
+tabs VIDE 180 8 10 10 panes "A;V;;;Un|B;v"
 )";
 
 TEST(Onglet, TabsThatDoNotFitMakeRowsAndTheSelectedRowComesFront) {
@@ -293,7 +294,10 @@ TEST(Onglet, TabsThatDoNotFitMakeRowsAndTheSelectedRowComesFront) {
   EXPECT_GT(+p[0].nRangee, 0);
   EXPECT_EQ(+p[back].rc.bottom, +d->nEpaisseur);  // the selected tab meets the pane area
 
-  // Equally wide tabs in one row are not stretched.
+  // A tab whose every pane is hidden does not show.
+  EXPECT_FALSE(win::IsWindowVisible(Objet(client.Key(), "FICHE.VIDE")->hObjet));
+
+  // Equally wide tabs are not stretched.
   kv::FEN_Objet* egal = Objet(client.Key(), "FICHE.EGAL");
   const kv::ONG_Page* q = kv::pstONG_Pages(egal);
   const kv::ONG_Desc* e = kv::pstONG_Description(egal);
