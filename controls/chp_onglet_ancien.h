@@ -25,10 +25,11 @@ void vONG_LibereVolet(FEN_Objet* pane);
 // bits). 0 for an object of another type.
 std::int16_t nONG_ChangeOngletAncien(FEN_Objet* pane, std::uint8_t state);
 std::int16_t nONG_EtatMembres(FEN_Objet* pane, std::uint8_t state);
-// The application gives pane `number` (1 to 20) of the window a state: its
-// controls are made the first time (message 4021 when the page has none),
-// then the state applied. A number outside 1..20 is a run-time error
-// (4053). 3, or 4 after an error.
-std::int16_t nONG_LanceChangement(FEN_Contexte* window, std::int16_t number, std::uint8_t state);
+// The application gives pane `number` (1 to 20) of the window a state: the
+// step that makes its controls the first time (message 4021 when the page
+// has none), runs their initialisation code and applies the state is
+// prepared (2); with `host` it ends back at the host program. A number
+// outside 1..20 is a run-time error (4053) and changes nothing (3).
+std::int16_t nONG_LanceChangement(FEN_Contexte* window, std::int16_t number, std::uint8_t state, std::int16_t host);
 
 }  // namespace kv

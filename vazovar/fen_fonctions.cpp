@@ -225,7 +225,8 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
       // A pane of the older tabs shows (or hides) its page.
       if (ref->nProp != PROPRIETE_ETAT) return 0;
       auto page = static_cast<std::int16_t>(ref->wInd[0]);
-      if (nONG_LanceChangement(Lien<FEN_Contexte>{ref->pRec}.get(), page, EtatControle(n)) != 3) *status = 2;
+      // The change is a step of its own: the code goes on after it.
+      if (nONG_LanceChangement(Lien<FEN_Contexte>{ref->pRec}.get(), page, EtatControle(n), 0) == 2) *status = 2;
       return 1;
     }
     FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;

@@ -308,7 +308,8 @@ TEST(Onglet, TabsThatDoNotFitMakeRowsAndTheSelectedRowComesFront) {
 }
 
 // The older tabs: pages of fields shown by the application's code, each
-// page's fields made when it is first shown.
+// page's fields made (and their initialisation code run) when it is first
+// shown.
 const char kVolets[] = R"(window FICHE
 title "Volets"
 size 300 200
@@ -337,6 +338,14 @@ code
   ASSIGN
   RET
 end
+module CP.INI
+var CP none flags=ext
+code
+  PUSHREF CP
+  PUSHSTR "69000"
+  ASSIGN
+  RET
+end
 endsarbo
 )";
 
@@ -359,6 +368,8 @@ TEST(Onglet, OlderPagesAreMadeWhenFirstShownAndHideEachOther) {
   ASSERT_TRUE(vz::Attend([&] { return (ville = vz::Handle(prog.Key(), "FICHE.VILLE")) && win::IsWindowVisible(ville); }));
   win::HWND cp = vz::Handle(prog.Key(), "FICHE.CP");
   EXPECT_TRUE(cp && win::IsWindowVisible(cp));
+  // Its new field ran its initialisation code before the page showed.
+  EXPECT_EQ(Texte(cp), "69000");
   EXPECT_FALSE(win::IsWindowVisible(nom));
   EXPECT_TRUE(win::IsWindowVisible(commun));
   Clique(ville);
