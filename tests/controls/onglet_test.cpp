@@ -393,4 +393,23 @@ TEST(Onglet, OlderPagesAreMadeWhenFirstShownAndHideEachOther) {
   ASSERT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// At most 130 panes: a 131st makes the tab control fail, its window opening
+// without it.
+TEST(Onglet, ATabOfMoreThan130PanesIsNotMade) {
+  auto panes = [](int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += (i ? "|P" : "P") + std::to_string(i);
+    return t;
+  };
+  vz::Application("window FICHE\nsize 300 200\ntabs GRAND 8 8 280 180 panes \"" + panes(130) +
+                  "\"\ntabs TROP 8 8 280 180 panes \"" + panes(131) + "\"\n");
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE/CR,FICHE.KVW").code, 3);
+  kv::FEN_Objet* grand = Objet(client.Key(), "FICHE.GRAND");
+  ASSERT_TRUE(grand);
+  win::SegmentGuard guard(KvSegment());
+  EXPECT_EQ(+kv::pstONG_Description(grand)->nPages, 130);
+  EXPECT_EQ(vz::Handle(client.Key(), "FICHE.TROP"), 0);
+}
+
 }  // namespace
