@@ -8,6 +8,7 @@
 
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
 #include "controls/chp_selecteur.h"
 #include "controls/masque/msq.h"
 #include "kv/segment.h"
@@ -80,6 +81,7 @@ std::uint16_t Code(fen::WPARAM key, std::uint16_t flags) {
 // May the object of a shortcut act now?
 bool PeutAgir(const FEN_Objet* o) {
   if (!o) return false;
+  if (o->nType == O_ONGLET95) return !(o->cEtat & OBJ_AFFICHAGE);
   if (o->nType == O_BOUTONIMAGE) {
     const FEN_Objet* owner = o->pOnglet.get();
     return !(o->cEtat & OBJ_AFFICHAGE) && !(owner && (owner->cEtat & OBJ_AFFICHAGE));
@@ -106,6 +108,8 @@ bool ExecuteRaccourci(FEN_Contexte* w, std::uint16_t code) {
     if (o->nType == O_BOUTON || o->nType == O_BOUTONIMAGE) {
       fen::Envoie(o->hControle, win::WM_LBUTTONDOWN, 0, 0);
       fen::Envoie(o->hControle, win::WM_LBUTTONUP, 0, 0);
+    } else if (o->nType == O_ONGLET95) {
+      vONG_DemandePage(o, static_cast<std::int16_t>(taken.wMode));  // a pane's mnemonic
     } else {
       nEVE_PosteValidation(o, 1);
     }
@@ -234,6 +238,7 @@ std::int16_t Touche(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARA
   if (key == win::VK_DELETE) return Frappe(w, o, control, MSQ_SUPPR, false);
   if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return Colle(w, o, control);
   if (o && o->nType == O_MULTISELECT) return bCHP_DirectionSelecteur(w, o, key);
+  if (o && o->nType == O_ONGLET95) return bONG_Touche(o, static_cast<std::uint16_t>(key));
   if (key != win::VK_UP && key != win::VK_DOWN) return 0;
   if (!o || (o->nType != O_SAISIE && o->nType != O_BOUTON)) return 0;
   if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wStyle & CHP_SAISIE_AUTOV)) return 0;

@@ -13,6 +13,8 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
 #include "controls/chp_liste.h"
+#include "controls/chp_onglet.h"
+#include "controls/chp_onglet_ancien.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
 #include "controls/tab_controle.h"
@@ -411,6 +413,8 @@ void vCHP_LibereDescription(FEN_Objet* o) {
     case O_BARMESS: vCHP_LibereBarMess(o); break;
     case O_COMBO: vCHP_LibereCombo(o); break;
     case O_TABLEAU: vTAB_LibereTableau(o); break;
+    case O_ONGLET95: vONG_LiberePages(o); break;
+    case O_ONGLET: vONG_LibereVolet(o); break;
     case O_MULTISELECT: {
       auto* b = pCHP_Description<CHP_DescSelecteur>(o);
       vGDI_LiberePolice(b->pPoliceLibelle.get());

@@ -12,6 +12,7 @@
 #include "controls/chp_image.h"
 #include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "controls/chp_selecteur.h"
@@ -256,6 +257,7 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case O_COMBO: return nCHP_ManipCombo(o, op, host);
     case O_TABLEAU: return nTAB_Manip(o, op, host);
     case O_MULTISELECT: return nCHP_ManipSelecteur(o, op, host);
+    case O_ONGLET95: return nONG_Manip(o, op, host);
     default: return 3;
   }
 }

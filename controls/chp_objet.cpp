@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "controls/chp_onglet.h"
 #include "controls/chp_selecteur.h"
 #include "core/mem.h"
 #include "core/msg.h"
@@ -185,8 +186,11 @@ std::uint16_t lCHP_EtatObjet(const FEN_Objet* o, std::int16_t option) {
   // The panes of tab controls add their own states with those controls; an
   // owner's display state wins over the object's.
   std::uint16_t own = o->cEtat & OBJ_AFFICHAGE;
-  if (const FEN_Objet* owner = o->pOnglet.get())
+  if (o->nType == O_ONGLET95 && option >= 1) return lONG_EtatMembre(o, static_cast<std::int16_t>(option - 1));
+  if (const FEN_Objet* owner = o->pOnglet.get()) {
+    if (owner->nType == O_ONGLET95) return lONG_EtatOnglet(o);
     if (owner->cEtat & OBJ_AFFICHAGE) own = owner->cEtat & OBJ_AFFICHAGE;
+  }
   // An option of a selector: its own bits under the selector's.
   std::int16_t n = 0;
   const CHP_Option* rows = option >= 1 ? pCHP_Options(o, &n) : nullptr;
@@ -204,10 +208,10 @@ std::uint16_t lCHP_EtatObjet(const FEN_Objet* o, std::int16_t option) {
 std::int16_t bCHP_PeutPrendreFocus(const FEN_Objet* o) {
   if (!o || Pseudo(o)) return 0;
   if (const FEN_Objet* owner = o->pOnglet.get())
-    if (owner->cEtat & OBJ_AFFICHAGE) return 0;
+    if ((owner->cEtat & OBJ_AFFICHAGE) || !bONG_MembreVisible(o)) return 0;
   std::uint8_t state = o->cEtat & OBJ_AFFICHAGE;
   switch (o->nType) {
-    case O_SAISIE: case O_BOUTON: case O_LISTE: case O_COMBO: case O_MULTISELECT:
+    case O_SAISIE: case O_BOUTON: case O_LISTE: case O_COMBO: case O_MULTISELECT: case O_ONGLET95:
       return state == 0;
     case O_TABLEAU:
       if (o->cEtat & (OBJ_INVISIBLE | OBJ_GRISE)) return 0;

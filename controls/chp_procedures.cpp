@@ -6,6 +6,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_onglet.h"
 #include "controls/chp_selecteur.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
@@ -80,7 +81,11 @@ bool Bouton(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM
   ProcGlobals& c = *g;
   switch (m) {
     case win::WM_SETFOCUS:
+      if (o->nType == O_ONGLET95) vONG_InvalideBandeau(o);
       bCHP_TraitePriseFocus(w, o);
+      return false;
+    case win::WM_KILLFOCUS:
+      if (o->nType == O_ONGLET95) vONG_InvalideBandeau(o);  // its focus rectangle goes
       return false;
     case win::WM_ERASEBKGND:
       *out = 0;

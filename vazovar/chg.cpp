@@ -10,6 +10,8 @@
 
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
+#include "controls/chp_onglet_ancien.h"
 #include "core/dosprim.h"
 #include "core/fic.h"
 #include "core/ins.h"
@@ -334,6 +336,7 @@ std::int16_t Genre(std::int16_t entry) {
     case chg::E_TABLEAU: return O_TABLEAU;
     case chg::E_SELECTEUR: return O_SELECTEUR;
     case chg::E_INTERRUPTEURS: return O_INTERRUPTEURS;
+    case chg::E_ONGLET: return O_ONGLET95;
     default: return 0;
   }
 }
@@ -414,6 +417,18 @@ void Source(const Fichier& f, const Entree& en, const char* name, const char* af
   s->wMot141 = Champ<std::uint16_t>(en.commun, 141);
   s->wMot143 = Champ<std::uint16_t>(en.commun, 143);
   s->wMot145 = Champ<std::uint16_t>(en.commun, 145);
+  // The pane that shows it: "tab,page" of a tab control, or a page number
+  // of the older tabs.
+  char place[33];
+  Texte(en.commun, C::ONGLET_PAGE, 32, place, sizeof place);
+  if (char* comma = std::strchr(place, ',')) {
+    *comma = 0;
+    CopieTexte(s->szOnglet, sizeof s->szOnglet, place);
+    CopieTexte(s->szPage, sizeof s->szPage, comma + 1);
+    Majuscules(s->szOnglet);
+  } else if (std::int16_t page = Champ<std::int16_t>(en.commun, C::PAGE); page > 0) {
+    std::snprintf(s->szOnglet, sizeof s->szOnglet, "_ONGLET%d", page);
+  }
   CopieTexte(s->szApres, sizeof s->szApres, after);
   s->hLibelle = Champ<std::uint16_t>(en.commun, C::LIBELLE);
   CopieTexte(s->szBulle, sizeof s->szBulle, Libelle(f, Champ<std::uint16_t>(en.commun, C::BULLE)));
@@ -433,7 +448,8 @@ struct Blocs {
   CHP_DescCombo combo;
   TAB_Tableau tableau;
   CHP_DescSelecteur selecteur;
-  char* pOptions = nullptr;  // a selector's labels, in a block of the client until it is made
+  ONG_Desc onglet;
+  char* pOptions = nullptr;  // a selector's labels or a tab's panes, in a block of the client until it is made
   Blocs() = default;
   Blocs(const Blocs&) = delete;
   Blocs& operator=(const Blocs&) = delete;
@@ -441,6 +457,16 @@ struct Blocs {
     if (pOptions) bMEM_Libere(pOptions);
   }
 };
+
+// A text of the file in a block of the client (false when memory is short).
+bool CopieClient(const char* text, char** out) {
+  std::size_t n = text ? strnlen(text, MEM_TAILLE_MAX - 1) : 0;
+  *out = static_cast<char*>(pMEM_Alloue(static_cast<std::uint16_t>(n + 1)));
+  if (!*out) return false;
+  std::memcpy(*out, text ? text : "", n);
+  (*out)[n] = 0;
+  return true;
+}
 
 void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t* width, std::int16_t* height,
              Blocs* b) {
@@ -558,16 +584,27 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       vCHG_DecritTableau(en.type.p, en.type.n, Legende(caption), shortcut, &b->tableau);
       return &b->tableau;
     case O_SELECTEUR: case O_INTERRUPTEURS: {
-      const char* labels = Libelle(f, Champ<std::uint16_t>(en.type, chg::selecteur::OPTIONS));
-      std::size_t n = labels ? strnlen(labels, MEM_TAILLE_MAX - 1) : 0;
-      b->pOptions = static_cast<char*>(pMEM_Alloue(static_cast<std::uint16_t>(n + 1)));
-      if (!b->pOptions) return nullptr;
-      std::memcpy(b->pOptions, labels ? labels : "", n);
-      b->pOptions[n] = 0;
+      if (!CopieClient(Libelle(f, Champ<std::uint16_t>(en.type, chg::selecteur::OPTIONS)), &b->pOptions))
+        return nullptr;
       CHP_DescSelecteur& d = b->selecteur;
       vCHG_DecritSelecteur(en.type.p, en.type.n, kind == O_INTERRUPTEURS, caption, b->pOptions, style, attribute,
                            shortcut, width, height, &d);
       d.lpTexte = Legende(caption);
+      return &d;
+    }
+    case O_ONGLET95: {
+      namespace T = chg::onglet;
+      if (!CopieClient(Libelle(f, Champ<std::uint16_t>(en.type, T::PAGES)), &b->pOptions)) return nullptr;
+      ONG_Desc& d = b->onglet;
+      lONG_DescDefaut(&d);
+      d.wStyle = Champ<std::uint16_t>(en.type, T::STYLE);
+      if (std::int16_t n = Champ<std::int16_t>(en.type, T::PAR_RANGEE)) {
+        d.wStyle |= ONG_PAR_RANGEE;
+        d.nParRangee = n;
+      }
+      if (Champ<std::int16_t>(en.type, T::EGALES)) d.wStyle |= ONG_SANS_ETIREMENT;
+      d.cEtat = attribute & OBJ_AFFICHAGE;
+      d.lpDefinitions = win::FarFromPtr(b->pOptions);
       return &d;
     }
     default:
@@ -604,15 +641,25 @@ void CreeVbx(const Fichier& f, const Entree& en, win::HWND field, const char* na
   bVBX_CreeControle(field, file, vbxClass, name, 0, 0, width, height, text ? text : "");
 }
 
-// The control pass over every entry: the controls of the kinds built so
-// far, in entry order, each placed in the tab order after the one made
-// before it.
-void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
+// The page of the older tabs an entry lies on (0: none; an entry on a tab
+// control's pane names it by text instead).
+std::int16_t PageAncienne(const Entree& en) {
+  return Champ<std::uint8_t>(en.commun, chg::commun::ONGLET_PAGE) ? std::int16_t{0}
+                                                                  : Champ<std::int16_t>(en.commun, chg::commun::PAGE);
+}
+
+// The control pass: the controls of the kinds built so far, in entry
+// order, each placed in the tab order after the one made before it. Page
+// -1: every entry, but those of the older tabs' pages past the first, made
+// when their pane is first shown; a page: its entries not made yet. The
+// number made.
+std::int16_t CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d, std::int16_t page) {
   namespace E = chg::entree;
   std::uint16_t count = 0;
   Objet list = Entrees(f, &count);
   bool stored = Champ<std::int16_t>(Objet{d, chg::fen::TAILLE}, chg::fen::CODES_STOCKES) != 0;
   char previous[FEN_NOM_OBJET + 8] = {};
+  std::int16_t done = 0;
   // A table is built from its entry through its columns (the entries that
   // follow it with their column byte set) and closed by the end marker.
   bool table = false;
@@ -629,7 +676,14 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     en.commun = Lit(f.champ, Champ<std::uint16_t>(en.e, E::COMMUN));
     en.type = Lit(f.champ, Champ<std::uint16_t>(en.e, E::TYPAGE));
     std::int32_t none = -1;
-    std::memcpy(raw + E::OBJET, &none, sizeof none);
+    if (page < 0) {
+      std::memcpy(raw + E::OBJET, &none, sizeof none);
+      if (PageAncienne(en) > 1) continue;
+    } else {
+      std::int32_t made = 0;
+      std::memcpy(&made, raw + E::OBJET, sizeof made);
+      if (made != -1 || PageAncienne(en) != page) continue;
+    }
     std::int16_t kind = Genre(en.nType);
     bool column = Champ<std::uint8_t>(en.e, E::COLONNE) != 0;
     if (!column) closeTable();
@@ -637,7 +691,7 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     if (nFEN_RessourcesLibres() < RESSOURCES_MIN) {
       nMSG_Erreur(MSG_RESSOURCES);
       closeTable();
-      return;
+      return done;
     }
     char name[FEN_NOM_OBJET];
     Texte(en.e, E::NOM, 21, name, sizeof name);
@@ -660,6 +714,7 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     if (kind == O_TABLEAU) table = made >= 0;
     if (made < 0) continue;
     if (en.nType == chg::E_VBX) CreeVbx(f, en, static_cast<win::HWND>(made), name, width, height);
+    ++done;
     std::memcpy(raw + E::X, &x, 2);
     std::memcpy(raw + E::Y, &y, 2);
     std::memcpy(raw + E::LARGEUR, &width, 2);
@@ -669,6 +724,12 @@ void CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d) {
     if (!column) std::snprintf(previous, sizeof previous, "%s,%d", name, homonyms);
   }
   closeTable();
+  vONG_LieMembres(w);
+  // The first page of the older tabs shows; the others wait for theirs.
+  if (page < 0)
+    if (FEN_Objet* first = pstFEN_ChercheObjet(w, "_ONGLET1", nullptr); first && first->nType == O_ONGLET)
+      nONG_ChangeOngletAncien(first, 0);
+  return done;
 }
 
 // Where the window's source description keeps each space and its root, by
@@ -982,9 +1043,22 @@ void vCHG_RecreeFenetre(FEN_Contexte* w) {
   bFEN_ActiveContexte(w, 0);
   ChargeMenu(w, f, d);
   vMDI_SuitMenu(w);
-  CreeChamps(w, f, d);
+  CreeChamps(w, f, d, -1);
   vCHG_FinBarres(w);
   if (before && before != w) bFEN_ActiveContexte(before, 0);
+}
+
+std::int16_t nCHG_CreeObjetsDecrits(FEN_Contexte* w, std::int16_t page) {
+  const CHG_DescFenetre* s = w ? SourceFenetre(w) : nullptr;
+  if (!s) return 0;
+  Fichier f = FichierDe(s);
+  const std::uint8_t* d = Description(f);
+  if (!d) return 0;
+  FEN_Contexte* before = pstFEN_ContexteCourantValide();
+  bFEN_ActiveContexte(w, 0);
+  std::int16_t made = CreeChamps(w, f, d, page);
+  if (before && before != w) bFEN_ActiveContexte(before, 0);
+  return made;
 }
 
 void vCHG_LibereFenetre(FEN_Contexte* w) {

@@ -39,6 +39,9 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request);
 // The controls (and menu bar) of a loaded window, made when its opening
 // asks for them.
 void vCHG_RecreeFenetre(FEN_Contexte* window);
+// The controls of page `page` of the older tabs not made yet, made in the
+// open window and bound to their pane; how many were made.
+std::int16_t nCHG_CreeObjetsDecrits(FEN_Contexte* window, std::int16_t page);
 // The menu of another window file put on an open window (its own records
 // and MENU space replaced): 0, or 1 no such file, 2 no window file, 3 no
 // loaded window, 4 a newer file, 5 a window that cannot have a menu; with

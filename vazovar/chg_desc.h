@@ -21,7 +21,8 @@
 //   247 u16  LIBELLE handle of the caption
 //   249  81  tooltip text (80 characters)
 //   330 u16  type code of the bound item or variable
-//   332  35  free
+//   332 i16  run: the pane of its tab control that shows it
+//   334  33  free
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,8 @@ struct CHG_DescSource {
   std::uint16_t hLibelle;
   char szBulle[81];
   std::uint16_t wTypeLie;
-  std::uint8_t cLibre[35];
+  std::int16_t nPage;
+  std::uint8_t cLibre[33];
 };
 static_assert(sizeof(CHG_DescSource) == 367);
 

@@ -191,4 +191,13 @@ constexpr std::uint16_t COLONNES = 10;        // i16 columns (1 when 0)
 constexpr std::uint16_t TAILLE = 12;
 }  // namespace selecteur
 
+// Type record of a tab control (entry type 23).
+namespace onglet {
+constexpr std::uint16_t PAGES = 2;            // u16 LIBELLE handle of the pane definitions
+constexpr std::uint16_t EGALES = 366;         // i16 set: tabs equally wide, rows not stretched
+constexpr std::uint16_t PAR_RANGEE = 385;     // i16 tabs per row (0: as many as fit)
+constexpr std::uint16_t STYLE = 387;          // u16 style bits (side of the strip, staggered rows)
+constexpr std::uint16_t TAILLE = 389;
+}
+
 }  // namespace kv::chg

@@ -9,6 +9,7 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "vazovar/eve_code.h"
@@ -244,6 +245,8 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         w->pDemande = req;
         w->pPrecedent = cur;
         bool clickable = req->nType == O_BOUTON || req->nType == O_BOUTONIMAGE || req->nType == O_ONGLET95;
+        // The field left was validated: a tab shows the pane asked for.
+        if (req->nType == O_ONGLET95) vONG_AppliqueDemande(req);
         if (DejaLa(req, cur)) {
           if (clickable) {
             if (Code(step, 9, req, EVE_CLIC, &r)) return Fin(step, &p, 2);

@@ -7,6 +7,8 @@
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
+#include "controls/chp_onglet_ancien.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "sb/etat.h"
@@ -21,9 +23,12 @@ namespace {
 
 enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_POS_V = 3, PROPRIETE_POS_H = 4,
                       PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8, PROPRIETE_MODIFIE = 14,
+                      PROPRIETE_LIBELLE = 19,
                       PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_DERNIERE = 23 };
 // A state change stores the bits and has the windows follow.
 constexpr std::uint16_t ETAT_STOCKE_ET_SUIT = 0x03;
+// ... stores them with the windows kept hidden (a control whose owner does not show it).
+constexpr std::uint16_t ETAT_STOCKE_CACHE = 0x06;
 
 // Sarbo's state bits (1 inactive, 2 invisible, 4 greyed) and the control's.
 std::uint8_t EtatControle(std::int16_t sarbo) {
@@ -71,7 +76,15 @@ std::int16_t AffectePropriete(std::uint8_t code, FEN_Objet* o, std::int16_t n, s
     case PROPRIETE_ETAT: {
       std::uint8_t old = static_cast<std::uint8_t>(o->cEtat & OBJ_AFFICHAGE);
       std::uint8_t bits = static_cast<std::uint8_t>((old & ~(OBJ_INACTIF | OBJ_INVISIBLE | OBJ_GRISE)) | EtatControle(n));
-      nCHP_ChangeEtat(o, old, bits, index, ETAT_STOCKE_ET_SUIT);
+      // A tab control's state is its pane's (the index) or its own; a
+      // member off the pane shown keeps its state hidden.
+      if (o->nType == O_ONGLET95 && !o->pOnglet) {
+        nONG_EtatPage(o, index, EtatControle(n));
+        return 1;
+      }
+      const FEN_Objet* owner = o->pOnglet.get();
+      bool away = owner && (owner->nType == O_ONGLET95 ? !bONG_MembreVisible(o) : (owner->cEtat & OBJ_AFFICHAGE) != 0);
+      nCHP_ChangeEtat(o, old, bits, index, away ? ETAT_STOCKE_CACHE : ETAT_STOCKE_ET_SUIT);
       return 1;
     }
     case PROPRIETE_MODIFIE: vCHP_MarqueModifie(o, n != 0); return 1;
@@ -153,10 +166,22 @@ std::int16_t bFEN_AnalyseCible(const char* name, WR_RefObjet* out) {
     out->nGenre = FEN_CIBLE_OUVERTURE;
     return 1;
   }
+  // A page of the older tabs, made or not yet: its window and number.
+  char* dot = std::strrchr(upper, '.');
+  const char* control = dot ? dot + 1 : upper;
+  if (!std::strncmp(control, "_ONGLET", 7)) {
+    if (dot) *dot = 0;
+    FEN_Contexte* w = dot ? pstFEN_ChercheFenetre(upper) : pstFEN_ContexteCourantValide();
+    if (!w) return 0;
+    out->pRec = win::FarFromPtr(w);
+    out->nGenre = FEN_CIBLE_ONGLET;
+    out->wInd[0] = static_cast<std::uint16_t>(std::atoi(control + 7));
+    return 1;
+  }
   FEN_Contexte* window = nullptr;
   if (FEN_Objet* o = pstFEN_ResoudNom(upper, &window)) {
     out->pRec = win::FarFromPtr(o);
-    out->nGenre = o->nType == O_GROUPE ? FEN_CIBLE_GROUPE : o->nType == O_ONGLET ? FEN_CIBLE_ONGLET : FEN_CIBLE_OBJET;
+    out->nGenre = o->nType == O_GROUPE ? FEN_CIBLE_GROUPE : FEN_CIBLE_OBJET;
     if (o->nIndices[0] >= 0) out->wInd[0] = static_cast<std::uint16_t>(o->nIndices[0] + 1);
     if (o->nIndices[1] >= 0) out->wInd[1] = static_cast<std::uint16_t>(o->nIndices[1] + 1);
     return 1;
@@ -194,11 +219,25 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
   if (ref->nProp > PROPRIETE_DERNIERE) return 0;
   lCHP_FixeResultat(nullptr, nullptr, 0);
   if (ref->nProp != PROPRIETE_VALEUR) {
-    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
-    if (!o) return 0;
     char number[64];
     std::int16_t n = static_cast<std::int16_t>(std::atoi(Texte(value, type, number, sizeof number)));
+    if (ref->nGenre == FEN_CIBLE_ONGLET) {
+      // A pane of the older tabs shows (or hides) its page.
+      if (ref->nProp != PROPRIETE_ETAT) return 0;
+      auto page = static_cast<std::int16_t>(ref->wInd[0]);
+      // The change is a step of its own: the code goes on after it.
+      if (nONG_LanceChangement(Lien<FEN_Contexte>{ref->pRec}.get(), page, EtatControle(n), 0) == 2) *status = 2;
+      return 1;
+    }
+    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    if (!o) return 0;
     std::int16_t index = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1);
+    // A tab control's caption is its pane's (the index).
+    if (ref->nProp == PROPRIETE_LIBELLE && o->nType == O_ONGLET95) {
+      char caption[96];
+      nONG_FixeTextePage(o, index, Texte(value, type, caption, sizeof caption));
+      return 1;
+    }
     return AffectePropriete(ref->nProp, o, n, index);
   }
   char* buf = pszINS_Tampon();

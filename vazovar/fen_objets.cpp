@@ -11,6 +11,7 @@
 #include "controls/chp_liste.h"
 #include "controls/tab_controle.h"
 #include "controls/chp_fenetre.h"
+#include "controls/chp_onglet.h"
 #include "controls/chp_image.h"
 #include "controls/chp_selecteur.h"
 #include "core/mem.h"
@@ -166,6 +167,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_FINTABLEAU: return pstTAB_FinTableau;
     case O_SELECTEUR: return pstCHP_CreeSelecteur;
     case O_INTERRUPTEURS: return pstCHP_CreeInterrupteurs;
+    case O_ONGLET95: return pstONG_CreeOnglet;
     default: return nullptr;
   }
 }
@@ -294,9 +296,9 @@ FEN_Objet* pstFEN_ChercheObjetIndice(FEN_Contexte* window, const char* name, con
   if (!o) return nullptr;
   std::int16_t first = count > 0 ? indices[0] : -1;
   switch (o->nType) {
-    case O_LISTE: case O_COMBO: case O_MULTISELECT: case O_TABLEAU:
-      // Lists, combo boxes, selectors and tables are one control whose
-      // element the index names.
+    case O_LISTE: case O_COMBO: case O_MULTISELECT: case O_TABLEAU: case O_ONGLET95:
+      // Lists, combo boxes, selectors, tables and tab controls are one
+      // control whose element (a tab's pane) the index names.
       o->nIndices[0] = first;
       return o;
     default:

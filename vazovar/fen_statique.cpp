@@ -8,6 +8,7 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
 #include "controls/chp_selecteur.h"
 #include "controls/des.h"
 #include "controls/tab_controle.h"
@@ -252,6 +253,10 @@ KV_EXPORT win::LRESULT LRUN_TRAITESTATIC(win::HWND h, kv::fen::UINT m, kv::fen::
   if (o->nType == O_TABLEAU) {
     win::LRESULT r = 0;
     if (bTAB_TraiteMessage(o, h, m, wp, l, &r)) return r;
+  }
+  if (o->nType == O_ONGLET95) {
+    win::LRESULT r = 0;
+    if (bONG_TraiteMessage(o, h, m, l, &r)) return r;
   }
   switch (m) {
     case win::WM_PAINT: {
