@@ -251,10 +251,13 @@ struct Passe {
     return st;
   }
 
-  void Ferme() {
+  // The close builds what the engine loaded in bulk: its status tells
+  // whether the new index is whole.
+  std::uint16_t Ferme() {
     std::uint16_t st = 0;
     if (fichier >= 0) m().WSIPCLOSE(inst(), fichier, &st);
     fichier = -1;
+    return st;
   }
 
   // A refused record is counted and named, never dropped in silence.
@@ -395,11 +398,11 @@ struct Passe {
         une[std::size_t(j)] = flags[std::size_t(j)];
         st = Ouvre(false, une, 1);
         fini = !st && Boucle(j, f.NbCles());
-        Ferme();
+        fini = Ferme() == 0 && fini;
       }
     } else {
       fini = Boucle(0, 1);
-      Ferme();
+      fini = Ferme() == 0 && fini;
     }
     FinProgression();
     return fini;
