@@ -47,6 +47,7 @@ struct NDX_Charge {
   std::uint16_t wEchec = 0;
   std::size_t budget = 0;   // bytes
   std::size_t octets = 0;   // entries held in memory
+  std::size_t enreg = 0;    // records of the data file at its open
   bool bAttente = false;    // some key holds entries
   Cle cles[NDX_MAX_CLES];
 };
@@ -61,43 +62,82 @@ NDX_Charge* Trouve(const NDX_Descripteur* d) {
   return nullptr;
 }
 
-// An entry as it is sorted: the first 16 bytes of its stored key as two
+// An entry as it is sorted: the first 12 bytes of its stored key as
 // big-endian words (bytewise order is their order), then its rank with the
 // later entries first, as an insertion goes before the entries equal to it.
 struct Tri {
-  std::uint64_t a, b;
+  std::uint64_t a;
+  std::uint32_t b;
   std::uint32_t rang;  // ~ the entry's place in arrival order
   std::uint32_t Place() const { return ~rang; }
 };
+constexpr std::size_t TETE = 12;
 
-std::uint64_t Mot(const std::uint8_t* p) {
+std::uint64_t Mot8(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
   if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
 }
+std::uint32_t Mot4(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
+}
 
-// The order of a key's entries in memory. Keys longer than 16 bytes
-// compare the rest of their bytes in place when their first 16 are equal.
+// Digit j (16 bits) of a head, the most significant first.
+std::uint32_t Chiffre(const Tri& t, int j) {
+  return j < 4 ? std::uint32_t(t.a >> (48 - 16 * j)) & 0xFFFF : (t.b >> (16 - 16 * (j - 4))) & 0xFFFF;
+}
+
+// The order of a key's entries in memory: a stable radix sort of the heads
+// on 16-bit digits from the least significant, from the entries in reverse
+// arrival order (digits equal in every entry are skipped); entries of
+// longer keys whose heads are equal are then ordered by the rest of their
+// bytes, in place.
 std::vector<Tri> Trie(const Cle& c, int L1) {
   const std::uint8_t* base = c.entrees.data();
-  std::size_t n = c.entrees.size() / std::size_t(c.E);
+  const std::size_t n = c.entrees.size() / std::size_t(c.E), E = std::size_t(c.E);
   std::vector<Tri> t(n);
-  std::uint8_t tete[16];
-  std::size_t debut = std::min<std::size_t>(16, std::size_t(L1));
+  std::uint8_t tete[TETE];
+  const std::size_t debut = std::min(TETE, std::size_t(L1));
   for (std::size_t i = 0; i < n; ++i) {
     std::memset(tete, 0, sizeof tete);
-    std::memcpy(tete, base + i * std::size_t(c.E), debut);
-    t[i] = Tri{Mot(tete), Mot(tete + 8), ~static_cast<std::uint32_t>(i)};
+    std::memcpy(tete, base + i * E, debut);
+    t[n - 1 - i] = Tri{Mot8(tete), Mot4(tete + 8), ~static_cast<std::uint32_t>(i)};
   }
-  const std::size_t E = std::size_t(c.E), reste = std::size_t(L1) - debut;
-  std::sort(t.begin(), t.end(), [base, E, reste](const Tri& x, const Tri& y) {
-    if (x.a != y.a) return x.a < y.a;
-    if (x.b != y.b) return x.b < y.b;
-    if (reste)
-      if (int v = std::memcmp(base + x.Place() * E + 16, base + y.Place() * E + 16, reste)) return v < 0;
-    return x.rang < y.rang;
-  });
+  if (n < 2) return t;
+  const int chiffres = int(debut + 1) / 2;
+  std::vector<std::uint32_t> comptes(std::size_t(chiffres) << 16);
+  for (const Tri& x : t)
+    for (int j = 0; j < chiffres; ++j) ++comptes[(std::size_t(j) << 16) + Chiffre(x, j)];
+  std::vector<Tri> autre(n);
+  for (int j = chiffres - 1; j >= 0; --j) {
+    std::uint32_t* cpt = comptes.data() + (std::size_t(j) << 16);
+    if (cpt[Chiffre(t[0], j)] == n) continue;
+    std::uint32_t somme = 0;
+    for (std::size_t v = 0; v < 65536; ++v) {
+      std::uint32_t k = cpt[v];
+      cpt[v] = somme;
+      somme += k;
+    }
+    for (const Tri& x : t) autre[cpt[Chiffre(x, j)]++] = x;
+    t.swap(autre);
+  }
+  if (std::size_t(L1) > TETE) {
+    const std::size_t reste = std::size_t(L1) - TETE;
+    auto ordre = [base, E, reste](const Tri& x, const Tri& y) {
+      if (int v = std::memcmp(base + x.Place() * E + TETE, base + y.Place() * E + TETE, reste)) return v < 0;
+      return x.rang < y.rang;
+    };
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && t[j].a == t[i].a && t[j].b == t[i].b) ++j;
+      if (j - i > 1) std::sort(t.begin() + std::ptrdiff_t(i), t.begin() + std::ptrdiff_t(j), ordre);
+      i = j;
+    }
+  }
   return t;
 }
 
@@ -227,8 +267,8 @@ struct Lecteur {
   const std::uint8_t* Entree() const { return bloc.data() + pos; }
 };
 
-// Builds key k's tree from its runs and its entries in memory.
-std::uint16_t Construit(NDX_Charge* c, NDX_Descripteur* d, int k) {
+// Builds key k's tree from its runs and its entries in memory (in `ordre`).
+std::uint16_t Construit(NDX_Charge* c, NDX_Descripteur* d, int k, const std::vector<Tri>& ordre) {
   Cle& cle = c->cles[k];
   int L1 = LongueurStockee(d, k);
   Arbre a;
@@ -237,10 +277,15 @@ std::uint16_t Construit(NDX_Charge* c, NDX_Descripteur* d, int k) {
   a.L1 = L1;
   a.E = cle.E;
   a.C = int(NDX_ZONE_ENTREES) / cle.E;
-  std::vector<Tri> ordre = Trie(cle, L1);
   const std::uint8_t* base = cle.entrees.data();
   if (cle.suites.empty()) {
-    for (const Tri& t : ordre) a.Ajoute(0, base + std::size_t(t.Place()) * cle.E);
+    // The entries are gathered out of their order: the next ones are
+    // fetched ahead.
+    constexpr std::size_t AVANCE = 16;
+    for (std::size_t i = 0; i < ordre.size(); ++i) {
+      if (i + AVANCE < ordre.size()) __builtin_prefetch(base + std::size_t(ordre[i + AVANCE].Place()) * cle.E);
+      a.Ajoute(0, base + std::size_t(ordre[i].Place()) * cle.E);
+    }
     return a.Fin();
   }
   // The sources in the order their entries came: the runs, then memory.
@@ -285,6 +330,7 @@ NDX_Charge* pNDX_Charge(NDX_Descripteur* d) {
   std::size_t kio = win::GetProfileInt("KORVAN", "QFMEMTRI", int(BUDGET_DEFAUT_KIO));
   if (kio == 0) kio = BUDGET_DEFAUT_KIO;
   c->budget = std::max(kio, BUDGET_MIN_KIO) * 1024;
+  c->enreg = f->lNbEnreg > 0 ? std::size_t(f->lNbEnreg) : 0;
   gCharges.push_back(std::move(c));
   return gCharges.back().get();
 }
@@ -306,6 +352,8 @@ bool bNDX_EnCharge(NDX_Charge* c, NDX_Descripteur* d, int k) {
 
 void vNDX_Charge(NDX_Charge* c, int k, const std::uint8_t* entry) {
   Cle& cle = c->cles[k];
+  // Room for every record of the file at once, within the budget.
+  if (cle.entrees.capacity() == 0) cle.entrees.reserve(std::min(c->budget, c->enreg * std::size_t(cle.E)));
   cle.entrees.insert(cle.entrees.end(), entry, entry + cle.E);
   c->octets += std::size_t(cle.E);
   c->bAttente = true;
@@ -325,17 +373,15 @@ std::uint16_t wNDX_Limite(NDX_Charge* c) {
 std::uint16_t wNDX_Acheve(NDX_Descripteur* d) {
   if (gCharges.empty()) return 0;
   NDX_Charge* c = Trouve(d);
-  if (!c) return 0;
-  if (c->bAttente) {
-    c->bAttente = false;
-    for (int k = 0; k < NDX_MAX_CLES && !c->wEchec; ++k) {
-      Cle& cle = c->cles[k];
-      if (cle.cEtat != 'C') continue;
-      c->wEchec = Construit(c, d, k);
-      c->octets -= cle.entrees.size();
-      cle = Cle{};
-      cle.cEtat = 'D';
-    }
+  if (!c || !c->bAttente) return c ? c->wEchec : 0;
+  c->bAttente = false;
+  for (int k = 0; k < NDX_MAX_CLES && !c->wEchec; ++k) {
+    Cle& cle = c->cles[k];
+    if (cle.cEtat != 'C') continue;
+    c->wEchec = Construit(c, d, k, Trie(cle, LongueurStockee(d, k)));
+    c->octets -= cle.entrees.size();
+    cle = Cle{};
+    cle.cEtat = 'D';
   }
   return c->wEchec;
 }

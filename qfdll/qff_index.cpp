@@ -880,19 +880,20 @@ std::uint16_t wNDX_InsereCles(std::uint16_t numero, const std::uint8_t* keys, st
   // A rebuild's keys whose trees were empty go to the bulk load.
   NDX_Charge* c = pNDX_Charge(d);
   bool charge[NDX_MAX_CLES] = {};
-  for (int k = 0; k < n; ++k) {
+  const std::uint8_t* valeur = keys + 1;
+  for (int k = 0; k < n; valeur += std::abs(d->stEntete.anLgCle[k]) + 1, ++k) {
     if (flags && flags[k] == 'X') continue;
     std::uint16_t r = 0;
     if (c && bNDX_EnCharge(c, d, k)) {
       NDX_Chemin chemin[NDX_MAX_NIVEAUX];
       Arbre a = Cle(d, k, chemin);
       std::uint8_t e[NDX_LG_CLE_MAX + 5];
-      CleStockee(a, pNDX_Cle(numero, keys, k), rec, e);
+      CleStockee(a, valeur, rec, e);
       Ecrit32(e + a.L + 1, rec);
       vNDX_Charge(c, k, e);
       charge[k] = true;
     } else {
-      r = InsereUne(d, k, pNDX_Cle(numero, keys, k), rec);
+      r = InsereUne(d, k, valeur, rec);
     }
     if (r) {
       for (int j = 0; j < k; ++j)
