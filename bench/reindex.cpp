@@ -1,14 +1,15 @@
-// The reindex tool on a file of RECORDS records with five keys (an i32
-// identifier, two texts, a signed byte, a real): its normal, fast and
-// compacting rebuilds, beside a plain engine rebuild (every record inserted
-// again, its keys one by one) and SQLite's REINDEX and CREATE INDEX of the
-// same records and keys. Prints milliseconds and the peak resident memory.
+// The reindex tool on a file of RECORDS records with KEYS keys (3: an i32
+// identifier and two texts; 5: a signed byte and a real as well): its
+// normal, fast and compacting rebuilds, beside a plain engine rebuild
+// (every record inserted again, its keys one by one) and SQLite's REINDEX
+// and CREATE INDEX of the same records and keys. Prints milliseconds and
+// the peak resident memory of each rebuild.
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,20 +24,47 @@ namespace {
 
 using namespace kv::ndx;
 
-const bench::Usage kUsage{"reindex", "[RECORDS]",
-                          "Rebuilds the indexes of a QF file of RECORDS records (default 100,000) with\n"
-                          "five keys through the reindex tool (normal, fast, compacting), beside a plain\n"
-                          "engine rebuild and SQLite's REINDEX and CREATE INDEX of the same records."};
+const bench::Usage kUsage{"reindex", "[RECORDS] [KEYS]",
+                          "Rebuilds the indexes of a QF file of RECORDS records (default 1,000,000) with\n"
+                          "KEYS keys (3 or 5, default 3) through the reindex tool (normal, fast,\n"
+                          "compacting), beside a plain engine rebuild and SQLite's REINDEX and CREATE\n"
+                          "INDEX of the same records and keys, with the peak memory of each."};
 
-const char* kAnalyse = R"(
+std::string Analyse(int keys) {
+  std::string a = R"(
 analysis GESTION version 5 language 2 ident ABCD
 file CLIENT dir C:\DATA gen 3
 item ID type 5 size 4 unique
 item NOM type 2 size 13 dup
 item VILLE type 2 size 9 dup
-item AGE type 4 size 1 dup
-item SOLDE type 7 size 8 dup
 )";
+  const char* suite = keys == 5 ? "dup" : "";
+  return a + "item AGE type 4 size 1 " + suite + "\nitem SOLDE type 7 size 8 " + suite + "\n";
+}
+
+// The peak resident memory since the last reset, in MiB (the kernel's
+// high-water mark, which writing 5 to clear_refs brings down to the
+// current size).
+void RemetPic() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double Pic() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+struct Mesure {
+  double ms = 0, mib = 0;
+};
+template <class F>
+Mesure Chrono(F&& f) {
+  RemetPic();
+  Mesure m;
+  m.ms = bench::Best(1, f);
+  m.mib = Pic();
+  return m;
+}
 
 struct Valeurs {
   std::int32_t id;
@@ -92,7 +120,9 @@ void Cree(Outil& o, const Fichier& f, int n) {
   m.WSIPCLOSE(m.wInstance, file, &st);
 }
 
-double Sqlite(const std::string& dir, int n, double* create) {
+// SQLite's table of the same records, then its CREATE INDEX and REINDEX of
+// the same keys.
+void Sqlite(const std::string& dir, int n, int keys, Mesure* create, Mesure* reindex) {
   sqlite3* db = nullptr;
   std::string path = dir + "/bench.sqlite";
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Echec("sqlite3_open", 0);
@@ -113,53 +143,56 @@ double Sqlite(const std::string& dir, int n, double* create) {
   }
   sqlite3_finalize(s);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  const char* index = "CREATE UNIQUE INDEX k1 ON t(id); CREATE INDEX k2 ON t(nom); CREATE INDEX k3 ON t(ville);"
-                      "CREATE INDEX k4 ON t(age); CREATE INDEX k5 ON t(solde);";
-  *create = bench::Best(1, [&] { sqlite3_exec(db, index, nullptr, nullptr, nullptr); });
-  double r = bench::Best(1, [&] { sqlite3_exec(db, "REINDEX t", nullptr, nullptr, nullptr); });
+  std::string index = "CREATE UNIQUE INDEX k1 ON t(id); CREATE INDEX k2 ON t(nom); CREATE INDEX k3 ON t(ville);";
+  if (keys == 5) index += "CREATE INDEX k4 ON t(age); CREATE INDEX k5 ON t(solde);";
+  *create = Chrono([&] { sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr); });
+  *reindex = Chrono([&] { sqlite3_exec(db, "REINDEX t", nullptr, nullptr, nullptr); });
   sqlite3_close(db);
-  return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
-  int n = static_cast<int>(bench::Number(argc, argv, 1, 100000, 1, 10000000, kUsage));
+  int n = static_cast<int>(bench::Number(argc, argv, 1, 1000000, 1, 10000000, kUsage));
+  int keys = static_cast<int>(bench::Number(argc, argv, 2, 3, 3, 5, kUsage));
+  if (keys != 3 && keys != 5) keys = 3;
   std::string dir = bench::WorkFolder(kUsage);
   std::filesystem::create_directories(dir + "/qf/drive_c/QSF");
   std::filesystem::create_directories(dir + "/qf/drive_c/DATA");
   win::session::Open((dir + "/qf").c_str());
   kvfix::KvdAnalysis a;
-  if (!kvfix::ParseKvd(kAnalyse, &a).empty() || !kvfix::WriteKvd(dir + "/qf/drive_c/QSF/GESTION.KVD", a).empty())
+  if (!kvfix::ParseKvd(Analyse(keys), &a).empty() || !kvfix::WriteKvd(dir + "/qf/drive_c/QSF/GESTION.KVD", a).empty())
     Echec("analysis", 0);
   Outil o;
   if (nNDX_LieMoteur(&o.moteur)) Echec("engine", 0);
   Fichier f;
   if (!bNDX_Decrit(o.moteur, "C:\\QSF\\GESTION.KVD", "CLIENT", &f)) Echec("description", 0);
-  double plain = bench::Best(1, [&] { Cree(o, f, n); });
+  Mesure plain = Chrono([&] { Cree(o, f, n); });
   const std::string command = "A=C:\\QSF\\GESTION.KVD G=CLIENT!CLIENT!C:\\DATA /M ";
   auto run = [&](const char* ini, const char* options) {
     win::WriteProfileString("KORVAN", "KVINDEX", ini);
-    return bench::Best(1, [&] {
+    return Chrono([&] {
       Bilan b = stNDX_Reindexe(&o, command + options);
       if (!b.bComplet) Echec(options, 0);
     });
   };
-  double normal = run("NORMAL", "/N");
-  double fast = run("FAST", "/N");
-  double compact = run("NORMAL", "/NC /NCOK");
-  double create = 0, reindex = Sqlite(dir, n, &create);
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  std::printf("reindex of %d records, 5 keys (ms)\n", n);
-  std::printf("  tool, normal            %10.1f\n", normal);
-  std::printf("  tool, fast (key by key) %10.1f\n", fast);
-  std::printf("  tool, compacting        %10.1f\n", compact);
-  std::printf("  engine, plain rebuild   %10.1f  (every record inserted with its keys)\n", plain);
-  std::printf("  SQLite REINDEX          %10.1f\n", reindex);
-  std::printf("  SQLite CREATE INDEX     %10.1f\n", create);
-  std::printf("  peak resident memory    %10.1f MiB\n", ru.ru_maxrss / 1024.0);
+  Mesure normal = run("NORMAL", "/N");
+  Mesure fast = run("FAST", "/N");
+  Mesure compact = run("NORMAL", "/NC /NCOK");
+  Mesure create, reindex;
+  Sqlite(dir, n, keys, &create, &reindex);
+  std::printf("reindex of %d records, %d keys (ms, peak resident MiB)\n", n, keys);
+  auto ligne = [](const char* what, const Mesure& m, const char* note) {
+    std::printf("  %-24s %10.1f %8.1f%s\n", what, m.ms, m.mib, note);
+  };
+  ligne("tool, normal", normal, "");
+  ligne("tool, fast (key by key)", fast, "");
+  ligne("tool, compacting", compact, "");
+  ligne("engine, plain rebuild", plain, "  (every record inserted with its keys)");
+  ligne("SQLite REINDEX", reindex, "");
+  ligne("SQLite CREATE INDEX", create, "");
+  std::printf("  normal against REINDEX   %10.2fx\n", normal.ms > 0 ? reindex.ms / normal.ms : 0.0);
   vNDX_FinMoteur(&o.moteur);
   std::filesystem::remove_all(dir);
   return 0;

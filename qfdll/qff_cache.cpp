@@ -17,6 +17,7 @@
 #include "kv/segment.h"
 #include "qfdll/errtext.h"
 #include "qfdll/etat.h"
+#include "qfdll/qff_chargement.h"
 #include "qfdll/qff_es.h"
 #include "qfdll/qff_fichier.h"
 #include "qfdll/qff_journal.h"
@@ -333,6 +334,7 @@ void vCAC_Libere() {
   for (int k = 0; v.desc && k < NDX_NB_DESCRIPTEURS; ++k) {
     es::vLieCarte(v.desc[k].hFichier, nullptr);
     es::vLibereCarte(&v.desc[k].stCarte);
+    vNDX_Abandonne(&v.desc[k]);
   }
   if (c.hBloc) {
     win::GlobalUnlock(c.hBloc);

@@ -762,7 +762,10 @@ std::uint16_t wQFF_Insere(int slot, std::uint8_t* keys, std::int32_t* newNumber,
     // The current record is one of the file's (option 1 writes it, at most
     // just past the end): a number past the end would list every number up
     // to it as free.
-    if (n == 0 || n > NombreEnreg(f) + (option == 1 ? 1 : 0)) return 4;
+    // A file being rebuilt holds its write lock from its open: no other
+    // program adds records, so its count then stands for what it held.
+    bool compte = f->wType == 3 && n <= std::uint32_t(f->lNbEnreg);
+    if (n == 0 || (!compte && n > NombreEnreg(f) + (option == 1 ? 1 : 0))) return 4;
     std::uint16_t r = wNDX_NumeroPossible(num, n);
     // The later passes of a rebuild add the keys of records whose numbers
     // an earlier pass (or the index kept by a selective one) holds already.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qfdll/errtext.h"
+#include "qfdll/qff_chargement.h"
 #include "qfdll/qff_es.h"
 #include "qfdll/qff_fichier.h"
 #include "qfdll/qfio.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr std::uint32_t PAGE_LIBRE = 0xFFFFFFFFu;
 constexpr int RESERVE_PAGES = 5;
 constexpr int NIVEAU_MAX = 6;
-constexpr std::uint32_t NDX_FIN_MAX = 0xFFFFF000u - NDX_TAILLE_PAGE;  // offsets stay 32-bit
 
 std::uint32_t Lu32(const std::uint8_t* p) {
   std::uint32_t v;
@@ -768,6 +768,7 @@ std::uint16_t wNDX_Ouvre(std::uint16_t numero, const char* path, std::uint16_t k
   if (!d) return 20;
   gTrace.d = nullptr;
   if (d->wNumero) wNDX_Ferme(numero);
+  vNDX_Abandonne(d);
   for (std::uint16_t n = 1; n <= NDX_NB_DESCRIPTEURS; ++n) {
     NDX_Descripteur* o = pCAC_Descripteur(n);
     if (o->wNumero && std::strcmp(o->szChemin, path) == 0) wNDX_Ferme(n);
@@ -838,7 +839,10 @@ std::uint16_t wNDX_Ferme(std::uint16_t numero) {
   NDX_Descripteur* d = pCAC_Descripteur(numero);
   if (!d || !d->wNumero) return 14;
   gTrace.d = nullptr;
-  std::uint16_t r = bCAC_LiberePages(d) ? 0 : 6;
+  // The bulk load's trees are built before the pages go.
+  std::uint16_t charge = d->hFichier >= 0 ? wNDX_Acheve(d) : 0;
+  vNDX_Abandonne(d);
+  std::uint16_t r = bCAC_LiberePages(d) ? charge : 6;
   if (d->bModifie && d->hFichier >= 0) {
     if (d->stEntete.dwUsage & 1) ++d->stEntete.dwUsage;
     if (!bCAC_EcritEntete(d)) r = 6;
@@ -873,22 +877,39 @@ std::uint16_t wNDX_InsereCles(std::uint16_t numero, const std::uint8_t* keys, st
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
   int n = d->stEntete.wNbCles;
-  for (int k = 0; k < n; ++k) {
+  // A rebuild's keys whose trees were empty go to the bulk load.
+  NDX_Charge* c = pNDX_Charge(d);
+  bool charge[NDX_MAX_CLES] = {};
+  const std::uint8_t* valeur = keys + 1;
+  for (int k = 0; k < n; valeur += std::abs(d->stEntete.anLgCle[k]) + 1, ++k) {
     if (flags && flags[k] == 'X') continue;
-    std::uint16_t r = InsereUne(d, k, pNDX_Cle(numero, keys, k), rec);
+    std::uint16_t r = 0;
+    if (c && bNDX_EnCharge(c, d, k)) {
+      NDX_Chemin chemin[NDX_MAX_NIVEAUX];
+      Arbre a = Cle(d, k, chemin);
+      std::uint8_t e[NDX_LG_CLE_MAX + 5];
+      CleStockee(a, valeur, rec, e);
+      Ecrit32(e + a.L + 1, rec);
+      vNDX_Charge(c, k, e);
+      charge[k] = true;
+    } else {
+      r = InsereUne(d, k, valeur, rec);
+    }
     if (r) {
       for (int j = 0; j < k; ++j)
-        if (!flags || flags[j] != 'X') SupprimeUne(d, j, pNDX_Cle(numero, keys, j), rec, 2);
+        if (charge[j]) vNDX_RetireDernier(c, j);
+        else if (!flags || flags[j] != 'X') SupprimeUne(d, j, pNDX_Cle(numero, keys, j), rec, 2);
       return r;
     }
   }
-  return 0;
+  return c ? wNDX_Limite(c) : 0;
 }
 
 std::uint16_t wNDX_SupprimeCles(std::uint16_t numero, const std::uint8_t* keys,
                                 std::uint32_t rec) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Acheve(d)) return r;
   int n = d->stEntete.wNbCles;
   for (int k = 0; k < n; ++k) {
     NDX_Chemin chemin[NDX_MAX_NIVEAUX];
@@ -918,13 +939,14 @@ std::uint16_t wNDX_DeplaceCle(std::uint16_t numero, int k, const std::uint8_t* o
                               const std::uint8_t* newKey, std::uint32_t rec) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Acheve(d)) return r;
   if (std::uint16_t r = SupprimeUne(d, k, oldKey, rec, 7)) return r;
   return InsereUne(d, k, newKey, rec);
 }
 
 bool bNDX_ValeurPrise(std::uint16_t numero, int k, const std::uint8_t* key, std::uint32_t rec) {
   NDX_Descripteur* d = Desc(numero);
-  if (!d) return false;
+  if (!d || wNDX_Acheve(d)) return false;
   NDX_Chemin chemin[NDX_MAX_NIVEAUX];
   Arbre a = Cle(d, k, chemin);
   NDX_Page leaf;
@@ -1076,6 +1098,7 @@ std::uint16_t wNDX_Reserve(std::uint16_t numero) {
 static std::uint16_t PretACle(std::uint16_t numero, int k, bool shared, NDX_Descripteur** out) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Acheve(d)) return r;
   if (std::uint16_t r = wNDX_Actualise(numero, shared)) return r;
   if (k < 0 || k >= d->stEntete.wNbCles) return 7;
   *out = d;
@@ -1140,7 +1163,7 @@ std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint
 
 bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec) {
   NDX_Descripteur* d = Desc(numero);
-  if (!d) return false;
+  if (!d || wNDX_Acheve(d)) return false;
   NDX_Chemin chemin[NDX_MAX_NIVEAUX];
   Arbre a = Cle(d, k, chemin);
   std::uint8_t sk[NDX_TAILLE_PAGE];
@@ -1152,7 +1175,7 @@ bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* valu
 char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec,
                        bool last) {
   NDX_Descripteur* d = Desc(numero);
-  if (!d) return 'N';
+  if (!d || wNDX_Acheve(d)) return 'N';
   Arbre a = Cle(d, k, nullptr);
   std::uint8_t sk[NDX_TAILLE_PAGE];
   CleStockee(a, value, rec, sk);
@@ -1172,6 +1195,7 @@ char cNDX_Repositionne(std::uint16_t numero, int k, const std::uint8_t* value, s
 std::uint16_t wNDX_CleCourante(std::uint16_t numero, int k, std::uint8_t* out) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Acheve(d)) return r;
   Arbre a = Cle(d, k, nullptr);
   NDX_Page p;
   if (std::uint16_t r = Lit(a, a.ch[0].dwPage, 0, &p)) return r;
@@ -1210,6 +1234,7 @@ static std::uint16_t VideArbre(NDX_Descripteur* d, std::uint32_t root, int L, bo
 std::uint16_t wNDX_EchangeRacines(std::uint16_t numero, const char* text) {
   NDX_Descripteur* d = Desc(numero);
   if (!d) return 14;
+  if (std::uint16_t r = wNDX_Acheve(d)) return r;
   NDX_Entete& h = d->stEntete;
   const NDX_Entete ancien = h;
   bool cible[NDX_MAX_CLES] = {}, partie[NDX_MAX_CLES] = {};

@@ -17,6 +17,7 @@ namespace kv::qf {
 constexpr int NDX_ENTREES_LISTE = 202;
 constexpr int NDX_LG_CLE_MAX = 99;
 constexpr std::uint32_t NDX_ENREG_MAX = 0x1FFFFFFFu;  // record numbers (the lock area)
+constexpr std::uint32_t NDX_FIN_MAX = 0xFFFFF000u - NDX_TAILLE_PAGE;  // offsets stay 32-bit
 // The status of a call that met a damaged index (a page or header field
 // that cannot be trusted, an entry whose record is gone): the index does
 // not match its data file; the reindex tool rebuilds it.

@@ -3,5 +3,6 @@ list(APPEND QF_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qff_es.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qff_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qff_index.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qff_chargement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qff_fichier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qff_exports.cpp)

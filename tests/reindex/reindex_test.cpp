@@ -1,6 +1,7 @@
 // The reindex tool on QF files built through the engine and damaged on
 // purpose: after each rebuild every live record is found once by every key,
 // in key order, as the engine browses it.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -234,6 +235,25 @@ class Reindex : public testing::Test {
     u16 c = 0;
     if (file >= 0) outil.moteur.WSIPCLOSE(inst(), file, &c);
     return st;
+  }
+
+  // Each key's record numbers in its order, as the engine browses it.
+  std::vector<std::vector<i32>> Ordres(int keys = 6) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    std::vector<std::vector<i32>> ordres(static_cast<std::size_t>(keys));
+    u16 st = 0;
+    i16 file = Ouvre(rec, false, &st);
+    EXPECT_EQ(st, 0);
+    for (int k = 0; k < keys && !st; ++k) {
+      i32 n = 0;
+      for (suite(inst(), 16, static_cast<u16>(k + 1), file, &st, &n, -1, 1); st == 0;
+           suite(inst(), 14, static_cast<u16>(k + 1), file, &st, &n, -1, 1))
+        ordres[std::size_t(k)].push_back(n);
+      EXPECT_EQ(st, 2) << "key " << k + 1;
+      st = 0;
+    }
+    outil.moteur.WSIPCLOSE(inst(), file, &st);
+    return ordres;
   }
 
   std::set<int> Tous(int count, const std::set<int>& deleted = {}) {
@@ -482,6 +502,107 @@ TEST_F(Reindex, KilledAtAnyPointLeavesTheOldIndexOrTheNewOne) {
     ASSERT_TRUE(kvtest::WriteFile(Linux(fic), donnees));
     ASSERT_TRUE(Lance("/N /M").bComplet);
   }
+}
+
+// A rebuild sorts each key's entries and writes its tree at once, in memory
+// or through sorted runs when they outgrow the budget: the trees hold what
+// inserting the records one by one gives, each key's entries in the same
+// order (equal stored keys too: the signed byte's values repeat every 256
+// records, with the low byte of their numbers), and they take inserts and
+// removals as any other.
+TEST_F(Reindex, ABulkRebuildHoldsWhatInsertsOneByOneGive) {
+  const int N = 20000, M = 600;
+  const std::set<int> effaces{1, 300, 7777, N};
+  Cree(N, effaces);
+  const auto attendu = Ordres();
+  struct Cas {
+    const char* nom;
+    const char* ini;      // [KORVAN] KVINDEX
+    const char* memoire;  // [KORVAN] QFMEMTRI, KiB
+  } cas[] = {
+      {"normal, in memory", "NORMAL", nullptr},
+      {"normal, in runs", "NORMAL", "64"},
+      {"fast, in runs", "FAST", "64"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    win::WriteProfileString("KORVAN", "KVINDEX", c.ini);
+    win::WriteProfileString("KORVAN", "QFMEMTRI", c.memoire);
+    win::dos::Delete(ndx.c_str());
+    Bilan b = Lance("/N /M");
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    EXPECT_EQ(b.lRefuses, 0);
+    EXPECT_TRUE(Ordres() == attendu);
+  }
+  win::WriteProfileString("KORVAN", "KVINDEX", nullptr);
+  win::WriteProfileString("KORVAN", "QFMEMTRI", nullptr);
+  std::vector<std::uint8_t> rec(f.wTaille);
+  u16 st = 0;
+  i16 file = Ouvre(rec, false, &st);
+  ASSERT_EQ(st, 0);
+  for (int i = N + 1; i <= N + M; ++i) {
+    Ecrit(rec.data(), De(i), rec.size());
+    std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+    i32 n = 0;
+    outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
+    ASSERT_EQ(st, 0);
+  }
+  std::set<int> live = Tous(N + M, effaces);
+  for (int i = 2; i < N; i += 97) {
+    if (!live.count(i)) continue;
+    Ecrit(rec.data(), De(i), rec.size());
+    std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
+    sup(inst(), 0, reinterpret_cast<std::uint8_t*>(k.data()), file, &st, i);
+    ASSERT_EQ(st, 0) << i;
+    live.erase(i);
+  }
+  outil.moteur.WSIPCLOSE(inst(), file, &st);
+  EXPECT_EQ(Verifie(live), 0);
+}
+
+// With unique keys checked (option 7), a record whose identifier an earlier
+// record holds is refused with all its keys, as when the records are
+// inserted one by one.
+TEST_F(Reindex, AUniqueKeyRefusesTheLaterDuplicate) {
+  const int N = 2000;
+  Cree(N);
+  const i32 pris = De(100).id;
+  Patche(Linux(fic), 1500L * f.wTaille + P_ID, std::string(reinterpret_cast<const char*>(&pris), 4));
+  u16 st = 0;
+  outil.moteur.WSIPOPTION(inst(), 7, 1, &st);
+  Bilan b = Lance("/N /M");
+  outil.moteur.WSIPOPTION(inst(), 7, 0, &st);
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  EXPECT_EQ(b.lRefuses, 1);
+  for (const auto& ordre : Ordres()) {
+    EXPECT_EQ(ordre.size(), std::size_t(N - 1));
+    EXPECT_EQ(std::count(ordre.begin(), ordre.end(), 1500), 0);
+    EXPECT_EQ(std::count(ordre.begin(), ordre.end(), 100), 1);
+  }
+}
+
+// The new index cannot be written whole (the file size limit stops its
+// growth while its trees are written): the run fails and the old index
+// stays, untouched.
+TEST_F(Reindex, AFailedWriteOfTheNewIndexLeavesTheOldOne) {
+  const int N = 3000;
+  Cree(N);
+  const std::string avant = kvtest::ReadFile(Linux(ndx));
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limite{32 * 1024, 32 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    Bilan b = Lance("/N /M");
+    ::_exit(b.bComplet ? 1 : b.erreur.empty() ? 2 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(kvtest::ReadFile(Linux(ndx)), avant);
+  EXPECT_EQ(Verifie(Tous(N)), 0);
 }
 
 // A program killed while it appends leaves the engine's reserve of deleted

@@ -7,6 +7,7 @@
 // through a second name, or a copy when it is compacted) and takes the old
 // one's place by a rename only when it is complete, so that a run stopped
 // at any point leaves the old index, or the new one whole.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTravail = "KVNDX.$$$";
 constexpr const char* kFait = "COMPLET";
+
+// Flushes a file or a folder to the disk.
+bool Synchronise(const std::string& linux) {
+  int fd = ::open(linux.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
 
 bool Marque(const std::string& linux) {
   std::FILE* f = std::fopen(linux.c_str(), "wb");
@@ -216,8 +225,14 @@ struct Passe {
   bool Remplace() {
     std::string marque = Linux(travail + kFait);
     if (bC) {
-      if (!Marque(marque)) return false;
-      ::sync();
+      // Both files on disk before the mark that tells they are whole, and
+      // the mark before the replacement (the files of this run only: a
+      // sync of the whole system waits for every other program's writes).
+      std::string copie = Linux(travail + f.physique + "." + f.extension);
+      std::string neuf = Linux(Index(travail + f.physique + "." + f.extension));
+      if (!Synchronise(copie) || !Synchronise(neuf) || !Marque(marque) || !Synchronise(marque) ||
+          !Synchronise(Linux(f.repertoire + kTravail)))
+        return false;
     }
     return Termine();
   }
@@ -251,10 +266,13 @@ struct Passe {
     return st;
   }
 
-  void Ferme() {
+  // The close builds what the engine loaded in bulk: its status tells
+  // whether the new index is whole.
+  std::uint16_t Ferme() {
     std::uint16_t st = 0;
     if (fichier >= 0) m().WSIPCLOSE(inst(), fichier, &st);
     fichier = -1;
+    return st;
   }
 
   // A refused record is counted and named, never dropped in silence.
@@ -395,11 +413,11 @@ struct Passe {
         une[std::size_t(j)] = flags[std::size_t(j)];
         st = Ouvre(false, une, 1);
         fini = !st && Boucle(j, f.NbCles());
-        Ferme();
+        fini = Ferme() == 0 && fini;
       }
     } else {
       fini = Boucle(0, 1);
-      Ferme();
+      fini = Ferme() == 0 && fini;
     }
     FinProgression();
     return fini;
