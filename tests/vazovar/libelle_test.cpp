@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "../output/img_support.h"
 #include "core/msg.h"
+#include "output/img_cache.h"
 #include "vazovar/gdi.h"
 #include "vazovar/gdi_libelle.h"
 #include "win/bitmap.h"
@@ -293,6 +295,103 @@ TEST_F(Libelle, SelectedWithAFocusRectangle) {
   // Drawing needs a device context; measuring takes the screen's.
   EXPECT_EQ(Rend("ok", GDI_LIB_DESSINE, 0), -1);
   EXPECT_EQ(Rend("ok", GDI_LIB_MESURE, 0), Taille("ok"));
+}
+
+// Pictures named by captions, in a context's cache: loaded by measuring,
+// shared by name, released by use, drawn with magenta transparent.
+class CacheLibelle : public imgtest::Session {
+ protected:
+  void SetUp() override {
+    imgtest::Session::SetUp();
+    bMSG_FixeAffichage(0);
+    ASSERT_TRUE(bGDI_InitCaches());
+  }
+  void TearDown() override {
+    vGDI_LibereCaches();
+    bMSG_FixeAffichage(1);
+    imgtest::Session::TearDown();
+  }
+  // A 24-bit picture of w x h: red, its left column magenta.
+  static std::string Image(int w, int h) {
+    std::string bits;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) bits += x ? std::string("\x00\x00\xff", 3) : std::string("\xff\x00\xff", 3);
+    return imgtest::Bmp(w, h, 24, "", bits);
+  }
+  std::int32_t Rend(GDI_ContexteLibelle* c, const std::string& text, std::int16_t mode) {
+    std::string copy = text;
+    return nGDI_DessineLibelle(nullptr, c, copy.data(), mode);
+  }
+  static std::string Nom(const GDI_ContexteLibelle& c, int row) {
+    const auto* rows = static_cast<const GDI_ImageLibelle*>(win::PtrFromFar(c.lpCache, c.nCapacite * 87u));
+    return rows[row].szNom;
+  }
+  static int Utilisations(const GDI_ContexteLibelle& c, int row) {
+    const auto* rows = static_cast<const GDI_ImageLibelle*>(win::PtrFromFar(c.lpCache, c.nCapacite * 87u));
+    return rows[row].nUtilisations;
+  }
+};
+
+TEST_F(CacheLibelle, PicturesAreSharedByNameAndReleasedByUse) {
+  imgtest::Place("A.BMP", Image(12, 10));
+  imgtest::Place("B.BMP", Image(8, 6));
+  imgtest::Place("C.BMP", Image(4, 4));
+  GDI_ContexteLibelle c{};
+  c.wFlags = GDI_LIB_CACHE;
+  c.lTexte = 0;
+  c.lFond = GDI_COUL_TRANSPARENT;
+  c.rcZone = win::RECT{0, 0, W, H};
+  ASSERT_TRUE(bRUN_InitListeImages(&c, 0, nullptr, 1));
+  EXPECT_EQ(c.nCapacite, 2);
+  EXPECT_TRUE(c.wFlags & GDI_LIB_MAGENTA);
+
+  const std::string two = "\x1B" "BNC:\\IMG\\B.BMP[]\x1B" "BN c:\\img\\a.bmp []";
+  EXPECT_EQ(Rend(&c, two, GDI_LIB_MESURE), 20 | (10 << 16));
+  ASSERT_EQ(c.nNombre, 2);
+  EXPECT_EQ(Nom(c, 0), "C:\\IMG\\A.BMP");
+  EXPECT_EQ(Nom(c, 1), "C:\\IMG\\B.BMP");
+  Rend(&c, two, GDI_LIB_MESURE);
+  EXPECT_EQ(c.nNombre, 2);
+  EXPECT_EQ(Utilisations(c, 0), 2);
+  // A third name grows the cache by two rows.
+  Rend(&c, "\x1B" "BNC:\\IMG\\C.BMP[]", GDI_LIB_MESURE);
+  EXPECT_EQ(c.nNombre, 3);
+  EXPECT_EQ(c.nCapacite, 4);
+  // A file that is not there: its message, nothing cached.
+  nMSG_NoteErreur(0);
+  Rend(&c, "\x1B" "BNC:\\IMG\\NONE.BMP[]", GDI_LIB_MESURE);
+  EXPECT_EQ(wMSG_DerniereErreur(), 2329);
+  EXPECT_EQ(c.nNombre, 3);
+
+  // Releasing takes one use; the last one frees the picture.
+  Rend(&c, "\x1B" "BNC:\\IMG\\C.BMP[]", GDI_LIB_LIBERE);
+  EXPECT_EQ(c.nNombre, 2);
+  Rend(&c, two, GDI_LIB_LIBERE);
+  EXPECT_EQ(c.nNombre, 2);
+  EXPECT_EQ(Utilisations(c, 1), 1);
+
+  // Drawn where the text stands, magenta left transparent.
+  win::HDC screen = win::GetDC(0);
+  win::HDC dc = win::CreateCompatibleDC(screen);
+  win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, W, H);
+  win::ReleaseDC(0, screen);
+  win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+  win::RECT all{0, 0, W, H};
+  win::FillRect(dc, &all, hGDI_BrosseUnie(BLANC));
+  c.hDC = dc;
+  EXPECT_EQ(Rend(&c, "\x1BX30\x1B" "BNC:\\IMG\\A.BMP[]", GDI_LIB_DESSINE), 12 | (10 << 16));
+  EXPECT_EQ(win::GetPixel(dc, 30, 5), BLANC);
+  EXPECT_EQ(win::GetPixel(dc, 31, 5), RGB(255, 0, 0));
+  EXPECT_EQ(win::GetPixel(dc, 42, 5), BLANC);
+  win::SelectObject(dc, old);
+  win::DeleteObject(bitmap);
+  win::DeleteDC(dc);
+
+  bRUN_LibereListeImages(&c);
+  EXPECT_EQ(c.nNombre, 0);
+  EXPECT_EQ(c.lpCache, 0u);
+  kv::IMG_Cache* head = kv::pstIMG_Tete();
+  EXPECT_EQ(head->lpSuivant, win::FarFromPtr(head)) << "every picture released";
 }
 
 }  // namespace
