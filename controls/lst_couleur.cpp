@@ -19,7 +19,9 @@ const char* LitCouleur(const char* p, std::uint32_t* colour) {
   std::int32_t c = 0;
   std::int16_t used = 0;
   if (nGDI_LitCouleur(p, &c, &used) != 1 || c == GDI_COUL_D) return nullptr;
-  *colour = c == GDI_COUL_TRANSPARENT ? LST_COULEUR_T : c == GDI_COUL_SYSTEME ? LST_COULEUR_S : static_cast<std::uint32_t>(c);
+  *colour = c == GDI_COUL_TRANSPARENT ? LST_COULEUR_T
+            : c == GDI_COUL_SYSTEME   ? LST_COULEUR_S
+                                      : static_cast<std::uint32_t>(c);
   return p + used;
 }
 

@@ -60,7 +60,8 @@ bool BarreTitre(win::HWND h, win::RECT* out) {
 // A caption context over the caption bar, on the window's whole DC.
 GDI_ContexteLibelle ContexteTitre(win::HDC dc, const win::RECT& bar, bool active) {
   GDI_ContexteLibelle c{};
-  c.lTexte = static_cast<std::int32_t>(win::GetSysColor(active ? win::COLOR_CAPTIONTEXT : win::COLOR_INACTIVECAPTIONTEXT));
+  const int text = active ? win::COLOR_CAPTIONTEXT : win::COLOR_INACTIVECAPTIONTEXT;
+  c.lTexte = static_cast<std::int32_t>(win::GetSysColor(text));
   c.lFond = GDI_COUL_TRANSPARENT;
   c.hDC = dc;
   c.rcZone = bar;
@@ -116,7 +117,8 @@ std::int16_t nFEN_DessineTitre(FEN_Contexte* w) {
   if (!dc) return 0;
   const bool active = win::GetActiveWindow() == w->hFenetre;
   // The bar's own text is covered: the formatted title takes its place.
-  win::FillRect(dc, &bar, hGDI_BrosseUnie(win::GetSysColor(active ? win::COLOR_ACTIVECAPTION : win::COLOR_INACTIVECAPTION)));
+  const int caption = active ? win::COLOR_ACTIVECAPTION : win::COLOR_INACTIVECAPTION;
+  win::FillRect(dc, &bar, hGDI_BrosseUnie(win::GetSysColor(caption)));
   win::HGDIOBJ old = win::SelectObject(dc, win::GetStockObject(win::SYSTEM_FONT));
   GDI_ContexteLibelle c = ContexteTitre(dc, bar, active);
   char text[sizeof w->szTitreFormate];

@@ -652,7 +652,10 @@ bool Passe::Bande(const char*& p) {
   if (*p++ != '[') return Faute(MSG_CROCHET_OUVRANT);
   long index = 0;
   bool empty = true;
-  while (std::isdigit(static_cast<unsigned char>(*p))) index = std::min(index * 10 + (*p++ - '0'), 99999L), empty = false;
+  while (std::isdigit(static_cast<unsigned char>(*p))) {
+    index = std::min(index * 10 + (*p++ - '0'), 99999L);
+    empty = false;
+  }
   if (!*p) return Faute(MSG_NUMERIQUE);
   if (*p++ != ']') return Faute(MSG_NUMERIQUE);
   if (empty) index = 1;

@@ -169,7 +169,9 @@ TEST_F(Libelle, MeasuresTheRegionCovered) {
       {"", 0},
       {"Hello", hello},
       {"He&llo", hello},
-      {"\x1BTRHe\x1BT" "Bllo", size(static_cast<std::uint16_t>(Taille("He")) + static_cast<std::uint16_t>(Taille("llo")), h)},
+      // Each run is measured apart.
+      {"\x1BTRHe\x1BT" "Bllo", size(static_cast<std::uint16_t>(Taille("He")) + static_cast<std::uint16_t>(Taille("llo")),
+                                    h)},
       {"\x1BX10Hello", hello},  // the region starts at 10: its width is the text's
       {"\x1BY5Hello", size(static_cast<std::uint16_t>(hello), h)},
       {"\x1BR(0,0,20,10)", size(20, 10)},
@@ -342,32 +344,32 @@ TEST_F(CacheLibelle, PicturesAreSharedByNameAndReleasedByUse) {
   c.lFond = GDI_COUL_TRANSPARENT;
   c.rcZone = win::RECT{0, 0, W, H};
   ASSERT_TRUE(bRUN_InitListeImages(&c, 0, nullptr, 1));
-  EXPECT_EQ(c.nCapacite, 2);
+  EXPECT_EQ(+c.nCapacite, 2);
   EXPECT_TRUE(c.wFlags & GDI_LIB_MAGENTA);
 
   const std::string two = "\x1B" "BNC:\\IMG\\B.BMP[]\x1B" "BN c:\\img\\a.bmp []";
   EXPECT_EQ(Rend(&c, two, GDI_LIB_MESURE), 20 | (10 << 16));
-  ASSERT_EQ(c.nNombre, 2);
+  ASSERT_EQ(+c.nNombre, 2);
   EXPECT_EQ(Nom(c, 0), "C:\\IMG\\A.BMP");
   EXPECT_EQ(Nom(c, 1), "C:\\IMG\\B.BMP");
   Rend(&c, two, GDI_LIB_MESURE);
-  EXPECT_EQ(c.nNombre, 2);
+  EXPECT_EQ(+c.nNombre, 2);
   EXPECT_EQ(Utilisations(c, 0), 2);
   // A third name grows the cache by two rows.
   Rend(&c, "\x1B" "BNC:\\IMG\\C.BMP[]", GDI_LIB_MESURE);
-  EXPECT_EQ(c.nNombre, 3);
-  EXPECT_EQ(c.nCapacite, 4);
+  EXPECT_EQ(+c.nNombre, 3);
+  EXPECT_EQ(+c.nCapacite, 4);
   // A file that is not there: its message, nothing cached.
   nMSG_NoteErreur(0);
   Rend(&c, "\x1B" "BNC:\\IMG\\NONE.BMP[]", GDI_LIB_MESURE);
   EXPECT_EQ(wMSG_DerniereErreur(), 2329);
-  EXPECT_EQ(c.nNombre, 3);
+  EXPECT_EQ(+c.nNombre, 3);
 
   // Releasing takes one use; the last one frees the picture.
   Rend(&c, "\x1B" "BNC:\\IMG\\C.BMP[]", GDI_LIB_LIBERE);
-  EXPECT_EQ(c.nNombre, 2);
+  EXPECT_EQ(+c.nNombre, 2);
   Rend(&c, two, GDI_LIB_LIBERE);
-  EXPECT_EQ(c.nNombre, 2);
+  EXPECT_EQ(+c.nNombre, 2);
   EXPECT_EQ(Utilisations(c, 1), 1);
 
   // Drawn where the text stands, magenta left transparent.
@@ -388,10 +390,11 @@ TEST_F(CacheLibelle, PicturesAreSharedByNameAndReleasedByUse) {
   win::DeleteDC(dc);
 
   bRUN_LibereListeImages(&c);
-  EXPECT_EQ(c.nNombre, 0);
-  EXPECT_EQ(c.lpCache, 0u);
+  EXPECT_EQ(+c.nNombre, 0);
+  EXPECT_EQ(+c.lpCache, 0u);
   kv::IMG_Cache* head = kv::pstIMG_Tete();
-  EXPECT_EQ(head->lpSuivant, win::FarFromPtr(head)) << "every picture released";
+  const win::FARPTR next = head->lpSuivant;
+  EXPECT_EQ(next, win::FarFromPtr(head)) << "every picture released";
 }
 
 }  // namespace
