@@ -72,6 +72,7 @@ TEST(Libelles, CodesDrawnOnAWindowAndAMnemonicPressed) {
   ASSERT_TRUE(kvtest::WriteFile(app + "/PASTILLE.BMP", imgtest::Bmp(12, 12, 24, "", disc)));
   ASSERT_TRUE(kvtest::WriteFile(app + "/BANDE.BMP", imgtest::Bmp(36, 12, 24, "", strip)));
 
+  win::MsgBoxClearJournal();
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND fiche = vz::Montre(prog, "FICHE");
   ASSERT_TRUE(fiche);
