@@ -1,7 +1,7 @@
 // Captions with escape codes on a window: labels with colours, a framed and
 // centred text, a picture file and a strip cell, an input field's caption,
-// buttons with a coloured caption and mnemonics, list rows with a colour
-// change and a figure; the mnemonic of a button pressed with Alt; a
+// buttons with a coloured caption and mnemonics, list rows and table cells
+// with a colour change and a figure; the mnemonic of a button pressed with Alt; a
 // formatted title set by code.
 #include <cstdlib>
 #include <string>
@@ -19,7 +19,7 @@ namespace {
 
 const char kFenetre[] = R"W(window FICHE
 title "Libell\xe9s"
-size 330 200
+size 330 300
 label ROUGE 10 10 150 16 "\x1bTRRouge \x1bTbMarine \x1bFJ\x1bTNsur jaune"
 label CADRE 10 30 150 26 "\x1bR(0,0,,,G,N)\x1bCC(\x1e\x1bTbEncadr\xe9\x1e)"
 label IMAGE 10 62 150 16 "\x1bBNPASTILLE.BMP[] pastille \x1b\x1bB1BANDE.BMP[1][3]\x1bB1[2]"
@@ -28,6 +28,9 @@ field NOMF 10 104 150 -1 "\x1bTvV&ille :"
 button ANNULER 180 10 130 24 "\x1bTRA&nnuler"
 button VALIDER 180 40 130 24 "&Valider"
 button TITRE 10 150 150 24 "Titre"
+table TAB 10 184 310 100
+column VILLE 150 "Ville"
+column NOTE 130 "Note"
 list VILLES 180 72 130 -1 "\x1bTbVilles :" rows 5
 sarbo
 module FENETRE.INF
@@ -35,6 +38,12 @@ code
   PUSHSTR "VILLES"
   PUSHSTR "Paris\n\x1bTRLyon\nLille \x1bTvverte\n\x1bR(0,3,9,12,R,N)\x1bX+12Carr\xe9\nNice"
   CALLBI 0x304 2
+  PUSHSTR "TAB"
+  PUSHSTR "Nice & Cannes\x09sans code"
+  CALLBI 0x32D 2
+  PUSHSTR "TAB"
+  PUSHSTR "Lyon \x1bTRrouge\x09\x1bR(0,3,9,12,V,N)\x1bX+12carr\xe9 vert"
+  CALLBI 0x32D 2
   RET
 end
 module VALIDER.SOR
