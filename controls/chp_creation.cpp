@@ -292,6 +292,10 @@ FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* w, const win::RECT* rect, void* descr
   if (!bCHP_CadreSysteme(&b->stCadre)) o->wFlags |= OBJ_CADRE_PROPRE;
   if (Libelle(o, 0) < 0) return nullptr;
   b = pCHP_Description<CHP_DescSaisie>(o);
+  // The caption's static paints the caption from its own text (a column's
+  // static is its table's window: the table draws its headers).
+  const char* caption = static_cast<const char*>(win::PtrFromFar(b->lpTexte));
+  if (caption && !o->bDansTableau) win::SetWindowText(o->hObjet, caption);
   std::int16_t zw = static_cast<std::int16_t>(b->rcZone.right - b->rcZone.left);
   std::int16_t zh = static_cast<std::int16_t>(b->rcZone.bottom - b->rcZone.top);
   const GDI_Police* font = b->pPoliceZone.get();

@@ -19,6 +19,7 @@
 #include "core/msg.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/codepage.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -586,7 +587,15 @@ std::int16_t nCHP_DessineListe(const void* item) {
     win::RECT cell{static_cast<std::int16_t>(x + MARGE), r.top, static_cast<std::int16_t>(end - MARGE), r.bottom};
     win::UINT format = win::DT_NOPREFIX | win::DT_SINGLELINE | win::DT_VCENTER;
     if (d->wDroite & (1u << c)) format |= win::DT_RIGHT;
-    if (cell.right > cell.left) win::DrawText(dc, s, static_cast<int>(length), &cell, format);
+    if (cell.right > cell.left) {
+      // A cell with codes is drawn by the caption renderer; a '&' of data stays text.
+      const std::string part(s, length);
+      if (bGDI_LibelleRiche(part.c_str(), 0))
+        nGDI_DessineLibelleAligne(w, dc, part.c_str(), cell, static_cast<std::int32_t>(fore), GDI_COUL_TRANSPARENT,
+                                  (format & win::DT_RIGHT) ? GDI_ALIGNE_DROITE : 0, GDI_LIB_DESSINE);
+      else
+        win::DrawText(dc, s, static_cast<int>(length), &cell, format);
+    }
     x = end;
     p = tab ? tab + 1 : nullptr;
   }

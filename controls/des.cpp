@@ -11,6 +11,7 @@
 #include "controls/chp_objet.h"
 #include "controls/chp_selecteur.h"
 #include "vazovar/fen.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/controls.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -65,7 +66,7 @@ void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {
 // The push button of Windows 3.1: a black frame with rounded corners (two
 // pixels for the default button), a face raised two pixels, pushed flat.
 void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, bool disabled, const char* text,
-            win::HFONT font, std::uint32_t face) {
+            win::HFONT font, std::uint32_t face, FEN_Contexte* owner) {
   win::FillRect(dc, &r, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOWFRAME)));
   std::uint32_t behind = win::GetSysColor(win::COLOR_WINDOW);
   for (auto [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
@@ -86,13 +87,24 @@ void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, b
   win::SetBkMode(dc, win::TRANSPARENT);
   win::SetTextColor(dc, win::GetSysColor(disabled ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT));
   std::int16_t n = static_cast<std::int16_t>(std::strlen(text));
-  win::RECT m = t;
-  win::DrawText(dc, text, n, &m, win::DT_CENTER | win::DT_SINGLELINE | win::DT_CALCRECT);
-  int w = m.right - m.left, h = m.bottom - m.top;
+  int w = 0, h = 0;
+  const bool codes = bGDI_LibelleRiche(text, 0);
+  if (codes) {
+    // A caption with codes: drawn by the caption renderer, centred on the
+    // face (DrawText underlines a mnemonic alone as the renderer does).
+    const std::uint32_t colour = win::GetSysColor(disabled ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT);
+    std::int32_t size = nGDI_DessineLibelleAligne(owner, dc, text, t, static_cast<std::int32_t>(colour),
+                                                  GDI_COUL_TRANSPARENT, GDI_ALIGNE_CENTRE, GDI_LIB_DESSINE);
+    if (size > 0) w = static_cast<std::uint16_t>(size), h = static_cast<std::uint16_t>(size >> 16);
+  } else {
+    win::RECT m = t;
+    win::DrawText(dc, text, n, &m, win::DT_CENTER | win::DT_SINGLELINE | win::DT_CALCRECT);
+    w = m.right - m.left, h = m.bottom - m.top;
+  }
   int x = t.left + (t.right - t.left - w) / 2, y = t.top + (t.bottom - t.top - h) / 2;
   win::RECT s{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + w),
               static_cast<std::int16_t>(y + h)};
-  win::DrawText(dc, text, n, &s, win::DT_SINGLELINE | win::DT_LEFT | win::DT_NOCLIP);
+  if (!codes) win::DrawText(dc, text, n, &s, win::DT_SINGLELINE | win::DT_LEFT | win::DT_NOCLIP);
   if (focus && n) {
     win::RECT f{static_cast<std::int16_t>(s.left - 1), s.top, static_cast<std::int16_t>(s.right + 1), s.bottom};
     win::DrawFocusRect(dc, &f);
@@ -183,7 +195,7 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   std::uint32_t face = lDES_CouleurSys2(&b->stCouleurs.stFond);
   if (!b->stCouleurs.stFond.cPresent && !b->stCouleurs.stFond.cCode) face = win::GetSysColor(win::COLOR_BTNFACE);
   Bouton(d->hDC, d->rcItem, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
-         (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face);
+         (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face, w);
   vDES_ImageBouton(d, o);
   return 1;
 }

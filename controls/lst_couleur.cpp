@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "vazovar/gdi_libelle.h"
 #include "win/format.h"
 #include "win/syscolor.h"
 
@@ -12,55 +13,16 @@ namespace {
 
 constexpr char ESC = 0x1B;
 
-struct Lettre {
-  char c;
-  std::uint32_t colour;
-};
-constexpr Lettre LETTRES[] = {
-    {'W', win::RGB(255, 255, 255)}, {'N', win::RGB(0, 0, 0)},       {'b', win::RGB(0, 0, 128)},
-    {'j', win::RGB(128, 128, 0)},   {'v', win::RGB(0, 128, 0)},     {'m', win::RGB(128, 0, 128)},
-    {'r', win::RGB(128, 0, 0)},     {'c', win::RGB(0, 128, 128)},   {'g', win::RGB(128, 128, 128)},
-    {'B', win::RGB(0, 0, 255)},     {'J', win::RGB(255, 255, 0)},   {'V', win::RGB(0, 255, 0)},
-    {'M', win::RGB(255, 0, 255)},   {'R', win::RGB(255, 0, 0)},     {'C', win::RGB(0, 255, 255)},
-    {'G', win::RGB(192, 192, 192)}, {'T', LST_COULEUR_T},           {'S', LST_COULEUR_S},
-};
-
-const char* Blancs(const char* p) {
-  while (*p == ' ') ++p;
-  return p;
-}
-
-// A decimal number (taken modulo 256) after optional blanks; null when none.
-const char* Nombre(const char* p, unsigned* v) {
-  p = Blancs(p);
-  if (*p < '0' || *p > '9') return nullptr;
-  unsigned n = 0;
-  while (*p >= '0' && *p <= '9') n = (n * 10 + static_cast<unsigned>(*p++ - '0')) % 256;
-  *v = n;
-  return Blancs(p);
-}
-
 // A colour of the caption syntax at `p`: the text behind it, null when
-// none is there.
+// none is there (the code D is no colour of an element).
 const char* LitCouleur(const char* p, std::uint32_t* colour) {
-  p = Blancs(p);
-  if ((std::strncmp(p, "RGB", 3) == 0 || std::strncmp(p, "RVB", 3) == 0)) {
-    const char* q = Blancs(p + 3);
-    unsigned rgb[3];
-    if (*q++ != '(') return nullptr;
-    for (int i = 0; i < 3; ++i) {
-      if (!(q = Nombre(q, &rgb[i]))) return nullptr;
-      if (*q++ != (i < 2 ? ',' : ')')) return nullptr;
-    }
-    *colour = win::RGB(static_cast<win::BYTE>(rgb[0]), static_cast<win::BYTE>(rgb[1]), static_cast<win::BYTE>(rgb[2]));
-    return q;
-  }
-  for (const Lettre& l : LETTRES)
-    if (*p == l.c) {
-      *colour = l.colour;
-      return p + 1;
-    }
-  return nullptr;
+  std::int32_t c = 0;
+  std::int16_t used = 0;
+  if (nGDI_LitCouleur(p, &c, &used) != 1 || c == GDI_COUL_D) return nullptr;
+  *colour = c == GDI_COUL_TRANSPARENT ? LST_COULEUR_T
+            : c == GDI_COUL_SYSTEME   ? LST_COULEUR_S
+                                      : static_cast<std::uint32_t>(c);
+  return p + used;
 }
 
 // A style digit: '0' to '3' or a byte 1 to 3; -1 for any other.

@@ -16,6 +16,7 @@
 #include "kv/segment.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/cursor.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -35,6 +36,12 @@ namespace {
 
 constexpr std::int16_t HORS_VUE = -1000;
 constexpr std::int16_t MARGE = 1;
+
+// A column's DrawText alignment as the caption renderer takes it.
+std::uint16_t AlignementLibelle(std::uint16_t format) {
+  if (format & win::DT_CENTER) return GDI_ALIGNE_CENTRE;
+  return (format & win::DT_RIGHT) ? GDI_ALIGNE_DROITE : 0;
+}
 constexpr std::int16_t LARGEUR_MIN = 4;      // a column resized by the mouse
 constexpr std::int16_t BOITE_FIGE = 10;      // the fixing box of a header cell
 constexpr std::uint16_t DT_UNE_LIGNE = 0x0020;
@@ -218,8 +225,13 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
           win::RECT inner{static_cast<std::int16_t>(cell.left + 2), cell.top,
                           static_cast<std::int16_t>(cell.right - ((c->wFormat & 0x3) == 2 ? 4 : 1)), cell.bottom};
           bool greyed = (o->cEtat & OBJ_GRISE) || (column && (column->cEtat & OBJ_GRISE));
-          win::SetTextColor(dc, greyed ? win::GetSysColor(win::COLOR_GRAYTEXT) : colours.dwTexte);
-          win::DrawText(dc, buffer, -1, &inner, static_cast<win::UINT>(c->wFormat | DT_UNE_LIGNE));
+          const std::uint32_t fore = greyed ? win::GetSysColor(win::COLOR_GRAYTEXT) : colours.dwTexte;
+          win::SetTextColor(dc, fore);
+          if (bGDI_LibelleRiche(buffer, 0))
+            nGDI_DessineLibelleAligne(o->pFenetre.get(), dc, buffer, inner, static_cast<std::int32_t>(fore),
+                                      GDI_COUL_TRANSPARENT, AlignementLibelle(c->wFormat), GDI_LIB_DESSINE);
+          else
+            win::DrawText(dc, buffer, -1, &inner, static_cast<win::UINT>(c->wFormat | DT_UNE_LIGNE));
         }
         std::int16_t sep = Sep(c, separator);
         if (sep && c->rcCellule.right < t->rcLignes.right)

@@ -8,6 +8,7 @@ list(APPEND SB_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lib_dll.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_fichier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_imprime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lib_graphique.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_memoire.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_nombre.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_ole.cpp

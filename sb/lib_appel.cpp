@@ -550,6 +550,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Dll);
     Ajoute(r, kLIB_Ole);
     Ajoute(r, kLIB_Imprime);
+    Ajoute(r, kLIB_Graphiques);
     Ajoute(r, kLIB_Systeme);
     Ajoute(r, kLIB_Trace);
     Ajoute(r, kDDE_Fonctions);

@@ -56,6 +56,7 @@ extern const LIB_Groupe kLIB_Memoire;
 extern const LIB_Groupe kLIB_Dll;
 extern const LIB_Groupe kLIB_Ole;
 extern const LIB_Groupe kLIB_Imprime;
+extern const LIB_Groupe kLIB_Graphiques;
 extern const LIB_Groupe kLIB_Systeme;
 extern const LIB_Groupe kLIB_Trace;
 

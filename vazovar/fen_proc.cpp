@@ -23,6 +23,7 @@
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_menus.h"
 #include "vazovar/fen_ouverture.h"
+#include "vazovar/fen_titres.h"
 #include "output/img_affiche.h"
 #include "output/img_champ.h"
 #include "output/img_gdi.h"
@@ -254,6 +255,12 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
     case win::WM_DESTROY:
       vMDI_Detruite(w);
       return false;
+    case win::WM_NCPAINT: case win::WM_NCACTIVATE:
+      // The formatted title goes over the caption the default drew.
+      if (!w->bTitreFormate) return false;
+      *out = lFEN_TraitementDefaut(h, w, m, wp, l);
+      nFEN_DessineTitre(w);
+      return true;
     case win::WM_ENTERMENULOOP:
       vRUN_LanceTimerGestion(0);
       return false;

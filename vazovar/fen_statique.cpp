@@ -19,6 +19,7 @@
 #include "vazovar/fen_barres.h"
 #include "vazovar/fen_proc.h"
 #include "vazovar/gdi.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/dc.h"
 #include "win/format.h"
 #include "win/draw.h"
@@ -70,7 +71,20 @@ void Libelle(win::HDC dc, FEN_Objet* o, const win::RECT* area, std::uint16_t ali
   win::HGDIOBJ old = win::SelectObject(dc, font ? hGDI_Police(font) : hGDI_PoliceDefaut());
   std::uint16_t flags = align;
   if (o->cEtat & OBJ_GRISE) flags |= DES_GRISE;
-  nDES_TexteRect(dc, text, o->stCouleurs.dwTexte, area, flags);
+  if (bGDI_LibelleRiche(text) && !(flags & DES_GRISE)) {
+    std::uint16_t place = flags & DES_CENTRE ? GDI_ALIGNE_CENTRE : flags & DES_DROITE ? GDI_ALIGNE_DROITE : 0;
+    if (flags & DES_HAUT) place |= GDI_ALIGNE_HAUT;
+    else if (flags & DES_BAS) place |= GDI_ALIGNE_BAS;
+    nGDI_DessineLibelleAligne(o->pFenetre.get(), dc, text, *area, static_cast<std::int32_t>(o->stCouleurs.dwTexte),
+                              GDI_COUL_TRANSPARENT, place, GDI_LIB_DESSINE);
+  } else {
+    // A greyed caption keeps only its text, embossed.
+    if (bGDI_LibelleRiche(text)) {
+      GDI_ContexteLibelle plain{};
+      nGDI_DessineLibelle(nullptr, &plain, text, GDI_LIB_EPURE);
+    }
+    nDES_TexteRect(dc, text, o->stCouleurs.dwTexte, area, flags);
+  }
   win::SelectObject(dc, old);
 }
 

@@ -7,6 +7,14 @@
 #include "core/ins.h"
 #include "vazovar/fen_barres.h"
 #include "vazovar/fen_mdi.h"
+#include "vazovar/gdi.h"
+#include "vazovar/gdi_libelle.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
+#include "win/input.h"
+#include "win/syscolor.h"
+#include "win/sysmetrics.h"
 #include "win/profile.h"
 #include "win/paint.h"
 #include "win/window.h"
@@ -19,11 +27,108 @@ const char kSansLigne[] = "###NON###";
 
 }  // namespace
 
+namespace {
+
+// The caption bar of a window in window coordinates, less its boxes; FALSE
+// for a window without a caption.
+bool BarreTitre(win::HWND h, win::RECT* out) {
+  const std::uint32_t style = static_cast<std::uint32_t>(win::GetWindowLong(h, win::GWL_STYLE));
+  if ((style & win::WS_CAPTION) != win::WS_CAPTION) return false;
+  int fx, fy;
+  if (static_cast<std::uint32_t>(win::GetWindowLong(h, win::GWL_EXSTYLE)) & win::WS_EX_DLGMODALFRAME) {
+    fx = win::GetSystemMetrics(win::SM_CXDLGFRAME) + win::GetSystemMetrics(win::SM_CXBORDER) + 1;
+    fy = win::GetSystemMetrics(win::SM_CYDLGFRAME) + win::GetSystemMetrics(win::SM_CYBORDER);
+  } else if (style & win::WS_THICKFRAME) {
+    fx = win::GetSystemMetrics(win::SM_CXFRAME);
+    fy = win::GetSystemMetrics(win::SM_CYFRAME);
+  } else {
+    fx = win::GetSystemMetrics(win::SM_CXBORDER);
+    fy = win::GetSystemMetrics(win::SM_CYBORDER);
+  }
+  win::RECT w;
+  win::GetWindowRect(h, &w);
+  const int b = win::GetSystemMetrics(win::SM_CXSIZE) + 1;
+  int left = fx, right = w.right - w.left - fx;
+  if (style & win::WS_SYSMENU) left += b;
+  if (style & win::WS_MAXIMIZEBOX) right -= b;
+  if (style & win::WS_MINIMIZEBOX) right -= b;
+  *out = win::RECT{static_cast<std::int16_t>(left), static_cast<std::int16_t>(fy), static_cast<std::int16_t>(right),
+                   static_cast<std::int16_t>(fy + win::GetSystemMetrics(win::SM_CYSIZE))};
+  return right > left;
+}
+
+// A caption context over the caption bar, on the window's whole DC.
+GDI_ContexteLibelle ContexteTitre(win::HDC dc, const win::RECT& bar, bool active) {
+  GDI_ContexteLibelle c{};
+  const int text = active ? win::COLOR_CAPTIONTEXT : win::COLOR_INACTIVECAPTIONTEXT;
+  c.lTexte = static_cast<std::int32_t>(win::GetSysColor(text));
+  c.lFond = GDI_COUL_TRANSPARENT;
+  c.hDC = dc;
+  c.rcZone = bar;
+  return c;
+}
+
+// A formatted title: kept when it can be drawn, an empty one cleared.
+std::int16_t TitreFormate(FEN_Contexte* w, const char* rest) {
+  char text[sizeof w->szTitreFormate];
+  std::strncpy(text, rest, sizeof text - 1);
+  text[sizeof text - 1] = 0;
+  if (!text[0]) {
+    w->bTitreFormate = 0;
+    win::RedrawWindow(w->hFenetre, nullptr, 0, win::RDW_FRAME | win::RDW_INVALIDATE);
+    return 1;
+  }
+  win::RECT bar;
+  if (!BarreTitre(w->hFenetre, &bar)) bar = win::RECT{0, 0, 600, 20};
+  win::HDC dc = win::GetWindowDC(w->hFenetre);
+  if (!dc) return 0;
+  win::HGDIOBJ old = win::SelectObject(dc, win::GetStockObject(win::SYSTEM_FONT));
+  GDI_ContexteLibelle c = ContexteTitre(dc, bar, true);
+  char measured[sizeof text];
+  std::memcpy(measured, text, sizeof text);
+  const std::int32_t size = nGDI_DessineLibelle(w, &c, measured, GDI_LIB_MESURE);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(w->hFenetre, dc);
+  if (size < 0) return 0;
+  std::memcpy(w->szTitreFormate, text, sizeof text);
+  w->bTitreFormate = 1;
+  // The plain text stays the window's own (icon, task lists).
+  nGDI_DessineLibelle(w, &c, text, GDI_LIB_EPURE);
+  win::SetWindowText(w->hFenetre, text);
+  nFEN_DessineTitre(w);
+  return 1;
+}
+
+}  // namespace
+
 std::int16_t nFEN_FixeTitre(FEN_Contexte* w, const char* text) {
   if (!w || !w->hFenetre || !text) return 0;
-  if (text[0] == TITRE_FORMATE || text[0] == ECHAPPEMENT) return 0;
+  if (text[0] == TITRE_FORMATE) return TitreFormate(w, text + 1);
+  if (text[0] == ECHAPPEMENT) return 0;
+  w->bTitreFormate = 0;
   win::SetWindowText(w->hFenetre, text);
   return 1;
+}
+
+std::int16_t nFEN_DessineTitre(FEN_Contexte* w) {
+  win::RECT bar;
+  if (!w || !w->bTitreFormate || !BarreTitre(w->hFenetre, &bar)) return 0;
+  win::HDC dc = win::GetWindowDC(w->hFenetre);
+  if (!dc) return 0;
+  const bool active = win::GetActiveWindow() == w->hFenetre;
+  // The bar's own text is covered: the formatted title takes its place.
+  const int caption = active ? win::COLOR_ACTIVECAPTION : win::COLOR_INACTIVECAPTION;
+  win::FillRect(dc, &bar, hGDI_BrosseUnie(win::GetSysColor(caption)));
+  win::HGDIOBJ old = win::SelectObject(dc, win::GetStockObject(win::SYSTEM_FONT));
+  GDI_ContexteLibelle c = ContexteTitre(dc, bar, active);
+  char text[sizeof w->szTitreFormate];
+  std::memcpy(text, w->szTitreFormate, sizeof text);
+  w->stDessinTitre = FEN_DessinTitre{dc, bar};
+  const std::int32_t drawn = nGDI_DessineLibelle(w, &c, text, GDI_LIB_DESSINE);
+  w->stDessinTitre = FEN_DessinTitre{};
+  win::SelectObject(dc, old);
+  win::ReleaseDC(w->hFenetre, dc);
+  return drawn >= 0;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // Window titles, message bars, the gauge and redraw services.
 //
-// The least form of titles: plain titles, the command line of test mode
-// (docs/architecture.md, "Waiting for their issue").
+// The least form of the command line: test mode's (docs/architecture.md,
+// "Waiting for their issue").
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,14 @@
 
 namespace kv {
 
-// The window's title: plain text (a formatted title, byte 4 first, and
-// background changes, ESC first, come with captions and pictures).
+// The window's title: plain text, or after the byte 4 a formatted title (a
+// caption with escape codes, at most 600 characters) that the runtime draws
+// in the caption bar (an empty one clears it); background changes (ESC
+// first) are not built.
 std::int16_t nFEN_FixeTitre(FEN_Contexte* window, const char* text);
+// Paints the formatted title into the caption bar of a window that has one
+// and a caption; 1 when drawn.
+std::int16_t nFEN_DessineTitre(FEN_Contexte* window);
 // The text of message bar `bar` (its first pane), the bar made current and
 // the gauge put away; an MDI daughter without that bar hands the call to
 // its mother. 0 when there is no such bar.

@@ -287,6 +287,38 @@ TEST_F(LibTest, Strings) {
   });
 }
 
+// The escape texts of captions, the colour value and the type codes.
+TEST_F(LibTest, CaptionGraphics) {
+  Table({
+      {" PUSHI32 0xFF0000\n CALLBI 0x189 1", 's', 0, "\x1B" "FB"},
+      {" PUSHI32 0x123456\n CALLBI 0x189 1", 's', 0, "\x1B" "FRVB(86,52,18)"},
+      {" PUSHI16 -1\n CALLBI 0x189 1", 's', 0, "\x1B" "FT"},
+      {" PUSHI16 -2\n CALLBI 0x18A 1", 's', 0, "\x1BTS"},
+      {" PUSHSTR \"RGB(1,2,3)\"\n CALLBI 0x18A 1", 's', 0, "\x1BTRGB(1,2,3)"},
+      {" CALLBI 0x18B 0", 's', 0, "\x1BR(,,,)"},
+      {" PUSHI16 7\n CALLBI 0x18C 1", 's', 0, "\x1B" "E(7,,,)"},
+      {" PUSHI16 10\n PUSHI16 20\n PUSHI16 30\n PUSHI16 40\n PUSHI16 -2\n CALLBI 0x18B 5", 's', 0,
+       "\x1BR(10,20,30,40,S)"},
+      {" PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n PUSHI16 4\n PUSHI32 0xFF\n PUSHI16 0\n CALLBI 0x18C 6", 's', 0,
+       "\x1B" "E(1,2,3,4,R,N)"},
+      {" PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n PUSHI16 4\n PUSHI16 0\n CALLBI 0x18D 5", 's', 0, "\x1B" "D(1,2,3,4,N)"},
+      {" PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n PUSHI16 4\n PUSHI16 0\n PUSHI16 0\n CALLBI 0x18D 6", 'e', 2714, "gLigne"},
+      {" PUSHSTR \"logo.bmp\"\n CALLBI 0x18E 1", 's', 0, "\x1B" "BNlogo.bmp[]"},
+      {" PUSHI16 2\n PUSHI16 5\n CALLBI 0x18E 2", 's', 0, "\x1B" "B2[5]"},
+      {" PUSHI16 5\n PUSHI16 7\n CALLBI 0x18F 2", 's', 0, "\x1BX5\x1BY0007"},
+      {" PUSHSTR \"a\"\n PUSHI16 7\n CALLBI 0x18F 2", 's', 0, "\x1BY0007"},
+      {" PUSHI16 5\n PUSHSTR \"a\"\n CALLBI 0x18F 2", 's', 0, "\x1BX0005"},
+      {" PUSHSTR \"a\"\n PUSHSTR \"b\"\n CALLBI 0x18F 2", 's', 0, ""},
+      {" PUSHSTR \"C\"\n PUSHSTR \"mot\"\n CALLBI 0x190 2", 's', 0, "\x1B" "CCV(\x1Emot\x1E)"},
+      {" PUSHSTR \"D\"\n PUSHSTR \"mot\"\n PUSHI16 4\n PUSHI16 9\n CALLBI 0x190 4", 's', 0, "\x1B" "CDV(\x1Emot\x1E,4,,9)"},
+      {" PUSHSTR \"cle\"\n CALLBI 0x191 1", 's', 0, "\x1BVcle\x1BV"},
+      {" PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n CALLBI 0x192 3", 'l', 197121, ""},
+      {" PUSHI16 1\n CALLBI 0x19E 1", 'i', 1, ""},
+      {" PUSHSTR \"x\"\n CALLBI 0x19E 1", 'i', 12, ""},
+      {" PUSHR8 1.5\n CALLBI 0x19E 1", 'i', 8, ""},
+  });
+}
+
 TEST_F(LibTest, StringErrors) {
   std::string longue(81, '1');
   Table({
