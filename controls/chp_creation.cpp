@@ -381,6 +381,22 @@ std::int16_t bCHP_AjouteRaccourci(FEN_Objet* o, std::uint16_t key, std::uint16_t
   return 1;
 }
 
+std::int16_t bRUN_RaccourciLibelle(FEN_Objet* o, std::uint16_t mode, const char* caption) {
+  const char* p = caption;
+  while (p && (p = std::strchr(p, '&')) && p[1] == '&') p += 2;
+  if (!p || !p[1]) return 1;
+  auto c = static_cast<unsigned char>(p[1]);
+  auto key = static_cast<std::uint16_t>(0x2000 | (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  FEN_Contexte* w = o->pFenetre.get();
+  FEN_Raccourci* rows = w ? w->pRaccourcis.get() : nullptr;
+  for (std::uint16_t i = 0; rows && i < w->nNbRaccourcis; ++i)
+    if (rows[i].pObjet == o && rows[i].wMode == mode) {
+      rows[i].wTouche = key;
+      return 1;
+    }
+  return bCHP_AjouteRaccourci(o, key, mode);
+}
+
 void vCHP_RetireRaccourcis(FEN_Contexte* w, const FEN_Objet* o) {
   auto* rows = static_cast<FEN_Raccourci*>(win::PtrFromFar(w->pRaccourcis.fp, w->nNbRaccourcis * sizeof(FEN_Raccourci)));
   for (std::uint16_t i = 0; rows && i < w->nNbRaccourcis;) {

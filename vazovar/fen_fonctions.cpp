@@ -7,6 +7,7 @@
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "sb/etat.h"
@@ -21,7 +22,7 @@ namespace {
 
 enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_POS_V = 3, PROPRIETE_POS_H = 4,
                       PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8, PROPRIETE_MODIFIE = 14,
-                      PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_DERNIERE = 23 };
+                      PROPRIETE_LIBELLE = 19, PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_DERNIERE = 23 };
 // A state change stores the bits and has the windows follow.
 constexpr std::uint16_t ETAT_STOCKE_ET_SUIT = 0x03;
 
@@ -193,6 +194,13 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
                                    std::uint16_t* status) {
   if (ref->nProp > PROPRIETE_DERNIERE) return 0;
   lCHP_FixeResultat(nullptr, nullptr, 0);
+  if (ref->nProp == PROPRIETE_LIBELLE) {
+    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    char* buf = pszINS_Tampon();
+    if (!o || !buf) return 0;
+    bRUN_FixeLibelle(o, Texte(value, type, buf, 32768));
+    return 1;
+  }
   if (ref->nProp != PROPRIETE_VALEUR) {
     FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
     if (!o) return 0;
@@ -229,6 +237,14 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
     }
     default:
       return 0;
+  }
+}
+
+std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
+  switch (o ? o->nType : 0) {
+    case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
+    case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);
+    default: return 0;
   }
 }
 
