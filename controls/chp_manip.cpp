@@ -325,6 +325,11 @@ std::int16_t nCHP_FixeSansEspace(std::int16_t mode) {
 
 std::int16_t nCHP_SansEspace() { return g->bSansEspace; }
 
+bool bCHP_AffectationParValeur(const FEN_Objet* o, const CHP_Operation* op) {
+  std::uint8_t type = o->stLien.cType;  // packed: read by value
+  return (op->wOptions & CHP_OPT_VALEUR) && (o->wFlags & OBJ_LIEN_RESOLU) && type >= TYP_DYN && type <= TYP_CHZ;
+}
+
 std::int16_t nCHP_ChangeEtat(FEN_Objet* o, std::uint8_t old, std::uint8_t bits, std::int16_t index, std::uint16_t control) {
   CHP_Operation op{};
   FEN_Objet* target = pstCHP_PrepareManip(CHP_ETAT, index, o, &op);

@@ -185,7 +185,11 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       Peint(h, w);
       *out = 0;
       return true;
+    case win::WM_NCLBUTTONDOWN: case win::WM_NCLBUTTONDBLCLK: case win::WM_NCMBUTTONDOWN: case win::WM_NCMBUTTONDBLCLK:
+      vCHP_FermeListesCombos(w);
+      return false;
     case win::WM_CLOSE:
+      vCHP_FermeListesCombos(w);
       w->dwFlags &= ~FEN_FERMEE;
       bEVE_PosteEvenement(w, EVE_FERMETURE, w);
       *out = 0;
@@ -244,6 +248,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       *out = 0;
       return true;
     case win::WM_MENUSELECT: {
+      vCHP_FermeListesCombos(w);
       win::crack::MenuSelect ms = win::crack::GetMenuSelect(wp, l);
       vFEN_AideMenu(w, ms.item, ms.flags);
       return false;
