@@ -21,6 +21,8 @@
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_statique.h"
+#include "win/controls.h"
+#include "win/dialog.h"
 #include "win/format.h"
 #include "win/gdiobj.h"
 #include "win/memory.h"
@@ -437,7 +439,19 @@ void vCHP_LibereDescription(FEN_Objet* o) {
   }
 }
 
-std::int16_t nCHP_MesureElement(win::HWND, void*) { return 0; }
+std::int16_t nCHP_MesureElement(win::HWND parent, void* measure) {
+  auto* m = static_cast<win::MEASUREITEMSTRUCT*>(measure);
+  if (!m || (m->CtlType != win::ODT_LISTBOX && m->CtlType != win::ODT_COMBOBOX)) return 0;
+  win::HWND h = win::GetDlgItem(parent, static_cast<int>(m->CtlID));
+  if (!h) return 0;
+  FEN_Contexte* w = nullptr;
+  const FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(h, &w);
+  // While the control is being made it has no record yet.
+  std::int16_t height = o ? o->nHauteurElement : std::int16_t{14};
+  if (height <= 0) return 0;
+  m->itemHeight = static_cast<win::UINT>(height);
+  return 1;
+}
 
 std::int32_t nCHP_CreeLegende(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
 

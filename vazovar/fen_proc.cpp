@@ -8,6 +8,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
+#include "controls/chp_menuedition.h"
 #include "controls/chp_fenetre.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_procedures.h"
@@ -118,6 +119,10 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
 void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
   win::crack::Command c = win::crack::GetCommand(wp, l);
   if (!w->pTete) return;
+  CHP_MenuEdition popup{};
+  if (bCHP_LitMenuEdition(&popup) &&
+      nCHP_CommandeEdition(popup.pObjet.get(), popup.dwValeur, static_cast<std::uint16_t>(c.control), c.code, c.id))
+    return;
   if (!c.control) {
     vFEN_AideMenu(w, c.id, 0);
     if (c.code != 1) bFEN_CommandeMenu(w, c.id);
