@@ -326,7 +326,7 @@ std::int16_t nCHP_FixeSansEspace(std::int16_t mode) {
 std::int16_t nCHP_SansEspace() { return g->bSansEspace; }
 
 bool bCHP_AffectationParValeur(const FEN_Objet* o, const CHP_Operation* op) {
-  std::uint8_t type = o->stLien.cType;  // packed: read by value
+  std::uint16_t type = o->stEntete.wTypeLie;  // the header's type of the bound item; packed: by value
   return (op->wOptions & CHP_OPT_VALEUR) && (o->wFlags & OBJ_LIEN_RESOLU) && type >= TYP_DYN && type <= TYP_CHZ;
 }
 

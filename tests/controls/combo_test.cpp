@@ -366,7 +366,7 @@ TEST(Combo, DropDownsCloseOnTheFrameAndBoundCombosTakeTheirValue) {
   EXPECT_EQ(assigne("Suisse", true), -1);  // unbound: no element's number, none selected
   vz::DansClient(fiche, [&](void*) {
     pays->wFlags |= kv::OBJ_LIEN_RESOLU;
-    pays->stLien.cType = kv::TYP_CHZ;
+    pays->stEntete.wTypeLie = kv::TYP_CHZ;
     return 0;
   });
   const struct {

@@ -337,7 +337,7 @@ TEST(Liste, ABoundListTakesTheElementOfItsValue) {
     return vz::DansClient(fiche, [&](void*) {
       villes->wFlags = static_cast<std::uint16_t>(bound ? villes->wFlags | kv::OBJ_LIEN_RESOLU
                                                         : villes->wFlags & ~kv::OBJ_LIEN_RESOLU);
-      villes->stLien.cType = kv::TYP_CHF;
+      villes->stEntete.wTypeLie = kv::TYP_CHF;
       kv::CHP_Operation op{};
       kv::FEN_Objet* target = kv::pstCHP_PrepareManip(kv::CHP_AFFECTE, -1, villes, &op);
       char* buf = kv::pszINS_Tampon();
