@@ -21,9 +21,11 @@
 #include "kv/segment.h"
 #include "output/img_champ.h"
 #include "sb/sb.h"
+#include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_defilement.h"
 #include "vazovar/fen_forme.h"
+#include "win/input.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -335,7 +337,17 @@ std::int16_t nCHP_ChangeEtat(FEN_Objet* o, std::uint8_t old, std::uint8_t bits, 
   FEN_Objet* target = pstCHP_PrepareManip(CHP_ETAT, index, o, &op);
   op.wOptions = static_cast<std::uint16_t>(bits | (old << 8));
   op.wControle = control ? control : 0x03;
-  return target ? nCHP_Manip(target, &op, 0) : 3;
+  // A control made unusable while it holds the focus (disabled, its window
+  // loses it) sends it on to the next control, unless the window is moving
+  // the focus already.
+  win::HWND focus = win::GetFocus();
+  bool holds = focus && (focus == o->hObjet || focus == o->hControle || focus == o->hPartie);
+  std::int16_t r = target ? nCHP_Manip(target, &op, 0) : std::int16_t{3};
+  FEN_Contexte* w = o->pFenetre.get();
+  if (w && index < 0 && !(old & OBJ_AFFICHAGE) && (bits & OBJ_AFFICHAGE) && w->pCourant == o && holds &&
+      !(w->dwFlags & FEN_FOCUS_CODE))
+    bEVE_PosteEvenement(w, EVE_SUIVANT, o);
+  return r;
 }
 
 std::int16_t bCHP_LitTexte(FEN_Objet* o, char* out, std::uint16_t size) {

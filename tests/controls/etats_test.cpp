@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_selecteur.h"
 #include "display/png.h"
@@ -18,6 +19,7 @@
 #include "bmp.h"
 #include "vz.h"
 #include "win/input.h"
+#include "win/message.h"
 #include "win/inject.h"
 #include "win/window.h"
 
@@ -199,6 +201,26 @@ TEST(Etats, EveryKindGreyedInactiveAndInvisibleFromSarbo) {
       for (win::HWND h : Fenetres(Objet(prog.Key(), Nom(g, copy)))) {
         EXPECT_TRUE(win::IsWindowVisible(h) && win::IsWindowEnabled(h)) << Nom(g, copy);
       }
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A field greyed while it holds the focus sends it on to the next control
+// in tab order, the next field.
+TEST(Etats, AFocusedFieldGreyedSendsTheFocusOn) {
+  vz::Application(Fenetre());
+  const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
+  ASSERT_TRUE(kvtest::WriteFile(app + "/DISQUE.BMP", chptest::Bmp(16, 16, [](int, int) { return 0x000080u; })));
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  kv::FEN_Objet* sa1 = Objet(prog.Key(), "SA1");
+  win::HWND edit = sa1->hControle, suivant = Objet(prog.Key(), "SA2")->hControle;
+  Clique(edit);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == edit; }));
+  vz::DansClient(fiche, [&](void*) { return kv::nCHP_ChangeEtat(sa1, 0, kv::OBJ_GRISE, -1, 3); });
+  win::PostMessage(fiche, win::WM_NULL, 0, 0);  // the program's loop wakes to its events
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == suivant; }));
+  EXPECT_FALSE(win::IsWindowEnabled(edit));
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
