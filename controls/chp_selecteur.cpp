@@ -207,7 +207,7 @@ bool Options(FEN_Objet** object, const std::string& caption, const std::vector<s
   std::memcpy(copy, caption.c_str(), caption.size() + 1);
   auto* rows = reinterpret_cast<CHP_Option*>(tail + rowsAt);
   std::memset(rows, 0, labels.size() * sizeof(CHP_Option));
-  std::memcpy(rows, keep.data(), std::min(keep.size(), labels.size()) * sizeof(CHP_Option));
+  if (!keep.empty()) std::memcpy(rows, keep.data(), std::min(keep.size(), labels.size()) * sizeof(CHP_Option));
   char* text = reinterpret_cast<char*>(tail + textAt);
   CHP_DescSelecteur* d = Desc(o);
   d->lpTexte = win::FarFromPtr(copy);
