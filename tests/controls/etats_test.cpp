@@ -119,12 +119,17 @@ kv::FEN_Objet* Objet(std::uint16_t key, const std::string& name) {
 // Every window a control shows: its object window, its control window and
 // its options' buttons.
 std::vector<win::HWND> Fenetres(const kv::FEN_Objet* o) {
+  // The records are packed: their fields are read by value.
   std::vector<win::HWND> out;
-  if (o->hObjet) out.push_back(o->hObjet);
-  if (o->hControle && o->hControle != o->hObjet) out.push_back(o->hControle);
+  win::HWND object = o->hObjet, control = o->hControle;
+  if (object) out.push_back(object);
+  if (control && control != object) out.push_back(control);
   std::int16_t n = 0;
   const kv::CHP_Option* rows = kv::pCHP_Options(o, &n);
-  for (std::int16_t i = 0; rows && i < n; ++i) out.push_back(rows[i].hBouton);
+  for (std::int16_t i = 0; rows && i < n; ++i) {
+    win::HWND button = rows[i].hBouton;
+    out.push_back(button);
+  }
   return out;
 }
 

@@ -269,7 +269,10 @@ TEST(Selecteur, CaptionLabelsAndOptionsChangedFromSarbo) {
   win::RECT before;
   win::GetWindowRect(old.o->hObjet, &before);
   std::vector<win::HWND> oldButtons;
-  for (int i = 0; i < old.n; ++i) oldButtons.push_back(old.rows[i].hBouton);
+  for (int i = 0; i < old.n; ++i) {
+    win::HWND button = old.rows[i].hBouton;  // packed: read by value
+    oldButtons.push_back(button);
+  }
   Clique(vz::Handle(prog.Key(), "FICHE.CHANGE"));
   ASSERT_TRUE(vz::Attend([&] { return De(vz::Handle(prog.Key(), "FICHE.AVIS")).n == 4; }));
 
