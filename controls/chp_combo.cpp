@@ -381,6 +381,13 @@ std::int16_t nCHP_NotifCombo(FEN_Contexte* w, FEN_Objet* o, std::uint16_t code) 
   }
 }
 
+void vCHP_FermeListesCombos(FEN_Contexte* w) {
+  FEN_Objet* head = w ? w->pTete.get() : nullptr;
+  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get())
+    if (o->nType == O_COMBO && !o->bDansTableau && o->hControle && Envoie(o->hControle, win::CB_GETDROPPEDSTATE))
+      Envoie(o->hControle, win::CB_SHOWDROPDOWN, 0);
+}
+
 void vCHP_LibereCombo(FEN_Objet* o) {
   CHP_DescCombo* b = Desc(o);
   vGDI_LiberePolice(b->pPoliceLibelle.get());

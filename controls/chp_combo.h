@@ -39,6 +39,9 @@ void vCHP_SelectionneCombo(FEN_Objet* object, std::int16_t index);
 std::int16_t nCHP_DessineElementCombo(const void* drawItem);
 // WM_COMMAND notifications (CBN_*) of a combo: 1 when handled.
 std::int16_t nCHP_NotifCombo(FEN_Contexte* window, FEN_Objet* object, std::uint16_t notification);
+// The open drop-downs of a window's combo boxes closed (a window closed, a
+// press on its frame, a menu browsed).
+void vCHP_FermeListesCombos(FEN_Contexte* window);
 // What the combo holds, released with it (its store).
 void vCHP_LibereCombo(FEN_Objet* object);
 

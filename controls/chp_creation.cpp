@@ -23,6 +23,8 @@
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_statique.h"
+#include "win/controls.h"
+#include "win/dialog.h"
 #include "win/format.h"
 #include "win/gdiobj.h"
 #include "win/memory.h"
@@ -387,6 +389,22 @@ std::int16_t bCHP_AjouteRaccourci(FEN_Objet* o, std::uint16_t key, std::uint16_t
   return 1;
 }
 
+std::int16_t bRUN_RaccourciLibelle(FEN_Objet* o, std::uint16_t mode, const char* caption) {
+  const char* p = caption;
+  while (p && (p = std::strchr(p, '&')) && p[1] == '&') p += 2;
+  if (!p || !p[1]) return 1;
+  auto c = static_cast<unsigned char>(p[1]);
+  auto key = static_cast<std::uint16_t>(0x2000 | (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  FEN_Contexte* w = o->pFenetre.get();
+  FEN_Raccourci* rows = w ? w->pRaccourcis.get() : nullptr;
+  for (std::uint16_t i = 0; rows && i < w->nNbRaccourcis; ++i)
+    if (rows[i].pObjet == o && rows[i].wMode == mode) {
+      rows[i].wTouche = key;
+      return 1;
+    }
+  return bCHP_AjouteRaccourci(o, key, mode);
+}
+
 void vCHP_RetireRaccourcis(FEN_Contexte* w, const FEN_Objet* o) {
   auto* rows = static_cast<FEN_Raccourci*>(win::PtrFromFar(w->pRaccourcis.fp, w->nNbRaccourcis * sizeof(FEN_Raccourci)));
   for (std::uint16_t i = 0; rows && i < w->nNbRaccourcis;) {
@@ -429,7 +447,19 @@ void vCHP_LibereDescription(FEN_Objet* o) {
   }
 }
 
-std::int16_t nCHP_MesureElement(win::HWND, void*) { return 0; }
+std::int16_t nCHP_MesureElement(win::HWND parent, void* measure) {
+  auto* m = static_cast<win::MEASUREITEMSTRUCT*>(measure);
+  if (!m || (m->CtlType != win::ODT_LISTBOX && m->CtlType != win::ODT_COMBOBOX)) return 0;
+  win::HWND h = win::GetDlgItem(parent, static_cast<int>(m->CtlID));
+  if (!h) return 0;
+  FEN_Contexte* w = nullptr;
+  const FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(h, &w);
+  // While the control is being made it has no record yet.
+  std::int16_t height = o ? o->nHauteurElement : std::int16_t{14};
+  if (height <= 0) return 0;
+  m->itemHeight = static_cast<win::UINT>(height);
+  return 1;
+}
 
 std::int32_t nCHP_CreeLegende(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
 

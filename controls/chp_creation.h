@@ -71,6 +71,11 @@ FEN_Objet* pstCHP_CreeAscenseur(FEN_Contexte* window, const win::RECT* rect, voi
 // Shortcut table of a window: FALSE when memory is short (a key 0 adds
 // nothing).
 std::int16_t bCHP_AjouteRaccourci(FEN_Objet* object, std::uint16_t key, std::uint16_t mode);
+// A caption's mnemonic (the character after its first "&", "&&" skipped,
+// a letter upper-cased, with 0x2000) as the control's shortcut of that
+// mode: its row of the mode takes the new key, else one is added. A
+// caption without "&" changes nothing.
+std::int16_t bRUN_RaccourciLibelle(FEN_Objet* object, std::uint16_t mode, const char* caption);
 // The shortcut rows of a control go with it; the fonts its description
 // shares are released.
 void vCHP_RetireRaccourcis(FEN_Contexte* window, const FEN_Objet* object);
@@ -85,7 +90,9 @@ std::int16_t nCHP_ExtraEdit();
 std::int32_t nCHP_CreeLegende(FEN_Objet* object, std::uint16_t align);
 void vCHP_CouleursZone(FEN_Objet* object, const CHP_CouleursZone& zone);
 void vCHP_SousClasseEditCombo(win::HWND edit);
-// WM_MEASUREITEM of lists and combo boxes.
+// WM_MEASUREITEM of lists and combo boxes: the control's row height when
+// it has one, 14 while it is being made (it has no record yet); 1 when
+// answered.
 std::int16_t nCHP_MesureElement(win::HWND hwnd, void* measure);
 
 

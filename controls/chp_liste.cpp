@@ -439,8 +439,18 @@ std::int16_t nCHP_ManipListe(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
   std::int16_t i = op->nIndice;
   switch (op->nCode) {
     case CHP_AFFECTE:
-      // With an index, the element is replaced; else the value is the
-      // number of the element to select (below 1: none).
+      // Bound to a text, the element of that text is selected (none when
+      // none has it); with an index, the element is replaced; else the
+      // value is the number of the element to select (below 1: none).
+      if (bCHP_AffectationParValeur(o, op)) {
+        ToutDeselectionne(o);
+        if (std::int16_t at = Cherche(o, Valeur(op), 0, false); at >= 0) {
+          op->nIndice = at;
+          op->wOptions = static_cast<std::uint16_t>(op->wOptions & ~CHP_OPT_INDICES);
+          Selection(o, op, true);
+        }
+        return 3;
+      }
       if (i >= 0) {
         op->nCode = CHP_MODIFIE;
         return nCHP_ManipListe(o, op, host);

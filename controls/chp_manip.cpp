@@ -22,9 +22,11 @@
 #include "kv/segment.h"
 #include "output/img_champ.h"
 #include "sb/sb.h"
+#include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_defilement.h"
 #include "vazovar/fen_forme.h"
+#include "win/input.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -327,12 +329,27 @@ std::int16_t nCHP_FixeSansEspace(std::int16_t mode) {
 
 std::int16_t nCHP_SansEspace() { return g->bSansEspace; }
 
+bool bCHP_AffectationParValeur(const FEN_Objet* o, const CHP_Operation* op) {
+  std::uint16_t type = o->stEntete.wTypeLie;  // the header's type of the bound item; packed: by value
+  return (op->wOptions & CHP_OPT_VALEUR) && (o->wFlags & OBJ_LIEN_RESOLU) && type >= TYP_DYN && type <= TYP_CHZ;
+}
+
 std::int16_t nCHP_ChangeEtat(FEN_Objet* o, std::uint8_t old, std::uint8_t bits, std::int16_t index, std::uint16_t control) {
   CHP_Operation op{};
   FEN_Objet* target = pstCHP_PrepareManip(CHP_ETAT, index, o, &op);
   op.wOptions = static_cast<std::uint16_t>(bits | (old << 8));
   op.wControle = control ? control : 0x03;
-  return target ? nCHP_Manip(target, &op, 0) : 3;
+  // A control made unusable while it holds the focus (disabled, its window
+  // loses it) sends it on to the next control, unless the window is moving
+  // the focus already.
+  win::HWND focus = win::GetFocus();
+  bool holds = focus && (focus == o->hObjet || focus == o->hControle || focus == o->hPartie);
+  std::int16_t r = target ? nCHP_Manip(target, &op, 0) : std::int16_t{3};
+  FEN_Contexte* w = o->pFenetre.get();
+  if (w && index < 0 && !(old & OBJ_AFFICHAGE) && (bits & OBJ_AFFICHAGE) && w->pCourant == o && holds &&
+      !(w->dwFlags & FEN_FOCUS_CODE))
+    bEVE_PosteEvenement(w, EVE_SUIVANT, o);
+  return r;
 }
 
 std::int16_t bCHP_LitTexte(FEN_Objet* o, char* out, std::uint16_t size) {

@@ -67,8 +67,12 @@ std::int16_t nCHP_ResultatLong(std::int32_t value);
 // The no-trailing-blank mode of field values; returns the previous mode.
 std::int16_t nCHP_FixeSansEspace(std::int16_t mode);
 std::int16_t nCHP_SansEspace();
-// Operation 11 with the focus moved on when a focused control becomes
-// unusable.
+// An assignment by value: a list or combo bound to a text item or
+// variable (its link resolved) selects the element whose text equals the
+// value, rather than reading it as an element number.
+bool bCHP_AffectationParValeur(const FEN_Objet* object, const CHP_Operation* op);
+// Operation 11 with the focus moved on (a next-field event) when the
+// focused current control of its window becomes unusable.
 std::int16_t nCHP_ChangeEtat(FEN_Objet* object, std::uint8_t old, std::uint8_t bits, std::int16_t index,
                              std::uint16_t control);
 

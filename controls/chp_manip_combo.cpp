@@ -54,16 +54,17 @@ std::int16_t Ajoute(FEN_Objet* o, const char* value, std::int16_t index) {
   return ok;
 }
 
-// Assignment: by the text for a combo with an edit part (an element of that
-// text is selected, another text goes to the edit part), by the element's
-// number from 1 for the others (below 1: none selected).
+// Assignment: by the text for a combo with an edit part or bound to a text
+// (an element of that text is selected, another text goes to the edit part,
+// or none is selected), by the element's number from 1 for the others
+// (below 1: none selected).
 std::int16_t Affecte(FEN_Objet* o, const CHP_Operation* op) {
   const char* v = pszCHP_ValeurOperation(op);
   const char* value = v ? v : "";
-  if (Editable(o)) {
+  if (Editable(o) || bCHP_AffectationParValeur(o, op)) {
     std::int16_t found = nCHP_ChercheElement(stCHP_ElementsCombo(o), value, 0, false);
     vCHP_SelectionneCombo(o, found);
-    if (found < 0) vCHP_TexteEditCombo(o, value);
+    if (found < 0 && Editable(o)) vCHP_TexteEditCombo(o, value);
     return 3;
   }
   long n = std::strtol(value, nullptr, 10);
@@ -103,7 +104,7 @@ std::int16_t nCHP_ManipCombo(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
   const CHP_Elements e = stCHP_ElementsCombo(o);
   switch (op->nCode) {
     case CHP_AFFECTE:
-      if (op->nIndice < 0) return Affecte(o, op);
+      if (op->nIndice < 0 || bCHP_AffectationParValeur(o, op)) return Affecte(o, op);
       op->nCode = CHP_MODIFIE;
       [[fallthrough]];
     case CHP_MODIFIE: {

@@ -180,6 +180,8 @@ void vCHP_MarqueModifie(FEN_Objet* o, std::int16_t on) {
   if (FEN_Objet* t = o->pOnglet.get(); t && !AutreModifie<&FEN_Objet::pMembreSuivant>(o)) t->cEtat &= static_cast<std::uint8_t>(~OBJ_MODIFIE);
 }
 
+bool bCHP_TexteEnrichi(const char* text) { return text && Enrichi(text); }
+
 std::int16_t bCHP_EstModifie(const FEN_Objet* o) { return (o->cEtat & OBJ_MODIFIE) != 0; }
 
 std::uint16_t lCHP_EtatObjet(const FEN_Objet* o, std::int16_t option) {

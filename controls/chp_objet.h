@@ -194,6 +194,8 @@ win::FARPTR lCHP_AgranditObjet(FEN_Objet** object, std::uint16_t n);
 void vCHP_MarqueModifie(FEN_Objet* object, std::int16_t on);
 std::int16_t bCHP_EstModifie(const FEN_Objet* object);
 std::uint16_t lCHP_EtatObjet(const FEN_Objet* object, std::int16_t option);
+// Whether a caption holds rich-text escapes.
+bool bCHP_TexteEnrichi(const char* text);
 std::int16_t bCHP_PeutPrendreFocus(const FEN_Objet* object);
 std::int16_t bCHP_EstObjetFocus(const FEN_Objet* object, win::HWND focus);
 // A pseudo control of a window: state 0x20, every ring on itself.

@@ -191,23 +191,29 @@ void Place(FEN_Objet* o) {
   }
 }
 
-// The record grown for its option rows and labels, each label measured.
-bool Options(FEN_Objet** object, const std::vector<std::string>& labels) {
+// The record's tail rewritten: the caption, one row per label (the rows of
+// `keep` kept but for their labels), the labels, each measured.
+bool Options(FEN_Objet** object, const std::string& caption, const std::vector<std::string>& labels,
+             const std::vector<CHP_Option>& keep = {}) {
   FEN_Objet* o = *object;
-  const char* caption = static_cast<const char*>(win::PtrFromFar(Desc(o)->lpTexte));
-  std::size_t rowsAt = sizeof(CHP_DescSelecteur) + (caption ? std::strlen(caption) : 0) + 1;
+  std::size_t rowsAt = sizeof(CHP_DescSelecteur) + caption.size() + 1;
   std::size_t textAt = rowsAt + labels.size() * sizeof(CHP_Option);
   std::size_t total = textAt;
   for (const std::string& s : labels) total += s.size() + 1;
   if (total > 0xFFFF || !lCHP_AgranditObjet(object, static_cast<std::uint16_t>(total))) return false;
   o = *object;
   std::uint8_t* tail = o->pDesc.get();
+  char* copy = reinterpret_cast<char*>(tail + sizeof(CHP_DescSelecteur));
+  std::memcpy(copy, caption.c_str(), caption.size() + 1);
   auto* rows = reinterpret_cast<CHP_Option*>(tail + rowsAt);
   std::memset(rows, 0, labels.size() * sizeof(CHP_Option));
+  if (!keep.empty()) std::memcpy(rows, keep.data(), std::min(keep.size(), labels.size()) * sizeof(CHP_Option));
   char* text = reinterpret_cast<char*>(tail + textAt);
   CHP_DescSelecteur* d = Desc(o);
+  d->lpTexte = win::FarFromPtr(copy);
   d->lpRangs = win::FarFromPtr(rows);
   d->lpOptions = win::FarFromPtr(text);
+  d->nOptions = static_cast<std::int16_t>(labels.size());
   for (std::size_t i = 0; i < labels.size(); ++i) {
     std::memcpy(text, labels[i].c_str(), labels[i].size() + 1);
     rows[i].lpTexte = win::FarFromPtr(text);
@@ -218,6 +224,27 @@ bool Options(FEN_Objet** object, const std::vector<std::string>& labels) {
     text += labels[i].size() + 1;
   }
   return true;
+}
+
+// The caption, the labels and the option rows as they stand.
+std::string Legende(const FEN_Objet* o) {
+  const char* caption = static_cast<const char*>(win::PtrFromFar(Desc(o)->lpTexte));
+  return caption ? caption : "";
+}
+std::vector<std::string> Etiquettes(const FEN_Objet* o) {
+  std::int16_t n = 0;
+  CHP_Option* rows = pCHP_Options(o, &n);
+  std::vector<std::string> out;
+  for (std::int16_t i = 0; rows && i < n; ++i) {
+    const char* label = static_cast<const char*>(win::PtrFromFar(rows[i].lpTexte));
+    out.emplace_back(label ? label : "");
+  }
+  return out;
+}
+std::vector<CHP_Option> Rangs(const FEN_Objet* o) {
+  std::int16_t n = 0;
+  CHP_Option* rows = pCHP_Options(o, &n);
+  return rows ? std::vector<CHP_Option>(rows, rows + n) : std::vector<CHP_Option>{};
 }
 
 // One owner-drawn button per option, over the caption's STATIC.
@@ -261,7 +288,8 @@ FEN_Objet* Cree(FEN_Contexte* w, const win::RECT* rect, void* description, std::
   FEN_Objet* o = pstCHP_AlloueObjet(O_MULTISELECT, rect, given, sizeof *given, w,
                                     offsetof(CHP_DescSelecteur, lpTexte), &given->stCadre);
   if (!o) return abandon(false);
-  if (!Options(&o, labels)) {
+  const char* caption = static_cast<const char*>(win::PtrFromFar(Desc(o)->lpTexte));
+  if (!Options(&o, caption ? caption : "", labels)) {
     vRUN_DetruitObjet(w, o);
     nMSG_Erreur(MSG_SELECTEURS);
     return nullptr;
@@ -672,6 +700,126 @@ std::int16_t nCHP_ManipSelecteur(FEN_Objet* o, CHP_Operation* op, std::int16_t h
   }
   std::int16_t r = Cases(o) ? Interrupteurs(o, op, host) : Radio(o, op, host);
   return r >= 0 ? r : nCHP_ManipCommune(o, op, host);
+}
+
+namespace {
+
+// The depth of the options' area: down to its lowest button.
+std::int16_t Profondeur(const FEN_Objet* o) {
+  std::int16_t n = 0;
+  CHP_Option* rows = pCHP_Options(o, &n);
+  int bottom = 0;
+  for (std::int16_t i = 0; rows && i < n; ++i) {
+    std::int16_t y = rows[i].nY, h = rows[i].nHauteur;  // packed: read by value
+    bottom = std::max(bottom, y + nCHP_HauteurOption(Desc(o), h));
+  }
+  return static_cast<std::int16_t>(bottom);
+}
+
+// The selector and each option's button repainted.
+void Invalide(const FEN_Objet* o) {
+  if (o->hObjet) win::InvalidateRect(o->hObjet, nullptr, 1);
+  std::int16_t n = 0;
+  CHP_Option* rows = pCHP_Options(o, &n);
+  for (std::int16_t i = 0; rows && i < n; ++i) Redessine(rows[i]);
+}
+
+// Each option's button moved and sized to its place.
+void Replace(const FEN_Objet* o) {
+  std::int16_t n = 0;
+  CHP_Option* rows = pCHP_Options(o, &n);
+  for (std::int16_t i = 0; rows && i < n; ++i)
+    win::SetWindowPos(rows[i].hBouton, 0, static_cast<std::int16_t>(o->nX + rows[i].nX),
+                      static_cast<std::int16_t>(o->nY + rows[i].nY), rows[i].nLargeurBouton,
+                      nCHP_HauteurOption(Desc(o), rows[i].nHauteur), win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+// Pieces of a text cut at TAB (and at LF when `lines`).
+std::vector<std::string> Morceaux(const std::string& text, bool lines) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t end = text.find_first_of(lines ? "\t\n" : "\t", at);
+    std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (lines && !piece.empty() && piece.back() == '\r') piece.pop_back();
+    out.push_back(piece);
+    if (end == std::string::npos) return out;
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+std::int16_t bRUN_FixeLibelleSelecteur(FEN_Objet** object, const char* text) {
+  FEN_Objet* o = *object;
+  std::string t = text ? text : "";
+  // Colour changes in a caption are not taken by selectors.
+  if (t.size() >= 2 && t[0] == 0x1F && t[1] == 'C') return 0;
+  if (!t.empty() && t[0] == 4) {
+    std::string caption = t.substr(1);
+    if (caption.empty()) return 1;
+    if (!Options(object, caption, Etiquettes(o), Rangs(o))) return 0;
+    o = *object;
+    bRUN_RaccourciLibelle(o, 0, caption.c_str());
+    if (bCHP_TexteEnrichi(caption.c_str())) o->wFlags |= OBJ_ESCAPES;
+    else o->wFlags &= static_cast<std::uint16_t>(~OBJ_ESCAPES);
+    Invalide(o);
+    return 1;
+  }
+  if (!t.empty() && t.back() == 4) {
+    t.pop_back();
+    return bRUN_RefaitOptions(object, t.c_str());
+  }
+  std::vector<std::string> labels = Etiquettes(o);
+  std::vector<std::string> pieces = Morceaux(t, false);
+  for (std::size_t k = 0; k < pieces.size() && k < labels.size(); ++k)
+    if (!pieces[k].empty()) labels[k] = pieces[k];
+  if (!Options(object, Legende(o), labels, Rangs(o))) return 0;
+  o = *object;
+  std::string joined;
+  for (const std::string& l : labels) joined += l + "\t";
+  if (bCHP_TexteEnrichi(joined.c_str())) o->wFlags |= OBJ_ESCAPES_OPTIONS;
+  else o->wFlags &= static_cast<std::uint16_t>(~OBJ_ESCAPES_OPTIONS);
+  Place(o);
+  Replace(o);
+  Invalide(o);
+  return 1;
+}
+
+std::int16_t bRUN_RefaitOptions(FEN_Objet** object, const char* text) {
+  FEN_Objet* o = *object;
+  std::vector<std::string> labels = Morceaux(text ? text : "", true);
+  if (!text || !*text) labels.assign(static_cast<std::size_t>(std::max<std::int16_t>(Desc(o)->nOptions, 1)), "");
+  std::int16_t before = Profondeur(o);
+  bool focused = false;
+  for (const CHP_Option& row : Rangs(o)) focused = focused || (row.hBouton && win::GetFocus() == row.hBouton);
+  vCHP_DetruitOptions(o, vFEN_RetireHandleObjet);
+  if (!Options(object, Legende(o), labels)) return 0;
+  o = *object;
+  Place(o);
+  CHP_DescSelecteur* d = Desc(o);
+  d->nChoix = Cases(o) ? std::int16_t{-1} : std::int16_t{0};
+  d->nAppuye = -1;
+  if (!Boutons(o)) {
+    nMSG_Erreur(NOM_SELECTEUR);
+    return 0;
+  }
+  std::int16_t n = 0;
+  CHP_Option* rows = pCHP_Options(o, &n);
+  if (!Cases(o)) rows[0].cCoche = 1;
+  if (focused) Focus(o, 0);
+  else Courante(o, 0);
+  // The selector and its frame follow the options' new depth.
+  std::int16_t delta = static_cast<std::int16_t>(Profondeur(o) - before);
+  d = Desc(o);
+  d->rcCadre.bottom = static_cast<std::int16_t>(d->rcCadre.bottom + delta);
+  win::HWND parent = o->hObjet ? win::GetParent(o->hObjet) : 0;
+  win::RECT old{o->nX, o->nY, static_cast<std::int16_t>(o->nX + o->nLargeur), static_cast<std::int16_t>(o->nY + o->nHauteur)};
+  o->nHauteur = static_cast<std::int16_t>(o->nHauteur + delta);
+  if (o->hObjet) win::SetWindowPos(o->hObjet, 0, 0, 0, o->nLargeur, o->nHauteur, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  if (parent) win::InvalidateRect(parent, &old, 1);
+  Invalide(o);
+  return 1;
 }
 
 void vCHP_DetruitOptions(FEN_Objet* o, void (*forget)(FEN_Contexte*, win::HWND)) {

@@ -74,6 +74,16 @@ std::int16_t nCHP_OptionCourante(const FEN_Objet* selector);
 // Field operations of selectors (3 done; the refused bit for an option out
 // of range).
 std::int16_t nCHP_ManipSelecteur(FEN_Objet* selector, CHP_Operation* op, std::int16_t host);
+// Captions changed at run time: a text beginning with the byte 4 is the
+// selector's own caption (its mnemonic registered), a text ending with it
+// a new option list (bRUN_RefaitOptions), any other a list of labels cut
+// at TAB, an empty piece keeping its label. The record may move. 1 done.
+std::int16_t bRUN_FixeLibelleSelecteur(FEN_Objet** selector, const char* text);
+// New options from pieces cut at TAB or LF (an empty text keeps their
+// number, with empty labels): the old buttons destroyed, new ones made and
+// laid out, the choice back on the first option, the selector sized to
+// them. 0 when the record or a button cannot be made.
+std::int16_t bRUN_RefaitOptions(FEN_Objet** selector, const char* text);
 // The option buttons go with their selector (each window forgotten by
 // `forget`, then destroyed).
 void vCHP_DetruitOptions(FEN_Objet* selector, void (*forget)(FEN_Contexte*, win::HWND));

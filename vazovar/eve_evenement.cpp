@@ -3,6 +3,7 @@
 
 #include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
+#include "controls/chp_menuedition.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_selecteur.h"
 #include "core/cmd.h"
@@ -113,6 +114,15 @@ std::int16_t Traite(FEN_Contexte* w, const ParamsEvenement& p) {
     }
     case EVE_COPIER: case EVE_COLLER: case EVE_COUPER: case EVE_SUPPRIMER: case EVE_INSERER:
       return o ? nEVE_OperationEdition(o, e.nType) : 3;
+    case EVE_MENU_EDITION: {
+      // Shown only while the popup is still pending for this very object;
+      // its commands go to the object's window.
+      CHP_MenuEdition popup{};
+      const FEN_Contexte* owner = o ? o->pFenetre.get() : nullptr;
+      if (owner && bCHP_LitMenuEdition(&popup) && popup.pObjet == o)
+        vCHP_AfficheMenuEdition(o, owner->hFenetre, popup.nX, popup.nY);
+      return 3;
+    }
     default:
       return 3;
   }

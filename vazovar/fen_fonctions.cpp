@@ -9,6 +9,7 @@
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
 #include "controls/chp_onglet_ancien.h"
+#include "controls/chp_selecteur.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "sb/etat.h"
@@ -218,6 +219,19 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
                                    std::uint16_t* status) {
   if (ref->nProp > PROPRIETE_DERNIERE) return 0;
   lCHP_FixeResultat(nullptr, nullptr, 0);
+  if (ref->nProp == PROPRIETE_LIBELLE) {
+    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    char* buf = pszINS_Tampon();
+    if (!o || !buf) return 0;
+    // A tab control's caption is its pane's (the index).
+    if (o->nType == O_ONGLET95) {
+      std::int16_t index = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1);
+      nONG_FixeTextePage(o, index, Texte(value, type, buf, 96));
+      return 1;
+    }
+    bRUN_FixeLibelle(o, Texte(value, type, buf, 32768));
+    return 1;
+  }
   if (ref->nProp != PROPRIETE_VALEUR) {
     char number[64];
     std::int16_t n = static_cast<std::int16_t>(std::atoi(Texte(value, type, number, sizeof number)));
@@ -232,12 +246,6 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
     FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
     if (!o) return 0;
     std::int16_t index = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1);
-    // A tab control's caption is its pane's (the index).
-    if (ref->nProp == PROPRIETE_LIBELLE && o->nType == O_ONGLET95) {
-      char caption[96];
-      nONG_FixeTextePage(o, index, Texte(value, type, caption, sizeof caption));
-      return 1;
-    }
     return AffectePropriete(ref->nProp, o, n, index);
   }
   char* buf = pszINS_Tampon();
@@ -268,6 +276,14 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
     }
     default:
       return 0;
+  }
+}
+
+std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
+  switch (o ? o->nType : 0) {
+    case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
+    case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);
+    default: return 0;
   }
 }
 

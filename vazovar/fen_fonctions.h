@@ -7,7 +7,8 @@
 // target-name parser, property 0 (the value) of controls, of windows (their
 // title), of the opening and of the key returned to the host, and of
 // controls their state (1), position (3, 4), name (5), size (7, 8),
-// modified bit (14) and an input field's selection (20, 21). The other
+// modified bit (14), an input field's selection (20, 21) and the caption
+// (19) of selectors, labels and push buttons. The other
 // properties read 0 and assign nothing (their services come with captions,
 // help texts, tables, scroll bars and tooltips). The family-3 dispatcher is
 // fen_bib.h.
@@ -42,5 +43,10 @@ void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet
 // reference cannot be resolved or the property is not handled.
 std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* value, std::uint8_t type,
                                    std::uint16_t* status);
+
+// A control's caption from a text (bRUN_FixeLibelleSelecteur for
+// selectors; labels and push buttons take it as their value); 0 for the
+// kinds whose captions do not change at run time yet.
+std::int16_t bRUN_FixeLibelle(FEN_Objet* object, const char* text);
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
+#include "controls/chp_menuedition.h"
 #include "controls/chp_fenetre.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_procedures.h"
@@ -119,6 +120,10 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
 void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
   win::crack::Command c = win::crack::GetCommand(wp, l);
   if (!w->pTete) return;
+  CHP_MenuEdition popup{};
+  if (bCHP_LitMenuEdition(&popup) &&
+      nCHP_CommandeEdition(popup.pObjet.get(), popup.dwValeur, static_cast<std::uint16_t>(c.control), c.code, c.id))
+    return;
   if (!c.control) {
     vFEN_AideMenu(w, c.id, 0);
     if (c.code != 1) bFEN_CommandeMenu(w, c.id);
@@ -186,7 +191,11 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       Peint(h, w);
       *out = 0;
       return true;
+    case win::WM_NCLBUTTONDOWN: case win::WM_NCLBUTTONDBLCLK: case win::WM_NCMBUTTONDOWN: case win::WM_NCMBUTTONDBLCLK:
+      vCHP_FermeListesCombos(w);
+      return false;
     case win::WM_CLOSE:
+      vCHP_FermeListesCombos(w);
       w->dwFlags &= ~FEN_FERMEE;
       bEVE_PosteEvenement(w, EVE_FERMETURE, w);
       *out = 0;
@@ -245,6 +254,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       *out = 0;
       return true;
     case win::WM_MENUSELECT: {
+      vCHP_FermeListesCombos(w);
       win::crack::MenuSelect ms = win::crack::GetMenuSelect(wp, l);
       vFEN_AideMenu(w, ms.item, ms.flags);
       return false;

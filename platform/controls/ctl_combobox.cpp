@@ -19,7 +19,9 @@
 // button stands apart, in a frame of its own a few pixels right of the
 // edit's frame (what lies between is the parent's); the edit sits inside
 // its frame without a border of its own, its text where a drop-down list
-// shows its item. The face follows the font (WM_SETFONT).
+// shows its item. The face follows the font (WM_SETFONT). A disabled combo
+// draws its arrow grey (an owner-drawn face is told ODS_DISABLED) and
+// disables its edit with it.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -120,15 +122,15 @@ RECT EditRect(HWND hwnd, const Combo& c) {
   return {S(f.left + 1), S(top), f.right, S(std::min<int>(f.bottom, top + line))};
 }
 
-// The down arrow over its bar, centred in `face`.
-void Arrow(HDC dc, const RECT& face, bool pushed) {
-  COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+// The down arrow over its bar, centred in `face`; grey when disabled.
+void Arrow(HDC dc, const RECT& face, bool pushed, bool enabled) {
+  COLORREF ink = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
   int cx = (face.left + face.right) / 2 + pushed, top = (face.top + face.bottom - 6) / 2 + pushed;
   for (int i = 0; i < 4; ++i) Line(dc, cx - 3 + i, top + i, cx + 4 - i, top + i, ink);
   Line(dc, cx - 3, top + 5, cx + 4, top + 5, ink);
 }
 
-void PaintButton(HDC dc, const RECT& b, bool pushed) {
+void PaintButton(HDC dc, const RECT& b, bool pushed, bool enabled) {
   Line(dc, b.left, b.top, b.left, b.bottom, GetSysColor(COLOR_WINDOWFRAME));
   RECT face{S(b.left + 1), S(b.top + 1), S(b.right - 1), S(b.bottom - 1)};
   FillRect(dc, &face, SysBrush(COLOR_BTNFACE));
@@ -138,7 +140,7 @@ void PaintButton(HDC dc, const RECT& b, bool pushed) {
   } else {
     Edge3D(dc, face, false, 1);
   }
-  Arrow(dc, face, pushed);
+  Arrow(dc, face, pushed, enabled);
 }
 
 // A drop-down list's current item: drawn by the parent when owner-drawn.
@@ -181,7 +183,7 @@ void Paint(HWND hwnd, HDC dc, Combo& c) {
   RECT in = FieldRect(hwnd, c);
   if (kind == CBS_DROPDOWNLIST) PaintItem(hwnd, dc, c, in);
   else FillRect(dc, &in, CtlColor(hwnd, dc, CTLCOLOR_EDIT));  // around the edit
-  PaintButton(dc, b, c.dropped);
+  PaintButton(dc, b, c.dropped, IsWindowEnabled(hwnd) != 0);
   SelectObject(dc, old);
 }
 
@@ -362,6 +364,10 @@ LRESULT ComboProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       }
       break;
     }
+    case WM_ENABLE:  // the edit follows; the face and arrow are drawn again
+      if (c.edit) EnableWindow(c.edit, w != 0);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? DLGC_WANTALLKEYS : 0);
     case WM_ERASEBKGND:

@@ -4,14 +4,18 @@
 // code, which copies its value into a field through Sarbo. A value given by
 // code moves the selection without running that code.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "controls/chp_desc.h"
+#include "controls/chp_manip.h"
+#include "core/ins.h"
 #include "controls/chp_objet.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "kv/segment.h"
 #include "lib/style.h"
+#include "sb/sbtypes.h"
 #include "vazovar/sty.h"
 #include "vazovar/fen.h"
 #include "vz.h"
@@ -321,6 +325,59 @@ TEST(Combo, StyleRectanglesByPlacement) {
   EXPECT_EQ(w, 20 + 23 + 36 + 21);
   kv::vGDI_LiberePolice(d.pPoliceLibelle.get());
   kv::vGDI_LiberePolice(d.pPoliceZone.get());
+}
+
+// An open drop-down closes when its window's frame is pressed or its menu
+// browsed, as the system tells the window; and a combo bound to a text
+// takes the element whose text is assigned (none when no element has it),
+// where an unbound one reads the value as an element's number.
+TEST(Combo, DropDownsCloseOnTheFrameAndBoundCombosTakeTheirValue) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  kv::FEN_Objet* pays = Objet(prog.Key(), "FICHE.PAYS");
+  ASSERT_TRUE(pays && pays->hControle);
+  win::HWND liste = pays->hControle;
+  const struct {
+    win::UINT message;
+    win::WPARAM wp;
+  } kMessages[] = {{win::WM_NCLBUTTONDOWN, win::HTBORDER}, {win::WM_NCMBUTTONDOWN, win::HTBORDER}, {win::WM_MENUSELECT, 0}};
+  for (const auto& m : kMessages) {
+    Clic(liste, 20, 5);
+    ASSERT_TRUE(vz::Attend([&] { return Ouverte(liste); }));
+    win::SendMessage(fiche, m.message, m.wp, 0);
+    EXPECT_TRUE(vz::Attend([&] { return !Ouverte(liste); })) << m.message;
+  }
+
+  auto assigne = [&](const char* value, bool byValue) {
+    return vz::DansClient(fiche, [&](void*) {
+      std::string text = value;
+      kv::CHP_Operation op{};
+      kv::FEN_Objet* target = kv::pstCHP_PrepareManip(kv::CHP_AFFECTE, -1, pays, &op);
+      char* buf = kv::pszINS_Tampon();
+      std::strcpy(buf, value);
+      op.lpValeur = win::FarFromPtr(buf);
+      if (byValue) op.wOptions |= kv::CHP_OPT_VALEUR;
+      kv::nCHP_Manip(target, &op, 0);
+      return Selection(liste);
+    });
+  };
+  EXPECT_EQ(assigne("Suisse", true), -1);  // unbound: no element's number, none selected
+  vz::DansClient(fiche, [&](void*) {
+    pays->wFlags |= kv::OBJ_LIEN_RESOLU;
+    pays->stEntete.wTypeLie = kv::TYP_CHZ;
+    return 0;
+  });
+  const struct {
+    const char* value;
+    bool byValue;
+    int selected;
+  } kCas[] = {{"Suisse", true, 2}, {"Berne", true, -1}, {"Italie", true, 1}, {"4", false, 3}, {"0", false, -1}};
+  for (const auto& c : kCas) {
+    EXPECT_EQ(assigne(c.value, c.byValue), c.selected) << c.value;
+  }
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 // value), one double-clicked (the window's validation button runs and reads
 // the selection), moved by the arrow keys, Enter pressed; a list of several selections
 // clicked and extended by code.
+#include <cstring>
 #include <string>
 
 #include "controls/chp_desc.h"
+#include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/lst_couleur.h"
+#include "core/ins.h"
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "sb/sbtypes.h"
 #include "vazovar/fen.h"
 #include "vz.h"
 #include "win/controls.h"
@@ -318,6 +322,41 @@ endsarbo
   std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/liste_colonnes.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
   client.Send("FERME");
+}
+
+// A list bound to a text selects the element whose text is assigned, none
+// when no element has it; unbound, the value is an element's number.
+TEST(Liste, ABoundListTakesTheElementOfItsValue) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  auto* villes = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), "FICHE.VILLES")));
+  ASSERT_TRUE(villes && villes->hControle);
+  auto assigne = [&](const char* value, bool bound) {
+    return vz::DansClient(fiche, [&](void*) {
+      villes->wFlags = static_cast<std::uint16_t>(bound ? villes->wFlags | kv::OBJ_LIEN_RESOLU
+                                                        : villes->wFlags & ~kv::OBJ_LIEN_RESOLU);
+      villes->stEntete.wTypeLie = kv::TYP_CHF;
+      kv::CHP_Operation op{};
+      kv::FEN_Objet* target = kv::pstCHP_PrepareManip(kv::CHP_AFFECTE, -1, villes, &op);
+      char* buf = kv::pszINS_Tampon();
+      std::strcpy(buf, value);
+      op.lpValeur = win::FarFromPtr(buf);
+      op.wOptions |= kv::CHP_OPT_VALEUR;
+      kv::nCHP_Manip(target, &op, 0);
+      return static_cast<int>(win::SendMessage(villes->hControle, win::LB_GETCURSEL, 0, 0));
+    });
+  };
+  const struct {
+    const char* value;
+    bool bound;
+    int selected;
+  } kCas[] = {{"Lille", true, 3}, {"rennes", true, 5}, {"Berne", true, -1}, {"2", false, 1}, {"Lille", false, -1}};
+  for (const auto& c : kCas) {
+    EXPECT_EQ(assigne(c.value, c.bound), c.selected) << c.value;
+  }
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace

@@ -2,17 +2,23 @@
 // program built by the toolkit, each field typing through its mask (a date
 // picture, a numeric text, an identifier filter), pasting through the
 // clipboard, and the move to the next field when a field is full.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "controls/chp_desc.h"
+#include "controls/chp_menuedition.h"
 #include "controls/chp_objet.h"
 #include "controls/masque/msq.h"
 #include "vazovar/fen.h"
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "bmp.h"
+#include "support.h"
+#include "vazovar/eve_file.h"
 #include "vz.h"
+#include "win/menu.h"
 #include "win/clipboard.h"
 #include "win/inject.h"
 #include "win/input.h"
@@ -260,6 +266,80 @@ field MONT 80 130 150 -1 "" kind currency mask 1
     win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
     ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
   }
+}
+
+// The edit popup menu: its entries enabled by the object and the
+// clipboard (paste with a text, the fourth entry then "Insérer && coller";
+// an image pastes the name of a picture file; a table inserts and
+// deletes, never pastes); shown by its event for the object it is
+// pending for, an entry chosen by keys; an input field's control does not
+// take the command, so nothing is posted and the popup is no longer
+// pending.
+TEST(Saisie, TheEditPopupMenuFollowsTheObjectAndTheClipboard) {
+  vz::Application("window FICHE\nsize 220 120\nfield NOM 10 10 120 -1 \"\"\nimage IMG 150 10 -1 -1 \"CARRE.BMP\"\n"
+                  "table TAB 10 40 200 70\ncolumn C 100 \"Nom\"\n");
+  const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
+  ASSERT_TRUE(kvtest::WriteFile(app + "/CARRE.BMP", chptest::Bmp(8, 8, [](int, int) { return 0x0000FFu; })));
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  auto objet = [&](const char* name) {
+    return static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name)));
+  };
+  kv::FEN_Objet *nom = objet("FICHE.NOM"), *img = objet("FICHE.IMG"), *tab = objet("FICHE.TAB");
+  ASSERT_TRUE(nom && img && tab);
+  win::HMENU menu = vz::DansClient(fiche, [](void*) { return kv::hCHP_MenuEdition(); });
+  ASSERT_TRUE(menu);
+  auto etats = [&](kv::FEN_Objet* o) {
+    // Each entry: 1 enabled, 0 greyed; then the fourth entry's text.
+    std::string out;
+    vz::DansClient(fiche, [&](void*) {
+      kv::vCHP_PrepareMenuEdition(o);
+      return 0;
+    });
+    for (int i = 0; i < 5; ++i)
+      out += (win::GetMenuState(menu, i, win::MF_BYPOSITION) & win::MF_GRAYED) ? '0' : '1';
+    char text[64] = {};
+    win::GetMenuString(menu, 3, text, sizeof text, win::MF_BYPOSITION);
+    return out + " " + text;
+  };
+  const struct {
+    const char* clipboard;  // null: emptied
+    kv::FEN_Objet* object;
+    const char* expected;
+  } kCas[] = {
+      // An image leaves the fourth entry's text as it was.
+      {nullptr, nom, "11000 Ins\xE9rer"},
+      {"Dupont", img, "11000 Ins\xE9rer"},
+      {"C:\\APP\\CARRE.BMP", img, "11100 Ins\xE9rer"},
+      {"Dupont", nom, "11100 Ins\xE9rer && coller"},
+      {"Dupont", tab, "11011 Ins\xE9rer && coller"},
+  };
+  for (const auto& c : kCas) {
+    if (c.clipboard) {
+      Presse(c.clipboard);
+    } else {
+      ASSERT_TRUE(win::OpenClipboard(0));
+      win::EmptyClipboard();
+      win::CloseClipboard();
+    }
+    EXPECT_EQ(etats(c.object), c.expected) << (c.clipboard ? c.clipboard : "");
+  }
+
+  // Shown for the field by its event, "Coller" chosen by keys: the field's
+  // control does not take it, its text stays, the popup is no longer
+  // pending.
+  vz::DansClient(fiche, [&](void*) {
+    kv::vCHP_NoteMenuEdition(nom, 1, 30, 60);
+    return kv::bEVE_PosteEvenement(nom->pFenetre.get(), kv::EVE_MENU_EDITION, nom);
+  });
+  win::PostMessage(fiche, win::WM_NULL, 0, 0);  // the program's loop wakes to its events
+  ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
+  for (win::UINT vk : {win::VK_DOWN, win::VK_DOWN, win::VK_DOWN, win::VK_RETURN}) Touche(vk);
+  kv::CHP_MenuEdition pending{};
+  EXPECT_TRUE(vz::Attend([&] { return !vz::DansClient(fiche, [&](void*) { return kv::bCHP_LitMenuEdition(&pending); }); }));
+  EXPECT_EQ(Texte(nom->hControle), "");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // input field through Sarbo; values given by code run no code. A host
 // reads and assigns them by command.
 #include <string>
+#include <vector>
 
+#include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_selecteur.h"
@@ -222,6 +224,99 @@ TEST(Selecteur, AHostReadsAndAssignsOptionsAndBoxes) {
   EXPECT_FALSE(win::IsWindowEnabled(radio.rows[0].hBouton));
   EXPECT_EQ(kv::lCHP_EtatObjet(radio.o, 1), kv::OBJ_GRISE);
   client.Send("FERME");
+}
+
+// Captions, labels and option lists changed by Sarbo code as a button's
+// click runs it: the radio selector takes a new caption with its mnemonic
+// and a second label (the empty first piece keeps "Rouge"); the check
+// boxes become four, laid out again, the selector growing to hold them.
+const char kChangements[] = R"(window FICHE
+title "Options"
+size 250 200
+selector COULEUR 10 8 -1 -1 "&Couleur" options "Rouge|Vert|Bleu"
+checkboxes AVIS 120 8 -1 -1 "Avis" options "Urgent|Confidentiel"
+field CHOIX 10 104 90 -1 ""
+button CHANGE 150 170 80 24 "Change"
+sarbo
+module CHANGE.SOR
+var COULEUR none flags=ext
+var AVIS none flags=ext
+code
+  SETPROP 19
+  PUSHREF COULEUR
+  PUSHSTR "\x04&Teinte"
+  ASSIGN
+  SETPROP 19
+  PUSHREF COULEUR
+  PUSHSTR "\x09Jaune"
+  ASSIGN
+  SETPROP 19
+  PUSHREF AVIS
+  PUSHSTR "Un\x09Deux\x09Trois\x09Quatre\x04"
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+
+TEST(Selecteur, CaptionLabelsAndOptionsChangedFromSarbo) {
+  vz::Application(kChangements);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND avis = vz::Handle(prog.Key(), "FICHE.AVIS");
+  Options old = De(avis);
+  win::RECT before;
+  win::GetWindowRect(old.o->hObjet, &before);
+  std::vector<win::HWND> oldButtons;
+  for (int i = 0; i < old.n; ++i) {
+    win::HWND button = old.rows[i].hBouton;  // packed: read by value
+    oldButtons.push_back(button);
+  }
+  Clique(vz::Handle(prog.Key(), "FICHE.CHANGE"));
+  ASSERT_TRUE(vz::Attend([&] { return De(vz::Handle(prog.Key(), "FICHE.AVIS")).n == 4; }));
+
+  Options radio = De(vz::Handle(prog.Key(), "FICHE.COULEUR")), boxes = De(vz::Handle(prog.Key(), "FICHE.AVIS"));
+  auto label = [](const Options& s, int i) { return std::string(static_cast<const char*>(win::PtrFromFar(s.rows[i].lpTexte))); };
+  EXPECT_EQ(static_cast<const char*>(win::PtrFromFar(kv::pCHP_Description<kv::CHP_DescSelecteur>(radio.o)->lpTexte)),
+            std::string("&Teinte"));
+  ASSERT_EQ(radio.n, 3);
+  EXPECT_EQ(label(radio, 0), "Rouge");
+  EXPECT_EQ(label(radio, 1), "Jaune");
+  EXPECT_EQ(label(radio, 2), "Bleu");
+  EXPECT_TRUE(Coche(radio, 0));
+  // The old boxes' windows are gone, four new ones stand in a column,
+  // none checked, and the selector grew by two rows.
+  for (win::HWND h : oldButtons) {
+    EXPECT_FALSE(win::IsWindow(h));
+  }
+  const char* expected[] = {"Un", "Deux", "Trois", "Quatre"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(label(boxes, i), expected[i]);
+    EXPECT_TRUE(win::IsWindowVisible(boxes.rows[i].hBouton));
+    EXPECT_FALSE(Coche(boxes, i));
+    if (i) {
+      EXPECT_EQ(boxes.rows[i].nY - boxes.rows[i - 1].nY, boxes.rows[1].nY - boxes.rows[0].nY);
+    }
+  }
+  win::RECT after;
+  win::GetWindowRect(boxes.o->hObjet, &after);
+  EXPECT_EQ((after.bottom - after.top) - (before.bottom - before.top), 2 * (boxes.rows[1].nY - boxes.rows[0].nY));
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/selecteur_refait.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+
+  // The new boxes are used as the old ones: a click checks the third.
+  Clique(boxes.rows[2].hBouton);
+  EXPECT_TRUE(vz::Attend([&] { return Coche(De(vz::Handle(prog.Key(), "FICHE.AVIS")), 2); }));
+  // Alt+T, the new caption's mnemonic, reaches the radio selector.
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche('T');
+  win::inject::Key(win::VK_MENU, 0, false);
+  EXPECT_TRUE(vz::Attend([&] {
+    Options r = De(vz::Handle(prog.Key(), "FICHE.COULEUR"));
+    return win::GetFocus() == r.rows[0].hBouton;
+  }));
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace
