@@ -668,15 +668,16 @@ void vTAB_ChargeEditeur(FEN_Objet* o) {
   char cell[TAB_CELLULE_MAX + 1], shown[TAB_CELLULE_MAX + 1] = {};
   pszTAB_TexteCellule(cell, pszTAB_Ligne(t, static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0))),
                       t->nColonneCourante);
+  // The column's limit first: the text must not be cut to the one before.
+  if (const FEN_Objet* column = c->pObjet.get()) {
+    std::uint16_t limit = pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax;
+    fen::Envoie(t->hEditeur, fen::EM_LIMITTEXT_, limit ? limit : TAB_CELLULE_MAX, 0);
+  }
   win::GetWindowText(t->hEditeur, shown, sizeof shown);
   if (std::strcmp(cell, shown)) {
     std::int16_t old = bCHP_ChangementInterne(1);
     win::SetWindowText(t->hEditeur, cell);
     bCHP_ChangementInterne(old);
-  }
-  if (const FEN_Objet* column = c->pObjet.get()) {
-    std::uint16_t limit = pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax;
-    fen::Envoie(t->hEditeur, fen::EM_LIMITTEXT_, limit ? limit : TAB_CELLULE_MAX, 0);
   }
 }
 

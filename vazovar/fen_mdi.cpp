@@ -161,12 +161,17 @@ bool bMDI_Accelerateur(fen::MSG* msg) {
   return false;
 #else
   if (msg->message != win::WM_KEYDOWN && msg->message != win::WM_SYSKEYDOWN) return false;
+  win::HWND top = msg->hwnd;
   for (win::HWND h = msg->hwnd; h; h = win::GetParent(h)) {
     char cls[16] = {};
     win::GetClassName(h, cls, sizeof cls);
     if (!std::strcmp(cls, "MDICLIENT")) return win::TranslateMDISysAccel(h, msg) != 0;
+    top = h;
   }
-  return false;
+  // The focus on the mother itself or on one of its bars: its client's
+  // daughters all the same.
+  const FEN_Contexte* w = top ? pstFEN_ContexteDeHandle(top) : nullptr;
+  return w && MDI_bMereMDI(w) && w->hClientMDI && win::TranslateMDISysAccel(w->hClientMDI, msg) != 0;
 #endif
 }
 

@@ -40,7 +40,7 @@ title "Clients"
 size 340 190
 table TAB 10 10 320 130 flags 0682)") + options + R"(
 column NOM 110 "Nom" mandatory
-column QTE 50 "Qt\xE9" kind numeric align right
+column QTE 50 "Qt\xE9" kind numeric align right length 3
 column VILLE 110 "Ville"
 field LU 10 150 150 -1 "Lu :"
 field VU 170 150 60 -1 ""
@@ -184,6 +184,8 @@ TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
   Touche(win::VK_RETURN);
   ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 2; }));
   EXPECT_EQ(Ligne(1), "Mercier\t8\tParis");
+  // The town is not cut to the quantity's three characters.
+  EXPECT_EQ(Texte(T()->hEditeur), "Paris");
   // The quantity's modification code ran with the new value.
   win::HWND vu = vz::Handle(prog->Key(), "FICHE.VU");
   EXPECT_TRUE(vz::Attend([&] { return Texte(vu) == "8"; })) << Texte(vu);
@@ -191,6 +193,7 @@ TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
   // Enter on the last column goes to the next row's first.
   Touche(win::VK_RETURN);
   ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 2 && T()->nColonneCourante == 0; }));
+  EXPECT_EQ(Ligne(1), "Mercier\t8\tParis");
   // The columns read the current row: row 1 again, by a click.
   p = Cellule(1, 2);
   Clic(p.x, p.y);

@@ -11,6 +11,7 @@
 #include "vazovar/fen_mdi.h"
 #include "vz.h"
 #include "win/inject.h"
+#include "win/input.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
 #include "win/window.h"
@@ -142,6 +143,20 @@ TEST_F(Mdi, DaughtersLiveInTheMothersClientAndAreSwitchedArrangedAndClosed) {
   ASSERT_TRUE(vz::Attend([&] { return win::IsIconic(d1) && win::IsIconic(d2); }));
   Commande("restaure");
   ASSERT_TRUE(vz::Attend([&] { return !win::IsIconic(d1) && !win::IsIconic(d2); }));
+
+  // Ctrl+F4 closes the active daughter, even when it comes to the mother
+  // itself (the focus on one of its bars).
+  win::HWND closed = Active(client);
+  win::inject::Key(win::VK_CONTROL, 0, true);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetKeyState(win::VK_CONTROL) < 0; }));
+  kv::fen::MSG f4{};
+  f4.hwnd = mere;
+  f4.message = win::WM_KEYDOWN;
+  f4.wParam = win::VK_F4;
+  EXPECT_TRUE(Client(mere, [&] { return kv::bMDI_Accelerateur(&f4); }));
+  win::inject::Key(win::VK_CONTROL, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return !win::IsWindow(closed); }));
+  EXPECT_TRUE(win::IsWindow(closed == d1 ? d2 : d1));
 
   // Closing the mother ends the program with its daughters.
   win::PostMessage(mere, win::WM_CLOSE, 0, 0);
