@@ -487,13 +487,19 @@ std::uint8_t EtatMembre(const FEN_Objet* tab, const FEN_Objet* m) {
 
 // The members' windows follow the selection (their own state bits kept);
 // the shown ones first, so that the focus leaving a hidden one finds them.
+// The tab moves the focus itself: a hidden member that held it does not
+// send it on to the next control.
 void AppliqueMembres(FEN_Objet* tab) {
+  FEN_Contexte* w = tab->pFenetre.get();
+  std::uint32_t had = w ? (w->dwFlags & FEN_FOCUS_CODE) : 0;
+  if (w) w->dwFlags |= FEN_FOCUS_CODE;
   for (int pass = 0; pass < 2; ++pass)
     for (FEN_Objet* m = tab->pMembreSuivant.get(); m && m != tab; m = m->pMembreSuivant.get()) {
       std::uint8_t shown = EtatMembre(tab, m);
       if ((shown == OBJ_INVISIBLE) != (pass == 1)) continue;
       nCHP_ChangeEtat(m, static_cast<std::uint8_t>(m->cEtat & OBJ_AFFICHAGE), shown, -1, 0x01);
     }
+  if (w) w->dwFlags = (w->dwFlags & ~FEN_FOCUS_CODE) | had;
 }
 
 FEN_Objet* Onglet(FEN_Objet* o) { return o && o->nType == O_ONGLET95 ? o : nullptr; }
