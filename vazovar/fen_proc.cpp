@@ -135,6 +135,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
   switch (m) {
     case win::WM_CREATE:
       win::SetClassWord(h, win::GCW_HICON, 0);
+      if (bFEN_AvecAscenseurs(w)) vFEN_LimiteTailleEcran(w);
       if (MDI_bMereMDI(w) && !bMDI_CreeClient(h, w)) {
         *out = -1;
         return true;
@@ -146,6 +147,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       return false;
     case win::WM_SIZE:
       if (wp != win::SIZE_MINIMIZED) {
+        vFEN_AjusteAscenseurs(w);
         if (!(w->dwFlags & FEN_CHARGEMENT)) bEVE_PosteEvenement(w, EVE_TAILLE, nullptr);
         if (wp == win::SIZE_RESTORED) SauveRectangle(h, w);
         vFEN_NoteEtat(w);
@@ -229,8 +231,10 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
         *out = 0;
         return true;
       }
-      if (!o || o->nType != O_ASCENSEUR) return false;
-      nFEN_DefileAscenseur(o, sc.code, sc.pos);
+      // No control: the window's own bars.
+      if (!sc.control) nFEN_DefileFenetre(w, m, sc.code, sc.pos);
+      else if (o && o->nType == O_ASCENSEUR) nFEN_DefileAscenseur(o, sc.code, sc.pos);
+      else return false;
       *out = 0;
       return true;
     }
