@@ -25,6 +25,23 @@ win::PerClient<DefilementGlobals> g(KvSegment());
 
 constexpr int LIGNE = 10, PAGE = 200;
 
+// Where a scroll code goes from `now`: by a line or a page, to the thumb's
+// position or an end; `other` for any other code. Kept within the range.
+int Destination(std::uint16_t code, int now, int line, int page, int position, int low, int high, int other) {
+  int next = other;
+  switch (code) {
+    case win::SB_LINEUP: next = now - line; break;
+    case win::SB_LINEDOWN: next = now + line; break;
+    case win::SB_PAGEUP: next = now - page; break;
+    case win::SB_PAGEDOWN: next = now + page; break;
+    case win::SB_THUMBPOSITION: case win::SB_THUMBTRACK: next = position; break;
+    case win::SB_TOP: next = low; break;
+    case win::SB_BOTTOM: next = high; break;
+    default: break;
+  }
+  return next < low ? low : next > high ? high : next;
+}
+
 const CHG_BlocFenetre* Bloc(const FEN_Contexte* w) {
   return w ? static_cast<const CHG_BlocFenetre*>(win::PtrFromFar(w->lpAspect, sizeof(CHG_BlocFenetre))) : nullptr;
 }
@@ -159,20 +176,9 @@ std::int16_t nFEN_DefileFenetre(FEN_Contexte* w, fen::UINT m, std::uint16_t code
   int bar = m == win::WM_VSCROLL ? win::SB_VERT : win::SB_HORZ;
   int low = 0, high = 0;
   win::GetScrollRange(w->hFenetre, bar, &low, &high);
-  int now = win::GetScrollPos(w->hFenetre, bar), next = now;
-  switch (code) {
-    case win::SB_LINEUP: next = now - LIGNE; break;
-    case win::SB_LINEDOWN: next = now + LIGNE; break;
-    case win::SB_PAGEUP: next = now - PAGE; break;
-    case win::SB_PAGEDOWN: next = now + PAGE; break;
-    case win::SB_THUMBTRACK: case win::SB_THUMBPOSITION: next = position; break;
-    case win::SB_TOP: next = low; break;
-    case win::SB_BOTTOM: next = high; break;
-    default: return 1;
-  }
-  if (next < low) next = low;
-  if (next > high) next = high;
-  Defile(w, bar, next);
+  int now = win::GetScrollPos(w->hFenetre, bar);
+  // The end of a scroll (or any other code) moves nothing.
+  Defile(w, bar, Destination(code, now, LIGNE, PAGE, position, low, high, now));
   return 1;
 }
 
@@ -240,19 +246,9 @@ std::int16_t nFEN_DefileAscenseur(FEN_Objet* o, std::uint16_t code, std::int16_t
   auto* d = pCHP_Description<CHP_DescAscenseur>(o);
   // The block is packed: its words are read and written by value.
   std::int32_t low = d->nMin, high = d->nMax, now = d->nPosition, line = d->nLigne, page = d->nPage;
-  std::int32_t next = now;
-  switch (code) {
-    case win::SB_LINEUP: next = now - line; break;
-    case win::SB_LINEDOWN: next = now + line; break;
-    case win::SB_PAGEUP: next = now - page; break;
-    case win::SB_PAGEDOWN: next = now + page; break;
-    case win::SB_THUMBPOSITION: case win::SB_THUMBTRACK: next = position; break;
-    case win::SB_TOP: next = low; break;
-    case win::SB_BOTTOM: next = high; break;
-    default: next = win::GetScrollPos(o->hControle, win::SB_CTL); break;
-  }
-  if (next < low) next = low;
-  if (next > high) next = high;
+  // Another code takes the control's own position.
+  std::int32_t next = Destination(code, now, line, page, position, low, high,
+                                  code > win::SB_BOTTOM ? win::GetScrollPos(o->hControle, win::SB_CTL) : now);
   if (next == now) return 0;
   d->nPosition = static_cast<std::int16_t>(next);
   win::SetScrollPos(o->hControle, win::SB_CTL, static_cast<int>(next), 1);

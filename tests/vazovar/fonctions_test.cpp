@@ -136,10 +136,7 @@ class Fonctions : public ::testing::Test {
   kvhost::Reponse Send(const std::string& c) { return client->Send(c); }
   // The button's code run by the host; RES afterwards.
   std::string Run(const std::string& button, kvhost::Reponse* answer = nullptr) {
-    win::SetWindowText(res, "-");
-    kvhost::Reponse r = Send("EXEC/CR,FICHE." + button + "..CLIC");
-    if (answer) *answer = r;
-    return Texte(res);
+    return vz::ExecuteClic(*client, res, button, answer);
   }
   std::unique_ptr<vz::Client> client;
   win::HWND fiche = 0, res = 0;

@@ -111,10 +111,7 @@ class Info : public ::testing::Test {
   }
   kvhost::Reponse Send(const std::string& c) { return client->Send(c); }
   std::string Run(const std::string& button, kvhost::Reponse* answer = nullptr) {
-    win::SetWindowText(res, "-");
-    kvhost::Reponse r = Send("EXEC/CR,FICHE." + button + "..CLIC");
-    if (answer) *answer = r;
-    return vz::Texte(res);
+    return vz::ExecuteClic(*client, res, button, answer);
   }
   std::unique_ptr<vz::Client> client;
   win::HWND res = 0;
