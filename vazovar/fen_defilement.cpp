@@ -7,8 +7,10 @@
 #include "controls/chp_procedures.h"
 #include "kv/segment.h"
 #include "vazovar/chg_desc.h"
+#include "vazovar/eve_code.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_barres.h"
+#include "vazovar/run_etape.h"
 #include "win/rect.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
@@ -252,7 +254,20 @@ std::int16_t nFEN_DefileAscenseur(FEN_Objet* o, std::uint16_t code, std::int16_t
   if (next == now) return 0;
   d->nPosition = static_cast<std::int16_t>(next);
   win::SetScrollPos(o->hControle, win::SB_CTL, static_cast<int>(next), 1);
-  if (!g->bParCode) nCHP_SignaleModif(o);
+  if (g->bParCode) return 1;
+  // An immediate field runs its modification code at each move, the thumb
+  // dragged included, unless code is running already: then it is
+  // signalled as any other.
+  FEN_Contexte* w = o->pFenetre.get();
+  if ((d->cGenre & CHP_ASCENSEUR_IMMEDIAT) && w && !bEVE_CodeEnCours()) {
+    vCHP_MarqueModifie(o, 1);
+    std::uint32_t shown = w->dwFlags & FEN_AFFICHAGE;
+    w->dwFlags |= FEN_AFFICHAGE;
+    if (nEVE_ChoisitTraitement(o, EVE_MODIFIE) == 2) bRUN_ExecuteEtape(w, 2, 1);
+    if (bFEN_ContexteValide(w)) w->dwFlags = (w->dwFlags & ~FEN_AFFICHAGE) | shown;
+    return 1;
+  }
+  nCHP_SignaleModif(o);
   return 1;
 }
 

@@ -40,8 +40,9 @@ void vFEN_MontreObjet(FEN_Contexte* window, const FEN_Objet* object);
 
 // A scroll-bar field's WM_HSCROLL or WM_VSCROLL (`code` SB_*, `position`
 // for the thumb codes): the new position within the range, stored and
-// shown; a change the user made signals the field's modification. 1 when
-// the position changed.
+// shown; a change the user made runs the modification code at once for a
+// field of the immediate kind (no code running), else signals the
+// modification. 1 when the position changed.
 std::int16_t nFEN_DefileAscenseur(FEN_Objet* field, std::uint16_t code, std::int16_t position);
 // A position given by code: moved as the thumb would be, without
 // signalling a modification.

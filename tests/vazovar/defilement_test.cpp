@@ -9,6 +9,8 @@
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vz.h"
+#include "controls/chp_objet.h"
+#include "vazovar/fen.h"
 #include "win/input.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
@@ -167,6 +169,52 @@ TEST(Defilement, AWindowSmallerThanItsDescriptionScrollsItsFields) {
   TireBord(fiche, 620 - client.bottom);
   ASSERT_TRUE(vz::Attend([&] { return Barres(fiche, 0); })) << std::hex << Style(fiche);
   EXPECT_EQ(Coin(fiche, bas).y, basAuDepart.y);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A scroll-bar field of the immediate kind runs its modification code at
+// once: while its thumb is still being dragged, and by the time the bar's
+// message has been handled.
+TEST(Defilement, AnImmediateScrollBarRunsItsCodeWhileItsThumbIsDragged) {
+  vz::Application(R"(window FICHE
+title "Ascenseur"
+size 220 140
+scrollbar ASC 20 10 -1 100 range 0 10 page 4 immediate
+field VAL 90 10 100 -1 "Valeur :"
+sarbo
+module ASC.ACC
+var VAL none flags=ext
+var ASC none flags=ext
+code
+  PUSHREF VAL
+  PUSHVAL ASC
+  ASSIGN
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND asc = vz::Handle(prog.Key(), "FICHE.ASC"), val = vz::Handle(prog.Key(), "FICHE.VAL");
+  ASSERT_TRUE(asc && val);
+  win::RECT r;
+  win::GetWindowRect(asc, &r);
+  const int x = (r.left + r.right) / 2, arrow = win::GetSystemMetrics(win::SM_CYVSCROLL);
+  win::inject::MouseMove(x, r.top + arrow + arrow / 2);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  vz::Attend([] { return win::GetCapture() != 0; });
+  win::inject::MouseMove(x, r.bottom - arrow - arrow / 2);
+  // The button is still down: the value is there already.
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(val) == "10"; })) << vz::Texte(val);
+  EXPECT_NE(win::GetCapture(), 0);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  // At once: the code has run when the bar's message has been handled,
+  // no event waits for the message loop.
+  auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(asc));
+  ASSERT_TRUE(o && o->hControle);
+  win::SendMessage(fiche, win::WM_VSCROLL, win::SB_LINEUP, win::MAKELONG(0, o->hControle));
+  EXPECT_EQ(vz::Texte(val), "9");
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
