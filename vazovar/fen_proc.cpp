@@ -32,6 +32,7 @@
 #include "win/draw.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
+#include "win/menuloop.h"
 #include "win/paint.h"
 #include "win/syscolor.h"
 #include "win/task.h"
@@ -246,6 +247,11 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       if ((wp & 0xFFF0) != win::SC_CLOSE || !bCHP_TraiteClavier(w, w->pCourant.get(), h, win::WM_SYSKEYDOWN, win::VK_F4))
         return false;
       *out = 0;
+      return true;
+    case win::WM_MENUCHAR:
+      // A control's mnemonic typed in an open menu closes it.
+      if (!bCHP_TraiteClavier(w, w->pCourant.get(), h, m, wp)) return false;
+      *out = static_cast<win::LRESULT>(win::MNC_CLOSE) << 16;
       return true;
     case win::WM_MENUSELECT: {
       win::crack::MenuSelect ms = win::crack::GetMenuSelect(wp, l);
