@@ -44,6 +44,7 @@ struct ProcGlobals {
   fen::UINT wTest;                  // the registered "##TEST##", 0 none
   win::HCURSOR hCurseurSauve;       // the mouse record: cursor to restore
   Lien<FEN_Objet> pTableSouris;     //   and the table under a captured mouse
+  std::int16_t bArbre;              // a subtree is being minimised or restored
 };
 win::PerClient<ProcGlobals> g(KvSegment());
 
@@ -70,6 +71,15 @@ bool Lie(win::HWND h, win::LPARAM l) {
   g->hCurseurSauve = 0;
   g->pTableSouris = nullptr;
   return bFEN_AjouteHandle(h, w->wSegment, w) != 0;
+}
+
+// A window minimised or restored takes its subtree along (not while that
+// is under way: the subtree's own WM_SIZE).
+void Arbre(FEN_Contexte* w, bool iconise) {
+  if (g->bArbre || (w->wEtat & FEN_ETAT_IMPOSE)) return;
+  g->bArbre = 1;
+  vFEN_IconiseArbre(w, iconise ? 1 : 0);
+  g->bArbre = 0;
 }
 
 // The record is packed: its rectangle is written through a copy.
@@ -147,6 +157,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       if (!win::IsIconic(h)) vFEN_NoteEtat(w);
       return false;
     case win::WM_SIZE:
+      Arbre(w, wp == win::SIZE_MINIMIZED);
       if (wp != win::SIZE_MINIMIZED) {
         vFEN_AjusteAscenseurs(w);
         if (!(w->dwFlags & FEN_CHARGEMENT)) bEVE_PosteEvenement(w, EVE_TAILLE, nullptr);
@@ -307,6 +318,7 @@ void vFEN_FinMessageTest() { g->wTest = 0; }
 void vFEN_InitSouris() {
   g->hCurseurSauve = 0;
   g->pTableSouris = nullptr;
+  g->bArbre = 0;
 }
 
 }  // namespace kv
