@@ -142,8 +142,11 @@ std::string CodeGenre(const FEN_Objet* o) {
   return {};
 }
 
-// The letters of the slots that have code, three a slot.
-std::string Evenements(const std::int16_t* codes, int slots, const char* letters) {
+// The letters of the slots that have code, three a slot; the records are
+// packed: their code words are copied out.
+std::string Evenements(const void* packed, int slots, const char* letters) {
+  std::int16_t codes[CHG_NB_CODES] = {};
+  std::memcpy(codes, packed, static_cast<std::size_t>(slots) * sizeof codes[0]);
   std::string out;
   for (int i = 0; i < slots && out.size() < 60; ++i)
     if (codes[i] > 0) out.append(letters + 3 * i, 3);
