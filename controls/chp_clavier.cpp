@@ -261,6 +261,12 @@ std::int16_t bCHP_TraiteClavier(FEN_Contexte* w, FEN_Objet* o, win::HWND control
     case win::WM_SYSCHAR:
       // The menus do not hear a key a shortcut took.
       return g->wRaccourci != 0;
+    case win::WM_MENUCHAR: {
+      // A letter or digit no option of the open menu takes may be a
+      // control's mnemonic.
+      auto c = static_cast<unsigned char>(key & 0xFF);
+      return ToucheSysteme(w, static_cast<fen::WPARAM>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    }
     default:
       return 0;
   }

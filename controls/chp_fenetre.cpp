@@ -8,6 +8,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "vazovar/fen_defilement.h"
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_statique.h"
 #include "win/menu.h"
@@ -88,7 +89,7 @@ FEN_Contexte* pstCHP_CreeFenetre(const win::RECT* rect, CHG_BlocFenetre* b, FEN_
   if (block->nFond > 0 || block->nFond == -2) nGDI_FixeCouleurs(&w->stCouleurs, &fond, nullptr);
   std::uint32_t exStyle = 0;
   win::RECT outer;
-  std::uint32_t style = nCHP_CadreFenetre(w, block, &outer, &exStyle);
+  std::uint32_t style = lFEN_StyleAscenseurs(w, nCHP_CadreFenetre(w, block, &outer, &exStyle));
   w->nLargeurExt = static_cast<std::int16_t>(outer.right - outer.left);
   w->nHauteurExt = static_cast<std::int16_t>(outer.bottom - outer.top);
   w->wSegment = KvSegment().CurrentSelector();

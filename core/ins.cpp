@@ -29,6 +29,7 @@
 #include "vazovar/cmd.h"
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_defilement.h"
+#include "vazovar/fen_info.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/mnu.h"
 #include "vazovar/run_etape.h"
@@ -275,6 +276,7 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   vFEN_RazTitreBoite();
   vRUN_InitIndicateurs();
   vFEN_InitDefilement();
+  vFEN_InitInfo();
   vFEN_RazCourant();
   vCHP_FixeModeLiaison(1);
   bDBG_InitLien();

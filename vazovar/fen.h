@@ -385,6 +385,9 @@ std::int16_t bFEN_DetruitObjets(FEN_Contexte* window);
 // --- other window operations ---
 // reason: 0 the window's own request, 1 its parent was iconised.
 void vFEN_AfficheFenetre(FEN_Contexte* record, std::int16_t show, std::int16_t reason);
+// The windows of the record's subtree hidden with it as it is minimised
+// (`iconise` set), in tree order, or shown again as it is restored.
+void vFEN_IconiseArbre(FEN_Contexte* record, std::int16_t iconise);
 void vFEN_PremierPlan(FEN_Contexte* record, std::int16_t on);
 std::int16_t bFEN_DeplaceParNumero(std::int32_t handle, std::int16_t x, std::int16_t y, std::int16_t width,
                                    std::int16_t height, std::int16_t redraw);

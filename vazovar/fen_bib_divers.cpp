@@ -23,6 +23,7 @@
 #include "vazovar/fen_bib_membres.h"
 #include "vazovar/fen_code.h"
 #include "vazovar/fen_fonctions.h"
+#include "vazovar/fen_info.h"
 #include "vazovar/fen_menus.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_outils.h"
@@ -424,10 +425,7 @@ std::int16_t nBIB_HRaz() {
   return 0;
 }
 
-std::int16_t nBIB_InfoObjet() {
-  // The object-information built-in is not there yet: the preset 0.
-  return 0;
-}
+std::int16_t nBIB_InfoObjet() { return nFEN_InfoObjet(); }
 
 std::int16_t nBIB_ChargeImage() {
   FEN_Contexte* w = pstFEN_FenetreDesFonctions();

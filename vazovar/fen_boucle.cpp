@@ -24,6 +24,7 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_forme.h"
+#include "vazovar/fen_info.h"
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_ouverture.h"
@@ -144,6 +145,7 @@ std::int16_t bFEN_LibereCouche() {
   vIMG_Fin();
   vFEN_LibereRegistre();
   vRUN_LibereTimers();
+  vFEN_LibereCaptures();
   if (void* work = win::PtrFromFar(c.lpTravail)) bMEM_Libere(work);
   c.lpTravail = 0;
   vBUL_FinBulle();

@@ -22,6 +22,7 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
 #include "vazovar/fen_boucle.h"
+#include "vazovar/fen_defilement.h"
 #include "vazovar/fen_fonctions.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_statique.h"
@@ -547,6 +548,8 @@ std::int16_t nFEN_DonneFocus(FEN_Contexte* w, win::HWND target) {
   w->dwFlags |= FEN_DONNE_FOCUS;
   win::SetFocus(target);
   w->dwFlags &= ~FEN_DONNE_FOCUS;
+  // A field out of sight in a scrollable window is scrolled into view.
+  if (target != w->hFenetre) vFEN_MontreObjet(w, pstFEN_ObjetDeHandle(target, w));
   return 1;
 }
 

@@ -34,6 +34,7 @@
 #include "win/draw.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
+#include "win/menuloop.h"
 #include "win/paint.h"
 #include "win/syscolor.h"
 #include "win/task.h"
@@ -45,6 +46,7 @@ struct ProcGlobals {
   fen::UINT wTest;                  // the registered "##TEST##", 0 none
   win::HCURSOR hCurseurSauve;       // the mouse record: cursor to restore
   Lien<FEN_Objet> pTableSouris;     //   and the table under a captured mouse
+  std::int16_t bArbre;              // a subtree is being minimised or restored
 };
 win::PerClient<ProcGlobals> g(KvSegment());
 
@@ -71,6 +73,15 @@ bool Lie(win::HWND h, win::LPARAM l) {
   g->hCurseurSauve = 0;
   g->pTableSouris = nullptr;
   return bFEN_AjouteHandle(h, w->wSegment, w) != 0;
+}
+
+// A window minimised or restored takes its subtree along (not while that
+// is under way: the subtree's own WM_SIZE).
+void Arbre(FEN_Contexte* w, bool iconise) {
+  if (g->bArbre || (w->wEtat & FEN_ETAT_IMPOSE)) return;
+  g->bArbre = 1;
+  vFEN_IconiseArbre(w, iconise ? 1 : 0);
+  g->bArbre = 0;
 }
 
 // The record is packed: its rectangle is written through a copy.
@@ -141,6 +152,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
   switch (m) {
     case win::WM_CREATE:
       win::SetClassWord(h, win::GCW_HICON, 0);
+      if (bFEN_AvecAscenseurs(w)) vFEN_LimiteTailleEcran(w);
       if (MDI_bMereMDI(w) && !bMDI_CreeClient(h, w)) {
         *out = -1;
         return true;
@@ -151,7 +163,9 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       if (!win::IsIconic(h)) vFEN_NoteEtat(w);
       return false;
     case win::WM_SIZE:
+      Arbre(w, wp == win::SIZE_MINIMIZED);
       if (wp != win::SIZE_MINIMIZED) {
+        vFEN_AjusteAscenseurs(w);
         if (!(w->dwFlags & FEN_CHARGEMENT)) bEVE_PosteEvenement(w, EVE_TAILLE, nullptr);
         if (wp == win::SIZE_RESTORED) SauveRectangle(h, w);
         vFEN_NoteEtat(w);
@@ -239,8 +253,10 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
         *out = 0;
         return true;
       }
-      if (!o || o->nType != O_ASCENSEUR) return false;
-      nFEN_DefileAscenseur(o, sc.code, sc.pos);
+      // No control: the window's own bars.
+      if (!sc.control) nFEN_DefileFenetre(w, m, sc.code, sc.pos);
+      else if (o && o->nType == O_ASCENSEUR) nFEN_DefileAscenseur(o, sc.code, sc.pos);
+      else return false;
       *out = 0;
       return true;
     }
@@ -252,6 +268,11 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       if ((wp & 0xFFF0) != win::SC_CLOSE || !bCHP_TraiteClavier(w, w->pCourant.get(), h, win::WM_SYSKEYDOWN, win::VK_F4))
         return false;
       *out = 0;
+      return true;
+    case win::WM_MENUCHAR:
+      // A control's mnemonic typed in an open menu closes it.
+      if (!bCHP_TraiteClavier(w, w->pCourant.get(), h, m, wp)) return false;
+      *out = static_cast<win::LRESULT>(win::MNC_CLOSE) << 16;
       return true;
     case win::WM_MENUSELECT: {
       vCHP_FermeListesCombos(w);
@@ -314,6 +335,7 @@ void vFEN_FinMessageTest() { g->wTest = 0; }
 void vFEN_InitSouris() {
   g->hCurseurSauve = 0;
   g->pTableSouris = nullptr;
+  g->bArbre = 0;
 }
 
 }  // namespace kv

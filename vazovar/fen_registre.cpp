@@ -11,6 +11,7 @@
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_interne.h"
+#include "vazovar/fen_mdi.h"
 #include "win/format.h"
 #include "win/window.h"
 
@@ -406,6 +407,21 @@ void vFEN_AfficheFenetre(FEN_Contexte* w, std::int16_t show, std::int16_t reason
   win::ShowWindow(h, show);
   w->wEtat = static_cast<std::uint16_t>(w->wEtat & ~FEN_ETAT_IMPOSE);
   vFEN_NoteEtat(w);
+}
+
+void vFEN_IconiseArbre(FEN_Contexte* w, std::int16_t iconise) {
+  if (!w || !w->nLigneRegistre) return;
+  PourEnfants(w->nLigneRegistre, [&](std::int16_t i) {
+    // A daughter lives inside its mother's client and goes with it.
+    if (FEN_Contexte* child = Record(i); child && child->hFenetre && child->wMDI != MDI_FILLE) {
+      // Hidden with its parent, a window comes back with it; one hidden
+      // by request stays hidden.
+      if (iconise && win::IsWindowVisible(child->hFenetre)) vFEN_AfficheFenetre(child, win::SW_HIDE, 1);
+      else if (!iconise && (child->wEtat & FEN_ETAT_AVEC_PARENT)) vFEN_AfficheFenetre(child, win::SW_SHOWNOACTIVATE, 0);
+      vFEN_IconiseArbre(child, iconise);
+    }
+    return true;
+  });
 }
 
 void vFEN_ActiveArbre(std::int16_t row, win::HWND excluded, std::int16_t enable) {

@@ -11,6 +11,9 @@
 // title in the frame's ("Frame - [Document]"). Their commands come to the
 // frame as WM_COMMAND with SC_ ids, which DefFrameProc hands to the document
 // as WM_SYSCOMMAND.
+//
+// A client made with scroll bars shows them only while its documents reach
+// beyond its area, and scrolls the documents with them.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -24,6 +27,8 @@
 #include "win/mdi.h"
 #include "win/menuloop.h"
 #include "win/menu.h"
+#include "win/paint.h"
+#include "win/scroll.h"
 #include "win/sysmetrics.h"
 #include "user/menu_model.h"
 #include "user/nonclient.h"
@@ -40,6 +45,8 @@ struct Client {
   int cascade = 0;
   HWND maximised = 0;          // the document shown in the frame
   std::string frameTitle;      // the frame's own title meanwhile
+  bool bars = false;           // made with WS_HSCROLL or WS_VSCROLL
+  bool fitting = false;        // the bars are being fitted
 };
 
 Instances<Client>& All() {
@@ -163,6 +170,82 @@ std::vector<HWND> Arrangeable(const Client& c, bool skipDisabled) {
   return out;
 }
 
+// The bars of a client made with them follow its documents: a bar shows
+// while a document lies beyond the client area along its axis, its range
+// from the farthest left (or top) to the farthest right (or bottom) less
+// the area, the position 0 where the area now is; none while a document is
+// maximised.
+// One bar: touched only when its range or position changes (redrawing the
+// frame of the client over its documents otherwise).
+bool Fit(HWND client, int bar, int low, int high) {
+  int a = 0, b = 0;
+  GetScrollRange(client, bar, &a, &b);
+  bool changed = a != low || b != high;
+  if (changed) SetScrollRange(client, bar, low, high, TRUE);
+  if (low != high && GetScrollPos(client, bar) != 0) SetScrollPos(client, bar, 0, TRUE);
+  return changed;
+}
+
+void FitBars(HWND client, Client& c) {
+  if (!c.bars || c.fitting) return;
+  c.fitting = true;
+  bool changed = false;
+  for (int pass = 0; pass < 3; ++pass) {  // a bar shown takes room from the other axis
+    RECT area;
+    GetClientRect(client, &area);
+    RECT all = area;
+    if (!c.maximised)
+      for (HWND h : c.children) {
+        if (!IsWindowVisible(h) || IsIconic(h)) continue;
+        RECT r;
+        GetWindowRect(h, &r);
+        POINT p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+        ScreenToClient(client, &p[0]);
+        ScreenToClient(client, &p[1]);
+        all.left = std::min(all.left, p[0].x), all.top = std::min(all.top, p[0].y);
+        all.right = std::max(all.right, p[1].x), all.bottom = std::max(all.bottom, p[1].y);
+      }
+    changed |= Fit(client, SB_HORZ, all.left, all.right - area.right);
+    changed |= Fit(client, SB_VERT, all.top, all.bottom - area.bottom);
+  }
+  c.fitting = false;
+  // Fitted while a document moves, the bars are drawn once it has moved.
+  if (changed) RedrawWindow(client, nullptr, 0, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// WM_HSCROLL and WM_VSCROLL of the client: the documents scrolled with the
+// area, lines of a tenth, pages of the area; the bars fitted again when
+// the scrolling ends.
+void ScrollDocuments(HWND client, Client& c, bool vertical, UINT code, int pos) {
+  int bar = vertical ? SB_VERT : SB_HORZ;
+  if (code == SB_ENDSCROLL) {
+    FitBars(client, c);
+    return;
+  }
+  RECT area;
+  GetClientRect(client, &area);
+  int page = vertical ? area.bottom : area.right, line = std::max(page / 10, 1);
+  int low = 0, high = 0, now = GetScrollPos(client, bar), next = now;
+  GetScrollRange(client, bar, &low, &high);
+  switch (code) {
+    case SB_LINEUP: next = now - line; break;
+    case SB_LINEDOWN: next = now + line; break;
+    case SB_PAGEUP: next = now - page; break;
+    case SB_PAGEDOWN: next = now + page; break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: next = pos; break;
+    case SB_TOP: next = low; break;
+    case SB_BOTTOM: next = high; break;
+    default: return;
+  }
+  next = std::clamp(next, low, high);
+  if (next == now) return;
+  SetScrollPos(client, bar, next, TRUE);
+  // The documents' moves do not fit the bars while they scroll.
+  c.fitting = true;
+  ScrollWindow(client, vertical ? 0 : now - next, vertical ? now - next : 0, nullptr, nullptr);
+  c.fitting = false;
+}
+
 void Cascade(HWND client, Client& c) {
   RECT r;
   GetClientRect(client, &r);
@@ -247,6 +330,7 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       c->windowMenu = ccs->hWindowMenu;
       c->firstId = ccs->idFirstChild;
     }
+    c->bars = (cs->style & (WS_HSCROLL | WS_VSCROLL)) != 0;
   }
   Client* cp = All().Get(hwnd);
   if (!cp) return w32::DefWindowProc(hwnd, msg, w, l);
@@ -255,10 +339,14 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_NCDESTROY:
       All().Drop(hwnd);
       break;
-    case WM_MDICREATE:
-      return Create(hwnd, c, reinterpret_cast<const MDICREATESTRUCT*>(l));
+    case WM_MDICREATE: {
+      HWND made = Create(hwnd, c, reinterpret_cast<const MDICREATESTRUCT*>(l));
+      FitBars(hwnd, c);
+      return made;
+    }
     case WM_MDIDESTROY:
       Destroy(hwnd, c, static_cast<HWND>(w));
+      FitBars(hwnd, c);
       return 0;
     case WM_MDIACTIVATE:
       Activate(c, static_cast<HWND>(w));
@@ -279,12 +367,21 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
     case WM_MDIRESTORE:
       ShowWindow(static_cast<HWND>(w), SW_RESTORE);
       return 0;
+    case WM_CREATE:
+      FitBars(hwnd, c);
+      break;
     case WM_MDICASCADE:
       Cascade(hwnd, c);
+      FitBars(hwnd, c);
       return 1;
     case WM_MDITILE:
       Tile(hwnd, c, static_cast<UINT>(w));
+      FitBars(hwnd, c);
       return 1;
+    case WM_HSCROLL: case WM_VSCROLL:
+      // The Win32 form: the code and the thumb's place in wParam.
+      ScrollDocuments(hwnd, c, msg == WM_VSCROLL, LOWORD(w), static_cast<std::int16_t>(HIWORD(w)));
+      return 0;
     case WM_MDIICONARRANGE:
       ArrangeIconicWindows(hwnd);
       return 0;
@@ -311,6 +408,7 @@ LRESULT ClientProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
         RECT r = MaxRect(c.maximised);
         SetWindowPos(c.maximised, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
       }
+      FitBars(hwnd, c);
       break;
     case WM_ERASEBKGND: {
       RECT r;
@@ -333,6 +431,12 @@ void SizeChanged(HWND child, WPARAM kind) {
   if (!c) return;
   if (kind == SIZE_MAXIMIZED) ShowInFrame(client, *c, child);
   else if (c->maximised == child) ShowInFrame(client, *c, 0);
+  FitBars(client, *c);
+}
+
+// A document moved or shown or hidden: the client's bars follow.
+void Moved(HWND child) {
+  if (Client* c = All().Get(ClientOf(child))) FitBars(ClientOf(child), *c);
 }
 
 }  // namespace
@@ -396,6 +500,9 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_SIZE:
       ctl::SizeChanged(child, w);
+      break;
+    case WM_MOVE:
+      ctl::Moved(child);
       break;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(child, msg, w, l);

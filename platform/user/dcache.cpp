@@ -51,9 +51,11 @@ Region VisibleRegion(const Wnd* w, bool client) {
     }
     cur = p;
   }
+  // A child shows only inside the client area: its frame's place hides
+  // none of the parent's own frame or bars.
   if ((w->style & WS_CLIPCHILDREN) && !(w->style & WS_MINIMIZE))
     for (HWND c : w->children)
-      if (W(c)->style & WS_VISIBLE) vis -= R(ScreenRect(W(c)));
+      if (W(c)->style & WS_VISIBLE) vis -= Region::Combine(R(ScreenRect(W(c))), R(ScreenClient(w)), Region::Op::And);
   return vis;
 }
 

@@ -295,7 +295,8 @@ LRESULT DefProc32(HWND hwnd, w32::UINT msg, WPARAM32 wParam, LPARAM lParam) {
     case WM_NCLBUTTONDBLCLK:
       if (wParam == HTVSCROLL || wParam == HTHSCROLL)  // a scroll bar counts it as a press
         return OnNcLButtonDown(hwnd, wParam, lParam);
-      if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+      // An icon restores on a double click, with or without a maximise box.
+      if (wParam == HTCAPTION && (w->style & (WS_MAXIMIZEBOX | WS_MINIMIZE)))
         Send32(hwnd, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       else if (wParam == HTSYSMENU && !(w->cls->style & CS_NOCLOSE))
         Send32(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);

@@ -141,11 +141,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     zChanged = before_z != p->children;
   }
   w->rc = rc;
+  // A frame changed alone (a menu bar, a scroll bar) may size the client
+  // area: the window is told so with WM_SIZE.
+  bool clientSized = false;
   if (sized || moved || (flags & SWP_FRAMECHANGED)) {
     RECT oldClient = w->rcClient;
     if (sized || (flags & SWP_FRAMECHANGED)) {
       CalcClient(w, old, &wp);
       if (!(w = W(hwnd))) return 0;
+      clientSized = w->rcClient.right - w->rcClient.left != oldClient.right - oldClient.left ||
+                    w->rcClient.bottom - w->rcClient.top != oldClient.bottom - oldClient.top;
     } else {
       w->rcClient = {S(oldClient.left + rc.left - old.left), S(oldClient.top + rc.top - old.top),
                      S(oldClient.right + rc.left - old.left), S(oldClient.bottom + rc.top - old.top)};
@@ -167,7 +172,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (!(w = W(hwnd))) return 0;
   if (!(flags & SWP_NOREDRAW) && Visible(w)) EraseNow(hwnd);
   if (!(w = W(hwnd))) return 0;
-  wp.flags = flags;
+  wp.flags = clientSized ? flags & ~SWP_NOSIZE : flags;
   wp.x = w->rc.left, wp.y = w->rc.top;
   wp.cx = S(w->rc.right - w->rc.left), wp.cy = S(w->rc.bottom - w->rc.top);
   Send32(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));

@@ -6,7 +6,9 @@
 // its children by the WM_MDI messages; it keeps the active one, marks it in
 // the frame's window menu (the children listed at its end, ids from
 // idFirstChild) and shows it with an active caption. Ctrl+F6 goes to the
-// next child, Ctrl+F4 closes the active one (TranslateMDISysAccel).
+// next child, Ctrl+F4 closes the active one (TranslateMDISysAccel). A
+// client made with WS_HSCROLL or WS_VSCROLL shows each bar only while its
+// children reach beyond its area along that axis, and scrolls them.
 #pragma once
 
 #include "win/message.h"

@@ -68,7 +68,7 @@ const Appel kAppels[] = {
     {"BIP", "", 20, 0, false},                                            // Bip
     {"SESP", "  PUSHI16 1\n", 118, 1, true},                              // ChampSansEspace
     {"SESP0", "  PUSHI16 0\n", 118, 1, true},
-    {"OBJ", "  PUSHSTR \"x\"\n", 109, 1, true},                           // InfoObjet: its preset result
+    {"OBJ", "  PUSHSTR \"x\"\n", 109, 1, true},                           // InfoObjet of no field: 2085
     {"CHAMP", "  PUSHSTR \"FICHE\"\n", 34, 1, true},                      // ChampEnCours
     {"FOCUS", "  PUSHSTR \"VILLE\"\n", 1, 1, false},                      // RepriseSaisie
     {"TOUCHE", "  PUSHSTR \"F2\"\n", 29, 1, false},                       // RenvoieKVTouche
@@ -155,10 +155,7 @@ class Fonctions : public ::testing::Test {
   kvhost::Reponse Send(const std::string& c) { return client->Send(c); }
   // The button's code run by the host; RES afterwards.
   std::string Run(const std::string& button, kvhost::Reponse* answer = nullptr) {
-    win::SetWindowText(res, "-");
-    kvhost::Reponse r = Send("EXEC/CR,FICHE." + button + "..CLIC");
-    if (answer) *answer = r;
-    return Texte(res);
+    return vz::ExecuteClic(*client, res, button, answer);
   }
   std::unique_ptr<vz::Client> client;
   win::HWND fiche = 0, res = 0;
@@ -182,7 +179,6 @@ TEST_F(Fonctions, ResultsOfTheWindowFunctions) {
       {"OCC", "1"},
       {"OCC0", "0"},
       {"HND", std::to_string(static_cast<int>(vz::Handle(client->Key(), "FICHE.NOM")))},
-      {"OBJ", "0"},  // a preset integer result the member did not write
       {"SESP", "0"},  // the previous mode
       {"SESP0", "1"},
       {"MESSF", "Bonjour de la fiche"},
@@ -269,7 +265,7 @@ TEST_F(Fonctions, ArgumentErrorsAndReportModes) {
   const struct {
     const char* button;
     const char* id;
-  } cases[] = {{"ABS", "2082"}, {"TAI3", "2719"}, {"ERR0", "2090"}, {"HNDN", "2091"}};
+  } cases[] = {{"ABS", "2082"}, {"TAI3", "2719"}, {"ERR0", "2090"}, {"HNDN", "2091"}, {"OBJ", "2085"}};
   for (const auto& c : cases) {
     kvhost::Reponse r;
     EXPECT_EQ(Run(c.button, &r), "-") << c.button;  // the call did not go on to its assignment

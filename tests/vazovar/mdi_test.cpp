@@ -14,6 +14,8 @@
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
+#include "win/scroll.h"
+#include "win/sysmetrics.h"
 #include "win/window.h"
 
 namespace {
@@ -129,6 +131,41 @@ TEST_F(Mdi, DaughtersLiveInTheMothersClientAndAreSwitchedArrangedAndClosed) {
   std::string why = win::gfx::png::CheckGolden(Capture(rw.left, rw.top, rw.right - rw.left, rw.bottom - rw.top),
                                                std::string(KV_VZ_GOLDEN_DIR) + "/mdi.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
+
+  // Tiled, the daughters fit: the client shows no bar. One dragged by its
+  // caption beyond the right edge gives the client its horizontal bar, whose
+  // arrow scrolls the daughters.
+  auto Barres = [&] { return win::GetWindowLong(client, win::GWL_STYLE) & (win::WS_HSCROLL | win::WS_VSCROLL); };
+  EXPECT_EQ(Barres(), 0);
+  win::RECT before = Rect(d2);
+  // Away from the click that activated it: no double click.
+  win::inject::MouseMove(before.left + 90, before.top + 8);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  vz::Attend([] { return win::GetCapture() != 0; });
+  win::inject::MouseMove(before.left + 190, before.top + 8);
+  vz::Attend([&] { return false; });
+  win::inject::MouseButton(win::inject::Button::left, false);
+  // (The horizontal bar takes room from the height: the vertical one shows too.)
+  ASSERT_TRUE(vz::Attend([&] { return (Barres() & win::WS_HSCROLL) != 0; })) << Barres();
+  int low = 0, high = 0;
+  win::GetScrollRange(client, win::SB_HORZ, &low, &high);
+  win::RECT cr;
+  win::GetClientRect(client, &cr);
+  win::POINT right{Rect(d2).right, 0};
+  win::ScreenToClient(client, &right);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, right.x - cr.right);
+  win::RECT moved = Rect(d2), edge;
+  win::GetWindowRect(client, &edge);
+  // The right arrow, left of the corner the two bars leave.
+  win::inject::Click(edge.right - win::GetSystemMetrics(win::SM_CXVSCROLL) - win::GetSystemMetrics(win::SM_CXHSCROLL) / 2,
+                     edge.bottom - 2 - win::GetSystemMetrics(win::SM_CYHSCROLL) / 2);
+  ASSERT_TRUE(vz::Attend([&] { return Rect(d2).left < moved.left; }));
+  EXPECT_EQ(Rect(d1).left - a.left, Rect(d2).left - moved.left) << "both daughters move";
+  Commande("mosaique");
+  ASSERT_TRUE(vz::Attend([&] { return Barres() == 0; }));
+  a = Rect(d1);
+  b = Rect(d2);
 
   Commande("xyz");
   EXPECT_EQ(Rect(d1).left, a.left);

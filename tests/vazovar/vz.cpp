@@ -109,6 +109,13 @@ std::string Texte(win::HWND h) {
   return t;
 }
 
+std::string ExecuteClic(kvhost::Client& client, win::HWND out, const std::string& button, kvhost::Reponse* answer) {
+  win::SetWindowText(out, "-");
+  kvhost::Reponse r = client.Send("EXEC/CR,FICHE." + button + "..CLIC");
+  if (answer) *answer = r;
+  return Texte(out);
+}
+
 void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, true);
   win::inject::Key(vk, 0, false);

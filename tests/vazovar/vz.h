@@ -75,5 +75,9 @@ auto DansClient(win::HWND window, F f) {
 }
 // A window's text (at most 255 characters).
 std::string Texte(win::HWND window);
+// The host runs the click code of the button FICHE.`button` (EXEC/CR:
+// reports in the result block); the text of `out`, set to "-" first.
+std::string ExecuteClic(kvhost::Client& client, win::HWND out, const std::string& button,
+                        kvhost::Reponse* answer = nullptr);
 
 }  // namespace vz

@@ -1,0 +1,221 @@
+// A window larger than its client area as a person uses it: made smaller by
+// its sizing frame it shows both scroll bars (the vertical one narrows the
+// area so that the horizontal one is needed too), scrolls its fields by
+// clicks on the track, the arrow and a dragged thumb, keeps its message bar
+// still, scrolls a field reached by Tab into view, and shows no bar once
+// it is made large enough again.
+#include <string>
+
+#include "display/png.h"
+#include "gdi/surface.h"
+#include "vz.h"
+#include "controls/chp_objet.h"
+#include "vazovar/fen.h"
+#include "win/input.h"
+#include "win/inject.h"
+#include "win/keyboard.h"
+#include "win/scroll.h"
+#include "win/sysmetrics.h"
+#include "win/window.h"
+
+namespace {
+
+const char kFenetre[] = R"(window FICHE
+title "D\xe9filement"
+frame sizeable
+maximise on
+scrollbars
+messagebar
+size 360 600
+label LHAUT 10 12 -1 -1 "Haut"
+field HAUT 80 10 150 -1 ""
+label LMILIEU 10 292 -1 -1 "Milieu"
+field MILIEU 80 290 150 -1 ""
+label LBAS 10 552 -1 -1 "Bas"
+field BAS 80 550 150 -1 ""
+button OK 250 550 60 24 "OK"
+)";
+
+std::uint32_t Style(win::HWND h) { return static_cast<std::uint32_t>(win::GetWindowLong(h, win::GWL_STYLE)); }
+bool Barres(win::HWND h, std::uint32_t bars) { return (Style(h) & (win::WS_HSCROLL | win::WS_VSCROLL)) == bars; }
+
+// A control's top-left corner in its window's client area.
+win::POINT Coin(win::HWND window, win::HWND control) {
+  win::RECT r;
+  win::GetWindowRect(control, &r);
+  win::POINT p{r.left, r.top};
+  win::ScreenToClient(window, &p);
+  return p;
+}
+
+// The window's bottom edge dragged by `dy` with the mouse.
+void TireBord(win::HWND h, int dy) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  int x = (r.left + r.right) / 2, y = r.bottom - 2;
+  win::inject::MouseMove(x, y);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  // The frame follows the mouse once the window has taken the press.
+  vz::Attend([] { return win::GetCapture() != 0; });
+  win::inject::MouseMove(x, y + dy / 2);
+  win::inject::MouseMove(x, y + dy);
+  vz::Attend([&] {
+    win::RECT now;
+    win::GetWindowRect(h, &now);
+    return now.bottom != r.bottom;
+  });
+  win::inject::MouseButton(win::inject::Button::left, false);
+}
+
+// The vertical bar in screen co-ordinates (beside the client area).
+win::RECT BarreVerticale(win::HWND h) {
+  win::RECT c;
+  win::GetClientRect(h, &c);
+  win::POINT o{c.right, 0};
+  win::ClientToScreen(h, &o);
+  return win::RECT{o.x, o.y, static_cast<std::int16_t>(o.x + win::GetSystemMetrics(win::SM_CXVSCROLL)),
+                   static_cast<std::int16_t>(o.y + c.bottom)};
+}
+
+TEST(Defilement, AWindowSmallerThanItsDescriptionScrollsItsFields) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND haut = vz::Handle(prog.Key(), "FICHE.HAUT"), milieu = vz::Handle(prog.Key(), "FICHE.MILIEU");
+  win::HWND bas = vz::Handle(prog.Key(), "FICHE.BAS");
+  ASSERT_TRUE(haut && milieu && bas);
+  win::RECT client;
+  win::GetClientRect(fiche, &client);
+  // Everything fits: no bar.
+  if (client.bottom >= 600) {
+    EXPECT_TRUE(Barres(fiche, 0));
+  }
+  const win::POINT basAuDepart = Coin(fiche, bas);
+
+  // Made smaller: the vertical bar takes room from the width, so the
+  // horizontal one shows too.
+  TireBord(fiche, 300 - client.bottom);
+  ASSERT_TRUE(vz::Attend([&] { return Barres(fiche, win::WS_HSCROLL | win::WS_VSCROLL); })) << std::hex << Style(fiche);
+  win::GetClientRect(fiche, &client);
+  EXPECT_LT(client.right, 360);
+  int low = 0, high = 0;
+  win::GetScrollRange(fiche, win::SB_VERT, &low, &high);
+  EXPECT_EQ(high, 600 - client.bottom);
+  win::GetScrollRange(fiche, win::SB_HORZ, &low, &high);
+  EXPECT_EQ(high, 360 - client.right);
+  const int range = 600 - client.bottom;
+  ASSERT_LT(range, 400);
+
+  // A click on the track below the thumb: a page of 200, the fields moved
+  // up by as much; a second page goes only as far as the range.
+  win::RECT bar = BarreVerticale(fiche);
+  const int x = (bar.left + bar.right) / 2, arrow = win::GetSystemMetrics(win::SM_CYVSCROLL);
+  win::inject::Click(x, bar.bottom - arrow - 3);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetScrollPos(fiche, win::SB_VERT) == 200; }));
+  EXPECT_EQ(Coin(fiche, bas).y, basAuDepart.y - 200);
+  EXPECT_EQ(Coin(fiche, bas).x, basAuDepart.x);
+  win::inject::Click(x, bar.bottom - arrow - 3);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetScrollPos(fiche, win::SB_VERT) == range; }));
+  EXPECT_EQ(Coin(fiche, bas).y, basAuDepart.y - range);
+  // The message bar stays along the bottom.
+  win::HWND message = win::GetWindow(fiche, win::GW_CHILD);
+  for (; message; message = win::GetWindow(message, win::GW_HWNDNEXT)) {
+    char cls[16] = {};
+    win::GetClassName(message, cls, sizeof cls);
+    if (std::string(cls).rfind("BARMESS", 0) == 0) break;
+  }
+  ASSERT_NE(message, 0);
+  win::RECT mr;
+  win::GetWindowRect(message, &mr);
+  win::POINT mp{mr.left, mr.bottom};
+  win::ScreenToClient(fiche, &mp);
+  EXPECT_EQ(mp.y, client.bottom + 1);
+
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/defilement.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+
+  // The up arrow: a line of 10.
+  win::inject::Click(x, bar.top + arrow / 2);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetScrollPos(fiche, win::SB_VERT) == range - 10; }));
+  EXPECT_EQ(Coin(fiche, bas).y, basAuDepart.y - range + 10);
+  // The thumb dragged to the top: the fields back where they were.
+  int thumb = bar.top + arrow + arrow / 2 + (bar.bottom - bar.top - 3 * arrow) * (range - 10) / range;
+  win::inject::MouseMove(x, thumb);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  win::inject::MouseMove(x, thumb - 40);
+  win::inject::MouseMove(x, bar.top);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetScrollPos(fiche, win::SB_VERT) == 0; }));
+  EXPECT_EQ(Coin(fiche, bas).y, basAuDepart.y);
+
+  // Tab from the top field reaches one out of sight: it is scrolled into
+  // view, whole.
+  win::RECT hr;
+  win::GetWindowRect(haut, &hr);
+  win::inject::Click(hr.left + 5, hr.top + 5);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == haut; }));
+  vz::Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == milieu; }));
+  win::RECT mi;
+  win::GetWindowRect(milieu, &mi);
+  win::POINT top = Coin(fiche, milieu);
+  EXPECT_GE(top.y, 0);
+  EXPECT_LE(top.y + (mi.bottom - mi.top), mp.y - (mr.bottom - mr.top));
+  EXPECT_GT(win::GetScrollPos(fiche, win::SB_VERT), 0);
+
+  // Large enough again: no bar, the fields where the description puts them.
+  win::GetClientRect(fiche, &client);
+  TireBord(fiche, 620 - client.bottom);
+  ASSERT_TRUE(vz::Attend([&] { return Barres(fiche, 0); })) << std::hex << Style(fiche);
+  EXPECT_EQ(Coin(fiche, bas).y, basAuDepart.y);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A scroll-bar field of the immediate kind runs its modification code at
+// once: while its thumb is still being dragged, and by the time the bar's
+// message has been handled.
+TEST(Defilement, AnImmediateScrollBarRunsItsCodeWhileItsThumbIsDragged) {
+  vz::Application(R"(window FICHE
+title "Ascenseur"
+size 220 140
+scrollbar ASC 20 10 -1 100 range 0 10 page 4 immediate
+field VAL 90 10 100 -1 "Valeur :"
+sarbo
+module ASC.ACC
+var VAL none flags=ext
+var ASC none flags=ext
+code
+  PUSHREF VAL
+  PUSHVAL ASC
+  ASSIGN
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND asc = vz::Handle(prog.Key(), "FICHE.ASC"), val = vz::Handle(prog.Key(), "FICHE.VAL");
+  ASSERT_TRUE(asc && val);
+  win::RECT r;
+  win::GetWindowRect(asc, &r);
+  const int x = (r.left + r.right) / 2, arrow = win::GetSystemMetrics(win::SM_CYVSCROLL);
+  win::inject::MouseMove(x, r.top + arrow + arrow / 2);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  vz::Attend([] { return win::GetCapture() != 0; });
+  win::inject::MouseMove(x, r.bottom - arrow - arrow / 2);
+  // The button is still down: the value is there already.
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(val) == "10"; })) << vz::Texte(val);
+  EXPECT_NE(win::GetCapture(), 0);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  // At once: the code has run when the bar's message has been handled,
+  // no event waits for the message loop.
+  auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(asc));
+  ASSERT_TRUE(o && o->hControle);
+  win::SendMessage(fiche, win::WM_VSCROLL, win::SB_LINEUP, win::MAKELONG(0, o->hControle));
+  EXPECT_EQ(vz::Texte(val), "9");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The object information function as a program's code calls it: each
+// button of a window built by the toolkit runs one call and writes what it
+// answered into the field RES; the host runs a button's click code, or a
+// person clicks it. A table of sub-functions against the window's fields,
+// its buttons, its table and its columns; the members walked one by one;
+// a shortcut defined by code then pressed; an unknown name.
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "vazovar/fen_info.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/keyboard.h"
+#include "win/window.h"
+
+namespace {
+
+struct Appel {
+  const char* bouton;
+  const char* arguments;  // assembler lines pushing the call's arguments
+  int count;
+};
+
+const Appel kAppels[] = {
+    {"TYPE", "  PUSHSTR \"NOM\"\n  PUSHI16 5\n", 2},
+    {"TYPEW", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 5\n", 2},
+    {"TYPEB", "  PUSHSTR \"OK\"\n  PUSHI16 5\n", 2},
+    {"TYPEC", "  PUSHSTR \"C2\"\n  PUSHI16 5\n", 2},
+    {"GENRE", "  PUSHSTR \"OK\"\n  PUSHI16 17\n", 2},
+    {"GENREW", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 17\n", 2},
+    {"FEN", "  PUSHSTR \"NOM\"\n  PUSHI16 2\n", 2},
+    {"TABC", "  PUSHSTR \"C2\"\n  PUSHI16 2\n", 2},
+    {"PARENT", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 2\n", 2},
+    {"EVT", "  PUSHSTR \"EVT\"\n  PUSHI16 6\n", 2},   // its own initialisation and click code
+    {"EVTW", "  PUSHSTR \"FICHE\"\n  PUSHI16 6\n", 2},
+    {"EVT0", "  PUSHSTR \"LIB\"\n  PUSHI16 6\n", 2},
+    {"NUMC", "  PUSHSTR \"C2\"\n  PUSHI16 10\n", 2},
+    {"NUMN", "  PUSHSTR \"NOM\"\n  PUSHI16 10\n", 2},
+    {"TABK", "  PUSHSTR \"NOM\"\n  PUSHI16 12\n", 2},
+    {"TABL", "  PUSHSTR \"LIB\"\n  PUSHI16 12\n", 2},
+    {"COUR", "  PUSHSTR \"TAB\"\n  PUSHI16 13\n", 2},
+    {"CODE", "  PUSHI16 14\n", 1},
+    {"POS1", "  PUSHSTR \"TAB\"\n  PUSHI16 26\n  PUSHI16 1\n", 3},
+    {"POS0", "  PUSHSTR \"TAB\"\n  PUSHI16 26\n  PUSHI16 0\n", 3},
+    {"POS9", "  PUSHSTR \"TAB\"\n  PUSHI16 26\n  PUSHI16 9\n", 3},
+    {"VER", "  PUSHI16 25\n", 1},
+    {"RESO", "  PUSHI16 30\n  PUSHI16 800\n  PUSHI16 600\n", 3},
+    {"ZERO", "  PUSHI16 23\n  PUSHSTR \"x\"\n", 2},
+    {"HDL", "  PUSHI16 18\n  PUSHSTR \"NOM\"\n  PUSHI16 15\n  PUSHI16 1\n  CALLBI 0x36D 3\n  PUSHRES\n", 2},
+    {"HDL0", "  PUSHSTR \"NOM\"\n  PUSHI16 15\n  PUSHI16 9\n", 3},
+    {"INST", "  PUSHI16 20\n", 1},
+    {"OPT", "  PUSHSTR \"TAB\"\n  PUSHI16 37\n", 2},
+    {"OPTW", "  PUSHSTR \"TAB\"\n  PUSHI16 37\n  PUSHI16 0x7F\n", 3},
+    {"OPTC", "  PUSHSTR \"C1\"\n  PUSHI16 37\n  PUSHI16 5\n", 3},
+    {"OPTC2", "  PUSHSTR \"C1\"\n  PUSHI16 37\n", 2},
+    {"COMPTE", "  PUSHSTR \"TAB\"\n  PUSHI16 33\n  PUSHI16 1\n", 3},
+    {"COMPTE0", "  PUSHSTR \"TAB\"\n  PUSHI16 33\n  PUSHI16 0\n", 3},
+    {"ENF", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 7\n  PUSHI16 1\n", 3},
+    {"PREM", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 1\n", 2},
+    {"SUIV", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 0\n", 2},
+    {"COLS", "  PUSHSTR \"TAB\"\n  PUSHI16 1\n", 2},
+    {"COLS0", "  PUSHSTR \"TAB\"\n  PUSHI16 0\n", 2},
+    {"RACC", "  PUSHSTR \"CIBLE\"\n  PUSHI16 16\n  PUSHSTR \" ctl f\"\n", 3},
+    {"RACC0", "  PUSHSTR \"CIBLE\"\n  PUSHI16 16\n  PUSHSTR \"NOAPP\"\n", 3},
+    {"RACCX", "  PUSHSTR \"CIBLE\"\n  PUSHI16 16\n  PUSHSTR \"ALTXYZ\"\n", 3},
+    {"ECRAN", "  PUSHI16 40\n  PUSHI16 0\n", 2},
+    {"INCONNU", "  PUSHSTR \"PASLA\"\n  PUSHI16 5\n", 2},
+    {"SOURIS", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 9\n", 2},
+    {"EVCOUR", "  PUSHI16 21\n", 1},
+};
+
+std::string Fenetre() {
+  std::string d =
+      "window FICHE\ntitle \"Fiche\"\nsize 420 300\nframe sizeable\n"
+      "label LIB 4 4 50 -1 \"Nom\"\nfield NOM 60 4 150 -1 \"\"\nfield RES 60 24 350 -1 \"\" length 250\n"
+      "button OK 220 4 40 16 \"OK\" role validation\nbutton CIBLE 264 4 40 16 \"Cible\"\n"
+      "table TAB 4 230 300 60\ncolumn C1 80 \"Un\"\ncolumn C2 80 \"Deux\"\n";
+  int n = 0;
+  for (const Appel& a : kAppels) {
+    char line[128];
+    std::snprintf(line, sizeof line, "button %s %d %d 40 14 \"%s\"\n", a.bouton, 4 + 46 * (n % 9), 48 + 18 * (n / 9),
+                  a.bouton);
+    d += line;
+    ++n;
+  }
+  d += "sarbo\nmodule FENETRE.INF\ncode\n  RET\nend\n"
+       "module EVT.INI\ncode\n  RET\nend\n"
+       "module CIBLE.SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"cible\"\n  ASSIGN\n  RET\nend\n";
+  for (const Appel& a : kAppels) {
+    char call[64];
+    std::snprintf(call, sizeof call, "  CALLBI 0x36D %d\n", a.count);
+    d += std::string("module ") + a.bouton + ".SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"\"\n" +
+         a.arguments + call + "  PUSHRES\n  ADD\n  ASSIGN\n  RET\nend\n";
+  }
+  return d + "endsarbo\n";
+}
+
+class Info : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(Fenetre());
+    client = std::make_unique<vz::Client>();
+    ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
+    res = vz::Handle(client->Key(), "FICHE.RES");
+    ASSERT_NE(res, 0);
+  }
+  void TearDown() override {
+    if (win::IsWindow(res)) Send("FERME");
+    client.reset();
+  }
+  kvhost::Reponse Send(const std::string& c) { return client->Send(c); }
+  std::string Run(const std::string& button, kvhost::Reponse* answer = nullptr) {
+    return vz::ExecuteClic(*client, res, button, answer);
+  }
+  std::unique_ptr<vz::Client> client;
+  win::HWND res = 0;
+};
+
+TEST_F(Info, SubFunctionsOnTheWindowItsFieldsAndItsTable) {
+  const struct {
+    const char* button;
+    std::string expected;
+  } cases[] = {
+      {"TYPE", "EDI"}, {"TYPEW", "WIN"}, {"TYPEB", "BTN"}, {"TYPEC", "CED"},
+      {"GENRE", "VAL"}, {"GENREW", ""},                      // a window has no kind
+      {"FEN", "FICHE"}, {"TABC", "TAB"}, {"PARENT", ""},
+      {"EVT", "INICLI"}, {"EVTW", "INF"}, {"EVT0", ""},
+      {"NUMC", "2"}, {"NUMN", "0"},                         // a field outside a table: the preset 0
+      {"TABK", "TAB"}, {"TABL", ""},
+      {"COUR", "C1"}, {"CODE", "CODE"},
+      {"POS1", "C1"}, {"POS0", "C1"}, {"POS9", ""},
+      {"VER", "16"}, {"RESO", "600"}, {"ZERO", "0"},
+      {"HDL", "NOM"}, {"HDL0", "0"},
+      {"COMPTE", "0"}, {"COMPTE0", "1"},                    // the previous state of the count flag
+      {"ENF", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.button), c.expected) << c.button;
+  EXPECT_NE(Run("INST"), "0");
+  // A column's options written, then read back.
+  Run("OPTC");
+  EXPECT_EQ(Run("OPTC2"), "5");
+  // Table options: every flag given back as its opposite bit, and kept.
+  std::string before = Run("OPT");
+  EXPECT_EQ(Run("OPTW"), before);
+  EXPECT_EQ(Run("OPT"), std::to_string(0x7F & 0x6F));
+  // The top-level windows, one a line, this one among them.
+  EXPECT_NE(Run("ECRAN").find("\tFiche"), std::string::npos);
+}
+
+TEST_F(Info, MembersAreWalkedOnceEachThenAnEmptyText) {
+  std::set<std::string> seen;
+  std::string name = Run("PREM");
+  EXPECT_EQ(name, "LIB");
+  for (int guard = 0; !name.empty() && guard < 100; ++guard) {
+    EXPECT_TRUE(seen.insert(name).second) << name;
+    name = Run("SUIV");
+  }
+  EXPECT_TRUE(seen.count("NOM") && seen.count("TAB") && seen.count("SUIV"));
+  EXPECT_FALSE(seen.count("C1"));  // columns belong to their table
+  EXPECT_EQ(Run("SUIV"), "LIB");   // the cursor cleared at the end starts again
+  EXPECT_EQ(Run("COLS"), "C1");
+  EXPECT_EQ(Run("COLS0"), "C2");
+  EXPECT_EQ(Run("COLS0"), "");
+}
+
+TEST_F(Info, AnUnknownNameStopsTheCodeWith2085) {
+  kvhost::Reponse r;
+  EXPECT_EQ(Run("INCONNU", &r), "-");
+  EXPECT_EQ(r.key, "*E*");
+  EXPECT_EQ(r.text, "2085");
+}
+
+// The key numbers of the names, with Alt (1) and Ctrl (2).
+TEST(InfoTouches, KeyNamesGiveTheKeyboardsNumbers) {
+  const struct {
+    const char* name;
+    std::uint16_t modifiers;
+    int key;
+  } cases[] = {{"BAC", 0, 119}, {"BAC", 2, -1}, {"HOM", 0, 63}, {"HOM", 2, 69}, {"FLB", 0, 66}, {"PGD", 2, 78},
+               {"F1", 0, 37},   {"F10", 0, -1}, {"F12", 0, 48}, {"F4", 1, 62},  {"F3", 1, 51},  {"F5", 1, 52},
+               {"XYZ", 0, -1},  {"UP", 1, -1}};
+  for (const auto& c : cases) EXPECT_EQ(kv::nFEN_CodeTouche(c.name, c.modifiers), c.key) << c.name << c.modifiers;
+}
+
+// A person's view: a shortcut given by code runs the button's click when
+// its key is pressed, and goes again with NOAPP; the event running while
+// a button clicked runs its code is the click.
+TEST(InfoPersonne, AShortcutSetByCodeIsPressedAndTheClickIsTheRunningEvent) {
+  vz::Application(Fenetre());
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND res = vz::Handle(prog.Key(), "FICHE.RES");
+  auto Clic = [&](const char* name) {
+    win::HWND b = vz::Handle(prog.Key(), (std::string("FICHE.") + name).c_str());
+    win::RECT r;
+    win::GetWindowRect(b, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  Clic("EVCOUR");
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "CLI"; })) << vz::Texte(res);
+  Clic("RACCX");
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "0"; })) << vz::Texte(res);  // an unknown key
+  Clic("RACC");
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(res) == "1"; })) << vz::Texte(res);
+  auto CtrlF = [] {
+    win::inject::Key(win::VK_CONTROL, 0, true);
+    vz::Touche('F');
+    win::inject::Key(win::VK_CONTROL, 0, false);
+  };
+  CtrlF();
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "cible"; })) << vz::Texte(res);
+  Clic("RACC0");
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(res) == "1"; }));
+  CtrlF();
+  vz::Attend([] { return false; });
+  EXPECT_EQ(vz::Texte(res), "1");
+  // The object under the mouse: the button clicked.
+  Clic("SOURIS");
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "SOURIS"; })) << vz::Texte(res);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+}  // namespace
