@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "articles.h"
 #include "bench_args.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_controle.h"
@@ -48,38 +49,6 @@ const bench::Usage kUsage{"tableau_ecran", "[RECORDS [PAGES]]",
                           "200) by keys posted to its cell editor. Prints the milliseconds of a page move\n"
                           "from the posted key to the painted table (goal 16), the worst move, and the\n"
                           "reads and database statements a page."};
-
-const char kAnalyse[] = "analysis GESTION language 2 ident AB12\nfile ARTICLE prefix AR\n"
-                        "item CODE type 5 size 4 unique\nitem NOM type 2 size 21 dup\n";
-
-std::string Lecture(const char* module, int statement) {
-  return std::string("module ") + module + "\ncode\n  PUSHSTR \"ARTICLE\"\n  PUSHSTR \"CODE\"\n  CALLBI " +
-         std::to_string(0x200 + statement) + " 2\n  RET\nend\n";
-}
-
-std::string Fenetre() {
-  return R"(window FICHE
-title "Articles"
-size 340 400
-table TAB 10 10 320 380 flags 0602 file ARTICLE key CODE
-column CODE 70 "Code" item CODE kind numeric align right
-column NOM 150 "Nom" item NOM length 20
-column CALC 70 "Calcul" item "#CALC"
-sarbo
-)" + Lecture("TAB.INI", 15) + Lecture("TAB.LAC", 19) + Lecture("TAB.LIA", 13) + R"(module TAB.VIS
-var CALC none flags=ext
-var AR.CODE long flags=ext
-code
-  PUSHREF CALC
-  PUSHSTR "#"
-  PUSHVAL AR.CODE
-  ADD
-  ASSIGN
-  RET
-end
-endsarbo
-)";
-}
 
 [[noreturn]] void Echec(const char* what) {
   std::fprintf(stderr, "tableau_ecran: %s\n", what);
@@ -117,11 +86,11 @@ int main(int argc, char** argv) {
   win::session::Open(root.c_str());
   std::filesystem::create_directories(root + "/drive_c/APP");
   if (!kvfix::MakeStyleSheet("C:\\APP\\KV.STY", "").empty() ||
-      !kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", Fenetre()).empty())
+      !kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", kvart::FicheLue(380)).empty())
     Echec("the window file was not made");
   kvfix::KvdAnalysis a;
   std::string linux;
-  if (!kvfix::ParseKvd(kAnalyse, &a).empty() || win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux) ||
+  if (!kvfix::ParseKvd(kvart::kAnalyse, &a).empty() || win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux) ||
       !kvfix::WriteKvd(linux, a).empty())
     Echec("the analysis was not made");
   win::dos::SetCurrentDrive(2);

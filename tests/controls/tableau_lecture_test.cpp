@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "articles.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
@@ -41,51 +42,6 @@
 
 namespace {
 
-const char* kAnalyse = R"(
-analysis GESTION language 2 ident AB12
-file ARTICLE prefix AR
-item CODE type 5 size 4 unique
-item NOM type 2 size 21 dup
-)";
-
-// A read of the articles in the order of their code (a statement of two
-// arguments, its index in the database family).
-std::string Lecture(const char* module, int statement) {
-  return std::string("module ") + module + R"(
-code
-  PUSHSTR "ARTICLE"
-  PUSHSTR "CODE"
-  CALLBI )" + std::to_string(0x200 + statement) + R"( 2
-  RET
-end
-)";
-}
-
-// The browsing window: codes, names and a column the display code computes.
-std::string Fiche() {
-  return R"(window FICHE
-title "Articles"
-size 340 190
-table TAB 10 10 320 170 flags 0602 file ARTICLE key CODE
-column CODE 70 "Code" item CODE kind numeric align right
-column NOM 150 "Nom" item NOM length 20
-column CALC 70 "Calcul" item "#CALC"
-sarbo
-)" + Lecture("TAB.INI", 15) + Lecture("TAB.LAC", 19) + Lecture("TAB.LIA", 13) + R"(module TAB.VIS
-var CALC none flags=ext
-var AR.CODE long flags=ext
-code
-  PUSHREF CALC
-  PUSHSTR "#"
-  PUSHVAL AR.CODE
-  ADD
-  ASSIGN
-  RET
-end
-endsarbo
-)";
-}
-
 // The first program: its opening code writes `count` articles, then says
 // so in its label.
 std::string Remplit(int count) {
@@ -94,42 +50,8 @@ title "Remplissage"
 size 200 40
 label ETAT 10 10 180 16 "..."
 sarbo
-module FENETRE.INF
-var ETAT none flags=ext
-var AR.CODE long flags=ext
-var AR.NOM chz len=21 flags=ext
-code
-  PUSHSTR "ARTICLE"
-  CALLBI 0x203 1
-  PUSHREF AR.CODE
-  PUSHI32 0
-  ASSIGN
-suivant:
-  PUSHREF AR.CODE
-  PUSHVAL AR.CODE
-  PUSHI32 1
-  ADD
-  ASSIGN
-  PUSHREF AR.NOM
-  PUSHSTR "Article "
-  PUSHVAL AR.CODE
-  ADD
-  ASSIGN
-  PUSHSTR "ARTICLE"
-  CALLBI 0x201 1
-  PUSHVAL AR.CODE
-  PUSHI32 )" + std::to_string(count) + R"(
-  LT
-  JF fin
-  JMP suivant
-fin:
-  PUSHREF ETAT
-  PUSHSTR "fini"
-  ASSIGN
-  RET
-end
-endsarbo
-)";
+)" + kvart::Remplissage(count, "var ETAT none flags=ext\n", "  PUSHREF ETAT\n  PUSHSTR \"fini\"\n  ASSIGN\n") +
+         "endsarbo\n";
 }
 
 // A database statement of the other program on the articles, with its
@@ -213,13 +135,13 @@ class TableLecture : public ::testing::Test {
   // The first program writes `count` articles; then the second opens the
   // table on them.
   void Ouvre(int count) {
-    vz::Application(Fiche(), "window FICHE.KVW\nanalysis GESTION\n");
+    vz::Application(kvart::FicheLue(170), "window FICHE.KVW\nanalysis GESTION\n");
     ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\REMPLIT.KVW", Remplit(count)), "");
     kvfix::ProjectDescription d;
     ASSERT_EQ(kvfix::ParseProjectDescription("window REMPLIT.KVW\nanalysis GESTION\n", &d), "");
     ASSERT_EQ(kvfix::MakeProject("C:\\APP\\REMPLIT.KVP", d), "");
     kvfix::KvdAnalysis a;
-    ASSERT_EQ(kvfix::ParseKvd(kAnalyse, &a), "");
+    ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
     std::string linux;
     ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
     ASSERT_EQ(kvfix::WriteKvd(linux, a), "");
