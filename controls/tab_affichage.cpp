@@ -450,7 +450,9 @@ void Enfonce(FEN_Objet* o, win::LPARAM l) {
   switch (zone) {
     case Z_CELLULE: case Z_SELECTEUR: {
       const TAB_Parcours* file = pstTAB_Parcours(o);
-      if (row < 0 || row >= (file ? file->nRemplies : t->nLignes)) return;
+      // Packed fields, read by value.
+      std::int16_t rows = file ? std::int16_t{file->nRemplies} : std::int16_t{t->nLignes};
+      if (row < 0 || row >= rows) return;
       std::int16_t column = zone == Z_CELLULE ? Numero(t, c) : t->nColonneCourante;
       vTAB_ValeurColonneCourante(o);
       // A file table's row is the browse machine's to reach: it writes the

@@ -300,7 +300,8 @@ std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::
   std::int16_t row = Ligne(t, op->nIndice);
   // A file table's rows are the page's filled rows.
   const TAB_Parcours* file = pstTAB_Parcours(o);
-  bool exists = row >= 0 && row < (file ? file->nRemplies : t->nLignes);
+  std::int16_t rows = file ? std::int16_t{file->nRemplies} : std::int16_t{t->nLignes};  // packed: by value
+  bool exists = row >= 0 && row < rows;
   std::int16_t number = column->nElement;
   // While a row's display code runs the editor may still hold another
   // row's cell: it is not taken back.
