@@ -132,9 +132,9 @@ void Ferme(vz::Programme* prog) {
 
 class TableLecture : public ::testing::Test {
  protected:
-  // The first program writes `count` articles; then the second opens the
-  // table on them.
-  void Ouvre(int count) {
+  // The first program writes `count` articles (and stays open while the
+  // table runs when `garde`); then the second opens the table on them.
+  void Ouvre(int count, bool garde = false) {
     vz::Application(kvart::FicheLue(170), "window FICHE.KVW\nanalysis GESTION\n");
     ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\REMPLIT.KVW", Remplit(count)), "");
     kvfix::ProjectDescription d;
@@ -152,8 +152,10 @@ class TableLecture : public ::testing::Test {
     for (int i = 0; i < 200 && !filled; ++i)
       filled = vz::Attend([&] { return (etat = vz::Handle(autre->Key(), "REMPLIT.ETAT")) && Texte(etat) == "fini"; });
     ASSERT_TRUE(filled);
-    Ferme(autre.get());
-    autre.reset();
+    if (!garde) {
+      Ferme(autre.get());
+      autre.reset();
+    }
     prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
     ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
     win::HWND h = vz::Handle(prog->Key(), "FICHE.TAB");
@@ -163,9 +165,11 @@ class TableLecture : public ::testing::Test {
     ASSERT_TRUE(vz::Attend([&] { return p->nRemplies == T()->nLignesPage; })) << p->nRemplies;
     win::GetWindowRect(table->hObjet, &ecran);
   }
+  // The table's program first; the first program's window is then the
+  // active one.
   void TearDown() override {
-    if (autre) Ferme(autre.get());
     if (prog) Ferme(prog.get());
+    if (autre) Ferme(autre.get());
   }
   const kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
   std::string Ligne(std::int16_t r) const { return kv::pszTAB_Ligne(T(), r); }
@@ -282,7 +286,9 @@ TEST_F(TableLecture, AClickedCellIsTheFilesRecordAndAnEditIsWrittenBack) {
 
 TEST_F(TableLecture, ALargeFileChangedByAnotherProgramKeepsItsRowsRight) {
   constexpr int kGrand = 100000;
-  Ouvre(kGrand);
+  // The program that wrote the file stays in the session meanwhile: both
+  // end in turn at the end.
+  Ouvre(kGrand, true);
   const int page = T()->nLignesPage;
   Touche(win::VK_NEXT);
   Touche(win::VK_NEXT);
