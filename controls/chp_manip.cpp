@@ -276,6 +276,7 @@ void vFEN_OperationTousChamps(FEN_Objet* head) {
     CHP_Operation op{};
     op.wOptions = CHP_OPT_RAZ;
     if (FEN_Objet* target = pstCHP_PrepareManip(CHP_REMPLIT, -1, o, &op)) nCHP_Manip(target, &op, 0);
+    if (o->nType == O_TABLEAU) vTAB_Reinitialise(o);
   }
 }
 

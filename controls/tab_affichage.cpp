@@ -11,6 +11,7 @@
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_dessin.h"
+#include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
 #include "core/mem.h"
 #include "kv/segment.h"
@@ -46,6 +47,7 @@ constexpr std::int16_t LARGEUR_MIN = 4;      // a column resized by the mouse
 constexpr std::int16_t BOITE_FIGE = 10;      // the fixing box of a header cell
 constexpr std::uint16_t DT_UNE_LIGNE = 0x0020;
 constexpr std::uint16_t FORMAT_ENTETE = 0x0825;  // centred on one line, no prefix
+constexpr std::int16_t OP_VA_LIGNE = 21;            // field operation: select a row
 
 enum : std::int16_t { Z_DEHORS, Z_CELLULE, Z_SEPARATEUR, Z_ENTETE, Z_FIGE, Z_TRI, Z_SELECTEUR };
 
@@ -319,6 +321,14 @@ void Suivante(FEN_Objet* o, bool forward) {
   for (std::int16_t i = 0; i <= t->nColonnes; ++i) {
     c = forward ? c->pSuivant.get() : c->pPrecedent.get();
     if (c == head) {
+      // A file table's next or previous row is the browse machine's move.
+      if (const TAB_SourceFichier* s = pstTAB_SourceFichier(); t->bFichier && s && s->pfnDefile) {
+        s->pfnDefile(o, forward ? win::SB_LINEDOWN : win::SB_LINEUP, 0);
+        t = pstTAB_Description(o);
+        if (t->nLigneCourante < 0 || t->nLigneCourante == row) return;
+        row = t->nLigneCourante;
+        continue;
+      }
       std::int16_t next = static_cast<std::int16_t>(row + (forward ? 1 : -1));
       if (next < 0 || next >= t->nLignes) return;
       row = next;
@@ -450,11 +460,27 @@ void Enfonce(FEN_Objet* o, win::LPARAM l) {
   std::int16_t zone = nFEN_ZoneTableau(o, X(l), Y(l), &c, &row);
   TAB_Tableau* t = pstTAB_Description(o);
   switch (zone) {
-    case Z_CELLULE: case Z_SELECTEUR:
-      if (row < 0 || row >= (t->bFichier ? t->nLignesPage : t->nLignes)) return;
+    case Z_CELLULE: case Z_SELECTEUR: {
+      const TAB_Parcours* file = pstTAB_Parcours(o);
+      // Packed fields, read by value.
+      std::int16_t rows = file ? std::int16_t{file->nRemplies} : std::int16_t{t->nLignes};
+      if (row < 0 || row >= rows) return;
+      std::int16_t column = zone == Z_CELLULE ? Numero(t, c) : t->nColonneCourante;
       vTAB_ValeurColonneCourante(o);
-      vTAB_ChoisitCellule(o, row, zone == Z_CELLULE ? Numero(t, c) : t->nColonneCourante, true);
+      // A file table's row is the browse machine's to reach: it writes the
+      // row left when it was edited and puts the file on the row's record.
+      if (const TAB_SourceFichier* s = pstTAB_SourceFichier(); file && s && s->pfnManip) {
+        CHP_Operation op{};
+        op.nCode = OP_VA_LIGNE;
+        op.nIndice = row;
+        s->pfnManip(o, &op, 1);
+        t = pstTAB_Description(o);
+        if (t->nLigneCourante < 0) return;
+        row = t->nLigneCourante;
+      }
+      vTAB_ChoisitCellule(o, row, column, true);
       return;
+    }
     case Z_SEPARATEUR:
       if ((c->wOptions & TAB_OPT_NON_REDIMENSIONNABLE) ||
           !Envoie(t, TAB_MSG_LARGEUR, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000 | static_cast<std::uint16_t>(c->nLargeur)))

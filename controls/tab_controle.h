@@ -112,6 +112,12 @@ std::int16_t bTAB_AjouteCleColonne(FEN_Objet* table, FEN_Objet* column, std::int
 // --- field operations ---
 std::int16_t nTAB_Manip(FEN_Objet* table, CHP_Operation* op, std::int16_t host);
 std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::int16_t host);
+// A table reset: no current row, its columns unchanged; a file table
+// reloaded from its first record, a memory table emptied.
+void vTAB_Reinitialise(FEN_Objet* table);
+// A table's state change (operation 11) and caption (50), file tables'
+// as memory tables'.
+std::int16_t nTAB_ManipCommuneTable(FEN_Objet* table, CHP_Operation* op, std::int16_t host);
 
 }  // namespace kv
 

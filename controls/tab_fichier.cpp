@@ -20,10 +20,14 @@
 #include "core/msg.h"
 #include "data/qf_glue.h"
 #include "kv/segment.h"
+#include "vazovar/chg_desc.h"
+#include "vazovar/eve_code.h"
 #include "vazovar/run_etape.h"
+#include "win/cursor.h"
 #include "win/message.h"
 #include "win/msgbox.h"
 #include "win/paint.h"
+#include "win/resource.h"
 #include "win/scroll.h"
 #include "win/window.h"
 
@@ -42,6 +46,13 @@ constexpr std::uint16_t MSG_SANS_FICHIER = 2062;
 constexpr std::uint16_t MSG_BLOQUE = 3954;
 constexpr std::uint16_t MSG_LIGNE = 4054;
 constexpr std::int16_t FINI = 3, ARRET = 0;
+constexpr std::uint16_t TAB_LIGNE_MODIFIEE = 0x01;  // the table's dirty bit of the current row
+
+// Steps of the machine behind the table's own requests: TableMode's first
+// record with the position notification and its count by reading the
+// file, and the display code of one row (the target).
+enum : std::int16_t { R_PREMIER_NOTIFIE = 30, R_COMPTE = 31, R_AFFICHE = 32 };
+enum : std::int16_t { OP_AFFICHE_LIGNE = 34 };
 
 enum Lu { LU_OK, LU_AUCUN, LU_ERREUR };
 
@@ -125,10 +136,66 @@ bool SurFichier(TAB_Parcours* p, std::uint8_t index, bool report = true) {
   return Instruction(p, index, {ArgTexte(p->szFichier)}, report);
 }
 
+// The table's own code for an event (its reading or display code), 0 none.
+win::FARPTR CodeTable(const TAB_Parcours* p, std::int16_t slot) {
+  const FEN_Objet* o = p->pObjet.get();
+  const FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  return w ? lpEVE_CodeFenetre(w, o->nCodes[slot]) : 0;
+}
+
+// The reading code of a neighbour read: first (initialisation), next,
+// previous; the last record has none.
+std::int16_t Emplacement(std::uint8_t index) {
+  return index == H_PREMIER ? CHG_INI : index == H_SUIVANT ? CHG_SUI : index == H_PRECEDENT ? CHG_PRE : -1;
+}
+std::uint16_t Evenement(std::uint8_t index) {
+  return index == H_PREMIER ? EVE_INITIALISATION : index == H_SUIVANT ? EVE_LIGNE_SUIV : EVE_LIGNE_PREC;
+}
+
+// The runtime reads the file itself in mode 2, and in mode 3 for a table
+// without reading code of its own; otherwise the table's code reads.
+bool ParInstructions(const TAB_Parcours* p) {
+  return p->nModeCompte == 2 || (p->nModeCompte == 3 && !CodeTable(p, CHG_INI));
+}
+
+// A code of the table run at once, its row of operations `row`, the window
+// marked as running display or browse code. Code cannot start inside
+// running code: field operations of running code reach the machine as a
+// step, when the code waits.
+bool LanceCode(TAB_Parcours* p, win::FARPTR code, std::uint16_t event, std::int16_t row) {
+  FEN_Objet* o = p->pObjet.get();
+  FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  TAB_Tableau* t = Table(p);
+  if (!code || !w || !t || bEVE_CodeEnCours()) return false;
+  std::int16_t before = t->nLigneOperation;
+  t->nLigneManip = t->nLigneOperation = row;
+  vFEN_MarqueAffichage(w, 1);
+  bool ok = nEVE_PrepareTraitement(w, code, 0, event, o) == 2 && bRUN_ExecuteEtape(w, 2, 1);
+  if (!bFEN_ContexteValide(w)) return false;
+  vFEN_MarqueAffichage(w, 0);
+  t->nLigneManip = -1;
+  t->nLigneOperation = before;
+  return ok;
+}
+
+// A read by the table's code: no record when the file is out or the code
+// ended the table's reading (TableFin); a table without the code stops.
+Lu LitParCode(TAB_Parcours* p, std::uint8_t index) {
+  std::int16_t slot = Emplacement(index);
+  win::FARPTR code = slot < 0 ? 0 : CodeTable(p, slot);
+  if (!code) return LU_ERREUR;
+  p->bFin = 0;
+  ++g->lLectures;
+  TAB_Tableau* t = Table(p);
+  if (!LanceCode(p, code, Evenement(index), t ? t->nLigneOperation : std::int16_t{0})) return LU_ERREUR;
+  if (bQF_EnDehors(p->szFichier) || p->bFin) return LU_AUCUN;
+  p->lNumLu = lQF_NumEnrCourant(p->szFichier);
+  return LU_OK;
+}
+
 // A neighbour record read (first, next, previous, last).
 Lu Lit(TAB_Parcours* p, std::uint8_t index) {
-  // Modes 0 and 1 read through the table's own code, which is not run yet.
-  if (p->nModeCompte != 2 && p->nModeCompte != 3) return LU_ERREUR;
+  if (!ParInstructions(p)) return LitParCode(p, index);
   if (p->bFin) return LU_AUCUN;
   ++g->lLectures;
   if (!Instruction(p, index, {ArgTexte(p->szFichier), ArgTexte(Cle(p))})) return LU_ERREUR;
@@ -190,14 +257,22 @@ void FixeNumEnr(TAB_Parcours* p, LST_RefElement ref, std::int32_t n) {
   if (e && size >= TAB_ATTRIBUTS_FICHIER) std::memcpy(e + 2, &n, 4);
 }
 
-// The current record shown in a row.
+// The table's display code run for a filled row.
+void AfficheLigne(TAB_Parcours* p, std::int16_t row) {
+  if (row >= 0 && row < p->nLignesPage) LanceCode(p, CodeTable(p, CHG_AFF), EVE_AFFICHE, row);
+}
+
+// The current record shown in a row, its colours cleared, then the
+// table's display code for it.
 void AfficheEnregistrement(TAB_Parcours* p, std::int16_t row) {
   LST_RefElement ref = Ref(p, row);
   if (!ref) return;
   char text[4096];
   nTAB_TexteDepuisLiens(Table(p), text, sizeof text);
+  lLST_VideAttributs(Stock(p), ref);
   lLST_RemplaceTexte(Stock(p), ref, text);
-  FixeNumEnr(p, ref, H().NumEnr);
+  FixeNumEnr(p, ref, lQF_NumEnrCourant(p->szFichier));
+  AfficheLigne(p, row);
 }
 
 void VideLigne(TAB_Parcours* p, std::int16_t row) {
@@ -271,8 +346,23 @@ void Notifie(TAB_Parcours* p, win::WPARAM w) {
                    static_cast<win::LPARAM>(p->lPremier + Max<std::int16_t>(p->nLigneCourante, 0) + 1));
 }
 
+// The page's current row is the table's, its cell in the editor (which
+// must never keep the text of another row's cell).
 void Selectionne(TAB_Parcours* p) {
-  if (TAB_Tableau* t = Table(p)) t->nLigneCourante = p->nLigneCourante;
+  TAB_Tableau* t = Table(p);
+  if (!t) return;
+  t->nLigneCourante = p->nLigneCourante;
+  if (p->nLigneCourante >= 0) t->nLigneOperation = p->nLigneCourante;
+  if (FEN_Objet* o = p->pObjet.get(); o && o->hObjet) {
+    vTAB_ChargeEditeur(o);
+    vTAB_PlaceEditeur(o);
+  }
+}
+
+// The current row's cells were edited on screen.
+bool LigneModifiee(const TAB_Parcours* p) {
+  const TAB_Tableau* t = Table(p);
+  return t && (t->wModifie & TAB_LIGNE_MODIFIEE) && !p->bVide && p->nLigneCourante >= 0;
 }
 
 void FixeNouvelle(TAB_Parcours* p, std::int16_t v) {
@@ -296,6 +386,7 @@ void Rend(const Etats& e, bool doublon) {
 }
 
 std::int16_t Requete(TAB_Parcours* p, std::int16_t request);
+std::int16_t Compte(TAB_Parcours* p);
 
 // A field operation's number result: the host's result block, or the
 // running built-in's; 3.
@@ -335,11 +426,12 @@ std::int16_t Remplit(TAB_Parcours* p) {
       VideLigne(p, row);
       continue;
     }
-    AfficheEnregistrement(p, row);
-    if (row == p->nLigneRetour) byRow = row;
-    if (byRecord < 0 && H().NumEnr == noted) byRecord = row;
+    // Counted first: the row's display code may set its cells.
     ++p->nRemplies;
     p->bVide = 0;
+    AfficheEnregistrement(p, row);
+    if (row == p->nLigneRetour) byRow = row;
+    if (byRecord < 0 && lTAB_NumEnrLigne(p, row) == noted) byRecord = row;
     if (row + 1 < p->nLignesPage) {
       Lu r = Lit(p, H_SUIVANT);
       if (r == LU_ERREUR) return ARRET;
@@ -366,11 +458,12 @@ std::int16_t Remplit(TAB_Parcours* p) {
   return FINI;
 }
 
-// A pending new row, written before a move leaves it: true when the move
-// may go on (written, or nothing was pending).
+// A pending new row, or a row whose cells were edited, written before a
+// move leaves it: true when the move may go on (written, or nothing was
+// pending).
 bool QuitteNouvelle(TAB_Parcours* p) {
-  if (!p->nNouvelle) return true;
-  return Requete(p, TAB_ECRIT) == FINI && !p->nNouvelle;
+  if (!p->nNouvelle && !LigneModifiee(p)) return true;
+  return Requete(p, TAB_ECRIT) == FINI && !p->nNouvelle && !LigneModifiee(p);
 }
 
 std::int16_t Suivante(TAB_Parcours* p) {
@@ -564,6 +657,7 @@ std::int16_t Ecrit(TAB_Parcours* p) {
     return ARRET;
   }
   std::int32_t written = H().NumEnr;
+  if (TAB_Tableau* t = Table(p)) t->wModifie = static_cast<std::uint16_t>(t->wModifie & ~TAB_LIGNE_MODIFIEE);
   if (fresh) {
     p->bModeAjout = 1;
     ++p->lNbEnr;
@@ -596,7 +690,7 @@ std::int16_t Deplace(TAB_Parcours* p) {
   std::int64_t at = std::int64_t{p->lPremier} + p->nLigneCourante;
   // A long move that ends nearer an end of the file than the page starts
   // from that end (the count is the file's own in modes 2 and 3).
-  if ((p->nModeCompte == 2 || p->nModeCompte == 3) && p->lNbEnr > 0 && p->lCompteur > p->nLignesPage) {
+  if (ParInstructions(p) && p->lNbEnr > 0 && p->lCompteur > p->nLignesPage) {
     std::int64_t last = p->lNbEnr - 1;
     std::int64_t target = Borne<std::int64_t>(p->nSens ? at - p->lCompteur : at + p->lCompteur, 0, last);
     bool fromEnd = !p->nSens && last - target < p->lCompteur;
@@ -704,6 +798,16 @@ std::int16_t Requete(TAB_Parcours* p, std::int16_t request) {
     case TAB_DEPLACE: return Deplace(p);
     case TAB_RAFRAICHIT: return Rafraichit(p);
     case TAB_DERNIER: return Dernier(p);
+    case R_PREMIER_NOTIFIE: {
+      std::int16_t res = Premier(p);
+      Notifie(p, 0);
+      return res;
+    }
+    case R_COMPTE: return Compte(p);
+    case R_AFFICHE:
+      if (p->nCible >= 0 && p->nCible < p->nRemplies) AfficheLigne(p, p->nCible);
+      Redessine(p);
+      return FINI;
     default: {
       char text[64];
       std::snprintf(text, sizeof text, "nBoucleTabFichier: unknown #%d", request);
@@ -724,6 +828,70 @@ void Reinitialise(TAB_Parcours* p) {
   p->lPremier = 0;
   p->lPasses = 0;
   Barre(p);
+}
+
+// Mode 3's count: the whole file read, the range following every 20
+// records, then the first record.
+std::int16_t Compte(TAB_Parcours* p) {
+  std::int32_t n = 0;
+  win::HCURSOR old = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+  Lu r = Lit(p, H_PREMIER);
+  for (; r == LU_OK; r = Lit(p, H_SUIVANT)) {
+    if (++n % 20 == 0) {
+      p->lNbEnr = n;
+      Barre(p);
+    }
+  }
+  win::SetCursor(old);
+  if (r == LU_ERREUR) return ARRET;
+  p->lNbEnr = n;
+  Reinitialise(p);
+  p->nRafraichit = 36;
+  return Premier(p);
+}
+
+// TableMode's settings: the result, and the request that follows them (0
+// none).
+std::int32_t ModeFichier(TAB_Parcours* p, std::int16_t mode, const char* argument, std::int16_t* then) {
+  *then = 0;
+  switch (mode) {
+    case 0:
+      p->nModeCompte = 0;
+      p->lNbEnr = 1;
+      if (TAB_Tableau* t = Table(p); t && t->hVertical) {
+        win::SetScrollRange(t->hVertical, win::SB_CTL, 0, 100, 0);
+        win::SetScrollPos(t->hVertical, win::SB_CTL, 50, 1);
+      }
+      p->nRafraichit = 35;
+      *then = TAB_RAFRAICHIT;
+      return p->lNbEnr;
+    case 1: case 2: {
+      p->nModeCompte = mode;
+      std::int32_t n = mode == 1 && argument ? std::atol(argument) : 0;
+      p->lNbEnr = n > 0 ? n : CompteFichier(p);
+      Reinitialise(p);
+      *then = R_PREMIER_NOTIFIE;
+      return p->lNbEnr;
+    }
+    case 3:
+      p->nModeCompte = 3;
+      *then = R_COMPTE;
+      return p->lNbEnr;
+    case 4: {
+      std::int32_t n = argument ? std::atol(argument) : 0;
+      if (p->nModeCompte == 0) return 0;
+      if (n <= 0) return p->lPremier + Max<std::int16_t>(p->nLigneCourante, 0) + 1;
+      std::int32_t at = Min<std::int32_t>(n, p->lNbEnr) - 1;
+      std::int32_t delta = at - p->lPremier - Max<std::int16_t>(p->nLigneCourante, 0);
+      if (delta) {
+        p->nSens = delta < 0;
+        p->lCompteur = delta < 0 ? -delta : delta;
+        *then = TAB_DEPLACE;
+      }
+      return n;
+    }
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -841,56 +1009,10 @@ std::int16_t nTAB_DefilementFichier(TAB_Parcours* p, std::uint16_t code, std::in
 }
 
 std::int32_t lTAB_ModeFichier(TAB_Parcours* p, std::int16_t mode, const char* argument) {
-  switch (mode) {
-    case 0:
-      p->nModeCompte = 0;
-      p->lNbEnr = 1;
-      if (TAB_Tableau* t = Table(p); t && t->hVertical) {
-        win::SetScrollRange(t->hVertical, win::SB_CTL, 0, 100, 0);
-        win::SetScrollPos(t->hVertical, win::SB_CTL, 50, 1);
-      }
-      p->nRafraichit = 35;
-      nTAB_Requete(p, TAB_RAFRAICHIT);
-      return p->lNbEnr;
-    case 1: case 2: {
-      p->nModeCompte = mode;
-      std::int32_t n = mode == 1 && argument ? std::atol(argument) : 0;
-      p->lNbEnr = n > 0 ? n : CompteFichier(p);
-      Reinitialise(p);
-      nTAB_Requete(p, TAB_PREMIER);
-      Notifie(p, 0);
-      return p->lNbEnr;
-    }
-    case 3: {
-      p->nModeCompte = 3;
-      std::int32_t n = 0;
-      for (Lu r = Lit(p, H_PREMIER); r == LU_OK; r = Lit(p, H_SUIVANT)) {
-        if (++n % 20 == 0) {
-          p->lNbEnr = n;
-          Barre(p);
-        }
-      }
-      p->lNbEnr = n;
-      Reinitialise(p);
-      p->nRafraichit = 36;
-      nTAB_Requete(p, TAB_PREMIER);
-      return n;
-    }
-    case 4: {
-      std::int32_t n = argument ? std::atol(argument) : 0;
-      if (p->nModeCompte == 0) return 0;
-      if (n <= 0) return p->lPremier + Max<std::int16_t>(p->nLigneCourante, 0) + 1;
-      std::int32_t at = Min<std::int32_t>(n, p->lNbEnr) - 1;
-      std::int32_t delta = at - p->lPremier - Max<std::int16_t>(p->nLigneCourante, 0);
-      if (delta) {
-        p->nSens = delta < 0;
-        p->lCompteur = delta < 0 ? -delta : delta;
-        nTAB_Requete(p, TAB_DEPLACE);
-      }
-      return n;
-    }
-    default: return 0;
-  }
+  std::int16_t then = 0;
+  std::int32_t n = ModeFichier(p, mode, argument, &then);
+  if (then) nTAB_Requete(p, then);
+  return mode == 3 ? p->lNbEnr : n;
 }
 
 std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t host) {
@@ -954,9 +1076,23 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
       return lance(TAB_RAFRAICHIT);
     case 39: return lance(TAB_PREMIER);
     case 84: {
+      // Reading through the table's code waits for running code to let it
+      // run: then the request is a step, and mode 3's result the count
+      // known before it.
       const char* arg = static_cast<const char*>(win::PtrFromFar(op->lpValeur, 1));
-      return Resultat(lTAB_ModeFichier(p, static_cast<std::int16_t>(op->wOptions), arg ? arg : ""), host, true);
+      std::int16_t mode = static_cast<std::int16_t>(op->wOptions), then = 0;
+      std::int32_t n = ModeFichier(p, mode, arg ? arg : "", &then);
+      if (then && !host && !ParInstructions(p)) {
+        Resultat(n, host, true);
+        return nTAB_LanceParcours(table, then);
+      }
+      if (then) nTAB_Requete(p, then);
+      return Resultat(mode == 3 ? p->lNbEnr : n, host, true);
     }
+    case OP_AFFICHE_LIGNE:
+      p->nCible = op->nIndice < 0 ? p->nLigneCourante : op->nIndice;
+      return lance(R_AFFICHE);
+    case CHP_ETAT: case CHP_LIBELLE: return nTAB_ManipCommuneTable(table, op, host);
     case CHP_RAZ: case CHP_REMPLIT:
       if (TAB_Tableau* t = Table(p)) t->nLignes = t->nLignesPage;
       return 3;

@@ -13,15 +13,19 @@
 // Each request (fill the page, next row, page down, insert, write, ...)
 // is one run of the machine. Reads go through the database statements
 // (HLitPremier, HLitSuivant, HLitPrecedent, HLitDernier on the table's
-// file and key) in record-count modes 2 and 3 (the file read by the
-// runtime); the reading code of a table's own events (modes 0 and 1) is not
-// run yet, so a request there reads nothing and stops. Engine statuses are run-time errors of the
-// request (message 1001 "Error QF n"), never the end of the program; a
+// file and key) in record-count mode 2 (the file read by the runtime), and
+// in mode 3 for a table without reading code; otherwise the table's own
+// code for its initialisation, next-row and previous-row events reads, run
+// at once with the row of operations set (a table without it reads
+// nothing). Each row shown runs the table's display code. Code cannot
+// start inside running code: field operations from code reach the machine
+// as a step, when the code waits. Engine statuses are run-time errors of
+// the request (message 1001 "Error QF n"), never the end of the program; a
 // lock the statements' own retries could not pass is offered again or
 // cancelled (3954). New rows are added with HAjoute only, so two programs
-// adding at once never write over each other's records. A pending new row
-// is written before a move leaves it, and keeps its text and stays pending
-// when a write fails. The scroll bar's range is scaled to 16 bits while the
+// adding at once never write over each other's records. A pending new row,
+// or a row whose cells were edited, is written before a move leaves it,
+// and keeps its text and stays pending when the write fails. The scroll bar's range is scaled to 16 bits while the
 // record count keeps its true value.
 #pragma once
 

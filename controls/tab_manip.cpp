@@ -12,6 +12,7 @@
 #include "controls/chp_desc.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
 #include "core/cmd.h"
 #include "core/mem.h"
@@ -237,8 +238,8 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
         return 3;
       }
       return Entier(t->nLignes ? t->nPremiereLigne + 1 : -1, host);
-    case CHP_ETAT:
-      return Etat(o, op);
+    case CHP_ETAT: case CHP_LIBELLE:
+      return nTAB_ManipCommuneTable(o, op, host);
     case CHP_SELECTION:
       if (op->nIndice >= 0) {
         Selectionne(o, op->nIndice);
@@ -268,21 +269,47 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   }
 }
 
+void vTAB_Reinitialise(FEN_Objet* o) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (!t) return;
+  t->nLigneCourante = -1;
+  for (std::int16_t i = 0; i < t->nColonnes; ++i)
+    if (TAB_Colonne* c = pTAB_Colonne(t, i)) c->bModifie = 0;
+  TAB_Parcours* p = pstTAB_Parcours(o);
+  if (!p) {
+    Vide(o);
+    return;
+  }
+  // Without a count the bar is relative: its thumb rests in the middle.
+  if (p->nModeCompte == 0 && t->hVertical) {
+    win::SetScrollRange(t->hVertical, win::SB_CTL, 0, 100, 0);
+    win::SetScrollPos(t->hVertical, win::SB_CTL, 50, 1);
+  }
+  nTAB_Requete(p, TAB_PREMIER);
+}
+
+std::int16_t nTAB_ManipCommuneTable(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  if (op->nCode == CHP_ETAT) return Etat(o, op);
+  return nCHP_ManipCommune(o, op, host);
+}
+
 std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::int16_t host) {
   FEN_Objet* o = pstTAB_TableDe(column);
   if (!o) return 3;
-  if (bTAB_EstFichier(o)) {
-    const TAB_SourceFichier* s = pstTAB_SourceFichier();
-    return s && s->pfnManip ? s->pfnManip(column, op, host) : 3;
-  }
   TAB_Tableau* t = pstTAB_Description(o);
   std::int16_t row = Ligne(t, op->nIndice);
-  bool exists = row >= 0 && row < t->nLignes;
+  // A file table's rows are the page's filled rows.
+  const TAB_Parcours* file = pstTAB_Parcours(o);
+  std::int16_t rows = file ? std::int16_t{file->nRemplies} : std::int16_t{t->nLignes};  // packed: by value
+  bool exists = row >= 0 && row < rows;
   std::int16_t number = column->nElement;
+  // While a row's display code runs the editor may still hold another
+  // row's cell: it is not taken back.
+  bool takeBack = t->nLigneManip < 0 && row == t->nLigneCourante && number == t->nColonneCourante;
   switch (op->nCode) {
     case CHP_AFFECTE: case CHP_MODIFIE: {
       if (!exists) return 3;
-      if (row == t->nLigneCourante && number == t->nColonneCourante) vTAB_ValeurColonneCourante(o);
+      if (takeBack) vTAB_ValeurColonneCourante(o);
       t = pstTAB_Description(o);
       const char* v = Valeur(op);
       std::string value(v ? v : "", v ? strnlen(v, TAB_CELLULE_MAX) : 0);
@@ -295,7 +322,7 @@ std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::
       return 3;
     }
     case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
-      if (row == t->nLigneCourante && number == t->nColonneCourante) vTAB_ValeurColonneCourante(o);
+      if (takeBack) vTAB_ValeurColonneCourante(o);
       t = pstTAB_Description(o);
       char cell[TAB_CELLULE_MAX + 1] = {};
       if (exists) pszTAB_TexteCellule(cell, pszTAB_Ligne(t, row), number);

@@ -105,7 +105,11 @@ QF_VariablesH& H() { return g->h; }
 QF_Contexte* Ctx() { return g->pCtx; }
 
 void vQF_InitGlue() {
+  // A client's data starts as a copy of another's: its contexts are not
+  // this client's to free.
   *g = QF_Glue{};
+  vXB_OublieContexte();
+  vXB_OubliePilote();
   vSQL_Init();
 }
 

@@ -117,6 +117,9 @@ inline XB_Fichier* pstXB_Courant() { return XbCtx() ? XbCtx()->pCourant : nullpt
 // or the version is refused.
 std::int16_t nXB_ChargePilote();
 bool bXB_LiberePilote();
+// A new client's data copied from another's: the other's driver binding
+// forgotten, not released.
+void vXB_OubliePilote();
 bool bXB_PiloteCharge();
 void vXB_ChargeKVDB();  // HChargeKVDB
 // The unlock delay, tenths of a second.
@@ -153,6 +156,9 @@ bool bXB_CreeIndex(const char* path, const char* expression, char type, std::uin
 // ---- context (xb_contexte.cpp) ----
 void vXB_InitContexte();
 void vXB_LibereContexte();
+// A new client's data copied from another's: the other's context and files
+// forgotten, not freed.
+void vXB_OublieContexte();
 bool bXB_ChercheFichier(const char* name, int kind);
 bool bXB_TrouveFichier(const char* name);
 bool bXB_FichierParNumero(std::uint16_t number);

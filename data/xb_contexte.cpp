@@ -100,6 +100,8 @@ void vXB_InitContexte() {
   g->pCtx = new (std::nothrow) XB_Contexte{};
 }
 
+void vXB_OublieContexte() { *g = XB_Etat{}; }
+
 void vXB_LibereContexte() {
   if (!g->pCtx) return;
   vXB_FermeTout();

@@ -54,6 +54,8 @@ std::int16_t nXB_ChargePilote() {
   return 0;
 }
 
+void vXB_OubliePilote() { *g = XB_Pilote{}; }
+
 bool bXB_LiberePilote() {
   XB_Pilote& p = *g;
   if (p.hModule < 32) return false;

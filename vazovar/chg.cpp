@@ -389,7 +389,17 @@ void CodesSource(const Fichier& f, const Entree& en, const char* name, bool stor
   }
   s->nCodes[CHG_ENT] = code(C::CODE_ENT, "ENT");
   s->nCodes[CHG_SOR] = code(C::CODE_SOR, "SOR");
-  s->nCodes[CHG_MOD] = code(C::CODE_ACC, "ACC");
+  if (en.nType != chg::E_TABLEAU) {
+    s->nCodes[CHG_MOD] = code(C::CODE_ACC, "ACC");
+    return;
+  }
+  // A table's row entry, row exit, row display and reading of the previous
+  // and next records, stored in that order.
+  s->nCodes[CHG_LEN] = code(C::CODES_TABLE, "ENL");
+  s->nCodes[CHG_LSO] = code(C::CODES_TABLE + 2, "ACC");
+  s->nCodes[CHG_AFF] = code(C::CODES_TABLE + 4, "VIS");
+  s->nCodes[CHG_PRE] = code(C::CODES_TABLE + 6, "LIA");
+  s->nCodes[CHG_SUI] = code(C::CODES_TABLE + 8, "LAC");
 }
 
 // The source description: the header copied into the control record.

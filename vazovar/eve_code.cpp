@@ -57,6 +57,9 @@ std::int16_t IndiceCode(const FEN_Objet* o, std::uint16_t event) {
     case EVE_SORTIE_LIGNE: return o->nCodes[CHG_LSO];
     case EVE_INITIALISATION: return o->nCodes[CHG_INI];
     case EVE_CLIC: return o->nCodes[CHG_CLI];
+    case EVE_AFFICHE: return o->nCodes[CHG_AFF];
+    case EVE_LIGNE_SUIV: return o->nCodes[CHG_SUI];
+    case EVE_LIGNE_PREC: return o->nCodes[CHG_PRE];
     default: return 0;
   }
 }

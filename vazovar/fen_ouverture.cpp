@@ -267,7 +267,9 @@ std::int16_t nFEN_MachineOuverture(FEN_Contexte*, RUN_Etape* step, std::int16_t 
         if (o && o != head) {
           p.pMarche = o;
           vRUN_FixeParametres(step, p);
-          if (nEVE_ChoisitTraitement(o, EVE_INITIALISATION) == 2) return 2;
+          // A file table's initialisation is the reading of its first
+          // record, run by its first page.
+          if (!bTAB_EstFichier(o) && nEVE_ChoisitTraitement(o, EVE_INITIALISATION) == 2) return 2;
           break;
         }
         w->pCourant = head;
@@ -604,13 +606,12 @@ std::int16_t bFEN_OuvreAnalyseFenetre(FEN_Contexte* w) {
   FEN_Objet* head = w->pTete.get();
   for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get())
     vCHP_MarqueModifie(o, 0);
+  // Every table reset: file tables show their first page.
   vFEN_OperationTousChamps(head);
-  // A file table counted from its file at once, the others from their first record.
+  // A file table counted from its file at once.
   for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get()) {
     TAB_Parcours* p = pstTAB_Parcours(o);
-    if (!p) continue;
-    if (pstTAB_Description(o)->wFlags & TAB_COMPTE_FICHIER) lTAB_ModeFichier(p, 1, "");
-    else nTAB_Requete(p, TAB_PREMIER);
+    if (p && (pstTAB_Description(o)->wFlags & TAB_COMPTE_FICHIER)) lTAB_ModeFichier(p, 1, "");
   }
   return 1;
 }

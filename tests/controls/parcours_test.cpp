@@ -451,6 +451,15 @@ TEST_F(Parcours, FieldOperationsRunTheMachineAsAStep) {
   EXPECT_EQ(manip(40, -1, ""), 2);  // the count taken from the file again, the first page
   EXPECT_EQ(+p_->lNbEnr, 5);
   EXPECT_EQ(Page(), "10 20 25 30 40");
+  // A state change is the table's own: its bar follows it.
+  win::ShowWindow(bar_, win::SW_SHOWNA);
+  CHP_Operation op{};
+  op.nCode = CHP_ETAT;
+  op.wOptions = OBJ_INVISIBLE;  // new state; old 0
+  op.wControle = 0x03;          // stored, the windows follow
+  EXPECT_EQ(nCHP_Manip(tf_.objet, &op, 0), 3);
+  EXPECT_FALSE(win::IsWindowVisible(bar_));
+  EXPECT_TRUE(tf_.objet->cEtat & OBJ_INVISIBLE);
   lCHP_FixeResultat(nullptr, nullptr, 0);
   win::GlobalFree(h);
   EXPECT_EQ(Nom(25), "OP");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "articles.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
@@ -24,56 +25,15 @@ namespace {
 
 constexpr int kArticles = 3000;
 
-const char* kAnalyse = R"(
-analysis GESTION language 2 ident AB12
-file ARTICLE prefix AR
-item CODE type 5 size 4 unique
-item NOM type 2 size 21 dup
-)";
-
 std::string Fenetre() {
-  return std::string(R"(window FICHE
+  return R"(window FICHE
 title "Articles"
 size 300 190
 table TAB 10 10 280 170 flags 0602 rows file ARTICLE key CODE
 column CODE 70 "Code" item CODE kind numeric align right
 column NOM 170 "Nom" item NOM
 sarbo
-module FENETRE.INF
-var AR.CODE long flags=ext
-var AR.NOM chz len=21 flags=ext
-code
-  PUSHSTR "ARTICLE"
-  CALLBI 0x203 1
-  PUSHREF AR.CODE
-  PUSHI32 0
-  ASSIGN
-suivant:
-  PUSHREF AR.CODE
-  PUSHVAL AR.CODE
-  PUSHI32 1
-  ADD
-  ASSIGN
-  PUSHREF AR.NOM
-  PUSHSTR "Article "
-  PUSHVAL AR.CODE
-  ADD
-  ASSIGN
-  PUSHSTR "ARTICLE"
-  CALLBI 0x201 1
-  PUSHVAL AR.CODE
-  PUSHI32 )") + std::to_string(kArticles) + R"(
-  LT
-  JF fin
-  JMP suivant
-fin:
-  PUSHSTR "TAB"
-  PUSHSTR "TOUS"
-  CALLBI 0x37C 2
-  RET
-end
-endsarbo
-)";
+)" + kvart::Remplissage(kArticles, "", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n") + "endsarbo\n";
 }
 
 void Touche(win::UINT vk) {
@@ -86,7 +46,7 @@ class TableFichier : public ::testing::Test {
   void SetUp() override {
     vz::Application(Fenetre(), "window FICHE.KVW\nanalysis GESTION\n");
     kvfix::KvdAnalysis a;
-    ASSERT_EQ(kvfix::ParseKvd(kAnalyse, &a), "");
+    ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
     std::string linux;
     ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
     ASSERT_EQ(kvfix::WriteKvd(linux, a), "");

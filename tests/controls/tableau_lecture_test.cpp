@@ -1,0 +1,315 @@
+// A file table that reads through its own code, as a person uses it: a
+// first program fills the articles file; then a second opens a window
+// whose table reads the first, next and previous records with its own code
+// (no TableMode call) and computes a column in its display code. Pages
+// move by keys, a click on a cell puts the file on its record, an edited
+// cell is written back to the file when the row is left, and another
+// program (this one forked) deletes and appends records of a large file
+// while the table browses it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "articles.h"
+#include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
+#include "controls/tab_ligne.h"
+#include "core/ins.h"
+#include "data/qf.h"
+#include "display/png.h"
+#include "lib/kvd.h"
+#include "lib/project.h"
+#include "lib/window.h"
+#include "sb/sbtypes.h"
+#include "vazovar/fen.h"
+#include "vz.h"
+#include "win/dos.h"
+#include "win/inject.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/memory.h"
+#include "win/msgbox.h"
+#include "win/scroll.h"
+#include "win/window.h"
+
+namespace {
+
+// The first program: its opening code writes `count` articles, then says
+// so in its label.
+std::string Remplit(int count) {
+  return R"(window REMPLIT
+title "Remplissage"
+size 200 40
+label ETAT 10 10 180 16 "..."
+sarbo
+)" + kvart::Remplissage(count, "var ETAT none flags=ext\n", "  PUSHREF ETAT\n  PUSHSTR \"fini\"\n  ASSIGN\n") +
+         "endsarbo\n";
+}
+
+// A database statement of the other program on the articles, with its
+// text arguments in a block of global memory (entry 0 the statement's
+// result); true when it ran without error.
+bool Instruction(std::uint8_t index, const std::vector<std::string>& args) {
+  static std::uint8_t* block = static_cast<std::uint8_t*>(
+      win::GlobalLock(win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 1024)));
+  win::FARPTR values[4] = {win::FarFromPtr(block)};
+  std::uint8_t types[4] = {};
+  std::uint16_t sizes[4] = {16};
+  char flags[4] = {'N', 'N', 'N', 'N'};
+  for (std::size_t i = 0; i < args.size() && i < 3; ++i) {
+    std::uint8_t* at = block + 16 + 64 * i;
+    std::snprintf(reinterpret_cast<char*>(at), 64, "%s", args[i].c_str());
+    values[i + 1] = win::FarFromPtr(at);
+    types[i + 1] = kv::TYP_CHZ;
+    sizes[i + 1] = static_cast<std::uint16_t>(args[i].size() + 1);
+  }
+  std::uint16_t status = 0;
+  return kv::nQF_AppelFonction(static_cast<std::int16_t>(args.size()), values, types, sizes, flags, index,
+                               &status) == 0 &&
+         status == 0;
+}
+
+// Another program on the same files: a process of its own (this one
+// forked, its data access begun again) that runs `work` and ends; 0 when
+// it succeeded.
+int AutreProgramme(const std::function<bool()>& work) {
+  pid_t pid = fork();
+  if (!pid) {
+    kv::vQF_InitGlue();
+    _exit(kv::nQF_OuvreAnalyse("GESTION", "") || !work() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// The other program deletes the first `deleted` articles and appends
+// `added` after the last.
+bool SupprimeEtAjoute(int deleted, int added) {
+  for (int i = 0; i < deleted; ++i)
+    if (!Instruction(15, {"ARTICLE", "CODE"}) || !Instruction(30, {"ARTICLE"})) return false;
+  for (int i = 0; i < added; ++i) {
+    if (!Instruction(11, {"ARTICLE", "CODE"})) return false;
+    kv::WR_RefVariable code{}, nom{};
+    kv::nQF_ResoutRubrique("AR", "CODE", &code);
+    kv::nQF_ResoutRubrique("AR", "NOM", &nom);
+    std::int32_t v = 0;
+    std::memcpy(&v, win::PtrFromFar(code.pAdresse, 4), 4);
+    ++v;
+    std::memcpy(win::PtrFromFar(code.pAdresse, 4), &v, 4);
+    std::snprintf(static_cast<char*>(win::PtrFromFar(nom.pAdresse, 21)), 21, "Autre %d", v);
+    if (!Instruction(1, {"ARTICLE"})) return false;
+  }
+  return true;
+}
+
+void Touche(win::UINT vk) {
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
+}
+
+std::string Texte(win::HWND h) {
+  char t[128] = {};
+  win::GetWindowText(h, t, sizeof t);
+  return t;
+}
+
+void Ferme(vz::Programme* prog) {
+  win::inject::Key(win::VK_MENU, 0, true);
+  win::inject::Key(win::VK_F4, 0, true);
+  win::inject::Key(win::VK_F4, 0, false);
+  win::inject::Key(win::VK_MENU, 0, false);
+  EXPECT_TRUE(vz::Attend([&] { return prog->Done(); }));
+}
+
+class TableLecture : public ::testing::Test {
+ protected:
+  // The first program writes `count` articles (and stays open while the
+  // table runs when `garde`); then the second opens the table on them.
+  void Ouvre(int count, bool garde = false) {
+    vz::Application(kvart::FicheLue(170), "window FICHE.KVW\nanalysis GESTION\n");
+    ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\REMPLIT.KVW", Remplit(count)), "");
+    kvfix::ProjectDescription d;
+    ASSERT_EQ(kvfix::ParseProjectDescription("window REMPLIT.KVW\nanalysis GESTION\n", &d), "");
+    ASSERT_EQ(kvfix::MakeProject("C:\\APP\\REMPLIT.KVP", d), "");
+    kvfix::KvdAnalysis a;
+    ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
+    std::string linux;
+    ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
+    ASSERT_EQ(kvfix::WriteKvd(linux, a), "");
+    win::MsgBoxClearJournal();
+    autre = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,REMPLIT.KVP"});
+    win::HWND etat = 0;
+    bool filled = false;
+    for (int i = 0; i < 200 && !filled; ++i)
+      filled = vz::Attend([&] { return (etat = vz::Handle(autre->Key(), "REMPLIT.ETAT")) && Texte(etat) == "fini"; });
+    ASSERT_TRUE(filled);
+    if (!garde) {
+      Ferme(autre.get());
+      autre.reset();
+    }
+    prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
+    ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+    win::HWND h = vz::Handle(prog->Key(), "FICHE.TAB");
+    table = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
+    ASSERT_TRUE(table && kv::bTAB_EstFichier(table));
+    p = kv::pstTAB_Parcours(table);
+    ASSERT_TRUE(vz::Attend([&] { return p->nRemplies == T()->nLignesPage; })) << p->nRemplies;
+    win::GetWindowRect(table->hObjet, &ecran);
+  }
+  // The table's program first; the first program's window is then the
+  // active one.
+  void TearDown() override {
+    if (prog) Ferme(prog.get());
+    if (autre) Ferme(autre.get());
+  }
+  const kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
+  std::string Ligne(std::int16_t r) const { return kv::pszTAB_Ligne(T(), r); }
+  // The codes of the page, blank rows as "-".
+  std::string Page() const {
+    std::string out;
+    for (std::int16_t r = 0; r < T()->nLignesPage; ++r) {
+      std::string s = Ligne(r);
+      if (!out.empty()) out += ' ';
+      out += s.empty() ? "-" : s.substr(0, s.find('\t'));
+    }
+    return out;
+  }
+  // `count` codes from `first`.
+  std::string Codes(int first, int count) const {
+    std::string out;
+    for (int r = 0; r < count; ++r) out += (r ? " " : "") + std::to_string(first + r);
+    return out;
+  }
+  std::string Attendue(int first) const { return Codes(first, T()->nLignesPage); }
+  // The screen point of a cell of the page (its column by number).
+  win::POINT Cellule(std::int16_t row, std::int16_t column) const {
+    const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), column);
+    return {static_cast<std::int16_t>(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2),
+            static_cast<std::int16_t>(ecran.top + T()->rcLignes.top + row * T()->nPas + T()->nPas / 2)};
+  }
+  void ClicCellule(std::int16_t row, std::int16_t column) {
+    win::POINT at = Cellule(row, column);
+    win::inject::Click(at.x, at.y);
+  }
+  bool Golden(const char* name) const {
+    std::string why =
+        win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/" + name, 0, 0);
+    if (!why.empty()) ADD_FAILURE() << why;
+    return why.empty();
+  }
+  // The boxes shown since the programs started (an engine status would be
+  // one).
+  static std::vector<std::string> Boites() {
+    std::vector<std::string> out;
+    for (const auto& b : win::MsgBoxJournal()) out.push_back(b.text);
+    return out;
+  }
+
+  std::unique_ptr<vz::Programme> autre, prog;
+  win::HWND fiche = 0;
+  kv::FEN_Objet* table = nullptr;
+  kv::TAB_Parcours* p = nullptr;
+  win::RECT ecran{};
+};
+
+TEST_F(TableLecture, ReadsItsPagesThroughItsOwnCode) {
+  Ouvre(60);
+  const int page = T()->nLignesPage;
+  // No count: the table reads by its code, the bar is relative.
+  EXPECT_EQ(+p->nModeCompte, 0);
+  EXPECT_EQ(Page(), Attendue(1));
+  EXPECT_EQ(Ligne(1), "2\tArticle 2\t#2");
+  Touche(win::VK_NEXT);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(page + 1); })) << Page();
+  // Every row shown ran the display code for its own record.
+  for (std::int16_t r = 0; r < page; ++r) EXPECT_EQ(Ligne(r), std::to_string(page + 1 + r) + "\tArticle " +
+                                                                  std::to_string(page + 1 + r) + "\t#" +
+                                                                  std::to_string(page + 1 + r));
+  EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 50);
+  // Down on the last row brings one record in; Up on the first one back.
+  for (int i = 0; i < page; ++i) Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(page + 2); })) << Page();
+  for (int i = 0; i < page; ++i) Touche(win::VK_UP);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(page + 1); })) << Page();
+  EXPECT_EQ(+p->nLigneCourante, 0);
+  // At the end of the file the last record is on the page, which then
+  // stays as it is.
+  for (int i = 0; i < 60 / page + 1; ++i) Touche(win::VK_NEXT);
+  ASSERT_TRUE(vz::Attend([&] { return Page().find("60") != std::string::npos; })) << Page();
+  std::string last = Page();
+  Touche(win::VK_NEXT);
+  Touche(win::VK_DOWN);
+  vz::Attend([] { return false; });
+  EXPECT_EQ(Page(), last);
+  Touche(win::VK_PRIOR);
+  ASSERT_TRUE(vz::Attend([&] { return Page() != last; }));
+  EXPECT_TRUE(Boites().empty());
+}
+
+TEST_F(TableLecture, AClickedCellIsTheFilesRecordAndAnEditIsWrittenBack) {
+  Ouvre(60);
+  const int page = T()->nLignesPage;
+  ClicCellule(3, 1);
+  ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 3 && T()->nColonneCourante == 1; }));
+  EXPECT_EQ(Texte(T()->hEditeur), "Article 4");
+  win::inject::Type("Vis 4");
+  // Down leaves the row: it is written to the file first.
+  Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 4; }));
+  EXPECT_EQ(Ligne(3), "4\tVis 4\t#4");
+  EXPECT_FALSE(T()->wModifie & 0x01);
+  // A click on another row of the page after an edit writes it too.
+  win::inject::Type("Clou 5");
+  ClicCellule(1, 1);
+  ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 1; }));
+  EXPECT_EQ(Texte(T()->hEditeur), "Article 2");
+  // The page read again from the file shows both records as written.
+  Touche(win::VK_NEXT);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(page + 1); })) << Page();
+  Touche(win::VK_PRIOR);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(1); })) << Page();
+  EXPECT_EQ(Ligne(3), "4\tVis 4\t#4");
+  EXPECT_EQ(Ligne(4), "5\tClou 5\t#5");
+  EXPECT_EQ(Ligne(5), "6\tArticle 6\t#6");
+  Golden("tableau_lecture.png");
+  EXPECT_TRUE(Boites().empty());
+}
+
+TEST_F(TableLecture, ALargeFileChangedByAnotherProgramKeepsItsRowsRight) {
+  constexpr int kGrand = 100000;
+  // The program that wrote the file stays in the session meanwhile: both
+  // end in turn at the end.
+  Ouvre(kGrand, true);
+  const int page = T()->nLignesPage;
+  Touche(win::VK_NEXT);
+  Touche(win::VK_NEXT);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(2 * page + 1); })) << Page();
+  // The other program deletes the first two records and appends three.
+  kv::bINS_SelectionneClient(prog->Key());
+  ASSERT_EQ(AutreProgramme([] { return SupprimeEtAjoute(2, 3); }), 0);
+  Touche(win::VK_PRIOR);
+  Touche(win::VK_PRIOR);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(3); })) << Page();
+  // The record under the current row deleted meanwhile: the next move
+  // goes on from the entry that took its place.
+  ASSERT_EQ(AutreProgramme([] { return SupprimeEtAjoute(1, 0); }), 0);
+  Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return Ligne(p->nLigneCourante).rfind("4\t", 0) == 0; }))
+      << Page() << " row " << p->nLigneCourante;
+  // Read again, the page begins with the first record left.
+  Touche(win::VK_PRIOR);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(4); })) << Page();
+  EXPECT_TRUE(Boites().empty()) << (Boites().empty() ? "" : Boites()[0]);
+}
+
+}  // namespace
+
