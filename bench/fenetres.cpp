@@ -1,5 +1,5 @@
 // Opening, painting and closing a window of 100 controls (labels, input
-// fields, push buttons, two lists, a combo box and a table of three
+// fields, push buttons, two lists, a combo box and a table of five
 // columns) again and again, as a host program does it
 // through the runtime's command entry: OUVRE, every message dispatched
 // until the window is painted, FERME. Prints the time per window and per
@@ -53,13 +53,15 @@ void Grille(const std::function<void(int, const std::string&, int, int)>& contro
 }
 
 // Beside the grid: two lists, a combo box of three elements and a table of
-// three columns, at these places (x, y, width, height).
+// five columns, at these places (x, y, width, height).
 struct Place {
   int x, y, w, h;
 };
 constexpr Place kListes[2] = {{620, 8, 160, 80}, {620, 96, 160, 80}};
 constexpr Place kCombo{620, 184, 160, 80};
-constexpr Place kTableau{620, 220, 170, 150};
+constexpr Place kTableau{600, 220, 195, 150};
+
+constexpr const char* kColonnes[] = {"NOM", "VILLE", "CODE", "PAYS", "TEL"};
 
 std::string At(const Place& p) {
   return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.w) + " " + std::to_string(p.h);
@@ -76,7 +78,7 @@ std::string Description() {
   for (int i = 0; i < 2; ++i) d += "list LISTE" + std::to_string(i) + " " + At(kListes[i]) + " \"\" scroll\n";
   d += "combo COMBO " + At(kCombo) + " \"\" items \"Un,Deux,Trois\"\n";
   d += "table TABLE " + At(kTableau) + "\n";
-  for (const char* c : {"NOM", "VILLE", "CODE"}) d += std::string("column ") + c + " 55 \"" + c + "\"\n";
+  for (const char* c : kColonnes) d += std::string("column ") + c + " 34 \"" + c + "\"\n";
   return d;
 }
 
@@ -122,7 +124,7 @@ std::string DescriptionGtk() {
             "<items><item>Un</item><item>Deux</item><item>Trois</item></items></object>",
         kCombo);
   std::string columns;
-  for (const char* c : {"NOM", "VILLE", "CODE"})
+  for (const char* c : kColonnes)
     columns += std::string("<child><object class=\"GtkTreeViewColumn\"><property name=\"title\">") + c +
                "</property></object></child>";
   child("<object class=\"GtkScrolledWindow\">" + size(kTableau) + "<child><object class=\"GtkTreeView\">" + columns +
