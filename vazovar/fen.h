@@ -125,7 +125,7 @@ struct FEN_DessinTitre {
   win::HDC hdc;
   win::RECT rc;
 };
-// The gauge of the message bar (Parts 3.124, 3.167).
+// The gauge of the message bar.
 struct FEN_Jauge {
   std::uint8_t bAffichee;      // shown
   std::int16_t nPourcent;      // 0 to 100
@@ -137,7 +137,7 @@ struct FEN_Jauge {
 };
 // FEN_Contexte, the window record (zero-filled when made).
 struct FEN_Contexte {
-  // --- registry, steps, events (Parts 3.103 to 3.106) ---
+  // --- registry, steps, events ---
   std::uint32_t dwFlags;             // FEN_* flag word
   std::uint16_t wOuverture;          // open flags (FEN_MODALE ...)
   win::HWND hFenetre;                // top-level window; 0 for the root context
@@ -179,7 +179,7 @@ struct FEN_Contexte {
   char szFichier[FEN_NOM];           // its window file name without folder and extension
   std::uint8_t cBoucle;              // loop byte: the poll word of its message loop
 
-  // --- focus and code (Parts 3.140, 3.141, 3.143) ---
+  // --- focus and code ---
   Lien<FEN_Objet> pCourant;          // control holding the input
   Lien<FEN_Objet> pDemande;          // control that is to take the focus (next field)
   Lien<FEN_Objet> pPrecedent;        // current control before the last change
@@ -194,7 +194,7 @@ struct FEN_Contexte {
   EVE_Liaisons stLiaisons;           // bindings of the window itself
   EVE_Liaisons stLiaisonsObjets;     // bindings for every control of the window
 
-  // --- the window procedure, sizes and states (Parts 3.142, 3.145, 3.146, 3.165) ---
+  // --- the window procedure, sizes and states ---
   win::RECT rcSauve;                 // outer rectangle saved on moves and restores
   std::uint16_t wEtat;               // display-state word (FEN_ETAT_*)
   win::POINT ptEcran;                // screen position kept while moved off screen
@@ -210,7 +210,7 @@ struct FEN_Contexte {
   win::POINT ptClic;                 // last button press (vCHP_NoteClicSouris)
   std::uint16_t wOptions;            // option word (bFEN_OptionAbsente, vFEN_FixeOption)
 
-  // --- controls (Parts 4.101 to 4.110) ---
+  // --- controls ---
   std::uint16_t nIdSuivant;          // control id counter (the first id is 1)
   Lien<FEN_Objet> pTableauEnCours;   // table being built (0 none)
   Lien<FEN_Objet> pComboOuvert;      // open drop-down of a table's combo column
@@ -221,7 +221,7 @@ struct FEN_Contexte {
   char szRemplissage[FEN_NOM_OBJET]; // fill name: with FEN_CHARGEMENT the only object filled at opening
   Lien<FEN_Objet> pTeteVolets;       // ring of old-style tab panes
 
-  // --- drawing (Parts 3.123, 3.124, 3.167, 0.7) ---
+  // --- drawing ---
   GDI_Couleurs stCouleurs;           // background and text colours of the window
   IMG_ImagesFenetre stImages;        // the nine pictures captions name
   win::FARPTR lpImageFond;           // its own background picture (IMG_Image), 0 none
