@@ -2,6 +2,7 @@
 // vertical and horizontal scrolling, the cell editor and its keys, the hit
 // test and the mouse in the header and the rows, sorting by a header.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/chp_clavier.h"
@@ -15,6 +16,7 @@
 #include "controls/tab_ligne.h"
 #include "core/mem.h"
 #include "kv/segment.h"
+#include "vazovar/eve_file.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "vazovar/gdi_libelle.h"
@@ -25,10 +27,12 @@
 #include "win/resource.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/message.h"
 #include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/rect.h"
 #include "win/scroll.h"
+#include "win/sysmetrics.h"
 #include "win/syscolor.h"
 #include "win/text.h"
 
@@ -58,6 +62,9 @@ struct SuiviGlobals {
   std::int16_t nZone;
   std::int16_t nColonne;
   std::int16_t nMarque, nLargeurMarque;
+  win::HWND hPresse;  // the table last pressed, when and where
+  win::LONG lPresse;
+  std::int16_t nXPresse, nYPresse;
 };
 win::PerClient<SuiviGlobals> g(KvSegment());
 
@@ -454,7 +461,8 @@ std::int16_t Frontiere(const TAB_Colonne* under, std::int16_t x) {
                                                                    : static_cast<std::int16_t>(under->rcCellule.left - 1);
 }
 
-void Enfonce(FEN_Objet* o, win::LPARAM l) {
+// A press; true when it reached a row of the table (a cell or its selector).
+bool Enfonce(FEN_Objet* o, win::LPARAM l) {
   TAB_Colonne* c = nullptr;
   std::int16_t row = -1;
   std::int16_t zone = nFEN_ZoneTableau(o, X(l), Y(l), &c, &row);
@@ -464,7 +472,7 @@ void Enfonce(FEN_Objet* o, win::LPARAM l) {
       const TAB_Parcours* file = pstTAB_Parcours(o);
       // Packed fields, read by value.
       std::int16_t rows = file ? std::int16_t{file->nRemplies} : std::int16_t{t->nLignes};
-      if (row < 0 || row >= rows) return;
+      if (row < 0 || row >= rows) return false;
       std::int16_t column = zone == Z_CELLULE ? Numero(t, c) : t->nColonneCourante;
       vTAB_ValeurColonneCourante(o);
       // A file table's row is the browse machine's to reach: it writes the
@@ -475,16 +483,16 @@ void Enfonce(FEN_Objet* o, win::LPARAM l) {
         op.nIndice = row;
         s->pfnManip(o, &op, 1);
         t = pstTAB_Description(o);
-        if (t->nLigneCourante < 0) return;
+        if (t->nLigneCourante < 0) return false;
         row = t->nLigneCourante;
       }
       vTAB_ChoisitCellule(o, row, column, true);
-      return;
+      return true;
     }
     case Z_SEPARATEUR:
       if ((c->wOptions & TAB_OPT_NON_REDIMENSIONNABLE) ||
           !Envoie(t, TAB_MSG_LARGEUR, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000 | static_cast<std::uint16_t>(c->nLargeur)))
-        return;
+        return false;
       break;
     case Z_FIGE:
       if (!(t->wFlags & TAB_FIGE) || (c->wOptions & TAB_OPT_NON_FIGEABLE) ||
@@ -497,12 +505,12 @@ void Enfonce(FEN_Objet* o, win::LPARAM l) {
                     Envoie(t, TAB_MSG_DEPLACE, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000);
         bool sort = (t->wFlags & TAB_TRI_ENTETE) && !(c->wOptions & TAB_OPT_SANS_TRI);
         zone = move ? Z_ENTETE : sort ? Z_TRI : Z_DEHORS;
-        if (!zone) return;
+        if (!zone) return false;
       }
       Presse(o, c, true);
       break;
     default:
-      return;
+      return false;
   }
   t = pstTAB_Description(o);
   g->pTable = o;
@@ -511,6 +519,7 @@ void Enfonce(FEN_Objet* o, win::LPARAM l) {
   g->nLargeurMarque = 0;
   if (zone == Z_SEPARATEUR) PoseMarque(o, X(l), 2);
   win::SetCapture(o->hObjet);
+  return false;
 }
 
 void Relache(FEN_Objet* o, win::LPARAM l) {
@@ -838,6 +847,32 @@ std::int16_t bTAB_Trie(FEN_Objet* o) {
   return done;
 }
 
+namespace {
+
+// A table's window is a static control, whose class does not tell double
+// clicks: a press soon after one near the same point of the same table is
+// the second press of a double click.
+bool SecondePression(win::HWND h, win::LPARAM l) {
+  win::LONG now = win::GetMessageTime();
+  bool second = g->hPresse == h && static_cast<win::DWORD>(now - g->lPresse) <= win::GetDoubleClickTime() &&
+                std::abs(X(l) - g->nXPresse) <= win::GetSystemMetrics(win::SM_CXDOUBLECLK) / 2 &&
+                std::abs(Y(l) - g->nYPresse) <= win::GetSystemMetrics(win::SM_CYDOUBLECLK) / 2;
+  g->hPresse = second ? win::HWND{0} : h;
+  g->lPresse = now;
+  g->nXPresse = X(l);
+  g->nYPresse = Y(l);
+  return second;
+}
+
+// The second press of a double click; on a row it is the table's double
+// click, which clicks its linked button.
+void DoubleClic(FEN_Objet* o, win::HWND h, win::LPARAM l) {
+  if (win::GetCapture() == h) return;
+  if (Enfonce(o, l)) bEVE_PosteEvenement(o->pFenetre.get(), EVE_LIEN2, o);
+}
+
+}  // namespace
+
 bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win::LPARAM l, win::LRESULT* out) {
   *out = 0;
   switch (m) {
@@ -855,7 +890,8 @@ bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win
       *out = 1;
       return true;
     case win::WM_LBUTTONDOWN:
-      Enfonce(o, l);
+      if (SecondePression(h, l)) DoubleClic(o, h, l);
+      else Enfonce(o, l);
       return true;
     case win::WM_MOUSEMOVE:
       if (g->pTable == o) Glisse(o, l);
@@ -864,7 +900,8 @@ bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win
       if (g->pTable == o) Relache(o, l);
       return true;
     case win::WM_LBUTTONDBLCLK:
-      return win::GetCapture() == h;
+      DoubleClic(o, h, l);
+      return true;
     default:
       return false;
   }
@@ -894,6 +931,9 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
       break;
     case win::WM_KILLFOCUS:
       vTAB_ValeurColonneCourante(o);
+      break;
+    case win::WM_LBUTTONDBLCLK:
+      bEVE_PosteEvenement(w, EVE_LIEN2, o);
       break;
     default:
       if (m >= TAB_MSG_LARGEUR && m <= TAB_MSG_TRI) {

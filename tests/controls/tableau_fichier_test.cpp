@@ -25,15 +25,17 @@ namespace {
 
 constexpr int kArticles = 3000;
 
-std::string Fenetre() {
+// `controls` and `modules` go after the table and into its code.
+std::string Fenetre(int height = 190, const std::string& controls = {}, const std::string& modules = {}) {
   return R"(window FICHE
 title "Articles"
-size 300 190
+size 300 )" + std::to_string(height) + R"(
 table TAB 10 10 280 170 flags 0602 rows file ARTICLE key CODE
 column CODE 70 "Code" item CODE kind numeric align right
 column NOM 170 "Nom" item NOM
-sarbo
-)" + kvart::Remplissage(kArticles, "", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n") + "endsarbo\n";
+)" + controls + "sarbo\n" +
+         kvart::Remplissage(kArticles, "", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n") + modules +
+         "endsarbo\n";
 }
 
 void Touche(win::UINT vk) {
@@ -44,7 +46,7 @@ void Touche(win::UINT vk) {
 class TableFichier : public ::testing::Test {
  protected:
   void SetUp() override {
-    vz::Application(Fenetre(), "window FICHE.KVW\nanalysis GESTION\n");
+    vz::Application(Description(), "window FICHE.KVW\nanalysis GESTION\n");
     kvfix::KvdAnalysis a;
     ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
     std::string linux;
@@ -69,6 +71,7 @@ class TableFichier : public ::testing::Test {
     win::inject::Key(win::VK_MENU, 0, false);
     EXPECT_TRUE(vz::Attend([&] { return prog->Done(); }));
   }
+  virtual std::string Description() const { return Fenetre(); }
   const kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
   // The codes of the page, blank rows as "-".
   std::string Page() const {
@@ -126,6 +129,36 @@ TEST_F(TableFichier, ShowsThePageScrolledByTheBarAndByKeys) {
   ASSERT_TRUE(vz::Attend([&] { return p->lPremier == 1; })) << p->lPremier;
   EXPECT_EQ(Page(), Attendue(2));
   EXPECT_EQ(+p->lNbEnr, kArticles);
+}
+
+// A double click on a row clicks the window's validation button on that
+// row's record; one on the header only sorts or moves, clicking nothing.
+class TableFichierBouton : public TableFichier {
+ protected:
+  std::string Description() const override {
+    return Fenetre(230, "field VU 10 190 150 -1 \"\"\nbutton OK 200 190 80 24 \"OK\" role validation\n",
+                   "module OK.SOR\nvar VU none flags=ext\nvar AR.NOM chz len=21 flags=ext\ncode\n"
+                   "  PUSHREF VU\n  PUSHVAL AR.NOM\n  ASSIGN\n  RET\nend\n");
+  }
+};
+
+TEST_F(TableFichierBouton, DoubleClickOnARowClicksTheLinkedButton) {
+  win::HWND h = table->hObjet;
+  win::HWND vu = vz::Handle(prog->Key(), "FICHE.VU");
+  ASSERT_TRUE(h && vu);
+  // A point of the table, `dy` below its row area's top.
+  auto doubleClick = [&](int dy) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    win::inject::DoubleClick(r.left + T()->rcLignes.left + 20, r.top + T()->rcLignes.top + dy);
+  };
+  doubleClick(-4);
+  vz::Attend([] { return false; });
+  EXPECT_EQ(vz::Texte(vu), "");
+
+  doubleClick(3 * T()->nPas + 2);
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(vu) == "Article 4"; })) << vz::Texte(vu);
+  EXPECT_EQ(T()->nLigneCourante, 3);
 }
 
 }  // namespace
