@@ -174,6 +174,7 @@ say 'set T[2]=7'
 say 'watch T[2]' && next '= 7'
 say 'watch T[4]' && next '= ????'
 say 'watch NOTHING' && next '= ????'
+say 'watch N=3' && next '? watch'
 say 'line 5' && next 'stop 5 <PROGRAMME>.INP'
 say run && next 'end'
 finish

@@ -193,7 +193,9 @@ void Surveille(const std::string& s) {
 
 void Voir() {
   std::string s = Expression();
-  if (s.empty()) return;
+  // The runtime takes any text holding '=' for an assignment and answers
+  // nothing to it.
+  if (s.empty() || s.find('=') != std::string::npos) return MessageBeep(0);
   Surveille(s);
   if (!LitVariables()) Fin(1);
 }

@@ -80,7 +80,8 @@ Suite Obeit(kvdbg::Echange& x, Etat& e, const std::string& line) {
   if (word == "line") return post("LIG=" + std::to_string(std::strtoul(arg.c_str(), nullptr, 10)) + " ACT=TLIG");
   if (word == "interrupt") return x.Poste("ACT=QUIT"), Suite::Fin;
   if (word == "quit") return x.Poste("ACT=TRUN"), Suite::Fin;
-  if (word == "watch" && !arg.empty()) {
+  // A text holding '=' is an assignment, which the runtime answers nothing.
+  if (word == "watch" && !arg.empty() && arg.find('=') == std::string::npos) {
     std::string value;
     if (!x.Poste("WAT=" + kvdbg::Surveillance(win::Utf8ToAnsi(arg))) || !x.Prend(&value))
       return Suite::Fin;
