@@ -5,8 +5,8 @@
 //   Exécuter F5   Tracer F8   Pas à pas F10   Retour F7   Jusqu'ici F4
 //   (to the line selected in the source)   Interrompre F2   Quitter
 //
-// "Voir" (or Enter in the expression) adds an expression to the watch
-// list, "Affecter" assigns "NAME=VALUE" and watches NAME; every watch is
+// "Voir" adds an expression to the watch list, "Affecter" assigns
+// "NAME=VALUE" and watches NAME (Enter in the expression does either); every watch is
 // read again at each stop. Closing the window is "Quitter": the debugger
 // leaves and the program goes on.
 #include "fenetre.h"
@@ -270,7 +270,7 @@ bool Touche(const MSG& m) {
   bool appui = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
   if (!appui && m.message != WM_KEYUP && m.message != WM_SYSKEYUP) return false;
   if (m.wParam == VK_RETURN && m.hwnd == g.expression) {
-    if (appui) Commande(idVoir);
+    if (appui) Commande(Expression().find('=') == std::string::npos ? idVoir : idAffecter);
     return true;
   }
   for (const Bouton& b : kBoutons)
