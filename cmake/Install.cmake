@@ -11,7 +11,7 @@ include(CMakePackageConfigHelpers)
 set(KV_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/korvan)
 set(KV_LIBRARIES kvwin OLECLI KVEXE416 KVEXE432 KVQF416 KVQF432 KVFIC416 KVDE KVIMG416 DARER432
   KVSQL416 KVDB416 KVCPL416)
-set(KV_PROGRAMS kvdemo:runtime kvfix:dev kvdessin:runtime RIRER416:runtime)
+set(KV_PROGRAMS kvdemo:runtime kvfix:dev kvdessin:runtime RIRER416:runtime kvdbg:runtime)
 
 # Shared libraries are not programs: no execute bits.
 foreach(t ${KV_LIBRARIES})

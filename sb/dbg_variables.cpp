@@ -7,6 +7,7 @@
 
 #include "sb/etat.h"
 #include "sb/sb.h"
+#include "vazovar/fen_fonctions.h"
 
 namespace kv {
 namespace {
@@ -79,24 +80,54 @@ std::string Echappe(const std::string& text, bool quoted, std::uint16_t length) 
   return out;
 }
 
+// A window object's value property (a control's value, a window's title...)
+// as the window engine gives it, the reference taken from the variable's
+// storage once the code has used it, else from its name.
+bool ValeurObjet(const char* name, win::FARPTR fp, std::string* text, std::uint8_t* code) {
+  WR_RefObjet ref;
+  if (fp) {
+    const void* p = win::PtrFromFar(fp, sizeof ref);
+    if (!p) return false;
+    std::memcpy(&ref, p, sizeof ref);
+  } else if (!bFEN_AnalyseCible(name, &ref)) {
+    return false;
+  }
+  if (ref.nProp == FEN_PROPRIETE_AUCUNE) ref.nProp = 0;
+  WR_Valeur v{};
+  vFEN_DonnePropriete(code, &v, &ref);
+  if (*code == TYP_DYN) {
+    *text = v.w ? std::string(pWrTexteChaine(v.w), wWrLongueurChaine(v.w)) : std::string();
+    if (v.w) vWrLibereChaine(v.w);
+    return true;
+  }
+  if (*code < TYP_OCTET || *code > TYP_DECIMAL) return false;
+  char buf[64];
+  vWrTexteNombre(&v, *code, buf);
+  *text = buf;
+  return true;
+}
+
 }  // namespace
 
 std::uint8_t nDBG_LitVariable(const char* name, const std::uint16_t indexes[3], char* out, std::uint16_t length,
                               std::int16_t escaped) {
   if (length) out[0] = 0;
   WR_Identificateur id{};
-  win::FARPTR fp;
-  if (const char* colon = std::strchr(name, ':')) {
-    // object:member, read through the class layer
-    std::string object(name, colon);
-    fp = lWrAdresseMembre(object.c_str(), colon + 1, &id.stTyp);
+  std::uint8_t code = 0;
+  std::string text;
+  const char* colon = std::strchr(name, ':');
+  bool found = !colon && bWrChercheVariable(name, &id);
+  if (!colon && (!found || !id.pStock || TypeCode(id.stTyp) == TYP_REFOBJET)) {
+    // A window object, whether the code has used it yet or not.
+    if (!ValeurObjet(name, found ? id.pStock : 0, &text, &code)) return 0;
   } else {
-    if (!bWrChercheVariable(name, &id)) return 0;
-    fp = lWrAdresseElement(&id, indexes[0], indexes[1], indexes[2]);
+    // object:member, read through the class layer
+    win::FARPTR fp = colon ? lWrAdresseMembre(std::string(name, colon).c_str(), colon + 1, &id.stTyp)
+                           : lWrAdresseElement(&id, indexes[0], indexes[1], indexes[2]);
+    if (!fp) return 0;
+    code = TypeCode(id.stTyp);
+    text = Texte(id, fp);
   }
-  if (!fp) return 0;
-  std::uint8_t code = TypeCode(id.stTyp);
-  std::string text = Texte(id, fp);
   if (escaped) {
     text = Echappe(text, EstChaine(code), length);
   } else if (length > RESERVE && text.size() > length - 1u) {

@@ -20,6 +20,9 @@ for lib in KVSQL416 KVDB416; do
   [[ -f $libdir/$lib.so ]] || { echo "$lib.so is not installed beside KVEXE416.so" >&2; exit 1; }
 done
 
+# The installed debugger runs from the tree (its libraries by its rpath).
+env -u KV_LIBPATH "$prefix/bin/kvdbg" --version >/dev/null || { echo "the installed kvdbg does not run" >&2; exit 1; }
+
 # With pkg-config.
 # shellcheck disable=SC2046
 cc -std=c11 -Wall -Wextra -Werror -o "$work/client-pc" "$here/client.c" \

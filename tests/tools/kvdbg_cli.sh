@@ -3,12 +3,23 @@
 # starts under the debugger (kvhost runs its project; the runtime starts
 # kvdbg, which reads commands from the terminal they share), is stopped,
 # stepped in each mode, read and changed; then interrupted, left to go on,
-# and left by a debugger that is killed. kvdbg_cli.sh KVFIX KVHOST KVDBG [--win32]
+# and left by a debugger that is killed. With --fenetre, the debugger's
+# window instead, driven by its own input script: stepped, read, assigned,
+# run to a line; its screenshots compared with the goldens beside this
+# script (KV_UPDATE_GOLDENS=1 rewrites them).
+# kvdbg_cli.sh KVFIX KVHOST KVDBG [--win32] [--fenetre]
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 kvfix=$(realpath "$1")
 kvhost=$(realpath "$2")
 kvdbg=$(realpath "$3")
-form=${4:-}
+form="" fenetre=""
+for a in "${@:4}"; do
+  case $a in
+    --win32) form=--win32 ;;
+    --fenetre) fenetre=1 ;;
+  esac
+done
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -119,6 +130,32 @@ finish() {
   rc=$?
 }
 
+# The debugger's window as a person uses it: keys and clicks from its own
+# script (the runtime, which starts it, runs none), screenshots at each
+# point compared with the goldens.
+fenetre_test() {
+  export KVDBG_FORME=fenetre KVDBG_SCRIPT=$work/dbg.script
+  sed "s|@W@|$work|g" "$here/kvdbg_fenetre.script" >"$KVDBG_SCRIPT"
+  start
+  finish
+  [[ $rc -eq 0 ]] || fail "the program under the debugger's window ended with $rc"
+  for shot in trace affecte ligne; do
+    local golden=$here/golden/kvdbg_$shot.png
+    if [[ ! -f $work/$shot.png ]]; then
+      fail "no screenshot $shot"
+    elif [[ -n ${KV_UPDATE_GOLDENS:-} ]]; then
+      cp "$work/$shot.png" "$golden"
+    elif ! cmp -s "$work/$shot.png" "$golden"; then
+      cp "$work/$shot.png" "/tmp/kvdbg_$shot.png"
+      fail "screenshot $shot differs from its golden (kept as /tmp/kvdbg_$shot.png)"
+    fi
+  done
+  unset KVDBG_FORME KVDBG_SCRIPT
+}
+
+if [[ -n $fenetre ]]; then
+  fenetre_test
+else
 # Stopped at the first instruction; each stepping mode; values read,
 # assigned and used; an element assigned and watched; run to a line.
 start
@@ -137,6 +174,7 @@ say 'set T[2]=7'
 say 'watch T[2]' && next '= 7'
 say 'watch T[4]' && next '= ????'
 say 'watch NOTHING' && next '= ????'
+say 'watch N=3' && next '? watch'
 say 'line 5' && next 'stop 5 <PROGRAMME>.INP'
 say run && next 'end'
 finish
@@ -175,6 +213,7 @@ else
   finish
 fi
 
+
 # A program with a window: once its code has run and the window waits for
 # its user, the debugger is told so.
 mkdir -p c/fen
@@ -210,9 +249,15 @@ host=$!
 pids+=("$host")
 exec 3>in
 next 'stop 1 FENETRE.INF'
+# The field as the window engine gives its value, before and after the code
+# first names it.
+say 'watch NOM' && next '= ""'
+say over && next 'stop 2 FENETRE.INF'
+say 'watch NOM' && next '= "Dupont"'
 say run && next 'idle'
 kill "$host" 2>/dev/null
 exec 3>&-
+fi
 
 if ((failures)); then
   echo "$failures failed"

@@ -67,27 +67,37 @@ bool Echange::RuntimePresent() const {
 
 void Echange::Repond() { Ecrit(0, 0); }
 
+Echange::Prise Echange::Essaie(std::string* text) {
+  if (Lit(0) && Lit(mot_)) {
+    const char* p = reinterpret_cast<const char*>(base_ + 3 * mot_);
+    text->assign(p, strnlen(p, kTexteMax));
+    Ecrit(mot_, 0);
+    Ecrit(0, 0);
+    return Prise::texte;
+  }
+  if (win::GetTickCount() - verifie_ >= kVerifie) {
+    verifie_ = win::GetTickCount();
+    if (!RuntimePresent()) return Prise::perdu;
+  }
+  return Prise::rien;
+}
+
 bool Echange::Prend(std::string* text) {
-  std::uint32_t vu = win::GetTickCount();
-  while (!(Lit(0) && Lit(mot_))) {
-    if (win::GetTickCount() - vu >= kVerifie) {
-      vu = win::GetTickCount();
-      if (!RuntimePresent()) return false;
-    }
+  for (;;) {
+    Prise p = Essaie(text);
+    if (p != Prise::rien) return p == Prise::texte;
     Repos();
   }
-  const char* p = reinterpret_cast<const char*>(base_ + 3 * mot_);
-  text->assign(p, strnlen(p, kTexteMax));
-  Ecrit(mot_, 0);
-  Ecrit(0, 0);
-  return true;
 }
 
 bool Echange::Poste(const std::string& text) {
   std::size_t n = text.size() < kTexteMax ? text.size() : kTexteMax;
-  // Taken when the pending word is cleared, or when the runtime has posted
-  // its next text already (the sequence moved).
-  std::uint32_t seq = Lit(2 * mot_);
+  // The sequence moves first: a runtime still waiting for its last text to
+  // be taken would otherwise see the pending word set again by this one and
+  // think it never was. Taken when the pending word is cleared, or when the
+  // runtime has posted its next text already (the sequence moved again).
+  std::uint32_t seq = (Lit(2 * mot_) + 1) & (mot_ == 4 ? 0xFFFFFFFFu : 0xFFFFu);
+  Ecrit(2 * mot_, seq);
   Ecrit(0, 1);
   std::memcpy(base_ + 3 * mot_, text.data(), n);
   base_[3 * mot_ + n] = 0;

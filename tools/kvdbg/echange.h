@@ -18,6 +18,10 @@ class Echange {
   void Repond();
   // The runtime's next text; false when it is gone.
   bool Prend(std::string* text);
+  // The runtime's text if one is there, without waiting (the window form
+  // asks on a timer); whether the runtime is there is checked every 250 ms.
+  enum class Prise { rien, texte, perdu };
+  Prise Essaie(std::string* text);
   // Posts a text and waits until the runtime has taken it; false when it
   // is gone.
   bool Poste(const std::string& text);
@@ -30,6 +34,7 @@ class Echange {
   std::size_t mot_ = 2;
   std::uint16_t bloc_ = 0;
   void* mapping_ = nullptr;
+  std::uint32_t verifie_ = 0;  // tick of the last check that the runtime lives
 };
 
 }  // namespace kvdbg

@@ -1,7 +1,8 @@
 // kvdbg: the debugger of Korvan programs (KVDBG416 for the 16-bit runtime,
 // KVDBG432 for the Win32 one), started by the runtime with "/XCH=..." when
-// a program under test stops. Line mode: commands on the standard input,
-// answers on the standard output, one a line.
+// a program under test stops. A window (fenetre.cpp), or in line mode
+// commands on the standard input and answers on the standard output, one a
+// line.
 //
 //   run | trace | over | return | line N      go on, step into, step over,
 //                                             run to the caller, run to line N
@@ -14,6 +15,10 @@
 // At each stop: "stop LINE ELEMENT" then the source of the line, each line
 // indented by two blanks; "stack A < B" innermost first; "= VALUE" for a
 // watch; "end" when the program ends, "lost" when it vanished.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +27,8 @@
 
 #include "core/dyn.h"
 #include "echange.h"
+#include "etat.h"
+#include "fenetre.h"
 #include "source.h"
 #include "tests/support/cli.h"
 #include "win/codepage.h"
@@ -29,28 +36,15 @@
 
 namespace {
 
-constexpr char kOuvre = '\xAB', kFerme = '\xBB';
-
-struct Etat {
-  std::string source, description;
-  std::vector<std::string> pile;  // innermost first
-  unsigned ligne = 0;
-};
+using kvdbg::Etat;
 
 void Sortie(const std::string& ansi) {
   std::printf("%s\n", win::AnsiToUtf8(ansi).c_str());
   std::fflush(stdout);
 }
 
-std::string Entre(const std::string& text, std::size_t from) {
-  std::string s = text.substr(from);
-  if (!s.empty() && s[0] == kOuvre) s.erase(0, 1);
-  if (!s.empty() && s.back() == kFerme) s.pop_back();
-  return s;
-}
-
 void Montre(const Etat& e) {
-  std::string element = e.pile.empty() ? std::string() : e.pile[0];
+  std::string element = e.Element();
   Sortie("stop " + std::to_string(e.ligne) + " " + element);
   for (const std::string& l : kvdbg::LignesSource(e.source, element, e.ligne)) Sortie("  " + l);
 }
@@ -59,32 +53,6 @@ void MontrePile(const Etat& e) {
   std::string s = "stack";
   for (std::size_t i = 0; i < e.pile.size(); ++i) s += (i ? " < " : " ") + e.pile[i];
   Sortie(s);
-}
-
-// A runtime text that is not the state of the wait. False on QUIT.
-bool Note(Etat& e, const std::string& t) {
-  if (t.rfind("SRC=", 0) == 0) {
-    e.source = t.substr(4);
-  } else if (t.rfind("LIB=", 0) == 0) {
-    e.description = Entre(t, 4);
-  } else if (t.rfind("PIL=", 0) == 0) {
-    e.pile.clear();
-    std::string s = Entre(t, 4);
-    for (std::size_t at = 0; at <= s.size();) {
-      std::size_t end = s.find("\r\n", at);
-      std::string one = s.substr(at, end == std::string::npos ? end : end - at);
-      if (!one.empty()) e.pile.push_back(one);
-      if (end == std::string::npos) break;
-      at = end + 2;
-    }
-  } else if (t.rfind("LIG=", 0) == 0) {
-    e.ligne = static_cast<unsigned>(std::strtoul(t.c_str() + 4, nullptr, 10));
-  } else if (t == "ACT=STATE0") {
-    Sortie("idle");  // the program waits for its user again
-  } else if (t == "ACT=QUIT") {
-    return false;
-  }
-  return true;
 }
 
 std::string Commande(std::string line, std::string* arg) {
@@ -112,10 +80,10 @@ Suite Obeit(kvdbg::Echange& x, Etat& e, const std::string& line) {
   if (word == "line") return post("LIG=" + std::to_string(std::strtoul(arg.c_str(), nullptr, 10)) + " ACT=TLIG");
   if (word == "interrupt") return x.Poste("ACT=QUIT"), Suite::Fin;
   if (word == "quit") return x.Poste("ACT=TRUN"), Suite::Fin;
-  if (word == "watch" && !arg.empty()) {
+  // A text holding '=' is an assignment, which the runtime answers nothing.
+  if (word == "watch" && !arg.empty() && arg.find('=') == std::string::npos) {
     std::string value;
-    std::string expr = win::Utf8ToAnsi(arg);
-    if (!x.Poste("WAT=" + (expr.find(' ') != std::string::npos ? kOuvre + expr + kFerme : expr)) || !x.Prend(&value))
+    if (!x.Poste("WAT=" + kvdbg::Surveillance(win::Utf8ToAnsi(arg))) || !x.Prend(&value))
       return Suite::Fin;
     Sortie("= " + value);
     return Suite::Attend;
@@ -131,12 +99,60 @@ Suite Obeit(kvdbg::Echange& x, Etat& e, const std::string& line) {
   return Suite::Attend;
 }
 
+// The line form: the person's commands at each stop.
+int Ligne(kvdbg::Echange& x) {
+  Etat e;
+  std::string t;
+  for (;;) {
+    if (!x.Prend(&t)) {
+      Sortie("lost");
+      return 1;
+    }
+    switch (kvdbg::Note(e, t)) {
+      case kvdbg::Texte::arret: {
+        Montre(e);
+        Suite s = Suite::Attend;
+        char line[1100];
+        while (s == Suite::Attend) {
+          if (!std::fgets(line, sizeof line, stdin)) std::strcpy(line, "quit");
+          s = Obeit(x, e, line);
+        }
+        if (s == Suite::Fin) return 0;
+        break;
+      }
+      case kvdbg::Texte::repos:
+        Sortie("idle");  // the program waits for its user again
+        break;
+      case kvdbg::Texte::fin:
+        Sortie("end");
+        return 0;
+      case kvdbg::Texte::note:
+        break;
+    }
+  }
+}
+
+// The window form unless asked for the line, or when no one types: a
+// standard input that is neither a terminal, a pipe nor a file (closed, or
+// the null device of a program started from the desktop).
+bool FormeFenetre(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcasecmp(argv[i], "/FENETRE") == 0) return true;
+    if (strcasecmp(argv[i], "/LIGNE") == 0) return false;
+  }
+  if (const char* f = std::getenv("KVDBG_FORME")) return strcasecmp(f, "fenetre") == 0;
+  struct stat st;
+  if (fstat(0, &st) != 0) return true;
+  return !isatty(0) && !S_ISFIFO(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISSOCK(st.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (kvtest::AnswersHelp(argc, argv, "/XCH=HANDLE|NAME",
-                          "The debugger of Korvan programs, started by the runtime; commands on the standard input: "
-                          "run, trace, over, return, line N, watch EXPR, set EXPR=VALUE, stack, where, interrupt, quit."))
+  if (kvtest::AnswersHelp(argc, argv, "/XCH=HANDLE|NAME [/FENETRE|/LIGNE]",
+                          "The debugger of Korvan programs, started by the runtime; a window, or in line mode commands "
+                          "on the standard input: run, trace, over, return, line N, watch EXPR, set EXPR=VALUE, stack, "
+                          "where, interrupt, quit. KVDBG_FORME=fenetre|ligne chooses the form when the runtime starts it."))
     return 0;
   std::string argument;
   for (int i = 1; i < argc; ++i)
@@ -148,25 +164,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   x.Repond();
-  Etat e;
-  std::string t;
-  for (;;) {
-    if (!x.Prend(&t)) {
-      Sortie("lost");
-      return 1;
-    }
-    if (t == "ACT=STATE+") {
-      Montre(e);
-      Suite s = Suite::Attend;
-      char line[1100];
-      while (s == Suite::Attend) {
-        if (!std::fgets(line, sizeof line, stdin)) std::strcpy(line, "quit");
-        s = Obeit(x, e, line);
-      }
-      if (s == Suite::Fin) return 0;
-    } else if (!Note(e, t)) {
-      Sortie("end");
-      return 0;
-    }
-  }
+  return FormeFenetre(argc, argv) ? kvdbg::Fenetre(x) : Ligne(x);
 }

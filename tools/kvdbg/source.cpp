@@ -61,26 +61,26 @@ std::vector<std::string> Lignes(const std::string& text) {
   return out;
 }
 
-// The instructions of `line` in the disassembly of the element's code.
-std::vector<std::string> Code(const std::string& dos, const std::string& member, const std::string& element,
-                              unsigned line) {
+// The instructions of the element's code, each with its line, from the
+// disassembly.
+std::vector<LigneSource> Code(const std::string& dos, const std::string& member, const std::string& element) {
   Espace s;
   if (!Charge(dos, member, &s)) return {};
   std::string rows = Objet(s, s.racine);
-  std::vector<std::string> out;
+  std::vector<LigneSource> out;
   for (std::size_t i = 0; i + sizeof(kv::CHG_LigneNom) <= rows.size(); i += sizeof(kv::CHG_LigneNom)) {
     kv::CHG_LigneNom r;
     std::memcpy(&r, rows.data() + i, sizeof r);
     r.szNom[25] = 0;
     if (strcasecmp(r.szNom, element.c_str()) != 0) continue;
     std::string image = Objet(s, r.hObjet);
-    bool inside = false;
+    unsigned line = 0;
     for (const std::string& l : Lignes(kvfix::SbDisassemble(std::vector<std::uint8_t>(image.begin(), image.end())))) {
       if (l.rfind(".line ", 0) == 0) {
-        inside = std::strtoul(l.c_str() + 6, nullptr, 10) == line;
-      } else if (inside && !l.empty() && l.back() != ':') {  // labels left out
+        line = static_cast<unsigned>(std::strtoul(l.c_str() + 6, nullptr, 10));
+      } else if (line && !l.empty() && l.back() != ':') {  // labels left out
         if (l == "end" || l.rfind("module ", 0) == 0) break;
-        out.push_back(l);
+        out.push_back({line, l});
       }
     }
     break;
@@ -88,21 +88,50 @@ std::vector<std::string> Code(const std::string& dos, const std::string& member,
   return out;
 }
 
+struct Reference {
+  std::string path, member;
+  kv::DYN_HandleObjet handle = 0;  // the source member's object, 0 none
+};
+
+// The runtime's "path,member,handle".
+bool Decoupe(const std::string& reference, Reference* r) {
+  std::size_t a = reference.find(','), b = reference.rfind(',');
+  if (a == std::string::npos || a == b) return false;
+  r->path = reference.substr(0, a);
+  r->member = reference.substr(a + 1, b - a - 1);
+  r->handle = static_cast<kv::DYN_HandleObjet>(std::strtoul(reference.c_str() + b + 1, nullptr, 10));
+  return true;
+}
+
+std::vector<std::string> Membre(const Reference& r) {
+  Espace s;
+  if (!r.handle || !Charge(r.path, r.member, &s)) return {};
+  return Lignes(Objet(s, r.handle));
+}
+
+std::vector<LigneSource> CodeDe(const Reference& r, const std::string& element) {
+  return Code(r.path, r.member == "SOURCEIN" ? "PCODEINT" : "PCODEPRG", element);
+}
+
 }  // namespace
 
+std::vector<LigneSource> SourceEntiere(const std::string& reference, const std::string& element, unsigned line) {
+  Reference r;
+  if (!Decoupe(reference, &r)) return {};
+  std::vector<LigneSource> out;
+  for (const std::string& l : Membre(r)) out.push_back({static_cast<unsigned>(out.size() + 1), l});
+  return line >= 1 && line <= out.size() ? out : CodeDe(r, element);
+}
+
 std::vector<std::string> LignesSource(const std::string& reference, const std::string& element, unsigned line) {
-  std::size_t a = reference.find(','), b = reference.rfind(',');
-  if (a == std::string::npos || a == b) return {};
-  std::string path = reference.substr(0, a), member = reference.substr(a + 1, b - a - 1);
-  auto handle = static_cast<kv::DYN_HandleObjet>(std::strtoul(reference.c_str() + b + 1, nullptr, 10));
-  if (handle) {
-    Espace s;
-    if (Charge(path, member, &s)) {
-      std::vector<std::string> all = Lignes(Objet(s, handle));
-      if (line >= 1 && line <= all.size()) return {all[line - 1]};
-    }
-  }
-  return Code(path, member == "SOURCEIN" ? "PCODEINT" : "PCODEPRG", element, line);
+  Reference r;
+  if (!Decoupe(reference, &r)) return {};
+  std::vector<std::string> all = Membre(r);
+  if (line >= 1 && line <= all.size()) return {all[line - 1]};
+  std::vector<std::string> out;
+  for (const LigneSource& l : CodeDe(r, element))
+    if (l.ligne == line) out.push_back(l.texte);
+  return out;
 }
 
 }  // namespace kvdbg
