@@ -13,6 +13,7 @@
 #include "core/dynfile.h"
 #include "core/fic.h"
 #include "core/ins.h"
+#include "core/msg.h"
 #include "core/mtf.h"
 #include "core/prj.h"
 #include "kv/segment.h"
@@ -26,6 +27,7 @@ namespace kv {
 namespace {
 
 constexpr std::int16_t TYPE_COMPOSANT = 16;
+constexpr std::uint16_t MSG_ILLISIBLE = 2097;  // "Programme invalide : %s."
 constexpr std::uint16_t TAILLES[] = {1, CMP::RACINE};
 constexpr std::uint16_t TAILLE_TABLE = 100, MESSAGES_VIDES = 1000;
 
@@ -249,7 +251,10 @@ std::int16_t bCMP_ChargeComposantsTest() {
     char upper[PRJ::TEXTE];
     std::snprintf(upper, sizeof upper, "%s", file.c_str());
     win::AnsiUpper(upper);
-    if (std::strstr(upper, ".KVC")) bCMP_ChargeComposant(upper, nullptr, nullptr);
+    // A component that cannot be read is skipped, and said: its classes
+    // would otherwise be missing without a word.
+    if (std::strstr(upper, ".KVC") && !bCMP_ChargeComposant(upper, nullptr, nullptr))
+      nMSG_Erreur(MSG_ILLISIBLE, {upper});
   }
   return 1;
 }

@@ -569,11 +569,14 @@ TEST_F(ProjetTest, TheComponentsOfTheTestListGiveTheirClassesInTestMode) {
   win::WriteProfileString("KORVAN", "DllModeTest", "OUI");
   win::WriteProfileString("KORVAN", "REP", "C:\\APPS");
   Demarre();
+  win::MsgBoxClearJournal();
   Ouvre("C:\\APPS\\APPLI");
   dyn::Espace space = nullptr;
   DYN_HandleObjet root = 0;
   ASSERT_TRUE(bCMP_ComposantSuivant(&space, &root, true));
   EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, false));  // the missing one was skipped
+  ASSERT_EQ(win::MsgBoxJournal().size(), 1u);                  // ... and said
+  EXPECT_NE(win::MsgBoxJournal()[0].text.find("C:\\APPS\\ABSENT.KVC"), std::string::npos);
   auto* r = static_cast<const char*>(dyn::pDynObjet(space, root));
   EXPECT_STREQ(r + CMP::NOM, "COMPTE");
   EXPECT_STREQ(r + CMP::CHEMIN, "C:\\APPS\\CLASSES\\COMPTE.KVC");

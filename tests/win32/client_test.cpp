@@ -21,6 +21,7 @@
 #include "sb/sb.h"
 #include "support.h"
 #include "tests/core/client.h"
+#include "win/profile.h"
 #include "win32/dyn.h"
 
 namespace {
@@ -194,6 +195,42 @@ TEST_F(Clients32, AProjectProcedureBuildsItsStringInTheClientsSpace) {
   EXPECT_EQ(kv::wWrNbChaines(), 0);
   kv::vWrLibereContexte();
   ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
+  EXPECT_TRUE(Tags().empty());
+}
+
+// A compiled component of the project's test list gives its class to the
+// Win32 runtime's interpreter: constructed, then its method called.
+TEST_F(Clients32, AComponentOfTheTestListGivesItsClass) {
+  std::string desc = root_ + "/compte.txt";
+  ASSERT_TRUE(kvtest::WriteFile(desc, "class COMPTE\nset SOLDE 1\nsarbo\nmodule COMPTE.INF\nclass COMPTE\n"
+                                      "endclass\ncode\n RET\nend\nmodule SOLDE.PRO flags=1\ncode\n PUSHI16 42\n"
+                                      " SETRES\n RET\nend\nendsarbo\n"));
+  Kvfix("component '" + desc + "' '" + root_ + "/drive_c/APPS/COMPTE.KVC'");
+  Projet("testlist .\\COMPTE.KVC\nsarbo\nmodule OUVRE\nvar COMPTE class flags=ext\nvar OB obj stock=0xFFFF len=1\n"
+         "var SOLDE none\ncode\n CTOR OB COMPTE\n PUSHVAL OB\n MARKTOP\n PREPMETH SOLDE\n CALLMETH 1\n DTOR OB\n"
+         " SETRES\n RET\nend\nendsarbo\n",
+         "APPS/COMPTE.KVP");
+  win::WriteProfileString("KORVAN", "DllModeTest", "OUI");
+  win::WriteProfileString("KORVAN", "REP", "C:\\APPS");
+  Client c("APP");
+  ASSERT_EQ(c.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+  ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\COMPTE", 1, nullptr), 0);
+  void* m = kv::pWrChercheModule("OUVRE");
+  ASSERT_NE(m, nullptr);
+  std::int16_t n = 0;
+  kv::PilEmpiler(&n, kv::TYP_ENTIER);
+  std::uint16_t status = 0;
+  EXPECT_EQ(kv::nWrExecuteTraitement(m, 1, 1, false, &status), 0);
+  kv::WR_EntreePile r = *kv::pWrResultat();
+  kv::pWrResultat()->t = {};
+  EXPECT_EQ(r.t.cType, kv::TYP_ENTIER);
+  EXPECT_EQ(r.v.n, 42);
+  kv::vWrLibereContexte();
+  ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
+  win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
+  win::WriteProfileString("KORVAN", "REP", nullptr);
   EXPECT_TRUE(Tags().empty());
 }
 
