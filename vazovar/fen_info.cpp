@@ -69,9 +69,23 @@ FEN_Objet* ColonneNumero(const FEN_Objet* table, std::int16_t n) {
 // A member worth naming: a name that does not begin with '#'.
 bool Nomme(const FEN_Objet* o) { return o->stEntete.szNom[0] && o->stEntete.szNom[0] != '#'; }
 
-// The next member of a table's columns or of the window's objects after
-// `after` (null: the first).
+// A group's members ring from the group object, a tab's from the tab.
+bool Anneau(const FEN_Objet* o) {
+  return o && (o->nType == O_GROUPE || o->nType == O_ONGLET || o->nType == O_ONGLET95);
+}
+FEN_Objet* MembreApres(const FEN_Objet* container, const FEN_Objet* o) {
+  return (container->nType == O_GROUPE ? o->pGroupeSuivant : o->pMembreSuivant).get();
+}
+
+// The next member of a table's columns, a group's or tab's members or the
+// window's objects after `after` (null: the first).
 FEN_Objet* MembreSuivant(FEN_Objet* container, FEN_Contexte* w, FEN_Objet* after) {
+  if (Anneau(container)) {
+    for (FEN_Objet* o = MembreApres(container, after ? after : container); o && o != container;
+         o = MembreApres(container, o))
+      if (Nomme(o)) return o;
+    return nullptr;
+  }
   if (container && container->nType == O_TABLEAU) {
     const TAB_Tableau* t = pstTAB_Description(container);
     std::int16_t n = 0;
@@ -207,6 +221,18 @@ std::string NomDeHandle(win::HWND h) {
 }
 
 // Sub-functions 9 and 11: the object under the mouse cursor in the window.
+// A table under the point gives its column there when the point is on a
+// cell or a column separator.
+FEN_Objet* ColonneSousPoint(FEN_Objet* o, win::POINT p) {
+  if (!o || o->nType != O_TABLEAU || !o->hObjet) return o;
+  win::ScreenToClient(o->hObjet, &p);
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), &c, &row);
+  FEN_Objet* column = (zone == 1 || zone == 2) && c ? c->pObjet.get() : nullptr;
+  return column ? column : o;
+}
+
 std::string SousSouris(FEN_Contexte* w) {
   if (!w || !w->hFenetre) return {};
   win::POINT p;
@@ -219,7 +245,7 @@ std::string SousSouris(FEN_Contexte* w) {
   FEN_Objet* o = child && child != w->hFenetre ? pstFEN_ObjetDeHandle(child, w) : nullptr;
   if (!o && at != w->hFenetre) o = pstFEN_ObjetDeHandle(at, w);
   if (o && o->nType == O_BARMESS) return NomFenetre(w) + ",MESSAGE";
-  if (o) return Nom(pstFEN_ObjetSousPoint(o, p));
+  if (o) return Nom(ColonneSousPoint(pstFEN_ObjetSousPoint(o, p), p));
   win::RECT rc;
   win::GetClientRect(w->hFenetre, &rc);
   bool inside = c.x >= rc.left && c.x < rc.right && c.y >= rc.top && c.y < rc.bottom;
@@ -405,6 +431,25 @@ win::BOOL Fenetres(win::HWND h, win::LPARAM l) {
   return 1;
 }
 
+// Sub-function 39: the sort keys of a memory table in their rank order, a
+// descending one after a '-', separated by tabs.
+std::string ColonnesTri(const TAB_Tableau* t) {
+  std::string out;
+  if (!t || (t->wFlags & TAB_FICHIER) || t->bFichier) return out;
+  TAB_Tri tri;
+  std::memcpy(&tri, &t->stTri, sizeof tri);
+  for (std::int16_t r = 0; r < tri.nCles && r < TAB_NB_CLES; ++r) {
+    std::int16_t at = tri.stCles[r].nOrdre;
+    if (at < 0 || at >= tri.nCles) continue;
+    const TAB_CleTri& k = tri.stCles[at];
+    const auto* column = static_cast<const FEN_Objet*>(win::PtrFromFar(k.lpColonne, sizeof(FEN_Objet)));
+    if (!out.empty()) out += '\t';
+    if (!k.nSens) out += '-';
+    out += Nom(column);
+  }
+  return out;
+}
+
 // The result type each sub-function starts with: a 16-bit 0, or an empty
 // text.
 bool PresetEntier(std::int16_t n, bool textArgument) {
@@ -508,7 +553,7 @@ std::int16_t nFEN_InfoObjet() {
   char text[256] = {};
   switch (n) {
     case 0: case 1:
-      if (o && o->nType != O_TABLEAU) return 0;
+      if (o && o->nType != O_TABLEAU && !Anneau(o)) return 0;
       if (o || w) return Texte(Membre(c, n == 1));
       return 0;
     case 2:
@@ -600,6 +645,12 @@ std::int16_t nFEN_InfoObjet() {
     case 37:
       if (!o || (o->nType != O_TABLEAU && !Colonne(o))) return 0;
       return nFEN_ResultatEntier(Options(o, nFEN_ArgumentEntier(x, 0), present));
+    case 39: return o && o->nType == O_TABLEAU ? Texte(ColonnesTri(pstTAB_Description(o))) : 0;
+    case 41: {
+      const FEN_Objet* tab = o ? o->pOnglet.get() : nullptr;
+      if (!tab || tab->nType != O_ONGLET95) return 0;
+      return nFEN_ResultatEntier(static_cast<std::int16_t>(o->stEntete.nPage + 1));
+    }
     case 40: {
       if (nFEN_ArgumentEntier(x, 0) == 1) return Texte(Modules());
       std::string out;

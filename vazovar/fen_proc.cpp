@@ -2,6 +2,7 @@
 #include "vazovar/fen_proc.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "controls/chp_clavier.h"
 #include "controls/chp_combo.h"
@@ -14,11 +15,13 @@
 #include "controls/chp_procedures.h"
 #include "controls/chp_selecteur.h"
 #include "controls/des.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "core/ins.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen_defilement.h"
+#include "vazovar/fen_elements.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_barres.h"
 #include "vazovar/fen_mdi.h"
@@ -109,6 +112,33 @@ void Peint(win::HWND h, FEN_Contexte* w) {
     bIMG_AfficheImage(dc, h, picture, nullptr, &paint, &none, 0, 0);
   }
   win::EndPaint(h, &ps);
+}
+
+// A colour record whose cells name system colours takes their values
+// (and a brush of them) again.
+void RefaitCouleurs(GDI_Couleurs* record) {
+  GDI_Couleurs r = *record;
+  GDI_Fond fond = r.stFond;
+  GDI_Couleur texte = r.stTexte;
+  bool f = (r.cFlags & GDI_COULEURS_FOND) && fond.cCode;
+  bool t = (r.cFlags & GDI_COULEURS_TEXTE) && texte.cCode;
+  if (!f && !t) return;
+  nGDI_FixeCouleurs(&r, f ? &fond : nullptr, t ? &texte : nullptr);
+  *record = r;
+}
+
+// The system colours changed: every object holding some, the columns of
+// tables included, and the window itself, remade and redrawn.
+void CouleursSysteme(win::HWND h, FEN_Contexte* w) {
+  RefaitCouleurs(&w->stCouleurs);
+  FEN_Objet* head = w->pTete.get();
+  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get()) {
+    RefaitCouleurs(&o->stCouleurs);
+    const TAB_Tableau* t = o->nType == O_TABLEAU ? pstTAB_Description(o) : nullptr;
+    for (std::int16_t n = 0; t && n < t->nColonnes; ++n)
+      if (const TAB_Colonne* c = pTAB_Colonne(t, n); c && c->pObjet.get()) RefaitCouleurs(&c->pObjet.get()->stCouleurs);
+  }
+  win::RedrawWindow(h, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
 }
 
 // The colours of a child control: an input field on its own colours.
@@ -232,6 +262,22 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       }
       return false;
     }
+    case win::WM_WININICHANGE: {
+      const char* section = reinterpret_cast<const char*>(l);
+      if (section && strcasecmp(section, "colors") == 0) CouleursSysteme(h, w);
+      return false;
+    }
+    case win::WM_FONTCHANGE:
+      vGDI_RecreePolices(h);
+      return false;
+    case win::WM_CHARTOITEM: {
+      win::crack::CharToItem c = win::crack::GetCharToItem(wp, l);
+      *out = lFEN_CaractereElement(w, c.control, c.character, c.current);
+      return *out != FEN_ELEMENT_DEFAUT;
+    }
+    case win::WM_COMPAREITEM:
+      *out = lFEN_CompareElements(w, reinterpret_cast<const win::COMPAREITEMSTRUCT*>(l));
+      return *out != FEN_ELEMENT_DEFAUT;
     case win::WM_MEASUREITEM:
       nCHP_MesureElement(h, reinterpret_cast<void*>(l));
       return false;
@@ -366,10 +412,14 @@ KV_EXPORT win::LRESULT LRUN_TRAITEWINDOW(win::HWND h, kv::fen::UINT m, kv::fen::
     return lFEN_TraitementDefaut(h, w, m, wp, l);
   }
   if (!w) return lFEN_TraitementDefaut(h, w, m, wp, l);
-  // The test message ends the client only in test mode: any program may
-  // broadcast a registered message.
+  // The test message ends the client and its task only in test mode (any
+  // program may broadcast a registered message), and never a task other
+  // than the one running the window.
   if (g->wTest && m == g->wTest) {
-    if (bINS_ModeTest()) vINS_Termine();
+    if (bINS_ModeTest() && win::GetWindowTask(h) == win::GetCurrentTask()) {
+      vINS_Termine();
+      win::TerminateApp(0, win::NO_UAE_BOX);
+    }
     return 0;
   }
   if (lCHP_FiltreMessage(w, m, wp)) return 0;

@@ -190,6 +190,27 @@ win::HFONT hGDI_Police(const GDI_Police* d) {
 
 win::HFONT hGDI_PoliceDefaut() { return g->hDefaut; }
 
+void vGDI_RecreePolices(win::HWND window) {
+  GDI_Cache& c = g->stPolices;
+  std::uint8_t* rows = Lignes(c);
+  win::HDC dc = win::GetDC(0);
+  for (std::uint16_t i = 0; rows && dc && i < c.nNombre; ++i) {
+    std::uint8_t* row = rows + i * (c.nTaille + 2u);
+    win::HGDIOBJ h;
+    std::memcpy(&h, row + c.nTaille, 2);
+    if (win::HGDIOBJ old = win::SelectObject(dc, h)) {
+      win::SelectObject(dc, old);
+      continue;
+    }
+    win::LOGFONT lf;
+    std::memcpy(&lf, row, sizeof lf);
+    h = win::CreateFontIndirect(&lf);
+    std::memcpy(row + c.nTaille, &h, 2);
+  }
+  if (dc) win::ReleaseDC(0, dc);
+  if (window) win::RedrawWindow(window, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
+}
+
 const GDI_Police* pstGDI_PoliceDefaut() { return bFEN_Version4() ? &kPoliceNouvelle : &kPoliceAncienne; }
 
 const GDI_Police* pstGDI_PartagePolice(const GDI_Police* d) {

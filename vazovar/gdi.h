@@ -78,6 +78,9 @@ void vGDI_LibereCaches();
 // Fonts: a font of the cache for a description (the system font for null).
 win::HFONT hGDI_Police(const GDI_Police* description);
 void vGDI_DecritPolice(win::LOGFONT* out, const GDI_Police* description);
+// After the system's fonts changed: every cached font that no longer
+// selects is made again from its description, then the window is redrawn.
+void vGDI_RecreePolices(win::HWND window);
 // The default interface font, made at the layer's start.
 win::HFONT hGDI_PoliceDefaut();
 // The built-in default description of the current look.

@@ -420,6 +420,20 @@ inline MenuSelect GetMenuSelect(WParam w, LPARAM l) {
     return {static_cast<WORD>(w), LOWORD(static_cast<DWORD>(l)), HIWORD(static_cast<DWORD>(l))};
 }
 
+// WM_CHARTOITEM: the character typed, the list's caret and the list.
+struct CharToItem {
+  BYTE character;
+  int16_t current;
+  HWND control;
+};
+inline CharToItem GetCharToItem(WParam w, LPARAM l) {
+  if constexpr (kWin32)
+    return {static_cast<BYTE>(LOWORD(static_cast<DWORD>(w))), static_cast<int16_t>(HIWORD(static_cast<DWORD>(w))),
+            static_cast<HWND>(l)};
+  else
+    return {static_cast<BYTE>(w), static_cast<int16_t>(HIWORD(static_cast<DWORD>(l))), LOWORD(static_cast<DWORD>(l))};
+}
+
 // Messages of the standard controls: the 16-bit number is WM_USER + n.
 constexpr UINT EditMessage(UINT n) { return kWin32 ? w32::EM_GETSEL + n : WM_USER + n; }
 constexpr UINT ButtonMessage(UINT n) { return kWin32 ? w32::BM_GETCHECK + n : WM_USER + n; }

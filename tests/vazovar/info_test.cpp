@@ -8,8 +8,12 @@
 #include <set>
 #include <string>
 
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_tri.h"
 #include "vazovar/fen_info.h"
 #include "vz.h"
+#include "win/input.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/window.h"
@@ -68,6 +72,12 @@ const Appel kAppels[] = {
     {"INCONNU", "  PUSHSTR \"PASLA\"\n  PUSHI16 5\n", 2},
     {"SOURIS", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 9\n", 2},
     {"EVCOUR", "  PUSHI16 21\n", 1},
+    {"TRI", "  PUSHSTR \"TAB\"\n  PUSHI16 39\n", 2},
+    {"PANE1", "  PUSHSTR \"T1\"\n  PUSHI16 41\n", 2},
+    {"PANE2", "  PUSHSTR \"T3\"\n  PUSHI16 41\n", 2},
+    {"PANE0", "  PUSHSTR \"NOM\"\n  PUSHI16 41\n", 2},
+    {"ONG1", "  PUSHSTR \"ONGLETS\"\n  PUSHI16 1\n", 2},
+    {"ONG0", "  PUSHSTR \"ONGLETS\"\n  PUSHI16 0\n", 2},
 };
 
 std::string Fenetre() {
@@ -75,7 +85,10 @@ std::string Fenetre() {
       "window FICHE\ntitle \"Fiche\"\nsize 420 300\nframe sizeable\n"
       "label LIB 4 4 50 -1 \"Nom\"\nfield NOM 60 4 150 -1 \"\"\nfield RES 60 24 350 -1 \"\" length 250\n"
       "button OK 220 4 40 16 \"OK\" role validation\nbutton CIBLE 264 4 40 16 \"Cible\"\n"
-      "table TAB 4 230 300 60\ncolumn C1 80 \"Un\"\ncolumn C2 80 \"Deux\"\n";
+      "table TAB 4 230 300 60\ncolumn C1 80 \"Un\"\ncolumn C2 80 \"Deux\"\n"
+      "tabs ONGLETS 310 170 106 120 panes \"A;;;;Un|B;;;;Deux\"\n"
+      "field T1 316 200 60 -1 \"\" pane ONGLETS,A\nfield T2 316 200 60 -1 \"\" pane ONGLETS,B\n"
+      "field T3 316 220 60 -1 \"\" pane ONGLETS,B\n";
   int n = 0;
   for (const Appel& a : kAppels) {
     char line[128];
@@ -162,6 +175,51 @@ TEST_F(Info, MembersAreWalkedOnceEachThenAnEmptyText) {
   EXPECT_EQ(Run("COLS"), "C1");
   EXPECT_EQ(Run("COLS0"), "C2");
   EXPECT_EQ(Run("COLS0"), "");
+}
+
+// A tab's members one by one, and the pane each lies on.
+TEST_F(Info, ATabsMembersAreWalkedAndNameTheirPane) {
+  EXPECT_EQ(Run("ONG1"), "T1");
+  EXPECT_EQ(Run("ONG0"), "T2");
+  EXPECT_EQ(Run("ONG0"), "T3");
+  EXPECT_EQ(Run("ONG0"), "");
+  EXPECT_EQ(Run("ONG0"), "T1");
+  EXPECT_EQ(Run("PANE1"), "1");
+  EXPECT_EQ(Run("PANE2"), "2");
+  EXPECT_EQ(Run("PANE0"), "0");  // on no tab: the preset
+}
+
+// The sort keys of a memory table in the order they were given, a
+// descending one marked.
+TEST_F(Info, ATablesSortColumnsInTheirKeysOrder) {
+  EXPECT_EQ(Run("TRI"), "");
+  vz::DansClient(res, [&](void*) {
+    auto* table = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(client->Key(), "FICHE.TAB")));
+    kv::TAB_Tableau* t = kv::pstTAB_Description(table);
+    auto column = [&](std::int16_t n) { return kv::pTAB_Colonne(t, n)->pObjet.get(); };
+    kv::nTAB_RazClesTri(&t->stTri, true);
+    EXPECT_TRUE(kv::bTAB_AjouteCleColonne(table, column(1), 0));
+    EXPECT_TRUE(kv::bTAB_AjouteCleColonne(table, column(0), 1));
+    kv::vTAB_OrdonneClesTri(&t->stTri);
+    return 0;
+  });
+  EXPECT_EQ(Run("TRI"), "-C2\tC1");
+}
+
+// The mouse over a table: the column under it on a cell or a separator,
+// the table on its header.
+TEST_F(Info, TheObjectUnderTheMouseOverATableIsItsColumn) {
+  win::HWND fiche = vz::Handle(client->Key(), "FICHE");
+  const struct {
+    std::int16_t x, y;
+    const char* expected;
+  } cases[] = {{44, 270, "C1"}, {124, 270, "C2"}, {124, 234, "TAB"}};
+  for (const auto& c : cases) {
+    win::POINT p{c.x, c.y};
+    win::ClientToScreen(fiche, &p);
+    win::SetCursorPos(p.x, p.y);
+    EXPECT_EQ(Run("SOURIS"), c.expected) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(Info, AnUnknownNameStopsTheCodeWith2085) {
