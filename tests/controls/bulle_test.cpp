@@ -24,32 +24,13 @@
 
 namespace {
 
-const char kSarbo[] = R"(sarbo
-module BOFF.SOR
-var RES none flags=ext
-code
-  PUSHREF RES
-  PUSHSTR ""
-  PUSHI16 0
-  CALLBI 0x379 1
-  PUSHRES
-  ADD
-  ASSIGN
-  RET
-end
-module BON.SOR
-var RES none flags=ext
-code
-  PUSHREF RES
-  PUSHSTR ""
-  PUSHI16 1
-  CALLBI 0x379 1
-  PUSHRES
-  ADD
-  ASSIGN
-  RET
-end
-module PBUL.SOR
+// RES = BulleActive(on) in the click code of `button`.
+std::string Commute(const char* button, int on) {
+  return std::string("module ") + button + ".SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHI16 " +
+         std::to_string(on) + "\n  CALLBI 0x379 1\n  PUSHRES\n  ADD\n  ASSIGN\n  RET\nend\n";
+}
+
+const char kPropriete[] = R"(module PBUL.SOR
 var RES none flags=ext
 var NOM none flags=ext
 var ANNULE none flags=ext
@@ -80,8 +61,7 @@ std::string Fenetre(int y = 40, int height = 130) {
          "button ANNULE 80 90 60 24 \"Annuler\"\n"
          "button BOFF 150 90 40 24 \"Off\"\n"
          "button BON 195 90 40 24 \"On\"\n"
-         "button PBUL 240 90 40 24 \"Bul\"\n" +
-         kSarbo;
+         "button PBUL 240 90 40 24 \"Bul\"\n" + "sarbo\n" + Commute("BOFF", 0) + Commute("BON", 1) + kPropriete;
 }
 
 kv::BUL_Bulle Bulle(win::HWND window) {
