@@ -12,6 +12,7 @@
 
 #include "controls/bul.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
@@ -241,6 +242,26 @@ TEST(Bulle, TheWindowRefusesItAndSarboSwitchesTooltipsAndSetsTheirTexts) {
   ASSERT_TRUE(Attend([&] { return Montree(f.fiche) && Objet(f.fiche) &&
                                       std::string(Objet(f.fiche)->stEntete.szNom) == "ANNULE"; }));
   EXPECT_STREQ(Objet(f.fiche)->stEntete.szBulle, "Abandonne la saisie");
+}
+
+TEST(Bulle, ATabControlShowsThePaneUnderThePointer) {
+  vz::Application("window FICHE\ntitle \"Bulles\"\nsize 300 130\n"
+                  "tabs ONG 10 10 280 100 panes \"A;;;;Un;Premier volet|B;;;;Deux;Second volet\"\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE"), ong = vz::Handle(prog.Key(), "FICHE.ONG");
+  ASSERT_TRUE(fiche && ong);
+  win::RECT tab = vz::DansClient(ong, [](void* o) {
+    win::RECT r{};
+    kv::nONG_RectPage(static_cast<kv::FEN_Objet*>(o), 1, &r);
+    return r;
+  });
+  win::POINT p{static_cast<std::int16_t>((tab.left + tab.right) / 2), static_cast<std::int16_t>((tab.top + tab.bottom) / 2)};
+  win::ClientToScreen(fiche, &p);
+  win::inject::MouseMove(p.x, p.y);
+  ASSERT_TRUE(Attend([&] { return Montree(fiche); }));
+  const std::int16_t page = Bulle(fiche).nPage;
+  EXPECT_EQ(page, 1);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace
