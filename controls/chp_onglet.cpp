@@ -750,6 +750,11 @@ std::int16_t nONG_RectPage(const FEN_Objet* o, std::int16_t pane, win::RECT* out
   return 1;
 }
 
+void lONG_ChoisitPage(FEN_Objet* o, std::int16_t pane) {
+  ONG_Desc* d = o && o->nType == O_ONGLET95 ? pstONG_Description(o) : nullptr;
+  if (d) d->nBulle = pane >= 0 && pane < d->nPages ? pane : -1;
+}
+
 std::int16_t nONG_DessineBord(win::HDC dc, FEN_Objet* o) {
   ONG_Desc* d = pstONG_Description(o);
   ONG_Page* pages = d ? Pages(d) : nullptr;

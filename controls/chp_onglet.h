@@ -94,6 +94,9 @@ void vONG_RectOnglet(const FEN_Objet* tab, win::RECT* out);
 void vONG_RectBandeau(const FEN_Objet* tab, win::RECT* out);
 // The shown pane whose tab contains the point (client coordinates), -1.
 std::int16_t nONG_PageSousPoint(const FEN_Objet* tab, std::int16_t x, std::int16_t y);
+// The pane later tooltip calls address (-1 the control's own; other
+// controls: nothing).
+void lONG_ChoisitPage(FEN_Objet* tab, std::int16_t pane);
 // A pane's tab in the window's client coordinates; 0 for an invalid pane.
 std::int16_t nONG_RectPage(const FEN_Objet* tab, std::int16_t pane, win::RECT* out);
 // The strip, one pixel more toward the pane area, repainted.

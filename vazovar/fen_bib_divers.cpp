@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/bul.h"
 #include "controls/chp_lien.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
@@ -464,8 +465,8 @@ std::int16_t nBIB_TrameImage() {
 std::int16_t nBIB_ChampSansEspace() { return nFEN_ResultatEntier(nCHP_FixeSansEspace(nFEN_ArgumentEntier(1, 0))); }
 
 std::int16_t nBIB_BulleActive() {
-  // The tooltip manager keeps no on/off setting yet: the preset 0.
-  return 0;
+  BUL_Bulle* r = pstBUL_Bulle();
+  return nFEN_ResultatEntier(nBUL_Active(r, nFEN_ArgumentEntier(1, r->bActive)));
 }
 
 std::int16_t nBIB_EspaceSignificatif() {

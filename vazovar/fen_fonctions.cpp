@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/bul.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
@@ -25,7 +26,8 @@ namespace {
 enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_POS_V = 3, PROPRIETE_POS_H = 4,
                       PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8, PROPRIETE_MODIFIE = 14,
                       PROPRIETE_LIBELLE = 19,
-                      PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_DERNIERE = 23 };
+                      PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_BULLE = 23,
+                      PROPRIETE_DERNIERE = 23 };
 // A state change stores the bits and has the windows follow.
 constexpr std::uint16_t ETAT_STOCKE_ET_SUIT = 0x03;
 // ... stores them with the windows kept hidden (a control whose owner does not show it).
@@ -131,6 +133,13 @@ const char* Texte(const WR_Valeur* v, std::uint8_t type, char* buf, std::size_t 
   }
 }
 
+// A control's tooltip text: a tab control's pane chosen by the index.
+FEN_Objet* CibleBulle(const WR_RefObjet* ref) {
+  FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+  if (o) lONG_ChoisitPage(o, ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1));
+  return o;
+}
+
 }  // namespace
 
 FEN_Contexte* pstFEN_FenetreDesFonctions() {
@@ -200,7 +209,13 @@ void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet
   *type = TYP_ENTIER;
   std::memset(value, 0, sizeof *value);
   lCHP_FixeResultat(type, value, 0);
-  if (ref->nProp != PROPRIETE_VALEUR) {
+  if (ref->nProp == PROPRIETE_BULLE) {
+    char text[BUL_TEXTE + 1];
+    if (FEN_Objet* o = CibleBulle(ref)) {
+      std::int16_t n = nBUL_ParametreBulle(pstBUL_Bulle(), o, text, BUL_TEXTE, 0, 0);
+      nCHP_ResultatTexte(text, static_cast<std::uint16_t>(n));
+    }
+  } else if (ref->nProp != PROPRIETE_VALEUR) {
     if (ref->nGenre == FEN_CIBLE_OBJET)
       if (FEN_Objet* o = Lien<FEN_Objet>{ref->pRec}.get()) LitPropriete(ref->nProp, o);
   } else if (ref->nGenre == FEN_CIBLE_OUVERTURE) {
@@ -230,6 +245,14 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
       return 1;
     }
     bRUN_FixeLibelle(o, Texte(value, type, buf, 32768));
+    return 1;
+  }
+  if (ref->nProp == PROPRIETE_BULLE) {
+    FEN_Objet* o = CibleBulle(ref);
+    char text[BUL_TEXTE + 1];
+    if (!o) return 0;
+    Texte(value, type, text, sizeof text);
+    nBUL_ParametreBulle(pstBUL_Bulle(), o, text, 0, 0, 2);
     return 1;
   }
   if (ref->nProp != PROPRIETE_VALEUR) {

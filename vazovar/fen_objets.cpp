@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/bul.h"
 #include "controls/chp_barres.h"
 #include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
@@ -478,6 +479,7 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
   if (o->lpTexteAffecte)
     if (void* p = win::PtrFromFar(o->lpTexteAffecte)) bMEM_Libere(p);
   vGDI_LibereCouleurs(&o->stCouleurs, 3);
+  vBUL_OublieObjet(o);
   FEN_Objet* head = w->pTete.get();
   for (Lien<FEN_Objet>* p : {&w->pCourant, &w->pPrecedent, &w->pDemande, &w->pAlterne})
     if (*p == o) *p = head;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "controls/bul.h"
 #include "controls/chp_clavier.h"
 #include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
@@ -424,6 +425,9 @@ KV_EXPORT win::LRESULT LRUN_TRAITEWINDOW(win::HWND h, kv::fen::UINT m, kv::fen::
   }
   if (lCHP_FiltreMessage(w, m, wp)) return 0;
   if (m == FEN_MSG_BULLE) return 1;
+  // A close ends a tooltip as a press would.
+  if (m == win::WM_MOUSEMOVE || m == win::WM_LBUTTONDOWN || m == win::WM_CLOSE)
+    nBUL_TraiteSourisFenetre(m == win::WM_MOUSEMOVE ? m : win::WM_LBUTTONDOWN, h);
   if (Traite(h, w, m, wp, l, &r)) return r;
   if (Liaison(w, m, wp, l, 1, &r)) return r;
   return lFEN_TraitementDefaut(h, w, m, wp, l);

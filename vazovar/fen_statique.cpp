@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "controls/bul.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_image.h"
@@ -264,6 +265,7 @@ KV_EXPORT win::LRESULT LRUN_TRAITESTATIC(win::HWND h, kv::fen::UINT m, kv::fen::
   if (!o) return next();
   if (bEVE_ExisteEvenement(o, 0, m, 0) && bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
     return lEVE_ValeurRetour();
+  if (m == win::WM_MOUSEMOVE || m == win::WM_LBUTTONDOWN) nBUL_TraiteSouris(static_cast<win::UINT>(m), o);
   if (o->nType == O_TABLEAU) {
     win::LRESULT r = 0;
     if (bTAB_TraiteMessage(o, h, m, wp, l, &r)) return r;
