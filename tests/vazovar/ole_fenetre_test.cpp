@@ -82,7 +82,9 @@ TEST_F(OleFenetre, OpeningLoadsTheObjectsTheCodeAndADoubleClickReachThemClosingL
   // whose file is missing show the window beneath.
   vz::Attend([] { return false; });
   EXPECT_EQ(oletest::CheckGolden(oletest::FieldPixels(dessin), "champ_dessine"), "");
-  const std::uint32_t face = Point(fiche, 4, 60);
+  win::POINT between{180, 60};  // the window's client area between the fields
+  win::ClientToScreen(fiche, &between);
+  const std::uint32_t face = win::gfx::Screen().Row(between.y)[between.x] & 0xFFFFFFu;
   EXPECT_EQ(Point(vide, 80, 50), face);
   EXPECT_EQ(Point(absent, 20, 10), face);
 
