@@ -23,12 +23,21 @@ ole DESSIN 10 10 160 100 "OBJET.OLE"
 ole VIDE 190 10 160 100 ""
 ole ABSENT 10 115 40 20 "NULLE.OLE"
 button CHARGE 190 115 80 20 "Charger"
+button VIDER 280 115 80 20 "Vider"
 sarbo
 module CHARGE.SOR
 code
   PUSHSTR "VIDE"
   PUSHSTR "C:\\APP\\OBJET.OLE"
   CALLBI 0x1C8 2
+  RET
+end
+module VIDER.SOR
+var VIDE none flags=ext
+code
+  PUSHREF VIDE
+  PUSHSTR ""
+  ASSIGN
   RET
 end
 endsarbo
@@ -112,6 +121,11 @@ TEST_F(OleFenetre, OpeningLoadsTheObjectsTheCodeAndADoubleClickReachThemClosingL
   EXPECT_TRUE(vz::Attend([&] { return Point(vide, 80, 50) != face; }));
   vz::Attend([] { return false; });
   EXPECT_EQ(oletest::CheckGolden(oletest::FieldPixels(vide), "champ_dessine"), "");
+
+  // A value given to the field names its object's file: none empties it.
+  win::GetWindowRect(vz::Handle(prog.Key(), "FICHE.VIDER"), &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_TRUE(vz::Attend([&] { return Point(vide, 80, 50) == face; }));
 
   EXPECT_TRUE(vz::FermeAuClavier(prog));
   EXPECT_FALSE(win::IsWindow(dessin));
