@@ -10,6 +10,7 @@
 #include "core/msg.h"
 #include "output/img_affiche.h"
 #include "output/img_champ.h"
+#include "output/ole.h"
 #include "vazovar/fen.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -194,6 +195,14 @@ IMG_Image* pstRUN_ImageObjet(FEN_Objet* o) {
 std::int16_t nCHP_ManipImage(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   auto* b = pCHP_Description<CHP_DescImage>(o);
   if (Affectation(op->nCode)) {
+    // An OLE field's value names the object file its object comes from.
+    if (bOLE_EstChampOle(o)) {
+      FEN_Contexte* w = o->pFenetre.get();
+      auto* d = w ? static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document))) : nullptr;
+      const char* file = Valeur(op);
+      if (d && nOLE_ChargeObjet(o->hObjet, d, file)) vOLE_FixeFichierChamp(o->hObjet, file);
+      return 3;
+    }
     Affecte(o, Valeur(op));
     return 3;
   }

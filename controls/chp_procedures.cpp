@@ -9,6 +9,7 @@
 #include "controls/chp_onglet.h"
 #include "controls/chp_selecteur.h"
 #include "kv/segment.h"
+#include "output/ole.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
 #include "vazovar/eve_liaisons.h"
@@ -101,12 +102,14 @@ bool Bouton(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM
       return true;
     }
     case win::WM_LBUTTONDOWN:
+      if (bOLE_EstChampOle(o)) return false;
       vCHP_NoteClicSouris(w, Point(l));
       c.pPresse = o;
       w->pBoutonCourant = o;
       nBUL_TraiteSouris(static_cast<win::UINT>(m), o);
       return false;
     case win::WM_LBUTTONUP: {
+      if (bOLE_EstChampOle(o)) return false;
       if (c.bPousse) {
         fen::Envoie(h, fen::BM_SETSTATE_, 0, 0);
         c.bPousse = 0;
@@ -125,6 +128,12 @@ bool Bouton(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM
       return false;
     }
     case win::WM_LBUTTONDBLCLK:
+      // An OLE field opens its object in its server with the verb given.
+      if (bOLE_EstChampOle(o)) {
+        bOLE_Active(h, static_cast<win::UINT>(wp), pstOLE_ObjetDeChamp(o));
+        *out = 0;
+        return true;
+      }
       w->pBoutonCourant = o;
       fen::Envoie(h, fen::BM_SETSTATE_, 1, 0);
       win::SetCapture(h);

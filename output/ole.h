@@ -24,6 +24,7 @@ constexpr std::int16_t OLE_AUCUN = 17;  // "no slot"
 constexpr win::UINT OLE_WM_NOTIFICATION = 0x465;  // WM_USER + 101, to the field
 
 struct OLE_Objet;
+struct FEN_Objet;
 
 // The stream record handed to the library: its procedures read and write
 // the file whose handle follows them (-1 none).
@@ -148,6 +149,17 @@ void vOLE_Place(OLE_Document* document, std::int16_t slot, OLE_Objet* object, wi
                 const char* objectName, const char* fileName, win::WNDPROC proc, win::WNDPROC* saved);
 // Takes a record out of its slot and of its field's description.
 void vOLE_Retire(OLE_Document* document, std::int16_t slot);
+// The window engine's side of the fields: a window or field of the handle
+// map (its client's data selected); the document of the field's window; the
+// field named in the current window (message 2085 when unknown) and that
+// window's document; the picture file name a loaded object is kept under.
+bool bOLE_FenetreConnue(win::HWND hwnd);
+OLE_Document* pstOLE_DocumentDuChamp(win::HWND field);
+win::HWND hOLE_ChampNomme(const char* name, OLE_Document** document);
+void vOLE_FixeFichierChamp(win::HWND field, const char* fileName);
+// An image button whose description carries the OLE flag, and its object.
+std::int16_t bOLE_EstChampOle(const FEN_Objet* control);
+OLE_Objet* pstOLE_ObjetDeChamp(const FEN_Objet* control);
 // The stream record's read procedure, on its file.
 win::DWORD lOLE_LitFlux(win::OLESTREAM* stream, void* buffer, win::DWORD size);
 // Opens an object file and takes its header's names into the record; FALSE

@@ -27,7 +27,6 @@
 #include "kv/export.h"
 #include "kv/segment.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
 #include "output/ole_fichier.h"
 #include "win/clipboard.h"
 #include "win/codepage.h"
@@ -436,7 +435,7 @@ std::int16_t bOLE_Execute(OLE_Objet* o, const char* command) {
 KV_EXPORT win::LRESULT OLEWNDPROC(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
   using namespace win;
   kv::SegmentGuard guard{KvSegment()};
-  bool known = kv::attente::pstFEN_RecordDeHandle(hwnd) != nullptr;
+  bool known = kv::bOLE_FenetreConnue(hwnd);
   WNDPROC old = kv::g->pfnAncienne;
   if (known && msg == WM_PAINT) {
     PAINTSTRUCT ps;

@@ -1,13 +1,19 @@
 // What both forms of the OLE fields share: finding a field's object and
 // its slot, the field's state, names fitted to the records' fields.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "controls/chp_desc.h"
+#include "controls/chp_objet.h"
 #include "core/fic.h"
 #include "core/msg.h"
 #include "output/ole.h"
 #include "output/ole_attente.h"
 #include "output/ole_fichier.h"
+#include "vazovar/fen.h"
+#include "win/codepage.h"
+#include "win/memory.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -26,12 +32,98 @@ std::int16_t nOLE_ChercheObjet(const OLE_Document* d, HWND field, std::int16_t* 
   return found;
 }
 
-OLE_Objet* pstOLE_ObjetDuChamp(HWND field) {
+namespace {
+
+// The description of an OLE field keeps its object's far pointer in the
+// spare bytes behind the flags.
+constexpr std::size_t kObjetOle = offsetof(CHP_DescBoutonImage, cLibre);
+
+CHP_DescBoutonImage* DescriptionOle(const FEN_Objet* o) {
+  return o && o->nType == O_BOUTONIMAGE ? pCHP_Description<CHP_DescBoutonImage>(o) : nullptr;
+}
+
+// The field's control record in the window engine, its window's record
+// through `window`.
+FEN_Objet* Champ(HWND field, FEN_Contexte** window) {
+  FEN_Contexte* w = nullptr;
+  FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(field, &w);
+  if (!DescriptionOle(o)) return nullptr;
+  if (window) *window = w;
+  return o;
+}
+
+void AttacheObjet(HWND field, OLE_Objet* object, const OLE_Objet* only) {
+  if (FEN_Objet* o = Champ(field, nullptr)) {
+    CHP_DescBoutonImage* d = DescriptionOle(o);
+    if (only && pstOLE_ObjetDeChamp(o) != only) return;
+    win::FARPTR fp = object ? win::FarFromPtr(object) : 0;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(d) + kObjetOle, &fp, sizeof fp);
+    if (object) d->cOle |= 1;
+    return;
+  }
+  // Fields entered by hand through the stand-ins (tests of the layer).
   attente::FEN_Contexte* fen = nullptr;
-  attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen);
-  if (!obj || !fen || !fen->pstDocumentOle) return nullptr;
-  std::int16_t slot = nOLE_ChercheObjet(fen->pstDocumentOle, field, nullptr);
-  return slot == OLE_AUCUN ? nullptr : fen->pstDocumentOle->pstObjets[slot];
+  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) {
+    if (only && obj->pstObjetOle != only) return;
+    obj->pstObjetOle = object;
+    if (object) obj->bOle |= 1;
+  }
+}
+
+}  // namespace
+
+std::int16_t bOLE_EstChampOle(const FEN_Objet* o) {
+  const CHP_DescBoutonImage* d = DescriptionOle(o);
+  return d && (d->cOle & 1);
+}
+
+OLE_Objet* pstOLE_ObjetDeChamp(const FEN_Objet* o) {
+  const CHP_DescBoutonImage* d = DescriptionOle(o);
+  if (!d) return nullptr;
+  win::FARPTR fp;
+  std::memcpy(&fp, reinterpret_cast<const std::uint8_t*>(d) + kObjetOle, sizeof fp);
+  return static_cast<OLE_Objet*>(win::PtrFromFar(fp, sizeof(OLE_Objet)));
+}
+
+bool bOLE_FenetreConnue(HWND hwnd) {
+  return pstFEN_RecordDeHandle(hwnd) != nullptr || attente::pstFEN_RecordDeHandle(hwnd) != nullptr;
+}
+
+OLE_Document* pstOLE_DocumentDuChamp(HWND field) {
+  FEN_Contexte* w = nullptr;
+  if (Champ(field, &w))
+    return w ? static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document))) : nullptr;
+  attente::FEN_Contexte* fen = nullptr;
+  attente::pstFEN_ObjetDeHandleGlobal(field, &fen);
+  return fen ? fen->pstDocumentOle : nullptr;
+}
+
+HWND hOLE_ChampNomme(const char* name, OLE_Document** document) {
+  *document = nullptr;
+  if (FEN_Contexte* w = pstFEN_ContexteCourantValide()) {
+    HWND field = hFEN_HandleDeNom(name);
+    *document = static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document)));
+    return field;
+  }
+  HWND field = attente::hFEN_HandleDeNom(name);
+  if (attente::FEN_Contexte* fen = attente::pstFEN_ContexteCourant()) *document = fen->pstDocumentOle;
+  return field;
+}
+
+void vOLE_FixeFichierChamp(HWND field, const char* file) {
+  if (FEN_Objet* o = Champ(field, nullptr)) {
+    vOLE_CopieNom(DescriptionOle(o)->stImage.szFichier, file, sizeof(CHP_DescImage::szFichier));
+    return;
+  }
+  attente::FEN_Contexte* fen = nullptr;
+  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) attente::vRUN_FixeNomImage(obj, file);
+}
+
+OLE_Objet* pstOLE_ObjetDuChamp(HWND field) {
+  OLE_Document* d = pstOLE_DocumentDuChamp(field);
+  if (!d) return nullptr;
+  std::int16_t slot = nOLE_ChercheObjet(d, field, nullptr);
+  return slot == OLE_AUCUN ? nullptr : d->pstObjets[slot];
 }
 
 std::int16_t bOLE_ChampLibre(HWND field) {
@@ -78,11 +170,7 @@ void vOLE_Place(OLE_Document* d, std::int16_t slot, OLE_Objet* o, HWND field, co
   o->hChamp = field;
   d->pstObjets[slot] = o;
   ++d->nObjets;
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) {
-    obj->pstObjetOle = o;
-    obj->bOle |= 1;
-  }
+  AttacheObjet(field, o, nullptr);
   auto now = reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWL_WNDPROC));
   if (now != proc) {
     if (!*saved) *saved = now;
@@ -94,9 +182,7 @@ void vOLE_Retire(OLE_Document* d, std::int16_t slot) {
   OLE_Objet* o = d->pstObjets[slot];
   d->pstObjets[slot] = nullptr;
   --d->nObjets;
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(o->hChamp, &fen))
-    if (obj->pstObjetOle == o) obj->pstObjetOle = nullptr;
+  AttacheObjet(o->hChamp, nullptr, o);
 }
 
 DWORD lOLE_LitFlux(OLESTREAM* stream, void* buffer, DWORD size) {

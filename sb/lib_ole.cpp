@@ -8,9 +8,9 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
 #include "sb/lib.h"
 #include "sb/lib_etat.h"
+#include "vazovar/fen_boucle.h"
 #include "win/codepage.h"
 #include "win/input.h"
 #include "win/message.h"
@@ -25,9 +25,7 @@ namespace {
 bool ChampOle(const char* name, win::HWND* field, OLE_Document** document) {
   std::string n = name;
   win::AnsiUpper(n.data());
-  *field = attente::hFEN_HandleDeNom(n.c_str());
-  attente::FEN_Contexte* fen = attente::pstFEN_ContexteCourant();
-  *document = fen ? fen->pstDocumentOle : nullptr;
+  *field = hOLE_ChampNomme(n.c_str(), document);
   return *field && *document;
 }
 
@@ -50,7 +48,7 @@ void Redessine(win::HWND hwnd) {
 // Runs the message loop until the user has closed the field's server.
 void AttendFermeture(win::HWND field) {
   while (!bOLE_ChampLibre(field)) {
-    attente::bRUN_BoucleMessages();
+    bRUN_BoucleMessages();
     if (!bOLE_ChampLibre(field)) win::WaitMessage();
   }
   Redessine(field);
@@ -157,9 +155,7 @@ std::int16_t OLECharge() {
   OLE_Document* d;
   if (!ChampOle(name, &field, &d)) return Bool(false);
   bool ok = nOLE_ChargeObjet(field, d, file);
-  attente::FEN_Contexte* fen;
-  if (ok)
-    if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) attente::vRUN_FixeNomImage(obj, file);
+  if (ok) vOLE_FixeFichierChamp(field, file);
   return Bool(ok);
 }
 

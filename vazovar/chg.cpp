@@ -21,6 +21,7 @@
 #include "core/mtf.h"
 #include "core/prj.h"
 #include "kv/segment.h"
+#include "output/ole.h"
 #include "output/vbx.h"
 #include "sb/module.h"
 #include "vazovar/chg_barres.h"
@@ -330,7 +331,7 @@ std::int16_t Genre(std::int16_t entry) {
       return O_SAISIE;
     case chg::E_ASCENSEUR: return O_ASCENSEUR;
     case chg::E_IMAGE: return O_IMAGE;
-    case chg::E_GRAPHIQUE: case chg::E_VBX: return O_BOUTONIMAGE;
+    case chg::E_GRAPHIQUE: case chg::E_OLE: case chg::E_VBX: return O_BOUTONIMAGE;
     case chg::E_LISTE: return O_LISTE;
     case chg::E_COMBO: return O_COMBO;
     case chg::E_TABLEAU: return O_TABLEAU;
@@ -383,6 +384,10 @@ void CodesSource(const Fichier& f, const Entree& en, const char* name, bool stor
     return stored ? Champ<std::int16_t>(en.commun, at) : ChercheCode(f, name, suffix);
   };
   s->nCodes[CHG_INI] = code(C::CODE_INI, "INI");
+  if (en.nType == chg::E_OLE) {
+    s->nCodes[CHG_CLI] = code(C::CODE_CLIC, "ACC");
+    return;
+  }
   if (button) {
     s->nCodes[CHG_CLI] = stored ? Champ<std::int16_t>(en.commun, C::CODE_CLIC) : ChercheCode(f, name, "SOR");
     return;
@@ -651,6 +656,15 @@ void CreeVbx(const Fichier& f, const Entree& en, win::HWND field, const char* na
   bVBX_CreeControle(field, file, vbxClass, name, 0, 0, width, height, text ? text : "");
 }
 
+// An OLE field's object, loaded from its file when that is found.
+void ChargeOle(const FEN_Contexte* w, const Entree& en, win::HWND field) {
+  auto* document = static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document)));
+  char file[TEXTE], found[TEXTE];
+  Texte(en.type, chg::image::FICHIER, TEXTE, file, sizeof file);
+  vPRJ_VaDansRepertoire(found, file);
+  if (document && file[0] && bFIC_ExisteFic(found)) nOLE_ChargeObjet(field, document, found);
+}
+
 // The page of the older tabs an entry lies on (0: none; an entry on a tab
 // control's pane names it by text instead).
 std::int16_t PageAncienne(const Entree& en) {
@@ -724,6 +738,7 @@ std::int16_t CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d
     if (kind == O_TABLEAU) table = made >= 0;
     if (made < 0) continue;
     if (en.nType == chg::E_VBX) CreeVbx(f, en, static_cast<win::HWND>(made), name, width, height);
+    if (en.nType == chg::E_OLE) ChargeOle(w, en, static_cast<win::HWND>(made));
     ++done;
     std::memcpy(raw + E::X, &x, 2);
     std::memcpy(raw + E::Y, &y, 2);
@@ -968,6 +983,13 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
     std::memcpy(w->nCodes, source.nCodes, sizeof w->nCodes);
     TableCodes(w, f);
     vCHG_CreeBarreMessage(w, d, F::TAILLE);
+    if (Champ<std::uint8_t>(o, F::OLE)) {
+      // The fields' objects go into one document of the window.
+      OLE_Document* document = pstOLE_CreeDocument(w->hFenetre, w->hInstance, "Korvan", "Ole");
+      w->lpDocumentOle = document ? win::FarFromPtr(document) : 0;
+      const win::FARPTR fp = w->lpDocumentOle;
+      std::memcpy(d + F::DOCUMENT_OLE, &fp, sizeof fp);
+    }
   }
   request->pContexte = w;
   request->bKve = kve ? 1 : 0;

@@ -18,6 +18,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "output/ole.h"
 #include "output/vbx.h"
 #include "vazovar/chg.h"
 #include "vazovar/chg_desc.h"
@@ -456,6 +457,10 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
   if (o->stAnimation.wTimer && o->hObjet) win::KillTimer(o->hObjet, o->stAnimation.wTimer);
   if (o->nType == O_BOUTONIMAGE && pCHP_Description<CHP_DescBoutonImage>(o)->cVbx && o->hObjet)
     bVBX_DetruitControle(o->hObjet);
+  // An OLE field that goes alone lets its object's slot go with it.
+  if (bOLE_EstChampOle(o) && w && o->hObjet)
+    if (auto* d = static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document))))
+      if (std::int16_t slot = nOLE_ChercheObjet(d, o->hObjet, nullptr); slot != OLE_AUCUN) bOLE_DetruitObjet(d, slot);
   vCHP_LibereDescription(o);
   vCHP_DelieObjet(o);
   RetireNom(o);
@@ -516,6 +521,10 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
   vEVE_LibereLiaisons(&w->stLiaisonsObjets);
   vEVE_RetireLiaisonsDe(w, nullptr);
   w->pCourant = w->pDemande = w->pPrecedent = w->pTete.get();
+  // The OLE objects go while their fields still stand.
+  if (auto* d = static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document))))
+    vOLE_LibereDocument(d);
+  w->lpDocumentOle = 0;
   bFEN_DetruitObjets(w);
   win::HWND h = w->hFenetre;
   if (h && !(w->dwFlags & FEN_EXTERNE)) {

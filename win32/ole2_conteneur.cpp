@@ -30,7 +30,6 @@
 #include "core/msg.h"
 #include "kv/segment.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
 #include "output/ole_fichier.h"
 #include "win/clipboard.h"
 #include "win/memory.h"
@@ -435,7 +434,7 @@ namespace {
 // The container's own window procedure of OLE fields (not exported).
 LRESULT ProcChamp(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   SegmentGuard guard{KvSegment()};
-  bool known = attente::pstFEN_RecordDeHandle(hwnd) != nullptr;
+  bool known = bOLE_FenetreConnue(hwnd);
   WNDPROC old = g->pfnAncienne;
   if (known && msg == WM_PAINT) {
     PAINTSTRUCT ps;

@@ -36,8 +36,12 @@ const kvhost::Entrees& Entrees() {
 }
 
 void Application(const std::string& window, const std::string& project) {
-  std::string root = kvtest::FreshSession();
-  std::filesystem::create_directories(root + "/drive_c/APP");
+  kvtest::FreshSession();
+  Installe(window, project);
+}
+
+void Installe(const std::string& window, const std::string& project) {
+  std::filesystem::create_directories(std::string(std::getenv("KV_SESSION")) + "/drive_c/APP");
   ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\KV.STY", ""), "");
   ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\FICHE.KVW", window.empty() ? Fiche() : window), "");
   kvfix::ProjectDescription p;

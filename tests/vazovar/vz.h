@@ -24,6 +24,8 @@ const kvhost::Entrees& Entrees();
 // FICHE.KVW (described in fiche.txt beside the tests) and the project APP.KVP (by default opening FICHE); the
 // current folder.
 void Application(const std::string& window = {}, const std::string& project = "window FICHE.KVW\n");
+// The same application put into the session already made.
+void Installe(const std::string& window = {}, const std::string& project = "window FICHE.KVW\n");
 
 // A registered client in the test's own task.
 class Client : public kvhost::Client {
