@@ -1,5 +1,6 @@
 #include "vz.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,8 +93,10 @@ std::string Perime(win::HWND window) {
   win::gfx::png::Difference d = win::gfx::png::Compare(shown, fresh, 0);
   if (!d.sameSize) return "the window changed size";
   if (!d.pixels) return "";
-  win::gfx::png::Save(shown, "/tmp/pt/perime.png");
-  win::gfx::png::Save(fresh, "/tmp/pt/frais.png");
+  if (const char* dir = std::getenv("KV_PERIME_DIR")) {  // the two pictures kept, to look at
+    win::gfx::png::Save(shown, std::string(dir) + "/perime.png");
+    win::gfx::png::Save(fresh, std::string(dir) + "/frais.png");
+  }
   const win::gfx::Rect32& b = d.bounds;
   return std::to_string(d.pixels) + " pixels stale within (" + std::to_string(b.left) + "," + std::to_string(b.top) +
          ")-(" + std::to_string(b.right) + "," + std::to_string(b.bottom) + ")";
