@@ -26,16 +26,11 @@ Rect32 ClientBox(const Wnd* w) {
   return {0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
 }
 
-// Adds `r` (client coordinates) to a window's update region, and to its
-// children's when `children` asks.
-void Invalidate(Wnd* w, const Region& r, bool erase, bool children) {
-  if (!Drawn(w)) return;
-  Region part = Region::Combine(r, Region(ClientBox(w)), Region::Op::And);
-  if (!part.Empty()) {
-    w->update |= part;
-    if (erase) w->erase = true;
-  }
-  if (!children || (w->style & WS_MINIMIZE)) return;
+void Invalidate(Wnd* w, const Region& r, bool erase, bool children);
+
+// Adds `part` (the window's client coordinates) to its children's update
+// regions and their frames' debts.
+void InvalidateChildren(Wnd* w, const Region& part, bool erase) {
   for (HWND c : w->children) {
     Wnd* cw = W(c);
     Region sub = part;
@@ -48,6 +43,26 @@ void Invalidate(Wnd* w, const Region& r, bool erase, bool children) {
     if (!onFrame.Empty() && Visible(cw)) cw->ncPaint = true;
     Invalidate(cw, sub, erase, true);
   }
+}
+
+// Adds `r` (client coordinates) to a window's update region, and to its
+// children's when `children` asks.
+void Invalidate(Wnd* w, const Region& r, bool erase, bool children) {
+  if (!Drawn(w)) return;
+  Region part = Region::Combine(r, Region(ClientBox(w)), Region::Op::And);
+  if (!part.Empty()) {
+    w->update |= part;
+    if (erase) w->erase = true;
+  }
+  if (children && !(w->style & WS_MINIMIZE)) InvalidateChildren(w, part, erase);
+}
+
+// A window without WS_CLIPCHILDREN paints over its children: what it is
+// about to paint is theirs to paint again after it. A child drawn since the
+// area became invalid (a window moved there, its frame drawn at once) would
+// otherwise keep the parent's background over it.
+void PaintsOverChildren(Wnd* w) {
+  if (!(w->style & (WS_CLIPCHILDREN | WS_MINIMIZE)) && !w->update.Empty()) InvalidateChildren(w, w->update, true);
 }
 
 void Validate(Wnd* w, const Region& r, bool children) {
@@ -85,6 +100,7 @@ w32::UINT EraseMessage(const Wnd* w) {
 // WM_ERASEBKGND with a DC on the part of the client area that is invalid.
 LRESULT SendErase(HWND hwnd) {
   Wnd* w = W(hwnd);
+  PaintsOverChildren(w);
   Region within = w->update;
   POINT o = ClientOrigin(w);
   within.Offset(o.x, o.y);
@@ -182,6 +198,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     Send32(hwnd, WM_NCPAINT, 1, 0);
     if (!(w = W(hwnd))) return 0;
   }
+  PaintsOverChildren(w);
   gfx::Region update = w->update;
   bool erase = w->erase;
   w->update = {};

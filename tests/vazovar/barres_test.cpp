@@ -177,6 +177,7 @@ TEST_F(Barres, IconsRunTheirCodeOnTheMessageBarAndDaughtersCloseByCode) {
   ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " Enregistrer le document"; })) << Texte(mere);
   vz::Touche(win::VK_ESCAPE);
   vz::Touche(win::VK_ESCAPE);
+  EXPECT_EQ(vz::Perime(mere), "") << "the menu closed over the daughters";
 
   ClicSur(msg);
   ASSERT_TRUE(vz::Attend([&] { return Texte(mere) == " Bonjour"; })) << Texte(mere);
@@ -202,6 +203,7 @@ TEST_F(Barres, IconsRunTheirCodeOnTheMessageBarAndDaughtersCloseByCode) {
   ASSERT_TRUE(vz::Attend([&] { return Jauge(mere) == 50; }));
   ClicSur(msg);
   ASSERT_TRUE(vz::Attend([&] { return Jauge(mere) == -1; }));
+  EXPECT_EQ(vz::Perime(mere), "");
   Golden(mere, "barres.png");
 
   // A daughter has no bar of its own: its text goes to its mother's.

@@ -112,6 +112,7 @@ TEST_F(Mdi, DaughtersLiveInTheMothersClientAndAreSwitchedArrangedAndClosed) {
     return r;
   };
   Commande("mosaique");
+  EXPECT_EQ(vz::Perime(mere), "") << "tiled";
   win::RECT a = Rect(d1), b = Rect(d2);
   EXPECT_TRUE(a.top == b.top || a.left == b.left) << "tiled side by side";
   EXPECT_FALSE(a.left == b.left && a.top == b.top);

@@ -1,5 +1,6 @@
 #include "vz.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,12 +8,14 @@
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "lib/project.h"
+#include "display/png.h"
 #include "lib/style.h"
 #include "lib/window.h"
 #include "win/dos.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/memory.h"
+#include "win/paint.h"
 #include "win/message.h"
 #include "win/scheduler.h"
 #include "win/task.h"
@@ -80,6 +83,27 @@ bool Attend(const std::function<bool()>& ready) {
     win::Yield();
   }
   return ready();
+}
+
+std::string Perime(win::HWND window) {
+  auto settle = [] {
+    for (int i = 0; i < 200; ++i) win::Yield();
+  };
+  settle();
+  win::gfx::Surface shown = Capture(window);
+  win::RedrawWindow(0, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN);
+  settle();
+  win::gfx::Surface fresh = Capture(window);
+  win::gfx::png::Difference d = win::gfx::png::Compare(shown, fresh, 0);
+  if (!d.sameSize) return "the window changed size";
+  if (!d.pixels) return "";
+  if (const char* dir = std::getenv("KV_PERIME_DIR")) {  // the two pictures kept, to look at
+    win::gfx::png::Save(shown, std::string(dir) + "/perime.png");
+    win::gfx::png::Save(fresh, std::string(dir) + "/frais.png");
+  }
+  const win::gfx::Rect32& b = d.bounds;
+  return std::to_string(d.pixels) + " pixels stale within (" + std::to_string(b.left) + "," + std::to_string(b.top) +
+         ")-(" + std::to_string(b.right) + "," + std::to_string(b.bottom) + ")";
 }
 
 win::HWND Handle(std::uint16_t key, const char* name) { return HEXE_GETHANDLEFROMKORVANNAME(key, name); }

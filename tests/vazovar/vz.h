@@ -62,6 +62,11 @@ bool Attend(const std::function<bool()>& ready);
 win::HWND Handle(std::uint16_t key, const char* name);
 // A window as the screen shows it, frame included.
 win::gfx::Surface Capture(win::HWND window);
+// Where the screen over a window (frame included) differs from the same
+// screen painted again from scratch, "" nowhere: what the last change left
+// stale. The tasks run before each picture; with KV_PERIME_DIR set, both
+// pictures of a difference are written there (perime.png, frais.png).
+std::string Perime(win::HWND window);
 // The program's window of that name once it shows, 0 when it does not.
 win::HWND Montre(const Programme& program, const char* name);
 // Alt+F4 pressed on the active window; TRUE once the program has ended.

@@ -47,6 +47,7 @@ class Mdi : public Controls {
       WNDCLASS wc{};
       wc.lpfnWndProc = FrameProc;
       wc.hInstance = usertest::kInst;
+      wc.hbrBackground = COLOR_BTNFACE + 1;  // without WS_CLIPCHILDREN, the frame paints under its client
       wc.lpszClassName = "MdiFrame";
       ASSERT_NE(RegisterClass(&wc), 0);
       wc.lpfnWndProc = DocProc;
@@ -89,6 +90,20 @@ class Mdi : public Controls {
   HWND frame = 0;
   std::vector<HWND> docs;
 };
+
+// Where the screen over a window differs from the same window painted again
+// from scratch ("" when nowhere): what a move, a resize or a closing menu
+// left stale.
+std::string Stale(HWND hwnd) {
+  usertest::Pump();
+  gfx::Surface shown = usertest::ScreenPart(hwnd);
+  RedrawWindow(0, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  usertest::Pump();
+  gfx::png::Difference d = gfx::png::Compare(shown, usertest::ScreenPart(hwnd), 0);
+  if (!d.pixels) return "";
+  return std::to_string(d.pixels) + " pixels within (" + std::to_string(d.bounds.left) + "," +
+         std::to_string(d.bounds.top) + ")-(" + std::to_string(d.bounds.right) + "," + std::to_string(d.bounds.bottom) + ")";
+}
 
 std::string MenuText(HMENU menu, int pos) {
   char buf[64] = {};
@@ -228,4 +243,35 @@ TEST_F(Mdi, AMaximisedDocumentShowsInTheFramesMenuBarAndTitle) {
   SendMessage(g_client, WM_MDIRESTORE, Active(), 0);
   EXPECT_EQ(Text(frame), "Cadre");
   EXPECT_EQ(GetMenuItemCount(bar), 1);
+}
+
+// Arranging moves and resizes the documents over one another: every frame,
+// caption and uncovered area ends as a fresh painting draws it.
+TEST_F(Mdi, ArrangingLeavesNothingStale) {
+  struct Step {
+    UINT msg;
+    WPARAM how;
+  };
+  for (Step s : {Step{WM_MDICASCADE, 0}, Step{WM_MDITILE, MDITILE_VERTICAL}, Step{WM_MDICASCADE, 0},
+                 Step{WM_MDITILE, MDITILE_HORIZONTAL}, Step{WM_MDICASCADE, 0}}) {
+    SendMessage(g_client, s.msg, s.how, 0);
+    EXPECT_EQ(Stale(frame), "") << "after " << (s.msg == WM_MDICASCADE ? "cascade" : "tile ") << s.how;
+  }
+}
+
+// The frame's menu opened by the mouse over the documents' captions, then
+// closed: what it covered is drawn again.
+TEST_F(Mdi, AClosedMenuLeavesNothingOverTheDocuments) {
+  SendMessage(g_client, WM_MDITILE, MDITILE_VERTICAL, 0);
+  usertest::Pump();
+  RECT f;
+  GetWindowRect(frame, &f);
+  const int barY = f.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 8;
+  inject::Click(f.left + GetSystemMetrics(SM_CXFRAME) + 20, barY);
+  for (int i = 0; i < 2; ++i) {  // the popup closed, then the bar left
+    inject::Key(VK_ESCAPE, 0, true);
+    inject::Key(VK_ESCAPE, 0, false);
+  }
+  Loop();
+  EXPECT_EQ(Stale(frame), "");
 }
