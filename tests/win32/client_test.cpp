@@ -16,6 +16,7 @@
 #include "core/dynapi.h"
 #include "core/loc.h"
 #include "core/prj.h"
+#include "sb/cpl_lien.h"
 #include "sb/etat.h"
 #include "sb/module.h"
 #include "sb/sb.h"
@@ -232,6 +233,33 @@ TEST_F(Clients32, AComponentOfTheTestListGivesItsClass) {
   win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
   win::WriteProfileString("KORVAN", "REP", nullptr);
   EXPECT_TRUE(Tags().empty());
+}
+
+// Compile in the Win32 runtime: the compiled set registered in the
+// project and called by name; a faulty source answers the compiler's text.
+TEST_F(Clients32, CompileRegistersASetTheProgramThenCalls) {
+  Projet("sarbo\nmodule VIDE\ncode\n RET\nend\nendsarbo\n", "APPS/DYN.KVP");
+  Client c("APP");
+  ASSERT_EQ(c.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+  ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\DYN", 1, nullptr), 0);
+  char out[1001];
+  kv::vCPL_Compile("DYN", "module DYN\ncode\n PUSHI16 7\n SETRES\n RET\nend", out);
+  EXPECT_STREQ(out, "");
+  void* m = kv::pWrChercheModule("DYN");
+  ASSERT_NE(m, nullptr);
+  std::int16_t n = 0;
+  kv::PilEmpiler(&n, kv::TYP_ENTIER);
+  std::uint16_t status = 0;
+  EXPECT_EQ(kv::nWrExecuteTraitement(m, 1, 1, false, &status), 0);
+  kv::WR_EntreePile r = *kv::pWrResultat();
+  kv::pWrResultat()->t = {};
+  EXPECT_EQ(r.v.n, 7);
+  kv::vCPL_Compile("DYN", "module DYN\ncode\n NOSUCH 1\n RET\nend", out);
+  EXPECT_EQ(std::string(out).rfind("line 3:", 0), 0u) << out;
+  kv::vWrLibereContexte();
+  ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
 }
 
 TEST_F(Clients32, ADamagedProjectMemberFailsTheOpenQuietlyAndLeavesNothing) {
