@@ -257,6 +257,67 @@ say 'watch NOM' && next '= "Dupont"'
 say run && next 'idle'
 kill "$host" 2>/dev/null
 exec 3>&-
+
+# An object's member watched: the class comes from a compiled component of
+# the project's test list (test mode, the project folder from REP).
+mkdir -p c/obj
+cat >compte.txt <<'END'
+class COMPTE
+set CONSTRUCTOR 1
+sarbo
+module COMPTE.INF
+class COMPTE
+  member MONTANT int public
+endclass
+code
+ RET
+end
+module CONSTRUCTOR.PRO flags=1
+var COMPTE class flags=ext
+var MONTANT int
+code
+  CTORPARTS COMPTE
+  PUSHTHIS
+  MEMBER MONTANT 1
+  PUSHI16 42
+  ASSIGN
+  RET
+end
+endsarbo
+END
+cat >obj.txt <<'END'
+debugger
+testlist .\COMPTE.KVC
+sarbo
+module <PROGRAMME>.INP
+var COMPTE class flags=ext
+var OB obj stock=0xFFFF len=1
+code
+.line 1
+  CTOR OB COMPTE
+.line 2
+  DTOR OB
+  RET
+end
+endsarbo
+END
+"$kvfix" component compte.txt c/obj/COMPTE.KVC >/dev/null && "$kvfix" project obj.txt c/obj/OBJ.KVP >/dev/null || exit 1
+printf '[KORVAN]\r\nDllModeTest=OUI\r\nRepExe=C:\\BIN\\\r\nREP=C:\\OBJ\r\n' >c/WINDOWS/WIN.INI
+rm -f in out.txt
+mkfifo in
+: >out.txt
+seen=0
+# shellcheck disable=SC2086
+"$kvhost" $form 'C:\OBJ\OBJ.KVP' <in >out.txt 2>&1 &
+host=$!
+pids+=("$host")
+exec 3>in
+next 'stop 1 <PROGRAMME>.INP'
+say over && next 'stop 2 <PROGRAMME>.INP'
+say 'watch OB:MONTANT' && next '= 42'
+say run && next 'end'
+finish
+[[ $rc -eq 0 ]] || fail "the program with an object ended with $rc"
 fi
 
 if ((failures)); then
