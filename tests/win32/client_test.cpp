@@ -22,6 +22,7 @@
 #include "sb/sb.h"
 #include "support.h"
 #include "tests/core/client.h"
+#include "win/msgbox.h"
 #include "win/profile.h"
 #include "win32/dyn.h"
 
@@ -258,6 +259,48 @@ TEST_F(Clients32, CompileRegistersASetTheProgramThenCalls) {
   EXPECT_EQ(r.v.n, 7);
   kv::vCPL_Compile("DYN", "module DYN\ncode\n NOSUCH 1\n RET\nend", out);
   EXPECT_EQ(std::string(out).rfind("line 3:", 0), 0u) << out;
+  kv::vWrLibereContexte();
+  ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
+}
+
+// The system functions in the Win32 runtime: identifiers counted from 1,
+// Transfert between the program's own blocks (and refusing another
+// address).
+TEST_F(Clients32, SystemFunctionsAnswerInTheWin32Runtime) {
+  Projet("sarbo\n"
+         "module ID\ncode\n CALLBI 0x1D0 0\n PUSHRES\n SETRES\n RET\nend\n"
+         "module COPIE\nvar I int\nvar C int\ncode\n PUSHREF I\n PUSHI16 0x4241\n ASSIGN\n PUSHREF C\n ADDR2INT\n"
+         " PUSHREF I\n ADDR2INT\n PUSHI16 2\n CALLBI 0x1D4 3\n PUSHVAL C\n SETRES\n RET\nend\n"
+         "module AILLEURS\nvar I int\ncode\n PUSHI32 0x12340000\n PUSHREF I\n ADDR2INT\n PUSHI16 2\n"
+         " CALLBI 0x1D4 3\n RET\nend\n"
+         "endsarbo\n",
+         "APPS/SYS.KVP");
+  Client c("APP");
+  ASSERT_EQ(c.Register(), 1);
+  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+  ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\SYS", 1, nullptr), 0);
+  auto run = [](const char* name, std::int32_t* result) {
+    void* m = kv::pWrChercheModule(name);
+    if (!m) return std::uint16_t{0xFFFF};
+    std::int16_t n = 0;
+    kv::PilEmpiler(&n, kv::TYP_ENTIER);
+    std::uint16_t status = 0;
+    std::uint16_t err = kv::nWrExecuteTraitement(m, 1, 1, false, &status);
+    kv::WR_EntreePile r = *kv::pWrResultat();
+    kv::pWrResultat()->t = {};
+    *result = r.t.cType == kv::TYP_LONG ? r.v.l : r.v.n;
+    return err;
+  };
+  std::int32_t v = 0;
+  for (std::int32_t expected : {1, 2, 3}) {
+    EXPECT_EQ(run("ID", &v), 0);
+    EXPECT_EQ(v, expected);
+  }
+  EXPECT_EQ(run("COPIE", &v), 0);
+  EXPECT_EQ(v, 0x4241);
+  win::MsgBoxClearJournal();
+  EXPECT_EQ(run("AILLEURS", &v), 4315);  // not an address of the program's
   kv::vWrLibereContexte();
   ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
 }
