@@ -158,7 +158,8 @@ TEST_F(TableFichierBouton, DoubleClickOnARowClicksTheLinkedButton) {
 
   doubleClick(3 * T()->nPas + 2);
   ASSERT_TRUE(vz::Attend([&] { return vz::Texte(vu) == "Article 4"; })) << vz::Texte(vu);
-  EXPECT_EQ(T()->nLigneCourante, 3);
+  std::int16_t current = T()->nLigneCourante;  // the record is packed: read by value
+  EXPECT_EQ(current, 3);
 }
 
 }  // namespace
