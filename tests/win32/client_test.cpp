@@ -82,6 +82,26 @@ class Clients32 : public ::testing::Test {
     ASSERT_TRUE(kvtest::WriteFile(desc, description));
     Kvfix("project '" + desc + "' '" + root_ + "/drive_c/" + file + "'");
   }
+  // Registers the client, gives it an interpreter context and opens the project.
+  static void Ouvre(Client& c, const char* project) {
+    ASSERT_EQ(c.Register(), 1);
+    ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
+    ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
+    ASSERT_EQ(kv::nPRJ_OuvreProjet(project, 1, nullptr), 0);
+  }
+  // Runs a procedure of the project without arguments: the interpreter's
+  // answer (0xFFFF: no such procedure), its result in `result`.
+  static std::uint16_t Execute(const char* name, kv::WR_EntreePile* result) {
+    void* m = kv::pWrChercheModule(name);
+    if (!m) return 0xFFFF;
+    std::int16_t n = 0;
+    kv::PilEmpiler(&n, kv::TYP_ENTIER);
+    std::uint16_t status = 0;
+    std::uint16_t err = kv::nWrExecuteTraitement(m, 1, 1, false, &status);
+    *result = *kv::pWrResultat();
+    kv::pWrResultat()->t = {};
+    return err;
+  }
   std::string root_;
 };
 
@@ -215,18 +235,9 @@ TEST_F(Clients32, AComponentOfTheTestListGivesItsClass) {
   win::WriteProfileString("KORVAN", "DllModeTest", "OUI");
   win::WriteProfileString("KORVAN", "REP", "C:\\APPS");
   Client c("APP");
-  ASSERT_EQ(c.Register(), 1);
-  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
-  ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
-  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\COMPTE", 1, nullptr), 0);
-  void* m = kv::pWrChercheModule("OUVRE");
-  ASSERT_NE(m, nullptr);
-  std::int16_t n = 0;
-  kv::PilEmpiler(&n, kv::TYP_ENTIER);
-  std::uint16_t status = 0;
-  EXPECT_EQ(kv::nWrExecuteTraitement(m, 1, 1, false, &status), 0);
-  kv::WR_EntreePile r = *kv::pWrResultat();
-  kv::pWrResultat()->t = {};
+  ASSERT_NO_FATAL_FAILURE(Ouvre(c, "C:\\APPS\\COMPTE"));
+  kv::WR_EntreePile r{};
+  EXPECT_EQ(Execute("OUVRE", &r), 0);
   EXPECT_EQ(r.t.cType, kv::TYP_ENTIER);
   EXPECT_EQ(r.v.n, 42);
   kv::vWrLibereContexte();
@@ -241,21 +252,12 @@ TEST_F(Clients32, AComponentOfTheTestListGivesItsClass) {
 TEST_F(Clients32, CompileRegistersASetTheProgramThenCalls) {
   Projet("sarbo\nmodule VIDE\ncode\n RET\nend\nendsarbo\n", "APPS/DYN.KVP");
   Client c("APP");
-  ASSERT_EQ(c.Register(), 1);
-  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
-  ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
-  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\DYN", 1, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(Ouvre(c, "C:\\APPS\\DYN"));
   char out[1001];
   kv::vCPL_Compile("DYN", "module DYN\ncode\n PUSHI16 7\n SETRES\n RET\nend", out);
   EXPECT_STREQ(out, "");
-  void* m = kv::pWrChercheModule("DYN");
-  ASSERT_NE(m, nullptr);
-  std::int16_t n = 0;
-  kv::PilEmpiler(&n, kv::TYP_ENTIER);
-  std::uint16_t status = 0;
-  EXPECT_EQ(kv::nWrExecuteTraitement(m, 1, 1, false, &status), 0);
-  kv::WR_EntreePile r = *kv::pWrResultat();
-  kv::pWrResultat()->t = {};
+  kv::WR_EntreePile r{};
+  EXPECT_EQ(Execute("DYN", &r), 0);
   EXPECT_EQ(r.v.n, 7);
   kv::vCPL_Compile("DYN", "module DYN\ncode\n NOSUCH 1\n RET\nend", out);
   EXPECT_EQ(std::string(out).rfind("line 3:", 0), 0u) << out;
@@ -276,19 +278,10 @@ TEST_F(Clients32, SystemFunctionsAnswerInTheWin32Runtime) {
          "endsarbo\n",
          "APPS/SYS.KVP");
   Client c("APP");
-  ASSERT_EQ(c.Register(), 1);
-  ASSERT_TRUE(kv::bINS_SelectionneClient(c.key));
-  ASSERT_NE(kv::pstWrCreeContexte(nullptr, false), nullptr);
-  ASSERT_EQ(kv::nPRJ_OuvreProjet("C:\\APPS\\SYS", 1, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(Ouvre(c, "C:\\APPS\\SYS"));
   auto run = [](const char* name, std::int32_t* result) {
-    void* m = kv::pWrChercheModule(name);
-    if (!m) return std::uint16_t{0xFFFF};
-    std::int16_t n = 0;
-    kv::PilEmpiler(&n, kv::TYP_ENTIER);
-    std::uint16_t status = 0;
-    std::uint16_t err = kv::nWrExecuteTraitement(m, 1, 1, false, &status);
-    kv::WR_EntreePile r = *kv::pWrResultat();
-    kv::pWrResultat()->t = {};
+    kv::WR_EntreePile r{};
+    std::uint16_t err = Execute(name, &r);
     *result = r.t.cType == kv::TYP_LONG ? r.v.l : r.v.n;
     return err;
   };
