@@ -396,16 +396,25 @@ TEST_F(Parcours, ALockIsOfferedAgainOrCancelledNeverFatal) {
   lTAB_ModeFichier(p_, 2, "");
   Ok(58, {I16(1)});  // HModePerso: a statement answers a lock at once, without its own boxes
   H().NbEssais = 1;
-  pid_t other = AutreProgramme([] {
-    nQF_AppelInterne(49, {ArgTexte("ARTICLE")});  // HBloqueFichier
-    sleep(2);
+  // The other program holds the lock until this one has asked twice: one
+  // pipe says the lock is held, the other says it may go.
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t other = AutreProgramme([&] {
+    char c = 1;
+    int bad = nQF_AppelInterne(49, {ArgTexte("ARTICLE")}) || H().Erreur;  // HBloqueFichier
+    if (write(held[1], &c, 1) != 1 || read(release[0], &c, 1) != 1) bad = 1;
     nQF_AppelInterne(50, {ArgTexte("ARTICLE")});  // HDebloqueFichier
-    return 0;
+    return bad;
   });
-  usleep(500000);
+  char c = 0;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
   win::MsgBoxScript({win::IDRETRY, win::IDCANCEL});
   std::int16_t r = Requete(TAB_PAGE_SUIVANTE);
-  Attend(other);
+  ASSERT_EQ(write(release[1], &c, 1), 1);
+  EXPECT_EQ(Attend(other), 0);
+  for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
   // Offered twice (retried, then cancelled): the request stops, nothing is fatal.
   std::vector<std::string> boxes = Boites();
   ASSERT_EQ(boxes.size(), 2u);
