@@ -134,8 +134,8 @@ class TableLecture : public ::testing::Test {
  protected:
   // The first program writes `count` articles (and stays open while the
   // table runs when `garde`); then the second opens the table on them.
-  void Ouvre(int count, bool garde = false) {
-    vz::Application(kvart::FicheLue(170), "window FICHE.KVW\nanalysis GESTION\n");
+  void Ouvre(int count, bool garde = false, const std::string& source = kvart::FicheLue(170)) {
+    vz::Application(source, "window FICHE.KVW\nanalysis GESTION\n");
     ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\REMPLIT.KVW", Remplit(count)), "");
     kvfix::ProjectDescription d;
     ASSERT_EQ(kvfix::ParseProjectDescription("window REMPLIT.KVW\nanalysis GESTION\n", &d), "");
@@ -253,6 +253,32 @@ TEST_F(TableLecture, ReadsItsPagesThroughItsOwnCode) {
   Touche(win::VK_PRIOR);
   ASSERT_TRUE(vz::Attend([&] { return Page() != last; }));
   EXPECT_TRUE(Boites().empty());
+}
+
+// The display code closes the table's window when it meets the article
+// 12, on the second page: the page's request stops there, and the program,
+// with no window left, ends.
+TEST_F(TableLecture, DisplayCodeClosingItsWindowStopsThePage) {
+  std::string source = kvart::FicheLue(170);
+  const std::string calc = "  RET\nend\nendsarbo\n";
+  ASSERT_NE(source.rfind(calc), std::string::npos);
+  source.replace(source.rfind(calc), calc.size(), R"(  PUSHVAL AR.CODE
+  PUSHI16 12
+  EQ
+  JF fin
+  CALLBI 0x30F 0
+fin:
+  RET
+end
+endsarbo
+)");
+  Ouvre(60, false, source);
+  ASSERT_LT(T()->nLignesPage, 12);
+  Touche(win::VK_NEXT);
+  EXPECT_TRUE(vz::Attend([&] { return prog->Done(); }));
+  EXPECT_FALSE(win::IsWindow(fiche));
+  EXPECT_TRUE(Boites().empty());
+  prog.reset();
 }
 
 TEST_F(TableLecture, AClickedCellIsTheFilesRecordAndAnEditIsWrittenBack) {
