@@ -104,7 +104,7 @@ start() {
 }
 # The next line of the output, after those matched so far, that holds TEXT.
 next() {
-  for _ in $(seq 400); do
+  for _ in $(seq 1200); do
     local n
     n=$(tail -n +$((seen + 1)) out.txt | grep -n -F -m1 -- "$1" | cut -d: -f1)
     if [[ -n "$n" ]]; then
@@ -117,11 +117,12 @@ next() {
   return 1
 }
 say() { echo "$1" >&3; }
-# Waits for the program's end; its status in $rc.
+# Waits up to a minute for the program's end (a loaded machine running the
+# sanitizer build starts both processes slowly); its status in $rc.
 finish() {
   exec 3>&-
   local t=0
-  while kill -0 "$host" 2>/dev/null && ((t < 200)); do sleep 0.05; t=$((t + 1)); done
+  while kill -0 "$host" 2>/dev/null && ((t < 1200)); do sleep 0.05; t=$((t + 1)); done
   if kill -0 "$host" 2>/dev/null; then
     fail "the program did not end"
     kill "$host"
