@@ -319,4 +319,24 @@ TEST(Selecteur, CaptionLabelsAndOptionsChangedFromSarbo) {
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// Labels with escape codes: measured and drawn by the caption renderer (a
+// coloured label as wide as the same label without its code).
+TEST(Selecteur, LabelsWithCodesAreDrawnByTheCaptionRenderer) {
+  vz::Application("window FICHE\ntitle \"Options\"\nsize 250 100\n"
+                  "selector SIMPLE 10 8 -1 -1 \"Simple\" options \"Rouge|Vert\"\n"
+                  "selector CODES 120 8 -1 -1 \"Codes\" options \"\x1BTRRouge|\x1BTBVert\"\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(+fiche, 0);
+  Options simple = De(vz::Handle(prog.Key(), "FICHE.SIMPLE")), codes = De(vz::Handle(prog.Key(), "FICHE.CODES"));
+  ASSERT_EQ(codes.n, 2);
+  for (int i = 0; i < 2; ++i) {
+    std::int16_t plain = simple.rows[i].nLargeur, coded = codes.rows[i].nLargeur;  // packed: by value
+    EXPECT_EQ(coded, plain) << i;
+  }
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/selecteur_codes.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 }  // namespace
