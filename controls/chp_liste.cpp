@@ -550,8 +550,11 @@ std::int16_t nCHP_ManipListe(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
       }
       return 3;
     case CHP_REMPLIT:
-      if (op->wOptions & CHP_OPT_RAZ) Vide(o);
-      RemplitDuFichier(o);
+      // Only a bound list has contents to fill with; another keeps its own.
+      if (Desc(o)->bLie) {
+        if (op->wOptions & CHP_OPT_RAZ) Vide(o);
+        RemplitDuFichier(o);
+      }
       return 3;
     case CHP_LIBELLE: {
       char caption[256] = {};
