@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
@@ -151,6 +152,22 @@ struct Tampon {
     if (p) bMEM_Libere(p);
   }
 };
+
+// Check boxes: one element of their item a box, from the link's rank.
+bool Cases(const FEN_Objet* o) {
+  return o->nType == O_MULTISELECT && pCHP_Description<CHP_DescSelecteur>(o)->byType == CHP_INTERRUPTEURS;
+}
+// The boxes that have an element, and the link moved to box k's element.
+std::int16_t NbCases(const FEN_Objet* o) {
+  std::int16_t boxes = pCHP_Description<CHP_DescSelecteur>(o)->nOptions;
+  std::int32_t left = std::int32_t{o->stLien.wNombre} - o->stLien.nRang;
+  return static_cast<std::int16_t>(std::max<std::int32_t>(0, std::min<std::int32_t>(boxes, left)));
+}
+CHP_Lien LienCase(const FEN_Objet* o, std::int16_t k) {
+  CHP_Lien l = o->stLien;
+  l.lpStockage += static_cast<win::FARPTR>(l.wTaille) * static_cast<win::FARPTR>(k);
+  return l;
+}
 
 // Whether the link is one: both its names given.
 bool ALien(const CHP_Lien* l) { return l->szFichier[0] && l->szFichier[0] != '#' && l->szRubrique[0]; }
@@ -373,12 +390,22 @@ std::int16_t nCHP_AfficheLie(FEN_Objet* o, std::int16_t host) {
   }
   Tampon text;
   if (!text.p) return 1;
-  nCHP_LiaisonVersTexte(text.p, TEXTE_MAX, &o->stLien);
-  if (nCHP_SansEspace()) vTAB_SansEspaceFin(text.p);
-  FEN_Objet* target = pstCHP_PrepareManip(CHP_AFFECTE, Indice(o), o, &op);
-  op.lpValeur = win::FarFromPtr(text.p);
-  op.wOptions |= CHP_OPT_VALEUR;
-  nCHP_Manip(target, &op, host);
+  auto montre = [&](const CHP_Lien* l, std::int16_t index) {
+    nCHP_LiaisonVersTexte(text.p, TEXTE_MAX, l);
+    if (nCHP_SansEspace()) vTAB_SansEspaceFin(text.p);
+    FEN_Objet* target = pstCHP_PrepareManip(CHP_AFFECTE, index, o, &op);
+    op.lpValeur = win::FarFromPtr(text.p);
+    op.wOptions |= CHP_OPT_VALEUR;
+    nCHP_Manip(target, &op, host);
+  };
+  if (!Cases(o)) {
+    montre(&o->stLien, Indice(o));
+    return 1;
+  }
+  for (std::int16_t k = 0, n = NbCases(o); k < n; ++k) {
+    CHP_Lien l = LienCase(o, k);
+    montre(&l, static_cast<std::int16_t>(k + 1));
+  }
   return 1;
 }
 
@@ -393,11 +420,26 @@ std::int16_t nCHP_StockeLie(FEN_Objet* o, std::int16_t) {
   // selected element, a field's value).
   Tampon text;
   if (!text.p) return 0;
-  CHP_Operation op{};
-  FEN_Objet* target = pstCHP_PrepareManip(CHP_TEXTE, Indice(o), o, &op);
-  op.lpValeur = win::FarFromPtr(text.p);
-  nCHP_Manip(target, &op, 0);
-  return nCHP_TexteVersLiaison(text.p, l);
+  auto lit = [&](std::int16_t index) {
+    CHP_Operation op{};
+    FEN_Objet* target = pstCHP_PrepareManip(CHP_TEXTE, index, o, &op);
+    op.lpValeur = win::FarFromPtr(text.p);
+    nCHP_Manip(target, &op, 0);
+  };
+  if (!Cases(o)) {
+    lit(Indice(o));
+    return nCHP_TexteVersLiaison(text.p, l);
+  }
+  // A box into a zero-terminated text is "O" or "N", unless the link mode
+  // keeps texts as they are read.
+  std::int16_t ok = 1;
+  for (std::int16_t k = 0, n = NbCases(o); k < n; ++k) {
+    lit(static_cast<std::int16_t>(k + 1));
+    CHP_Lien box = LienCase(o, k);
+    if (box.cType == TYP_CHZ && g->nMode != 2) std::strcpy(text.p, std::strcmp(text.p, "1") == 0 ? "O" : "N");
+    if (!nCHP_TexteVersLiaison(text.p, &box)) ok = 0;
+  }
+  return ok;
 }
 
 std::int16_t nCHP_PasseLiaisons(FEN_Objet* head, std::int16_t host, std::int16_t display) {

@@ -1,22 +1,27 @@
 // Lists and combo boxes linked to the items of a QF file, as a person uses
 // them: the window's opening code writes three clients, resets the window
 // (a list bound to its file fills again from the file's records) and shows
-// the first client; a choice made by keys in the combo is written back into
-// the client's record by the OK button (EcranVersFichier, HModifie), which
-// then reads the record again from the file (the combo bound to the same
-// item stores first: the tab order puts it before).
+// the first client; a choice made by keys in the combo and a check box
+// clicked are written back into the client's record by the OK button
+// (EcranVersFichier, HModifie), which then reads the record again from the
+// file (the combo bound to the same item stores first: the tab order puts
+// it before); showing the record again checks the box it holds as "O".
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/chp_combo.h"
 #include "controls/chp_elements.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_selecteur.h"
+#include "data/qf.h"
 #include "lib/kvd.h"
 #include "vazovar/fen.h"
 #include "vz.h"
 #include "win/controls.h"
 #include "win/dos.h"
+#include "win/memory.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/message.h"
@@ -30,6 +35,7 @@ file CLIENT prefix CL
 item NUM type 5 size 4 unique
 item NOM type 2 size 21 dup
 item VILLE type 2 size 21 dup
+item AVIS type 2 size 2 count 2
 )";
 
 // A client written from its number, name and town.
@@ -52,12 +58,14 @@ const char kVersFichier[] = "  PUSHSTR \"FICHE\"\n  CALLBI 0x302 1\n";
 std::string Fenetre() {
   return std::string(R"(window FICHE
 title "Clients"
-size 360 170
+size 360 230
 list NOMS 10 10 150 100 "Noms :" rows 5 sorted item CLIENT.NOM bound
 combo AUTRES 170 60 160 -1 "Villes :" items "Brest" item CLIENT.VILLE bound
 combo VILLE 170 10 160 -1 "Ville :" items "Lyon,Nice,Paris" item CLIENT.VILLE
-field VU 10 130 220 -1 ""
-button OK 250 130 80 24 "OK"
+checkboxes AVIS 170 100 -1 -1 "Avis" options "Urgent|Confidentiel" item CLIENT.AVIS
+field VU 10 190 220 -1 ""
+button OK 250 190 80 24 "OK"
+button MONTRE 250 160 80 24 "Montre"
 sarbo
 module FENETRE.INF
 )") + kVariables +
@@ -66,7 +74,7 @@ module FENETRE.INF
          kVersEcran + "  RET\nend\nmodule OK.SOR\nvar VU none flags=ext\n" + kVariables + "code\n" + kVersFichier +
          "  PUSHSTR \"CLIENT\"\n  CALLBI 0x216 1\n" + kPremier +
          "  PUSHREF VU\n  PUSHVAL CL.NOM\n  PUSHSTR \" \"\n  ADD\n  PUSHVAL CL.VILLE\n  ADD\n  ASSIGN\n  RET\nend\n"
-         "endsarbo\n";
+         "module MONTRE.SOR\ncode\n" + kVersEcran + "  RET\nend\nendsarbo\n";
 }
 
 // A list's texts, or a combo's from its element store.
@@ -109,6 +117,33 @@ TEST(Liaison, BoundListsFillFromTheFileAndAChoiceIsWrittenBack) {
   win::HWND vu = vz::Handle(prog.Key(), "FICHE.VU");
   ASSERT_TRUE(noms && ville && autres && vu);
   win::HWND liste = noms->hControle, combo = ville->hControle;
+  auto options = [&] {
+    std::int16_t n = 0;
+    kv::CHP_Option* rows = kv::pCHP_Options(objet("FICHE.AVIS"), &n);
+    return std::make_pair(rows, n);
+  };
+  auto Cochee = [&](int i) {
+    auto [rows, n] = options();
+    return i < n && rows[i].cCoche != 0;
+  };
+  // A click on box i (on the button of the window of that name, or of box i).
+  auto Clique = [&](win::HWND h, int box = -1) {
+    if (box >= 0) h = options().first[box].hBouton;
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    win::inject::Click(r.left + 6, (r.top + r.bottom) / 2);
+  };
+  // The two elements of the record's AVIS, as the program's buffer holds them.
+  auto Avis = [&] {
+    return vz::DansClient(fiche, [](void*) {
+      kv::WR_RefVariable ref{};
+      if (kv::nQF_ResoutRubrique("CLIENT", "AVIS", &ref) || ref.wNombre != 2) return std::string("?");
+      std::uint16_t n = ref.wLongueur;
+      const auto* at = static_cast<const char*>(win::PtrFromFar(ref.pAdresse, 2u * n));
+      return at ? std::string(at) + "," + std::string(at + n) : std::string("?");
+    });
+  };
+  EXPECT_EQ(Avis(), ",");
   // The bound list holds every client's name, the bound combo its own
   // element and then the towns in the order of the item's key; the first
   // client shown selects his name and his town.
@@ -129,10 +164,19 @@ TEST(Liaison, BoundListsFillFromTheFileAndAChoiceIsWrittenBack) {
   vz::Touche(win::VK_DOWN);
   vz::Touche(win::VK_RETURN);
   ASSERT_TRUE(vz::Attend([&] { return Selection(combo, true) == 2; }));
-  win::HWND ok = vz::Handle(prog.Key(), "FICHE.OK");
-  win::GetWindowRect(ok, &r);
-  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  // The second box checked, then OK.
+  Clique(vz::Handle(prog.Key(), "FICHE.AVIS"), 1);
+  ASSERT_TRUE(vz::Attend([&] { return Cochee(1); }));
+  Clique(vz::Handle(prog.Key(), "FICHE.OK"));
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(vu) == "Martin Paris"; })) << vz::Texte(vu);
+  EXPECT_EQ(Avis(), "N,O");
+
+  // Unchecked again by a click, the box shows the record's "O" once the
+  // record is shown again.
+  Clique(vz::Handle(prog.Key(), "FICHE.AVIS"), 1);
+  ASSERT_TRUE(vz::Attend([&] { return !Cochee(1); }));
+  Clique(vz::Handle(prog.Key(), "FICHE.MONTRE"));
+  EXPECT_TRUE(vz::Attend([&] { return Cochee(1) && !Cochee(0); }));
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
