@@ -140,6 +140,9 @@ void Couleurs(FEN_Objet* o, const CHP_CouleursZone& z) {
   GDI_Couleur texte = z.stTexte;
   if (!fond.cPresent && !fond.cCode && !fond.dwRgb && w) fond = w->stCouleurs.stFond;
   if (!texte.cCode && !texte.dwRgb && w) texte = w->stCouleurs.stTexte;
+  // Kept for the colour code D of a later change.
+  o->stFondInitial = fond;
+  o->stTexteInitial = texte;
   nGDI_FixeCouleurs(&o->stCouleurs, &fond, &texte);
 }
 

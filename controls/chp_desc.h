@@ -234,7 +234,9 @@ struct CHP_DescListe {
   std::uint8_t nCellules;            // 0: not laid out yet
   std::uint16_t wDroite;
   std::int16_t nLargeurs[CHP_LISTE_CELLULES];
-  std::uint8_t cLibre[365 - 360];
+  std::uint8_t bLie;                 // filled from its data file (the file of its link)
+  std::uint16_t wLie;                //   and the type record's word kept with it
+  std::uint8_t cLibre[365 - 363];
 };
 #pragma pack(pop)
 static_assert(sizeof(CHP_DescListe) == 365);

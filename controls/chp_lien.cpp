@@ -12,14 +12,17 @@
 #include <cstring>
 #include <string>
 
+#include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_desc.h"
 #include "controls/tab_ligne.h"
 #include "core/dynapi.h"
+#include "core/mem.h"
 #include "core/msg.h"
 #include "data/qf.h"
+#include "data/qf_glue.h"
 #include "kv/segment.h"
 #include "sb/decimal.h"
 #include "sb/etat.h"
@@ -37,6 +40,13 @@ struct LienGlobals {
 win::PerClient<LienGlobals> g(KvSegment());
 
 constexpr std::uint16_t TEXTE_MAX = 1024;  // a linked value's text
+constexpr std::int32_t ELEMENTS_MAX = 32767;  // elements a bound list reads at most
+
+// Statements of data access by index, the engine's status of an unknown
+// key, and the message of a statement that failed.
+enum : std::uint8_t { H_PREMIER = 15, H_SUIVANT = 19, H_SAUVE_POSITION = 95, H_RETOUR_POSITION = 96 };
+constexpr std::int16_t ERR_CLE_INCONNUE = 12;
+constexpr std::uint16_t MSG_INSTRUCTION = 1001;  // "%s"
 
 // The bytes a value of a number type (or a dynamic string's handle)
 // occupies; 0 for the texts, whose size is the item's.
@@ -131,12 +141,42 @@ void ParcourtTab(FEN_Objet* head, F f) {
   }
 }
 
+// A value's text in a block of its own: field operations take their
+// values by far pointer.
+struct Tampon {
+  char* p = static_cast<char*>(pMEM_Alloue(TEXTE_MAX));
+  Tampon() = default;
+  Tampon(const Tampon&) = delete;
+  Tampon& operator=(const Tampon&) = delete;
+  ~Tampon() {
+    if (p) bMEM_Libere(p);
+  }
+};
+
+// Check boxes: one element of their item a box, from the link's rank.
+bool Cases(const FEN_Objet* o) {
+  return o->nType == O_MULTISELECT && pCHP_Description<CHP_DescSelecteur>(o)->byType == CHP_INTERRUPTEURS;
+}
+// The boxes that have an element, and the link moved to box k's element.
+std::int16_t NbCases(const FEN_Objet* o) {
+  std::int16_t boxes = pCHP_Description<CHP_DescSelecteur>(o)->nOptions;
+  std::int32_t left = std::int32_t{o->stLien.wNombre} - o->stLien.nRang;
+  return static_cast<std::int16_t>(std::max<std::int32_t>(0, std::min<std::int32_t>(boxes, left)));
+}
+CHP_Lien LienCase(const FEN_Objet* o, std::int16_t k) {
+  CHP_Lien l = o->stLien;
+  l.lpStockage += static_cast<win::FARPTR>(l.wTaille) * static_cast<win::FARPTR>(k);
+  return l;
+}
+
 // Whether the link is one: both its names given.
 bool ALien(const CHP_Lien* l) { return l->szFichier[0] && l->szFichier[0] != '#' && l->szRubrique[0]; }
 
+// The element a linked control is addressed by (from 1, as field
+// operations take it): its rank's, or the current one of a list or combo.
 std::int16_t Indice(const FEN_Objet* o) {
   if (o->nType == O_LISTE || o->nType == O_COMBO || o->nType == O_MULTISELECT) return -1;
-  return o->stLien.nRang;
+  return static_cast<std::int16_t>(o->stLien.nRang + 1);
 }
 
 }  // namespace
@@ -253,17 +293,17 @@ std::int16_t nCHP_TexteVersLiaison(const char* text, CHP_Lien* l) {
   }
 }
 
-std::int16_t bCHP_ResoutLiaison(FEN_Objet* o) {
-  CHP_Lien* l = &o->stLien;
-  if (!ALien(l)) return 0;
-  o->wFlags = static_cast<std::uint16_t>((o->wFlags | OBJ_LIEN_RESOLU) & ~OBJ_LIEN_ECHOUE);
+namespace {
+
+// A direct item's storage at the link's rank into the link; false (the
+// link emptied) when the item is not there or the rank is beyond it.
+bool Resout(CHP_Lien* l) {
   WR_RefVariable ref{};
   std::int16_t rank = l->nRang;
   if (l->nNiveaux != 0 || nQF_ResoutRubrique(l->szFichier, l->szRubrique, &ref) || rank < 0 ||
       rank >= ref.wNombre) {
-    o->wFlags |= OBJ_LIEN_ECHOUE;
     l->lpStockage = 0;
-    return 1;
+    return false;
   }
   // A numeric text's length is the high byte of its length word.
   std::uint16_t length = ref.bType == TYP_NUMTEXTE ? static_cast<std::uint16_t>(ref.wLongueur >> 8) : ref.wLongueur;
@@ -273,7 +313,72 @@ std::int16_t bCHP_ResoutLiaison(FEN_Objet* o) {
   l->wTaille = element;
   l->wNombre = ref.wNombre;
   l->wMot = ref.wDecimales;
+  return true;
+}
+
+// A statement of data access on a file (with a key): whether it ran.
+bool Instruction(std::uint8_t index, const char* file, const char* key, bool report) {
+  std::int16_t kind = nQF_AppelInterne(index, {ArgTexte(file), ArgTexte(key)});
+  if (kind == 0 && H().Erreur <= 2) return true;
+  if (report) nMSG_Erreur(MSG_INSTRUCTION, {pszQF_TexteErreur()[0] ? pszQF_TexteErreur() : file});
+  return false;
+}
+
+// The key a bound list reads its file by: its item when that is a key,
+// else the file's first key (the names the engine answered the failed
+// selection with); empty when the file has none.
+std::string CleDeLecture(const CHP_Lien* l) {
+  if (Instruction(H_PREMIER, l->szFichier, l->szRubrique, false)) return l->szRubrique;
+  if (H().Erreur != ERR_CLE_INCONNUE) return {};
+  const char* first = H().Ind;
+  std::size_t n = strnlen(first, 10);
+  while (n && first[n - 1] == ' ') --n;
+  return std::string(first, n);
+}
+
+}  // namespace
+
+std::int16_t bCHP_ResoutLiaison(FEN_Objet* o) {
+  CHP_Lien* l = &o->stLien;
+  if (!ALien(l)) return 0;
+  o->wFlags = static_cast<std::uint16_t>((o->wFlags | OBJ_LIEN_RESOLU) & ~OBJ_LIEN_ECHOUE);
+  if (!Resout(l)) o->wFlags |= OBJ_LIEN_ECHOUE;
   return 1;
+}
+
+void vCHP_LienDeNom(FEN_Objet* o) {
+  if (o->stLien.szFichier[0]) return;
+  char name[sizeof o->stEntete.szLie];
+  std::memcpy(name, o->stEntete.szLie, sizeof name);
+  name[sizeof name - 1] = 0;
+  char* dot = std::strchr(name, '.');
+  if (dot) *dot = 0;
+  std::snprintf(o->stLien.szFichier, sizeof o->stLien.szFichier, "%s", name);
+  std::snprintf(o->stLien.szRubrique, sizeof o->stLien.szRubrique, "%s", dot ? dot + 1 : "");
+}
+
+std::int32_t nCHP_ValeursDuFichier(FEN_Objet* o, std::string* lines) {
+  lines->clear();
+  CHP_Lien l = o->stLien;
+  if (!ALien(&l) || l.nNiveaux != 0) return -1;
+  const char* file = l.szFichier;
+  // A file with no current record has no position to keep.
+  bool saved = Instruction(H_SAUVE_POSITION, file, "", false);
+  std::string key = CleDeLecture(&l);
+  bool ok = !key.empty() && Instruction(H_PREMIER, file, key.c_str(), true);
+  char text[TEXTE_MAX];
+  std::int32_t n = 0;
+  for (; ok && !H().EnDehors && n < ELEMENTS_MAX && Resout(&l); ++n) {
+    nCHP_LiaisonVersTexte(text, sizeof text, &l);
+    if (nCHP_SansEspace()) vTAB_SansEspaceFin(text);
+    for (char* p = text; *p; ++p)
+      if (*p == '\n' || *p == '\r') *p = ' ';  // one element a line
+    if (n) *lines += '\n';
+    *lines += text;
+    ok = Instruction(H_SUIVANT, file, key.c_str(), true);
+  }
+  if (saved && !Instruction(H_RETOUR_POSITION, file, "", true)) ok = false;
+  return ok ? n : -1;
 }
 
 std::int16_t nCHP_AfficheLie(FEN_Objet* o, std::int16_t host) {
@@ -283,13 +388,24 @@ std::int16_t nCHP_AfficheLie(FEN_Objet* o, std::int16_t host) {
     nCHP_Manip(target, &op, host);
     return 1;
   }
-  char text[TEXTE_MAX];
-  nCHP_LiaisonVersTexte(text, sizeof text, &o->stLien);
-  if (nCHP_SansEspace()) vTAB_SansEspaceFin(text);
-  FEN_Objet* target = pstCHP_PrepareManip(CHP_AFFECTE, Indice(o), o, &op);
-  op.lpValeur = win::FarFromPtr(text);
-  op.wOptions |= CHP_OPT_VALEUR;
-  nCHP_Manip(target, &op, host);
+  Tampon text;
+  if (!text.p) return 1;
+  auto montre = [&](const CHP_Lien* l, std::int16_t index) {
+    nCHP_LiaisonVersTexte(text.p, TEXTE_MAX, l);
+    if (nCHP_SansEspace()) vTAB_SansEspaceFin(text.p);
+    FEN_Objet* target = pstCHP_PrepareManip(CHP_AFFECTE, index, o, &op);
+    op.lpValeur = win::FarFromPtr(text.p);
+    op.wOptions |= CHP_OPT_VALEUR;
+    nCHP_Manip(target, &op, host);
+  };
+  if (!Cases(o)) {
+    montre(&o->stLien, Indice(o));
+    return 1;
+  }
+  for (std::int16_t k = 0, n = NbCases(o); k < n; ++k) {
+    CHP_Lien l = LienCase(o, k);
+    montre(&l, static_cast<std::int16_t>(k + 1));
+  }
   return 1;
 }
 
@@ -300,9 +416,30 @@ std::int16_t nCHP_StockeLie(FEN_Objet* o, std::int16_t) {
   if (nQF_ResoutRubrique(l->szFichier, l->szRubrique, &ref)) return 3;
   if (l->nRang < 0 || l->nRang >= ref.wNombre) return 0;
   bCHP_ResoutLiaison(o);
-  char text[TEXTE_MAX];
-  bCHP_LitTexte(o, text, sizeof text);
-  return nCHP_TexteVersLiaison(text, l);
+  // The control's text as operation 3 reads it (a list's or combo's
+  // selected element, a field's value).
+  Tampon text;
+  if (!text.p) return 0;
+  auto lit = [&](std::int16_t index) {
+    CHP_Operation op{};
+    FEN_Objet* target = pstCHP_PrepareManip(CHP_TEXTE, index, o, &op);
+    op.lpValeur = win::FarFromPtr(text.p);
+    nCHP_Manip(target, &op, 0);
+  };
+  if (!Cases(o)) {
+    lit(Indice(o));
+    return nCHP_TexteVersLiaison(text.p, l);
+  }
+  // A box into a zero-terminated text is "O" or "N", unless the link mode
+  // keeps texts as they are read.
+  std::int16_t ok = 1;
+  for (std::int16_t k = 0, n = NbCases(o); k < n; ++k) {
+    lit(static_cast<std::int16_t>(k + 1));
+    CHP_Lien box = LienCase(o, k);
+    if (box.cType == TYP_CHZ && g->nMode != 2) std::strcpy(text.p, std::strcmp(text.p, "1") == 0 ? "O" : "N");
+    if (!nCHP_TexteVersLiaison(text.p, &box)) ok = 0;
+  }
+  return ok;
 }
 
 std::int16_t nCHP_PasseLiaisons(FEN_Objet* head, std::int16_t host, std::int16_t display) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -56,5 +57,16 @@ std::int16_t nTAB_TexteDepuisLiens(const TAB_Tableau* table, char* out, std::uin
 // The cells of a row text stored into the columns' links: 1, or 0 when a
 // column's item no longer exists (message 3876) or a value is refused.
 std::int16_t nTAB_LiensDepuisTexte(const TAB_Tableau* table, const char* row);
+
+// A control's link from its bound item name "FILE.ITEM" (a name without a
+// dot is the first part alone); a link already set is kept.
+void vCHP_LienDeNom(FEN_Objet* object);
+// The elements of a list or combo bound to its data file: the linked
+// item of every record of the link's file, LF between them, read in the
+// order of the item when it is a key of the file (else of its first key);
+// the file's current record is left where it was. The records read; -1
+// when the control is bound to no file item or the file cannot be read
+// (reported).
+std::int32_t nCHP_ValeursDuFichier(FEN_Objet* object, std::string* lines);
 
 }  // namespace kv

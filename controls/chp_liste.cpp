@@ -13,6 +13,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_lien.h"
 #include "controls/chp_procedures.h"
 #include "controls/lst_couleur.h"
 #include "core/cmd.h"
@@ -176,6 +177,16 @@ bool AjouteLignes(FEN_Objet* o, const char* value) {
     line.clear();
     if (!*p) return all;
   }
+}
+
+// A list bound to its data file takes the linked item of each record;
+// a single-selection list then selects the first.
+void RemplitDuFichier(FEN_Objet* o) {
+  const auto* d = pCHP_Description<CHP_DescListe>(o);
+  std::string lines;
+  if (!d->bLie || nCHP_ValeursDuFichier(o, &lines) <= 0) return;
+  AjouteLignes(o, lines.c_str());
+  if (!Multiple(o)) Choisit(o, 0, true);
 }
 
 std::string Minuscules(const char* text) {
@@ -529,15 +540,21 @@ std::int16_t nCHP_ManipListe(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
       return 3;
     case CHP_RAZ:
       // The initial contents are not in the window description: a reset
-      // that refills empties the list.
+      // that refills empties the list, or fills it again from its file.
       if (op->wOptions & CHP_OPT_RAZ) {
         Vide(o);
+        RemplitDuFichier(o);
       } else {
         ToutDeselectionne(o);
         Lb(o, win::LB_SETTOPINDEX, 0);
       }
       return 3;
     case CHP_REMPLIT:
+      // Only a bound list has contents to fill with; another keeps its own.
+      if (Desc(o)->bLie) {
+        if (op->wOptions & CHP_OPT_RAZ) Vide(o);
+        RemplitDuFichier(o);
+      }
       return 3;
     case CHP_LIBELLE: {
       char caption[256] = {};

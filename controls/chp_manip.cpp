@@ -331,7 +331,8 @@ std::int16_t nCHP_FixeSansEspace(std::int16_t mode) {
 std::int16_t nCHP_SansEspace() { return g->bSansEspace; }
 
 bool bCHP_AffectationParValeur(const FEN_Objet* o, const CHP_Operation* op) {
-  std::uint16_t type = o->stEntete.wTypeLie;  // the header's type of the bound item; packed: by value
+  // The resolved item's type, else the header's; packed: by value.
+  std::uint16_t type = o->stLien.lpStockage ? o->stLien.cType : o->stEntete.wTypeLie;
   return (op->wOptions & CHP_OPT_VALEUR) && (o->wFlags & OBJ_LIEN_RESOLU) && type >= TYP_DYN && type <= TYP_CHZ;
 }
 

@@ -7,6 +7,7 @@
 
 #include "controls/chp_combo.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_lien.h"
 #include "controls/chp_liste.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
@@ -91,9 +92,13 @@ std::int16_t Lit(FEN_Objet* o, const CHP_Operation* op, std::int16_t host) {
   return nCHP_ResultatOperation(op, text, host);
 }
 
+// The initial contents, then, for a combo bound to its data file, the
+// linked item of each record.
 void Remplit(FEN_Objet* o) {
   const auto* b = pCHP_Description<CHP_DescCombo>(o);
   Ajoute(o, static_cast<const char*>(win::PtrFromFar(b->lpContenu)), -1);
+  std::string lines;
+  if (b->bLie && nCHP_ValeursDuFichier(o, &lines) > 0) Ajoute(o, lines.c_str(), -1);
   if (!Editable(o) && nCHP_NombreElements(stCHP_ElementsCombo(o)) > 0) vCHP_SelectionneCombo(o, 0);
 }
 

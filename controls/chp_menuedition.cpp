@@ -32,7 +32,6 @@ const char* const kEntrees[NB_ENTREES] = {"Couper", "Copier", "Coller", "Ins\xE9
 const char kInsererColler[] = "Ins\xE9rer && coller";
 // The runtime events of the entries, in their order.
 const std::int16_t kEvenements[NB_ENTREES] = {EVE_COUPER, EVE_COPIER, EVE_COLLER, EVE_INSERER, EVE_SUPPRIMER};
-constexpr win::UINT MSG_COMMANDE_EDITION = win::WM_USER + 506;
 
 struct MenuGlobals {
   win::HMENU hMenu;                  // the popup menu
@@ -139,7 +138,7 @@ std::int16_t nCHP_CommandeEdition(FEN_Objet* o, std::uint32_t value, std::uint16
     win::HWND target = o->nType == O_TABLEAU ? pCHP_Description<TAB_Tableau>(o)->hEditeur
                        : o->hControle                ? o->hControle
                                                      : o->hObjet;
-    if (target && win::SendMessage(target, MSG_COMMANDE_EDITION, static_cast<win::WPARAM>(i + 1),
+    if (target && win::SendMessage(target, CHP_MSG_EDITION, static_cast<win::WPARAM>(i + 1),
                                    static_cast<win::LPARAM>(value)))
       bEVE_PosteEvenement(o->pFenetre.get(), kEvenements[i], o);
     return 1;

@@ -17,6 +17,9 @@ namespace kv {
 
 struct FEN_Objet;
 
+// The command sent to the object's control: wParam the entry from 1.
+constexpr std::uint16_t CHP_MSG_EDITION = 0x5FA;
+
 // The popup pending: its object (null: none), the value handed back with
 // the command, the screen point.
 struct CHP_MenuEdition {

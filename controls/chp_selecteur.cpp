@@ -20,6 +20,7 @@
 #include "vazovar/fen.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/gdi.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/controls.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -154,7 +155,7 @@ win::HFONT Police(const Lien<const GDI_Police>& font) {
 // measured it when it sized the control.
 void MesureOption(const FEN_Objet* o, const char* label, std::int16_t* width, std::int16_t* height) {
   if (const GDI_Police* font = Desc(o)->pPoliceOptions.get()) {
-    *width = nGDI_LargeurTexte(font, label);
+    *width = nGDI_LargeurLibelle(font, label);
     *height = nGDI_HauteurLigne(font);
     return;
   }
@@ -163,6 +164,19 @@ void MesureOption(const FEN_Objet* o, const char* label, std::int16_t* width, st
   vGDI_TailleTexte(dc, label, -1, width, height);
   win::SelectObject(dc, old);
   win::ReleaseDC(0, dc);
+  if (bGDI_LibelleRiche(label, 0)) *width = nGDI_LargeurLibelle(nullptr, label);
+}
+
+// A caption or label in its area: through the caption renderer when it
+// holds codes, else as plain text with its mnemonic.
+void DessineTexte(const FEN_Objet* o, win::HDC dc, const char* text, win::RECT r, std::uint32_t colour, bool centre) {
+  if (bGDI_LibelleRiche(text, 0)) {
+    nGDI_DessineLibelleAligne(o->pFenetre.get(), dc, text, r, static_cast<std::int32_t>(colour), GDI_COUL_TRANSPARENT,
+                              centre ? GDI_ALIGNE_CENTRE : 0, GDI_LIB_DESSINE);
+    return;
+  }
+  win::UINT format = win::DT_SINGLELINE | (centre ? win::DT_CENTER | win::DT_VCENTER : win::DT_LEFT | win::DT_NOCLIP);
+  win::DrawText(dc, text, static_cast<int>(std::strlen(text)), &r, format);
 }
 
 // Every option placed from its label's size.
@@ -524,8 +538,9 @@ void vCHP_DessineSelecteur(win::HDC dc, FEN_Objet* o) {
   win::HGDIOBJ old = win::SelectObject(dc, Police(d->pPoliceLibelle));
   win::SetBkMode(dc, win::TRANSPARENT);
   bool greyed = (o->cEtat & (OBJ_GRISE | OBJ_INACTIF)) != 0;
-  win::SetTextColor(dc, greyed ? win::GetSysColor(win::COLOR_GRAYTEXT) : Texte(d->stCouleurs.stTexte, win::COLOR_WINDOWTEXT));
-  win::DrawText(dc, caption, static_cast<int>(std::strlen(caption)), &r, win::DT_CENTER | win::DT_SINGLELINE | win::DT_VCENTER);
+  std::uint32_t ink = greyed ? win::GetSysColor(win::COLOR_GRAYTEXT) : Texte(d->stCouleurs.stTexte, win::COLOR_WINDOWTEXT);
+  win::SetTextColor(dc, ink);
+  DessineTexte(o, dc, caption, r, ink, true);
   win::SelectObject(dc, old);
 }
 
@@ -569,13 +584,14 @@ std::int16_t nCHP_DessineOption(FEN_Objet* o, const void* item) {
   if (!label) label = "";
   win::HGDIOBJ oldFont = win::SelectObject(dc, Police(d->pPoliceOptions));
   win::SetBkMode(dc, win::TRANSPARENT);
-  win::SetTextColor(dc, disabled ? Texte(d->stGrise, win::COLOR_GRAYTEXT) : Texte(d->stCouleurs.stTexte, win::COLOR_WINDOWTEXT));
+  std::uint32_t text = disabled ? Texte(d->stGrise, win::COLOR_GRAYTEXT) : Texte(d->stCouleurs.stTexte, win::COLOR_WINDOWTEXT);
+  win::SetTextColor(dc, text);
   int x = r.left + mark + d->nEcart;
   int h = rows[i].nHauteur;
   win::RECT t{static_cast<std::int16_t>(x), static_cast<std::int16_t>(r.top + (r.bottom - r.top - h) / 2),
               static_cast<std::int16_t>(x + rows[i].nLargeur), 0};
   t.bottom = static_cast<std::int16_t>(t.top + h);
-  win::DrawText(dc, label, static_cast<int>(std::strlen(label)), &t, win::DT_LEFT | win::DT_SINGLELINE | win::DT_NOCLIP);
+  DessineTexte(o, dc, label, t, text, false);
   if ((di->itemState & win::ODS_FOCUS) && *label) {
     win::RECT f{static_cast<std::int16_t>(t.left - 1), t.top, static_cast<std::int16_t>(t.right + 1), t.bottom};
     win::DrawFocusRect(dc, &f);
@@ -748,13 +764,53 @@ std::vector<std::string> Morceaux(const std::string& text, bool lines) {
   }
 }
 
+// A background entry from a colour of a caption's codes: D the one the
+// control was made with, T none, S the window's system colour.
+GDI_Fond FondDeCouleur(const FEN_Objet* o, std::int32_t c) {
+  if (c == GDI_COUL_D) return o->stFondInitial;
+  if (c == GDI_COUL_TRANSPARENT) return GDI_Fond{0, 0, 0};
+  if (c < 0) return GDI_Fond{0, static_cast<std::uint8_t>(win::COLOR_WINDOW + 1), 1};
+  return GDI_Fond{static_cast<std::uint32_t>(c), 0, 1};
+}
+GDI_Couleur TexteDeCouleur(const FEN_Objet* o, std::int32_t c) {
+  if (c == GDI_COUL_D) return o->stTexteInitial;
+  if (c < 0) return GDI_Couleur{0, static_cast<std::uint8_t>(win::COLOR_WINDOWTEXT + 1)};
+  return GDI_Couleur{static_cast<std::uint32_t>(c), 0};
+}
+
+// The colour codes after a caption's 0x1F 'C': ESC F colour sets the
+// background, ESC T colour the labels' colour (a single control takes the
+// first of each; nothing after the prefix means both back to D); the parse
+// stops at the first other code. Whether anything changed.
+bool Couleurs(FEN_Objet* o, const char* codes) {
+  const char* p = *codes ? codes : "\x1B" "FD\x1B" "TD";
+  bool back = false, fore = false;
+  while (p[0] == 0x1B && (p[1] == 'F' || p[1] == 'T')) {
+    std::int32_t c = 0;
+    std::int16_t used = 0;
+    if (nGDI_LitCouleur(p + 2, &c, &used) != 1) break;
+    if (p[1] == 'F' && !back) {
+      back = true;
+      GDI_Fond fond = FondDeCouleur(o, c);
+      nGDI_FixeCouleurs(&o->stCouleurs, &fond, nullptr);
+    } else if (p[1] == 'T' && !fore) {
+      fore = true;
+      GDI_Couleur texte = TexteDeCouleur(o, c);
+      Desc(o)->stCouleurs.stTexte = texte;
+      nGDI_FixeCouleurs(&o->stCouleurs, nullptr, &texte);
+    }
+    p += 2 + used;
+  }
+  if (back || fore) Invalide(o);
+  return back || fore;
+}
+
 }  // namespace
 
 std::int16_t bRUN_FixeLibelleSelecteur(FEN_Objet** object, const char* text) {
   FEN_Objet* o = *object;
   std::string t = text ? text : "";
-  // Colour changes in a caption are not taken by selectors.
-  if (t.size() >= 2 && t[0] == 0x1F && t[1] == 'C') return 0;
+  if (t.size() >= 2 && t[0] == 0x1F && t[1] == 'C') return Couleurs(o, t.c_str() + 2) ? 1 : 0;
   if (!t.empty() && t[0] == 4) {
     std::string caption = t.substr(1);
     if (caption.empty()) return 1;

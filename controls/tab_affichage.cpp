@@ -8,6 +8,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_menuedition.h"
 #include "controls/chp_procedures.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
@@ -871,6 +872,24 @@ void DoubleClic(FEN_Objet* o, win::HWND h, win::LPARAM l) {
   if (Enfonce(o, l)) bEVE_PosteEvenement(o->pFenetre.get(), EVE_LIEN2, o);
 }
 
+// A right click on the rows of a table that offers the edit menu notes the
+// popup pending for the table at its screen point and posts the event
+// that shows it; false for any other right click (the popup that was
+// pending is forgotten either way).
+bool MenuEdition(FEN_Objet* o, win::HWND h, win::LPARAM l) {
+  vCHP_NoteMenuEdition(nullptr, 0, 0, 0);
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, X(l), Y(l), &c, &row);
+  std::uint16_t flags = pstTAB_Description(o)->wFlags;  // packed: by value
+  if (!(flags & TAB_MENU_EDITION) || (zone != Z_CELLULE && zone != Z_SELECTEUR)) return false;
+  win::POINT p{X(l), Y(l)};
+  win::ClientToScreen(h, &p);
+  vCHP_NoteMenuEdition(o, 1, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y));
+  bEVE_PosteEvenement(o->pFenetre.get(), EVE_MENU_EDITION, o);
+  return true;
+}
+
 }  // namespace
 
 bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win::LPARAM l, win::LRESULT* out) {
@@ -902,6 +921,8 @@ bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win
     case win::WM_LBUTTONDBLCLK:
       DoubleClic(o, h, l);
       return true;
+    case win::WM_RBUTTONDOWN:
+      return MenuEdition(o, h, l);
     default:
       return false;
   }
@@ -935,8 +956,19 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
     case win::WM_LBUTTONDBLCLK:
       bEVE_PosteEvenement(w, EVE_LIEN2, o);
       break;
+    case win::WM_RBUTTONDOWN: {
+      // The editor stands over a cell: the click is the table's.
+      win::POINT p{X(l), Y(l)};
+      win::ClientToScreen(h, &p);
+      win::ScreenToClient(o->hObjet, &p);
+      auto at = static_cast<win::LPARAM>(win::MAKELONG(static_cast<win::WORD>(p.x), static_cast<win::WORD>(p.y)));
+      if (MenuEdition(o, o->hObjet, at)) return 0;
+      break;
+    }
     default:
-      if (m >= TAB_MSG_LARGEUR && m <= TAB_MSG_TRI) {
+      // The table's questions and the edit menu's command: taken unless a
+      // Sarbo binding answers otherwise.
+      if ((m >= TAB_MSG_LARGEUR && m <= TAB_MSG_TRI) || m == CHP_MSG_EDITION) {
         if (bEVE_ExisteEvenement(o, 0, m, 1) &&
             bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))
           return lEVE_ValeurRetour();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/chp_lien.h"
 #include "controls/chp_objet.h"
 #include "controls/lst.h"
 #include "controls/tab_colonnes.h"
@@ -22,20 +23,6 @@ std::int16_t Defile(FEN_Objet* table, std::uint16_t code, std::int16_t position)
 }
 
 const TAB_SourceFichier kSource{Defile, nTAB_ManipFichier};
-
-// A bound name "FILE.ITEM" split into the link's file (or variable) and
-// item parts; a name without a dot is the first part alone. A link already
-// set is kept.
-void LienDeNom(FEN_Objet* o) {
-  if (o->stLien.szFichier[0]) return;
-  char name[sizeof o->stEntete.szLie];
-  std::memcpy(name, o->stEntete.szLie, sizeof name);
-  name[sizeof name - 1] = 0;
-  char* dot = std::strchr(name, '.');
-  if (dot) *dot = 0;
-  std::snprintf(o->stLien.szFichier, sizeof o->stLien.szFichier, "%s", name);
-  std::snprintf(o->stLien.szRubrique, sizeof o->stLien.szRubrique, "%s", dot ? dot + 1 : "");
-}
 
 // Rows per page + 1 empty rows (the spare one last) in the hidden list,
 // each an element of the store.
@@ -57,13 +44,13 @@ std::int16_t nTAB_PrepareFichier(FEN_Objet* o) {
   TAB_Tableau* t = pstTAB_Description(o);
   LST_StockElements* store = t ? pstTAB_Stock(t) : nullptr;
   if (!store || !t->hListe) return 0;
-  LienDeNom(o);
+  vCHP_LienDeNom(o);
   bool file = o->stLien.szFichier[0] && o->stLien.szFichier[0] != '#';
   for (std::int16_t i = 0; i < t->nColonnes; ++i) {
     TAB_Colonne* c = pTAB_Colonne(t, i);
     FEN_Objet* column = c->pObjet.get();
     if (!column) continue;
-    LienDeNom(column);
+    vCHP_LienDeNom(column);
     if (column->stLien.szFichier[0] == '#') {
       c->cLien = 1;
       column->stLien.szRubrique[0] = 0;

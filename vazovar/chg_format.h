@@ -155,6 +155,8 @@ constexpr std::uint16_t ASCENSEUR = 12;       // i16 a scroll bar: horizontal wi
 constexpr std::uint16_t TRI = 18;             // i16 sorted
 constexpr std::uint16_t SELECTION = 24;       // i16 1 single selection, else multiple
 constexpr std::uint16_t MULTIPLE = 32;        // i16 multiple selection
+constexpr std::uint16_t MOT_LIE = 34;         // u16 kept with the bound mark
+constexpr std::uint16_t LIE = 36;             // u8 the list is filled from its data file
 constexpr std::uint16_t TAILLE = 45;
 }  // namespace liste
 

@@ -33,6 +33,10 @@ void vCHG_DecritListe(const std::uint8_t* type, std::uint16_t size, const char* 
   if (Mot(type, size, L::ASCENSEUR)) flags |= columns > 1 ? CHP_LISTE_HSCROLL : CHP_LISTE_VSCROLL;
   if (Mot(type, size, L::SELECTION) != 1 || Mot(type, size, L::MULTIPLE)) flags |= CHP_LISTE_MULTIPLE;
   d->cFlags = flags;
+  if (chg::LitChamp<std::uint8_t>(type, size, L::LIE)) {
+    d->bLie = 1;
+    d->wLie = static_cast<std::uint16_t>(Mot(type, size, L::MOT_LIE));
+  }
   vSTY_DecritListe(caption, style, width, height, d);
 }
 

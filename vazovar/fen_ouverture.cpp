@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "controls/chp_desc.h"
+#include "controls/chp_lien.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_controle.h"
@@ -584,10 +585,16 @@ FEN_Objet* pstFEN_ObjetSuivant(FEN_Contexte* w, FEN_Objet* o, std::int16_t forwa
 
 // --- routines of the opening ---
 
+// Every control's link from its bound item name (the element of its rank
+// among its homonyms); tables decide their columns' links themselves.
 void vFEN_InitLiaisons(FEN_Contexte* w) {
   FEN_Objet* head = w->pTete.get();
-  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get())
+  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get()) {
     if (o->nType == O_TABLEAU && !nTAB_PrepareFichier(o)) nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(NOM_TABLE)});
+    if (o->nType == O_TABLEAU || o->bDansTableau || o->stLien.szFichier[0]) continue;
+    vCHP_LienDeNom(o);
+    o->stLien.nRang = o->nRangHomonyme;
+  }
 }
 
 std::int16_t bFEN_LieObjets(FEN_Objet* head) {

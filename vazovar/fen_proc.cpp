@@ -308,6 +308,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       return true;
     }
     case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
+      vCHP_NoteMenuEdition(nullptr, 0, 0, 0);  // a click elsewhere forgets the pending popup
       nCHP_PosteValidation(w, w->pTete.get(), 1);
       return false;
     case win::WM_SYSCOMMAND:

@@ -832,6 +832,24 @@ std::int32_t nGDI_DessineLibelle(FEN_Contexte* owner, GDI_ContexteLibelle* c, ch
   return answer;
 }
 
+std::int16_t nGDI_LargeurLibelle(const GDI_Police* font, const char* text) {
+  if (!bGDI_LibelleRiche(text, 0)) return nGDI_LargeurTexte(font, text);
+  char copy[GDI_LIB_TAILLE_MAX + 1];
+  std::strncpy(copy, text, GDI_LIB_TAILLE_MAX);
+  copy[GDI_LIB_TAILLE_MAX] = 0;
+  win::HDC dc = win::GetDC(0);
+  win::HGDIOBJ old = win::SelectObject(dc, font ? hGDI_Police(font) : hGDI_PoliceDefaut());
+  GDI_ContexteLibelle c{};
+  c.lTexte = GDI_COUL_SYSTEME;
+  c.lFond = GDI_COUL_TRANSPARENT;
+  c.hDC = dc;
+  c.rcZone = win::RECT{0, 0, 32000, 32000};
+  std::int32_t size = nGDI_DessineLibelle(nullptr, &c, copy, GDI_LIB_MESURE);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(0, dc);
+  return size < 0 ? nGDI_LargeurTexte(font, text) : static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(size)));
+}
+
 std::int32_t nGDI_DessineLibelleAligne(FEN_Contexte* owner, win::HDC dc, const char* text, const win::RECT& area,
                                        std::int32_t fore, std::int32_t back, std::uint16_t align, std::int16_t mode) {
   char copy[GDI_LIB_TAILLE_MAX + 1];

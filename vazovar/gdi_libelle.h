@@ -112,4 +112,8 @@ constexpr std::uint16_t GDI_ALIGNE_CENTRE = 0x01, GDI_ALIGNE_DROITE = 0x02, GDI_
 std::int32_t nGDI_DessineLibelleAligne(FEN_Contexte* owner, win::HDC dc, const char* text, const win::RECT& area,
                                        std::int32_t fore, std::int32_t back, std::uint16_t align, std::int16_t mode);
 
+// The width of a caption in a font (null: the default one): a text with
+// codes as the renderer lays it out, a plain one as it stands.
+std::int16_t nGDI_LargeurLibelle(const GDI_Police* font, const char* text);
+
 }  // namespace kv

@@ -8,6 +8,7 @@
 
 #include "controls/chp_selecteur.h"
 #include "vazovar/gdi.h"
+#include "vazovar/gdi_libelle.h"
 #include "vazovar/sty.h"
 #include "vazovar/sty_format.h"
 #include "vazovar/sty_lecture.h"
@@ -66,7 +67,7 @@ void vSTY_DecritOptions(const char* caption, std::uint16_t style, std::int16_t* 
     std::size_t k = std::strcspn(p, "\n");
     std::string label(p, k);
     if (!label.empty() && label.back() == '\r') label.pop_back();
-    widths.push_back(nGDI_LargeurTexte(&font, label.c_str()));
+    widths.push_back(nGDI_LargeurLibelle(&font, label.c_str()));
     p += k + (p[k] ? 1 : 0);
   }
   b->nOptions = static_cast<std::int16_t>(widths.size());

@@ -10,6 +10,7 @@
 #include "controls/chp_desc.h"
 #include "controls/chp_menuedition.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_controle.h"
 #include "controls/masque/msq.h"
 #include "vazovar/fen.h"
 #include "display/png.h"
@@ -339,6 +340,56 @@ TEST(Saisie, TheEditPopupMenuFollowsTheObjectAndTheClipboard) {
   kv::CHP_MenuEdition pending{};
   EXPECT_TRUE(vz::Attend([&] { return !vz::DansClient(fiche, [&](void*) { return kv::bCHP_LitMenuEdition(&pending); }); }));
   EXPECT_EQ(Texte(nom->hControle), "");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A right click on a row of a table that offers the edit menu shows it;
+// "Supprimer" chosen by keys reaches the cell editor, which takes it, and
+// deletes the current row. A table without the offer shows no menu.
+TEST(Saisie, TheEditPopupMenuOfATableDeletesTheCurrentRow) {
+  std::string d = "window FICHE\nsize 320 170\ntable TAB 10 10 140 120 flags 0E82\ncolumn C 100 \"Nom\"\n"
+                  "table AUTRE 170 10 140 120 flags 0682\ncolumn D 100 \"Nom\"\nsarbo\nmodule FENETRE.INF\ncode\n";
+  for (const char* table : {"TAB", "AUTRE"})
+    for (const char* row : {"Dupont", "Martin", "Bernard"})
+      d += std::string("  PUSHSTR \"") + table + "\"\n  PUSHSTR \"" + row + "\"\n  CALLBI 0x32D 2\n";
+  vz::Application(d + "  RET\nend\nendsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(+fiche, 0);
+  auto objet = [&](const char* name) {
+    return static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name)));
+  };
+  auto table = [&](const char* name) { return kv::pstTAB_Description(objet(name)); };
+  // The descriptions are looked up each time: a table's block may move.
+  auto lignes = [&](const char* name) { return +table(name)->nLignes; };
+  ASSERT_TRUE(vz::Attend([&] { return lignes("FICHE.TAB") == 3 && lignes("FICHE.AUTRE") == 3; }));
+  auto point = [&](const char* name, int row) {
+    win::RECT r;
+    win::GetWindowRect(objet(name)->hObjet, &r);
+    const kv::TAB_Tableau* t = table(name);
+    win::RECT rows = t->rcLignes;  // packed: by value
+    int step = t->nPas;
+    return win::POINT{static_cast<std::int16_t>(r.left + rows.left + 40),
+                      static_cast<std::int16_t>(r.top + rows.top + step * row + step / 2)};
+  };
+  // Martin's row made current, then right-clicked.
+  win::POINT p = point("FICHE.TAB", 1);
+  win::inject::Click(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.TAB")->nLigneCourante == 1; })) << table("FICHE.TAB")->nLigneCourante;
+  win::inject::Click(p.x, p.y, win::inject::Button::right);
+  ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
+  for (win::UINT vk : {win::VK_UP, win::VK_RETURN}) Touche(vk);
+  ASSERT_TRUE(vz::Attend([&] { return lignes("FICHE.TAB") == 2; })) << lignes("FICHE.TAB");
+  const kv::TAB_Tableau* tab = table("FICHE.TAB");
+  EXPECT_EQ(std::string(kv::pszTAB_Ligne(tab, 0)) + "," + kv::pszTAB_Ligne(tab, 1), "Dupont,Bernard");
+
+  p = point("FICHE.AUTRE", 1);
+  win::inject::Click(p.x, p.y, win::inject::Button::right);
+  kv::CHP_MenuEdition pending{};
+  vz::Attend([] { return false; });  // the tasks run the click through
+  EXPECT_EQ(win::FindWindow("#32768", nullptr), win::HWND{0});
+  EXPECT_FALSE(vz::DansClient(fiche, [&](void*) { return kv::bCHP_LitMenuEdition(&pending); }));
+  EXPECT_EQ(lignes("FICHE.AUTRE"), 3);
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 

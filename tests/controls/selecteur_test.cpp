@@ -319,4 +319,50 @@ TEST(Selecteur, CaptionLabelsAndOptionsChangedFromSarbo) {
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// Labels with escape codes: measured and drawn by the caption renderer (a
+// coloured label as wide as the same label without its code). A caption of
+// colour codes changes the selector's background and labels' colour; one
+// without codes puts back the colours it was made with.
+TEST(Selecteur, LabelsWithCodesAndColourCaptions) {
+  auto caption = [](const char* button, const char* text) {
+    return std::string("module ") + button + ".SOR\nvar SIMPLE none flags=ext\ncode\n  SETPROP 19\n  PUSHREF SIMPLE\n"
+           "  PUSHSTR \"" + text + "\"\n  ASSIGN\n  RET\nend\n";
+  };
+  vz::Application("window FICHE\ntitle \"Options\"\nsize 250 110\n"
+                  "selector SIMPLE 10 8 -1 -1 \"Simple\" options \"Rouge|Vert\"\n"
+                  "selector CODES 120 8 -1 -1 \"Codes\" options \"\x1BTRRouge|\x1BTBVert\"\n"
+                  "button COUL 10 80 60 24 \"Couleurs\"\nbutton DEFAUT 80 80 60 24 \"D\xE9" "faut\"\nsarbo\n" +
+                  caption("COUL", "\\x1F\\x43\\x1B\\x46RGB(255,255,0)\\x1BTB") + caption("DEFAUT", "\\x1F\\x43") +
+                  "endsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(+fiche, 0);
+  Options simple = De(vz::Handle(prog.Key(), "FICHE.SIMPLE")), codes = De(vz::Handle(prog.Key(), "FICHE.CODES"));
+  ASSERT_EQ(codes.n, 2);
+  for (int i = 0; i < 2; ++i) {
+    std::int16_t plain = simple.rows[i].nLargeur, coded = codes.rows[i].nLargeur;  // packed: by value
+    EXPECT_EQ(coded, plain) << i;
+  }
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/selecteur_codes.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+
+  // Colours read by value from the packed records.
+  auto couleurs = [&] {
+    kv::FEN_Objet* o = De(vz::Handle(prog.Key(), "FICHE.SIMPLE")).o;
+    kv::GDI_Fond fond = o->stCouleurs.stFond;
+    kv::GDI_Couleur texte = kv::pCHP_Description<kv::CHP_DescSelecteur>(o)->stCouleurs.stTexte;
+    return std::to_string(fond.cPresent) + "/" + std::to_string(fond.cCode) + "/" + std::to_string(fond.dwRgb) + " " +
+           std::to_string(texte.cCode) + "/" + std::to_string(texte.dwRgb);
+  };
+  const std::string initial = couleurs();
+  Clique(vz::Handle(prog.Key(), "FICHE.COUL"));
+  ASSERT_TRUE(vz::Attend([&] { return couleurs() != initial; })) << initial;
+  EXPECT_EQ(couleurs(), "1/0/65535 0/" + std::to_string(0xFF0000));
+  why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/selecteur_couleurs.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  Clique(vz::Handle(prog.Key(), "FICHE.DEFAUT"));
+  EXPECT_TRUE(vz::Attend([&] { return couleurs() == initial; })) << couleurs();
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 }  // namespace
