@@ -384,7 +384,7 @@ void CodesSource(const Fichier& f, const Entree& en, const char* name, bool stor
     return stored ? Champ<std::int16_t>(en.commun, at) : ChercheCode(f, name, suffix);
   };
   s->nCodes[CHG_INI] = code(C::CODE_INI, "INI");
-  if (en.nType == chg::E_OLE) {
+  if (en.nType == chg::E_OLE || en.nType == chg::E_VBX) {
     s->nCodes[CHG_CLI] = code(C::CODE_CLIC, "ACC");
     return;
   }

@@ -43,6 +43,17 @@ Me& M() {
   return m;
 }
 
+// This process's id, asked of the system once (and again in a child of
+// fork): every look at the segment checks it.
+int gPid = 0;
+int Pid() {
+  if (!gPid) {
+    pthread_atfork(nullptr, nullptr, [] { gPid = getpid(); });
+    gPid = getpid();
+  }
+  return gPid;
+}
+
 struct Hooks {
   Handler handlers[kKinds] = {};
   std::vector<DeathHook> death;
@@ -84,7 +95,7 @@ bool Dead(const ProcessSlot& s) { return s.pid != 0 && StartTime(s.pid) != s.sta
 
 void Leave() {
   Me& m = M();
-  if (!m.seg || m.slot < 0 || m.pid != getpid()) return;
+  if (!m.seg || m.slot < 0 || m.pid != Pid()) return;
   m.leaving = true;
   Lock lock(m.seg);
   if (Slot(m.seg, m.slot)->generation == m.generation) Release(m.seg, m.slot);
@@ -94,7 +105,7 @@ void Leave() {
 
 void Join(std::byte* seg) {
   Me& m = M();
-  bool again = m.pid == getpid() && m.epoch != Head(seg)->epoch && m.generation != 0;
+  bool again = m.pid == Pid() && m.epoch != Head(seg)->epoch && m.generation != 0;
   std::vector<Peer> dead;
   {
     Lock lock(seg);
@@ -112,11 +123,11 @@ void Join(std::byte* seg) {
     if (++h->generation == 0) ++h->generation;
     ProcessSlot* s = Slot(seg, free);
     std::memset(s, 0, sizeof *s);
-    s->pid = getpid();
+    s->pid = Pid();
     s->generation = h->generation;
     s->start = OwnStartTime();
     std::snprintf(s->module, sizeof s->module, "%s", ProgramModuleName().c_str());
-    m.pid = getpid();
+    m.pid = Pid();
     m.slot = free;
     m.generation = s->generation;
     m.epoch = h->epoch;
@@ -175,7 +186,7 @@ Peer Self() {
   if (m.leaving) return {};
   std::byte* seg = Segment();
   if (!seg) return {};
-  if (seg != m.seg || m.pid != getpid() || m.epoch != Head(seg)->epoch || m.slot < 0 ||
+  if (seg != m.seg || m.pid != Pid() || m.epoch != Head(seg)->epoch || m.slot < 0 ||
       Slot(seg, m.slot)->generation != m.generation)
     Join(seg);
   if (m.slot < 0 || m.seg != seg) return {};
@@ -184,7 +195,7 @@ Peer Self() {
 
 bool Joined() {
   Me& m = M();
-  return m.seg && m.seg == Segment() && m.pid == getpid() && m.slot >= 0 && m.epoch == Head(m.seg)->epoch;
+  return m.seg && m.seg == Segment() && m.pid == Pid() && m.slot >= 0 && m.epoch == Head(m.seg)->epoch;
 }
 
 std::byte* Seg() { return Joined() ? M().seg : nullptr; }

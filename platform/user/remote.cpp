@@ -475,16 +475,19 @@ void Drain() {
 
 bool Waiting() { return peers::Pending(); }
 
+// A wait without end looks at the other programs only once it has waited a
+// while (peers::Wait's sweep), not at each wait: the look reads each one's
+// process record.
 bool WaitForPeers(long ms) {
   if (!peers::Joined()) return false;
-  if (ms < 0 && !peers::OthersAlive()) {
-    for (long waited = 0; waited < kGraceMs; waited += 20) {
-      usleep(20000);
-      if (peers::OthersAlive()) return true;
-    }
-    return false;
+  if (ms >= 0) return peers::Wait(ms);
+  if (peers::Wait(ms)) return true;
+  // No other program is alive to end this wait; one may yet join.
+  for (long waited = 0; waited < kGraceMs; waited += 20) {
+    usleep(20000);
+    if (peers::OthersAlive()) return true;
   }
-  return peers::Wait(ms);
+  return false;
 }
 
 HWND Find(LPCSTR className, LPCSTR title) {

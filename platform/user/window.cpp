@@ -412,6 +412,13 @@ HWND GetDesktopWindow() { return Desktop()->hwnd; }
 
 BOOL IsWindow(HWND hwnd) { return W(hwnd) || remote::Alive(hwnd) ? 1 : 0; }
 
+HWND WindowOfPeer(HWND ofProcess, HWND there) {
+  if (W(ofProcess)) return W(there) ? there : 0;
+  peers::Peer p;
+  HWND h = 0;
+  return remote::Names(ofProcess, &p, &h) ? remote::WindowOf(p, there) : 0;
+}
+
 BOOL IsChild(HWND parent, HWND hwnd) {
   Wnd* w = W(hwnd);
   while (w && (w->style & WS_CHILD)) {

@@ -201,6 +201,13 @@ BOOL DestroyWindow(HWND hwnd);
 // --- the tree ---
 HWND GetDesktopWindow();
 BOOL IsWindow(HWND hwnd);
+// Windows 3.1's programs share one set of window handles; here a window of
+// another process is named by a proxy. The window `there` of the process
+// that owns `ofProcess` (another program's window, a DDE partner's say),
+// named so that this program can post to it: the handle a peer was told of
+// its own window addresses it; `there` itself for a window of this process,
+// 0 when `ofProcess` names no window.
+HWND WindowOfPeer(HWND ofProcess, HWND there);
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND GetParent(HWND hwnd);  // the parent of a child, the owner of any other
 HWND SetParent(HWND child, HWND newParent);

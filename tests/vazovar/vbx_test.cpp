@@ -1,64 +1,27 @@
 // A VBX field of a window: opening the window has the VBX host make the
 // field's control, the program's code writes and reads its properties by
-// the field's name, and closing the window ends the control.
-#include <signal.h>
-#include <unistd.h>
-
+// the field's name, a person's clicks on the control in the host run the
+// field's code, and closing the window ends the control.
 #include <string>
 
-#include "../support/processes.h"
+#include "vbx_fenetre.h"
 #include "vz.h"
-#include "win/dos.h"
+#include "win/message.h"
 #include "win/window.h"
 
 namespace {
 
-const char kFenetre[] = R"(window FICHE
-title "Compteur"
-size 240 120
-vbx COMPTEUR 10 10 20 40 "SPIN.VBX" SpinButton "3"
-field RES 60 10 100 -1 ""
-button ECRIT 60 40 50 20 "Ecrire"
-button LIT 120 40 50 20 "Lire"
-sarbo
-module ECRIT.SOR
-code
-  PUSHSTR "COMPTEUR"
-  PUSHSTR "Value"
-  PUSHI16 7
-  CALLBI 0x1CD 3
-  RET
-end
-module LIT.SOR
-var RES none flags=ext
-code
-  PUSHREF RES
-  PUSHSTR "COMPTEUR"
-  PUSHSTR "Value"
-  CALLBI 0x1CE 2
-  PUSHRES
-  ASSIGN
-  RET
-end
-endsarbo
-)";
-
-std::vector<pid_t> Hotes() { return kvtest::ChildProcesses("RIRER416"); }
+using vbxtest::Hotes;
 
 class Vbx : public ::testing::Test {
  protected:
   void SetUp() override {
-    vz::Application(kFenetre);
-    std::string file;
-    win::dos::LinuxPath("C:\\APP\\SPIN.VBX", &file);
-    kvtest::WriteFile(file, "");
-    client = std::make_unique<vz::Client>();
+    vz::Application(vbxtest::kFenetre);
+    vbxtest::FichierVbx();
   }
   void TearDown() override {
     client.reset();
-    for (int n = 0; n < 300 && !Hotes().empty(); ++n) usleep(10000);
-    EXPECT_TRUE(Hotes().empty()) << "the host stays after its last client ended";
-    for (pid_t p : Hotes()) kill(p, SIGKILL);
+    vbxtest::SansHote();
   }
   std::string Run(const std::string& button) {
     client->Send("EXEC/CR,FICHE." + button + "..CLIC");
@@ -68,6 +31,7 @@ class Vbx : public ::testing::Test {
 };
 
 TEST_F(Vbx, TheFieldsControlIsMadeByTheHostAndReachedByItsName) {
+  client = std::make_unique<vz::Client>();
   ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
   EXPECT_EQ(Hotes().size(), 1u);
   EXPECT_EQ(Run("LIT"), "0");  // the spin button starts at 0
@@ -77,6 +41,19 @@ TEST_F(Vbx, TheFieldsControlIsMadeByTheHostAndReachedByItsName) {
   ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
   EXPECT_EQ(Run("LIT"), "0");  // a new control for the window opened again
   client->Send("FERME");
+}
+
+// The host's window shows the control at its corner (the loader gives no
+// place): a person clicks its upper half, then its lower half; each event
+// runs the field's code, which reads the event and the value it left.
+TEST_F(Vbx, APersonsClicksOnTheControlRunTheFieldsCode) {
+  vbxtest::ScriptDesClics();
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND res = 0;
+  ASSERT_TRUE(kvtest::YieldUntil([&] { return (res = vz::Handle(prog.Key(), "FICHE.RES")) != 0; }));
+  EXPECT_EQ(vbxtest::AttendTexte(res, vbxtest::kEvenements), vbxtest::kEvenements);
+  win::PostMessage(vz::Handle(prog.Key(), "FICHE"), win::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(kvtest::YieldUntil([&] { return prog.Done(); }));
 }
 
 }  // namespace

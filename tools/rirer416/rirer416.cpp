@@ -1,18 +1,23 @@
 // RIRER416, the VBX host: a DDEML server (service RIRER416, topic "Gestion
 // des VBX") that creates the controls its clients ask for, from its
 // plug-in modules, as child windows of its own window, and answers their
-// property reads and writes and their last events. It ends when its last
-// client said it ended.
+// property reads and writes and their last events. Each client names its
+// controls by its own window handles, so a control is known by its
+// conversation and that handle; an event is posted to the client's window
+// of the control. It ends when its last client said it ended.
 //
 //   RIRER416 /KVDLL [/F|/A]     (started hidden by the runtime's bridge)
 // RIRER416_SCRIPT names an input script, played as a person's input.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "output/vbx.h"
 #include "tests/support/cli.h"
@@ -32,11 +37,14 @@ constexpr const char* kClasseFenetre = "RIRER416";
 constexpr const char* kClasseControle = "RIRER416VBX";
 const VBX_Classe* const kModules[] = {&kVBX_Toupie, &kVBX_Jauge};
 
+using Cle = std::pair<HCONV, std::uint16_t>;  // the conversation, the client's identifier
+
 struct Hote {
   DWORD inst = 0;
   HWND fenetre = 0;
   int clients = 0;
-  std::map<std::uint16_t, VBX_Controle> controles;  // by the client's identifier
+  std::map<Cle, VBX_Controle> controles;
+  int xLibre = 0;  // where the next control given no place goes
 } g;
 
 std::string Texte(HSZ h) {
@@ -73,12 +81,26 @@ const VBX_Classe* Classe(const std::string& fichier, const std::string& nom) {
   return nullptr;
 }
 
-VBX_Controle* Controle(const std::string& decimal) {
+bool Identifiant(const std::string& decimal, std::uint16_t* id) {
   char* fin = nullptr;
-  unsigned long id = std::strtoul(decimal.c_str(), &fin, 10);
-  if (decimal.empty() || *fin || id > 0xFFFF) return nullptr;
-  auto it = g.controles.find(static_cast<std::uint16_t>(id));
+  unsigned long n = std::strtoul(decimal.c_str(), &fin, 10);
+  if (decimal.empty() || *fin || n > 0xFFFF) return false;
+  *id = static_cast<std::uint16_t>(n);
+  return true;
+}
+
+VBX_Controle* Controle(HCONV conv, const std::string& decimal) {
+  std::uint16_t id = 0;
+  if (!Identifiant(decimal, &id)) return nullptr;
+  auto it = g.controles.find({conv, id});
   return it == g.controles.end() ? nullptr : &it->second;
+}
+
+// The client's window that a conversation's partner names by `id`.
+HWND FenetreClient(HCONV conv, std::uint16_t id) {
+  CONVINFO ci{};
+  ci.cb = sizeof ci;
+  return DdeQueryConvInfo(conv, QID_SYNC, &ci) ? WindowOfPeer(ci.hwndPartner, id) : 0;
 }
 
 bool EstEntier(const std::string& s) {
@@ -97,50 +119,70 @@ bool Ecrit(VBX_Controle& c, const std::string& nom, const std::string& valeur) {
 
 // --- the items ---
 
-bool Cree(const kv::VBX_Creation& b) {
+// A control given no place (the window loader's 0, 0) goes beside the last.
+bool Cree(HCONV conv, const kv::VBX_Creation& b) {
   std::string fichier, classe, nom, texte;
   if (!Champ(b.szFichier, sizeof b.szFichier, &fichier) || !Champ(b.szClasse, sizeof b.szClasse, &classe) ||
       !Champ(b.szNom, sizeof b.szNom, &nom) || !Champ(b.szTexte, sizeof b.szTexte, &texte))
     return false;
   const std::uint16_t id = b.wIdentifiant;  // by value: the block is packed
   const VBX_Classe* k = Classe(fichier, classe);
-  if (!k || g.controles.count(id) || b.cx <= 0 || b.cy <= 0) return false;
-  VBX_Controle& c = g.controles[id];
+  const std::int16_t cx = b.cx, cy = b.cy;
+  if (!k || g.controles.count({conv, id}) || cx <= 0 || cy <= 0) return false;
+  int x = b.x, y = b.y;
+  if (x == 0 && y == 0) x = g.xLibre;
+  VBX_Controle& c = g.controles[{conv, id}];
   c.classe = k;
+  c.client = FenetreClient(conv, id);
   for (std::size_t i = 0; i < k->nProprietes; ++i) c.valeurs.emplace_back(k->proprietes[i].defaut);
-  c.hwnd = CreateWindow(kClasseControle, nom.c_str(), WS_CHILD | WS_VISIBLE, b.x, b.y, b.cx, b.cy, g.fenetre, 0, 0,
-                        &c);
+  c.hwnd = CreateWindow(kClasseControle, nom.c_str(), WS_CHILD | WS_VISIBLE, x, y, cx, cy, g.fenetre, 0, 0, &c);
   if (!c.hwnd) {
-    g.controles.erase(id);
+    g.controles.erase({conv, id});
     return false;
   }
+  g.xLibre = std::max(g.xLibre, x + cx + 4);
   if (!texte.empty()) Ecrit(c, "Text", texte);
   ShowWindow(g.fenetre, SW_SHOWNOACTIVATE);
   return true;
 }
 
-bool Detruit(const kv::VBX_Destruction& b) {
-  std::string id;
-  VBX_Controle* c = Champ(b.szIdentifiant, sizeof b.szIdentifiant, &id) ? Controle(id) : nullptr;
-  if (!c) return false;
-  std::uint16_t cle = static_cast<std::uint16_t>(std::strtoul(id.c_str(), nullptr, 10));
-  DestroyWindow(c->hwnd);
-  g.controles.erase(cle);
+void Oublie(std::map<Cle, VBX_Controle>::iterator it) {
+  DestroyWindow(it->second.hwnd);
+  g.controles.erase(it);
+  if (g.controles.empty()) g.xLibre = 0;
+}
+
+bool Detruit(HCONV conv, const kv::VBX_Destruction& b) {
+  std::string texte;
+  std::uint16_t id = 0;
+  if (!Champ(b.szIdentifiant, sizeof b.szIdentifiant, &texte) || !Identifiant(texte, &id)) return false;
+  auto it = g.controles.find({conv, id});
+  if (it == g.controles.end()) return false;
+  Oublie(it);
   return true;
 }
 
-bool EcritBloc(const kv::VBX_Propriete& b) {
+// A conversation's end takes its controls.
+void Deconnecte(HCONV conv) {
+  for (auto it = g.controles.begin(); it != g.controles.end();) {
+    auto suivant = std::next(it);
+    if (it->first.first == conv) Oublie(it);
+    it = suivant;
+  }
+}
+
+bool EcritBloc(HCONV conv, const kv::VBX_Propriete& b) {
   std::string id, nom, valeur;
   if (!Champ(b.szIdentifiant, sizeof b.szIdentifiant, &id) || !Champ(b.szNom, sizeof b.szNom, &nom) ||
       !Champ(b.szValeur, sizeof b.szValeur, &valeur))
     return false;
-  VBX_Controle* c = Controle(id);
+  VBX_Controle* c = Controle(conv, id);
   const std::uint16_t indice = b.wIndice;
   return c && indice == 0 && Ecrit(*c, nom, valeur);  // no property of these controls is an array
 }
 
 // A poke: the block is used only when it has its item's size.
-HDDEDATA Poke(const std::string& item, HDDEDATA donnees) {
+HDDEDATA Poke(HCONV conv, const std::string& item, HDDEDATA donnees) {
   DWORD n = 0;
   const BYTE* p = DdeAccessData(donnees, &n);
   if (!p) return DDE_FNOTPROCESSED;
@@ -154,27 +196,27 @@ HDDEDATA Poke(const std::string& item, HDDEDATA donnees) {
   } else if (item == kv::VBX_ITEM_CREATION && n == sizeof(kv::VBX_Creation)) {
     kv::VBX_Creation b;
     std::memcpy(&b, p, sizeof b);
-    ok = Cree(b);
+    ok = Cree(conv, b);
   } else if (item == kv::VBX_ITEM_DESTRUCTION && n == sizeof(kv::VBX_Destruction)) {
     kv::VBX_Destruction b;
     std::memcpy(&b, p, sizeof b);
-    ok = Detruit(b);
+    ok = Detruit(conv, b);
   } else if (item == kv::VBX_ITEM_ECRIT && n == sizeof(kv::VBX_Propriete)) {
     kv::VBX_Propriete b;
     std::memcpy(&b, p, sizeof b);
-    ok = EcritBloc(b);
+    ok = EcritBloc(conv, b);
   }
   DdeUnaccessData(donnees);
   return ok ? static_cast<HDDEDATA>(DDE_FACK) : static_cast<HDDEDATA>(DDE_FNOTPROCESSED);
 }
 
 // "GetPropVBX/id/name/index" and "LastEventVBX/id".
-HDDEDATA Requete(const std::string& item, HSZ hsz) {
+HDDEDATA Requete(HCONV conv, const std::string& item, HSZ hsz) {
   std::size_t a = item.find('/');
   if (a == std::string::npos) return 0;
   std::string tete = item.substr(0, a), reste = item.substr(a + 1);
   if (tete == kv::VBX_ITEM_EVENEMENT) {
-    VBX_Controle* c = Controle(reste);
+    VBX_Controle* c = Controle(conv, reste);
     if (!c) return 0;
     kv::VBX_Evenement b{};
     Copie(b.szIdentifiant, reste);
@@ -184,7 +226,7 @@ HDDEDATA Requete(const std::string& item, HSZ hsz) {
   std::size_t m = reste.find('/'), z = reste.rfind('/');
   if (tete != kv::VBX_ITEM_LIT || m == std::string::npos || m == z || reste.substr(z + 1) != "0") return 0;
   std::string id = reste.substr(0, m), nom = reste.substr(m + 1, z - m - 1);
-  VBX_Controle* c = Controle(id);
+  VBX_Controle* c = Controle(conv, id);
   int p = c ? nVBX_Propriete(*c->classe, nom.c_str()) : -1;
   if (p < 0) return 0;
   kv::VBX_Propriete b{};
@@ -194,14 +236,17 @@ HDDEDATA Requete(const std::string& item, HSZ hsz) {
   return DdeCreateDataHandle(g.inst, &b, sizeof b, 0, hsz, CF_TEXT, 0);
 }
 
-HDDEDATA Rappel(UINT type, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA donnees, DWORD, DWORD) {
+HDDEDATA Rappel(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA donnees, DWORD, DWORD) {
   switch (type) {
     case XTYP_CONNECT:
       return static_cast<HDDEDATA>(strcasecmp(Texte(hsz1).c_str(), kv::VBX_SUJET) == 0);
     case XTYP_POKE:
-      return Poke(Texte(hsz2), donnees);
+      return Poke(conv, Texte(hsz2), donnees);
     case XTYP_REQUEST:
-      return Requete(Texte(hsz2), hsz2);
+      return Requete(conv, Texte(hsz2), hsz2);
+    case XTYP_DISCONNECT:
+      Deconnecte(conv);
+      return 0;
     default:
       return 0;
   }
@@ -233,7 +278,9 @@ void vVBX_FixeEntier(VBX_Controle& c, int p, long v) {
 }
 
 void vVBX_Declenche(VBX_Controle& c, std::size_t numero) {
-  if (numero < c.classe->nEvenements) c.dernierEvenement = c.classe->evenements[numero];
+  if (numero >= c.classe->nEvenements) return;
+  c.dernierEvenement = c.classe->evenements[numero];
+  if (c.client) PostMessage(c.client, WM_USER + 101, static_cast<WPARAM>(numero), 0);
 }
 
 }  // namespace rirer

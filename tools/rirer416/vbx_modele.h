@@ -40,6 +40,7 @@ struct VBX_Classe {
 
 struct VBX_Controle {
   win::HWND hwnd;
+  win::HWND client;  // the client's own window for the control, told of each event
   const VBX_Classe* classe;
   std::vector<std::string> valeurs;  // by property index
   std::string dernierEvenement;
@@ -50,7 +51,9 @@ int nVBX_Propriete(const VBX_Classe& c, const char* nom);
 // A property's value as a number (0 when it is no number).
 long lVBX_Entier(const VBX_Controle& c, int propriete);
 void vVBX_FixeEntier(VBX_Controle& c, int propriete, long valeur);
-// The control fires its event `numero`: it becomes the last event.
+// The control fires its event `numero`: it becomes the last event, and the
+// client's window for the control is told (WM_USER + 101, the event's number
+// as first parameter), so that the client runs its code for the control.
 void vVBX_Declenche(VBX_Controle& c, std::size_t numero);
 
 // The plug-in modules the host knows.

@@ -85,4 +85,16 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
   }
 }
 
+// Lets the other tasks of this process run until `done` holds or `ms` pass
+// (another process's work, a time-out); the last answer of `done`.
+inline bool YieldUntil(const std::function<bool()>& done, int ms = 10000) {
+  win::DWORD start = win::GetTickCount();
+  while (!done()) {
+    if (win::GetTickCount() - start >= static_cast<win::DWORD>(ms)) return false;
+    win::Yield();
+    usleep(1000);
+  }
+  return true;
+}
+
 }  // namespace kvtest
