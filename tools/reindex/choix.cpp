@@ -67,14 +67,18 @@ std::string Cherche(const std::string& name) {
 // Shows lines in a list window; the chosen line (empty when cancelled).
 std::string Liste(Outil* o, const char* window, const char* title, const std::vector<std::string>& lines,
                   std::int32_t* rank) {
+  if (title) o->Envoie(std::string("WINDOWS,TITRE,") + title);
   o->Envoie(std::string("OUVRE,") + window);
-  if (title) o->Envoie(title);
+  // The title names the list on the window too, not only its boxes.
+  if (title) o->Envoie(std::string("windows,tcourant,") + title);
   for (const std::string& l : lines) o->Envoie("Liste,Ajoute,LISTE1," + l);
   o->Envoie("Liste,Select,+,Liste1,1");
-  o->Envoie("Ecran,Saisie");
+  // The cancel key is the input's answer; the selection's answer may not
+  // carry it on.
+  bool annule = o->Envoie("Ecran,Saisie").code == "ESC";
   Reponse r = o->Envoie("Liste,Select,?,LISTE1");
   o->Envoie("FERME");
-  if (r.code == "ESC") return {};
+  if (annule || r.code == "ESC") return {};
   *rank = r.valeur;
   return r.texte;
 }
@@ -125,7 +129,7 @@ bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
     if (o->bLot) return false;
     std::vector<std::string> lines;
     ref.hFichier = -1;
-    for (std::int16_t i = 1; i <= count && static_cast<int>(lines.size()) < kMaxFichiers; ++i) {
+    for (std::int16_t i = 0; i < count && static_cast<int>(lines.size()) < kMaxFichiers; ++i) {
       char prefix[3] = {}, name[9] = {}, label[31] = {}, path[261] = {};
       if (!o->moteur.BQFKVDINFOFICHIER(&ref, i, prefix, name, label, path)) continue;
       std::string l = name;
@@ -133,7 +137,7 @@ bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
       lines.push_back(l + label);
     }
     std::int32_t rank = 0;
-    std::string choisi = Liste(o, "LLISTE.kvw", o->T("WINDOWS,TITRE,Liste des fichiers", "WINDOWS,TITRE,List of files"),
+    std::string choisi = Liste(o, "LLISTE.kvw", o->T("Liste des fichiers", "List of files"),
                                lines, &rank);
     if (choisi.empty() || !bNDX_Decrit(o->moteur, analyse, choisi.substr(0, choisi.find(' ')), &f)) return false;
   }
@@ -150,7 +154,7 @@ bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
     l.resize(20, ' ');
     std::int32_t rank = 0;
     std::string choisi = Liste(o, "LLISTE.kvw",
-                               o->T("WINDOWS,TITRE,Liste des Affectations d'un Fichier", "WINDOWS,TITRE,List of associations"),
+                               o->T("Liste des Affectations d'un Fichier", "List of associations"),
                                {l + f.repertoire}, &rank);
     if (choisi.empty()) return false;
     std::string phys = choisi.size() > 10 ? choisi.substr(10, 9) : "";
