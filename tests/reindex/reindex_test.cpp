@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "fixtures/lib/container.h"
 #include "fixtures/lib/kvd.h"
 #include "gtest/gtest.h"
 #include "support.h"
@@ -719,6 +720,51 @@ TEST_F(Reindex, TheProgramRebuildsFromItsCommandLine) {
   std::string cmd = "'" + self + "/KVNDX416' 'A=C:\\QSF\\GESTION' 'G=CLIENT!CLIENT!C:\\DATA' /N /M";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(Verifie(Tous(N)), 0);
+
+  // It carries its windows: the library its trailer names holds them.
+  std::string program = kvtest::ReadFile(self + "/KVNDX416");
+  ASSERT_GT(program.size(), 16u);
+  const char* trailer = program.data() + program.size() - 16;
+  ASSERT_EQ(std::string(trailer, 8), std::string("KVBIBLI\0", 8));
+  std::uint32_t at = 0, length = 0;
+  std::memcpy(&at, trailer + 8, 4);
+  std::memcpy(&length, trailer + 12, 4);
+  ASSERT_LE(std::uint64_t{at} + length, program.size() - 16);
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\KVINDX.KVL"), program.substr(at, length)));
+  std::vector<kvfix::Member> members;
+  ASSERT_EQ(kvfix::ListContainer(Linux("C:\\KVINDX.KVL"), &members, nullptr), "");
+  std::set<std::string> names;
+  for (const kvfix::Member& m : members) names.insert(m.name);
+  for (const char* w : {"KVINDX.KVP", "BARRE2.KVW", "QFINDM.KVW", "LISTEKVD.KVW", "LLISTE.KVW"})
+    EXPECT_TRUE(names.count(w)) << w;
+}
+
+// A registry line of the analysis's .REP: logical name, physical name, the
+// directory as given and resolved.
+std::string LigneRegistre(const char* logical, const char* physical, const char* dir, char first = ' ') {
+  char l[120];
+  std::snprintf(l, sizeof l, "%c %-8s %-8s %-30s %-64s !\r\n", first, logical, physical, dir, dir);
+  return std::string(l, 119);
+}
+
+// Without a "!" part the file's assignments are offered: its own entry and
+// the registry's entries of its name, each once; the chosen one gives the
+// physical name and the directory.
+TEST_F(Reindex, TheAssociationListOffersTheRegistryEntries) {
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\QSF\\GESTION.REP"),
+                                LigneRegistre("CLIENT", "CLI2", "C:\\AUTRE") + LigneRegistre("FOURNIS", "F1", "C:\\F") +
+                                    LigneRegistre("CLIENT", "CLI3", "C:\\X", ';') +
+                                    LigneRegistre("CLIENT", "CLI2", "C:\\AUTRE") +
+                                    LigneRegistre("CLIENT", "CLIENT", "C:\\DATA")));
+  hote.reponses["Liste,Select,?"] = {"", 2, "CLIENT    CLI2      C:\\AUTRE"};
+  Fichier choisi;
+  ASSERT_TRUE(bNDX_Choisit(&outil, stNDX_LitCommande("A=" + ana + " G=CLIENT"), &choisi));
+  std::vector<std::string> lignes;
+  for (const std::string& c : hote.recus)
+    if (c.rfind("Liste,Ajoute,LISTE1,", 0) == 0) lignes.push_back(c.substr(20));
+  EXPECT_EQ(lignes, (std::vector<std::string>{"CLIENT    CLIENT    C:\\DATA", "CLIENT    CLI2      C:\\AUTRE"}));
+  EXPECT_EQ(choisi.physique, "CLI2");
+  EXPECT_EQ(choisi.repertoire, "C:\\AUTRE\\");
 }
 
 // What the fatal stop saw in a child: the work folder cleaned, the error

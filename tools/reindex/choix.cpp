@@ -1,7 +1,9 @@
 // Choosing the analysis, the file, its physical name and its directory:
 // from the command of the file, else (outside batch mode) from lists shown
 // in the tool's windows.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "tools/reindex/ndx.h"
 #include "win/dos.h"
@@ -62,6 +64,52 @@ std::string Cherche(const std::string& name) {
     if (Existe(p)) return p;
   }
   return {};
+}
+
+std::string SansBlancsFin(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Complete(std::string s, std::size_t n) {
+  s.resize(n < s.size() ? s.size() : n, ' ');
+  return s;
+}
+
+// The assignment registry of the analysis (its name, ".REP"), in \QSF\ of
+// the drives, read within its size; empty when none can be opened.
+std::string Registre(const std::string& analysis) {
+  std::string nom = Nom(analysis);
+  nom = nom.substr(0, nom.find('.')) + ".REP";
+  for (int d : Lecteurs()) {
+    std::string p = std::string(1, static_cast<char>('A' + d)) + ":\\QSF\\" + nom;
+    win::HFILE h = 0;
+    if (win::dos::Open(p.c_str(), win::dos::OPEN_ACCESS_READWRITE | win::dos::OPEN_SHARE_DENYNONE, &h)) continue;
+    std::string text;
+    char buf[1024];
+    for (win::DWORD n = 0; !win::dos::Read(h, buf, sizeof buf, &n) && n > 0;) text.append(buf, n);
+    win::dos::Close(h);
+    return text;
+  }
+  return {};
+}
+
+// The association list: the file's own entry, then the registry's entries
+// of its logical name, each (physical name, directory) once.
+std::vector<std::string> Affectations(const std::string& analysis, const Fichier& f) {
+  constexpr std::size_t kLigne = 119;
+  std::vector<std::string> lines{Complete(Complete(f.logique, 10) + f.logique, 20) + f.repertoire};
+  std::vector<std::pair<std::string, std::string>> vus{{f.logique, f.repertoire}};
+  std::string reg = Registre(analysis);
+  for (std::size_t at = 0; at + kLigne <= reg.size(); at += kLigne) {
+    std::string l = reg.substr(at, kLigne);
+    if (l[0] == ';' || l[116] != '!' || SansBlancsFin(l.substr(2, 8)) != f.logique) continue;
+    std::pair<std::string, std::string> a{SansBlancsFin(l.substr(11, 8)), SansBlancsFin(l.substr(51, 64))};
+    if (std::find(vus.begin(), vus.end(), a) != vus.end()) continue;
+    vus.push_back(a);
+    lines.push_back(l.substr(2, 8) + "  " + l.substr(11, 8) + "  " + a.second);
+  }
+  return lines;
 }
 
 // Shows lines in a list window; the chosen line (empty when cancelled).
@@ -146,20 +194,11 @@ bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
     f.physique = c.physique;
     f.repertoire = c.repertoire;
   } else if (!o->bLot) {
-    // The file's own entry; the registry's other assignments are not
-    // offered yet.
-    std::string l = f.logique;
-    l.resize(10, ' ');
-    l += f.logique;
-    l.resize(20, ' ');
     std::int32_t rank = 0;
-    std::string choisi = Liste(o, "LLISTE.kvw",
-                               o->T("Liste des Affectations d'un Fichier", "List of associations"),
-                               {l + f.repertoire}, &rank);
+    std::string choisi = Liste(o, "LLISTE.kvw", o->T("Liste des Affectations d'un Fichier", "List of associations"),
+                               Affectations(analyse, f), &rank);
     if (choisi.empty()) return false;
-    std::string phys = choisi.size() > 10 ? choisi.substr(10, 9) : "";
-    while (!phys.empty() && phys.back() == ' ') phys.pop_back();
-    f.physique = phys;
+    f.physique = SansBlancsFin(choisi.size() > 10 ? choisi.substr(10, 9) : "");
     f.repertoire = choisi.size() > 19 ? choisi.substr(20) : "";
   }
   if (f.physique.empty()) f.physique = f.logique;
