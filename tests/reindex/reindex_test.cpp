@@ -767,6 +767,49 @@ TEST_F(Reindex, TheAssociationListOffersTheRegistryEntries) {
   EXPECT_EQ(choisi.repertoire, "C:\\AUTRE\\");
 }
 
+// A journalled file keeps its journal through a rebuild: the damaged
+// record's removal is written to the journal beside the data file.
+TEST_F(Reindex, AJournalledFileJournalsTheRebuildsWrites) {
+  std::string a = kAnalyse;
+  a.replace(a.find("gen 3"), 5, "gen 3 journal 1");
+  Analyse(a);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  ASSERT_EQ(f.wJournal, 1);
+  const int N = 40;
+  Cree(N);
+  // The journal made through the engine, as the runtime makes it.
+  auto cree = reinterpret_cast<decltype(&::WSIPJNLCRE)>(win::GetProcAddress(outil.moteur.h, "WSIPJNLCRE"));
+  ASSERT_NE(cree, nullptr);
+  std::vector<std::uint8_t> rec(f.wTaille);
+  u16 st = 0;
+  outil.moteur.WSIPPASSE(inst(), "", "GESTION", 1, "C:\\DATA\\", 0, f.drapeaux.c_str(), 0);
+  i16 file = -1;
+  outil.moteur.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(),
+                        f.creation.c_str(), f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, &st);
+  ASSERT_EQ(st, 0);
+  cree(inst(), file, &st);
+  ASSERT_EQ(st, 0);
+  outil.moteur.WSIPCLOSE(inst(), file, &st);
+  const std::string jnl = Linux("C:\\DATA\\CLIENT.JNL");
+  const std::size_t avant = kvtest::ReadFile(jnl).size();
+  ASSERT_GE(avant, 356u);
+
+  Patche(Linux(fic), 10L * f.wTaille, "X");
+  Bilan b = Lance("/NS /M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  std::string j = kvtest::ReadFile(jnl);
+  ASSERT_GT(j.size(), avant + 16);
+  std::uint16_t op = 0;
+  std::uint32_t offset = 0;
+  std::memcpy(&op, j.data() + avant, 2);
+  std::memcpy(&offset, j.data() + avant + 8, 4);
+  EXPECT_EQ(op, 1);
+  EXPECT_EQ(offset, 10u * f.wTaille);
+  std::set<int> live = Tous(N);
+  live.erase(10);
+  EXPECT_EQ(Verifie(live), 0);
+}
+
 // What the fatal stop saw in a child: the work folder cleaned, the error
 // text sent, the runtime client ended, in that order.
 std::vector<std::string>* gRecus = nullptr;

@@ -255,7 +255,11 @@ struct Passe {
 
   std::uint16_t Ouvre(bool create, const std::string& flags, std::uint16_t registry) {
     std::uint16_t st = 0;
-    m().WSIPPASSE(inst(), "", f.nomAnalyse.c_str(), 0, "", 0, flags.c_str(), registry);
+    // The file's journal goes on during the rebuild; with no folder of its
+    // own it lies beside the data file, not in the work folder.
+    std::string journal = f.repJournal.empty() ? f.repertoire : f.repJournal;
+    m().WSIPPASSE(inst(), "", f.nomAnalyse.c_str(), f.wJournal, f.wJournal ? journal.c_str() : "", 0, flags.c_str(),
+                  registry);
     std::string dir = travail;
     if (create) {
       m().WSIPCREE(inst(), 1, enreg.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(),
