@@ -11,7 +11,7 @@ include(CMakePackageConfigHelpers)
 set(KV_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/korvan)
 set(KV_LIBRARIES kvwin OLECLI KVEXE416 KVEXE432 KVQF416 KVQF432 KVFIC416 KVDE KVIMG416 DARER432
   KVSQL416 KVDB416 KVCPL416)
-set(KV_PROGRAMS kvdemo:runtime kvfix:dev kvdessin:runtime RIRER416:runtime kvdbg:runtime)
+set(KV_PROGRAMS kvdemo:runtime kvfix:dev kvdessin:runtime RIRER416:runtime kvdbg:runtime KVNDX416:runtime)
 
 # Shared libraries are not programs: no execute bits.
 foreach(t ${KV_LIBRARIES})
@@ -31,6 +31,23 @@ foreach(p ${KV_PROGRAMS})
     install(TARGETS ${t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
   endif()
 endforeach()
+# The reindex tool carries its windows' library appended to itself; a
+# stripped copy has lost it (the strip keeps only the sections), so the
+# installed copy gets it again when its trailer is missing.
+if(TARGET KVNDX416)
+  install(CODE "
+    set(f \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/KVNDX416\")
+    file(SIZE \"\${f}\" n)
+    math(EXPR at \"\${n} - 16\")
+    file(READ \"\${f}\" trailer OFFSET \${at} LIMIT 7)
+    if(NOT trailer STREQUAL \"KVBIBLI\")
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env \"KV_SESSION=${KVINDX_SESSION}\"
+        \"$<TARGET_FILE:kvfix>\" container embed \"\${f}\" \"${KVINDX_BIBLI}\" RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR \"the reindex tool's library could not be appended to \${f}\")
+      endif()
+    endif()" COMPONENT runtime)
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/korvan DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
 # pkg-config: korvan (the runtime), korvan-qf (the engine), korvan-de (the

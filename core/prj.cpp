@@ -323,7 +323,8 @@ void vPRJ_FinContexte() {
 // --- containers and members ---
 
 std::int16_t nPRJ_TypeConteneur(const char* name) {
-  if (!bMTF_EstMetaFichier(name)) return -2;
+  // A container on disk, or a member of the application's library.
+  if (!bMTF_EstMetaFichier(name) && !bFIC_ExisteFic(name)) return -2;
   FIC_Handle h = FIC_AUCUN;
   std::int16_t old = bFIC_FixeGestionErreurs(0);
   std::int16_t type = -2;

@@ -22,6 +22,10 @@ done
 
 # The installed debugger runs from the tree (its libraries by its rpath).
 env -u KV_LIBPATH "$prefix/bin/kvdbg" --version >/dev/null || { echo "the installed kvdbg does not run" >&2; exit 1; }
+# So does the reindex tool, with its windows' library appended to it.
+env -u KV_LIBPATH "$prefix/bin/KVNDX416" --version >/dev/null || { echo "the installed KVNDX416 does not run" >&2; exit 1; }
+[[ $(tail -c 16 "$prefix/bin/KVNDX416" | head -c 7) == KVBIBLI ]] ||
+  { echo "the installed KVNDX416 carries no library" >&2; exit 1; }
 
 # With pkg-config.
 # shellcheck disable=SC2046

@@ -14,13 +14,20 @@
 #include <random>
 #include <set>
 
+#include "fixtures/lib/container.h"
 #include "fixtures/lib/kvd.h"
 #include "gtest/gtest.h"
 #include "support.h"
+#include "display/png.h"
+#include "tests/vazovar/vz.h"
 #include "tools/reindex/ndx.h"
 #include "win/dos.h"
+#include "win/inject.h"
+#include "win/keyboard.h"
 #include "win/profile.h"
+#include "win/scheduler.h"
 #include "win/task.h"
+#include "win/window.h"
 
 using namespace kv::ndx;
 
@@ -713,6 +720,306 @@ TEST_F(Reindex, TheProgramRebuildsFromItsCommandLine) {
   std::string cmd = "'" + self + "/KVNDX416' 'A=C:\\QSF\\GESTION' 'G=CLIENT!CLIENT!C:\\DATA' /N /M";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(Verifie(Tous(N)), 0);
+
+  // It carries its windows: the library its trailer names holds them.
+  std::string program = kvtest::ReadFile(self + "/KVNDX416");
+  ASSERT_GT(program.size(), 16u);
+  const char* trailer = program.data() + program.size() - 16;
+  ASSERT_EQ(std::string(trailer, 8), std::string("KVBIBLI\0", 8));
+  std::uint32_t at = 0, length = 0;
+  std::memcpy(&at, trailer + 8, 4);
+  std::memcpy(&length, trailer + 12, 4);
+  ASSERT_LE(std::uint64_t{at} + length, program.size() - 16);
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\KVINDX.KVL"), program.substr(at, length)));
+  std::vector<kvfix::Member> members;
+  ASSERT_EQ(kvfix::ListContainer(Linux("C:\\KVINDX.KVL"), &members, nullptr), "");
+  std::set<std::string> names;
+  for (const kvfix::Member& m : members) names.insert(m.name);
+  for (const char* w : {"KVINDX.KVP", "BARRE2.KVW", "QFINDM.KVW", "LISTEKVD.KVW", "LLISTE.KVW"})
+    EXPECT_TRUE(names.count(w)) << w;
+}
+
+// A registry line of the analysis's .REP: logical name, physical name, the
+// directory as given and resolved.
+std::string LigneRegistre(const char* logical, const char* physical, const char* dir, char first = ' ') {
+  char l[120];
+  std::snprintf(l, sizeof l, "%c %-8s %-8s %-30s %-64s !\r\n", first, logical, physical, dir, dir);
+  return std::string(l, 119);
+}
+
+// Without a "!" part the file's assignments are offered: its own entry and
+// the registry's entries of its name, each once; the chosen one gives the
+// physical name and the directory.
+TEST_F(Reindex, TheAssociationListOffersTheRegistryEntries) {
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\QSF\\GESTION.REP"),
+                                LigneRegistre("CLIENT", "CLI2", "C:\\AUTRE") + LigneRegistre("FOURNIS", "F1", "C:\\F") +
+                                    LigneRegistre("CLIENT", "CLI3", "C:\\X", ';') +
+                                    LigneRegistre("CLIENT", "CLI2", "C:\\AUTRE") +
+                                    LigneRegistre("CLIENT", "CLIENT", "C:\\DATA")));
+  hote.reponses["Liste,Select,?"] = {"", 2, "CLIENT    CLI2      C:\\AUTRE"};
+  Fichier choisi;
+  ASSERT_TRUE(bNDX_Choisit(&outil, stNDX_LitCommande("A=" + ana + " G=CLIENT"), &choisi));
+  std::vector<std::string> lignes;
+  for (const std::string& c : hote.recus)
+    if (c.rfind("Liste,Ajoute,LISTE1,", 0) == 0) lignes.push_back(c.substr(20));
+  EXPECT_EQ(lignes, (std::vector<std::string>{"CLIENT    CLIENT    C:\\DATA", "CLIENT    CLI2      C:\\AUTRE"}));
+  EXPECT_EQ(choisi.physique, "CLI2");
+  EXPECT_EQ(choisi.repertoire, "C:\\AUTRE\\");
+}
+
+// A journalled file keeps its journal through a rebuild: the damaged
+// record's removal is written to the journal beside the data file.
+TEST_F(Reindex, AJournalledFileJournalsTheRebuildsWrites) {
+  std::string a = kAnalyse;
+  a.replace(a.find("gen 3"), 5, "gen 3 journal 1");
+  Analyse(a);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  ASSERT_EQ(f.wJournal, 1);
+  const int N = 40;
+  Cree(N);
+  // The journal made through the engine, as the runtime makes it.
+  auto cree = reinterpret_cast<decltype(&::WSIPJNLCRE)>(win::GetProcAddress(outil.moteur.h, "WSIPJNLCRE"));
+  ASSERT_NE(cree, nullptr);
+  std::vector<std::uint8_t> rec(f.wTaille);
+  u16 st = 0;
+  outil.moteur.WSIPPASSE(inst(), "", "GESTION", 1, "C:\\DATA\\", 0, f.drapeaux.c_str(), 0);
+  i16 file = -1;
+  outil.moteur.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(),
+                        f.creation.c_str(), f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, &st);
+  ASSERT_EQ(st, 0);
+  cree(inst(), file, &st);
+  ASSERT_EQ(st, 0);
+  outil.moteur.WSIPCLOSE(inst(), file, &st);
+  const std::string jnl = Linux("C:\\DATA\\CLIENT.JNL");
+  const std::size_t avant = kvtest::ReadFile(jnl).size();
+  ASSERT_GE(avant, 356u);
+
+  Patche(Linux(fic), 10L * f.wTaille, "X");
+  Bilan b = Lance("/NS /M");
+  EXPECT_TRUE(b.bComplet) << b.erreur;
+  std::string j = kvtest::ReadFile(jnl);
+  ASSERT_GT(j.size(), avant + 16);
+  std::uint16_t op = 0;
+  std::uint32_t offset = 0;
+  std::memcpy(&op, j.data() + avant, 2);
+  std::memcpy(&offset, j.data() + avant + 8, 4);
+  EXPECT_EQ(op, 1);
+  EXPECT_EQ(offset, 10u * f.wTaille);
+  std::set<int> live = Tous(N);
+  live.erase(10);
+  EXPECT_EQ(Verifie(live), 0);
+}
+
+// What the fatal stop saw in a child: the work folder cleaned, the error
+// text sent, the runtime client ended, in that order.
+std::vector<std::string>* gRecus = nullptr;
+bool gNettoye = false, gFin = false;
+
+[[noreturn]] void ArretFatal(const char* text) {
+  bool ok = std::string(text) == "Erreur QF Korvan" && gFin && gRecus && gRecus->size() == 1 &&
+            gRecus->back().rfind("ERREUR,", 0) == 0 && gRecus->back().size() > 7;
+  ::_exit(ok ? 5 : 6);
+}
+
+// The engine's statuses as the tool takes them: the light ones pass, a lock
+// ends the loop, a duplicate is tolerated; a serious one cleans up, shows
+// its text, ends the runtime client and stops the program.
+TEST_F(Reindex, ASeriousEngineStatusStopsTheProgramWithItsText) {
+  hote.recus.clear();
+  for (u16 st : {0, 1, 2}) EXPECT_EQ(nNDX_Statut(&outil, st, fic, nullptr), 0) << st;
+  EXPECT_EQ(nNDX_Statut(&outil, 100, fic, nullptr), 2);
+  EXPECT_EQ(nNDX_Statut(&outil, 7, fic, nullptr), 1);
+  EXPECT_TRUE(hote.recus.empty());
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    gRecus = &hote.recus;
+    outil.fin = [] { gFin = gNettoye; };
+    win::SetFatalExitHook(ArretFatal);
+    nNDX_Statut(&outil, 31, fic, [] { gNettoye = gRecus->empty(); });
+    ::_exit(7);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+// ---- the tool's windows, from its own library, shown by the runtime ----
+
+// The tool run in a task of its own, a client of the runtime with the
+// tool's library and project open; the test's task drives its windows.
+class Fenetres : public Reindex {
+ protected:
+  Bilan bilan;
+  bool fini = false, lance = false;
+  std::uint16_t cle = 0;
+  std::string commande;
+
+  void SetUp() override {
+    Reindex::SetUp();
+    win::dos::MakeDir("C:\\NDX");
+    std::filesystem::copy_file(KV_NDX_BIBLI, Linux("C:\\NDX\\KVINDX.KVL"));
+  }
+  void TearDown() override {
+    // A tool still waiting in a window is sent away, so that its task
+    // ends before the fixture does.
+    for (int i = 0; lance && !fini && i < 20; ++i) {
+      ADD_FAILURE() << "the tool still waits in a window";
+      for (const char* w : {"LISTEKVD", "LLISTE", "QFINDM"})
+        if (win::HWND h = vz::Handle(cle, (std::string(w) + ".ANNULER").c_str()); h && win::IsWindowVisible(h))
+          Clic((std::string(w) + ".ANNULER").c_str());
+      vz::Attend([&] { return fini; });
+    }
+    Reindex::TearDown();
+  }
+
+  static void Main(void* arg) {
+    auto* self = static_cast<Fenetres*>(arg);
+    {
+      kvhost::Client c(win::GetCurrentTask(), vz::Entrees());
+      if (c.Register()) {
+        self->cle = win::SelectorOf(c.data());
+        self->outil.envoi = [&](const std::string& cmd) {
+          kvhost::Reponse a = c.Send(cmd);
+          return stNDX_Reponse(a.key, a.text, a.contents);
+        };
+        if (self->outil.Envoie("BIBLI,DISK,C:\\NDX\\KVINDX.KVL").code != "*E*") self->outil.Envoie("Projet,KVINDX");
+        self->bilan = stNDX_Reindexe(&self->outil, self->commande);
+        self->outil.envoi = nullptr;
+      }
+    }
+    self->fini = true;
+  }
+
+  void Lance(const std::string& command) {
+    commande = command;
+    lance = true;
+    win::TaskSpawn("KVNDX416", 1024, Main, this);
+    ASSERT_TRUE(vz::Attend([&] { return cle != 0 || fini; }));
+  }
+
+  // The tool's window of that name once it shows.
+  win::HWND Montre(const char* name) {
+    win::HWND h = 0;
+    return vz::Attend([&] { return (h = vz::Handle(cle, name)) && win::IsWindowVisible(h); }) ? h : 0;
+  }
+  void Golden(win::HWND h, const char* name) {
+    for (int i = 0; i < 200; ++i) win::Yield();
+    std::string why = win::gfx::png::CheckGolden(vz::Capture(h), std::string(KV_NDX_GOLDEN_DIR) + "/" + name, 0, 0);
+    EXPECT_TRUE(why.empty()) << why;
+  }
+  void Clic(const char* name) {
+    win::HWND h = vz::Handle(cle, name);
+    ASSERT_NE(h, 0) << name;
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+};
+
+// Nothing given on the command: the analysis, the file and its assignment
+// chosen in the lists, the kind in its window, the index rebuilt.
+TEST_F(Fenetres, FilesChosenInTheListsThenRebuilt) {
+  const int N = 300;
+  Cree(N);
+  win::dos::Delete(ndx.c_str());
+  Lance("");
+  win::HWND analyses = Montre("LISTEKVD");
+  ASSERT_NE(analyses, 0);
+  Golden(analyses, "listekvd.png");
+  Clic("LISTEKVD.OK");
+  win::HWND fichiers = Montre("LLISTE");
+  ASSERT_NE(fichiers, 0);
+  EXPECT_EQ(vz::Texte(fichiers), "Liste des fichiers");
+  Golden(fichiers, "lliste.png");
+  Clic("LLISTE.OK");
+  ASSERT_TRUE(vz::Attend([&] {
+    win::HWND h = vz::Handle(cle, "LLISTE");
+    return h && vz::Texte(h) == "Liste des Affectations d'un Fichier";
+  }));
+  Clic("LLISTE.OK");
+  win::HWND type = Montre("QFINDM");
+  ASSERT_NE(type, 0);
+  Golden(type, "qfindm.png");
+  Clic("QFINDM.HNN");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_TRUE(bilan.bComplet) << bilan.erreur;
+  EXPECT_EQ(bilan.lEnreg, N);
+  EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
+// Escape in the kind's window: nothing runs, the files stay as they were;
+// Cancel in the analyses' list abandons the file.
+TEST_F(Fenetres, CancelledInTheKindWindowOrTheList) {
+  Cree(50);
+  const std::string avant = kvtest::ReadFile(Linux(ndx));
+  Lance("A=" + ana + " G=CLIENT!CLIENT!C:\\DATA");
+  ASSERT_NE(Montre("QFINDM"), 0);
+  for (int i = 0; i < 200; ++i) win::Yield();
+  vz::Touche(win::VK_ESCAPE);
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_FALSE(bilan.bLance);
+  EXPECT_EQ(kvtest::ReadFile(Linux(ndx)), avant);
+
+  fini = false;
+  cle = 0;
+  Lance("");
+  ASSERT_NE(Montre("LISTEKVD"), 0);
+  Clic("LISTEKVD.ANNULER");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_FALSE(bilan.bLance);
+  EXPECT_EQ(kvtest::ReadFile(Linux(ndx)), avant);
+}
+
+// The run shows its progress: the bar grows in the progress window while
+// the records are read (the tool lets the test run after every record).
+TEST_F(Fenetres, TheRunDrawsItsProgressInTheBar) {
+  const int N = 2000;
+  Cree(N);
+  win::WriteProfileString("KORVAN", "KVINDEX", "NORMAL YIELD=1");
+  Lance("A=" + ana + " G=CLIENT!CLIENT!C:\\DATA /N");
+  win::HWND barre = Montre("BARRE2");
+  ASSERT_NE(barre, 0);
+  // The bar's first pixel inside its left end turns red once a percent is
+  // done; its right end stays white until the end.
+  auto pixel = [&](int dx) {
+    win::RECT c;
+    win::GetClientRect(barre, &c);
+    win::POINT p{static_cast<std::int16_t>(dx < 0 ? c.right - 7 + dx : 7 + dx), static_cast<std::int16_t>(c.bottom - 2 - 8)};
+    win::ClientToScreen(barre, &p);
+    return win::gfx::Screen().Row(p.y)[p.x] & 0xFFFFFF;
+  };
+  bool rouge = vz::Attend([&] { return fini || pixel(1) == 0xFF0000; });
+  EXPECT_TRUE(rouge && !fini);
+  if (!fini) {
+    EXPECT_EQ(pixel(-2), 0xFFFFFFu);
+  }
+  for (int i = 0; i < 100 && !fini; ++i) vz::Attend([&] { return fini; });
+  ASSERT_TRUE(fini);
+  EXPECT_TRUE(bilan.bComplet) << bilan.erreur;
+  EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
+// The progress window as the run fills it, its bar at 40 percent.
+TEST_F(Fenetres, TheProgressWindowAndItsBar) {
+  vz::Client c;
+  ASSERT_EQ(c.Send("BIBLI,DISK,C:\\NDX\\KVINDX.KVL").key, "   ");
+  c.Send("Projet,KVINDX");
+  c.Send("ouvre,barre2.kvw");
+  win::HWND h = vz::Handle(c.Key(), "BARRE2");
+  ASSERT_NE(h, 0);
+  c.Send("affiche,libbarre,=C:\\DATA\\CLIENT.FIC");
+  c.Send("affiche,maxrec,=100000");
+  c.Send("Affiche,Temps=< 5 minutes");
+  for (int i = 0; i < 200; ++i) win::Yield();
+  Barre b = stNDX_OuvreBarre();
+  ASSERT_EQ(b.hFenetre, h);
+  vNDX_DessineBarre(b, 40);
+  vNDX_FermeBarre(&b);
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(h), std::string(KV_NDX_GOLDEN_DIR) + "/barre2.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  c.Send("ferme");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Choosing the analysis, the file, its physical name and its directory:
 // from the command of the file, else (outside batch mode) from lists shown
 // in the tool's windows.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "tools/reindex/ndx.h"
 #include "win/dos.h"
@@ -64,17 +66,67 @@ std::string Cherche(const std::string& name) {
   return {};
 }
 
+std::string SansBlancsFin(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Complete(std::string s, std::size_t n) {
+  s.resize(n < s.size() ? s.size() : n, ' ');
+  return s;
+}
+
+// The assignment registry of the analysis (its name, ".REP"), in \QSF\ of
+// the drives, read within its size; empty when none can be opened.
+std::string Registre(const std::string& analysis) {
+  std::string nom = Nom(analysis);
+  nom = nom.substr(0, nom.find('.')) + ".REP";
+  for (int d : Lecteurs()) {
+    std::string p = std::string(1, static_cast<char>('A' + d)) + ":\\QSF\\" + nom;
+    win::HFILE h = 0;
+    if (win::dos::Open(p.c_str(), win::dos::OPEN_ACCESS_READWRITE | win::dos::OPEN_SHARE_DENYNONE, &h)) continue;
+    std::string text;
+    char buf[1024];
+    for (win::DWORD n = 0; !win::dos::Read(h, buf, sizeof buf, &n) && n > 0;) text.append(buf, n);
+    win::dos::Close(h);
+    return text;
+  }
+  return {};
+}
+
+// The association list: the file's own entry, then the registry's entries
+// of its logical name, each (physical name, directory) once.
+std::vector<std::string> Affectations(const std::string& analysis, const Fichier& f) {
+  constexpr std::size_t kLigne = 119;
+  std::vector<std::string> lines{Complete(Complete(f.logique, 10) + f.logique, 20) + f.repertoire};
+  std::vector<std::pair<std::string, std::string>> vus{{f.logique, f.repertoire}};
+  std::string reg = Registre(analysis);
+  for (std::size_t at = 0; at + kLigne <= reg.size(); at += kLigne) {
+    std::string l = reg.substr(at, kLigne);
+    if (l[0] == ';' || l[116] != '!' || SansBlancsFin(l.substr(2, 8)) != f.logique) continue;
+    std::pair<std::string, std::string> a{SansBlancsFin(l.substr(11, 8)), SansBlancsFin(l.substr(51, 64))};
+    if (std::find(vus.begin(), vus.end(), a) != vus.end()) continue;
+    vus.push_back(a);
+    lines.push_back(l.substr(2, 8) + "  " + l.substr(11, 8) + "  " + a.second);
+  }
+  return lines;
+}
+
 // Shows lines in a list window; the chosen line (empty when cancelled).
 std::string Liste(Outil* o, const char* window, const char* title, const std::vector<std::string>& lines,
                   std::int32_t* rank) {
+  if (title) o->Envoie(std::string("WINDOWS,TITRE,") + title);
   o->Envoie(std::string("OUVRE,") + window);
-  if (title) o->Envoie(title);
+  // The title names the list on the window too, not only its boxes.
+  if (title) o->Envoie(std::string("windows,tcourant,") + title);
   for (const std::string& l : lines) o->Envoie("Liste,Ajoute,LISTE1," + l);
   o->Envoie("Liste,Select,+,Liste1,1");
-  o->Envoie("Ecran,Saisie");
+  // The cancel key is the input's answer; the selection's answer may not
+  // carry it on.
+  bool annule = o->Envoie("Ecran,Saisie").code == "ESC";
   Reponse r = o->Envoie("Liste,Select,?,LISTE1");
   o->Envoie("FERME");
-  if (r.code == "ESC") return {};
+  if (annule || r.code == "ESC") return {};
   *rank = r.valeur;
   return r.texte;
 }
@@ -125,7 +177,7 @@ bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
     if (o->bLot) return false;
     std::vector<std::string> lines;
     ref.hFichier = -1;
-    for (std::int16_t i = 1; i <= count && static_cast<int>(lines.size()) < kMaxFichiers; ++i) {
+    for (std::int16_t i = 0; i < count && static_cast<int>(lines.size()) < kMaxFichiers; ++i) {
       char prefix[3] = {}, name[9] = {}, label[31] = {}, path[261] = {};
       if (!o->moteur.BQFKVDINFOFICHIER(&ref, i, prefix, name, label, path)) continue;
       std::string l = name;
@@ -133,7 +185,7 @@ bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
       lines.push_back(l + label);
     }
     std::int32_t rank = 0;
-    std::string choisi = Liste(o, "LLISTE.kvw", o->T("WINDOWS,TITRE,Liste des fichiers", "WINDOWS,TITRE,List of files"),
+    std::string choisi = Liste(o, "LLISTE.kvw", o->T("Liste des fichiers", "List of files"),
                                lines, &rank);
     if (choisi.empty() || !bNDX_Decrit(o->moteur, analyse, choisi.substr(0, choisi.find(' ')), &f)) return false;
   }
@@ -142,20 +194,11 @@ bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
     f.physique = c.physique;
     f.repertoire = c.repertoire;
   } else if (!o->bLot) {
-    // The file's own entry; the registry's other assignments are not
-    // offered yet.
-    std::string l = f.logique;
-    l.resize(10, ' ');
-    l += f.logique;
-    l.resize(20, ' ');
     std::int32_t rank = 0;
-    std::string choisi = Liste(o, "LLISTE.kvw",
-                               o->T("WINDOWS,TITRE,Liste des Affectations d'un Fichier", "WINDOWS,TITRE,List of associations"),
-                               {l + f.repertoire}, &rank);
+    std::string choisi = Liste(o, "LLISTE.kvw", o->T("Liste des Affectations d'un Fichier", "List of associations"),
+                               Affectations(analyse, f), &rank);
     if (choisi.empty()) return false;
-    std::string phys = choisi.size() > 10 ? choisi.substr(10, 9) : "";
-    while (!phys.empty() && phys.back() == ' ') phys.pop_back();
-    f.physique = phys;
+    f.physique = SansBlancsFin(choisi.size() > 10 ? choisi.substr(10, 9) : "");
     f.repertoire = choisi.size() > 19 ? choisi.substr(20) : "";
   }
   if (f.physique.empty()) f.physique = f.logique;

@@ -34,7 +34,7 @@ kv::ndx::Reponse Envoie(Runtime* r, const std::string& command) {
   // A refused registration is tried again by every later command.
   if (!r->enregistre && !(r->enregistre = r->client->Register())) return {"*E*", 0, {}};
   kvhost::Reponse a = r->client->Send(command);
-  return {a.key, std::atoi(a.text.c_str()), a.text};
+  return kv::ndx::stNDX_Reponse(a.key, a.text, a.contents);
 }
 
 }  // namespace
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   Runtime runtime;
   kv::ndx::Outil outil;
   outil.envoi = [&](const std::string& c) { return Envoie(&runtime, c); };
+  // A fatal engine error ends the client before the program stops.
+  outil.fin = [&] { runtime.client.reset(); };
   if (kv::ndx::nNDX_LieMoteur(&outil.moteur)) {
     outil.Envoie("info,Unable to load DLL");
     return 0;

@@ -1,5 +1,6 @@
 // The engine as the tool binds it: "KVQF416.DLL" loaded by name, its
 // entries looked up by name, one instance started for the tool's files.
+#include "qfdll/errtext.h"
 #include "tools/reindex/ndx.h"
 #include "win/task.h"
 
@@ -38,6 +39,21 @@ void vNDX_FinMoteur(Moteur* m) {
   }
   win::FreeLibrary(m->h);
   *m = Moteur{};
+}
+
+int nNDX_Statut(Outil* o, std::uint16_t status, const std::string& file, const std::function<void()>& cleanup) {
+  if (status <= 2) return 0;
+  if (status == 100) return 2;
+  std::int16_t tolere = 1;
+  if (status == 99 || !o->moteur.WSIPGRAVE) return 1;
+  o->moteur.WSIPGRAVE(status, &tolere);
+  if (tolere) return 1;
+  char text[qf::QF_TAILLE_TEXTE_ERREUR] = {};
+  o->moteur.WSIPERR(status, file.c_str(), "", text);
+  if (cleanup) cleanup();
+  o->Envoie(std::string("ERREUR,") + text);
+  if (o->fin) o->fin();
+  win::FatalAppExit(0, "Erreur QF Korvan");
 }
 
 }  // namespace kv::ndx

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct Reponse {
 };
 // Sends one host command and returns its answer.
 using Envoi = std::function<Reponse(const std::string&)>;
+// The copies from a result block's fields: the value text of a
+// number-and-contents answer (a list's selection) is its contents.
+inline Reponse stNDX_Reponse(const std::string& key, const std::string& text, const std::string& contents) {
+  return {key, std::atoi(text.c_str()), contents.empty() ? text : contents};
+}
 
 // ---- the engine's entries ----
 
@@ -35,7 +41,8 @@ using Envoi = std::function<Reponse(const std::string&)>;
   X(WDLLGUSI) X(WDLLINIT) X(WDLLQUIT) X(WSIPINIT) X(WSIPOPTION) X(WSIPFONC) X(WSIPPOSTE) X(WSIPPASSE) \
   X(WSIPSUBSTN) X(WSIPTSTF) X(WSIPCLOSE) X(WSIPCREE) X(WSIPOPEN) X(WSIPGET) X(WSIPPUT) X(WSIPINS)    \
   X(WSIPECHANGEBLOCRACINE) X(WSIPCONVE) X(WSIPCONVU) X(WSIPCONVV) X(WSIPCONVG) X(WSIPCONVR)          \
-  X(WSIPCONVD) X(WSIPCONVP) X(WSIPCONVM) X(NQFINITKVD) X(BQFKVDFICHIER) X(BQFKVDINFOFICHIER)
+  X(WSIPCONVD) X(WSIPCONVP) X(WSIPCONVM) X(NQFINITKVD) X(BQFKVDFICHIER) X(BQFKVDINFOFICHIER) X(WSIPGRAVE)    \
+  X(WSIPERR)
 
 struct Moteur {
   win::HINSTANCE h = 0;
@@ -108,6 +115,19 @@ bool bNDX_Decrit(const Moteur& m, const std::string& analysis, const std::string
 // conversions; empty when a part lies outside the record.
 std::string sNDX_TamponCles(const Moteur& m, const Fichier& f, const std::uint8_t* record);
 
+// ---- the progress bar ----
+
+// The bar's window (the active one when the progress window opened) and
+// the drawing context the tool holds on it for the whole run.
+struct Barre {
+  win::HWND hFenetre = 0;
+  win::HDC hDC = 0;
+};
+Barre stNDX_OuvreBarre();
+// Draws the bar at a percentage (0 to 100); nothing without a window.
+void vNDX_DessineBarre(const Barre& b, int percent);
+void vNDX_FermeBarre(Barre* b);
+
 // ---- the tool ----
 
 struct Outil {
@@ -118,10 +138,17 @@ struct Outil {
   bool bRapide = false;    // fast mode, kept from one file to the next
   bool bBarreOuverte = false;  // the batch list holds the progress window
   std::string listeCles;   // the current key list
+  std::function<void()> fin;  // ends the runtime client (before a fatal stop)
   // Sends a command of at most 255 characters.
   Reponse Envoie(const std::string& command);
   const char* T(const char* french, const char* english) const { return bAnglais ? english : french; }
 };
+
+// What the tool makes of an engine status: 0 it passes, 1 an error the
+// operation tolerates, 2 a lock (the record loop ends). A serious status
+// runs `cleanup`, shows its text ("ERREUR,..."), ends the runtime client
+// and stops the program ("Erreur QF Korvan").
+int nNDX_Statut(Outil* o, std::uint16_t status, const std::string& file, const std::function<void()>& cleanup);
 
 // What the run of one file gives.
 struct Bilan {

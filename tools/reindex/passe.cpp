@@ -115,13 +115,17 @@ struct Passe {
   int compteCede = 0;
   std::int32_t courant = 0;  // the record being read
   int pourcent = -1;         // what the bar shows
+  Barre barre;
+
+  // The progress shows outside display-off, and in batch mode always.
+  bool Montre() const { return !bMuet || o->bLot; }
 
   // The bar's figure, in 64 bits: n x k passes go far beyond 2^31 / 100.
-  void Barre(std::int64_t done, std::int64_t total) {
+  void Avance(std::int64_t done, std::int64_t total) {
     int p = static_cast<int>(done * 100 / (total ? total : 1));
     if (p == pourcent) return;
     pourcent = p;
-    o->Envoie("affiche,libbarre,=" + f.CheminDonnees() + " " + std::to_string(p) + "%");
+    vNDX_DessineBarre(barre, p);
   }
 
   const Moteur& m() const { return o->moteur; }
@@ -251,7 +255,11 @@ struct Passe {
 
   std::uint16_t Ouvre(bool create, const std::string& flags, std::uint16_t registry) {
     std::uint16_t st = 0;
-    m().WSIPPASSE(inst(), "", f.nomAnalyse.c_str(), 0, "", 0, flags.c_str(), registry);
+    // The file's journal goes on during the rebuild; with no folder of its
+    // own it lies beside the data file, not in the work folder.
+    std::string journal = f.repJournal.empty() ? f.repertoire : f.repJournal;
+    m().WSIPPASSE(inst(), "", f.nomAnalyse.c_str(), f.wJournal, f.wJournal ? journal.c_str() : "", 0, flags.c_str(),
+                  registry);
     std::string dir = travail;
     if (create) {
       m().WSIPCREE(inst(), 1, enreg.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(),
@@ -284,6 +292,12 @@ struct Passe {
     if (!bMuet) o->Envoie(std::string("Info,") + t);
   }
 
+  // A serious status stops the program; the work folder goes first, so
+  // that only the old files stay.
+  int Statut(std::uint16_t st) {
+    return nNDX_Statut(o, st, f.CheminDonnees(), [this] { Nettoie(); });
+  }
+
   // One pass over the records; false when it stopped before the end.
   bool Boucle(int pass, int passes) {
     std::int32_t pas = n / 100 + 1, estimation = n * 10 / 100 + 100;
@@ -297,10 +311,11 @@ struct Passe {
       std::int16_t del = 0, live = 0;
       m().WSIPGET(inst(), &del, &live, fichier, &st, rec, -1);
       if (st) {
+        Statut(st);
         b.lGardes = garde;
         return false;
       }
-      if (rec == estimation && !bMuet) {
+      if (rec == estimation && Montre()) {
         double ecoule = (win::GetTickCount() - depart) / 1000.0;
         double total = ecoule / rec * n * (bRapide ? f.NbCles() : 1) * 2;
         if (opt.bChrono || opt.bChronoIni)
@@ -309,7 +324,7 @@ struct Passe {
         o->Envoie("Affiche,Temps=" + Estimation(total));
         Cede();
       }
-      if (rec % pas == 0 && !bMuet) Barre(rec + std::int64_t(pass) * n, std::int64_t(n) * passes);
+      if (rec % pas == 0 && Montre()) Avance(rec + std::int64_t(pass) * n, std::int64_t(n) * passes);
       char etat = static_cast<char>(enreg[0]);
       if (etat == ' ') {
         std::string cles = sNDX_TamponCles(m(), f, enreg.data());
@@ -318,11 +333,9 @@ struct Passe {
           Refuse(rec, 0);
         } else if (bC) {
           m().WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(cles.data()), fichier, &st, &num, 10);
-          if (st) Refuse(rec, st);
-          else garde = num;
+          if (!st) garde = num;
         } else {
           m().WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(cles.data()), fichier, &st, &num, 11);
-          if (st) Refuse(rec, st);
         }
       } else if (!bC && pass == 0 && (etat != '*' || !liste)) {
         if (etat != '*') ++b.lEndommages;
@@ -332,9 +345,13 @@ struct Passe {
           std::int32_t num = rec;
           std::uint8_t vide[2] = {'\\', 0};
           if (!st) m().WSIPINS(inst(), vide, fichier, &st, &num, 12);
-          if (st) Refuse(rec, st);
         }
       }
+      if (st && Statut(st) == 2) {
+        b.lGardes = garde;
+        return false;
+      }
+      if (st) Refuse(rec, st);
       ++rec;
       if (opt.nCede > 0 && ++compteCede >= opt.nCede) {
         compteCede = 0;
@@ -360,7 +377,7 @@ struct Passe {
   }
 
   void Progression() {
-    if (bMuet && !o->bLot) return;
+    if (!Montre()) return;
     if (!o->bBarreOuverte) o->Envoie("ouvre,barre2.kvw");
     if (bRapide) o->Envoie(o->T("windows,tcourant,Réindexation rapide en cours...", "windows,tcourant,Fast reindexing..."));
     else if (o->bAnglais) o->Envoie("windows,tcourant,Reindexing...");
@@ -368,10 +385,13 @@ struct Passe {
     o->Envoie("affiche,maxrec,=" + std::to_string(n));
     o->Envoie("ecran,select,I,Temps");
     o->Envoie("multitache");
+    barre = stNDX_OuvreBarre();
+    vNDX_DessineBarre(barre, 0);
   }
 
   void FinProgression() {
-    if ((!bMuet || o->bLot) && !o->bBarreOuverte) o->Envoie("ferme");
+    vNDX_FermeBarre(&barre);
+    if (Montre() && !o->bBarreOuverte) o->Envoie("ferme");
     long ecoule = static_cast<long>((win::GetTickCount() - debut) / 1000);
     if (opt.bChrono || opt.bChronoIni)
       win::WriteProfileString("KORVAN", "KVINDEXTEMPO", std::to_string(ecoule).c_str());
@@ -436,8 +456,8 @@ Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
   p.bS = c.bS;
   p.bC = c.bC;
   if (!c.bN) {
+    o->Envoie(o->T("WINDOWS,TITRE,Sélection du Type de Réindexation", "WINDOWS,TITRE,Select reindex type"));
     o->Envoie("ouvre,qfindm.kvw");
-    o->Envoie(o->T("WINDOWS,TITRE,Sélection du Type de Réindexation", "WINDOWS,TITRE,Reindex type"));
     std::string code = o->Envoie("ecran,saisie").code;
     o->Envoie("ferme");
     if (code == "ESC") return p.b;

@@ -1,0 +1,24 @@
+# Turns the tool's window sources into its library KVINDX.KVL, in a session
+# of its own: the style sheet, the four windows and the project, packed
+# into one container. Run by the build with KVFIX, SOURCES, SESSION and
+# LIBRARY set.
+set(ENV{KV_SESSION} ${SESSION})
+file(REMOVE_RECURSE ${SESSION})
+set(DIR ${SESSION}/drive_c/KVINDX)
+
+function(kvfix)
+  execute_process(COMMAND ${KVFIX} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "kvfix ${ARGN}: ${out}${err}")
+  endif()
+endfunction()
+
+kvfix(session ${SESSION})
+file(MAKE_DIRECTORY ${DIR}/membres)
+kvfix(style ${SOURCES}/kv-sty.txt ${DIR}/membres/KV.STY)
+foreach(w barre2 qfindm listekvd lliste)
+  string(TOUPPER ${w} W)
+  kvfix(window ${SOURCES}/${w}.kvw ${DIR}/membres/${W}.KVW)
+endforeach()
+kvfix(project ${SOURCES}/kvindx.kvp ${DIR}/membres/KVINDX.KVP)
+kvfix(container pack 0 ${DIR}/membres ${LIBRARY})
