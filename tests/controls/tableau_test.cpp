@@ -273,4 +273,45 @@ TEST_F(TableauLignes, TheCurrentRowIsChosenWhole) {
   EXPECT_TRUE(why.empty()) << why;
 }
 
+// The separators' kinds: dotted (1), relief (3) and, in a table of style 3
+// without header and selectors, the line that marks the rows' left edge.
+// Each column's right edge carries its separator down the whole row area.
+TEST(TableauSeparateurs, DottedReliefAndTheStyleLine) {
+  std::string d = R"(window FICHE
+title "Separateurs"
+size 380 150
+table POINTS 10 10 170 100 flags 0602 separator 1 1
+column A 60 "Un"
+column B 60 "Deux"
+table RELIEF 190 10 170 100 flags 0602 separator 3 1
+column C 60 "Un"
+column D 60 "Deux"
+table NUE 10 115 170 30 flags 0022 separator 2 1 style 3
+column E 60 "Un"
+column F 60 "Deux"
+sarbo
+module FENETRE.INF
+code
+)";
+  for (const char* t : {"POINTS", "RELIEF", "NUE"})
+    for (const char* row : {"a\\x09b", "c\\x09d"})
+      d += std::string("  PUSHSTR \"") + t + "\"\n  PUSHSTR \"" + row + "\"\n  CALLBI 0x32D 2\n";
+  d += "  RET\nend\nendsarbo\n";
+  vz::Application(d);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  auto table = [&](const char* name) {
+    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name))));
+  };
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.NUE")->nLignes == 2 && table("FICHE.POINTS")->nLignes == 2; }));
+  // A relief separator is two relief units wide, the others one pixel.
+  EXPECT_EQ(kv::pTAB_Colonne(table("FICHE.RELIEF"), 1)->lPosition - kv::pTAB_Colonne(table("FICHE.RELIEF"), 0)->lPosition, 62);
+  EXPECT_EQ(kv::pTAB_Colonne(table("FICHE.POINTS"), 1)->lPosition - kv::pTAB_Colonne(table("FICHE.POINTS"), 0)->lPosition, 61);
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_separateurs.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 }  // namespace
