@@ -53,26 +53,8 @@ void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, false);
 }
 
-std::string PressePapiers() {
-  std::string text;
-  if (!win::OpenClipboard(0)) return text;
-  if (win::HANDLE h = win::GetClipboardData(win::CF_TEXT)) {
-    if (const char* p = static_cast<const char*>(win::GlobalLock(h))) text = p;
-    win::GlobalUnlock(h);
-  }
-  win::CloseClipboard();
-  return text;
-}
-
-void Presse(const char* text) {
-  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_DDESHARE, std::strlen(text) + 1);
-  std::strcpy(static_cast<char*>(win::GlobalLock(h)), text);
-  win::GlobalUnlock(h);
-  ASSERT_TRUE(win::OpenClipboard(0));
-  win::EmptyClipboard();
-  win::SetClipboardData(win::CF_TEXT, h);
-  win::CloseClipboard();
-}
+using vz::Presse;
+using vz::PressePapiers;
 
 class Masques : public vz::TableauFixture {
  protected:
