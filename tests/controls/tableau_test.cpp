@@ -16,9 +16,11 @@
 #include "vazovar/fen.h"
 #include "tableau_fixture.h"
 #include "vz.h"
+#include "win/controls.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/message.h"
 #include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/scroll.h"
@@ -311,6 +313,55 @@ code
   std::string why =
       win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_separateurs.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A query's rows loaded by SQLTable from the session's data source: into
+// a memory table whose column widths it sets, and at most two of them into
+// a list.
+TEST(TableauSql, SqlTableLoadsAQueryIntoATableAndAList) {
+  auto exec = [](const char* query, const char* name) {
+    return std::string("  PUSHSTR \"") + query + "\"\n  PUSHSTR \"" + name + "\"\n  CALLBI 0x42F 2\n";
+  };
+  std::string d = R"(window FICHE
+title "Requete"
+size 380 170
+table TAB 10 10 250 120 flags 0602
+column NOM 90 "Nom"
+column QTE 50 "Qte"
+list LST 270 10 100 120 ""
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "KVLOCAL"
+  PUSHSTR ""
+  PUSHSTR ""
+  CALLBI 0x431 3
+)";
+  d += exec("CREATE TABLE IF NOT EXISTS stock(nom TEXT, qte INTEGER)", "");
+  d += exec("DELETE FROM stock", "");
+  d += exec("INSERT INTO stock VALUES ('Vis', 120), ('Clou', 45), ('Boulon', 7)", "");
+  d += exec("SELECT nom, qte FROM stock ORDER BY qte", "TOUT");
+  d += "  PUSHSTR \"TOUT\"\n  PUSHSTR \"TAB\"\n  PUSHSTR \"Article\\x09Stock\"\n  PUSHSTR \"12 5\"\n  CALLBI 0x433 4\n";
+  d += exec("SELECT nom FROM stock ORDER BY nom", "NOMS");
+  d += "  PUSHSTR \"NOMS\"\n  PUSHSTR \"LST\"\n  PUSHI16 2\n  CALLBI 0x433 3\n";
+  d += "  RET\nend\nendsarbo\n";
+  vz::Application(d);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), "FICHE.TAB")));
+  ASSERT_TRUE(o);
+  const kv::TAB_Tableau* t = kv::pstTAB_Description(o);
+  ASSERT_TRUE(vz::Attend([&] { return t->nLignes == 3; })) << t->nLignes;
+  EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 0)), "Boulon\t7");
+  EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 2)), "Vis\t120");
+  // The widths in widths of "E": twelve against five.
+  EXPECT_EQ(kv::pTAB_Colonne(t, 0)->nLargeur * 5, kv::pTAB_Colonne(t, 1)->nLargeur * 12);
+  win::HWND list = vz::Handle(prog.Key(), "FICHE.LST");
+  ASSERT_TRUE(list);
+  auto* l = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(list));
+  ASSERT_TRUE(vz::Attend([&] { return win::SendMessage(l->hControle, win::LB_GETCOUNT, 0, 0) == 2; }));
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
