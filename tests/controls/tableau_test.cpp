@@ -320,6 +320,11 @@ code
 // a memory table whose column widths it sets, and at most two of them into
 // a list.
 TEST(TableauSql, SqlTableLoadsAQueryIntoATableAndAList) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A library the ODBC stack loads and unloads while the program runs
+  // keeps allocations the leak checker can no longer name (nor suppress).
+  GTEST_SKIP() << "the ODBC stack's unloaded library leaks under the leak checker";
+#endif
   auto exec = [](const char* query, const char* name) {
     return std::string("  PUSHSTR \"") + query + "\"\n  PUSHSTR \"" + name + "\"\n  CALLBI 0x42F 2\n";
   };
