@@ -149,10 +149,10 @@ const CHP_DescSaisie* Masque(const FEN_Objet* o) {
   return d->bGereMasque && (mask || d->nFiltre) ? d : nullptr;
 }
 
-// One character typed through the field's mask: the text set again, the
-// caret placed, the change signalled or a beep; TRUE when it was handled.
-bool Frappe(FEN_Contexte* w, FEN_Objet* o, win::HWND control, char c, bool pasting) {
-  const CHP_DescSaisie* d = Masque(o);
+// One character typed through a mask into `control`: the text set again,
+// the caret placed, the change signalled or a beep; TRUE when it was
+// handled. An input field full with option 0x40 hands the focus on.
+bool FrappeMasque(FEN_Contexte* w, FEN_Objet* o, const CHP_DescSaisie* d, win::HWND control, char c, bool pasting) {
   if (!d || !control) return false;
   const char* mask = static_cast<const char*>(win::PtrFromFar(d->lpMasque));
   std::int16_t maximum = static_cast<std::int16_t>(d->nLongueurMax ? d->nLongueurMax : LIMITE);
@@ -172,14 +172,18 @@ bool Frappe(FEN_Contexte* w, FEN_Objet* o, win::HWND control, char c, bool pasti
   fen::FixeSelection(control, caret, caret);
   if (taken) nCHP_NotifEdit(w, o, win::EN_CHANGE);
   else win::MessageBeep(0);
-  if (full && !pasting && (d->wOptionsMasque & CHP_MASQUE_SUIVANT)) ChampSuivant(w, o, false);
+  if (full && !pasting && o && o->nType == O_SAISIE && (d->wOptionsMasque & CHP_MASQUE_SUIVANT)) ChampSuivant(w, o, false);
   return true;
 }
 
+bool Frappe(FEN_Contexte* w, FEN_Objet* o, win::HWND control, char c, bool pasting) {
+  return FrappeMasque(w, o, Masque(o), control, c, pasting);
+}
+
 // The clipboard's text typed through the mask, one character after the
-// other; TRUE when the field types through a mask.
-bool Colle(FEN_Contexte* w, FEN_Objet* o, win::HWND control) {
-  if (!Masque(o)) return false;
+// other; TRUE when there is a mask.
+bool CollePar(FEN_Contexte* w, FEN_Objet* o, const CHP_DescSaisie* d, win::HWND control) {
+  if (!d) return false;
   if (!win::IsClipboardFormatAvailable(win::CF_TEXT) || !win::OpenClipboard(control)) return true;
   std::string text;
   if (win::HANDLE h = win::GetClipboardData(win::CF_TEXT)) {
@@ -187,9 +191,11 @@ bool Colle(FEN_Contexte* w, FEN_Objet* o, win::HWND control) {
     win::GlobalUnlock(h);
   }
   win::CloseClipboard();
-  for (char c : text) Frappe(w, o, control, c, true);
+  for (char c : text) FrappeMasque(w, o, d, control, c, true);
   return true;
 }
+
+bool Colle(FEN_Contexte* w, FEN_Objet* o, win::HWND control) { return CollePar(w, o, Masque(o), control); }
 
 std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WPARAM key) {
   switch (key) {
@@ -270,6 +276,20 @@ std::int16_t bCHP_TraiteClavier(FEN_Contexte* w, FEN_Objet* o, win::HWND control
     default:
       return 0;
   }
+}
+
+std::int16_t bCHP_ClavierMasque(FEN_Contexte* w, FEN_Objet* o, const CHP_DescSaisie* d, win::HWND control,
+                                fen::UINT message, fen::WPARAM key) {
+  if (!w || !d || !d->bGereMasque) return 0;
+  if (message == win::WM_CHAR) {
+    if (key == CTRL_V) return CollePar(w, o, d, control);
+    if (key > 255 || (key < 32 && key != MSQ_RETOUR)) return 0;
+    return FrappeMasque(w, o, d, control, static_cast<char>(key), false);
+  }
+  if (message != win::WM_KEYDOWN) return 0;
+  if (key == win::VK_DELETE) return FrappeMasque(w, o, d, control, MSQ_SUPPR, false);
+  if (key == win::VK_INSERT && Appuye(win::VK_SHIFT)) return CollePar(w, o, d, control);
+  return 0;
 }
 
 void vCHP_InitClavier() { *g = {}; }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "controls/chp_desc.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_forme.h"
 
@@ -26,6 +27,11 @@ namespace kv {
 std::int16_t bCHP_TraiteClavier(FEN_Contexte* window, FEN_Objet* object, win::HWND control, fen::UINT message,
                                 fen::WPARAM key);
 void vCHP_InitClavier();
+// A character, Delete or a paste typed into `control` through the mask of
+// `mask` (a table's cell editor through its column's); `object` hears the
+// change. 1 when consumed.
+std::int16_t bCHP_ClavierMasque(FEN_Contexte* window, FEN_Objet* object, const CHP_DescSaisie* mask,
+                                win::HWND control, fen::UINT message, fen::WPARAM key);
 // EN_CHANGE and EN_MAXTEXT of an input field.
 std::int16_t nCHP_NotifEdit(FEN_Contexte* window, FEN_Objet* object, std::uint16_t notification);
 // Marks the runtime's own change of a field's text (its EN_CHANGE is not

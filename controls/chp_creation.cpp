@@ -250,26 +250,6 @@ D* Commence(std::int16_t type, FEN_Contexte* w, const win::RECT* rect, D* d, boo
   return !shortcut || bCHP_AjouteRaccourci(o, b->wRaccourci, 0) ? b : nullptr;
 }
 
-// An input field's mask text goes behind its caption, in the record's own
-// block (which may move); its description is re-pointed at the copy.
-bool CopieMasque(FEN_Contexte* w, FEN_Objet** object) {
-  auto* b = pCHP_Description<CHP_DescSaisie>(*object);
-  const char* mask = static_cast<const char*>(win::PtrFromFar(b->lpMasque));
-  if (!mask) return true;
-  std::string copy(mask, strnlen(mask, MSQ_TAILLE - 1));
-  const char* caption = static_cast<const char*>(win::PtrFromFar(b->lpTexte));
-  std::size_t at = sizeof(CHP_DescSaisie) + (caption ? std::strlen(caption) + 1 : 1);
-  if (!lCHP_AgranditObjet(object, static_cast<std::uint16_t>(at + copy.size() + 1))) {
-    vRUN_DetruitObjet(w, *object);
-    nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(NOM_SAISIE)});
-    return false;
-  }
-  char* tail = reinterpret_cast<char*>((*object)->pDesc.get()) + at;
-  std::memcpy(tail, copy.c_str(), copy.size() + 1);
-  pCHP_Description<CHP_DescSaisie>(*object)->lpMasque = win::FarFromPtr(tail);
-  return true;
-}
-
 FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
   FEN_Objet* o = nullptr;
   auto* b = Commence(O_LIBELLE, w, rect, static_cast<CHP_DescLibelle*>(description), false, &o);
@@ -288,11 +268,31 @@ FEN_Objet* pstCHP_CreeLibelle(FEN_Contexte* w, const win::RECT* rect, void* desc
   return o;
 }
 
+// An input field's mask text goes behind its caption, in the record's own
+// block (which may move); its description is re-pointed at the copy.
+bool bCHP_CopieMasque(FEN_Contexte* w, FEN_Objet** object) {
+  auto* b = pCHP_Description<CHP_DescSaisie>(*object);
+  const char* mask = static_cast<const char*>(win::PtrFromFar(b->lpMasque));
+  if (!mask) return true;
+  std::string copy(mask, strnlen(mask, MSQ_TAILLE - 1));
+  const char* caption = static_cast<const char*>(win::PtrFromFar(b->lpTexte));
+  std::size_t at = sizeof(CHP_DescSaisie) + (caption ? std::strlen(caption) + 1 : 1);
+  if (!lCHP_AgranditObjet(object, static_cast<std::uint16_t>(at + copy.size() + 1))) {
+    vRUN_DetruitObjet(w, *object);
+    nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(NOM_SAISIE)});
+    return false;
+  }
+  char* tail = reinterpret_cast<char*>((*object)->pDesc.get()) + at;
+  std::memcpy(tail, copy.c_str(), copy.size() + 1);
+  pCHP_Description<CHP_DescSaisie>(*object)->lpMasque = win::FarFromPtr(tail);
+  return true;
+}
+
 FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
   FEN_Objet* o = nullptr;
   auto* b = Commence(O_SAISIE, w, rect, static_cast<CHP_DescSaisie*>(description), true, &o);
   if (!b) return nullptr;
-  if (!CopieMasque(w, &o)) return nullptr;
+  if (!bCHP_CopieMasque(w, &o)) return nullptr;
   b = pCHP_Description<CHP_DescSaisie>(o);
   if (!bCHP_CadreSysteme(&b->stCadre)) o->wFlags |= OBJ_CADRE_PROPRE;
   if (Libelle(o, 0) < 0) return nullptr;

@@ -67,6 +67,9 @@ FEN_Objet* pstCHP_CreeSaisie(FEN_Contexte* window, const win::RECT* rect, void* 
 FEN_Objet* pstCHP_CreeBouton(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeAscenseur(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 // pstCHP_CreeCombo: controls/chp_combo.h.
+// An input field's (or a table column's) mask text copied behind its
+// caption, in the record's block, which may move; false after a message.
+bool bCHP_CopieMasque(FEN_Contexte* window, FEN_Objet** object);
 
 // Shortcut table of a window: FALSE when memory is short (a key 0 adds
 // nothing).

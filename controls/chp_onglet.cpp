@@ -787,17 +787,88 @@ std::int16_t nONG_DessineBord(win::HDC dc, FEN_Objet* o) {
   return 1;
 }
 
+namespace {
+
+bool MemeNom(const char* a, const char* b) {
+  while (*a && *b && std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b))) ++a, ++b;
+  return !*a && !*b;
+}
+
+// The selected pane's name into `out` (11 bytes); false without a valid
+// selection.
+bool NomSelection(const FEN_Objet* o, char* out) {
+  const ONG_Desc* d = pstONG_Description(o);
+  const ONG_Page* pages = d ? Pages(d) : nullptr;
+  if (!pages || d->nSelection < 0 || d->nSelection >= d->nPages) return false;
+  std::memcpy(out, pages[d->nSelection].szNom, sizeof pages->szNom);
+  out[sizeof pages->szNom - 1] = 0;
+  return true;
+}
+
+}  // namespace
+
 std::int16_t nONG_ChercheNom(const char* name, const FEN_Objet* o) {
   const ONG_Desc* d = pstONG_Description(o);
   const ONG_Page* pages = d ? Pages(d) : nullptr;
   if (!pages || !name) return -1;
-  for (std::int16_t i = 0; i < d->nPages; ++i) {
-    const char* a = pages[i].szNom;
-    const char* b = name;
-    while (*a && *b && std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b))) ++a, ++b;
-    if (!*a && !*b) return i;
-  }
+  for (std::int16_t i = 0; i < d->nPages; ++i)
+    if (MemeNom(pages[i].szNom, name)) return i;
   return -1;
+}
+
+std::int16_t nONG_SelectionneNom(FEN_Objet* o, const char* name) {
+  std::int16_t pane = nONG_ChercheNom(name, o);
+  return pane >= 0 && bONG_PageActive(o, pane) ? nONG_SelectionnePage(o, pane) : std::int16_t{0};
+}
+
+std::int16_t nONG_NomEstOnglet(FEN_Contexte* w, const char* object, const char* pane) {
+  if (!object || !object[0]) return 0;
+  const FEN_Objet* o = w ? pstFEN_ChercheObjet(w, object, nullptr) : nullptr;
+  const ONG_Page* pages = pstONG_Pages(o);
+  if (!pages) return 1;
+  return MemeNom(pages[0].szNom, pane ? pane : "") ? 3 : 2;
+}
+
+std::int16_t nONG_NomPageSelectionnee(const FEN_Objet* o, char* out) {
+  out[0] = 0;
+  return NomSelection(o, out) ? 1 : 0;
+}
+
+std::int16_t nONG_OngletSousPoint(FEN_Contexte* w, win::POINT point, FEN_Objet** object, char* pane) {
+  FEN_Objet* skip = *object;
+  FEN_Objet* head = w ? w->pTete.get() : nullptr;
+  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get()) {
+    if (o == skip || !Onglet(o) || (o->cEtat & OBJ_INVISIBLE)) continue;
+    win::RECT r;
+    vONG_RectOnglet(o, &r);
+    r = Decale(o, r);
+    if (win::PtInRect(&r, point) && NomSelection(o, pane)) {
+      *object = o;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+FEN_Objet* pstONG_ObjetSuivant(FEN_Objet* o) {
+  const ONG_Desc* d = pstONG_Description(o);
+  if (!d || d->nDemande < 0 || d->nDemande >= d->nPages) return o;
+  for (FEN_Objet* m = o->pMembreSuivant.get(); m && m != o; m = m->pMembreSuivant.get())
+    if (m->stEntete.nPage == d->nDemande && !(m->cEtat & OBJ_HORS_TAB) && bCHP_PeutPrendreFocus(m)) return m;
+  return o;
+}
+
+void vONG_DonneFocus(FEN_Objet* o) {
+  const ONG_Desc* d = pstONG_Description(o);
+  if (!d || !d->hBouton) return;
+  win::SetFocus(d->hBouton);
+  vONG_InvalideBandeau(o);
+}
+
+std::int16_t bONG_FocusSurMembre(const FEN_Objet* o) {
+  win::HWND focus = win::GetFocus();
+  const auto* m = focus ? static_cast<const FEN_Objet*>(pstFEN_RecordDeHandle(focus)) : nullptr;
+  return m && m != o && m->pOnglet == o;
 }
 
 std::int16_t bONG_PageActive(const FEN_Objet* o, std::int16_t pane) {

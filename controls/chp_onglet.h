@@ -107,6 +107,27 @@ std::int16_t nONG_DessineBord(win::HDC dc, FEN_Objet* tab);
 // Selection and members.
 std::int16_t nONG_SelectionnePage(FEN_Objet* tab, std::int16_t pane);
 std::int16_t nONG_ChercheNom(const char* name, const FEN_Objet* tab);
+// The pane of that name (any case) selected when it is usable: 1, else 0.
+std::int16_t nONG_SelectionneNom(FEN_Objet* tab, const char* name);
+// For a control name and a pane name: 0 for an empty control name, 1 when
+// the window has no tab control of that name, 2 when the pane name is not
+// its first pane's, 3 when it is (any case).
+std::int16_t nONG_NomEstOnglet(FEN_Contexte* window, const char* object, const char* pane);
+// The selected pane's name into `out` (11 bytes): 1, or 0 for another type
+// or no valid selection.
+std::int16_t nONG_NomPageSelectionnee(const FEN_Objet* tab, char* out);
+// A tab control of the window, other than the one `*object` names on entry
+// (null: none), whose pane area holds the point (window client
+// coordinates) and which has a valid selection: 1 with it in `*object` and
+// its selected pane's name in `pane` (11 bytes), else 0.
+std::int16_t nONG_OngletSousPoint(FEN_Contexte* window, win::POINT point, FEN_Objet** object, char* pane);
+// The first member of the requested pane, in the member ring after the
+// tab, in tab order and able to take the focus; the tab itself when none.
+FEN_Objet* pstONG_ObjetSuivant(FEN_Objet* tab);
+// The hidden focus button takes the focus and the strip is redrawn.
+void vONG_DonneFocus(FEN_Objet* tab);
+// TRUE when the window holding the focus belongs to a member of the tab.
+std::int16_t bONG_FocusSurMembre(const FEN_Objet* tab);
 // A person asks for a pane: it becomes the requested one and the tab's
 // validation is posted (the field left is validated first).
 void vONG_DemandePage(FEN_Objet* tab, std::int16_t pane);

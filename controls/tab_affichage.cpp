@@ -15,12 +15,14 @@
 #include "controls/tab_dessin.h"
 #include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
+#include "controls/tab_masque.h"
 #include "core/mem.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "vazovar/gdi_libelle.h"
+#include "win/controls.h"
 #include "win/cursor.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -36,12 +38,16 @@
 #include "win/sysmetrics.h"
 #include "win/syscolor.h"
 #include "win/text.h"
+#include "win/window.h"
 
 namespace kv {
 namespace {
 
 constexpr std::int16_t HORS_VUE = -1000;
 constexpr std::int16_t MARGE = 1;
+// The aspect description and its colour cells of relief lines.
+constexpr win::DWORD TAILLE_ASPECT = 93;
+constexpr std::size_t ASPECT_OMBRE = 55, ASPECT_CLAIR = 60;
 
 // A column's DrawText alignment as the caption renderer takes it.
 std::uint16_t AlignementLibelle(std::uint16_t format) {
@@ -171,8 +177,16 @@ void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t 
 // The row selectors: a raised cell per row of the page, the current row's
 // with an arrow.
 void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
-  if (t->wFlags & TAB_SANS_ENTETE) return;
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
+  if (t->wFlags & TAB_SANS_ENTETE) {
+    // Styles 1 and 3 mark the rows' left edge with a line instead.
+    if (t->nStyle == 1 || t->nStyle == 3) {
+      bool bar = t->hHorizontal && win::IsWindowVisible(t->hHorizontal) && (t->wFlags & TAB_DEBORDE);
+      Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), t->rcLignes.top,
+            static_cast<std::int16_t>(t->rcLignes.left - 1), static_cast<std::int16_t>(t->rcLignes.bottom - (bar ? 0 : 1)), frame);
+    }
+    return;
+  }
   std::int16_t left = MARGE, right = static_cast<std::int16_t>(t->rcLignes.left - 1);
   std::int16_t current = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
   for (std::int16_t r = 0; r < t->nLignesPage; ++r) {
@@ -196,6 +210,43 @@ void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
   std::int16_t below = static_cast<std::int16_t>(t->rcLignes.top + t->nLignesPage * t->nPas + 1);
   Ligne(dc, right, t->rcLignes.top, right, t->rcLignes.bottom, frame);
   Remplit(dc, win::RECT{left, below, right, t->rcLignes.bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+}
+
+// A colour cell of the table's aspect description, the system colour
+// `system` without one.
+std::uint32_t CouleurAspect(const TAB_Tableau* t, std::size_t at, int system) {
+  const auto* aspect = static_cast<const std::uint8_t*>(win::PtrFromFar(t->lpAspect, TAILLE_ASPECT));
+  if (!aspect) return win::GetSysColor(system);
+  GDI_Couleur c;
+  std::memcpy(&c, aspect + at, sizeof c);
+  return lDES_CouleurSys(&c);
+}
+
+// The dotted and relief separators, from the row area's top to its
+// bottom: black dots on every second pixel (mode 1); a highlight line then
+// a shadow line of the aspect's colours (mode 3).
+void Grille(win::HDC dc, const TAB_Tableau* t, std::int16_t separator) {
+  if (t->cModeSeparateur != 1 && t->cModeSeparateur != 3) return;
+  std::uint32_t light = CouleurAspect(t, ASPECT_CLAIR, win::COLOR_BTNHIGHLIGHT);
+  std::uint32_t shadow = CouleurAspect(t, ASPECT_OMBRE, win::COLOR_BTNSHADOW);
+  std::int16_t unit = static_cast<std::int16_t>(separator / 2);
+  const TAB_Colonne* head = Tete(t);
+  const TAB_Colonne* first = pTAB_Colonne(t, t->nPremiereColonne);
+  const TAB_Colonne* c = first;
+  do {
+    std::int16_t x = c->rcCellule.right;
+    if (c != head && Vue(c) && (c->cFlags & TAB_COL_SEPARATEUR) && x < t->rcLignes.right) {
+      if (t->cModeSeparateur == 1) {
+        for (std::int16_t y = t->rcLignes.top; y < t->rcLignes.bottom; y = static_cast<std::int16_t>(y + 2))
+          win::SetPixel(dc, x, y, 0);
+      } else {
+        for (std::int16_t k = 0; k < 2 * unit && x + k < t->rcLignes.right; ++k)
+          Ligne(dc, static_cast<std::int16_t>(x + k), t->rcLignes.top, static_cast<std::int16_t>(x + k), t->rcLignes.bottom,
+                k < unit ? light : shadow);
+      }
+    }
+    c = c->pSuivant.get();
+  } while (c && c != first);
 }
 
 // The rows of the page: each cell in its colours, the grid between the
@@ -230,8 +281,9 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
         Remplit(dc, cell, colours.dwFond);
         bool edited = current && !rowMode && Numero(t, c) == t->nColonneCourante && focus;
         if (!edited) {
-          char buffer[TAB_CELLULE_MAX + 1];
-          pszTAB_TexteCellule(buffer, text, Numero(t, c));
+          char value[TAB_CELLULE_MAX + 1], buffer[TAB_CELLULE_MAX + 1] = {};
+          pszTAB_TexteCellule(value, text, Numero(t, c));
+          if (exists) vTAB_TexteCellule(column, value, buffer);
           win::RECT inner{static_cast<std::int16_t>(cell.left + 2), cell.top,
                           static_cast<std::int16_t>(cell.right - ((c->wFormat & 0x3) == 2 ? 4 : 1)), cell.bottom};
           bool greyed = (o->cEtat & OBJ_GRISE) || (column && (column->cEtat & OBJ_GRISE));
@@ -244,11 +296,13 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
             win::DrawText(dc, buffer, -1, &inner, static_cast<win::UINT>(c->wFormat | DT_UNE_LIGNE));
         }
         std::int16_t sep = Sep(c, separator);
+        // Solid separators are drawn row by row; the others lie over the
+        // whole row area once the rows are drawn.
         if (sep && c->rcCellule.right < t->rcLignes.right)
           Remplit(dc, win::RECT{c->rcCellule.right, static_cast<std::int16_t>(cell.top - 1),
                                 static_cast<std::int16_t>(std::min<int>(c->rcCellule.right + sep, t->rcLignes.right)),
                                 static_cast<std::int16_t>(cell.bottom + 1)},
-                  grid);
+                  t->cModeSeparateur == 2 ? grid : win::GetSysColor(win::COLOR_WINDOW));
         end = std::max<std::int16_t>(end, static_cast<std::int16_t>(c->rcCellule.right + sep));
       }
       c = c->pSuivant.get();
@@ -268,6 +322,7 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
   std::int16_t below = static_cast<std::int16_t>(t->rcLignes.top + t->nLignesPage * t->nPas + 1);
   Remplit(dc, win::RECT{end, t->rcLignes.top, t->rcLignes.right, t->rcLignes.bottom}, grey);
   Remplit(dc, win::RECT{t->rcLignes.left, below, end, t->rcLignes.bottom}, grey);
+  Grille(dc, t, separator);
 }
 
 void Poste(const TAB_Tableau* t, std::uint16_t message, std::int16_t w, std::int32_t l) {
@@ -406,6 +461,17 @@ bool Clavier(FEN_Objet* o, fen::WPARAM key) {
   vTAB_ValeurColonneCourante(o);
   vTAB_ChoisitCellule(o, row, column, true);
   return true;
+}
+
+// A key typed into the cell editor through the current column's mask.
+bool TapeMasque(FEN_Objet* o, FEN_Contexte* w, win::HWND h, fen::UINT m, fen::WPARAM key) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+  FEN_Objet* column = c && !ModeLigne(o) ? c->pObjet.get() : nullptr;
+  if (!column || column->nType != O_SAISIE) return false;
+  const auto* d = pCHP_Description<CHP_DescSaisie>(column);
+  if (!pstTAB_MasqueColonne(column) && !d->nFiltre) return false;
+  return bCHP_ClavierMasque(w, o, d, h, m, key) != 0;
 }
 
 // A click on a header that sorts: the application is asked first; the keys
@@ -701,13 +767,23 @@ void vTAB_ChargeEditeur(FEN_Objet* o) {
   const TAB_Tableau* t = pstTAB_Description(o);
   const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
   if (!t->hEditeur || !c || t->nLigneCourante < 0) return;
-  char cell[TAB_CELLULE_MAX + 1], shown[TAB_CELLULE_MAX + 1] = {};
-  pszTAB_TexteCellule(cell, pszTAB_Ligne(t, static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0))),
+  char value[TAB_CELLULE_MAX + 1], cell[TAB_CELLULE_MAX + 1], shown[TAB_CELLULE_MAX + 1] = {};
+  pszTAB_TexteCellule(value, pszTAB_Ligne(t, static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0))),
                       t->nColonneCourante);
+  const FEN_Objet* column = c->pObjet.get();
+  vTAB_TexteCellule(column, value, cell);
   // The column's limit first: the text must not be cut to the one before.
-  if (const FEN_Objet* column = c->pObjet.get()) {
+  if (column) {
     std::uint16_t limit = pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax;
-    fen::Envoie(t->hEditeur, fen::EM_LIMITTEXT_, limit ? limit : TAB_CELLULE_MAX, 0);
+    std::uint16_t room = static_cast<std::uint16_t>(std::strlen(cell));
+    fen::Envoie(t->hEditeur, fen::EM_LIMITTEXT_, limit ? std::max(limit, room) : TAB_CELLULE_MAX, 0);
+  }
+  // The editor's text stands where the column's cells put theirs.
+  win::DWORD style = static_cast<win::DWORD>(win::GetWindowLong(t->hEditeur, win::GWL_STYLE));
+  win::DWORD align = (c->wFormat & 0x3) == 2 ? win::ES_RIGHT : (c->wFormat & 0x3) == 1 ? win::ES_CENTER : 0;
+  if ((style & (win::ES_RIGHT | win::ES_CENTER)) != align) {
+    win::SetWindowLong(t->hEditeur, win::GWL_STYLE, static_cast<win::LONG>((style & ~(win::ES_RIGHT | win::ES_CENTER)) | align));
+    win::InvalidateRect(t->hEditeur, nullptr, 1);
   }
   win::GetWindowText(t->hEditeur, shown, sizeof shown);
   if (std::strcmp(cell, shown)) {
@@ -724,10 +800,15 @@ void vTAB_ValeurColonneCourante(FEN_Objet* o) {
   LST_RefElement ref = lTAB_RefLigneTable(t, row);
   LST_StockElements* store = pstTAB_Stock(t);
   if (!ref || !store) return;
-  char text[TAB_CELLULE_MAX + 1] = {}, cell[TAB_CELLULE_MAX + 1];
-  win::GetWindowText(t->hEditeur, text, sizeof text);
-  pszTAB_TexteCellule(cell, pszTAB_Ligne(t, row), t->nColonneCourante);
-  if (!std::strcmp(text, cell)) return;
+  char shown[TAB_CELLULE_MAX + 1] = {}, text[TAB_CELLULE_MAX + 1], cell[TAB_CELLULE_MAX + 1];
+  win::GetWindowText(t->hEditeur, shown, sizeof shown);
+  const TAB_Colonne* current = pTAB_Colonne(t, t->nColonneCourante);
+  const FEN_Objet* column = current ? current->pObjet.get() : nullptr;
+  pszTAB_TexteCellule(text, pszTAB_Ligne(t, row), t->nColonneCourante);
+  // A cell shown as it was is left in its own form.
+  vTAB_TexteCellule(column, text, cell);
+  if (!std::strcmp(shown, cell)) return;
+  vTAB_ValeurCellule(column, shown, text);
   if (nCHP_SansEspace()) pszCHN_SupprimeBlancsFin(text);
   nTAB_ModifieCellule(&t->stTri, store, ref, t->nColonneCourante, t->nColonnes, text);
   t = pstTAB_Description(o);
@@ -945,10 +1026,11 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
   if (lCHP_FiltreMessage(w, m, wp)) return 0;
   switch (m) {
     case win::WM_KEYDOWN:
-      if (Clavier(o, wp)) return 0;
+      if (Clavier(o, wp) || TapeMasque(o, w, h, m, wp)) return 0;
       break;
     case win::WM_CHAR:
       if (wp == '\r' || wp == '\t') return 0;
+      if (TapeMasque(o, w, h, m, wp)) return 0;
       break;
     case win::WM_KILLFOCUS:
       vTAB_ValeurColonneCourante(o);

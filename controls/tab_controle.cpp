@@ -264,6 +264,8 @@ FEN_Objet* pstTAB_CreeColonne(FEN_Contexte* w, const win::RECT* rect, void* desc
     nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(NOM_TABLE)});
     return nullptr;
   }
+  // The mask text lies in the client's short buffer until copied.
+  if (!bCHP_CopieMasque(w, &o)) return nullptr;
   o->bDansTableau = 1;
   o->nElement = number;
   o->cEtat = pCHP_Description<CHP_DescSaisie>(o)->cEtat;

@@ -14,9 +14,12 @@
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
+#include "controls/tab_masque.h"
 #include "core/cmd.h"
 #include "core/mem.h"
+#include "core/pump.h"
 #include "vazovar/fen.h"
+#include "win/clipboard.h"
 #include "win/controls.h"
 #include "win/message.h"
 #include "win/scroll.h"
@@ -27,7 +30,7 @@ namespace {
 
 constexpr std::uint16_t OPT_SANS_RESULTAT = 0x08;
 constexpr std::uint16_t TEXTE_MAX = 32767;
-enum : std::int16_t { OP_SELECTIONNE = 21 };
+enum : std::int16_t { OP_SELECTIONNE = 21, OP_COPIE = 70, OP_COLLE = 71, OP_INSERE_COLLE = 72 };
 
 char* Valeur(const CHP_Operation* op) { return static_cast<char*>(win::PtrFromFar(op->lpValeur, 1)); }
 
@@ -61,8 +64,7 @@ std::int16_t Ligne(const TAB_Tableau* t, std::int16_t index) { return index < 0 
 
 // The value of an add or insert, its cells' trailing blanks removed in
 // the no-trailing-blank mode.
-std::string Rangee(const CHP_Operation* op) {
-  const char* v = Valeur(op);
+std::string Rangee(const char* v) {
   std::string text(v ? v : "", v ? strnlen(v, TEXTE_MAX) : 0);
   if (nCHP_SansEspace()) vTAB_SansEspaceFin(text.data()), text.resize(std::strlen(text.c_str()));
   return text;
@@ -85,9 +87,9 @@ void PremiereLigne(FEN_Objet* o) {
 
 // A new row at `index` (the end when beyond the rows); the result 1, or 0
 // and the refused bit when the store refused it.
-std::int16_t Ajoute(FEN_Objet* o, CHP_Operation* op, std::int16_t host, std::int16_t index) {
+std::int16_t Ajoute(FEN_Objet* o, CHP_Operation* op, std::int16_t host, std::int16_t index, const char* value) {
   TAB_Tableau* t = pstTAB_Description(o);
-  std::string text = Rangee(op);
+  std::string text = Rangee(value);
   LST_StockElements* store = pstTAB_Stock(t);
   bool append = index < 0 || index >= t->nLignes;
   if (!append && t->stTri.nCles) index = static_cast<std::int16_t>(nTAB_PositionTriee(&t->stTri, store, References(t).data(), t->nLignes, text.c_str()));
@@ -185,6 +187,27 @@ std::int16_t Etat(FEN_Objet* o, CHP_Operation* op) {
   return 3;
 }
 
+// The current row's text on the clipboard as CF_TEXT.
+std::int16_t Copie(const TAB_Tableau* t) {
+  std::int16_t row = t->nLigneOperation;
+  if (row < 0 || row >= t->nLignes) return 3;
+  const char* text = pszTAB_Ligne(t, row);
+  bUTI_EcritPressePapier(win::CF_TEXT, text, static_cast<std::uint32_t>(std::strlen(text) + 1));
+  return 3;
+}
+
+// The clipboard's text (at most 32,767 characters) inserted at the row of
+// operations.
+std::int16_t InsereColle(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
+  std::uint32_t size = 0;
+  char* data = static_cast<char*>(pUTI_LitPressePapier(win::CF_TEXT, &size));
+  if (!data) return 3;
+  std::string text(data, strnlen(data, std::min<std::uint32_t>(size, TEXTE_MAX)));
+  bMEM_Libere(data);
+  const TAB_Tableau* t = pstTAB_Description(o);
+  return Ajoute(o, op, host, t->stTri.nCles ? std::int16_t{0} : t->nLigneOperation, text.c_str());
+}
+
 void Selectionne(FEN_Objet* o, std::int16_t row) {
   TAB_Tableau* t = pstTAB_Description(o);
   if (row < 0 || row >= t->nLignes) return;
@@ -208,10 +231,10 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     }
     case CHP_MODIFIE: {
       std::int16_t row = Ligne(t, op->nIndice);
-      if (row < 0 || row >= t->nLignes) return Ajoute(o, op, host, -1);
+      if (row < 0 || row >= t->nLignes) return Ajoute(o, op, host, -1, Valeur(op));
       vTAB_ValeurColonneCourante(o);
       t = pstTAB_Description(o);
-      std::string text = Rangee(op);
+      std::string text = Rangee(Valeur(op));
       if (LST_StockElements* store = pstTAB_Stock(t))
         nTAB_ModifieLigne(&t->stTri, store, lTAB_RefLigneTable(t, row), text.c_str());
       vCHP_MarqueModifie(o, 1);
@@ -220,11 +243,11 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
       return 3;
     }
     case CHP_AJOUTE:
-      return Ajoute(o, op, host, -1);
+      return Ajoute(o, op, host, -1, Valeur(op));
     case CHP_INSERE: {
       std::int16_t row = op->nIndice < 0 ? t->nLigneOperation : op->nIndice;
       if (t->stTri.nCles) row = 0;
-      return Ajoute(o, op, host, row);
+      return Ajoute(o, op, host, row, Valeur(op));
     }
     case CHP_SUPPRIME:
       Supprime(o, Ligne(t, op->nIndice));
@@ -260,6 +283,10 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
       vTAB_PlageVerticale(o);
       vTAB_InvalideTableau(o);
       return 3;
+    case OP_COPIE:
+      return Copie(t);
+    case OP_INSERE_COLLE:
+      return InsereColle(o, op, host);
     case CHP_RAZ:
       if (op->wOptions & CHP_OPT_RAZ) Vide(o);
       else if (t->nLignes) Selectionne(o, 0), vTAB_DefileVers(o, 0);
@@ -328,7 +355,28 @@ std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::
       if (exists) pszTAB_TexteCellule(cell, pszTAB_Ligne(t, row), number);
       std::uint16_t type = column->stEntete.wTypeEntree;
       if (op->nCode == CHP_LIT && (type == 9 || type == 20)) return Entier(std::atol(cell), host);
+      if (op->nCode == CHP_BRUT) {
+        char shown[TAB_CELLULE_MAX + 1];
+        vTAB_TexteCellule(column, cell, shown);
+        return Texte(op, shown, host);
+      }
       return Texte(op, cell, host);
+    }
+    case CHP_REFORMATE: case CHP_VALIDE: {
+      // The cell shown through its mask and taken back: a value typed or
+      // assigned in another form takes the mask's.
+      if (!exists || !pstTAB_MasqueColonne(column)) return 3;
+      char cell[TAB_CELLULE_MAX + 1], shown[TAB_CELLULE_MAX + 1], value[TAB_CELLULE_MAX + 1];
+      pszTAB_TexteCellule(cell, pszTAB_Ligne(t, row), number);
+      vTAB_TexteCellule(column, cell, shown);
+      // A number too wide for the mask keeps its value rather than "+++".
+      if (!std::strcmp(shown, "+++")) return 3;
+      vTAB_ValeurCellule(column, shown, value);
+      if (nCHP_SansEspace()) pszCHN_SupprimeBlancsFin(value);
+      if (LST_StockElements* store = pstTAB_Stock(t))
+        nTAB_ModifieCellule(&t->stTri, store, lTAB_RefLigneTable(t, row), number, t->nColonnes, value);
+      vTAB_RedessineLigne(o, row);
+      return 3;
     }
     case CHP_POSITION:
       vTAB_ChoisitCellule(o, t->nLigneCourante >= 0 ? t->nLigneCourante : std::int16_t{0}, number, false);

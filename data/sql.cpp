@@ -20,6 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "controls/chp_manip.h"
+#include "controls/chp_objet.h"
+#include "controls/tab_controle.h"
+#include "core/mem.h"
+#include "core/pump.h"
 #include "data/qf_glue.h"
 #include "data/sql_analyse.h"
 #include "data/sql_noms.h"
@@ -28,6 +33,7 @@
 #include "sb/etat.h"
 #include "sb/lib.h"
 #include "sb/lib_etat.h"
+#include "vazovar/fen.h"
 #include "win/codepage.h"
 #include "win/format.h"
 #include "win/memory.h"
@@ -958,6 +964,95 @@ void SqlCol() {
   ResultatTexte(v);
 }
 
+// The column titles (TAB-separated) and widths (blank-separated numbers,
+// in widths of "E" as TableAjuste takes them) of a table; false after the
+// message of the part that failed.
+bool AjusteTable(FEN_Objet* o, const std::string& titles, const std::string& widths) {
+  std::vector<std::string> names = Coupe(titles);
+  std::vector<TAB_Ajustement> entries;
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < widths.size() || i < names.size(); ++i) {
+    at = widths.find_first_not_of(' ', at);
+    std::int16_t width = -1;
+    if (at != std::string::npos) {
+      char* end = nullptr;
+      long w = std::strtol(widths.c_str() + at, &end, 10);
+      if (end == widths.c_str() + at || w < 0 || w > 32767 || (*end && *end != ' ')) {
+        Signale(3923, widths);
+        return false;
+      }
+      width = static_cast<std::int16_t>(w);
+      at = static_cast<std::size_t>(end - widths.c_str());
+    } else {
+      at = widths.size();
+    }
+    entries.push_back(TAB_Ajustement{i < names.size() ? names[i].c_str() : nullptr, width, -1, 0});
+  }
+  auto count = static_cast<std::int16_t>(entries.size());
+  if (count && nTAB_AjusteColonnes(o, entries.data(), count, 0, false) < count) {
+    Signale(3922, titles);
+    return false;
+  }
+  return true;
+}
+
+// SQLTable (request, control[, maximum][, titles, widths]): the request's
+// rows added to a memory table, a list or a combo box by its field
+// operations, the program's messages handled every 200 rows; the request
+// is then retrieved.
+void SqlTable() {
+  Nombre(2, 5);
+  SQL_Requete* r = Nommee(1);
+  std::string name = Txt(2);
+  if (!r) return Resultat(0);
+  if (r->bRecupere) {
+    Signale(3927, r->szNom);
+    return Resultat(0);
+  }
+  // Without a window there is no control to name.
+  FEN_Contexte* w = pstFEN_ContexteCourantValide();
+  FEN_Objet* o = w ? pstFEN_ChercheObjet(w, name.c_str(), nullptr) : nullptr;
+  if (!o) {
+    Signale(3925, name);
+    return Resultat(0);
+  }
+  bool table = o->nType == O_TABLEAU;
+  if (table && bTAB_EstFichier(o)) {
+    Signale(3921, name);
+    return Resultat(0);
+  }
+  if (!table && o->nType != O_LISTE && o->nType != O_COMBO) {
+    Signale(3924, name);
+    return Resultat(0);
+  }
+  std::int32_t maximum = N() == 3 || N() == 5 ? Ent(3) : 0;
+  if (table && N() >= 4 && !AjusteTable(o, Txt(N() - 1), Txt(N()))) return Resultat(0);
+  // The row goes to the operation through a far address.
+  constexpr std::uint16_t ROOM = 32768;
+  char* value = static_cast<char*>(pMEM_AlloueSansErreur(ROOM));
+  if (!value) return Resultat(0);
+  std::vector<std::string> cols;
+  std::int32_t rows = 0;
+  while ((maximum < 1 || rows < maximum) && Ligne(r->hOdbc, r->nNbCol, &cols)) {
+    std::snprintf(value, ROOM, "%s", Joint(cols, "\t").c_str());
+    CHP_Operation op{};
+    op.nCode = CHP_AJOUTE;
+    op.nIndice = -1;
+    op.lpValeur = win::FarFromPtr(value);
+    op.wOptions = 0x08;
+    nCHP_Manip(o, &op, 0);
+    if (op.wControle & CHP_REFUSE) break;
+    if (++rows % 200 == 0) bUTI_TraiteMessages();
+  }
+  bMEM_Libere(value);
+  if (S().nCode == SQL_ERROR) return Resultat(0);
+  r->bRecupere = true;
+  r->lNbLig = rows;
+  r->lEncours = 0;
+  S().nCode = SQL_SUCCESS;
+  Resultat(1);
+}
+
 void SqlListeTable() {
   Nombre(0, 2);
   bool detail = EntOpt(1, 1) != 0, filtre = EntOpt(2, 0) != 0;
@@ -1006,6 +1101,7 @@ bool Lance(std::uint8_t i) {
     case 48: SqlFerme(); break;
     case 49: SqlConnecte(); break;
     case 50: SqlDeconnecte(); break;
+    case 51: SqlTable(); break;
     case 52: SqlDeplace(0); break;
     case 53: SqlDeplace(1); break;
     case 54: SqlDeplace(2); break;

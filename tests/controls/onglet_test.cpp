@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
 #include "display/png.h"
@@ -413,3 +414,78 @@ TEST(Onglet, ATabOfMoreThan130PanesIsNotMade) {
 }
 
 }  // namespace
+
+// The tab control's look-ups by name and by point, the member that takes
+// the focus on the requested pane, and the focus held by the hidden button
+// or by a member; on a window with a second tab control.
+TEST(Onglet, NamesPointsAndTheFocusOfItsMembers) {
+  std::string window = kFenetre;
+  window.insert(window.find("sarbo\n"), "tabs AUTRE 8 200 100 40 panes \"UN;A;;;Un;\"\nlabel ETIQ 20 50 60 -1 \"Hors\" pane ONGLETS,NOTES\n");
+  window.replace(window.find("size 330 230"), 12, "size 330 270");
+  vz::Application(window);
+  Point(std::string(std::getenv("KV_SESSION")) + "/drive_c/APP/POINT.BMP");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  kv::FEN_Objet *tab = Objet(prog.Key(), "FICHE.ONGLETS"), *autre = Objet(prog.Key(), "FICHE.AUTRE");
+  kv::FEN_Objet *nom = Objet(prog.Key(), "FICHE.NOM"), *ville = Objet(prog.Key(), "FICHE.VILLE");
+  ASSERT_TRUE(tab && autre && nom && ville);
+  kv::FEN_Contexte* w = tab->pFenetre.get();
+  auto client = [&](auto f) { return vz::DansClient(fiche, [&](void*) { return f(); }); };
+
+  // By name: any case; an unknown name or an unusable pane selects nothing.
+  EXPECT_EQ(client([&] { return kv::nONG_SelectionneNom(tab, "adresse"); }), 1);
+  EXPECT_EQ(Selection(tab), 1);
+  EXPECT_EQ(client([&] { return kv::nONG_SelectionneNom(tab, "AILLEURS"); }), 0);
+  client([&] { return kv::nONG_EtatPage(tab, 2, kv::OBJ_GRISE); });
+  EXPECT_EQ(client([&] { return kv::nONG_SelectionneNom(tab, "NOTES"); }), 0);
+  EXPECT_EQ(Selection(tab), 1);
+  char name[11] = "?";
+  EXPECT_EQ(client([&] { return kv::nONG_NomPageSelectionnee(tab, name); }), 1);
+  EXPECT_STREQ(name, "ADRESSE");
+  EXPECT_EQ(client([&] { return kv::nONG_NomPageSelectionnee(nom, name); }), 0);
+  const struct {
+    const char *object, *pane;
+    std::int16_t expected;
+  } kNoms[] = {{"", "CLIENT", 0}, {"NOM", "CLIENT", 1}, {"ABSENT", "CLIENT", 1},
+               {"ONGLETS", "ADRESSE", 2}, {"ONGLETS", "client", 3}, {"AUTRE", "un", 3}};
+  for (const auto& c : kNoms)
+    EXPECT_EQ(client([&] { return kv::nONG_NomEstOnglet(w, c.object, c.pane); }), c.expected) << c.object << "," << c.pane;
+
+  // By point: the pane area of a tab control, skipping the one given.
+  win::RECT area;
+  kv::vONG_RectOnglet(tab, &area);
+  win::POINT inside{static_cast<std::int16_t>(tab->nX + (area.left + area.right) / 2),
+                    static_cast<std::int16_t>(tab->nY + (area.top + area.bottom) / 2)};
+  kv::FEN_Objet* found = nullptr;
+  EXPECT_EQ(client([&] { return kv::nONG_OngletSousPoint(w, inside, &found, name); }), 1);
+  EXPECT_EQ(found, tab);
+  EXPECT_STREQ(name, "ADRESSE");
+  EXPECT_EQ(client([&] { return kv::nONG_OngletSousPoint(w, inside, &found, name); }), 0);
+  found = nullptr;
+  EXPECT_EQ(client([&] { return kv::nONG_OngletSousPoint(w, win::POINT{2, 2}, &found, name); }), 0);
+
+  // The requested pane's first member in tab order; a pane whose only
+  // member is a label gives the tab itself.
+  EXPECT_EQ(client([&] { return kv::pstONG_ObjetSuivant(tab); }), ville);
+  client([&] { return kv::nONG_EtatPage(tab, 2, 0); });
+  client([&] { return kv::nONG_SelectionneNom(tab, "NOTES"); });
+  kv::FEN_Objet* remarque = Objet(prog.Key(), "FICHE.REMARQUE");
+  EXPECT_EQ(client([&] { return kv::pstONG_ObjetSuivant(tab); }), remarque);
+  client([&] { return kv::nCHP_ChangeEtat(remarque, 0, kv::OBJ_INACTIF, -1, 0x03); });
+  EXPECT_EQ(client([&] { return kv::pstONG_ObjetSuivant(tab); }), tab);
+
+  // The focus: on a member, then on the hidden button.
+  client([&] { return kv::nONG_SelectionneNom(tab, "CLIENT"); });
+  Clique(nom->hControle);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == nom->hControle; }));
+  EXPECT_TRUE(client([&] { return kv::bONG_FocusSurMembre(tab); }));
+  EXPECT_FALSE(client([&] { return kv::bONG_FocusSurMembre(autre); }));
+  client([&] {
+    kv::vONG_DonneFocus(tab);
+    return 0;
+  });
+  EXPECT_EQ(win::GetFocus(), tab->hControle);
+  EXPECT_FALSE(client([&] { return kv::bONG_FocusSurMembre(tab); }));
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}

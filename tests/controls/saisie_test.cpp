@@ -84,15 +84,7 @@ class Masques {
   std::vector<win::HGLOBAL> blocks_;
 };
 
-void Presse(const char* text) {
-  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_DDESHARE, std::strlen(text) + 1);
-  std::strcpy(static_cast<char*>(win::GlobalLock(h)), text);
-  win::GlobalUnlock(h);
-  ASSERT_TRUE(win::OpenClipboard(0));
-  win::EmptyClipboard();
-  win::SetClipboardData(win::CF_TEXT, h);
-  win::CloseClipboard();
-}
+using vz::Presse;
 
 TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
   vz::Application(kFenetre);

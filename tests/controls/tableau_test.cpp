@@ -16,9 +16,11 @@
 #include "vazovar/fen.h"
 #include "tableau_fixture.h"
 #include "vz.h"
+#include "win/controls.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/message.h"
 #include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/scroll.h"
@@ -271,6 +273,101 @@ TEST_F(TableauLignes, TheCurrentRowIsChosenWhole) {
   std::string why =
       win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_lignes.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
+}
+
+// The separators' kinds: dotted (1), relief (3) and, in a table of style 3
+// without header and selectors, the line that marks the rows' left edge.
+// Each column's right edge carries its separator down the whole row area.
+TEST(TableauSeparateurs, DottedReliefAndTheStyleLine) {
+  std::string d = R"(window FICHE
+title "Separateurs"
+size 380 150
+table POINTS 10 10 170 100 flags 0602 separator 1 1
+column A 60 "Un"
+column B 60 "Deux"
+table RELIEF 190 10 170 100 flags 0602 separator 3 1
+column C 60 "Un"
+column D 60 "Deux"
+table NUE 10 115 170 30 flags 0022 separator 2 1 style 3
+column E 60 "Un"
+column F 60 "Deux"
+sarbo
+module FENETRE.INF
+code
+)";
+  for (const char* t : {"POINTS", "RELIEF", "NUE"})
+    for (const char* row : {"a\\x09b", "c\\x09d"})
+      d += std::string("  PUSHSTR \"") + t + "\"\n  PUSHSTR \"" + row + "\"\n  CALLBI 0x32D 2\n";
+  d += "  RET\nend\nendsarbo\n";
+  vz::Application(d);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  auto table = [&](const char* name) {
+    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name))));
+  };
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.NUE")->nLignes == 2 && table("FICHE.POINTS")->nLignes == 2; }));
+  // A relief separator is two relief units wide, the others one pixel.
+  EXPECT_EQ(kv::pTAB_Colonne(table("FICHE.RELIEF"), 1)->lPosition - kv::pTAB_Colonne(table("FICHE.RELIEF"), 0)->lPosition, 62);
+  EXPECT_EQ(kv::pTAB_Colonne(table("FICHE.POINTS"), 1)->lPosition - kv::pTAB_Colonne(table("FICHE.POINTS"), 0)->lPosition, 61);
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_separateurs.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A query's rows loaded by SQLTable from the session's data source: into
+// a memory table whose column widths it sets, and at most two of them into
+// a list.
+TEST(TableauSql, SqlTableLoadsAQueryIntoATableAndAList) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A library the ODBC stack loads and unloads while the program runs
+  // keeps allocations the leak checker can no longer name (nor suppress).
+  GTEST_SKIP() << "the ODBC stack's unloaded library leaks under the leak checker";
+#endif
+  auto exec = [](const char* query, const char* name) {
+    return std::string("  PUSHSTR \"") + query + "\"\n  PUSHSTR \"" + name + "\"\n  CALLBI 0x42F 2\n";
+  };
+  std::string d = R"(window FICHE
+title "Requete"
+size 380 170
+table TAB 10 10 250 120 flags 0602
+column NOM 90 "Nom"
+column QTE 50 "Qte"
+list LST 270 10 100 120 ""
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "KVLOCAL"
+  PUSHSTR ""
+  PUSHSTR ""
+  CALLBI 0x431 3
+)";
+  d += exec("CREATE TABLE IF NOT EXISTS stock(nom TEXT, qte INTEGER)", "");
+  d += exec("DELETE FROM stock", "");
+  d += exec("INSERT INTO stock VALUES ('Vis', 120), ('Clou', 45), ('Boulon', 7)", "");
+  d += exec("SELECT nom, qte FROM stock ORDER BY qte", "TOUT");
+  d += "  PUSHSTR \"TOUT\"\n  PUSHSTR \"TAB\"\n  PUSHSTR \"Article\\x09Stock\"\n  PUSHSTR \"12 5\"\n  CALLBI 0x433 4\n";
+  d += exec("SELECT nom FROM stock ORDER BY nom", "NOMS");
+  d += "  PUSHSTR \"NOMS\"\n  PUSHSTR \"LST\"\n  PUSHI16 2\n  CALLBI 0x433 3\n";
+  d += "  RET\nend\nendsarbo\n";
+  vz::Application(d);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), "FICHE.TAB")));
+  ASSERT_TRUE(o);
+  const kv::TAB_Tableau* t = kv::pstTAB_Description(o);
+  ASSERT_TRUE(vz::Attend([&] { return t->nLignes == 3; })) << t->nLignes;
+  EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 0)), "Boulon\t7");
+  EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 2)), "Vis\t120");
+  // The widths in widths of "E": twelve against five.
+  EXPECT_EQ(kv::pTAB_Colonne(t, 0)->nLargeur * 5, kv::pTAB_Colonne(t, 1)->nLargeur * 12);
+  win::HWND list = vz::Handle(prog.Key(), "FICHE.LST");
+  ASSERT_TRUE(list);
+  auto* l = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(list));
+  ASSERT_TRUE(vz::Attend([&] { return win::SendMessage(l->hControle, win::LB_GETCOUNT, 0, 0) == 2; }));
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class Sql : public SqlTest {
   std::string Db() { return root_ + "/kvlocal.db"; }
 };
 
-constexpr std::uint8_t CONNECTE = 49, DECONNECTE = 50, EXEC = 47, FERME = 48, PREMIER = 52, DERNIER = 53,
+constexpr std::uint8_t CONNECTE = 49, DECONNECTE = 50, TABLE = 51, EXEC = 47, FERME = 48, PREMIER = 52, DERNIER = 53,
                        SUIVANT = 54, PRECEDENT = 55, POSITIONNE = 56, INFO = 57, MODIFIE = 58, COL = 59,
                        LISTETABLE = 60, LISTESOURCE = 61;
 
@@ -148,7 +148,13 @@ TEST_F(Sql, ErrorsAreReportedAndKeptForTheProgram) {
   EXPECT_EQ(N(MODIFIE, {T("R"), I32(1), T("x")}), 0);  // not retrieved yet
   ASSERT_EQ(N(DERNIER, {T("R")}), 1);
   EXPECT_EQ(N(MODIFIE, {T("R"), I32(2), T("x")}), 0);
-  ASSERT_EQ(Boites().size(), 3u);
+  // SQLTable: a request already retrieved, a control no window holds.
+  EXPECT_EQ(N(TABLE, {T("R"), T("TAB")}), 0);
+  Exec("SELECT 2", "R2");
+  EXPECT_EQ(N(TABLE, {T("R2"), T("TAB")}), 0);
+  ASSERT_EQ(Boites().size(), 5u);
+  EXPECT_NE(Boites()[3].find("d\xE9j\xE0 \xE9t\xE9 r\xE9" "cup\xE9r\xE9" "e. (R)"), std::string::npos) << Boites()[3];
+  EXPECT_NE(Boites()[4].find("Champ inconnu. (TAB)"), std::string::npos) << Boites()[4];
   EXPECT_NE(Boites()[0].find("Requ\xEAte SQL inconnue. (AUTRE)"), std::string::npos) << Boites()[0];
   EXPECT_NE(Boites()[0].find("SQLPremier/SQLFirst"), std::string::npos) << Boites()[0];
   EXPECT_NE(Boites()[1].find("r\xE9" "cup\xE9r\xE9" "e"), std::string::npos) << Boites()[1];

@@ -1,6 +1,7 @@
 #include "vz.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "display/png.h"
 #include "lib/style.h"
 #include "lib/window.h"
+#include "win/clipboard.h"
 #include "win/dos.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
@@ -135,6 +137,27 @@ std::string Texte(win::HWND h) {
   char t[256] = {};
   win::GetWindowText(h, t, sizeof t);
   return t;
+}
+
+void Presse(const char* text) {
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_DDESHARE, std::strlen(text) + 1);
+  std::strcpy(static_cast<char*>(win::GlobalLock(h)), text);
+  win::GlobalUnlock(h);
+  ASSERT_TRUE(win::OpenClipboard(0));
+  win::EmptyClipboard();
+  win::SetClipboardData(win::CF_TEXT, h);
+  win::CloseClipboard();
+}
+
+std::string PressePapiers() {
+  std::string text;
+  if (!win::OpenClipboard(0)) return text;
+  if (win::HANDLE h = win::GetClipboardData(win::CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(win::GlobalLock(h))) text = p;
+    win::GlobalUnlock(h);
+  }
+  win::CloseClipboard();
+  return text;
 }
 
 std::string ExecuteClic(kvhost::Client& client, win::HWND out, const std::string& button, kvhost::Reponse* answer) {

@@ -82,6 +82,9 @@ auto DansClient(win::HWND window, F f) {
 }
 // A window's text (at most 255 characters).
 std::string Texte(win::HWND window);
+// The clipboard emptied and given `text` as CF_TEXT; its CF_TEXT ("" none).
+void Presse(const char* text);
+std::string PressePapiers();
 // The host runs the click code of the button FICHE.`button` (EXEC/CR:
 // reports in the result block); the text of `out`, set to "-" first.
 std::string ExecuteClic(kvhost::Client& client, win::HWND out, const std::string& button,
