@@ -23,7 +23,8 @@
 namespace kv {
 namespace {
 
-constexpr std::uint16_t MSG_MERE_FILLE = 4310, MSG_CLIENT = 4311, MSG_SANS_MERE = 4313, MSG_PAS_MERE = 4314;
+constexpr std::uint16_t MSG_MERE_FILLE = 4310, MSG_CLIENT = 4311, MSG_OUVRE_FILLE = 4312, MSG_SANS_MERE = 4313,
+                        MSG_PAS_MERE = 4314;
 
 struct MdiGlobals {
   fen::WNDPROC pfnProcClient;  // the class procedure of MDICLIENT, read from the first client
@@ -98,6 +99,11 @@ std::int16_t bMDI_VerifieOuverture(std::int16_t kind, const FEN_Contexte* parent
   if (!parent) return nMSG_Erreur(MSG_SANS_MERE, {shown});
   if (!MDI_bMereMDI(parent) || !parent->hClientMDI) return nMSG_Erreur(MSG_PAS_MERE, {shown});
   return 1;
+}
+
+std::int16_t bMDI_VerifieDrapeaux(std::int16_t kind, std::uint16_t openFlags, const char* name) {
+  if (kind != MDI_FILLE || !(openFlags & (FEN_MODALE | FEN_FILLE_PARENT))) return 1;
+  return nMSG_Erreur(MSG_OUVRE_FILLE, {name && *name ? name : "<Inconnue>"});
 }
 
 std::int16_t bMDI_CreeClient(win::HWND mother, FEN_Contexte* w) {
