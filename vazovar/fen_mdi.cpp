@@ -102,7 +102,9 @@ std::int16_t bMDI_VerifieOuverture(std::int16_t kind, const FEN_Contexte* parent
 }
 
 std::int16_t bMDI_VerifieDrapeaux(std::int16_t kind, std::uint16_t openFlags, const char* name) {
-  if (kind != MDI_FILLE || !(openFlags & (FEN_MODALE | FEN_FILLE_PARENT))) return 1;
+  // Opened as its caller's sibling, a daughter opened from a daughter finds
+  // their mother: that is how one daughter opens another.
+  if (kind != MDI_FILLE || !(openFlags & FEN_MODALE)) return 1;
   return nMSG_Erreur(MSG_OUVRE_FILLE, {name && *name ? name : "<Inconnue>"});
 }
 
