@@ -970,7 +970,9 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
   source.bKve = kve ? 1 : 0;
   Enregistre(source.szFichier, f, kve, &source.nIndex);
 
-  std::int32_t number = hRUN_CreeObjet(O_FENETRE, x, y, width, height, &block, nullptr, &source);
+  std::int32_t number = bMDI_VerifieDrapeaux(block.wMDI, request->wOuverture, source.szNom)
+                            ? hRUN_CreeObjet(O_FENETRE, x, y, width, height, &block, nullptr, &source)
+                            : -1;
   if (number < 0) {
     Retire(source.nIndex);
     LibereFichier(f);

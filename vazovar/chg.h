@@ -30,6 +30,7 @@ struct CHG_Demande {
   char szAlias[FEN_NOM];       // empty: the window's own name
   std::int16_t nX, nY;         // wanted position (-1 from the file)
   FEN_Contexte* pParent;       // the parent (placement 1, registration)
+  std::uint16_t wOuverture;    // the open flags asked for (FEN_MODALE ...)
   std::int16_t bVolets;        // tab pages built lazily
   FEN_Contexte* pContexte;     // out: the new window record
   std::int16_t bKve;           // out: the file is a ".KVE"

@@ -6,6 +6,7 @@
 #include "controls/chp_menuedition.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_selecteur.h"
+#include "controls/tab_controle.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "core/msg.h"
@@ -36,6 +37,32 @@ std::int16_t Bouton(FEN_Contexte* w, FEN_Objet* o, bool second) {
     return r ? r : 3;
   }
   w->pDemande = w->pAlterne = button;
+  return nEVE_LanceFocus(w, EVE_FOCUS_VALIDATION);
+}
+
+// A column asked for becomes its table's column to go to.
+void ColonneDemandee(FEN_Objet* o) {
+  FEN_Objet* table = o && o->bDansTableau ? pstTAB_TableDe(o) : nullptr;
+  if (table) pstTAB_Description(table)->nColonneFocus = o->nElement;
+}
+
+// Kinds 12 and 13: the table scrolled one row down or up.
+std::int16_t Ligne(FEN_Objet* o, bool next) {
+  FEN_Objet* table = pstTAB_TableDe(o);
+  if (!table) return 3;
+  std::int16_t first = pstTAB_Description(table)->nPremiereLigne;
+  vTAB_DefileVers(table, static_cast<std::int16_t>(next ? first + 1 : first - 1));
+  return 3;
+}
+
+// Kind 22: a column of a file table is validated through its browse (the
+// row it asks for fetched first).
+std::int16_t Validation(FEN_Contexte* w, FEN_Objet* o) {
+  if (o) w->pDemande = w->pAlterne = o;
+  ColonneDemandee(o);
+  FEN_Objet* table = o && o->bDansTableau ? pstTAB_TableDe(o) : nullptr;
+  if (table && bTAB_EstFichier(table))
+    return nEVE_PrepareFocus(w, EVE_FOCUS_VALIDATION, 7, pstTAB_Description(table)->nLigneDemandee);
   return nEVE_LanceFocus(w, EVE_FOCUS_VALIDATION);
 }
 
@@ -72,6 +99,7 @@ std::int16_t Traite(FEN_Contexte* w, const ParamsEvenement& p) {
       if (forward) w->dwFlags |= FEN_AVANT;
       else w->dwFlags &= ~FEN_AVANT;
       FEN_Objet* target = pstFEN_ObjetSuivant(w, o, forward);
+      ColonneDemandee(target);
       vCHP_PremiereCaseLibre(target, forward);
       w->pDemande = w->pAlterne = target;
       return nEVE_LanceFocus(w, EVE_FOCUS_NORMAL);
@@ -82,12 +110,20 @@ std::int16_t Traite(FEN_Contexte* w, const ParamsEvenement& p) {
       return nEVE_LanceFocus(w, EVE_FOCUS_NORMAL);
     case EVE_FERMETURE:
       return Fermeture(w, p);
-    case EVE_MODIFICATION:
-      if (o && o->nType != O_TABLEAU) w->pDernierTableau = nullptr;
-      return o ? nEVE_PrepareEvenementsFenetre(o, EVE_MODIFIE, 0) : 3;
+    case EVE_LIGNE_SUIVANTE: case EVE_LIGNE_PRECEDENTE:
+      return Ligne(o, e.nType == EVE_LIGNE_SUIVANTE);
+    case EVE_MODIFICATION: {
+      if (!o) return 3;
+      if (o->nType != O_TABLEAU) w->pDernierTableau = nullptr;
+      // A column's code works on the row being edited.
+      if (FEN_Objet* table = o->bDansTableau ? pstTAB_TableDe(o) : nullptr) {
+        TAB_Tableau* t = pstTAB_Description(table);
+        if (t->nLigneCourante >= 0) t->nLigneOperation = t->nLigneCourante;
+      }
+      return nEVE_PrepareEvenementsFenetre(o, EVE_MODIFIE, 0);
+    }
     case EVE_VALIDATION:
-      if (o) w->pDemande = w->pAlterne = o;
-      return nEVE_LanceFocus(w, EVE_FOCUS_VALIDATION);
+      return Validation(w, o);
     case EVE_PRISE_FOCUS:
       return nRUN_PrepareFocusGagne(Lien<FEN_Contexte>{e.lpObjet}.get());
     case EVE_ACTIVATION: {

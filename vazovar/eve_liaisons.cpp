@@ -13,6 +13,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "data/qf.h"
+#include "output/dde.h"
 #include "kv/segment.h"
 #include "sb/sb.h"
 #include "sb/sbtypes.h"
@@ -399,7 +400,10 @@ std::int16_t nEVE_ChercheMessage(const char* group, const char* name, WR_RefVari
     prefix[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(group[i])));
   for (std::size_t i = 0; name && name[i] && i + 1 < sizeof key; ++i)
     key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-  if (std::strcmp(prefix, "_EVE") != 0 || !out) return MSG_VARIABLE;
+  if (!out) return MSG_VARIABLE;
+  // The DDE statements keep the variables of their own group.
+  if (std::strcmp(prefix, "_DDE") == 0) return nDDE_ResoutVariable(prefix, key, out) ? 0 : MSG_VARIABLE;
+  if (std::strcmp(prefix, "_EVE") != 0) return MSG_VARIABLE;
   const Variable* end = std::end(kVariables);
   const Variable* v = std::lower_bound(std::begin(kVariables), end, key,
                                        [](const Variable& a, const char* k) { return std::strcmp(a.nom, k) < 0; });

@@ -6,11 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "controls/bul.h"
 #include "controls/chp_creation.h"
+#include "controls/chp_lien.h"
+#include "controls/chp_manip.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
+#include "data/qf.h"
 #include "kv/segment.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen.h"
@@ -450,6 +454,83 @@ std::string ColonnesTri(const TAB_Tableau* t) {
   return out;
 }
 
+std::int16_t Texte(const std::string& s);
+
+// Sub-function 24: how check boxes are written to a text ("ON": "O" or
+// "N", "01": "1" or "0"); 1 when the text named a mode.
+std::int16_t ModeCases(const char* text) {
+  std::int16_t mode = std::strcmp(text, "ON") == 0 ? 1 : std::strcmp(text, "01") == 0 ? 2 : 0;
+  if (mode) vCHP_FixeModeLiaison(mode);
+  return mode ? 1 : 0;
+}
+
+// Sub-function 34: the tooltip's colours (a text of attributes after
+// ESC), the object's tooltip text, its shadow flag (a number alone), or
+// both delays (a number and a second one).
+std::int16_t Bulle(FEN_Objet* o, std::int16_t x, bool texte) {
+  BUL_Bulle* b = pstBUL_Bulle();
+  if (texte) {
+    char text[256] = {};
+    pszFEN_Argument(x, text, 255);
+    if (text[0] == '\x1B') {
+      nBUL_ParametreBulle(b, o, text, 0, 0, 1);
+      return nFEN_ResultatEntier(0);
+    }
+    nBUL_ParametreBulle(b, o, text, 0, 0, 2);
+    return nFEN_ResultatTexte(text);
+  }
+  std::int16_t number = nFEN_ArgumentEntier(x, 0);
+  auto y = static_cast<std::int16_t>(x + 1);
+  if (nFEN_NbArguments() >= y) return nFEN_ResultatEntier(nBUL_ParametreBulle(b, o, nullptr, number, nFEN_ArgumentEntier(y, 0), 8));
+  return nFEN_ResultatEntier(nBUL_ParametreBulle(b, o, nullptr, number, 0, 16));
+}
+
+// Sub-function 35: whether a column is shown (asked without a number),
+// shown (non-zero) or hidden (zero) through its state; the visibility it
+// had.
+std::int16_t Visibilite(FEN_Objet* column, std::int16_t x, bool present) {
+  FEN_Objet* table = TableDe(column);
+  const TAB_Colonne* c = table ? pstTAB_ColonneDe(pstTAB_Description(table), column) : nullptr;
+  if (!c) return 0;
+  bool shown = !bTAB_ObjetCache(c);
+  if (present) {
+    std::uint8_t old = column->cEtat;
+    std::uint8_t bits = nFEN_ArgumentEntier(x, 0) ? static_cast<std::uint8_t>(old & ~OBJ_INVISIBLE)
+                                                  : static_cast<std::uint8_t>(old | OBJ_INVISIBLE);
+    if (bits != old) nCHP_ChangeEtat(column, old, bits, -1, 0);
+  }
+  return nFEN_ResultatEntier(shown ? 1 : 0);
+}
+
+// Sub-function 36: the column shown at a place (from 1, hidden ones not
+// counted), or the column moved before another of its table.
+std::int16_t Place(FEN_Objet* column, std::int16_t x, bool texte) {
+  FEN_Objet* table = TableDe(column);
+  TAB_Tableau* t = table ? pstTAB_Description(table) : nullptr;
+  TAB_Colonne* c = t ? pstTAB_ColonneDe(t, column) : nullptr;
+  if (!c) return 0;
+  TAB_Colonne* head = pTAB_Colonne(t, t->nColonnes);
+  if (!texte) {
+    std::int16_t at = nFEN_ArgumentEntier(x, 0);
+    for (TAB_Colonne* k = head->pSuivant.get(); k && k != head; k = k->pSuivant.get())
+      if (!bTAB_ObjetCache(k) && --at == 0) return Texte(Nom(k->pObjet.get()));
+    return 0;
+  }
+  char text[256] = {};
+  pszFEN_Argument(x, text, 255);
+  for (char* p = text; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  FEN_Contexte* in = nullptr;
+  FEN_Objet* other = pstFEN_ResoudNom(text, &in);
+  TAB_Colonne* target = other && TableDe(other) == table ? pstTAB_ColonneDe(t, other) : nullptr;
+  if (!target) return 0;
+  // Before the named column: behind the one ahead of it, or at the front
+  // of its group when it heads the ring.
+  TAB_Colonne* after = target->pPrecedent.get();
+  std::int16_t r = nTAB_DeplaceColonne(t, c, after == head ? nullptr : after, 1, nTAB_Separateur(table));
+  if (r >= 0) vTAB_InvalideTableau(table);
+  return nFEN_ResultatEntier(r < 0 ? 0 : r);
+}
+
 // The result type each sub-function starts with: a 16-bit 0, or an empty
 // text.
 bool PresetEntier(std::int16_t n, bool textArgument) {
@@ -533,6 +614,13 @@ std::int16_t nFEN_InfoObjet() {
   if (PresetEntier(n, texte)) nFEN_ResultatEntier(0);
   else nFEN_ResultatTexte("");
 
+  // A data file's record: the name is the file's, no object's.
+  if (n == 31 || n == 32) {
+    win::FARPTR buffer = 0;
+    std::uint16_t size = 0;
+    if (!name[0] || !bQF_BufferEnregistrement(name, &buffer, &size)) return 0;
+    return n == 31 ? nFEN_ResultatLong(static_cast<std::int32_t>(buffer)) : Texte(std::to_string(size));
+  }
   Cible c;
   if (name[0]) {
     if (std::strncmp(name, "F:", 2) == 0) {
@@ -599,6 +687,7 @@ std::int16_t nFEN_InfoObjet() {
       vRUN_FixeFermetureAuto(delay ? 1 : 0, static_cast<std::uint32_t>(delay) * 10u);
       return 0;
     }
+    case 24: return nFEN_ResultatEntier(ModeCases(pszFEN_Argument(x, text, 255)));
     case 25: return Texte(bFEN_Version4() ? "1632" : "16");
     case 26:
       if (!o || o->nType != O_TABLEAU) return 0;
@@ -642,6 +731,9 @@ std::int16_t nFEN_InfoObjet() {
                                                 : static_cast<std::uint16_t>(flags & ~TAB_COMPTE_FICHIER);
       return nFEN_ResultatEntier(was ? 1 : 0);
     }
+    case 34: return o ? Bulle(o, x, texte) : 0;
+    case 35: return Colonne(o) ? Visibilite(o, x, present) : 0;
+    case 36: return Colonne(o) ? Place(o, x, texte) : 0;
     case 37:
       if (!o || (o->nType != O_TABLEAU && !Colonne(o))) return 0;
       return nFEN_ResultatEntier(Options(o, nFEN_ArgumentEntier(x, 0), present));

@@ -23,7 +23,8 @@
 namespace kv {
 namespace {
 
-constexpr std::uint16_t MSG_MERE_FILLE = 4310, MSG_CLIENT = 4311, MSG_SANS_MERE = 4313, MSG_PAS_MERE = 4314;
+constexpr std::uint16_t MSG_MERE_FILLE = 4310, MSG_CLIENT = 4311, MSG_OUVRE_FILLE = 4312, MSG_SANS_MERE = 4313,
+                        MSG_PAS_MERE = 4314;
 
 struct MdiGlobals {
   fen::WNDPROC pfnProcClient;  // the class procedure of MDICLIENT, read from the first client
@@ -100,6 +101,13 @@ std::int16_t bMDI_VerifieOuverture(std::int16_t kind, const FEN_Contexte* parent
   return 1;
 }
 
+std::int16_t bMDI_VerifieDrapeaux(std::int16_t kind, std::uint16_t openFlags, const char* name) {
+  // Opened as its caller's sibling, a daughter opened from a daughter finds
+  // their mother: that is how one daughter opens another.
+  if (kind != MDI_FILLE || !(openFlags & FEN_MODALE)) return 1;
+  return nMSG_Erreur(MSG_OUVRE_FILLE, {name && *name ? name : "<Inconnue>"});
+}
+
 std::int16_t bMDI_CreeClient(win::HWND mother, FEN_Contexte* w) {
   win::CLIENTCREATESTRUCT ccs{hMDI_MenuFenetres(mother), MDI_PREMIER_ID};
   win::HWND client = win::CreateWindow(
@@ -156,23 +164,18 @@ FEN_Contexte* pstMDI_FilleActive(const FEN_Contexte* mother) {
 }
 
 bool bMDI_Accelerateur(fen::MSG* msg) {
-#if KV_WIN32
-  (void)msg;
-  return false;
-#else
   if (msg->message != win::WM_KEYDOWN && msg->message != win::WM_SYSKEYDOWN) return false;
   win::HWND top = msg->hwnd;
   for (win::HWND h = msg->hwnd; h; h = win::GetParent(h)) {
     char cls[16] = {};
     win::GetClassName(h, cls, sizeof cls);
-    if (!std::strcmp(cls, "MDICLIENT")) return win::TranslateMDISysAccel(h, msg) != 0;
+    if (!std::strcmp(cls, "MDICLIENT")) return fen::api::TranslateMDISysAccel(h, msg) != 0;
     top = h;
   }
   // The focus on the mother itself or on one of its bars: its client's
   // daughters all the same.
   const FEN_Contexte* w = top ? pstFEN_ContexteDeHandle(top) : nullptr;
-  return w && MDI_bMereMDI(w) && w->hClientMDI && win::TranslateMDISysAccel(w->hClientMDI, msg) != 0;
-#endif
+  return w && MDI_bMereMDI(w) && w->hClientMDI && fen::api::TranslateMDISysAccel(w->hClientMDI, msg) != 0;
 }
 
 std::int16_t nMDI_EnvoieFilles(win::HWND client, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
@@ -231,14 +234,9 @@ void vMDI_Detruite(FEN_Contexte* w) {
 }
 
 win::LRESULT lMDI_Defaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {
-#if KV_WIN32
-  (void)w;
+  if (MDI_bMereMDI(w)) return fen::api::DefFrameProc(h, w->hClientMDI, m, wp, l);
+  if (bMDI_FilleMDI(w)) return fen::api::DefMDIChildProc(h, m, wp, l);
   return fen::Defaut(h, m, wp, l);
-#else
-  if (MDI_bMereMDI(w)) return win::DefFrameProc(h, w->hClientMDI, m, wp, l);
-  if (bMDI_FilleMDI(w)) return win::DefMDIChildProc(h, m, wp, l);
-  return fen::Defaut(h, m, wp, l);
-#endif
 }
 
 }  // namespace kv

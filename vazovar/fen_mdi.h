@@ -22,6 +22,8 @@ win::HWND hMDI_Client(const FEN_Contexte* w);
 // Checks made when a window of MDI kind `kind` is made with `parent` as its
 // opener; 1, or a fatal message with `name`.
 std::int16_t bMDI_VerifieOuverture(std::int16_t kind, const FEN_Contexte* parent, const char* name);
+// A daughter opened modal: message 4312, 0.
+std::int16_t bMDI_VerifieDrapeaux(std::int16_t kind, std::uint16_t openFlags, const char* name);
 // WM_CREATE of a mother: its MDI client; 1, or message 4311.
 std::int16_t bMDI_CreeClient(win::HWND mother, FEN_Contexte* w);
 // A daughter's window made by its mother's client, 0 without one.

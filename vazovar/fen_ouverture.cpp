@@ -150,6 +150,7 @@ std::int16_t nFEN_ChargeFenetre(const char* file, FEN_Demande* request) {
   load.nX = request->nX;
   load.nY = request->nY;
   load.pParent = request->pContexte;
+  load.wOuverture = request->wFlags;
   std::int16_t r = nCHG_ChargeDescription(file, &load);
   vINS_ResultatTouche("");
   if (r == 0 && !load.pContexte) {

@@ -157,6 +157,17 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
   return 0;
 }
 
+// The object a right click is for: the child control under the point
+// (a greyed one takes no mouse input of its own, so the click comes here),
+// else the window's head object.
+FEN_Objet* ObjetSousPoint(win::HWND h, FEN_Contexte* w, win::LPARAM l) {
+  win::POINT p{static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))),
+               static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l)))};
+  win::HWND child = win::ChildWindowFromPoint(h, p);
+  FEN_Objet* o = child && child != h ? pstFEN_ObjetDeHandle(child, w) : nullptr;
+  return o ? o : w->pTete.get();
+}
+
 // WM_COMMAND: the notifications of the window's controls; a command from
 // no control is a menu option's (an accelerator's goes to the shortcuts).
 void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
@@ -236,8 +247,16 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       Peint(h, w);
       *out = 0;
       return true;
+    case win::WM_NCRBUTTONDOWN: case win::WM_NCRBUTTONDBLCLK:
+      // Over the frame no control lies under the point.
+      nCHP_PosteValidation(w, w->pTete.get(), 1);
+      vCHP_FermeListesCombos(w);
+      return false;
     case win::WM_NCLBUTTONDOWN: case win::WM_NCLBUTTONDBLCLK: case win::WM_NCMBUTTONDOWN: case win::WM_NCMBUTTONDBLCLK:
       vCHP_FermeListesCombos(w);
+      return false;
+    case FEN_MSG_COULEURS_BULLE:
+      nBUL_LitCouleurs(pstBUL_Bulle());
       return false;
     case win::WM_CLOSE:
       vCHP_FermeListesCombos(w);
@@ -309,7 +328,7 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
     }
     case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
       vCHP_NoteMenuEdition(nullptr, 0, 0, 0);  // a click elsewhere forgets the pending popup
-      nCHP_PosteValidation(w, w->pTete.get(), 1);
+      nCHP_PosteValidation(w, ObjetSousPoint(h, w, l), 1);
       return false;
     case win::WM_SYSCOMMAND:
       // The close of the system menu is the key Alt+F4.

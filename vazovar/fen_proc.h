@@ -19,6 +19,8 @@
 namespace kv {
 
 constexpr fen::UINT FEN_MSG_FOCUS = 0x47F, FEN_MSG_ICONISE = 0x4A7, FEN_MSG_MONTRE = 0x4A8, FEN_MSG_BULLE = 0x658;
+// Sent to the runtime's windows when the tooltip colours are to be read again.
+constexpr fen::UINT FEN_MSG_COULEURS_BULLE = 0x88;
 
 win::LRESULT lFEN_TraitementDefaut(win::HWND hwnd, FEN_Contexte* record, fen::UINT message, fen::WPARAM wParam,
                                    win::LPARAM lParam);

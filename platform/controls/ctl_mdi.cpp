@@ -31,6 +31,7 @@
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
 #include "user/menu_model.h"
+#include "user/msgform.h"
 #include "user/nonclient.h"
 #include "user/wnd.h"
 
@@ -538,6 +539,25 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
       break;
   }
   return DefWindowProc(child, msg, w, l);
+}
+
+// The Win32 forms go through the 16-bit ones: the message in that form,
+// the same result.
+LRESULT w32::DefFrameProc(HWND frame, HWND client, w32::UINT msg, WPARAM32 w, LPARAM l) {
+  user::Msg16 m = user::To16({msg, w, l});
+  return win::DefFrameProc(frame, client, m.msg, m.w, m.l);
+}
+
+LRESULT w32::DefMDIChildProc(HWND child, w32::UINT msg, WPARAM32 w, LPARAM l) {
+  user::Msg16 m = user::To16({msg, w, l});
+  return win::DefMDIChildProc(child, m.msg, m.w, m.l);
+}
+
+BOOL w32::TranslateMDISysAccel(HWND client, const w32::MSG* m) {
+  if (!m) return FALSE;
+  user::Msg16 k = user::To16({m->message, m->wParam, m->lParam});
+  win::MSG m16{m->hwnd, k.msg, k.w, k.l, m->time, m->pt};
+  return win::TranslateMDISysAccel(client, &m16);
 }
 
 BOOL TranslateMDISysAccel(HWND client, MSG* m) {

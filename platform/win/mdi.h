@@ -46,4 +46,12 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL TranslateMDISysAccel(HWND client, MSG* msg);
 
+// The Win32 forms, for frames and documents whose procedures take Win32
+// messages.
+namespace w32 {
+LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL TranslateMDISysAccel(HWND client, const MSG* msg);
+}  // namespace w32
+
 }  // namespace win

@@ -8,11 +8,17 @@
 #include <set>
 #include <string>
 
+#include "controls/bul.h"
+#include "controls/chp_lien.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_tri.h"
+#include "data/qf.h"
+#include "lib/kvd.h"
 #include "vazovar/fen_info.h"
+#include "vazovar/run_programme.h"
 #include "vz.h"
+#include "win/dos.h"
 #include "win/input.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
@@ -78,6 +84,23 @@ const Appel kAppels[] = {
     {"PANE0", "  PUSHSTR \"NOM\"\n  PUSHI16 41\n", 2},
     {"ONG1", "  PUSHSTR \"ONGLETS\"\n  PUSHI16 1\n", 2},
     {"ONG0", "  PUSHSTR \"ONGLETS\"\n  PUSHI16 0\n", 2},
+    {"CASES01", "  PUSHI16 24\n  PUSHSTR \"01\"\n", 2},
+    {"CASESON", "  PUSHI16 24\n  PUSHSTR \"ON\"\n", 2},
+    {"CASESX", "  PUSHI16 24\n  PUSHSTR \"OUI\"\n", 2},
+    {"BULTXT", "  PUSHSTR \"NOM\"\n  PUSHI16 34\n  PUSHSTR \"Le nom\"\n", 3},
+    {"BULCOUL", "  PUSHSTR \"NOM\"\n  PUSHI16 34\n  PUSHSTR \"\\x1BFRGB(1,2,3)\"\n", 3},
+    {"BULOMB", "  PUSHSTR \"NOM\"\n  PUSHI16 34\n  PUSHI16 1\n", 3},
+    {"BULDEL", "  PUSHSTR \"NOM\"\n  PUSHI16 34\n  PUSHI16 50\n  PUSHI16 20\n", 4},
+    {"VIS", "  PUSHSTR \"C1\"\n  PUSHI16 35\n", 2},
+    {"VIS0", "  PUSHSTR \"C1\"\n  PUSHI16 35\n  PUSHI16 0\n", 3},
+    {"VIS1", "  PUSHSTR \"C1\"\n  PUSHI16 35\n  PUSHI16 1\n", 3},
+    {"VU1", "  PUSHSTR \"C1\"\n  PUSHI16 36\n  PUSHI16 1\n", 3},
+    {"VU2", "  PUSHSTR \"C1\"\n  PUSHI16 36\n  PUSHI16 2\n", 3},
+    {"DEPL", "  PUSHSTR \"C2\"\n  PUSHI16 36\n  PUSHSTR \"C1\"\n", 3},
+    {"DEPLX", "  PUSHSTR \"C2\"\n  PUSHI16 36\n  PUSHSTR \"NOM\"\n", 3},
+    {"ENREG", "  PUSHSTR \"ARTICLE\"\n  PUSHI16 31\n", 2},
+    {"TAILLE", "  PUSHSTR \"ARTICLE\"\n  PUSHI16 32\n", 2},
+    {"TAILLEX", "  PUSHSTR \"PASLA\"\n  PUSHI16 32\n", 2},
 };
 
 std::string Fenetre() {
@@ -85,6 +108,7 @@ std::string Fenetre() {
       "window FICHE\ntitle \"Fiche\"\nsize 420 300\nframe sizeable\n"
       "label LIB 4 4 50 -1 \"Nom\"\nfield NOM 60 4 150 -1 \"\"\nfield RES 60 24 350 -1 \"\" length 250\n"
       "button OK 220 4 40 16 \"OK\" role validation\nbutton CIBLE 264 4 40 16 \"Cible\"\n"
+      "button CREE 310 4 40 16 \"Cree\"\n"
       "table TAB 4 230 300 60\ncolumn C1 80 \"Un\"\ncolumn C2 80 \"Deux\"\n"
       "tabs ONGLETS 310 170 106 120 panes \"A;;;;Un|B;;;;Deux\"\n"
       "field T1 316 200 60 -1 \"\" pane ONGLETS,A\nfield T2 316 200 60 -1 \"\" pane ONGLETS,B\n"
@@ -99,6 +123,7 @@ std::string Fenetre() {
   }
   d += "sarbo\nmodule FENETRE.INF\ncode\n  RET\nend\n"
        "module EVT.INI\ncode\n  RET\nend\n"
+       "module CREE.SOR\ncode\n  PUSHSTR \"ARTICLE\"\n  CALLBI 0x203 1\n  RET\nend\n"
        "module CIBLE.SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"cible\"\n  ASSIGN\n  RET\nend\n";
   for (const Appel& a : kAppels) {
     char call[64];
@@ -112,7 +137,8 @@ std::string Fenetre() {
 class Info : public ::testing::Test {
  protected:
   void SetUp() override {
-    vz::Application(Fenetre());
+    vz::Application(Fenetre(), Projet());
+    Prepare();
     client = std::make_unique<vz::Client>();
     ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
     res = vz::Handle(client->Key(), "FICHE.RES");
@@ -122,6 +148,8 @@ class Info : public ::testing::Test {
     if (win::IsWindow(res)) Send("FERME");
     client.reset();
   }
+  virtual std::string Projet() const { return "window FICHE.KVW\n"; }
+  virtual void Prepare() {}
   kvhost::Reponse Send(const std::string& c) { return client->Send(c); }
   std::string Run(const std::string& button, kvhost::Reponse* answer = nullptr) {
     return vz::ExecuteClic(*client, res, button, answer);
@@ -222,11 +250,86 @@ TEST_F(Info, TheObjectUnderTheMouseOverATableIsItsColumn) {
   }
 }
 
+// How check boxes are written to a text, the tooltip's settings, a
+// column's visibility and its place among the others.
+TEST_F(Info, CheckBoxTextsTooltipsAndColumnsVisibilityAndPlace) {
+  auto Mode = [&] { return vz::DansClient(res, [](void*) { return kv::nCHP_ModeLiaison(); }); };
+  EXPECT_EQ(Run("CASES01"), "1");
+  EXPECT_EQ(Mode(), 2);
+  EXPECT_EQ(Run("CASESX"), "0");
+  EXPECT_EQ(Mode(), 2);
+  EXPECT_EQ(Run("CASESON"), "1");
+  EXPECT_EQ(Mode(), 1);
+
+  EXPECT_EQ(Run("BULTXT"), "Le nom");
+  EXPECT_EQ(Run("BULCOUL"), "0");
+  EXPECT_EQ(Run("BULOMB"), "0");  // the shadow it had
+  EXPECT_EQ(Run("BULOMB"), "1");
+  EXPECT_EQ(Run("BULDEL"), "1");
+  vz::DansClient(res, [&](void*) {
+    kv::BUL_Bulle* b = kv::pstBUL_Bulle();
+    auto* nom = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(client->Key(), "FICHE.NOM")));
+    char text[81] = {};
+    kv::nBUL_ParametreBulle(b, nom, text, 80, 0, 0);
+    EXPECT_STREQ(text, "Le nom");
+    EXPECT_EQ(b->dwFond, win::RGB(1, 2, 3));
+    EXPECT_EQ(+b->wDelaiMontre, 500);
+    EXPECT_EQ(+b->wDelaiSuivi, 200);
+    return 0;
+  });
+
+  const struct {
+    const char* button;
+    const char* expected;
+  } columns[] = {
+      {"VIS", "1"}, {"VU1", "C1"}, {"VU2", "C2"},
+      {"VIS0", "1"}, {"VIS", "0"}, {"VU1", "C2"}, {"VU2", ""},  // hidden: not counted
+      {"VIS1", "0"}, {"VIS", "1"},
+      {"DEPL", "2"}, {"VU1", "C2"}, {"VU2", "C1"},               // C2 moved before C1 (from place 2)
+      {"DEPL", "0"},                                            // already there
+      {"DEPLX", "0"},                                           // not a column of its table
+  };
+  for (const auto& c : columns) EXPECT_EQ(Run(c.button), c.expected) << c.button;
+}
+
 TEST_F(Info, AnUnknownNameStopsTheCodeWith2085) {
   kvhost::Reponse r;
   EXPECT_EQ(Run("INCONNU", &r), "-");
   EXPECT_EQ(r.key, "*E*");
   EXPECT_EQ(r.text, "2085");
+}
+
+// A data file's record buffer and size, the name being the file's.
+class InfoFichier : public Info {
+ protected:
+  void Prepare() override {
+    kvfix::KvdAnalysis a;
+    ASSERT_EQ(kvfix::ParseKvd(R"(
+analysis GESTION language 2 ident AB12
+file ARTICLE prefix AR
+item CODE type 5 size 4 unique
+item NOM type 2 size 21 dup
+)", &a), "");
+    std::string linux;
+    ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
+    ASSERT_EQ(kvfix::WriteKvd(linux, a), "");
+  }
+};
+
+TEST_F(InfoFichier, ADataFilesRecordBufferAndSize) {
+  EXPECT_EQ(Run("TAILLE"), "");  // not open yet
+  // The host opened no project: the analysis is opened as a project would.
+  ASSERT_TRUE(vz::DansClient(res, [](void*) { return kv::bRUN_OuvreAnalyse("GESTION", 1); }));
+  kvhost::Reponse a;
+  Run("CREE", &a);
+  EXPECT_NE(a.key, "*E*") << a.text;
+  win::FARPTR buffer = 0;
+  std::uint16_t size = 0;
+  ASSERT_TRUE(vz::DansClient(res, [&](void*) { return kv::bQF_BufferEnregistrement("ARTICLE", &buffer, &size); }));
+  EXPECT_GE(size, 25);
+  EXPECT_EQ(Run("TAILLE"), std::to_string(size));
+  EXPECT_EQ(Run("ENREG"), std::to_string(static_cast<std::int32_t>(buffer)));
+  EXPECT_EQ(Run("TAILLEX"), "");  // an unknown file is no unknown object
 }
 
 // The key numbers of the names, with Alt (1) and Ctrl (2).

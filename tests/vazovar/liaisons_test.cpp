@@ -6,6 +6,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
+#include "output/dde.h"
 #include "vz.h"
 #include "win/message.h"
 #include "win/window.h"
@@ -318,7 +319,7 @@ TEST(Identifiants, EventVariablesAreFoundByNameInTheirGroupOnly) {
   };
   for (Cas c : {Cas{"_eve", "retour", 0}, Cas{"_EVE", "WMESSAGE", 0}, Cas{"_EVE", "NOM", 0}, Cas{"_EVE", "AFTER", 0},
                 Cas{"_EVE", "WPARAMS", 4025}, Cas{"_EVE", "", 4025}, Cas{"_DDE", "RETOUR", 4025},
-                Cas{"EVE", "RETOUR", 4025}}) {
+                Cas{"_dde", "sujet", 0}, Cas{"_DDE", "CR", 0}, Cas{"EVE", "RETOUR", 4025}}) {
     kv::WR_RefVariable ref{};
     EXPECT_EQ(kv::nEVE_ChercheMessage(c.group, c.name, &ref), c.result) << c.group << "." << c.name;
     if (c.result == 0) {
@@ -329,6 +330,12 @@ TEST(Identifiants, EventVariablesAreFoundByNameInTheirGroupOnly) {
   kv::nEVE_ChercheMessage("_EVE", "NOM", &nom);
   kv::nEVE_ChercheMessage("_EVE", "NAME", &name);
   EXPECT_EQ(nom.pAdresse, name.pAdresse);
+  // The DDE group's are the DDE statements' own.
+  kv::WR_RefVariable topic{}, dde{};
+  kv::nEVE_ChercheMessage("_DDE", "TOPIC", &topic);
+  ASSERT_TRUE(kv::nDDE_ResoutVariable("_DDE", "SUJET", &dde));
+  EXPECT_EQ(topic.pAdresse, dde.pAdresse);
+  EXPECT_EQ(topic.bType, dde.bType);
 }
 
 }  // namespace

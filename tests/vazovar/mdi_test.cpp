@@ -14,6 +14,7 @@
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
+#include "win/msgbox.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
@@ -80,6 +81,38 @@ class Mdi : public ::testing::Test {
     return vz::DansClient(w, [&](void*) { return f(); });
   }
 };
+
+// A daughter opened modal refuses to open, with the box that says how it
+// must be opened; opened as a daughter it opens.
+TEST_F(Mdi, ADaughterOpenedModalIsRefused) {
+  vz::Installe(R"(window FICHE
+title "Gestion"
+mdi mother
+size 300 200
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "D1=DOC.KVW"
+  CALLBI 0x30E 1
+  RET
+end
+endsarbo
+)");
+  std::size_t boxes = win::MsgBoxJournal().size();
+  vz::Programme prog({"PROG,APP.KVP"});
+  ASSERT_TRUE(vz::Attend([&] { return win::MsgBoxJournal().size() > boxes || prog.Done(); }));
+  ASSERT_GT(win::MsgBoxJournal().size(), boxes);
+  EXPECT_EQ(win::MsgBoxJournal()[boxes].text, "La fille MDI D1 doit \xEAtre ouverte avec OuvreFille");
+  // Every box the refusal shows answered.
+  for (int i = 0; i < 5 && !vz::Handle(prog.Key(), "FICHE"); ++i) {
+    vz::Attend([] { return false; });
+    vz::Touche(win::VK_RETURN);
+  }
+  EXPECT_EQ(vz::Handle(prog.Key(), "D1"), 0);
+  win::HWND mere = vz::Montre(prog, "FICHE");
+  ASSERT_NE(mere, 0);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
 
 TEST_F(Mdi, DaughtersLiveInTheMothersClientAndAreSwitchedArrangedAndClosed) {
   vz::Programme prog({"PROG,APP.KVP"});

@@ -275,3 +275,85 @@ TEST_F(Mdi, AClosedMenuLeavesNothingOverTheDocuments) {
   Loop();
   EXPECT_EQ(Stale(frame), "");
 }
+
+namespace {
+
+HWND g_client32 = 0;
+std::vector<std::pair<HWND, std::pair<WPARAM32, LPARAM>>> g_activations32;
+
+LRESULT Frame32(HWND h, w32::UINT m, WPARAM32 w, LPARAM l) {
+  if (m == WM_CREATE) {
+    CLIENTCREATESTRUCT ccs{0, 200};
+    g_client32 = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, h, 1,
+                              usertest::kInst, &ccs);
+    return 0;
+  }
+  return w32::DefFrameProc(h, g_client32, m, w, l);
+}
+
+LRESULT Doc32(HWND h, w32::UINT m, WPARAM32 w, LPARAM l) {
+  if (m == WM_MDIACTIVATE) g_activations32.push_back({h, {w, l}});
+  return w32::DefMDIChildProc(h, m, w, l);
+}
+
+}  // namespace
+
+// Frames and documents whose procedures take Win32 messages: their default
+// procedures size the client, activate a document from its command, switch
+// documents by Ctrl+F6 and close one, each message in its Win32 form.
+TEST_F(Controls, Win32FramesAndDocumentsHaveTheirDefaultProcedures) {
+  static bool registered = false;
+  if (!registered) {
+    w32::WNDCLASS wc{};
+    wc.lpfnWndProc = Frame32;
+    wc.hInstance = usertest::kInst;
+    wc.hbrBackground = COLOR_BTNFACE + 1;
+    wc.lpszClassName = "MdiFrame32";
+    ASSERT_NE(w32::RegisterClass(&wc), 0);
+    wc.lpfnWndProc = Doc32;
+    wc.hbrBackground = COLOR_WINDOW + 1;
+    wc.lpszClassName = "MdiDoc32";
+    ASSERT_NE(w32::RegisterClass(&wc), 0);
+    registered = true;
+  }
+  g_activations32.clear();
+  HWND frame = CreateWindow("MdiFrame32", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, 0, 0,
+                            usertest::kInst, nullptr);
+  ASSERT_NE(g_client32, 0);
+  std::vector<HWND> docs;
+  for (const char* t : {"One", "Two"}) {
+    MDICREATESTRUCT m{"MdiDoc32", t, usertest::kInst, CW_USEDEFAULT, CW_USEDEFAULT, 200, 120, 0, 0};
+    docs.push_back(static_cast<HWND>(SendMessage(g_client32, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m))));
+    ASSERT_NE(docs.back(), 0);
+  }
+  usertest::Pump();
+  auto Active = [] { return static_cast<HWND>(LOWORD(static_cast<DWORD>(SendMessage(g_client32, WM_MDIGETACTIVE, 0, 0)))); };
+  EXPECT_EQ(Active(), docs[1]);
+  // The Win32 form: wParam the deactivated, lParam the activated.
+  ASSERT_FALSE(g_activations32.empty());
+  EXPECT_EQ(static_cast<HWND>(g_activations32.back().second.second), docs[1]);
+
+  MoveWindow(frame, 0, 0, 420, 300, TRUE);
+  RECT inner, client;
+  GetClientRect(frame, &inner);
+  GetClientRect(g_client32, &client);
+  EXPECT_EQ(client.right, inner.right);
+  EXPECT_EQ(client.bottom, inner.bottom);
+
+  w32::SendMessage(frame, WM_COMMAND, 200, 0);  // the first document's id, from a menu
+  EXPECT_EQ(Active(), docs[0]);
+
+  inject::Key(VK_CONTROL, 0, true);
+  usertest::Pump();
+  w32::MSG key{docs[0], WM_KEYDOWN, VK_F6, 0, 0, {0, 0}};
+  EXPECT_TRUE(w32::TranslateMDISysAccel(g_client32, &key));
+  inject::Key(VK_CONTROL, 0, false);
+  usertest::Pump();
+  EXPECT_EQ(Active(), docs[1]);
+
+  w32::SendMessage(docs[1], WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(docs[1]));
+  EXPECT_EQ(Active(), docs[0]);
+  DestroyWindow(frame);
+  g_client32 = 0;
+}
