@@ -9,6 +9,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_procedures.h"
+#include "controls/masque/msq.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_dessin.h"
@@ -197,6 +198,20 @@ void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
   Remplit(dc, win::RECT{left, below, right, t->rcLignes.bottom}, win::GetSysColor(win::COLOR_BTNFACE));
 }
 
+// A cell's stored value as its column shows it, through the column's mask;
+// an empty cell stays empty (a date mask would fill the blank rows below a
+// file's end with its picture).
+void TexteMasque(const FEN_Objet* column, char* cell) {
+  if (!cell[0] || !column || column->nType != O_SAISIE) return;
+  const auto* d = pCHP_Description<CHP_DescSaisie>(column);
+  const char* mask = static_cast<const char*>(win::PtrFromFar(d->lpMasque));  // packed: by value
+  std::int16_t kind = d->cGenreMasque;
+  if (!mask || (kind != MSQ_NUMERIQUE && kind != MSQ_DATE && kind != MSQ_HEURE)) return;
+  char shown[MSQ_TAILLE];
+  vMSQ_TexteAffiche(kind, mask, cell, (d->wOptionsMasque & CHP_MASQUE_VIDE_ZERO) != 0, shown);
+  std::memcpy(cell, shown, std::strlen(shown) + 1);
+}
+
 // The rows of the page: each cell in its colours, the grid between the
 // columns and under every row, light grey right of the last cell.
 void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
@@ -215,7 +230,6 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
     std::int16_t table = static_cast<std::int16_t>(t->nPremiereLigne + r);
     bool exists = row < rows;
     LST_RefElement ref = exists ? lTAB_RefLigneTable(t, row) : 0;
-    const char* text = exists ? pszTAB_Ligne(t, row) : "";
     const TAB_Colonne* c = first;
     do {
       if (c != head && Vue(c)) {
@@ -230,7 +244,8 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
         bool edited = current && !rowMode && Numero(t, c) == t->nColonneCourante && focus;
         if (!edited) {
           char buffer[TAB_CELLULE_MAX + 1];
-          pszTAB_TexteCellule(buffer, text, Numero(t, c));
+          if (exists) vTAB_TexteAffiche(t, row, Numero(t, c), buffer);
+          else buffer[0] = 0;
           win::RECT inner{static_cast<std::int16_t>(cell.left + 2), cell.top,
                           static_cast<std::int16_t>(cell.right - ((c->wFormat & 0x3) == 2 ? 4 : 1)), cell.bottom};
           bool greyed = (o->cEtat & OBJ_GRISE) || (column && (column->cEtat & OBJ_GRISE));
@@ -647,6 +662,12 @@ std::int16_t nFEN_ZoneTableau(FEN_Objet* o, std::int16_t x, std::int16_t y, TAB_
     c = c->pSuivant.get();
   } while (c && c != first);
   return Z_DEHORS;
+}
+
+void vTAB_TexteAffiche(const TAB_Tableau* t, std::int16_t row, std::int16_t column, char* out) {
+  pszTAB_TexteCellule(out, pszTAB_Ligne(t, row), column);
+  const TAB_Colonne* c = pTAB_Colonne(t, column);
+  TexteMasque(c ? c->pObjet.get() : nullptr, out);
 }
 
 void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {

@@ -81,6 +81,10 @@ std::int16_t nTAB_AjusteColonnes(FEN_Objet* table, const TAB_Ajustement* entries
 // --- display, scrolling, the cell editor and the mouse ---
 void vTAB_Dessine(win::HDC dc, FEN_Objet* table);
 void vTAB_InvalideTableau(FEN_Objet* table);
+// The text cell `column` of row `row` (as pszTAB_Ligne counts rows) shows:
+// its stored value formatted through the column's mask; `out` holds
+// TAB_CELLULE_MAX + 1 bytes.
+void vTAB_TexteAffiche(const TAB_Tableau* t, std::int16_t row, std::int16_t column, char* out);
 void vTAB_RedessineLigne(FEN_Objet* table, std::int16_t row);
 // Makes a cell current: the page scrolls to the row, the table to the
 // column, the editor is loaded and placed (focus given when `focus`).

@@ -72,5 +72,10 @@ void vMSQ_TexteDateHeure(const char* value, const char* mask, char* out);
 // A numeric value formatted through a numeric mask; "+++" when it does not
 // fit.
 void vMSQ_FormateReel(const char* mask, const char* text, char* out, bool noGrouping, bool zeroBlank);
+// A stored value as a field of mask `kind` shows it: numbers formatted
+// through a numeric mask, dates and times put into their mask's picture;
+// any other kind, or no mask, shows the value as it is. `out` holds
+// MSQ_TAILLE bytes.
+void vMSQ_TexteAffiche(std::int16_t kind, const char* mask, const char* value, bool zeroBlank, char* out);
 
 }  // namespace kv

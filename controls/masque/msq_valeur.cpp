@@ -268,4 +268,10 @@ void vMSQ_FormateReel(const char* mask, const char* text, char* out, bool noGrou
   Copie(whole + exponentPart, out);
 }
 
+void vMSQ_TexteAffiche(std::int16_t kind, const char* mask, const char* value, bool zeroBlank, char* out) {
+  if (mask && mask[0] && kind == MSQ_NUMERIQUE) return vMSQ_FormateReel(mask, value, out, false, zeroBlank);
+  if (mask && mask[0] && (kind == MSQ_DATE || kind == MSQ_HEURE)) return vMSQ_TexteDateHeure(value, mask, out);
+  Copie(value, out);
+}
+
 }  // namespace kv
