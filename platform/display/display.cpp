@@ -81,6 +81,8 @@ bool ReadScript(const char* path) {
 void LoadScript() {
   const char* path = std::getenv("KV_INPUT_SCRIPT");
   if (path && *path) S().scriptOk = ReadScript(path);
+  const char* times = std::getenv("KV_INPUT_TIMES");
+  if (times && *times) S().script.TimeActions(times);
 }
 
 void Open() {
