@@ -34,7 +34,7 @@ void Actions(const fs::path& script, const fs::path& times) {
   std::ifstream t(times);
   int line = 0, slowest = 0, over = 0, count = 0;
   long long us = 0, worst = -1, total = 0;
-  std::printf("each action of the script (the runtime's time until it waits again):\n");
+  std::printf("each action of the script (the runtime's time until every task waits again):\n");
   while (t >> line >> us) {
     const std::string& text = line > 0 && line <= static_cast<int>(lines.size()) ? lines[line - 1] : "?";
     std::printf("  line %3d %-28s %8.1f ms\n", line, text.c_str(), us / 1000.0);

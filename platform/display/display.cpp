@@ -144,6 +144,7 @@ void IdleWait(long ms) {
   State& s = S();
   bool input = Pump();
   ShowChanges();
+  s.script.Waiting();
   if (s.script.Run(GetTickCount())) return;
   if (input || (s.mode == Mode::x11 && x11::Pending())) {
     Pump();

@@ -59,12 +59,13 @@ class ScriptRunner {
   // False when no step was due.
   bool Run(std::uint32_t now);
   bool Done() const { return next_ >= steps_.size(); }
-  // Each action's time from its input to the next call of Run (the program
-  // back at an empty queue) appended to `path` as "LINE MICROSECONDS".
+  // Each action's time from its input until the program waits (Waiting,
+  // or the next step run) appended to `path` as "LINE MICROSECONDS".
   void TimeActions(std::string path) { timesPath_ = std::move(path); }
+  // Every task waits: the action being timed ends.
+  void Waiting();
 
  private:
-  void EndTiming();
 
   std::vector<Step> steps_;
   std::size_t next_ = 0;

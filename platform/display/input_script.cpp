@@ -166,7 +166,7 @@ std::int64_t Microseconds() {
 }
 }  // namespace
 
-void ScriptRunner::EndTiming() {
+void ScriptRunner::Waiting() {
   if (!timedLine_) return;
   if (std::FILE* f = std::fopen(timesPath_.c_str(), "a")) {
     std::fprintf(f, "%d %lld\n", timedLine_, static_cast<long long>(Microseconds() - timedFrom_));
@@ -176,8 +176,8 @@ void ScriptRunner::EndTiming() {
 }
 
 bool ScriptRunner::Run(std::uint32_t now) {
-  EndTiming();
   if (Done() || Due(now) > 0) return false;
+  Waiting();
   const Step& s = steps_[next_++];
   const InputProcs* p = CurrentInputProcs();
   switch (s.kind) {

@@ -88,8 +88,8 @@ TEST_F(Display, ScriptStepsRunInOrderWithWaits) {
                                              "char 33"}));
 }
 
-// Each input step is timed until the next call of Run, under its own line;
-// waits and shots are not timed.
+// Each input step is timed until the program waits (or the next step
+// runs), under its own line; waits and shots are not timed.
 TEST_F(Display, ScriptTimesEachInputStepUnderItsLine) {
   std::string error;
   std::vector<Step> steps = ParseScript("# comment\nmove 1 2\nwait 5\nshot /nonexistent/x.png\n\nkey A\n", &error);
@@ -101,10 +101,12 @@ TEST_F(Display, ScriptTimesEachInputStepUnderItsLine) {
   r.TimeActions(path);
   r.Run(0);   // move
   usleep(20000);
-  r.Run(0);   // the move's time ends; the wait
-  r.Run(10);  // the shot (its file cannot be written: nothing is timed)
-  r.Run(10);  // key
-  r.Run(10);  // the key's time ends
+  r.Waiting();  // the move's time ends
+  r.Run(0);     // the wait
+  r.Run(10);    // the shot (its file cannot be written: nothing is timed)
+  r.Run(10);    // key
+  r.Run(10);    // nothing due: the key is still timed
+  r.Waiting();
   std::FILE* f = std::fopen(path.c_str(), "r");
   ASSERT_TRUE(f);
   int line[3] = {};
