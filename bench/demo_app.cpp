@@ -1,13 +1,15 @@
 // The demonstration application timed as kvhost runs it: from the host's
 // start to its first window painted (a script that takes a screenshot at
-// once and closes the program), and the whole scripted session of
-// demo/scenario.txt; the host's start and end alone and the script's waits
-// are measured or counted apart, so that the runtime's own time shows.
+// once and closes the program), the whole scripted session of
+// demo/scenario.txt and each of its actions; the host's start and end alone
+// and the script's waits are measured or counted apart, so that the
+// runtime's own time shows.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench_args.h"
 
@@ -21,6 +23,33 @@ const bench::Usage kUsage = {
     "under TMPDIR) run by kvhost: start-up to the first window painted, and the\n"
     "scripted session of demo/scenario.txt, each the best of RUNS runs (default\n"
     "5); prints the host's own start and end and the script's waits apart."};
+
+// Each input action of the script timed (KV_INPUT_TIMES): its line, its
+// text and the runtime's milliseconds for it, in script order; the slowest
+// named and set against the goal of 100 ms an action.
+void Actions(const fs::path& script, const fs::path& times) {
+  std::vector<std::string> lines;
+  std::ifstream in(script);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::ifstream t(times);
+  int line = 0, slowest = 0, over = 0, count = 0;
+  long long us = 0, worst = -1, total = 0;
+  std::printf("each action of the script (the runtime's time until every task waits again):\n");
+  while (t >> line >> us) {
+    const std::string& text = line > 0 && line <= static_cast<int>(lines.size()) ? lines[line - 1] : "?";
+    std::printf("  line %3d %-28s %8.1f ms\n", line, text.c_str(), us / 1000.0);
+    ++count;
+    total += us;
+    over += us > 100000;
+    if (us > worst) {
+      worst = us;
+      slowest = line;
+    }
+  }
+  if (!count) return;
+  std::printf("%d actions, %.1f ms in all; slowest: line %d \"%s\", %.1f ms; %d over the goal of 100 ms\n", count,
+              total / 1000.0, slowest, lines[slowest - 1].c_str(), worst / 1000.0, over);
+}
 
 // The milliseconds the script waits on purpose.
 double Waits(const fs::path& script) {
@@ -52,11 +81,11 @@ int main(int argc, char** argv) {
   std::ofstream(none) << "";
   bool ok = true;
   // Each run starts from the session as the build made it.
-  auto host = [&](const std::string& args) {
+  auto host = [&](const std::string& args, const std::string& env = {}) {
     fs::remove_all(run);
     fs::copy(app, run, fs::copy_options::recursive);
-    std::string cmd = "cd '" + run.string() + "' && KV_SESSION='" + run.string() + "' '" + (bin / "kvhost").string() +
-                      "' " + args + " >/dev/null 2>&1";
+    std::string cmd = "cd '" + run.string() + "' && " + env + "KV_SESSION='" + run.string() + "' '" +
+                      (bin / "kvhost").string() + "' " + args + " >/dev/null 2>&1";
     ok = std::system(cmd.c_str()) == 0 && ok;
   };
   auto timed = [&](const std::string& args) {
@@ -76,6 +105,9 @@ int main(int argc, char** argv) {
               start - bare);
   std::printf("the scripted session: %.1f ms, %.1f ms of it the runtime's (the script waits %.0f ms)\n", session,
               session - bare - waits, waits);
+  const fs::path times = work / "times.txt";
+  host("--input '" + scenario.string() + "' 'C:\\KVDEMO\\KVDEMO.KVP'", "KV_INPUT_TIMES='" + times.string() + "' ");
+  Actions(scenario, times);
   fs::remove_all(work);
   if (!ok) std::fprintf(stderr, "demo_app: a run of kvhost failed\n");
   return ok ? 0 : 1;

@@ -81,6 +81,8 @@ bool ReadScript(const char* path) {
 void LoadScript() {
   const char* path = std::getenv("KV_INPUT_SCRIPT");
   if (path && *path) S().scriptOk = ReadScript(path);
+  const char* times = std::getenv("KV_INPUT_TIMES");
+  if (times && *times) S().script.TimeActions(times);
 }
 
 void Open() {
@@ -142,6 +144,7 @@ void IdleWait(long ms) {
   State& s = S();
   bool input = Pump();
   ShowChanges();
+  s.script.Waiting();
   if (s.script.Run(GetTickCount())) return;
   if (input || (s.mode == Mode::x11 && x11::Pending())) {
     Pump();

@@ -43,6 +43,7 @@ struct Step {
   std::vector<UINT> keys;  // virtual keys (key: pressed in order, released in reverse)
   std::string text;        // type: ANSI; shot: file
   int ms = 0;
+  int line = 0;            // in the script's text
 };
 // Parses a script; on an error, `error` tells the line and nothing is returned.
 std::vector<Step> ParseScript(const std::string& text, std::string* error);
@@ -58,11 +59,20 @@ class ScriptRunner {
   // False when no step was due.
   bool Run(std::uint32_t now);
   bool Done() const { return next_ >= steps_.size(); }
+  // Each action's time from its input until the program waits (Waiting,
+  // or the next step run) appended to `path` as "LINE MICROSECONDS".
+  void TimeActions(std::string path) { timesPath_ = std::move(path); }
+  // Every task waits: the action being timed ends.
+  void Waiting();
 
  private:
+
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::uint32_t notBefore_ = 0;
+  std::string timesPath_;
+  int timedLine_ = 0;          // the action being timed, 0 none
+  std::int64_t timedFrom_ = 0; // its start, in microseconds
 };
 
 }  // namespace win::display

@@ -1,5 +1,7 @@
 // The input script and the displays' input procedures (see display_input.h).
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -98,6 +100,7 @@ std::vector<Step> ParseScript(const std::string& text, std::string* error) {
       return std::vector<Step>{};
     };
     Step s{};
+    s.line = n;
     bool ok = true;
     if (verb == "move" || verb == "click" || verb == "dblclick") {
       s.kind = verb == "move" ? Step::Kind::move : verb == "click" ? Step::Kind::click : Step::Kind::dblclick;
@@ -156,8 +159,25 @@ int ScriptRunner::Due(std::uint32_t now) const {
   return left > 0 ? left : 0;
 }
 
+namespace {
+std::int64_t Microseconds() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void ScriptRunner::Waiting() {
+  if (!timedLine_) return;
+  if (std::FILE* f = std::fopen(timesPath_.c_str(), "a")) {
+    std::fprintf(f, "%d %lld\n", timedLine_, static_cast<long long>(Microseconds() - timedFrom_));
+    std::fclose(f);
+  }
+  timedLine_ = 0;
+}
+
 bool ScriptRunner::Run(std::uint32_t now) {
   if (Done() || Due(now) > 0) return false;
+  Waiting();
   const Step& s = steps_[next_++];
   const InputProcs* p = CurrentInputProcs();
   switch (s.kind) {
@@ -172,6 +192,10 @@ bool ScriptRunner::Run(std::uint32_t now) {
     }
     default:
       break;
+  }
+  if (!timesPath_.empty()) {
+    timedLine_ = s.line;
+    timedFrom_ = Microseconds();
   }
   switch (s.kind) {
     case Step::Kind::move: p->mouseMove(s.x, s.y); break;

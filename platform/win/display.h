@@ -22,7 +22,10 @@
 //
 // NAME is a virtual key (VK_RETURN, VK_F4, ...) or one character; "key
 // VK_MENU+VK_F4" holds Alt while F4 is struck. TEXT is the rest of the line
-// (UTF-8, typed as ANSI). Lines starting with '#' are comments.
+// (UTF-8, typed as ANSI). Lines starting with '#' are comments. With
+// KV_INPUT_TIMES=FILE each input step appends "LINE MICROSECONDS" to FILE:
+// the time from its input until every task next waited (the program's own
+// time for it).
 //
 // When every task waits for a message, the display's idle wait (installed
 // with win::SetIdleWait when the library loads) shows what changed, runs the

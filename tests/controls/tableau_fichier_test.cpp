@@ -9,8 +9,11 @@
 
 #include "articles.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
+#include "controls/tab_ligne.h"
+#include "controls/tab_masque.h"
 #include "display/png.h"
 #include "lib/kvd.h"
 #include "vazovar/fen.h"
@@ -25,15 +28,18 @@ namespace {
 
 constexpr int kArticles = 3000;
 
+constexpr const char* kColonnes = R"(column CODE 70 "Code" item CODE kind numeric align right
+column NOM 170 "Nom" item NOM
+)";
+
 // `controls` and `modules` go after the table and into its code.
-std::string Fenetre(int height = 190, const std::string& controls = {}, const std::string& modules = {}) {
+std::string Fenetre(int height = 190, const std::string& controls = {}, const std::string& modules = {},
+                    const std::string& columns = kColonnes) {
   return R"(window FICHE
 title "Articles"
 size 300 )" + std::to_string(height) + R"(
 table TAB 10 10 280 170 flags 0602 rows file ARTICLE key CODE
-column CODE 70 "Code" item CODE kind numeric align right
-column NOM 170 "Nom" item NOM
-)" + controls + "sarbo\n" +
+)" + columns + controls + "sarbo\n" +
          kvart::Remplissage(kArticles, "", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n") + modules +
          "endsarbo\n";
 }
@@ -160,6 +166,31 @@ TEST_F(TableFichierBouton, DoubleClickOnARowClicksTheLinkedButton) {
   ASSERT_TRUE(vz::Attend([&] { return vz::Texte(vu) == "Article 4"; })) << vz::Texte(vu);
   std::int16_t current = T()->nLigneCourante;  // the record is packed: read by value
   EXPECT_EQ(current, 3);
+}
+
+// A column of a numeric mask shows its item's value through the mask
+// (zeros in front, the regional separators) while the row keeps the value.
+class TableFichierMasque : public TableFichier {
+ protected:
+  std::string Description() const override {
+    return Fenetre(190, {}, {},
+                   "column CODE 60 \"Code\" item CODE kind numeric align right\n"
+                   "column NOM 110 \"Nom\" item NOM\n"
+                   "column PRIX 90 \"Prix\" item CODE kind numeric mask \"0.000,00\" align right\n");
+  }
+};
+
+TEST_F(TableFichierMasque, CellsShowTheirValueThroughTheColumnMask) {
+  EXPECT_EQ(std::string(kv::pszTAB_Ligne(T(), 1)), "2\tArticle 2\t2");
+  auto shown = [&](std::int16_t column) {
+    char value[kv::TAB_CELLULE_MAX + 1], cell[kv::TAB_CELLULE_MAX + 1];
+    kv::pszTAB_TexteCellule(value, kv::pszTAB_Ligne(T(), 1), column);
+    kv::vTAB_TexteCellule(kv::pTAB_Colonne(T(), column)->pObjet.get(), value, cell);
+    return std::string(cell);
+  };
+  EXPECT_EQ(shown(2), "0.002,00");
+  EXPECT_EQ(shown(0), "2");
+  Golden("tableau_fichier_masque.png");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -85,6 +86,38 @@ TEST_F(Display, ScriptStepsRunInOrderWithWaits) {
                                              "down 0", "up 0", "kd 18", "kd 115", "ku 115", "ku 18", "kd 16", "kd 65",
                                              "ku 65", "kd " + plus, "ku " + plus, "ku 16", "char 72", "char 233",
                                              "char 33"}));
+}
+
+// Each input step is timed until the program waits (or the next step
+// runs), under its own line; waits and shots are not timed.
+TEST_F(Display, ScriptTimesEachInputStepUnderItsLine) {
+  std::string error;
+  std::vector<Step> steps = ParseScript("# comment\nmove 1 2\nwait 5\nshot /nonexistent/x.png\n\nkey A\n", &error);
+  ASSERT_EQ(error, "");
+  const std::string path = ::testing::TempDir() + "/script_times.txt";
+  std::remove(path.c_str());
+  ScriptRunner r;
+  r.Load(std::move(steps));
+  r.TimeActions(path);
+  r.Run(0);   // move
+  usleep(20000);
+  r.Waiting();  // the move's time ends
+  r.Run(0);     // the wait
+  r.Run(10);    // the shot (its file cannot be written: nothing is timed)
+  r.Run(10);    // key
+  r.Run(10);    // nothing due: the key is still timed
+  r.Waiting();
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_TRUE(f);
+  int line[3] = {};
+  long long us[3] = {};
+  int n = 0;
+  while (n < 3 && std::fscanf(f, "%d %lld", &line[n], &us[n]) == 2) ++n;
+  std::fclose(f);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(line[0], 2);
+  EXPECT_GE(us[0], 20000);
+  EXPECT_EQ(line[1], 6);
 }
 
 TEST_F(Display, ScriptErrorsNameTheLine) {
