@@ -13,6 +13,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_fonctions.h"
+#include "vazovar/fen_ouverture.h"
 #include "vazovar/run_etape.h"
 
 namespace kv {
@@ -107,6 +108,10 @@ struct ParamsRaz {
   win::FARPTR lpFenetre;
   win::FARPTR lpObjet;     // the control being reset
   std::int16_t nValeur;
+};
+struct ParamsInit {
+  win::FARPTR lpFenetre;
+  std::int16_t bRaz;       // the controls are reset first
 };
 struct ParamsAttente {
   std::int32_t nDuree;
@@ -261,6 +266,35 @@ std::int16_t nFEN_EtapeRaz(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
     FEN_Objet* next = o->pSuivant.get();
     p.lpObjet = next ? win::FarFromPtr(next) : 0;
     vRUN_FixeParametres(step, p);
+  }
+}
+
+std::int16_t nFEN_LanceInit(FEN_Contexte* w, std::int16_t reset) {
+  if (!w) return 4;
+  ParamsInit p{win::FarFromPtr(w), reset};
+  FEN_Contexte* before = pstFEN_ContexteCourantValide();
+  std::int16_t r = nRUN_PrepareEtape(nFEN_EtapeInit, 0, &p, sizeof p);
+  Retour(w, before);
+  return r;
+}
+
+std::int16_t nFEN_EtapeInit(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
+  if (code) return code;
+  ParamsInit p = stRUN_Parametres<ParamsInit>(step);
+  FEN_Contexte* w = Lien<FEN_Contexte>{p.lpFenetre}.get();
+  if (!w || !bFEN_ContexteValide(w)) return 3;
+  switch (step->nPhase) {
+    case 0:
+      step->nPhase = 1;
+      if (p.bRaz) return nFEN_LanceRaz(w, 0);
+      [[fallthrough]];
+    case 1:
+      // The opening runs again from the controls' initialisation codes.
+      step->nPhase = 2;
+      w->dwFlags &= ~(FEN_OUVERTURE | FEN_FOCUS_SUIVI);
+      return nFEN_PrepareOuverture(3, w);
+    default:
+      return 3;
   }
 }
 
