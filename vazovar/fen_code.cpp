@@ -121,10 +121,14 @@ struct ParamsAttente {
 };
 #pragma pack(pop)
 
-// The current window becomes the prepared step's return window when it is
-// not the target.
-void Retour(FEN_Contexte* target, FEN_Contexte* before) {
+// A step prepared for the window `target`; the window current before
+// becomes its return window when it is another.
+template <class P>
+std::int16_t PreparePour(FEN_Contexte* target, RUN_FonctionEtape fn, const P& p) {
+  FEN_Contexte* before = pstFEN_ContexteCourantValide();
+  std::int16_t r = nRUN_PrepareEtape(fn, 0, &p, sizeof p);
   if (before && before != target) vRUN_EtapeRetour(before, 3);
+  return r;
 }
 
 }  // namespace
@@ -238,11 +242,7 @@ std::int16_t nFEN_LanceRaz(FEN_Contexte* w, std::int16_t value) {
   if (!w) return 4;
   FEN_Objet* head = w->pTete.get();
   FEN_Objet* first = head ? head->pSuivant.get() : nullptr;
-  ParamsRaz p{win::FarFromPtr(w), first ? win::FarFromPtr(first) : 0, value};
-  FEN_Contexte* before = pstFEN_ContexteCourantValide();
-  std::int16_t r = nRUN_PrepareEtape(nFEN_EtapeRaz, 0, &p, sizeof p);
-  Retour(w, before);
-  return r;
+  return PreparePour(w, nFEN_EtapeRaz, ParamsRaz{win::FarFromPtr(w), first ? win::FarFromPtr(first) : 0, value});
 }
 
 std::int16_t nFEN_EtapeRaz(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
@@ -271,11 +271,7 @@ std::int16_t nFEN_EtapeRaz(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
 
 std::int16_t nFEN_LanceInit(FEN_Contexte* w, std::int16_t reset) {
   if (!w) return 4;
-  ParamsInit p{win::FarFromPtr(w), reset};
-  FEN_Contexte* before = pstFEN_ContexteCourantValide();
-  std::int16_t r = nRUN_PrepareEtape(nFEN_EtapeInit, 0, &p, sizeof p);
-  Retour(w, before);
-  return r;
+  return PreparePour(w, nFEN_EtapeInit, ParamsInit{win::FarFromPtr(w), reset});
 }
 
 std::int16_t nFEN_EtapeInit(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {

@@ -88,8 +88,8 @@ std::uint16_t FixeTexteNumero(const FEN_Contexte* w, std::uint16_t h, const char
 }
 
 // A scroll bar's range word of the property: minimum, maximum or page.
-std::int16_t* MotAscenseur(CHP_DescAscenseur* d, std::uint8_t code) {
-  return code == PROPRIETE_MINIMUM ? &d->nMin : code == PROPRIETE_MAXIMUM ? &d->nMax : &d->nPage;
+std::int16_t MotAscenseur(const CHP_DescAscenseur* d, std::uint8_t code) {
+  return code == PROPRIETE_MINIMUM ? d->nMin : code == PROPRIETE_MAXIMUM ? d->nMax : d->nPage;
 }
 
 // A scroll bar's range with one of its words changed: refused when the
@@ -152,7 +152,7 @@ void LitPropriete(std::uint8_t code, FEN_Objet* o) {
     }
     case PROPRIETE_LIMITE: nCHP_ResultatEntier(nRUN_Limite(o)); break;
     case PROPRIETE_MINIMUM: case PROPRIETE_MAXIMUM: case PROPRIETE_PAGE:
-      if (o->nType == O_ASCENSEUR) nCHP_ResultatEntier(*MotAscenseur(pCHP_Description<CHP_DescAscenseur>(o), code));
+      if (o->nType == O_ASCENSEUR) nCHP_ResultatEntier(MotAscenseur(pCHP_Description<CHP_DescAscenseur>(o), code));
       break;
     case PROPRIETE_LIGNE_MODIFIEE: case PROPRIETE_TABLE_VIDE:
       if (const TAB_Tableau* t = o->nType == O_TABLEAU ? pstTAB_Description(o) : nullptr)
