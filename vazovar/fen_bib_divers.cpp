@@ -479,7 +479,8 @@ std::int16_t nBIB_ChampSansEspace() { return nFEN_ResultatEntier(nCHP_FixeSansEs
 
 std::int16_t nBIB_BulleActive() {
   BUL_Bulle* r = pstBUL_Bulle();
-  return nFEN_ResultatEntier(nBUL_Active(r, nFEN_ArgumentEntier(1, r->bActive)));
+  // Without an argument tooltips are switched on.
+  return nFEN_ResultatEntier(nBUL_Active(r, nFEN_ArgumentEntier(1, 1)));
 }
 
 std::int16_t nBIB_EspaceSignificatif() {

@@ -59,6 +59,9 @@ const struct {
     {"AIDEL", "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 2\n  PUSHVAL VILLE\n  ADD\n  ASSIGN\n"},
     {"TEXTE", "  SETPROP 17\n  PUSHREF ETI\n  PUSHSTR \"abc\"\n  ASSIGN\n"},
     {"TEXTE0", "  SETPROP 17\n  PUSHREF ETI\n  PUSHSTR \"\"\n  ASSIGN\n"},
+    // BulleActive(0) and BulleActive(): each answers the setting before it.
+    {"BUL0", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHI16 0\n  CALLBI 0x379 1\n  PUSHRES\n  ADD\n  ASSIGN\n"},
+    {"BUL", "  PUSHREF RES\n  PUSHSTR \"\"\n  CALLBI 0x379 0\n  PUSHRES\n  ADD\n  ASSIGN\n"},
     {"TEXTEL", "  PUSHREF RES\n  PUSHSTR \"[\"\n  SETPROP 17\n  PUSHVAL ETI\n  ADD\n  PUSHSTR \"]\"\n  ADD\n  ASSIGN\n"},
 };
 
@@ -197,6 +200,13 @@ TEST_F(Proprietes, AHelpTextIsKeptForTheField) {
   EXPECT_EQ(Run("AIDEL"), "");
   Run("AIDE");
   EXPECT_EQ(Run("AIDEL"), "Ville du client");
+}
+
+TEST_F(Proprietes, TooltipsAreSwitchedOffAndOnAgainWithoutAnArgument) {
+  EXPECT_EQ(Run("BUL0"), "1");
+  EXPECT_EQ(Run("BUL0"), "0");
+  EXPECT_EQ(Run("BUL"), "0");
+  EXPECT_EQ(Run("BUL"), "1");
 }
 
 TEST_F(Proprietes, ATextOfTheControlsOwnIsKeptUntilEmptied) {
