@@ -24,6 +24,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_placement.h"
+#include "vazovar/fen_titres.h"
 #include "vazovar/run_programme.h"
 #include "win/scroll.h"
 #include "win/window.h"
@@ -414,8 +415,7 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
       vINS_ResultatTouche(text);
       return 1;
     case FEN_CIBLE_FENETRE:
-      if (const FEN_Contexte* w = Lien<FEN_Contexte>{ref->pRec}.get(); w && w->hFenetre)
-        win::SetWindowText(w->hFenetre, text);
+      nFEN_FixeTitre(Lien<FEN_Contexte>{ref->pRec}.get(), text);
       return 1;
     case FEN_CIBLE_OBJET: {
       FEN_Objet* o = Lien<FEN_Objet>{ref->pRec}.get();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/png.h"
 #include "lib/kvd.h"
 #include "sb/sb.h"
 #include "win/dos.h"
@@ -62,6 +63,9 @@ const struct {
     // BulleActive(0) and BulleActive(): each answers the setting before it.
     {"BUL0", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHI16 0\n  CALLBI 0x379 1\n  PUSHRES\n  ADD\n  ASSIGN\n"},
     {"BUL", "  PUSHREF RES\n  PUSHSTR \"\"\n  CALLBI 0x379 0\n  PUSHRES\n  ADD\n  ASSIGN\n"},
+    // The window's title: a background colour, then a plain title again.
+    {"FOND", "  PUSHREF FICHE\n  PUSHSTR \"\\x1BFRGB(0,128,128)\"\n  ASSIGN\n"},
+    {"TITRE", "  PUSHREF FICHE\n  PUSHSTR \"Nouveau fond\"\n  ASSIGN\n"},
     {"TEXTEL", "  PUSHREF RES\n  PUSHSTR \"[\"\n  SETPROP 17\n  PUSHVAL ETI\n  ADD\n  PUSHSTR \"]\"\n  ADD\n  ASSIGN\n"},
 };
 
@@ -84,7 +88,7 @@ std::string Fenetre() {
   for (const auto& c : kCodes)
     d += std::string("module ") + c.bouton +
          ".SOR\nvar RES none flags=ext\nvar NOM none flags=ext\nvar VILLE none flags=ext\n"
-         "var ETI none flags=ext\nvar ASC none flags=ext\ncode\n" + c.code + "  RET\nend\n";
+         "var ETI none flags=ext\nvar ASC none flags=ext\nvar FICHE none flags=ext\ncode\n" + c.code + "  RET\nend\n";
   return d + "endsarbo\n";
 }
 
@@ -207,6 +211,17 @@ TEST_F(Proprietes, TooltipsAreSwitchedOffAndOnAgainWithoutAnArgument) {
   EXPECT_EQ(Run("BUL0"), "0");
   EXPECT_EQ(Run("BUL"), "0");
   EXPECT_EQ(Run("BUL"), "1");
+}
+
+// A title beginning with ESC F gives the window its background colour; a
+// plain title afterwards changes the caption only.
+TEST_F(Proprietes, ATitleOfEscFIsTheWindowsBackground) {
+  Run("FOND");
+  Run("TITRE");
+  EXPECT_EQ(vz::Texte(fiche), "Nouveau fond");
+  EXPECT_EQ(vz::Perime(fiche), "");
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/fond_titre.png", 0, 0);
+  EXPECT_EQ(why, "");
 }
 
 TEST_F(Proprietes, ATextOfTheControlsOwnIsKeptUntilEmptied) {
