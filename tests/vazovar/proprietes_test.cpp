@@ -3,6 +3,8 @@
 // emptied (HRAZ): a window built by the toolkit whose buttons each run one
 // piece of Sarbo code; the host runs a button's click code, or a person
 // clicks.
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,9 @@ const struct {
     // The window's title: a background colour, then a plain title again.
     {"FOND", "  PUSHREF FICHE\n  PUSHSTR \"\\x1BFRGB(0,128,128)\"\n  ASSIGN\n"},
     {"TITRE", "  PUSHREF FICHE\n  PUSHSTR \"Nouveau fond\"\n  ASSIGN\n"},
+    // A background picture (M: tiled), and one whose file is missing.
+    {"MOTIF", "  PUSHREF FICHE\n  PUSHSTR \"\\x1BMMOTIF.BMP\"\n  ASSIGN\n"},
+    {"ABSENT", "  PUSHREF FICHE\n  PUSHSTR \"\\x1BCABSENT.BMP\"\n  ASSIGN\n"},
     {"TEXTEL", "  PUSHREF RES\n  PUSHSTR \"[\"\n  SETPROP 17\n  PUSHVAL ETI\n  ADD\n  PUSHSTR \"]\"\n  ADD\n  ASSIGN\n"},
 };
 
@@ -222,6 +227,25 @@ TEST_F(Proprietes, ATitleOfEscFIsTheWindowsBackground) {
   EXPECT_EQ(vz::Perime(fiche), "");
   std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/fond_titre.png", 0, 0);
   EXPECT_EQ(why, "");
+}
+
+// ESC, a mode letter and a file: the window's background picture; a file
+// that cannot be loaded changes nothing.
+TEST_F(Proprietes, ATitleOfEscAndAFileIsTheWindowsBackgroundPicture) {
+  std::filesystem::copy_file(std::string(KV_IMG_FIXTURES) + "/bmp4.bmp",
+                             std::string(std::getenv("KV_SESSION")) + "/drive_c/APP/MOTIF.BMP");
+  auto picture = [&] {
+    return vz::DansClient(fiche, [](void* w) { return static_cast<kv::FEN_Contexte*>(w)->lpImageFond != 0; });
+  };
+  Run("ABSENT");
+  EXPECT_FALSE(picture());
+  Run("MOTIF");
+  EXPECT_TRUE(picture());
+  EXPECT_EQ(vz::Perime(fiche), "");
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/fond_image.png", 0, 0);
+  EXPECT_EQ(why, "");
+  Run("FOND");  // a colour puts the picture away
+  EXPECT_FALSE(picture());
 }
 
 TEST_F(Proprietes, ATextOfTheControlsOwnIsKeptUntilEmptied) {
