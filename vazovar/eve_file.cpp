@@ -15,12 +15,14 @@ namespace kv {
 namespace {
 
 constexpr std::uint16_t MSG_FILE = 1032;  // the queue is not made
+constexpr std::uint16_t MSG_GENERIQUE = 1001, MSG_MEMOIRE = 1067;
 constexpr std::uint16_t CAPACITE = 101;
 constexpr std::uint16_t CROISSANCE = 100;
 
 struct FileGlobals {
   EVE_FileMessages stFile;  // the queue
   std::int16_t bSuspendu;   // posting suspended
+  std::int16_t bPleine;     // a full queue that could not grow was reported
 };
 win::PerClient<FileGlobals> g(KvSegment());
 
@@ -59,6 +61,21 @@ bool Agrandit() {
 
 bool Pleine() { return Suivant(g->stFile.nEcriture) == g->stFile.nLecture; }
 
+// Room for one more row. A queue that cannot grow (one block holds at most
+// 5,401 rows) loses the event: said once each time it fills, as an error
+// the program goes on after.
+bool Place() {
+  if (!Pleine() || Agrandit()) {
+    g->bPleine = 0;
+    return true;
+  }
+  if (!g->bPleine) {
+    g->bPleine = 1;
+    nMSG_Erreur(MSG_GENERIQUE, {pszMSG_Texte(MSG_MEMOIRE)});
+  }
+  return false;
+}
+
 // Whether the window may take an event of this kind now.
 bool Eligible(const FEN_Contexte* w, std::int16_t kind) {
   switch (kind) {
@@ -94,6 +111,7 @@ std::int16_t bEVE_InitFileMessages() {
   FileGlobals& c = *g;
   c.stFile = {};
   c.bSuspendu = 0;
+  c.bPleine = 0;
   auto* rows = static_cast<EVE_Evenement*>(pMEM_AlloueSansErreur(CAPACITE * sizeof(EVE_Evenement)));
   if (!rows) return 0;
   std::memset(rows, 0, CAPACITE * sizeof(EVE_Evenement));
@@ -132,7 +150,7 @@ std::int16_t bEVE_PosteEvenement(FEN_Contexte* window, std::int16_t kind, const 
       }
       break;
   }
-  if (Pleine() && !Agrandit()) return 0;
+  if (!Place()) return 0;
   EVE_FileMessages& f = g->stFile;
   Lignes()[f.nEcriture] = EVE_Evenement{Lien<FEN_Contexte>::De(window), kind, value, object};
   f.nEcriture = Suivant(f.nEcriture);
@@ -142,7 +160,7 @@ std::int16_t bEVE_PosteEvenement(FEN_Contexte* window, std::int16_t kind, const 
 std::int16_t bEVE_PosteNombre(FEN_Contexte* window, std::int16_t kind, std::int16_t number) {
   if (g->bSuspendu) return 1;
   if (!Lignes()) return nMSG_Erreur(MSG_FILE);
-  if (Pleine() && !Agrandit()) return 0;
+  if (!Place()) return 0;
   EVE_FileMessages& f = g->stFile;
   Lignes()[f.nEcriture] = EVE_Evenement{Lien<FEN_Contexte>::De(window), kind, number, 0};
   f.nEcriture = Suivant(f.nEcriture);

@@ -206,9 +206,10 @@ std::int16_t nBIB_Multitache() {
 }
 
 std::int16_t nBIB_InitFenetre() {
-  // The window's initialisation run again comes with the re-initialisation
-  // step; without a window there is nothing to do.
-  return 0;
+  FEN_Contexte* w = pstFEN_ContexteCourantValide();
+  if (!w) return 0;
+  std::int16_t reset = nFEN_NbArguments() < 1 || nFEN_ArgumentEntier(1, 1) == 1;
+  return nFEN_LanceInit(w, reset) == 2 ? FEN_ETAT_ETAPE : 0;
 }
 
 std::int16_t nBIB_EcranVersFichier() {
@@ -420,9 +421,21 @@ std::int16_t nBIB_HRaz() {
   pszFEN_Argument(1, file, FEN_NOM - 1);
   WR_RefVariable item{};
   constexpr std::int16_t FICHIER_INCONNU = 4;
-  if (nQF_PremiereRubrique(file, &item) == FICHIER_INCONNU) return nFEN_ErreurFatale(MSG_INTROUVABLE, file);
-  // Emptying each item goes through the controls' binding conversion,
-  // which is not there yet.
+  std::int16_t r = nQF_PremiereRubrique(file, &item);
+  if (r == FICHIER_INCONNU) return nFEN_ErreurFatale(MSG_INTROUVABLE, file);
+  // Every element of every item takes the empty text in its own type.
+  for (; r == 0; r = nQF_RubriqueSuivante(&item)) {
+    std::uint16_t count = item.wNombre ? item.wNombre : 1;
+    auto* at = static_cast<std::uint8_t*>(win::PtrFromFar(item.pAdresse, static_cast<std::uint32_t>(count) * item.wLongueur + 1));
+    for (std::uint16_t e = 0; at && e < count; ++e) {
+      CHP_Lien link{};
+      link.lpStockage = win::FarFromPtr(at + static_cast<std::size_t>(e) * item.wLongueur);
+      link.cType = item.bType;
+      link.wTaille = item.wLongueur;
+      link.wNombre = 1;
+      nCHP_TexteVersLiaison("", &link);
+    }
+  }
   return 0;
 }
 
@@ -466,7 +479,8 @@ std::int16_t nBIB_ChampSansEspace() { return nFEN_ResultatEntier(nCHP_FixeSansEs
 
 std::int16_t nBIB_BulleActive() {
   BUL_Bulle* r = pstBUL_Bulle();
-  return nFEN_ResultatEntier(nBUL_Active(r, nFEN_ArgumentEntier(1, r->bActive)));
+  // Without an argument tooltips are switched on.
+  return nFEN_ResultatEntier(nBUL_Active(r, nFEN_ArgumentEntier(1, 1)));
 }
 
 std::int16_t nBIB_EspaceSignificatif() {

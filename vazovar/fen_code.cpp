@@ -13,6 +13,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_fonctions.h"
+#include "vazovar/fen_ouverture.h"
 #include "vazovar/run_etape.h"
 
 namespace kv {
@@ -108,6 +109,10 @@ struct ParamsRaz {
   win::FARPTR lpObjet;     // the control being reset
   std::int16_t nValeur;
 };
+struct ParamsInit {
+  win::FARPTR lpFenetre;
+  std::int16_t bRaz;       // the controls are reset first
+};
 struct ParamsAttente {
   std::int32_t nDuree;
   std::int32_t nDebut;
@@ -116,10 +121,14 @@ struct ParamsAttente {
 };
 #pragma pack(pop)
 
-// The current window becomes the prepared step's return window when it is
-// not the target.
-void Retour(FEN_Contexte* target, FEN_Contexte* before) {
+// A step prepared for the window `target`; the window current before
+// becomes its return window when it is another.
+template <class P>
+std::int16_t PreparePour(FEN_Contexte* target, RUN_FonctionEtape fn, const P& p) {
+  FEN_Contexte* before = pstFEN_ContexteCourantValide();
+  std::int16_t r = nRUN_PrepareEtape(fn, 0, &p, sizeof p);
   if (before && before != target) vRUN_EtapeRetour(before, 3);
+  return r;
 }
 
 }  // namespace
@@ -233,11 +242,7 @@ std::int16_t nFEN_LanceRaz(FEN_Contexte* w, std::int16_t value) {
   if (!w) return 4;
   FEN_Objet* head = w->pTete.get();
   FEN_Objet* first = head ? head->pSuivant.get() : nullptr;
-  ParamsRaz p{win::FarFromPtr(w), first ? win::FarFromPtr(first) : 0, value};
-  FEN_Contexte* before = pstFEN_ContexteCourantValide();
-  std::int16_t r = nRUN_PrepareEtape(nFEN_EtapeRaz, 0, &p, sizeof p);
-  Retour(w, before);
-  return r;
+  return PreparePour(w, nFEN_EtapeRaz, ParamsRaz{win::FarFromPtr(w), first ? win::FarFromPtr(first) : 0, value});
 }
 
 std::int16_t nFEN_EtapeRaz(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
@@ -261,6 +266,31 @@ std::int16_t nFEN_EtapeRaz(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
     FEN_Objet* next = o->pSuivant.get();
     p.lpObjet = next ? win::FarFromPtr(next) : 0;
     vRUN_FixeParametres(step, p);
+  }
+}
+
+std::int16_t nFEN_LanceInit(FEN_Contexte* w, std::int16_t reset) {
+  if (!w) return 4;
+  return PreparePour(w, nFEN_EtapeInit, ParamsInit{win::FarFromPtr(w), reset});
+}
+
+std::int16_t nFEN_EtapeInit(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
+  if (code) return code;
+  ParamsInit p = stRUN_Parametres<ParamsInit>(step);
+  FEN_Contexte* w = Lien<FEN_Contexte>{p.lpFenetre}.get();
+  if (!w || !bFEN_ContexteValide(w)) return 3;
+  switch (step->nPhase) {
+    case 0:
+      step->nPhase = 1;
+      if (p.bRaz) return nFEN_LanceRaz(w, 0);
+      [[fallthrough]];
+    case 1:
+      // The opening runs again from the controls' initialisation codes.
+      step->nPhase = 2;
+      w->dwFlags &= ~(FEN_OUVERTURE | FEN_FOCUS_SUIVI);
+      return nFEN_PrepareOuverture(3, w);
+    default:
+      return 3;
   }
 }
 

@@ -29,6 +29,10 @@ std::int16_t nEVE_EtapeCode(FEN_Contexte* window, RUN_Etape* step, std::int16_t 
 // Resets every control of the window (operation 80; `value` 0 clears).
 std::int16_t nFEN_LanceRaz(FEN_Contexte* window, std::int16_t value);
 std::int16_t nFEN_EtapeRaz(FEN_Contexte* window, RUN_Etape* step, std::int16_t code);
+// Runs the window's opening again from its controls' initialisation codes,
+// its controls reset first when asked.
+std::int16_t nFEN_LanceInit(FEN_Contexte* window, std::int16_t reset);
+std::int16_t nFEN_EtapeInit(FEN_Contexte* window, RUN_Etape* step, std::int16_t code);
 // Waits `duration` hundredths of a second while messages are processed;
 // the second mode locks the input of the window's controls.
 std::int16_t nFEN_LanceAttente(std::int32_t duration, std::int16_t second, std::int16_t variant);

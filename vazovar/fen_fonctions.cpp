@@ -11,23 +11,36 @@
 #include "controls/chp_onglet.h"
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_selecteur.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_desc.h"
 #include "core/cmd.h"
 #include "core/ins.h"
+#include "core/loc.h"
+#include "core/mem.h"
+#include "core/dynapi.h"
 #include "sb/etat.h"
 #include "sb/sb.h"
+#include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen_outils.h"
+#include "vazovar/fen_placement.h"
+#include "vazovar/fen_titres.h"
 #include "vazovar/run_programme.h"
+#include "win/scroll.h"
 #include "win/window.h"
 
 namespace kv {
 namespace {
 
-enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_POS_V = 3, PROPRIETE_POS_H = 4,
-                      PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8, PROPRIETE_MODIFIE = 14,
-                      PROPRIETE_LIBELLE = 19,
+enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_AIDE = 2, PROPRIETE_POS_V = 3,
+                      PROPRIETE_POS_H = 4, PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8,
+                      PROPRIETE_LIMITE = 9, PROPRIETE_MINIMUM = 10, PROPRIETE_MAXIMUM = 11, PROPRIETE_PAGE = 12,
+                      PROPRIETE_MODIFIE = 14, PROPRIETE_LIGNE_MODIFIEE = 15, PROPRIETE_TABLE_VIDE = 16,
+                      PROPRIETE_TEXTE = 17, PROPRIETE_LIBELLE = 19,
                       PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_BULLE = 23,
                       PROPRIETE_DERNIERE = 23 };
+// The table's modified word: its current row was modified.
+constexpr std::uint16_t TAB_LIGNE_MODIFIEE = 0x01;
 // A state change stores the bits and has the windows follow.
 constexpr std::uint16_t ETAT_STOCKE_ET_SUIT = 0x03;
 // ... stores them with the windows kept hidden (a control whose owner does not show it).
@@ -41,6 +54,81 @@ std::uint8_t EtatControle(std::int16_t sarbo) {
 std::int16_t EtatSarbo(std::uint16_t bits) {
   return static_cast<std::int16_t>((bits & OBJ_INACTIF ? 1 : 0) | (bits & OBJ_INVISIBLE ? 2 : 0) |
                                    (bits & OBJ_GRISE ? 4 : 0));
+}
+
+// The help texts of a window's controls live in its texts' space (its
+// LIBELLE member), read in the current language.
+dyn::Espace Textes(const FEN_Contexte* w) {
+  const auto* d = w ? static_cast<const CHG_DescFenetre*>(win::PtrFromFar(w->lpSource)) : nullptr;
+  return d ? dyn::espDynReference(d->lpLibelles) : dyn::Espace{};
+}
+
+// The text of number h of the window's texts, "" none.
+const char* TexteNumero(const FEN_Contexte* w, std::uint16_t h) {
+  dyn::Espace space = Textes(w);
+  if (!h || !dyn::bDynObjetValide(space, h)) return "";
+  const char* text = pszPRJ_TexteLangueObjet(space, h);
+  return text ? text : "";
+}
+
+// Text number h of the window's texts replaced (made when 0, freed when
+// the text is empty); the number it now has.
+std::uint16_t FixeTexteNumero(const FEN_Contexte* w, std::uint16_t h, const char* text) {
+  dyn::Espace space = Textes(w);
+  if (!space) return 0;
+  bool live = h && dyn::bDynObjetValide(space, h);
+  std::uint32_t n = std::strlen(text) + 1;
+  if (n == 1) {
+    if (live) dyn::bDynLibere(space, h);
+    return 0;
+  }
+  if (!live) return dyn::hDynAjouteCopie(space, n, text);
+  dyn::vDynRedimensionne(space, h, n);
+  if (void* p = dyn::pDynObjet(space, h)) std::memcpy(p, text, n);
+  return h;
+}
+
+// A scroll bar's range word of the property: minimum, maximum or page.
+std::int16_t MotAscenseur(const CHP_DescAscenseur* d, std::uint8_t code) {
+  return code == PROPRIETE_MINIMUM ? d->nMin : code == PROPRIETE_MAXIMUM ? d->nMax : d->nPage;
+}
+
+// A scroll bar's range with one of its words changed: refused when the
+// minimum passes the maximum or the span passes 32,767; a page outside 1
+// to the span becomes the span.
+void FixeAscenseur(FEN_Objet* o, std::uint8_t code, std::int16_t n) {
+  auto* d = pCHP_Description<CHP_DescAscenseur>(o);
+  std::int16_t low = d->nMin, high = d->nMax, page = d->nPage;
+  (code == PROPRIETE_MINIMUM ? low : code == PROPRIETE_MAXIMUM ? high : page) = n;
+  std::int32_t span = static_cast<std::int32_t>(high) - low;
+  if (span < 0 || span > 32767) return;
+  if (page < 1 || page > span) page = static_cast<std::int16_t>(span);
+  d->nMin = low, d->nMax = high, d->nPage = page;
+  if (o->hControle) win::SetScrollRange(o->hControle, win::SB_CTL, low, high, 1);
+}
+
+// The text assigned to a control, "" none.
+const char* TexteAffecte(const FEN_Objet* o) {
+  if (o->lpTexteAffecte)
+    if (const char* p = static_cast<const char*>(win::PtrFromFar(o->lpTexteAffecte))) return p;
+  return TexteNumero(o->pFenetre.get(), o->hTexte);
+}
+
+// A new assigned text in a block of its own (the previous one freed);
+// FALSE when no block could be had.
+bool AffecteTexte(FEN_Objet* o, const char* text) {
+  if (o->lpTexteAffecte) {
+    if (void* p = win::PtrFromFar(o->lpTexteAffecte)) bMEM_Libere(p);
+    o->lpTexteAffecte = 0;
+  } else if (o->hTexte) {
+    o->hTexte = FixeTexteNumero(o->pFenetre.get(), o->hTexte, "");
+  }
+  std::size_t n = std::strlen(text) + 1;
+  void* block = n <= MEM_TAILLE_MAX ? pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n)) : nullptr;
+  if (!block) return false;
+  std::memcpy(block, text, n);
+  o->lpTexteAffecte = win::FarFromPtr(block);
+  return true;
 }
 
 // An input field's edit window, for its selection; 0 for other kinds.
@@ -57,6 +145,21 @@ void LitPropriete(std::uint8_t code, FEN_Objet* o) {
     case PROPRIETE_HAUTEUR: nCHP_ResultatEntier(o->nHauteur); break;
     case PROPRIETE_LARGEUR: nCHP_ResultatEntier(o->nLargeur); break;
     case PROPRIETE_MODIFIE: nCHP_ResultatEntier(bCHP_EstModifie(o) ? 1 : 0); break;
+    case PROPRIETE_AIDE:
+    case PROPRIETE_TEXTE: {
+      const char* text = code == PROPRIETE_AIDE ? TexteNumero(w, o->hAide[0]) : TexteAffecte(o);
+      nCHP_ResultatTexte(text, static_cast<std::uint16_t>(std::strlen(text)));
+      break;
+    }
+    case PROPRIETE_LIMITE: nCHP_ResultatEntier(nRUN_Limite(o)); break;
+    case PROPRIETE_MINIMUM: case PROPRIETE_MAXIMUM: case PROPRIETE_PAGE:
+      if (o->nType == O_ASCENSEUR) nCHP_ResultatEntier(MotAscenseur(pCHP_Description<CHP_DescAscenseur>(o), code));
+      break;
+    case PROPRIETE_LIGNE_MODIFIEE: case PROPRIETE_TABLE_VIDE:
+      if (const TAB_Tableau* t = o->nType == O_TABLEAU ? pstTAB_Description(o) : nullptr)
+        nCHP_ResultatEntier(code == PROPRIETE_LIGNE_MODIFIEE ? (t->wModifie & TAB_LIGNE_MODIFIEE ? 1 : 0)
+                                                             : (t->nLignes == 0 ? 1 : 0));
+      break;
     case PROPRIETE_CURSEUR:
     case PROPRIETE_FIN_SELECTION: {
       win::HWND edit = Edition(o);
@@ -91,6 +194,22 @@ std::int16_t AffectePropriete(std::uint8_t code, FEN_Objet* o, std::int16_t n, s
       return 1;
     }
     case PROPRIETE_MODIFIE: vCHP_MarqueModifie(o, n != 0); return 1;
+    case PROPRIETE_POS_V: case PROPRIETE_POS_H: {
+      // The place read includes the window's scroll: the one given does too.
+      const FEN_Contexte* w = o->pFenetre.get();
+      if (code == PROPRIETE_POS_V) return bRUN_DeplaceObjet(o, o->nX, static_cast<std::int16_t>(n - (w ? w->nDefilV : 0)));
+      return bRUN_DeplaceObjet(o, static_cast<std::int16_t>(n - (w ? w->nDefilH : 0)), o->nY);
+    }
+    case PROPRIETE_HAUTEUR: bRUN_FixeHauteur(o, n); return 1;
+    case PROPRIETE_LARGEUR: bRUN_FixeLargeur(o, n); return 1;
+    case PROPRIETE_LIMITE: return bRUN_FixeLimite(o, n);
+    case PROPRIETE_MINIMUM: case PROPRIETE_MAXIMUM: case PROPRIETE_PAGE:
+      if (o->nType == O_ASCENSEUR) FixeAscenseur(o, code, n);
+      return 1;
+    case PROPRIETE_LIGNE_MODIFIEE:
+      if (TAB_Tableau* t = o->nType == O_TABLEAU ? pstTAB_Description(o) : nullptr)
+        t->wModifie = static_cast<std::uint16_t>(n ? t->wModifie | TAB_LIGNE_MODIFIEE : t->wModifie & ~TAB_LIGNE_MODIFIEE);
+      return 1;
     case PROPRIETE_CURSEUR:
     case PROPRIETE_FIN_SELECTION: {
       win::HWND edit = Edition(o);
@@ -141,6 +260,8 @@ FEN_Objet* CibleBulle(const WR_RefObjet* ref) {
 }
 
 }  // namespace
+
+const char* pszFEN_AideBarre(const FEN_Objet* o) { return o ? TexteNumero(o->pFenetre.get(), o->hAide[0]) : ""; }
 
 FEN_Contexte* pstFEN_FenetreDesFonctions() {
   FEN_Contexte* w = pstFEN_ContexteCourantValide();
@@ -247,6 +368,17 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
     bRUN_FixeLibelle(o, Texte(value, type, buf, 32768));
     return 1;
   }
+  if (ref->nProp == PROPRIETE_AIDE || ref->nProp == PROPRIETE_TEXTE) {
+    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    char* buf = pszINS_Tampon();
+    if (!o || !buf) return 0;
+    if (ref->nProp == PROPRIETE_AIDE) {
+      o->hAide[0] = FixeTexteNumero(o->pFenetre.get(), o->hAide[0], Texte(value, type, buf, 257));
+    } else if (!AffecteTexte(o, Texte(value, type, buf, 32768))) {
+      *status = 32;
+    }
+    return 1;
+  }
   if (ref->nProp == PROPRIETE_BULLE) {
     FEN_Objet* o = CibleBulle(ref);
     char text[BUL_TEXTE + 1];
@@ -283,8 +415,7 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
       vINS_ResultatTouche(text);
       return 1;
     case FEN_CIBLE_FENETRE:
-      if (const FEN_Contexte* w = Lien<FEN_Contexte>{ref->pRec}.get(); w && w->hFenetre)
-        win::SetWindowText(w->hFenetre, text);
+      nFEN_FixeTitre(Lien<FEN_Contexte>{ref->pRec}.get(), text);
       return 1;
     case FEN_CIBLE_OBJET: {
       FEN_Objet* o = Lien<FEN_Objet>{ref->pRec}.get();

@@ -6,12 +6,13 @@
 // Built here: the helpers that find the window the functions act on, the
 // target-name parser, property 0 (the value) of controls, of windows (their
 // title), of the opening and of the key returned to the host, and of
-// controls their state (1), position (3, 4), name (5), size (7, 8),
-// modified bit (14), an input field's selection (20, 21) and the caption
-// (19) of selectors, labels and push buttons. The other
-// properties read 0 and assign nothing (their services come with captions,
-// help texts, tables, scroll bars and tooltips). The family-3 dispatcher is
-// fen_bib.h.
+// controls their state (1), message-bar help (2), position (3, 4, moved by
+// assignment), name (5), size (7, 8), size limit (9), a scroll bar's range
+// (10-12), modified bit (14), a table's row-modified and empty marks (15,
+// 16), an assigned text (17), an input field's selection (20, 21), the
+// caption (19) of selectors, labels and push buttons and the tooltip (23).
+// The element colours (18, 22) assign nothing yet. The family-3 dispatcher
+// is fen_bib.h.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,9 @@ void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet
 // reference cannot be resolved or the property is not handled.
 std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* value, std::uint8_t type,
                                    std::uint16_t* status);
+
+// A control's message-bar help text in the current language, "" none.
+const char* pszFEN_AideBarre(const FEN_Objet* control);
 
 // A control's caption from a text (bRUN_FixeLibelleSelecteur for
 // selectors; labels and push buttons take it as their value); 0 for the

@@ -8,7 +8,9 @@
 #include "core/names.h"
 #include "core/pump.h"
 #include "kv/segment.h"
+#include "vazovar/fen_fonctions.h"
 #include "vazovar/fen_forme.h"
+#include "vazovar/fen_titres.h"
 #include "win/cursor.h"
 #include "win/input.h"
 #include "win/msgbox.h"
@@ -186,8 +188,9 @@ void vFEN_FixeTitreBoite(const char* title) {
 
 void vFEN_RazTitreBoite() { g->szTitre[0] = 0; }
 
-void vFEN_AfficheAideChamp(FEN_Objet*) {
-  // The message-bar help texts come with the message bars.
+void vFEN_AfficheAideChamp(FEN_Objet* o) {
+  const char* text = pszFEN_AideBarre(o);
+  if (*text) nFEN_TexteBarreMessage(o->pFenetre.get(), 0, 0, text);
 }
 
 void vFEN_AfficheAide(FEN_Objet*) {

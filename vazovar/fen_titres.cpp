@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "controls/chp_barres.h"
+#include "output/img_cache.h"
+#include "vazovar/chg_desc.h"
 #include "core/ins.h"
 #include "vazovar/fen_barres.h"
 #include "vazovar/fen_mdi.h"
@@ -24,6 +26,63 @@ namespace {
 
 constexpr char TITRE_FORMATE = 4, ECHAPPEMENT = 27;
 const char kSansLigne[] = "###NON###";
+
+// The picture modes of a background given by a title, by their letter.
+std::uint16_t ModeImage(char letter, bool* known) {
+  static constexpr struct {
+    char cLettre;
+    std::uint16_t nMode;
+  } kModes[] = {{':', 0}, {'N', 0}, {'M', 1}, {'C', 2}, {'E', 3}, {'S', 3}, {'H', 6}};
+  for (const auto& m : kModes)
+    if (m.cLettre == letter) {
+      *known = true;
+      return m.nMode;
+    }
+  *known = false;
+  return 0;
+}
+
+// The window's background after a title beginning with ESC: "ESC D n ESC"
+// may come first (the colour's kind becomes n + 1); then ESC F and a
+// colour, or ESC, a picture mode letter and a picture file. The window is
+// painted again.
+std::int16_t Fond(FEN_Contexte* w, const char* text) {
+  std::int16_t kind = -1;
+  if (text[1] == 'D') {
+    if (text[2] < '0' || text[2] > '9' || text[3] != ECHAPPEMENT) return 0;
+    kind = static_cast<std::int16_t>(text[2] - '0');
+    text += 3;
+  }
+  auto* block = static_cast<CHG_BlocFenetre*>(win::PtrFromFar(w->lpAspect, sizeof(CHG_BlocFenetre)));
+  if (!block) return 0;
+  auto* picture = static_cast<IMG_Image*>(win::PtrFromFar(w->lpImageFond, sizeof(IMG_Image)));
+  if (text[1] == 'F') {
+    std::int32_t colour = 0;
+    std::int16_t used = 0;
+    if (nGDI_LitCouleur(text + 2, &colour, &used) != 1) return 0;
+    if (picture) nIMG_LibereImage(picture);
+    w->lpImageFond = 0;
+    block->bImageFond = 0;
+    GDI_Fond fond{};
+    vFEN_CouleurTitre(&fond, colour);
+    if (kind >= 0 && colour != -1) fond.cCode = static_cast<std::uint8_t>(kind + 1);
+    nGDI_FixeCouleurs(&w->stCouleurs, &fond, nullptr);
+  } else {
+    bool known = false;
+    std::uint16_t mode = ModeImage(text[1], &known);
+    const char* file = text + (known ? 2 : 1);
+    if (!bIMG_ChangeFichier(&block->stImage, file, 0)) {
+      win::InvalidateRect(w->hFenetre, nullptr, 1);
+      return 1;
+    }
+    block->stImage.nMode = mode;
+    block->stImage.hFenetre = static_cast<IMG_Handle>(w->hFenetre);
+    block->bImageFond = 1;
+    w->lpImageFond = win::FarFromPtr(&block->stImage);
+  }
+  win::RedrawWindow(w->hFenetre, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+  return 1;
+}
 
 }  // namespace
 
@@ -104,10 +163,16 @@ std::int16_t TitreFormate(FEN_Contexte* w, const char* rest) {
 std::int16_t nFEN_FixeTitre(FEN_Contexte* w, const char* text) {
   if (!w || !w->hFenetre || !text) return 0;
   if (text[0] == TITRE_FORMATE) return TitreFormate(w, text + 1);
-  if (text[0] == ECHAPPEMENT) return 0;
+  if (text[0] == ECHAPPEMENT) return Fond(w, text);
   w->bTitreFormate = 0;
   win::SetWindowText(w->hFenetre, text);
   return 1;
+}
+
+void vFEN_CouleurTitre(GDI_Fond* out, std::int32_t colour) {
+  if (colour == -1) *out = GDI_Fond{0, 0, 0};
+  else if (colour == -2) *out = GDI_Fond{0, 6, 1};
+  else *out = GDI_Fond{static_cast<std::uint32_t>(colour), 0, 1};
 }
 
 std::int16_t nFEN_DessineTitre(FEN_Contexte* w) {

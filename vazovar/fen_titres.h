@@ -7,14 +7,18 @@
 #include <cstdint>
 
 #include "vazovar/fen.h"
+#include "vazovar/gdi.h"
 
 namespace kv {
 
 // The window's title: plain text, or after the byte 4 a formatted title (a
 // caption with escape codes, at most 600 characters) that the runtime draws
-// in the caption bar (an empty one clears it); background changes (ESC
-// first) are not built.
+// in the caption bar (an empty one clears it), or after ESC a background
+// colour (ESC F and a colour, ESC D n ESC before it for the colour's kind)
+// or picture (ESC, a mode letter : N M C E S H and a file).
 std::int16_t nFEN_FixeTitre(FEN_Contexte* window, const char* text);
+// The background cell of a colour: -1 none, -2 the kind 6, else the RGB.
+void vFEN_CouleurTitre(GDI_Fond* out, std::int32_t colour);
 // Paints the formatted title into the caption bar of a window that has one
 // and a caption; 1 when drawn.
 std::int16_t nFEN_DessineTitre(FEN_Contexte* window);

@@ -4,6 +4,7 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
 #include "vz.h"
+#include "win/msgbox.h"
 #include "win/window.h"
 
 namespace {
@@ -75,6 +76,24 @@ TEST_F(Evenements, TheQueueGrowsAndKeepsItsOrder) {
     ASSERT_EQ(e.nValeur, i);
   }
   EXPECT_FALSE(kv::bEVE_PrendEvenement(&e, 0));
+}
+
+// One block holds the ring: past it the event is lost and said so, once
+// until the queue has room again.
+TEST_F(Evenements, AQueueThatCannotGrowSaysSoOnce) {
+  win::MsgBoxClearJournal();
+  int posted = 0;
+  while (posted < 10000 && kv::bEVE_PosteNombre(fiche, kv::EVE_NOMBRE, 1)) ++posted;
+  EXPECT_EQ(posted, 5400);
+  EXPECT_FALSE(kv::bEVE_PosteNombre(fiche, kv::EVE_NOMBRE, 2));
+  ASSERT_EQ(win::MsgBoxJournal().size(), 1u);
+  EXPECT_NE(win::MsgBoxJournal()[0].text.find("Pas assez de m\xE9moire"), std::string::npos);
+  kv::EVE_Evenement e;
+  ASSERT_TRUE(kv::bEVE_PrendEvenement(&e, 0));
+  EXPECT_TRUE(kv::bEVE_PosteNombre(fiche, kv::EVE_NOMBRE, 3));
+  EXPECT_FALSE(kv::bEVE_PosteNombre(fiche, kv::EVE_NOMBRE, 4));
+  EXPECT_EQ(win::MsgBoxJournal().size(), 2u);  // full again: said again
+  Kinds();
 }
 
 // A hidden window takes its close but not its field events; a cancelled

@@ -1,6 +1,8 @@
 // Window records: the registry of open windows, names resolved as
 // "window.control", "window->control" and aliases, and the window-handle map
 // that every client of the process shares.
+#include <vector>
+
 #include "controls/chp_objet.h"
 #include "kv/segment.h"
 #include "vazovar/fen.h"
@@ -124,13 +126,23 @@ TEST_F(Registre, AFullHandleMapRefusesTheRegistration) {
   vz::Client client;
   win::MsgBoxClearJournal();
   std::uint16_t had = kv::nFEN_NbHandles();
-  int added = 0;
-  for (win::HWND h = 0x8000; kv::nFEN_NbHandles() < 8191; ++h, ++added)
+  // Values without a row: an earlier test's window or task keeps its own.
+  auto used = [](win::HWND h) {
+    win::SegmentGuard guard(KvSegment());
+    return kv::pstFEN_RecordDeHandle(h) != nullptr;
+  };
+  std::vector<win::HWND> added;
+  for (win::HWND h = 0x8000; kv::nFEN_NbHandles() < 8191; ++h) {
+    if (used(h)) continue;
     ASSERT_TRUE(kv::bFEN_AjouteHandle(h, KvSegment().CurrentSelector(), &client));
-  EXPECT_FALSE(kv::bFEN_AjouteHandle(0x7FFF, KvSegment().CurrentSelector(), &client));
+    added.push_back(h);
+  }
+  win::HWND more = 0x7FFF;
+  while (used(more)) --more;
+  EXPECT_FALSE(kv::bFEN_AjouteHandle(more, KvSegment().CurrentSelector(), &client));
   ASSERT_FALSE(win::MsgBoxJournal().empty());
   EXPECT_NE(win::MsgBoxJournal().back().text.find("Trop d'applications"), std::string::npos);
-  for (win::HWND h = 0x8000; added-- > 0; ++h) kv::bFEN_RetireHandle(h);
+  for (win::HWND h : added) kv::bFEN_RetireHandle(h);
   EXPECT_EQ(kv::nFEN_NbHandles(), had);
 }
 

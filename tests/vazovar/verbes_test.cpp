@@ -3,12 +3,22 @@
 // texts), the current field, boxes, and the answers of verbs whose service
 // is not there to act.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "controls/chp_objet.h"
 #include "core/cmd.h"
+#include "core/prj.h"
+#include "lib/window.h"
+#include "sb/sb.h"
+#include "vazovar/eve_file.h"
 #include "vz.h"
+#include "win/dc.h"
 #include "win/input.h"
 #include "win/msgbox.h"
+#include "win/system.h"
 #include "win/window.h"
 
 namespace {
@@ -171,6 +181,78 @@ TEST_F(Verbes, ExecRunsTheCodeOfAProcessName) {
   EXPECT_EQ(none.code, 3);
   EXPECT_EQ(none.kind & 0x80, 0);
   EXPECT_EQ(Send("EXEC/CR,PASLA.NOM..CLIC").text, "2081");
+  Send("FERME");
+}
+
+// MULT reads a sign: -1 is one pass of the loop that leaves the runtime's
+// own events queued; a wait without the sign takes them.
+TEST_F(Verbes, MultMinusOneLeavesTheRuntimesEventsQueued) {
+  ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
+  EXPECT_EQ(Send("MULT,0").code, 3);  // what the opening posted
+  EXPECT_EQ(Send("ECRAN,COURANT").field, "NOM");
+  kv::FEN_Contexte* fiche = kv::pstFEN_ChercheFenetre("FICHE");
+  ASSERT_NE(fiche, nullptr);
+  kv::bEVE_PosteEvenement(fiche, kv::EVE_FOCUS, kv::pstFEN_ChercheObjet(fiche, "VILLE", nullptr));
+  EXPECT_EQ(Send("MULT,-1").code, 3);
+  EXPECT_EQ(Send("ECRAN,COURANT").field, "NOM");
+  EXPECT_EQ(Send("MULT,5").code, 3);
+  EXPECT_EQ(Send("ECRAN,COURANT").field, "VILLE");
+  EXPECT_EQ(Send("MULT/CR,-").text, "1057");
+  EXPECT_EQ(Send("MULT/CR,-x").text, "1057");
+  Send("FERME");
+}
+
+// UTIL while a window of the program is open closes that window, then opens
+// the one asked for; its file's name may pass 80 characters.
+TEST_F(Verbes, UtilWhileAWindowIsOpenReplacesIt) {
+  std::string folder = "C:\\APP", host = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
+  for (int i = 0; i < 10; ++i) {
+    folder += "\\DOSSIER" + std::to_string(i);
+    host += "/DOSSIER" + std::to_string(i);
+  }
+  std::filesystem::create_directories(host);
+  std::string file = folder + "\\AUTRE.KVW";
+  ASSERT_GT(file.size(), 100u);
+  ASSERT_EQ(kvfix::MakeWindowFile(file, "window AUTRE\ntitle \"Autre\"\nsize 200 80\nfield CODE 10 10 80 -1 \"\"\n"), "");
+  ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND fiche = vz::Handle(client->Key(), "FICHE");
+  kvhost::Reponse r = Send("UTIL," + file);
+  EXPECT_NE(r.key, "*E*");
+  EXPECT_FALSE(win::IsWindow(fiche));
+  kvhost::Reponse f = Send("FENE");
+  EXPECT_EQ(f.text, "1");
+  EXPECT_EQ(f.contents, "AUTRE");
+  EXPECT_TRUE(win::IsWindowVisible(vz::Handle(client->Key(), "AUTRE")));
+  EXPECT_NE(vz::Handle(client->Key(), "AUTRE.CODE"), 0);
+  Send("FERME");
+}
+
+// A project already open when a program is asked for: message 2098 names
+// the program.
+TEST_F(Verbes, AProjectAlreadyOpenIsReportedWithTheProgramsName) {
+  kv::PRJ_Analyse analysis{};
+  ASSERT_EQ(kv::nPRJ_OuvreProjet("APP.KVP", 1, &analysis), 0);
+  kvhost::Reponse r = Send("PROG/CR,APP.KVP");
+  EXPECT_EQ(r.key, "*E*");
+  EXPECT_EQ(r.text, "2098");
+  EXPECT_NE(std::string(kv::pszWrMessageErreur()).find("APP.KVP"), std::string::npos) << kv::pszWrMessageErreur();
+  kv::nPRJ_OuvreProjet(nullptr, 1, nullptr);
+}
+
+// Free resources are measured at each window's creation: short of them the
+// opening fails with 1084; once they are back the next opening works.
+TEST_F(Verbes, ResourcesAreMeasuredAtEachWindowCreation) {
+  std::vector<win::HDC> held;
+  win::HMODULE gdi = win::GetModuleHandle("GDI");
+  while (win::LOWORD(win::GetHeapSpaces(gdi)) >= 1200 && held.size() < 1000) held.push_back(win::CreateCompatibleDC(0));
+  ASSERT_LT(win::LOWORD(win::GetHeapSpaces(gdi)), 1200);
+  Send("OUVRE/CR,FICHE.KVW");
+  EXPECT_EQ(vz::Handle(client->Key(), "FICHE"), 0);
+  ASSERT_FALSE(win::MsgBoxJournal().empty());
+  EXPECT_NE(win::MsgBoxJournal().back().text.find("Plus de handle windows disponible"), std::string::npos);
+  for (win::HDC dc : held) win::DeleteDC(dc);
+  EXPECT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
+  EXPECT_TRUE(win::IsWindowVisible(vz::Handle(client->Key(), "FICHE")));
   Send("FERME");
 }
 
