@@ -2,16 +2,8 @@
 # the analysis, the windows, the projects, then the data files filled by the
 # generator program. Run by the build with KVFIX, KVHOST, SOURCES, SESSION
 # and STAMP set.
-set(ENV{KV_SESSION} ${SESSION})
-file(REMOVE_RECURSE ${SESSION})
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KvfixSession.cmake)
 set(APP ${SESSION}/drive_c/KVDEMO)
-
-function(kvfix)
-  execute_process(COMMAND ${KVFIX} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "kvfix ${ARGN}: ${out}${err}")
-  endif()
-endfunction()
 
 # A project's description followed by the shared procedures and its own.
 function(projet description out)

@@ -2,16 +2,8 @@
 # of its own: the style sheet, the four windows and the project, packed
 # into one container. Run by the build with KVFIX, SOURCES, SESSION and
 # LIBRARY set.
-set(ENV{KV_SESSION} ${SESSION})
-file(REMOVE_RECURSE ${SESSION})
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/KvfixSession.cmake)
 set(DIR ${SESSION}/drive_c/KVINDX)
-
-function(kvfix)
-  execute_process(COMMAND ${KVFIX} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "kvfix ${ARGN}: ${out}${err}")
-  endif()
-endfunction()
 
 kvfix(session ${SESSION})
 file(MAKE_DIRECTORY ${DIR}/membres)
