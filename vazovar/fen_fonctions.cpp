@@ -12,11 +12,14 @@
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_selecteur.h"
 #include "core/cmd.h"
+#include "core/fic.h"
 #include "core/ins.h"
 #include "sb/etat.h"
+#include "output/img_champ.h"
 #include "sb/sb.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen_outils.h"
+#include "vazovar/gdi_bitmap.h"
 #include "vazovar/run_programme.h"
 #include "win/window.h"
 
@@ -306,6 +309,9 @@ std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
   switch (o ? o->nType : 0) {
     case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
     case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);
+    case O_IMAGE: case O_BOUTONIMAGE:
+      if (bFIC_ExisteFic(text)) return bIMG_ChangeImageChamp(o, text, FIC_AUCUN);
+      return bRUN_FixeImage(o, text);
     default: return 0;
   }
 }

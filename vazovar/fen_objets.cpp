@@ -25,6 +25,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
+#include "vazovar/gdi_libelle.h"
 #include "vazovar/fen_interne.h"
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_outils.h"
@@ -483,6 +484,8 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
     if (void* p = win::PtrFromFar(o->lpInstances)) bMEM_Libere(p);
   if (o->lpTexteAffecte)
     if (void* p = win::PtrFromFar(o->lpTexteAffecte)) bMEM_Libere(p);
+  vGDI_LibereContexteLibelle(o->lpLibelle);
+  o->lpLibelle = 0;
   vGDI_LibereCouleurs(&o->stCouleurs, 3);
   vBUL_OublieObjet(o);
   FEN_Objet* head = w->pTete.get();
