@@ -192,6 +192,10 @@ std::int32_t CreeFenetre(std::int16_t x, std::int16_t y, std::int16_t width, std
     if (!bFEN_EnregistreFenetre(w, block->pParent.get())) {
       // A name registered twice is the opener's error, reported here.
       nMSG_AfficheErreurCommande(MSG_GENERIQUE, pszMSG_Texte(MSG_DEJA_CHARGEE, {w->szNom}), MSG_DEJA_CHARGEE);
+      // The loader still owns the spaces the description names: the
+      // record must not free them as it goes.
+      w->lpSource = 0;
+      bMEM_Libere(copy);
       bFEN_DetruitContexte(w);
       return -1;
     }
