@@ -116,17 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 int main(int argc, char** argv) {
   if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
-  double seconds = 5;
-  unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-    if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-  }
-  std::printf("chg_fuzz: seed %u, %.1f s\n", seed, seconds);
-  std::fflush(stdout);
+  const kvtest::fuzz::Reglages r = kvtest::fuzz::Arguments("chg_fuzz", argc, argv);
   Root();
-  std::mt19937 rng(seed);
-  long runs = kvtest::fuzz::Run(seconds, rng, gGraines, kvtest::fuzz::Mutate, RunOne);
+  std::mt19937 rng(r.seed);
+  long runs = kvtest::fuzz::Run(r.seconds, rng, gGraines, kvtest::fuzz::Mutate, RunOne);
   std::printf("chg_fuzz: %ld inputs, no crash\n", runs);
   return 0;
 }
