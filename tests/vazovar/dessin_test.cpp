@@ -3,8 +3,8 @@
 // more are added by a button's click code (a polygon, a point, a flood
 // fill) and the picture saved as a BMP file; figures before any drawing
 // draw nothing, and an unknown control is reported. Captions naming
-// picture files keep them in their control's cache; an image takes a
-// caption as its picture.
+// picture files (labels, buttons) keep them in their control's cache; an
+// image takes a caption as its picture.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -173,6 +173,7 @@ size 250 110
 label PIC 10 10 150 16 "\x1bBNPASTILLE.BMP[] pastille"
 image CAP 10 32 150 40 ""
 button LEGENDE 180 10 60 24 "L\xe9gende"
+button PB 180 40 60 24 "\x1bBNPASTILLE.BMP[] Ok"
 sarbo
 module LEGENDE.SOR
 var CAP none flags=ext
@@ -233,6 +234,7 @@ TEST(Dessin, PicturesOfCaptionsStayCachedAndAnImageTakesACaption) {
   }
   EXPECT_EQ(Cache(pic), "PASTILLE.BMP:1 ");
   EXPECT_EQ(Cache(cap), "PASTILLE.BMP:1 ");
+  EXPECT_EQ(Cache(vz::Handle(prog.Key(), "FICHE.PB")), "PASTILLE.BMP:1 ");
   for (const auto& e : win::MsgBoxJournal()) ADD_FAILURE() << e.text;
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
