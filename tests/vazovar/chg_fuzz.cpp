@@ -89,10 +89,12 @@ void RunOne(const std::uint8_t* data, std::size_t size) {
 constexpr char kUsage[] = "[--seconds S (5)] [--seed N]";
 
 #if KV_LIBFUZZER
-// The seeds become the corpus libFuzzer starts from (a folder of the
-// session added to the command line).
+// Without a corpus or input named, the seeds become the corpus libFuzzer
+// starts from (a folder of the session added to the command line).
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (kvtest::fuzz::AnswersHelp(*argc, *argv, kUsage)) std::exit(0);
+  for (int i = 1; i < *argc; ++i)
+    if ((*argv)[i][0] != '-') return 0;
   const std::string corpus = Root() + "/corpus";
   std::filesystem::create_directories(corpus);
   for (std::size_t i = 0; i < gGraines.size(); ++i)
