@@ -131,10 +131,11 @@ struct CHP_DescImage {
   char szFichier[261];               // the picture file as completed (kept for a later load)
   std::uint8_t bImage;               // stImage holds a picture
   IMG_Image stImage;
-  win::HBITMAP hBitmap;              // memory bitmap of what lies beneath (0 none)
+  win::HBITMAP hBitmap;              // memory bitmap the image shows once made (0 none)
   win::HDC hDCMemoire;               // memory DC with hBitmap selected, made on first use
   win::HGDIOBJ hAncien;              // the bitmap hBitmap replaced in it
-  std::uint8_t cLibre[691 - 329 - sizeof(IMG_Image)];
+  win::RECT rcCommun;                // where hBitmap lies in the control
+  std::uint8_t cLibre[691 - 337 - sizeof(IMG_Image)];
 };
 struct CHP_DescBoutonImage {
   CHP_DescImage stImage;

@@ -74,6 +74,16 @@ void FondFenetre(win::HDC dc, const FEN_Objet* o) {
   bIMG_AfficheImage(dc, w->hFenetre, picture, &area, &paint, &none, 0, 0);
 }
 
+// A background of its own, or else what lies beneath it; then the frame.
+void Dessous(win::HDC dc, const FEN_Objet* o) {
+  const auto* b = pCHP_Description<CHP_DescImage>(o);
+  win::RECT all{0, 0, o->nLargeur, o->nHauteur};
+  if (b->bTransparent || !b->stCouleurs.stFond.cPresent) FondFenetre(dc, o);
+  else win::FillRect(dc, &all, o->stCouleurs.hFond);
+  DES_DescCadre frame = b->stCadre;
+  vDES_DessineCadre(dc, &frame, &all);
+}
+
 bool Affectation(std::int16_t code) {
   return code == CHP_AFFECTE || code == CHP_MODIFIE || code == CHP_AJOUTE || code == CHP_INSERE;
 }
@@ -89,16 +99,17 @@ void Affecte(FEN_Objet* o, const char* text) {
   name[n] = 0;
   if (nCHP_SansEspace()) pszCHN_SupprimeBlancsFin(name);
   auto* b = pCHP_Description<CHP_DescImage>(o);
-  if (name[0] && bIMG_ChangeImageChamp(o, name, FIC_AUCUN)) {
-    b->bImage = 1;
+  // A caption is drawn over the picture it has.
+  if (name[0] == 4 || name[0] == 0x1B) {
+    bIMG_ChangeImageChamp(o, text, FIC_AUCUN);
     return;
   }
+  // Set first: a memory bitmap is painted again with the new picture.
+  b->bImage = 1;
+  if (name[0] && bIMG_ChangeImageChamp(o, name, FIC_AUCUN)) return;
   char own[NOM];
   std::memcpy(own, b->szFichier, NOM);
-  if (own[0] && bIMG_ChangeImageChamp(o, own, FIC_AUCUN)) {
-    b->bImage = 1;
-    return;
-  }
+  if (own[0] && bIMG_ChangeImageChamp(o, own, FIC_AUCUN)) return;
   nIMG_LibereImage(&b->stImage);
   b->bImage = 0;
   if (o->hControle) win::InvalidateRect(o->hControle, nullptr, 0);
@@ -125,12 +136,23 @@ FEN_Objet* pstCHP_CreeBoutonImage(FEN_Contexte* w, const win::RECT* rect, void* 
 
 void vCHP_DessineImage(win::HDC dc, FEN_Objet* o) {
   auto* b = pCHP_Description<CHP_DescImage>(o);
-  win::RECT all{0, 0, o->nLargeur, o->nHauteur};
-  // A background of its own, or else what lies beneath it.
-  if (b->bTransparent || !b->stCouleurs.stFond.cPresent) FondFenetre(dc, o);
-  else win::FillRect(dc, &all, o->stCouleurs.hFond);
-  win::RECT frame = all;
-  vDES_DessineCadre(dc, &b->stCadre, &frame);
+  if (!b->hBitmap) return vCHP_DessineContenu(dc, o);
+  // Its memory bitmap stands for the picture: what code drew in it stays.
+  Dessous(dc, o);
+  const win::RECT r = b->rcCommun;
+  win::HDC memory = b->hDCMemoire ? b->hDCMemoire : win::CreateCompatibleDC(dc);
+  if (!memory) return;
+  win::HGDIOBJ old = b->hDCMemoire ? 0 : win::SelectObject(memory, b->hBitmap);
+  win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, win::SRCCOPY);
+  if (!b->hDCMemoire) {
+    win::SelectObject(memory, old);
+    win::DeleteDC(memory);
+  }
+}
+
+void vCHP_DessineContenu(win::HDC dc, FEN_Objet* o) {
+  auto* b = pCHP_Description<CHP_DescImage>(o);
+  Dessous(dc, o);
   if (!b->bImage) return;
   bIMG_FixeGrise(&b->stImage, (o->cEtat & OBJ_GRISE) ? 1 : 0);
   IMG_Rect area = RectImage(b->rcImage);

@@ -18,9 +18,11 @@ struct FEN_Contexte;
 FEN_Objet* pstCHP_CreeImage(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeBoutonImage(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 // Paints an image or image button over its client rectangle: the
-// background beneath (unless transparent), the frame, the picture in its
-// area (greyed with the control).
+// background beneath (unless transparent), the frame, then its memory
+// bitmap when it has one, else the picture in its area (greyed with the
+// control), as vCHP_DessineContenu draws it.
 void vCHP_DessineImage(win::HDC dc, FEN_Objet* object);
+void vCHP_DessineContenu(win::HDC dc, FEN_Objet* object);
 // A push button with pictures for WM_DRAWITEM (`item`): a strip draws
 // the cell of the button's state over the whole button (normal, pushed,
 // greyed, focused); TRUE when drawn so. Any other picture button is drawn

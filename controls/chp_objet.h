@@ -171,6 +171,7 @@ struct FEN_Objet {
   CHP_Animation stAnimation;        // animation record
   std::int16_t nSelection;          // remembered selection of a list or combo (-1 none, -3 changed)
   win::HWND hPartie;                // second window: edit or list part, caption label of a field
+  win::FARPTR lpLibelle;            // its caption context with its picture cache, 0 none
 };
 #pragma pack(pop)
 

@@ -66,7 +66,7 @@ void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {
 // The push button of Windows 3.1: a black frame with rounded corners (two
 // pixels for the default button), a face raised two pixels, pushed flat.
 void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, bool disabled, const char* text,
-            win::HFONT font, std::uint32_t face, FEN_Contexte* owner) {
+            win::HFONT font, std::uint32_t face, FEN_Contexte* owner, GDI_ContexteLibelle* own) {
   win::FillRect(dc, &r, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOWFRAME)));
   std::uint32_t behind = win::GetSysColor(win::COLOR_WINDOW);
   for (auto [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
@@ -94,7 +94,7 @@ void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, b
     // face (DrawText underlines a mnemonic alone as the renderer does).
     const std::uint32_t colour = win::GetSysColor(disabled ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT);
     std::int32_t size = nGDI_DessineLibelleAligne(owner, dc, text, t, static_cast<std::int32_t>(colour),
-                                                  GDI_COUL_TRANSPARENT, GDI_ALIGNE_CENTRE, GDI_LIB_DESSINE);
+                                                  GDI_COUL_TRANSPARENT, GDI_ALIGNE_CENTRE, GDI_LIB_DESSINE, own);
     if (size > 0) w = static_cast<std::uint16_t>(size), h = static_cast<std::uint16_t>(size >> 16);
   } else {
     win::RECT m = t;
@@ -194,8 +194,12 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   const GDI_Police* font = b->pPolice.get();
   std::uint32_t face = lDES_CouleurSys2(&b->stCouleurs.stFond);
   if (!b->stCouleurs.stFond.cPresent && !b->stCouleurs.stFond.cCode) face = win::GetSysColor(win::COLOR_BTNFACE);
+  // Pictures the caption names stay in the button's own cache.
+  const win::FARPTR own = lGDI_PrepareLibelle(o->lpLibelle, w, text);
+  o->lpLibelle = own;
   Bouton(d->hDC, d->rcItem, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
-         (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face, w);
+         (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face, w,
+         pstGDI_ContexteLibelle(own));
   vDES_ImageBouton(d, o);
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "output/img_gdi.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_statique.h"
+#include "vazovar/gdi_bitmap.h"
 #include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -37,7 +38,9 @@ std::uint32_t PaletteDe(const IMG_Image* d) {
 
 std::int16_t bIMG_ChangeImageChamp(FEN_Objet* o, const char* text, std::int16_t conteneur) {
   IMG_Image* d = pstRUN_ImageObjet(o);
-  if (!d || !text || text[0] == 4 || text[0] == ESC) return 0;
+  if (!d || !text) return 0;
+  // Not a file: a caption drawn as the picture (the byte 4 dropped).
+  if (text[0] == 4 || text[0] == ESC) return bRUN_FixeImage(o, text[0] == 4 ? text + 1 : text);
   std::uint32_t transparency = d->dwTransparence;
   if (!bIMG_ChangeFichier(d, text, conteneur)) return 0;
   if (transparency != IMG_SANS_TRANSPARENCE) nIMG_FixeTransparence(d, transparency);
@@ -67,7 +70,12 @@ std::int16_t nIMG_DessineFondChamp(win::HDC dc, FEN_Objet* o) {
     b->hDCMemoire = memory;
     b->hAncien = win::SelectObject(memory, b->hBitmap);
   }
-  vCHP_DessineImage(b->hDCMemoire, o);
+  // The bitmap covers the control's part at rcCommun.
+  const win::RECT at = b->rcCommun;
+  int saved = win::SaveDC(b->hDCMemoire);
+  win::OffsetViewportOrg(b->hDCMemoire, -at.left, -at.top);
+  vCHP_DessineContenu(b->hDCMemoire, o);
+  win::RestoreDC(b->hDCMemoire, saved);
   return 1;
 }
 
@@ -95,6 +103,14 @@ std::int16_t bIMG_SauveImageChamp(win::HWND h, const char* file, std::int16_t te
   FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(h, &w);
   if (!o || (o->nType != O_IMAGE && o->nType != O_BOUTONIMAGE)) return 0;
   auto* b = pCHP_Description<CHP_DescImage>(o);
+  // What code drew stays: its memory bitmap is saved as it is.
+  if (b->hBitmap) {
+    win::HGDIOBJ drawing = b->hDCMemoire ? win::SelectObject(b->hDCMemoire, b->hAncien) : 0;
+    std::int16_t ok = bIMG_SauveBitmap(h, b->hBitmap, file, test, keep == -1 ? 0 : keep,
+                                       static_cast<std::uint16_t>(colours), FIC_AUCUN);
+    if (drawing) win::SelectObject(b->hDCMemoire, drawing);
+    return ok;
+  }
   win::HDC screen = win::GetDC(h);
   if (!screen) return 0;
   // The object's own memory bitmap, or one made for this save.
@@ -105,7 +121,7 @@ std::int16_t bIMG_SauveImageChamp(win::HWND h, const char* file, std::int16_t te
   std::int16_t ok = 0;
   if (memory) {
     win::HGDIOBJ old = win::SelectObject(memory, bitmap);
-    vCHP_DessineImage(memory, o);
+    vCHP_DessineContenu(memory, o);
     win::SelectObject(memory, old);
     win::DeleteDC(memory);
     ok = bIMG_SauveBitmap(h, bitmap, file, test, keep == -1 ? 0 : keep, static_cast<std::uint16_t>(colours),

@@ -3,6 +3,7 @@ list(APPEND SB_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lib_appel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_chaine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_date.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lib_dessin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_disque.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_divers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lib_dll.cpp

@@ -551,6 +551,7 @@ const Table& Famille1() {
     Ajoute(r, kLIB_Ole);
     Ajoute(r, kLIB_Imprime);
     Ajoute(r, kLIB_Graphiques);
+    Ajoute(r, kLIB_Dessin);
     Ajoute(r, kLIB_Systeme);
     Ajoute(r, kLIB_Trace);
     Ajoute(r, kDDE_Fonctions);
@@ -798,6 +799,7 @@ std::int16_t bLIB_Demarre() {
   if (!s.pTravail) return false;
   vLIB_Reinitialise();
   vLIB_InitSysteme();
+  vLIB_InitDessin();
   if (!bLIB_VerifieTableSurcharges(Famille1().rows, LIB_NB_FAMILLE1)) return false;
   vWrEnregistreFamille(1, nLIB_AppelFamille1);
   vWrEnregistreFamille(2, nLIB_AppelFamille2);

@@ -57,11 +57,15 @@ extern const LIB_Groupe kLIB_Dll;
 extern const LIB_Groupe kLIB_Ole;
 extern const LIB_Groupe kLIB_Imprime;
 extern const LIB_Groupe kLIB_Graphiques;
+extern const LIB_Groupe kLIB_Dessin;
 extern const LIB_Groupe kLIB_Systeme;
 extern const LIB_Groupe kLIB_Trace;
 
 // The system built-ins' state at library start (identifiers from 1 again).
 void vLIB_InitSysteme();
+
+// The drawing functions' state at library start: no drawing in progress.
+void vLIB_InitDessin();
 
 // Marks every port slot closed, closing the open ones when `open`.
 void vLIB_FermePorts(bool open);

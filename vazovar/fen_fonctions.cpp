@@ -14,17 +14,20 @@
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "core/cmd.h"
+#include "core/fic.h"
 #include "core/ins.h"
 #include "core/loc.h"
 #include "core/mem.h"
 #include "core/dynapi.h"
 #include "sb/etat.h"
+#include "output/img_champ.h"
 #include "sb/sb.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_placement.h"
 #include "vazovar/fen_titres.h"
+#include "vazovar/gdi_bitmap.h"
 #include "vazovar/run_programme.h"
 #include "win/scroll.h"
 #include "win/window.h"
@@ -437,6 +440,9 @@ std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
   switch (o ? o->nType : 0) {
     case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
     case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);
+    case O_IMAGE: case O_BOUTONIMAGE:
+      if (bFIC_ExisteFic(text)) return bIMG_ChangeImageChamp(o, text, FIC_AUCUN);
+      return bRUN_FixeImage(o, text);
     default: return 0;
   }
 }

@@ -25,6 +25,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
+#include "vazovar/gdi_libelle.h"
 #include "vazovar/fen_interne.h"
 #include "vazovar/fen_mdi.h"
 #include "vazovar/fen_outils.h"
@@ -191,6 +192,10 @@ std::int32_t CreeFenetre(std::int16_t x, std::int16_t y, std::int16_t width, std
     if (!bFEN_EnregistreFenetre(w, block->pParent.get())) {
       // A name registered twice is the opener's error, reported here.
       nMSG_AfficheErreurCommande(MSG_GENERIQUE, pszMSG_Texte(MSG_DEJA_CHARGEE, {w->szNom}), MSG_DEJA_CHARGEE);
+      // The loader still owns the spaces the description names: the
+      // record must not free them as it goes.
+      w->lpSource = 0;
+      bMEM_Libere(copy);
       bFEN_DetruitContexte(w);
       return -1;
     }
@@ -483,6 +488,8 @@ void vRUN_DetruitObjet(FEN_Contexte* w, FEN_Objet* o) {
     if (void* p = win::PtrFromFar(o->lpInstances)) bMEM_Libere(p);
   if (o->lpTexteAffecte)
     if (void* p = win::PtrFromFar(o->lpTexteAffecte)) bMEM_Libere(p);
+  vGDI_LibereContexteLibelle(o->lpLibelle);
+  o->lpLibelle = 0;
   vGDI_LibereCouleurs(&o->stCouleurs, 3);
   vBUL_OublieObjet(o);
   FEN_Objet* head = w->pTete.get();

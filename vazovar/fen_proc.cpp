@@ -412,7 +412,9 @@ KV_EXPORT win::LRESULT LRUN_TRAITEWINDOW(win::HWND h, kv::fen::UINT m, kv::fen::
   win::SegmentGuard guard(KvSegment());
   KvSegment().Select(KvSegment().Home());
   if (m == win::WM_CREATE && !Lie(h, l)) return -1;
-  auto* w = static_cast<FEN_Contexte*>(pstFEN_RecordDeHandle(h));
+  void* record = pstFEN_RecordDeHandle(h);
+  // A window entered without a record (the print windows') has none to read.
+  auto* w = record == pstFEN_SansRecord() ? nullptr : static_cast<FEN_Contexte*>(record);
   win::LRESULT r = 0;
   if (w && Liaison(w, m, wp, l, 0, &r)) return r;
   if (m == win::WM_GETMINMAXINFO) {

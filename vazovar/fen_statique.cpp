@@ -76,8 +76,11 @@ void Libelle(win::HDC dc, FEN_Objet* o, const win::RECT* area, std::uint16_t ali
     std::uint16_t place = flags & DES_CENTRE ? GDI_ALIGNE_CENTRE : flags & DES_DROITE ? GDI_ALIGNE_DROITE : 0;
     if (flags & DES_HAUT) place |= GDI_ALIGNE_HAUT;
     else if (flags & DES_BAS) place |= GDI_ALIGNE_BAS;
+    // Pictures the caption names stay in the control's own cache.
+    const win::FARPTR own = lGDI_PrepareLibelle(o->lpLibelle, o->pFenetre.get(), text);
+    o->lpLibelle = own;
     nGDI_DessineLibelleAligne(o->pFenetre.get(), dc, text, *area, static_cast<std::int32_t>(o->stCouleurs.dwTexte),
-                              GDI_COUL_TRANSPARENT, place, GDI_LIB_DESSINE);
+                              GDI_COUL_TRANSPARENT, place, GDI_LIB_DESSINE, pstGDI_ContexteLibelle(own));
   } else {
     // A greyed caption keeps only its text, embossed.
     if (bGDI_LibelleRiche(text)) {

@@ -850,8 +850,84 @@ std::int16_t nGDI_LargeurLibelle(const GDI_Police* font, const char* text) {
   return size < 0 ? nGDI_LargeurTexte(font, text) : static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(size)));
 }
 
+namespace {
+
+// A control's caption context and the caption whose pictures it holds.
+struct LibelleObjet {
+  GDI_ContexteLibelle stContexte;
+  char szTexte[GDI_LIB_TAILLE_MAX + 1];
+};
+
+LibelleObjet* Objet(win::FARPTR slot) { return static_cast<LibelleObjet*>(win::PtrFromFar(slot, sizeof(LibelleObjet))); }
+
+bool NommeImage(const char* text) {
+  for (const char* p = text; (p = std::strchr(p, ESC)) != nullptr; ++p)
+    if (p[1] == 'B' && p[2] == 'N') return true;
+  return false;
+}
+
+// One pass of `mode` over a copy of a text (the passes write into it).
+void Passe1(FEN_Contexte* owner, GDI_ContexteLibelle* c, const char* text, std::int16_t mode) {
+  char copy[GDI_LIB_TAILLE_MAX + 1];
+  std::strncpy(copy, text, GDI_LIB_TAILLE_MAX);
+  copy[GDI_LIB_TAILLE_MAX] = 0;
+  nGDI_DessineLibelle(owner, c, copy, mode);
+}
+
+// The picture cache moves between a control's context and the one a
+// drawing lays out with.
+void PrendCache(GDI_ContexteLibelle* to, const GDI_ContexteLibelle& from) {
+  to->wFlags = from.wFlags;
+  to->nCapacite = from.nCapacite;
+  to->nNombre = from.nNombre;
+  to->lpCache = from.lpCache;
+}
+
+}  // namespace
+
+win::FARPTR lGDI_PrepareLibelle(win::FARPTR slot, FEN_Contexte* owner, const char* text, bool force) {
+  LibelleObjet* l = Objet(slot);
+  if (!text) text = "";
+  if (!l) {
+    if (!force && !NommeImage(text)) return 0;
+    l = static_cast<LibelleObjet*>(pMEM_AlloueSansErreur(sizeof(LibelleObjet)));
+    if (!l) return 0;
+    std::memset(l, 0, sizeof *l);
+    l->stContexte.wFlags = GDI_LIB_CACHE;
+    if (!bRUN_InitListeImages(&l->stContexte, 0, nullptr, 0)) {
+      bMEM_Libere(l);
+      return 0;
+    }
+  }
+  if (std::strncmp(l->szTexte, text, GDI_LIB_TAILLE_MAX) != 0) {
+    GDI_ContexteLibelle& c = l->stContexte;
+    c.hDC = 0;
+    c.nImbrication = 0;
+    // The old caption's pictures given back, the new one's taken (a
+    // measure adds one use of each).
+    if (NommeImage(l->szTexte)) Passe1(owner, &c, l->szTexte, GDI_LIB_LIBERE);
+    if (NommeImage(text)) Passe1(owner, &c, text, GDI_LIB_MESURE);
+    std::strncpy(l->szTexte, text, GDI_LIB_TAILLE_MAX);
+    l->szTexte[GDI_LIB_TAILLE_MAX] = 0;
+  }
+  return win::FarFromPtr(l);
+}
+
+GDI_ContexteLibelle* pstGDI_ContexteLibelle(win::FARPTR slot) {
+  LibelleObjet* l = Objet(slot);
+  return l ? &l->stContexte : nullptr;
+}
+
+void vGDI_LibereContexteLibelle(win::FARPTR slot) {
+  LibelleObjet* l = Objet(slot);
+  if (!l) return;
+  bRUN_LibereListeImages(&l->stContexte);
+  bMEM_Libere(l);
+}
+
 std::int32_t nGDI_DessineLibelleAligne(FEN_Contexte* owner, win::HDC dc, const char* text, const win::RECT& area,
-                                       std::int32_t fore, std::int32_t back, std::uint16_t align, std::int16_t mode) {
+                                       std::int32_t fore, std::int32_t back, std::uint16_t align, std::int16_t mode,
+                                       GDI_ContexteLibelle* own) {
   char copy[GDI_LIB_TAILLE_MAX + 1];
   std::strncpy(copy, text, GDI_LIB_TAILLE_MAX);
   copy[GDI_LIB_TAILLE_MAX] = 0;
@@ -860,7 +936,9 @@ std::int32_t nGDI_DessineLibelleAligne(FEN_Contexte* owner, win::HDC dc, const c
   c.lFond = back;
   c.hDC = dc;
   c.rcZone = area;
+  if (own) PrendCache(&c, *own);
   std::int32_t size = nGDI_DessineLibelle(owner, &c, copy, GDI_LIB_MESURE);
+  if (own) PrendCache(own, c);
   if (size == -1) return size;
   if (size < 0) size = 0;  // a strip declared or an offset set: no size to place by
   const int w = static_cast<std::uint16_t>(size), h = static_cast<std::uint16_t>(size >> 16);
@@ -874,6 +952,11 @@ std::int32_t nGDI_DessineLibelleAligne(FEN_Contexte* owner, win::HDC dc, const c
   c.rcZone.bottom = static_cast<std::int16_t>(c.rcZone.top + std::max(h, ah));
   std::int32_t drawn = nGDI_DessineLibelle(owner, &c, copy, mode);
   win::RestoreDC(dc, saved);
+  if (own) {
+    // The use the measure took is given back: the control's own stays.
+    if (NommeImage(text)) Passe1(owner, &c, text, GDI_LIB_LIBERE);
+    PrendCache(own, c);
+  }
   return drawn;
 }
 

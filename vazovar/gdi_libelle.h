@@ -102,15 +102,28 @@ std::int16_t bRUN_LibereListeImages(GDI_ContexteLibelle* context);
 // `mnemonics` a '&'.
 std::int16_t bGDI_LibelleRiche(const char* text, std::int16_t mnemonics = 1);
 
+// A control's own caption context (`slot`, its far pointer, read and
+// written by value): made when a caption first names a picture file (or
+// always with `force`), its cache then holds one use of each picture the
+// control's current caption names, so painting never loads them again; a
+// changed caption gives the old pictures back and takes the new ones. The
+// new slot (0 while none is needed or memory is short).
+win::FARPTR lGDI_PrepareLibelle(win::FARPTR slot, FEN_Contexte* owner, const char* text, bool force = false);
+GDI_ContexteLibelle* pstGDI_ContexteLibelle(win::FARPTR slot);
+// The context, its pictures and the kept caption freed (the control goes).
+void vGDI_LibereContexteLibelle(win::FARPTR slot);
+
 // Alignment of nGDI_DessineLibelleAligne: left and centred vertically
 // unless told.
 constexpr std::uint16_t GDI_ALIGNE_CENTRE = 0x01, GDI_ALIGNE_DROITE = 0x02, GDI_ALIGNE_HAUT = 0x04,
                         GDI_ALIGNE_BAS = 0x08;
 // Draws a caption in an area as the controls align theirs: measured, then
 // drawn in `mode` (1, 5 or 6) at the place its size gives, clipped to the
-// area, in the font selected into `dc`. Returns what the drawing answered.
+// area, in the font selected into `dc`, its pictures from the cache of
+// `own` when given. Returns what the drawing answered.
 std::int32_t nGDI_DessineLibelleAligne(FEN_Contexte* owner, win::HDC dc, const char* text, const win::RECT& area,
-                                       std::int32_t fore, std::int32_t back, std::uint16_t align, std::int16_t mode);
+                                       std::int32_t fore, std::int32_t back, std::uint16_t align, std::int16_t mode,
+                                       GDI_ContexteLibelle* own = nullptr);
 
 // The width of a caption in a font (null: the default one): a text with
 // codes as the renderer lays it out, a plain one as it stands.

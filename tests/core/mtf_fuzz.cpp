@@ -176,16 +176,9 @@ void Mutate(std::vector<std::uint8_t>& d, std::mt19937& rng) {
 
 int main(int argc, char** argv) {
   if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
-  double seconds = 5;
-  unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-    if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-  }
-  std::printf("mtf_fuzz: seed %u, %.1f s\n", seed, seconds);
-  std::fflush(stdout);
-  std::mt19937 rng(seed);
-  long runs = kvtest::fuzz::Run(seconds, rng, Seeds(), Mutate, RunOne);
+  const kvtest::fuzz::Reglages r = kvtest::fuzz::Arguments("mtf_fuzz", argc, argv);
+  std::mt19937 rng(r.seed);
+  long runs = kvtest::fuzz::Run(r.seconds, rng, Seeds(), Mutate, RunOne);
   kv::vMTF_FinFichiers();
   std::printf("mtf_fuzz: %ld inputs, no crash\n", runs);
   return 0;

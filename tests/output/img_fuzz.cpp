@@ -97,22 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 int main(int argc, char** argv) {
   if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
-  double seconds = 5;
-  unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-    if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-  }
-  std::printf("img_fuzz: seed %u, %.1f s\n", seed, seconds);
-  std::fflush(stdout);
+  const kvtest::fuzz::Reglages r = kvtest::fuzz::Arguments("img_fuzz", argc, argv);
   std::vector<std::string> seeds;
   for (const auto& e : std::filesystem::directory_iterator(KV_IMG_FIXTURES)) {
     if (e.path().extension() == ".ppm" || e.path().extension() == ".pgm") continue;
     std::ifstream in(e.path(), std::ios::binary);
     seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::mt19937 rng(seed);
-  long runs = kvtest::fuzz::Run(seconds, rng, seeds, kvtest::fuzz::Mutate, RunOne);
+  std::mt19937 rng(r.seed);
+  long runs = kvtest::fuzz::Run(r.seconds, rng, seeds, kvtest::fuzz::Mutate, RunOne);
   kv::vIMG_Fin();
   kv::vMTF_FinFichiers();
   std::printf("img_fuzz: %ld inputs, no crash\n", runs);

@@ -319,6 +319,22 @@ TEST_F(LibTest, CaptionGraphics) {
   });
 }
 
+// The drawing functions outside a drawing draw nothing and answer nothing;
+// a polygon's count must match its arguments; dPolice takes no number.
+TEST_F(LibTest, DrawingArguments) {
+  Table({
+      {" PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n PUSHI16 4\n CALLBI 0x16C 4", 'n', 0, ""},
+      {" CALLBI 0x170 0", 'n', 0, ""},
+      {" PUSHI16 2\n PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n PUSHI16 4\n PUSHI16 0\n PUSHI16 0\n CALLBI 0x19A 7", 'n', 0,
+       ""},
+      {" PUSHI16 3\n PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n PUSHI16 4\n CALLBI 0x19A 5", 'e', 2715, "dPolygone"},
+      {" PUSHI16 1\n PUSHI16 1\n PUSHI16 2\n PUSHI16 0\n PUSHI16 0\n PUSHI16 0\n CALLBI 0x19A 6", 'e', 2714,
+       "dPolygone"},
+      {" PUSHI16 12\n CALLBI 0x1BD 1", 'e', 2719, "dPolice"},
+      {" PUSHI16 1\n PUSHI16 2\n PUSHI16 3\n CALLBI 0x16C 3", 'e', 2715, "dRectangle"},
+  });
+}
+
 TEST_F(LibTest, StringErrors) {
   std::string longue(81, '1');
   Table({

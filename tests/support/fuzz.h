@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,24 @@ inline void Mutate(std::string& b, std::mt19937& rng) {
       }
     }
   }
+}
+
+// The drivers' own arguments: --seconds S (5 by default) and --seed N (the
+// clock's by default), announced on stdout under the driver's name.
+struct Reglages {
+  double seconds = 5;
+  unsigned seed = 0;
+};
+inline Reglages Arguments(const char* name, int argc, char** argv) {
+  Reglages r;
+  r.seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) r.seconds = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--seed") == 0) r.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+  }
+  std::printf("%s: seed %u, %.1f s\n", name, r.seed, r.seconds);
+  std::fflush(stdout);
+  return r;
 }
 
 // Runs `exercise(data, size)` on every seed, then on edits of random seeds

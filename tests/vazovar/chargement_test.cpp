@@ -49,3 +49,22 @@ TEST(Chargement, EachFaultHasItsAnswerAndItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose name is taken is refused; the open one keeps its
+// description, and both go without ending the program.
+TEST(Chargement, AWindowLoadedTwiceIsRefusedTheSecondTime) {
+  vz::Application();
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DEUX.KVW", "window DEUX\nlabel L 10 10 -1 -1 \"x\"\n"), "");
+  vz::Client client;
+  kv::CHG_Demande first{}, second{};
+  first.nX = first.nY = second.nX = second.nY = -1;
+  ASSERT_EQ(kv::nCHG_ChargeDescription("DEUX", &first), 0);
+  ASSERT_NE(first.pContexte, nullptr);
+  EXPECT_EQ(kv::nCHG_ChargeDescription("DEUX", &second), 5);
+  EXPECT_EQ(second.pContexte, nullptr);
+  EXPECT_TRUE(kv::bFEN_DetruitContexte(first.pContexte));
+}
+
+}  // namespace
