@@ -27,9 +27,13 @@ while read -r p _; do
 done <"$here/../../scripts/packages/runtime.txt"
 for deb in "$runtime" "$dev"; do
   [[ $(dpkg-deb -f "$deb" Description | wc -l) -gt 2 ]] || fail "$(basename "$deb"): no extended description"
-  dpkg-deb -c "$deb" | grep -q "usr/share/doc/.*/copyright$" || fail "$(basename "$deb"): no copyright file"
+  # The listing is read whole first: grep -q stopping at its first match
+  # would break dpkg-deb's pipe, which pipefail counts as a failure.
+  listing=$(dpkg-deb -c "$deb")
+  grep -q "usr/share/doc/.*/copyright$" <<<"$listing" || fail "$(basename "$deb"): no copyright file"
 done
-dpkg-deb -c "$runtime" | grep -q "usr/include" && fail "the runtime package holds headers"
+listing=$(dpkg-deb -c "$runtime")
+if grep -q "usr/include" <<<"$listing"; then fail "the runtime package holds headers"; fi
 
 root=$work/root
 dpkg-deb -x "$runtime" "$root"
