@@ -14,6 +14,7 @@
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
+#include "vazovar/fen_menus.h"
 #include "vazovar/fen_forme.h"
 #include "win/clipboard.h"
 #include "win/input.h"
@@ -118,14 +119,16 @@ bool ExecuteRaccourci(FEN_Contexte* w, std::uint16_t code) {
   return false;
 }
 
-// A key offered to the window's shortcuts and then its parents'; TRUE when
-// one took it.
+// A key offered to the window's shortcuts and menu, then its parents';
+// TRUE when one took it.
 bool OffreTouche(FEN_Contexte* w, fen::WPARAM key, std::uint16_t flags) {
   if ((flags & F_CTRL) && key >= 1 && key <= 26) key += 64;
   std::uint16_t code = Code(key, flags);
   if (!code) return false;
   for (FEN_Contexte* c = w; c; c = (flags & F_SEUL) ? nullptr : c->pParent.get()) {
-    if (ExecuteRaccourci(c, code)) {
+    // The menu's shortcut after the controls': remembered too, so that the
+    // menu bar does not open on an Alt key an option took.
+    if (ExecuteRaccourci(c, code) || bFEN_CommandeMenu(c, 0, code)) {
       g->wRaccourci = code;
       return true;
     }

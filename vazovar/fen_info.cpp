@@ -276,18 +276,7 @@ std::int16_t Raccourci(FEN_Objet* o, const char* text) {
         more = true;
       }
   }
-  std::int16_t key = -1;
-  if (t == "+") key = 105;
-  else if (t == "-") key = 106;
-  else if (t.size() == 1 && modifiers) {
-    auto ch = static_cast<unsigned char>(t[0]);
-    // The keyboard's numbers: Alt with a character its mnemonic, Ctrl
-    // with a letter from 79, with a digit from 107.
-    if (modifiers & 1) key = static_cast<std::int16_t>(0x2000 | ch);
-    else key = static_cast<std::int16_t>(ch + (std::isalpha(ch) ? 14 : 59));
-  } else {
-    key = nFEN_CodeTouche(t.c_str(), modifiers);
-  }
+  std::int16_t key = nFEN_CodeRaccourci(t.c_str(), modifiers);
   if (key < 0) return 0;
   vCHP_RetireRaccourcis(w, o);
   return bCHP_AjouteRaccourci(o, static_cast<std::uint16_t>(key), 0) ? 1 : 0;
@@ -581,6 +570,20 @@ std::int16_t nFEN_CodeTouche(const char* name, std::uint16_t modifiers) {
   if (!(modifiers & 1)) return n == 10 ? -1 : static_cast<std::int16_t>(36 + n);
   if (n == 4) return 62;
   return static_cast<std::int16_t>(48 + n - (n > 4 ? 1 : 0));
+}
+
+std::int16_t nFEN_CodeRaccourci(const char* key, std::uint16_t modifiers) {
+  if (std::strcmp(key, "+") == 0) return 105;
+  if (std::strcmp(key, "-") == 0) return 106;
+  if (key[0] && !key[1]) {
+    if (!modifiers) return -1;
+    auto ch = static_cast<unsigned char>(key[0]);
+    // The keyboard's numbers: Alt with a character its mnemonic, Ctrl
+    // with a letter from 79, with a digit from 107.
+    if (modifiers & 1) return static_cast<std::int16_t>(0x2000 | ch);
+    return static_cast<std::int16_t>(ch + (std::isalpha(ch) ? 14 : 59));
+  }
+  return nFEN_CodeTouche(key, modifiers);
 }
 
 std::int16_t bFEN_TacheExiste(win::HINSTANCE instance) {

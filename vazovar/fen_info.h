@@ -26,6 +26,10 @@ FEN_Objet* pstFEN_ObjetSousPoint(FEN_Objet* object, win::POINT screen);
 // The runtime's key number of a three-letter key name with the Alt (1)
 // and Ctrl (2) modifiers, -1 unknown.
 std::int16_t nFEN_CodeTouche(const char* name, std::uint16_t modifiers);
+// The runtime's key number of a shortcut's key text (upper case, no
+// blanks: a character, "+", "-" or a key name) with the Alt (1) and Ctrl
+// (2) modifiers, -1 when it has none.
+std::int16_t nFEN_CodeRaccourci(const char* key, std::uint16_t modifiers);
 // 1 when a running task has that instance.
 std::int16_t bFEN_TacheExiste(win::HINSTANCE instance);
 // The client's start: no cursor, no capture.

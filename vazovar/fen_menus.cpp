@@ -109,9 +109,10 @@ void vFEN_CreeObjetMenu(FEN_Contexte* w) {
   w->pObjetMenu = o;
 }
 
-std::int16_t bFEN_CommandeMenu(FEN_Contexte* w, std::uint16_t id) {
+std::int16_t bFEN_CommandeMenu(FEN_Contexte* w, std::uint16_t id, std::uint16_t shortcut) {
   FEN_Objet* object = w ? w->pObjetMenu.get() : nullptr;
-  MNU_Option* o = object ? pstMNU_OptionActive(w->hFenetre, id) : nullptr;
+  MNU_Option* o = object && id ? pstMNU_OptionActive(w->hFenetre, id) : nullptr;
+  if (!o && object && shortcut) o = pstMNU_OptionActive(w->hFenetre, nMNU_OptionParCode(w->hFenetre, shortcut));
   if (!o) return 0;
   DYN_HandleObjet entries = 0;
   dyn::Espace menu = EspaceMenu(w, &entries);

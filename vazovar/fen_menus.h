@@ -28,11 +28,12 @@ std::int16_t nFEN_LibelleOptionMenu(FEN_Contexte* window, std::int16_t number, c
 // The hidden object through which a chosen option runs (an image button of
 // 1 x 1 out of sight, its click the option's); made once per window.
 void vFEN_CreeObjetMenu(FEN_Contexte* window);
-// A chosen option (by its command identifier) posts validation for the
-// window's menu object: its code runs as the object's click, or the host
-// is told the option number and the path of its mnemonic letters. 1 when
-// posted; 0 when the window has no menu object or no such active option.
-std::int16_t bFEN_CommandeMenu(FEN_Contexte* window, std::uint16_t id);
+// A chosen option (by its command identifier, else by the runtime's key
+// number of its shortcut) posts validation for the window's menu object:
+// its code runs as the object's click, or the host is told the option
+// number and the path of its mnemonic letters. 1 when posted; 0 when the
+// window has no menu object or no such active option.
+std::int16_t bFEN_CommandeMenu(FEN_Contexte* window, std::uint16_t id, std::uint16_t shortcut = 0);
 // A new text ("label" or "label:help") for the option of that number in
 // the window's MENU description: nMNU_FixeLibelle's answer; -2 without a
 // menu description, -3 no entry of that number, -4 a separator.

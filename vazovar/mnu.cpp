@@ -2,6 +2,7 @@
 // the platform's menus by position.
 #include "vazovar/mnu.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "vazovar/fen_info.h"
 #include "win/menu.h"
 #include "win/menuloop.h"
 #include "win/window.h"
@@ -501,6 +503,25 @@ std::uint16_t nMNU_OptionParRaccourci(win::HWND window, std::uint16_t modifier, 
     return x->wModificateur == modifier && x->szTouche[0] && key && std::strcmp(x->szTouche, key) == 0;
   });
   return o && pstMNU_OptionActive(window, o->wId) ? o->wId : 0;
+}
+
+std::uint16_t nMNU_CodeRaccourci(const MNU_Option* o) {
+  // Shift and the mouse buttons make no key number of their own.
+  std::uint16_t modifiers = o->wModificateur == MNU_ALT ? 1 : o->wModificateur == MNU_CTL ? 2 : 0;
+  if (!o->szTouche[0] || o->wModificateur & (MNU_SHIFT | MNU_BOUTON_GAUCHE | MNU_BOUTON_DROIT)) return 0;
+  char key[sizeof o->szTouche] = {};
+  std::size_t n = 0;
+  for (const char* c = o->szTouche; *c && n + 1 < sizeof key; ++c)
+    if (*c != ' ' && *c != '\t') key[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  std::int16_t code = nFEN_CodeRaccourci(key, modifiers);
+  return code < 0 ? 0 : static_cast<std::uint16_t>(code);
+}
+
+std::uint16_t nMNU_OptionParCode(win::HWND window, std::uint16_t code) {
+  MNU_Option* o = code ? ParcourtFenetre(pstMNU_MenuFenetre(window), [&](MNU_Option* x) {
+    return !(x->wEtat & MNU_SEPARATEUR) && nMNU_CodeRaccourci(x) == code && pstMNU_OptionActive(window, x->wId);
+  }) : nullptr;
+  return o ? o->wId : 0;
 }
 
 std::uint16_t nMNU_OptionParSousMenu(win::HWND window, win::HMENU menu) {

@@ -119,6 +119,12 @@ MNU_Option* pstMNU_Option(win::HWND window, std::uint16_t idOrNumber, std::int16
 MNU_Option* pstMNU_OptionActive(win::HWND window, std::uint16_t id);
 // The identifier of the shown, allowed option of that shortcut, 0 none.
 std::uint16_t nMNU_OptionParRaccourci(win::HWND window, std::uint16_t modifier, const char* key);
+// The runtime's key number of the option's shortcut (Alt or Ctl with a
+// character, or a key name as the keyboard numbers them), 0 none.
+std::uint16_t nMNU_CodeRaccourci(const MNU_Option* option);
+// The identifier of the shown, allowed, active option whose shortcut has
+// that key number, 0 none.
+std::uint16_t nMNU_OptionParCode(win::HWND window, std::uint16_t code);
 // The identifier of the option heading a sub-menu, 0 none.
 std::uint16_t nMNU_OptionParSousMenu(win::HWND window, win::HMENU menu);
 // The position on the bar of the first option whose description flag is

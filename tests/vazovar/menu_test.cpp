@@ -3,6 +3,7 @@
 // allows it, never found by its shortcut meanwhile; the bar opened with
 // the mouse and with the keyboard as a person would; options that run
 // their code when chosen.
+#include <cstdio>
 #include <string>
 
 #include "core/loc.h"
@@ -306,6 +307,76 @@ TEST_F(OptionsAvecCode, AChosenOptionRunsItsCodeByMouseAndByKeyboard) {
   EXPECT_EQ(vz::Texte(nom), "Efface");
 
   EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// Options given shortcuts run their code from the keyboard, the focus in
+// the window's field; a shortcut no active option has runs nothing.
+TEST_F(OptionsAvecCode, AnOptionsShortcutRunsItsCode) {
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM");
+  ASSERT_NE(nom, 0);
+  auto raccourci = [&](std::uint16_t number, std::uint16_t modifier, const char* key) {
+    vz::DansClient(fiche, [&](void*) {
+      kv::vMNU_FixeRaccourci(kv::pstMNU_Option(fiche, number, 0), modifier, key);
+      return 0;
+    });
+  };
+  raccourci(2, kv::MNU_CTL, "r");
+  raccourci(3, 0, "F5");
+  raccourci(4, kv::MNU_ALT, "F2");
+  auto avec = [](win::UINT modifier, win::UINT vk) {
+    win::inject::Key(modifier, 0, true);
+    Touche(vk);
+    win::inject::Key(modifier, 0, false);
+  };
+  auto attend = [&](const char* text) { return vz::Attend([&] { return vz::Texte(nom) == text; }); };
+
+  avec(win::VK_CONTROL, 'R');
+  ASSERT_TRUE(attend("Rempli")) << vz::Texte(nom);
+  Touche(win::VK_F5);
+  ASSERT_TRUE(attend("Efface")) << vz::Texte(nom);
+  avec(win::VK_MENU, win::VK_F2);
+  ASSERT_TRUE(attend("Interdit")) << vz::Texte(nom);
+  EXPECT_EQ(Texte(win::GetSubMenu(win::GetMenu(fiche), 0), 2), "&Interdit \t(Alt+F2)");
+
+  // A greyed option's shortcut runs nothing; Shift makes no key number, so
+  // neither Shift+F5 nor F5 reaches an option any more. A letter typed
+  // after them shows the field as they left it.
+  vz::DansClient(fiche, [&](void*) { return kv::nMNU_FixeEtat(kv::pstMNU_Option(fiche, 2, 0), kv::MNU_GRISE); });
+  raccourci(3, kv::MNU_SHIFT, "F5");
+  avec(win::VK_CONTROL, 'R');
+  avec(win::VK_SHIFT, win::VK_F5);
+  Touche(win::VK_F5);
+  Touche('X');
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(nom).find_first_of("xX") != std::string::npos; }));
+  EXPECT_NE(vz::Texte(nom).find("Interdit"), std::string::npos) << vz::Texte(nom);
+
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// The key number an option's shortcut answers to, as the keyboard numbers
+// keys: Ctl with a letter or digit, Alt with a character or a function
+// key, a function key alone (Ctl leaves a function key's number as it is,
+// as the key names number it); none for Shift, the mouse or a plain letter.
+TEST(RaccourciMenu, KeyNumbersOfShortcuts) {
+  struct Cas {
+    std::uint16_t modifier;
+    const char* key;
+    std::uint16_t code;
+  } cases[] = {
+      {kv::MNU_CTL, "r", 96},   {kv::MNU_CTL, "1", 108},  {kv::MNU_ALT, "Q", 0x2051}, {kv::MNU_ALT, "F4", 62},
+      {kv::MNU_ALT, "F5", 52},  {0, "F5", 41},            {0, "F10", 0},              {kv::MNU_CTL, "F2", 38},
+      {kv::MNU_CTL, "pgd", 78}, {kv::MNU_SHIFT, "F5", 0}, {kv::MNU_BOUTON_GAUCHE, "A", 0}, {0, "A", 0},
+      {kv::MNU_ALT, "", 0},
+  };
+  for (const Cas& c : cases) {
+    kv::MNU_Option o{};
+    o.wModificateur = c.modifier;
+    std::snprintf(o.szTouche, sizeof o.szTouche, "%s", c.key);
+    EXPECT_EQ(kv::nMNU_CodeRaccourci(&o), c.code) << c.modifier << " " << c.key;
+  }
 }
 
 // The host puts another window file's menu on the current window: its
