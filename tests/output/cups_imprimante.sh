@@ -108,6 +108,19 @@ if [[ -z "$pid" ]]; then
   cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null || true
   exit 1
 fi
-lpadmin -p KVFICHIER -E -v "file://$dir/out/document.pdf" -P "$dir/kvfichier.ppd" 2>/dev/null
+# A scheduler that has just begun to answer may still refuse a new queue
+# for a moment: asked again, its last refusal shown if it never takes it.
+queue=
+for _ in $(seq 30); do
+  if lpadmin -p KVFICHIER -E -v "file://$dir/out/document.pdf" -P "$dir/kvfichier.ppd" 2>"$dir/log/lpadmin.err"; then
+    queue=1
+    break
+  fi
+  sleep 0.1
+done
+if [[ -z "$queue" ]]; then
+  echo "the queue could not be made:"; cat "$dir/log/lpadmin.err" "$dir/log/error_log" 2>/dev/null || true
+  exit 1
+fi
 
 KV_CUPS_SORTIE=$dir/out/document.pdf "$prog" --gtest_filter='ImpCups.*' || { cat "$dir/log/error_log" 2>/dev/null; exit 1; }
