@@ -193,6 +193,12 @@ const SansEffet kSansEffet[] = {
     {"SOURIS/CR,BOUTON", false},
     {"SOURIS/CR,", false},
     {"SOURIS/CR=OUI", false},
+    {"SCROLLING/CR,MONTE", true},
+    {"scrolling/CR,descend", true},
+    {"SCROLLING/CR,MONTE,vision,1", false},
+    {"SCROLLING/CR,DESCEND=1", false},
+    {"SCROLLING/CR", false},  // the sub-keyword is mandatory
+    {"SCROLLING/CR,GAUCHE", false},
 };
 
 TEST_F(Verbes, TheMouseScrollingModeAndMenuKeyVerbsTakeTheirWordsAndNoArgument) {
