@@ -199,6 +199,9 @@ const SansEffet kSansEffet[] = {
     {"SCROLLING/CR,DESCEND=1", false},
     {"SCROLLING/CR", false},  // the sub-keyword is mandatory
     {"SCROLLING/CR,GAUCHE", false},
+    {"MODE/CR,CONSOLE", true},
+    {"MODE/CR,CON,1", false},  // a digit after the ','
+    {"MODE/CR", false},
 };
 
 TEST_F(Verbes, TheMouseScrollingModeAndMenuKeyVerbsTakeTheirWordsAndNoArgument) {
