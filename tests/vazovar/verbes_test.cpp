@@ -202,6 +202,14 @@ const SansEffet kSansEffet[] = {
     {"MODE/CR,CONSOLE", true},
     {"MODE/CR,CON,1", false},  // a digit after the ','
     {"MODE/CR", false},
+    {"MENU/CR,SAISIE", true},
+    {"MENU/CR,IME", true},
+    {"MENU/CR,OME", true},
+    {"MENU/CR,YME", true},
+    {"MENU/CR,ZME", true},
+    {"MENU/CR,ZME=1", false},
+    {"MENU/CR,NOM", false},  // a word of the menu verb HSME
+    {"MENU/CR", false},
 };
 
 TEST_F(Verbes, TheMouseScrollingModeAndMenuKeyVerbsTakeTheirWordsAndNoArgument) {
