@@ -172,6 +172,65 @@ TEST_F(Verbes, VerbsWithoutTheirServiceAnswerAsForNothingToActOn) {
   Send("FERME");
 }
 
+// The mouse, scrolling, mode and menu-key verbs take every word of their
+// tables and do nothing; like every verb that does nothing they refuse an
+// argument, so a mouse or scrolling command naming a key or a field is a
+// syntax error.
+struct SansEffet {
+  const char* command;
+  bool accepted;
+};
+const SansEffet kSansEffet[] = {
+    {"SOURIS/CR", true},  // the sub-keyword is optional
+    {"SOURIS/CR,OUI", true},
+    {"souris/CR,non", true},
+    {"SOURIS/CR,DROIT", true},
+    {"SOURIS/CR,KLICK", true},
+    {"SOURIS/CR,COORD", true},
+    {"SOURIS/CR,CURSEUR", true},
+    {"SOURIS/CR,KLICK=TF9", false},
+    {"SOURIS/CR,DROIT,TF9", false},
+    {"SOURIS/CR,BOUTON", false},
+    {"SOURIS/CR,", false},
+    {"SOURIS/CR=OUI", false},
+    {"SCROLLING/CR,MONTE", true},
+    {"scrolling/CR,descend", true},
+    {"SCROLLING/CR,MONTE,vision,1", false},
+    {"SCROLLING/CR,DESCEND=1", false},
+    {"SCROLLING/CR", false},  // the sub-keyword is mandatory
+    {"SCROLLING/CR,GAUCHE", false},
+    {"MODE/CR,CONSOLE", true},
+    {"MODE/CR,CON,1", false},  // a digit after the ','
+    {"MODE/CR", false},
+    {"MENU/CR,SAISIE", true},
+    {"MENU/CR,IME", true},
+    {"MENU/CR,OME", true},
+    {"MENU/CR,YME", true},
+    {"MENU/CR,ZME", true},
+    {"MENU/CR,ZME=1", false},
+    {"MENU/CR,NOM", false},  // a word of the menu verb HSME
+    {"MENU/CR", false},
+};
+
+TEST_F(Verbes, TheMouseScrollingModeAndMenuKeyVerbsTakeTheirWordsAndNoArgument) {
+  ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
+  for (const SansEffet& c : kSansEffet) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(Send("OPTI,VER").text, "4.00A");  // a result the next command must clear
+    kvhost::Reponse r = Send(c.command);
+    if (c.accepted) {
+      EXPECT_EQ(r.code, 3);
+      EXPECT_EQ(r.kind, 0);
+    } else {
+      EXPECT_EQ(r.code, 4);
+      EXPECT_EQ(r.key, "*E*");
+      EXPECT_EQ(r.text, "1057");
+    }
+  }
+  EXPECT_TRUE(win::MsgBoxJournal().empty());
+  Send("FERME");
+}
+
 // EXEC runs a control's code by its process name, then hands back to the host.
 TEST_F(Verbes, ExecRunsTheCodeOfAProcessName) {
   ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
