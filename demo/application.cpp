@@ -1,7 +1,8 @@
 // The demonstration application run as a person uses it: the host program
 // opens its project in a fresh copy of the session the build made, while
 // the display plays the input script (clicks, keys, screenshots) and a
-// second program of that session, the accounting, answers its DDE requests;
+// second program of that session, the accounting (a Korvan program this
+// program hosts), answers its DDE requests;
 // then each screenshot is compared with its golden image.
 #include "application.h"
 
@@ -20,11 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "core/cmd.h"
+#include "core/ins.h"
 #include "display/png.h"
-#include "win/ddeml.h"
-#include "win/message.h"
+#include "hote.h"
 #include "win/session.h"
+#include "win/task.h"
 #include "win/timer.h"
+#include "win/window.h"
 
 extern char** environ;
 
@@ -76,27 +80,16 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The accounting program's DDE service: KVDEMO, topic COMPTA; a request
-// names a customer's code and is answered with the state of that
-// customer's account.
-win::DWORD g_dde = 0;
+// The accounting program's window is open once its title is found; its
+// opening code has then made its DDE service serve. The timer goes on, so
+// that the wait for another program's message is not taken for a wait on
+// nothing.
+const char* g_pret = nullptr;
 
-std::string Texte(win::HSZ h) {
-  char buf[64] = {};
-  win::DdeQueryString(g_dde, h, buf, sizeof buf, win::CP_WINANSI);
-  return buf;
-}
-
-win::HDDEDATA Compta(win::UINT type, win::UINT fmt, win::HCONV, win::HSZ topic, win::HSZ item, win::HDDEDATA,
-                     win::DWORD, win::DWORD) {
-  if (type == win::XTYP_CONNECT) return Texte(topic) == "COMPTA" ? 1 : 0;
-  if (type != win::XTYP_REQUEST || fmt != win::CF_TEXT) return 0;
-  const std::string code = Texte(item);
-  const int n = std::atoi(code.c_str());
-  if (n <= 0) return 0;
-  std::string answer = "Compte 411" + code + " : " + (n % 7 == 0 ? "une relance en cours" : "\xe0 jour");
-  return win::DdeCreateDataHandle(g_dde, answer.c_str(), static_cast<win::DWORD>(answer.size() + 1), 0, item,
-                                  win::CF_TEXT, 0);
+void Pret(win::HWND, win::UINT, win::UINT, win::DWORD) {
+  if (!g_pret || !win::FindWindow(nullptr, "Comptabilit\xe9")) return;
+  std::ofstream(g_pret) << "";
+  g_pret = nullptr;
 }
 
 fs::path Self() {
@@ -110,19 +103,14 @@ fs::path Built() { return Self().parent_path().parent_path() / "kvdemo-app"; }
 }  // namespace
 
 int DemoCompta(const char* ready) {
-  // Its conversations' windows are hidden: no X window for them.
+  // Its window is out of sight: no X window for it.
   unsetenv("KV_DISPLAY");
-  if (win::DdeInitialize(&g_dde, Compta, win::CBF_FAIL_POKES | win::CBF_FAIL_EXECUTES, 0) != win::DMLERR_NO_ERROR)
-    return 1;
-  win::HSZ name = win::DdeCreateStringHandle(g_dde, "KVDEMO", win::CP_WINANSI);
-  win::DdeNameService(g_dde, name, 0, win::DNS_REGISTER);
-  std::ofstream(ready) << "";
-  // A timer keeps the wait for another program's message from being taken
-  // for a wait on nothing.
-  win::SetTimer(win::HWND{0}, win::UINT{0}, win::UINT{1000}, nullptr);
-  win::MSG m;
-  while (win::GetMessage(&m, 0, 0, 0)) win::DispatchMessage(&m);
-  return 0;
+  kvhost::Client compta("COMPTA", kvhost::Entrees{&KVINITINSTANCE, &FININSTANCE, &KVCALLC});
+  if (!compta.Register()) return 1;
+  g_pret = ready;
+  win::TaskSwitch(compta.task());
+  win::SetTimer(win::HWND{0}, win::UINT{0}, win::UINT{50}, Pret);
+  return kvhost::RunProgram(&compta, "C:\\KVDEMO\\COMPTA.KVP", nullptr) == 4 ? 1 : 0;
 }
 
 bool DemoApplicationBuilt() {
@@ -146,8 +134,8 @@ bool DemoApplication() {
     return false;
   }
   const fs::path script = sources / "scenario.txt", ready = run / "compta.pret";
-  std::printf("  the project C:\\KVDEMO\\KVDEMO.KVP of %s, run by kvhost under %s, the accounting (kvdemo"
-              " --compta) serving it\n", run.c_str(), script.c_str());
+  std::printf("  the project C:\\KVDEMO\\KVDEMO.KVP of %s, run by kvhost under %s, the accounting program"
+              " C:\\KVDEMO\\COMPTA.KVP (hosted by kvdemo --compta) serving it\n", run.c_str(), script.c_str());
   std::fflush(stdout);
   pid_t compta = Start({self.string(), "--compta", ready.string()}, run);
   for (int i = 0; compta && i < 1000 && !fs::exists(ready, ec); ++i)

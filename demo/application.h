@@ -13,5 +13,7 @@ bool DemoApplication();
 // has not).
 bool DemoApplicationBuilt();
 // The accounting program the application asks through DDE (kvdemo
-// --compta FILE): serves until it is ended, FILE written once it serves.
+// --compta FILE): the session's Korvan program C:\KVDEMO\COMPTA.KVP hosted
+// by this process, whose service is then KVDEMO; serves until it is ended,
+// FILE written once its window is open.
 int DemoCompta(const char* ready);

@@ -182,7 +182,8 @@ int Help() {
       "step succeeded, 1 otherwise.\n\n"
       "  --application  the application alone\n"
       "  --x11          its windows in an X window (DISPLAY set)\n"
-      "  --compta FILE  the accounting program the application asks through DDE\n"
+      "  --compta FILE  the accounting program the application asks through DDE,\n"
+      "                 the Korvan program C:\\KVDEMO\\COMPTA.KVP of the session\n"
       "                 (the tour starts it; FILE is written once it serves)\n");
   return 0;
 }
