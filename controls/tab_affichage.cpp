@@ -939,7 +939,7 @@ std::int16_t bTAB_Trie(FEN_Objet* o) {
   vTAB_OrdonneClesTri(&t->stTri);
   win::HCURSOR old = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
   std::int16_t current = t->nLigneCourante;
-  std::int16_t done = bTAB_TrieListe(&t->stTri, store, t->hListe, &current);
+  std::int16_t done = bTAB_TrieListe(&t->stTri, store, t->hListe, &current, pszTAB_TexteTriCombo, o);
   win::SetCursor(old);
   t = pstTAB_Description(o);
   t->nLigneCourante = t->nLigneOperation = current;

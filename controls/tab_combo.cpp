@@ -18,6 +18,7 @@
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "controls/tab_ligne.h"
+#include "core/cmd.h"
 #include "core/msg.h"
 #include "kv/segment.h"
 #include "vazovar/fen.h"
@@ -150,12 +151,14 @@ void Ouvre(FEN_Objet* table, FEN_Objet* column) {
 // The drop-down list's own handling: a release or Enter chooses, Escape
 // and Alt+Up close, the focus leaving for a window outside the table
 // closes it.
-bool Liste(win::HWND, FEN_Objet* column, FEN_Contexte*, fen::UINT m, fen::WPARAM wp, win::LPARAM, win::LRESULT* out) {
+bool Liste(win::HWND h, FEN_Objet* column, FEN_Contexte*, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
   FEN_Objet* table = pstTAB_TableDe(column);
   if (!table || !bTAB_EstColonneCombo(column)) return false;
   switch (m) {
     case win::WM_LBUTTONUP:
+      // The class first: it ends its tracking of the press.
       *out = 0;
+      if (fen::WNDPROC p = pfnCHP_ProcedureClasse(CHP_CTRL_LISTE_TABLE)) *out = fen::Appelle(p, h, m, wp, l);
       Choisit(table, column);
       return true;
     case win::WM_KEYDOWN:
@@ -232,6 +235,13 @@ void vTAB_TexteCombo(const FEN_Objet* table, const FEN_Objet* column, const char
   out[0] = 0;
   std::int16_t element = Element(pstTAB_Description(table), value);
   if (element >= 0) bCHP_TexteElement(Elements(column), element, out, size);
+}
+
+const char* pszTAB_TexteTriCombo(void* table, win::FARPTR column, std::int32_t number, char* buffer) {
+  const auto* o = static_cast<const FEN_Objet*>(win::PtrFromFar(column, sizeof(FEN_Objet)));
+  if (!o || !bTAB_EstColonneCombo(o)) return nullptr;
+  vTAB_TexteCombo(static_cast<const FEN_Objet*>(table), o, std::to_string(number).c_str(), buffer, TAB_CELLULE_MAX + 1);
+  return buffer;
 }
 
 bool bTAB_BoutonCombo(const FEN_Objet* column, bool currentRow, std::int16_t cellWidth) {
@@ -352,6 +362,11 @@ std::int16_t nTAB_ManipColonneCombo(FEN_Objet* column, CHP_Operation* op, std::i
       Envoie(e.hControle, win::LB_SETCURSEL, static_cast<fen::WPARAM>(-1), 0);
       return 3;
     case CHP_COMPTE:
+      // A count is answered to the host too.
+      if (host) {
+        vINS_ResultatTexteLong(std::to_string(nCHP_NombreElements(e)).c_str(), 0);
+        return 3;
+      }
       return result(nCHP_NombreElements(e));
     case CHP_REFORMATE: case CHP_VALIDE:
       vTAB_RedessineLigne(table, pstTAB_Description(table)->nLigneCourante);

@@ -28,6 +28,9 @@ bool bTAB_EstColonneCombo(const FEN_Objet* column);
 void vTAB_PrepareListeCombo(FEN_Objet* column, win::HFONT font, std::int16_t rowHeight);
 // The text a combo cell holding `value` shows (empty beyond the list).
 void vTAB_TexteCombo(const FEN_Objet* table, const FEN_Objet* column, const char* value, char* out, std::uint16_t size);
+// The sort's text of a combo cell (controls/tab_tri.h's TAB_TexteCombo,
+// the table's record as context): the element its number names.
+const char* pszTAB_TexteTriCombo(void* table, win::FARPTR column, std::int32_t number, char* buffer);
 // Whether the cell of a row shows the drop-down button, and the button.
 bool bTAB_BoutonCombo(const FEN_Objet* column, bool currentRow, std::int16_t cellWidth);
 void vTAB_DessineBoutonCombo(win::HDC dc, const win::RECT& cell);

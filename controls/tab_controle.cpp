@@ -391,7 +391,7 @@ std::int16_t nTAB_AjusteColonnes(FEN_Objet* o, const TAB_Ajustement* entries, st
         if (column) column->nLargeur = c->nLargeur;
       }
       if (e.nAlignement != -1) c->wFormat = Format(static_cast<std::uint16_t>(e.nAlignement));
-      if (column && e.nLongueur > 0) pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax = static_cast<std::uint16_t>(e.nLongueur);
+      if (column && !bTAB_EstColonneCombo(column) && e.nLongueur > 0) pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax = static_cast<std::uint16_t>(e.nLongueur);
     }
     vTAB_CalculePositions(t, separator);
   }

@@ -3,7 +3,6 @@
 // every row; a click on a combo cell or Alt+Down opens the column's list
 // under the cell, a click or Enter in it writes the chosen number, Escape
 // leaves the cell as it was; the column's element operations.
-#include <cstdio>
 #include <string>
 
 #include "controls/chp_manip.h"
@@ -18,7 +17,6 @@
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
-#include "win/memory.h"
 #include "win/window.h"
 
 namespace {
@@ -53,7 +51,6 @@ void Touche(win::UINT vk) {
 class Combos : public vz::TableauFixture {
  protected:
   void SetUp() override { Ouvre(Fenetre()); }
-  kv::FEN_Objet* Colonne(std::int16_t n) const { return kv::pTAB_Colonne(T(), n)->pObjet.get(); }
   win::HWND Liste(std::int16_t n) const { return Colonne(n)->hControle; }
   std::string Cellule(std::int16_t row, std::int16_t column) const {
     std::string r = Ligne(row);
@@ -78,23 +75,9 @@ class Combos : public vz::TableauFixture {
   std::int16_t Nombre(std::int16_t column) const {
     return static_cast<std::int16_t>(win::SendMessage(Liste(column), win::LB_GETCOUNT, 0, 0));
   }
-  // A field operation on a column, run in the program's client; the
-  // value and a read's buffer in a global block.
+  // A column's operation, its result not asked for.
   std::string Operation(std::int16_t code, std::int16_t column, std::int16_t index, const char* value = "") {
-    win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 256);
-    char* block = static_cast<char*>(win::GlobalLock(h));
-    std::snprintf(block, 256, "%s", value);
-    vz::DansClient(fiche, [&](void*) {
-      kv::CHP_Operation op{};
-      kv::FEN_Objet* target = kv::pstCHP_PrepareManip(code, index, Colonne(column), &op);
-      op.lpValeur = win::FarFromPtr(block);
-      op.wOptions = 0x08;
-      return target ? kv::nCHP_Manip(target, &op, 0) : 0;
-    });
-    std::string out = block;
-    win::GlobalUnlock(h);
-    win::GlobalFree(h);
-    return out;
+    return TableauFixture::Operation(code, column, index, value, 0x08);
   }
 };
 
@@ -196,6 +179,22 @@ TEST_F(Combos, ColumnOperationsActOnTheListAndTheCells) {
   EXPECT_STREQ(text, "");
   Operation(kv::CHP_REMPLIT, 2, -1);
   EXPECT_EQ(Nombre(2), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Combos, SortingByAComboColumnOrdersByTheElementsTexts) {
+  // Countries 1..4 are France, Belgique, Suisse, Canada: in their texts'
+  // order the numbers run 2, 4, 1, 3 (9, beyond the list, empty, first).
+  vz::DansClient(fiche, [&](void*) {
+    kv::bTAB_AjouteCleColonne(table, Colonne(1), 1);
+    return kv::bTAB_Trie(table);
+  });
+  std::string order;
+  for (std::int16_t r = 0; r < 12; ++r) order += Cellule(r, 1);
+  EXPECT_EQ(order, "922444111333");
 }
 
 }  // namespace
