@@ -243,6 +243,8 @@ void vCHP_TexteEditCombo(FEN_Objet* o, const char* text) {
   bCHP_ChangementInterne(old);
 }
 
+bool bCHP_CopieContenuCombo(FEN_Contexte* w, FEN_Objet** object) { return CopieContenu(w, object); }
+
 CHP_Elements stCHP_ElementsCombo(FEN_Objet* o) { return CHP_Elements{o->hControle, &Desc(o)->stStock, true}; }
 
 FEN_Objet* pstCHP_CreeCombo(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
@@ -324,7 +326,8 @@ void vCHP_SelectionneCombo(FEN_Objet* o, std::int16_t index) {
 
 std::int16_t nCHP_DessineElementCombo(const void* item) {
   const auto* d = static_cast<const win::DRAWITEMSTRUCT*>(item);
-  if (!d || d->CtlType != win::ODT_COMBOBOX) return 0;
+  // A combo column's drop-down is a list box.
+  if (!d || (d->CtlType != win::ODT_COMBOBOX && d->CtlType != win::ODT_LISTBOX)) return 0;
   FEN_Contexte* w = nullptr;
   FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(d->hwndItem, &w);
   if (!o || o->nType != O_COMBO) return 0;
@@ -353,7 +356,8 @@ std::int16_t nCHP_DessineElementCombo(const void* item) {
 }
 
 std::int16_t nCHP_NotifCombo(FEN_Contexte* w, FEN_Objet* o, std::uint16_t code) {
-  if (!o || o->nType != O_COMBO) return 0;
+  // A combo column's list is a list box: its notifications are not these.
+  if (!o || o->nType != O_COMBO || o->bDansTableau) return 0;
   switch (code) {
     case win::CBN_SELCHANGE:
       MontreSelection(o);

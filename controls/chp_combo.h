@@ -26,6 +26,9 @@ FEN_Objet* pstCHP_CreeCombo(FEN_Contexte* window, const win::RECT* rect, void* d
 // The drop-down as high as its elements need, within its configured rows
 // (at least one): the combo window resized when the row count changes.
 std::int32_t lCHP_AjusteHauteurCombo(win::HWND combo, FEN_Objet* object);
+// The initial elements copied behind the caption, in the record's block
+// (which may move); false, the record destroyed, when it cannot grow.
+bool bCHP_CopieContenuCombo(FEN_Contexte* window, FEN_Objet** object);
 // The elements of a combo, for the element routines.
 CHP_Elements stCHP_ElementsCombo(FEN_Objet* object);
 // The element the Windows list has selected (-1 none).

@@ -17,6 +17,7 @@
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "core/mem.h"
 #include "core/msg.h"
@@ -467,6 +468,11 @@ std::int16_t nCHP_MesureElement(win::HWND parent, void* measure) {
 std::int32_t nCHP_CreeLegende(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
 
 void vCHP_CouleursZone(FEN_Objet* o, const CHP_CouleursZone& zone) { Couleurs(o, zone); }
+
+void vCHP_SousClasseListeCombo(win::HWND list) {
+  fen::WNDPROC own = fen::SousClasse(list, LRUN_TRAITECBNTABLE);
+  if (!g->pfnClasses[CHP_CTRL_LISTE_TABLE]) g->pfnClasses[CHP_CTRL_LISTE_TABLE] = own;
+}
 
 void vCHP_SousClasseEditCombo(win::HWND edit) {
   fen::WNDPROC own = fen::SousClasse(edit, LRUN_TRAITEEDITCOMBO);

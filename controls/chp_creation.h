@@ -93,6 +93,8 @@ std::int16_t nCHP_ExtraEdit();
 std::int32_t nCHP_CreeLegende(FEN_Objet* object, std::uint16_t align);
 void vCHP_CouleursZone(FEN_Objet* object, const CHP_CouleursZone& zone);
 void vCHP_SousClasseEditCombo(win::HWND edit);
+// A combo column's drop-down list runs LRUN_TRAITECBNTABLE.
+void vCHP_SousClasseListeCombo(win::HWND list);
 // WM_MEASUREITEM of lists and combo boxes: the control's row height when
 // it has one, 14 while it is being made (it has no record yet); 1 when
 // answered.

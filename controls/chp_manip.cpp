@@ -13,6 +13,8 @@
 #include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "controls/chp_selecteur.h"
@@ -248,7 +250,8 @@ std::int16_t nCHP_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   op->wControle &= static_cast<std::uint16_t>(~CHP_REFUSE);
   if (!o || (o->wFlags2 & OBJ2_PSEUDO)) return 3;
   if (bTAB_EstFichier(o)) return nTAB_ManipFichier(o, op, host);
-  if (o->bDansTableau) return nTAB_ManipColonneSaisie(o, op, host);
+  if (o->bDansTableau)
+    return o->nType == O_COMBO ? nTAB_ManipColonneCombo(o, op, host) : nTAB_ManipColonneSaisie(o, op, host);
   switch (o->nType) {
     case O_LIBELLE: return Libelle(o, op, host);
     case O_SAISIE: return Saisie(o, op, host);
@@ -276,7 +279,17 @@ void vFEN_OperationTousChamps(FEN_Objet* head) {
     CHP_Operation op{};
     op.wOptions = CHP_OPT_RAZ;
     if (FEN_Objet* target = pstCHP_PrepareManip(CHP_REMPLIT, -1, o, &op)) nCHP_Manip(target, &op, 0);
-    if (o->nType == O_TABLEAU) vTAB_Reinitialise(o);
+    if (o->nType != O_TABLEAU) continue;
+    vTAB_Reinitialise(o);
+    // Its combo columns' lists take their initial contents.
+    const TAB_Tableau* t = pstTAB_Description(o);
+    for (std::int16_t i = 0; i < t->nColonnes; ++i) {
+      FEN_Objet* column = pTAB_Colonne(t, i)->pObjet.get();
+      if (!bTAB_EstColonneCombo(column)) continue;
+      CHP_Operation fill{};
+      fill.wOptions = CHP_OPT_RAZ;
+      if (FEN_Objet* target = pstCHP_PrepareManip(CHP_REMPLIT, -1, column, &fill)) nCHP_Manip(target, &fill, 0);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "controls/chp_menuedition.h"
 #include "controls/chp_procedures.h"
 #include "controls/tab_colonnes.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_dessin.h"
 #include "controls/tab_fichier.h"
@@ -273,19 +274,27 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
       if (c != head && Vue(c)) {
         win::RECT cell = Cellule(t, c, r);
         bool current = exists && table == t->nLigneCourante;
-        bool highlighted = current && rowMode;
         const FEN_Objet* column = c->pObjet.get();
+        bool combo = bTAB_EstColonneCombo(column);
+        // The current combo cell, which has no editor, shows the selection.
+        bool comboCurrent = combo && current && !rowMode && Numero(t, c) == t->nColonneCourante &&
+                            (focus || bTAB_ListeComboOuverte(o));
+        bool highlighted = (current && rowMode) || comboCurrent;
         TAB_CouleursCellule colours =
             stTAB_CouleursCellule(t, highlighted, t->bFichier ? r : table, store, ref, Numero(t, c),
                                   column ? &column->stCouleurs : nullptr);
         Remplit(dc, cell, colours.dwFond);
-        bool edited = current && !rowMode && Numero(t, c) == t->nColonneCourante && focus;
+        bool edited = current && !rowMode && Numero(t, c) == t->nColonneCourante && focus && !combo;
+        bool button = combo && exists && !rowMode && bTAB_BoutonCombo(column, current, static_cast<std::int16_t>(cell.right - cell.left));
         if (!edited) {
           char value[TAB_CELLULE_MAX + 1], buffer[TAB_CELLULE_MAX + 1] = {};
           pszTAB_TexteCellule(value, text, Numero(t, c));
-          if (exists) vTAB_TexteCellule(column, value, buffer);
+          if (exists && combo) vTAB_TexteCombo(o, column, value, buffer, sizeof buffer);
+          else if (exists) vTAB_TexteCellule(column, value, buffer);
           win::RECT inner{static_cast<std::int16_t>(cell.left + 2), cell.top,
-                          static_cast<std::int16_t>(cell.right - ((c->wFormat & 0x3) == 2 ? 4 : 1)), cell.bottom};
+                          static_cast<std::int16_t>(cell.right - ((c->wFormat & 0x3) == 2 ? 4 : 1) -
+                                                    (button ? TAB_LARGEUR_BOUTON_COMBO : 0)),
+                          cell.bottom};
           bool greyed = (o->cEtat & OBJ_GRISE) || (column && (column->cEtat & OBJ_GRISE));
           const std::uint32_t fore = greyed ? win::GetSysColor(win::COLOR_GRAYTEXT) : colours.dwTexte;
           win::SetTextColor(dc, fore);
@@ -295,6 +304,7 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
           else
             win::DrawText(dc, buffer, -1, &inner, static_cast<win::UINT>(c->wFormat | DT_UNE_LIGNE));
         }
+        if (button) vTAB_DessineBoutonCombo(dc, cell);
         std::int16_t sep = Sep(c, separator);
         // Solid separators are drawn row by row; the others lie over the
         // whole row area once the rows are drawn.
@@ -409,7 +419,9 @@ bool CelluleValide(const FEN_Objet* o) {
   const TAB_Tableau* t = pstTAB_Description(o);
   const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
   const FEN_Objet* column = c ? c->pObjet.get() : nullptr;
-  if (ModeLigne(o) || !column || !(pCHP_Description<CHP_DescSaisie>(column)->wFlags & CHP_SAISIE_OBLIGATOIRE)) return true;
+  if (ModeLigne(o) || !column || bTAB_EstColonneCombo(column) ||
+      !(pCHP_Description<CHP_DescSaisie>(column)->wFlags & CHP_SAISIE_OBLIGATOIRE))
+    return true;
   char text[2] = {};
   win::GetWindowText(t->hEditeur, text, sizeof text);
   return text[0] != 0;
@@ -553,7 +565,10 @@ bool Enfonce(FEN_Objet* o, win::LPARAM l) {
         if (t->nLigneCourante < 0) return false;
         row = t->nLigneCourante;
       }
+      bool open = bTAB_ListeComboOuverte(o);
       vTAB_ChoisitCellule(o, row, column, true);
+      // A click on a combo cell opens its drop-down, or closes the open one.
+      if (zone == Z_CELLULE && !open) vTAB_BasculeListeCombo(o);
       return true;
     }
     case Z_SEPARATEUR:
@@ -750,8 +765,9 @@ void vTAB_PlaceEditeur(FEN_Objet* o) {
   const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
   std::int16_t r = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
   if (!t->hEditeur) return;
+  // A combo cell has no editor: its drop-down does the choosing.
   if (ModeLigne(o) || !c || !ColonneUtilisable(c) || r < 0 || r >= t->nLignesPage ||
-      c->rcCellule.right - c->rcCellule.left < 5) {
+      c->rcCellule.right - c->rcCellule.left < 5 || bTAB_EstColonneCombo(c->pObjet.get())) {
     Parque(t);
     vTAB_RedessineLigne(o, t->nLigneCourante);
     return;
@@ -766,7 +782,7 @@ void vTAB_PlaceEditeur(FEN_Objet* o) {
 void vTAB_ChargeEditeur(FEN_Objet* o) {
   const TAB_Tableau* t = pstTAB_Description(o);
   const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
-  if (!t->hEditeur || !c || t->nLigneCourante < 0) return;
+  if (!t->hEditeur || !c || t->nLigneCourante < 0 || bTAB_EstColonneCombo(c->pObjet.get())) return;
   char value[TAB_CELLULE_MAX + 1], cell[TAB_CELLULE_MAX + 1], shown[TAB_CELLULE_MAX + 1] = {};
   pszTAB_TexteCellule(value, pszTAB_Ligne(t, static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0))),
                       t->nColonneCourante);
@@ -804,6 +820,8 @@ void vTAB_ValeurColonneCourante(FEN_Objet* o) {
   win::GetWindowText(t->hEditeur, shown, sizeof shown);
   const TAB_Colonne* current = pTAB_Colonne(t, t->nColonneCourante);
   const FEN_Objet* column = current ? current->pObjet.get() : nullptr;
+  // A combo cell takes its number from its drop-down, not the editor.
+  if (bTAB_EstColonneCombo(column)) return;
   pszTAB_TexteCellule(text, pszTAB_Ligne(t, row), t->nColonneCourante);
   // A cell shown as it was is left in its own form.
   vTAB_TexteCellule(column, text, cell);
@@ -822,6 +840,8 @@ void vTAB_ValeurColonneCourante(FEN_Objet* o) {
 void vTAB_ChoisitCellule(FEN_Objet* o, std::int16_t row, std::int16_t column, bool focus) {
   TAB_Tableau* t = pstTAB_Description(o);
   if (row < 0 || !pTAB_Colonne(t, column) || column >= t->nColonnes) return;
+  vTAB_FermeListeCombo(o);
+  t = pstTAB_Description(o);
   std::int16_t old = t->nLigneCourante;
   t->nLigneCourante = t->nLigneOperation = t->nLigneDemandee = row;
   t->nColonneCourante = t->nColonneFocus = column;
@@ -919,7 +939,7 @@ std::int16_t bTAB_Trie(FEN_Objet* o) {
   vTAB_OrdonneClesTri(&t->stTri);
   win::HCURSOR old = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
   std::int16_t current = t->nLigneCourante;
-  std::int16_t done = bTAB_TrieListe(&t->stTri, store, t->hListe, &current);
+  std::int16_t done = bTAB_TrieListe(&t->stTri, store, t->hListe, &current, pszTAB_TexteTriCombo, o);
   win::SetCursor(old);
   t = pstTAB_Description(o);
   t->nLigneCourante = t->nLigneOperation = current;
@@ -1031,6 +1051,15 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
     case win::WM_CHAR:
       if (wp == '\r' || wp == '\t') return 0;
       if (TapeMasque(o, w, h, m, wp)) return 0;
+      break;
+    case win::WM_SYSKEYDOWN:
+      // Alt+Down and Alt+Up on a combo cell open or close its drop-down.
+      if (wp == win::VK_DOWN || wp == win::VK_UP) {
+        const TAB_Tableau* t = pstTAB_Description(o);
+        const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+        // The key still goes on: the Alt key's release must not open the menu.
+        if (c && bTAB_EstColonneCombo(c->pObjet.get()) && t->nLigneCourante >= 0) vTAB_BasculeListeCombo(o);
+      }
       break;
     case win::WM_KILLFOCUS:
       vTAB_ValeurColonneCourante(o);

@@ -8,6 +8,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/tab_colonnes.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_ligne.h"
 #include "core/mem.h"
 #include "core/msg.h"
@@ -34,11 +35,18 @@ const TAB_SourceFichier* gSource = nullptr;  // the browse machine, per process
 FEN_Objet* TeteColonnes(FEN_Objet* table) { return table + 1; }
 
 // The captions "", " " and "  " are none.
+win::FARPTR Caption(win::FARPTR fp) {
+  const char* text = static_cast<const char*>(win::PtrFromFar(fp));
+  if (!text || !std::strcmp(text, "") || !std::strcmp(text, " ") || !std::strcmp(text, "  ")) return 0;
+  return fp;
+}
 win::FARPTR Legende(const FEN_Objet* column) {
   const auto* d = pCHP_Description<CHP_DescSaisie>(column);
-  const char* text = d ? static_cast<const char*>(win::PtrFromFar(d->lpTexte)) : nullptr;
-  if (!text || !std::strcmp(text, "") || !std::strcmp(text, " ") || !std::strcmp(text, "  ")) return 0;
-  return d->lpTexte;
+  return d ? Caption(d->lpTexte) : 0;
+}
+win::FARPTR LegendeCombo(const FEN_Objet* column) {
+  const auto* d = pCHP_Description<CHP_DescCombo>(column);
+  return d ? Caption(d->lpTexte) : 0;
 }
 
 std::uint16_t Format(std::uint16_t align) {
@@ -113,7 +121,7 @@ bool CreeParties(FEN_Objet* o) {
   t->hEditeur = editor;
   o->hControle = editor;
   if (const GDI_Police* f = Police(t->lpPoliceCellule)) fen::Envoie(editor, win::WM_SETFONT, hGDI_Police(f), 0);
-  if (const FEN_Objet* c = first->pObjet.get()) {
+  if (const FEN_Objet* c = first->pObjet.get(); c && !bTAB_EstColonneCombo(c)) {
     std::uint16_t limit = pCHP_Description<CHP_DescSaisie>(c)->nLongueurMax;
     fen::Envoie(editor, fen::EM_LIMITTEXT_, limit ? limit : 0x7FFF, 0);
   }
@@ -251,14 +259,19 @@ FEN_Objet* pstTAB_CreeTableau(FEN_Contexte* w, const win::RECT* rect, void* desc
   return o;
 }
 
+std::int16_t nTAB_NumeroNouvelleColonne(FEN_Objet* table) {
+  std::int16_t number = 0;
+  FEN_Objet* head = TeteColonnes(table);
+  for (FEN_Objet* c = head->pSuivant.get(); c && c != head; c = c->pSuivant.get()) ++number;
+  return number < TAB_NB_COLONNES_MAX ? number : std::int16_t{-1};
+}
+
 FEN_Objet* pstTAB_CreeColonne(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
   auto* d = static_cast<CHP_DescSaisie*>(description);
   FEN_Objet* table = w->pTableauEnCours.get();
   if (!table) return nullptr;
-  std::int16_t number = 0;
-  FEN_Objet* head = TeteColonnes(table);
-  for (FEN_Objet* c = head->pSuivant.get(); c && c != head; c = c->pSuivant.get()) ++number;
-  if (number >= TAB_NB_COLONNES_MAX) return nullptr;
+  std::int16_t number = nTAB_NumeroNouvelleColonne(table);
+  if (number < 0) return nullptr;
   FEN_Objet* o = pstCHP_AlloueObjet(O_SAISIE, rect, d, sizeof *d, w, offsetof(CHP_DescSaisie, lpTexte), &d->stCadre);
   if (!o) {
     nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(NOM_TABLE)});
@@ -300,17 +313,26 @@ FEN_Objet* pstTAB_FinTableau(FEN_Contexte* w, const win::RECT*, void*, const voi
   win::HFONT font = hGDI_Police(Police(t->lpPoliceCellule));
   std::int16_t i = 0;
   for (FEN_Objet* c = head->pSuivant.get(); c && c != head; c = c->pSuivant.get(), ++i) {
-    const auto* d = pCHP_Description<CHP_DescSaisie>(c);
+    bool combo = bTAB_EstColonneCombo(c);
     TAB_Colonne col{};
     col.hPolice = font;
     col.nLargeur = c->nLargeur;
-    col.wFormat = Format(d->wAlignement);
     col.cFlags = TAB_COL_SEPARATEUR;
-    col.cType = O_SAISIE;
-    col.lpLibelle = Legende(c);
     col.cLien = 2;
     col.pObjet = c;
-    col.wOptions = d->wOptionsColonne;
+    if (combo) {
+      col.wFormat = Format(0);
+      col.cType = O_COMBO;
+      col.cOptionCellule = 1;
+      col.lpLibelle = LegendeCombo(c);
+      vTAB_PrepareListeCombo(c, font, t->cPasLigne);
+    } else {
+      const auto* d = pCHP_Description<CHP_DescSaisie>(c);
+      col.wFormat = Format(d->wAlignement);
+      col.cType = O_SAISIE;
+      col.lpLibelle = Legende(c);
+      col.wOptions = d->wOptionsColonne;
+    }
     std::memcpy(&cols[i], &col, sizeof col);
     c->nHauteur = t->cPasLigne;
   }
@@ -369,7 +391,7 @@ std::int16_t nTAB_AjusteColonnes(FEN_Objet* o, const TAB_Ajustement* entries, st
         if (column) column->nLargeur = c->nLargeur;
       }
       if (e.nAlignement != -1) c->wFormat = Format(static_cast<std::uint16_t>(e.nAlignement));
-      if (column && e.nLongueur > 0) pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax = static_cast<std::uint16_t>(e.nLongueur);
+      if (column && !bTAB_EstColonneCombo(column) && e.nLongueur > 0) pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax = static_cast<std::uint16_t>(e.nLongueur);
     }
     vTAB_CalculePositions(t, separator);
   }

@@ -62,6 +62,9 @@ FEN_Objet* pstTAB_CreeTableau(FEN_Contexte* window, const win::RECT* rect, void*
 // A column: an input-field record of the table under construction, with no
 // window; its description is the input field's.
 FEN_Objet* pstTAB_CreeColonne(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
+// The number the next column of a table under construction takes, -1 when
+// it has all it may.
+std::int16_t nTAB_NumeroNouvelleColonne(FEN_Objet* table);
 FEN_Objet* pstTAB_FinTableau(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 // The windows, store, column array and fonts of a table (its destruction).
 void vTAB_LibereTableau(FEN_Objet* table);

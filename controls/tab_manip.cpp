@@ -11,6 +11,7 @@
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
 #include "controls/tab_colonnes.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
@@ -92,7 +93,7 @@ std::int16_t Ajoute(FEN_Objet* o, CHP_Operation* op, std::int16_t host, std::int
   std::string text = Rangee(value);
   LST_StockElements* store = pstTAB_Stock(t);
   bool append = index < 0 || index >= t->nLignes;
-  if (!append && t->stTri.nCles) index = static_cast<std::int16_t>(nTAB_PositionTriee(&t->stTri, store, References(t).data(), t->nLignes, text.c_str()));
+  if (!append && t->stTri.nCles) index = static_cast<std::int16_t>(nTAB_PositionTriee(&t->stTri, store, References(t).data(), t->nLignes, text.c_str(), pszTAB_TexteTriCombo, o));
   append = index < 0 || index >= t->nLignes;
   LST_RefElement ref = store ? lLST_AjouteElement(store, text.c_str()) : 0;
   t = pstTAB_Description(o);

@@ -711,7 +711,7 @@ std::int16_t CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d
     std::int16_t kind = Genre(en.nType);
     bool column = Champ<std::uint8_t>(en.e, E::COLONNE) != 0;
     if (!column) closeTable();
-    if (!kind || (column && (!table || kind != O_SAISIE))) continue;
+    if (!kind || (column && (!table || (kind != O_SAISIE && kind != O_COMBO)))) continue;
     if (nFEN_RessourcesLibres() < RESSOURCES_MIN) {
       nMSG_Erreur(MSG_RESSOURCES);
       closeTable();

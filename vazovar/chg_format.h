@@ -174,7 +174,8 @@ constexpr std::uint16_t TAILLE = 47;
 }  // namespace combo
 
 // Type record of a table (entry type 19). The entries that follow it with
-// their column byte set are its columns, in order (input fields); the
+// their column byte set are its columns, in order (input fields, combo
+// boxes); the
 // first entry without it, or the end of the list, ends the table.
 namespace tableau {
 constexpr std::uint16_t FLAGS = 0;            // u16 the table's flag word (TAB_* of controls/tab_desc.h)

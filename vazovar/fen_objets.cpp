@@ -10,6 +10,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "controls/chp_fenetre.h"
 #include "controls/chp_onglet.h"
@@ -418,8 +419,9 @@ std::int32_t hRUN_CreeObjet(std::int16_t type, std::int16_t x, std::int16_t y, s
   }
   FEN_Contexte* w = pstFEN_ContexteCourantValide();
   Createur create = CreateurDe(type);
-  // Input fields made while a table is built are its columns.
+  // Input fields and combo boxes made while a table is built are its columns.
   if (w && type == O_SAISIE && w->pTableauEnCours) create = pstTAB_CreeColonne;
+  if (w && type == O_COMBO && w->pTableauEnCours) create = pstTAB_CreeColonneCombo;
   if (!w || !create) return -1;
   if (type == O_LIBELLE && EstBarIcone(source)) {
     create = pstCHP_CreeBarIcone;

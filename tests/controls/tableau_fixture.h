@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "vazovar/fen.h"
 #include "vz.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/memory.h"
 #include "win/window.h"
 
 namespace vz {
@@ -29,6 +33,27 @@ class TableauFixture : public ::testing::Test {
  public:
   kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
   std::string Ligne(std::int16_t row) const { return kv::pszTAB_Ligne(T(), row); }
+  kv::FEN_Objet* Colonne(std::int16_t n) const { return kv::pTAB_Colonne(T(), n)->pObjet.get(); }
+  // A field operation on a column (`index` from 1, 0 none), run in the
+  // program's client. The value and the read's buffer lie in a global
+  // block, as far addresses reach them.
+  std::string Operation(std::int16_t code, std::int16_t column, std::int16_t index, const char* value = "",
+                        std::uint16_t options = 0) {
+    win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 256);
+    char* block = static_cast<char*>(win::GlobalLock(h));
+    std::snprintf(block, 256, "%s", value);
+    DansClient(fiche, [&](void*) {
+      kv::CHP_Operation op{};
+      kv::FEN_Objet* target = kv::pstCHP_PrepareManip(code, index, Colonne(column), &op);
+      op.lpValeur = win::FarFromPtr(block);
+      op.wOptions = options;
+      return target ? kv::nCHP_Manip(target, &op, 0) : 0;
+    });
+    std::string out = block;
+    win::GlobalUnlock(h);
+    win::GlobalFree(h);
+    return out;
+  }
 
  protected:
   void Ouvre(const std::string& window) {

@@ -68,24 +68,9 @@ class Masques : public vz::TableauFixture {
     }));
   }
   std::string Editeur() const { return vz::Texte(T()->hEditeur); }
-  kv::FEN_Objet* Colonne(std::int16_t n) const { return kv::pTAB_Colonne(T(), n)->pObjet.get(); }
-  // A field operation on a column at a row, run in the program's client.
-  // The value and the read's buffer lie in a global block, as far
-  // addresses reach them.
+  // A field operation on a column at a row.
   std::string Operation(std::int16_t code, std::int16_t column, std::int16_t row, const char* value = "") {
-    win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 256);
-    char* block = static_cast<char*>(win::GlobalLock(h));
-    std::snprintf(block, 256, "%s", value);
-    vz::DansClient(fiche, [&](void*) {
-      kv::CHP_Operation op{};
-      kv::FEN_Objet* target = kv::pstCHP_PrepareManip(code, static_cast<std::int16_t>(row + 1), Colonne(column), &op);
-      op.lpValeur = win::FarFromPtr(block);
-      return target ? kv::nCHP_Manip(target, &op, 0) : 0;
-    });
-    std::string out = block;
-    win::GlobalUnlock(h);
-    win::GlobalFree(h);
-    return out;
+    return TableauFixture::Operation(code, column, static_cast<std::int16_t>(row + 1), value);
   }
   void Evenement(std::int16_t kind) {
     vz::DansClient(fiche, [&](void*) { return kv::bEVE_PosteEvenement(table->pFenetre.get(), kind, table); });
