@@ -97,27 +97,14 @@ int main(int argc, char** argv) {
   win::RECT r;
   win::GetWindowRect(button, &r);
   int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-  win::MSG m;
-  auto pump = [&] {
-    while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-      win::TranslateMessage(&m);
-      win::DispatchMessage(&m);
-    }
-  };
-  // The message-loop step once, taking the runtime events as the host's
-  // wait does, without waiting for more.
-  auto loop = [&] {
-    constexpr std::uint16_t mode = kv::FEN_BOUCLE_UNE_PASSE | kv::FEN_BOUCLE_EVENEMENTS | kv::FEN_BOUCLE_SANS_TIMERS;
-    if (kv::nFEN_PrepareBoucle(mode, 0) == 2) kv::bRUN_ExecuteEtape(w, 2, 1);
-  };
-  pump();
-  loop();
+  bench::Pompe();
+  bench::UnePasse(w);
   double t[ETAPES] = {};
   int changed = 0;
   win::MSG queued[16];
   for (int i = 0; i < clicks; ++i) {
     win::SetWindowText(field, "");
-    pump();
+    bench::Pompe();
     auto t0 = Horloge::now();
     win::inject::Click(x, y);
     int n = 0;
@@ -128,7 +115,7 @@ int main(int argc, char** argv) {
       win::DispatchMessage(&queued[k]);
     }
     auto t2 = Horloge::now();
-    loop();
+    bench::UnePasse(w);
     auto t3 = Horloge::now();
     win::UpdateWindow(field);
     win::display::Flush();

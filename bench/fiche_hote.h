@@ -1,7 +1,8 @@
 // What the benchmarks that drive a window of the runtime share: a session
 // in their work folder holding C:\APP\KV.STY and the window FICHE.KVW of a
 // description, opened through the runtime's command entry by a host client
-// whose data is then the current client's.
+// whose data is then the current client's; the message pump and one pass
+// of the runtime's message loop.
 #pragma once
 
 #include <cctype>
@@ -18,7 +19,10 @@
 #include "lib/style.h"
 #include "lib/window.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_boucle.h"
+#include "vazovar/run_etape.h"
 #include "win/dos.h"
+#include "win/message.h"
 #include "win/session.h"
 
 namespace bench {
@@ -52,6 +56,22 @@ inline Fiche OuvreFiche(const char* name, const std::string& root, const char* d
   kv::bINS_SelectionneClient(win::SelectorOf(f.client->data()));
   f.fenetre = kv::pstFEN_ChercheFenetre("FICHE");
   return f;
+}
+
+// Every message waiting in the queue taken and dispatched.
+inline void Pompe() {
+  win::MSG m;
+  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
+    win::TranslateMessage(&m);
+    win::DispatchMessage(&m);
+  }
+}
+
+// The message-loop step of window `w` once, taking the runtime events as
+// the host's wait does, without waiting for more.
+inline void UnePasse(kv::FEN_Contexte* w) {
+  constexpr std::uint16_t mode = kv::FEN_BOUCLE_UNE_PASSE | kv::FEN_BOUCLE_EVENEMENTS | kv::FEN_BOUCLE_SANS_TIMERS;
+  if (kv::nFEN_PrepareBoucle(mode, 0) == 2) kv::bRUN_ExecuteEtape(w, 2, 1);
 }
 
 }  // namespace bench

@@ -15,6 +15,7 @@
 
 #include "articles.h"
 #include "bench_args.h"
+#include "fiche_hote.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
@@ -121,21 +122,10 @@ int main(int argc, char** argv) {
   if (!p) Echec("the window has no file table");
   const kv::TAB_Tableau* t = kv::pstTAB_Description(table);
   const int rows = t->nLignesPage;
-  win::MSG m;
-  auto pump = [&] {
-    while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-      win::TranslateMessage(&m);
-      win::DispatchMessage(&m);
-    }
-  };
-  auto loop = [&] {
-    constexpr std::uint16_t mode = kv::FEN_BOUCLE_UNE_PASSE | kv::FEN_BOUCLE_EVENEMENTS | kv::FEN_BOUCLE_SANS_TIMERS;
-    if (kv::nFEN_PrepareBoucle(mode, 0) == 2) kv::bRUN_ExecuteEtape(w, 2, 1);
-  };
-  pump();
-  loop();
+  bench::Pompe();
+  bench::UnePasse(w);
   win::SetFocus(t->hEditeur);
-  pump();
+  bench::Pompe();
   if (std::string(kv::pszTAB_Ligne(t, 1)) != "2\tArticle 2\t#2") Echec("the first page is not the file's");
 
   // One move: the key posted, taken and dispatched, the table painted.
@@ -143,8 +133,8 @@ int main(int argc, char** argv) {
     auto a0 = Horloge::now();
     win::inject::Key(vk, 0, true);
     win::inject::Key(vk, 0, false);
-    pump();
-    loop();
+    bench::Pompe();
+    bench::UnePasse(w);
     win::UpdateWindow(table->hObjet);
     win::UpdateWindow(t->hEditeur);
     win::display::Flush();
