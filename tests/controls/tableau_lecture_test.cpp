@@ -111,10 +111,7 @@ bool SupprimeEtAjoute(int deleted, int added) {
   return true;
 }
 
-void Touche(win::UINT vk) {
-  win::inject::Key(vk, 0, true);
-  win::inject::Key(vk, 0, false);
-}
+using vz::Touche;
 
 std::string Texte(win::HWND h) {
   char t[128] = {};

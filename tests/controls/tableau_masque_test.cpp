@@ -48,10 +48,7 @@ code
   return d;
 }
 
-void Touche(win::UINT vk) {
-  win::inject::Key(vk, 0, true);
-  win::inject::Key(vk, 0, false);
-}
+using vz::Touche;
 
 using vz::Presse;
 using vz::PressePapiers;
