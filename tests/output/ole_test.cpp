@@ -9,11 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "../sb/sbtest.h"
+#include <list>
+
+#include "lib/sbasm.h"
 #include "ole_outils.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
-#include "sb/lib.h"
+#include "sb/module.h"
+#include "sb/sb.h"
+#include "vazovar/fen_boucle.h"
 #include "win/controls.h"
 #include "win/dos.h"
 #include "win/msgbox.h"
@@ -22,51 +25,76 @@
 namespace {
 
 using namespace kv;
-using namespace sbtest;
 using namespace oletest;
 
-class OleTest : public SbTest {
+class OleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Session();
-    SbTest::SetUp();
-    nLIB_Arrete();
-    ASSERT_TRUE(bLIB_Demarre());
-    bOLE_Init();
+    ASSERT_FALSE(HasFatalFailure());
     f_.Ouvre();
     ASSERT_FALSE(HasFatalFailure());
     window_ = f_.window;
     fields_[0] = f_.fields[0];
     fields_[1] = f_.fields[1];
-    fen_ = f_.fen;
+    // The Sarbo calls run in an interpreter context of the client's own.
+    ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
+    win::MsgBoxClearJournal();
+    win::MsgBoxClearScript();
     bRUN_Pompe();
   }
   void TearDown() override {
     std::remove(Shot().c_str());
+    if (f_.key && bINS_SelectionneClient(f_.key)) {
+      for (const auto& m : modules_) vWrRetireModule(m.image.data());
+      vWrLibereContexte();
+    }
     f_.Ferme();
-    nLIB_Arrete();
-    SbTest::TearDown();
   }
-  static void bRUN_Pompe() { attente::bRUN_BoucleMessages(); }
+  static void bRUN_Pompe() { bRUN_BoucleMessages(); }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& b : win::MsgBoxJournal()) out.push_back(b.text);
+    return out;
+  }
 
   // Runs one OLE function of Sarbo on text arguments (and an optional wait
-  // number); the result as a number, or its text through `text`.
+  // number) in the client; the result as a number, or its text through
+  // `text`.
   std::int16_t Sarbo(int number, std::vector<std::string> args, int wait = -1, std::string* text = nullptr) {
     std::string code;
-    for (auto& a : args) code += " PUSHSTR \"" + a + "\"\n";
+    for (auto& a : args) {
+      std::string quoted;  // the assembler's escapes: a backslash is written twice
+      for (char c : a) quoted += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+      code += " PUSHSTR \"" + quoted + "\"\n";
+    }
     int n = static_cast<int>(args.size());
     if (wait >= 0) code += " PUSHI16 " + std::to_string(wait) + "\n", ++n;
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%X", number);
     code += " CALLBI " + std::string(hex) + " " + std::to_string(n) + "\n PUSHRES\n SETRES\n RET\n";
-    Load("module P" + std::to_string(++n_) + "\ncode\n" + code + "end\n");
-    Issue r = Call();
-    EXPECT_EQ(r.err, 0) << (Boxes().empty() ? "" : Boxes().back());
+    std::string err;
+    auto mods = kvfix::SbAssemble("module P" + std::to_string(++n_) + "\ncode\n" + code + "end\n", &err);
+    EXPECT_EQ(err, "");
+    if (mods.empty()) return -1;
+    modules_.push_back(std::move(mods.front()));
+    auto& m = modules_.back();
+    EXPECT_TRUE(bWrDeclareModule(m.image.data(), static_cast<std::uint32_t>(m.image.size())));
+    std::int16_t none = 0;
+    PilEmpiler(&none, TYP_ENTIER);
+    std::uint16_t status = 0;
+    EXPECT_EQ(nWrExecuteTraitement(m.image.data(), 1, 1, false, &status), 0)
+        << (Boxes().empty() ? "" : Boxes().back());
+    WR_EntreePile r = *pWrResultat();
+    pWrResultat()->t = {};
     if (text) {
-      *text = Text();
+      EXPECT_EQ(r.t.cType, TYP_DYN);
+      *text = std::string(pWrTexteChaine(r.v.w), wWrLongueurChaine(r.v.w));
+      vWrLibereTemporaire(r.v.w);
       return 0;
     }
-    return Int();
+    EXPECT_EQ(r.t.cType, TYP_ENTIER);
+    return r.v.n;
   }
   win::gfx::Surface Field(int i) {
     bRUN_Pompe();
@@ -103,7 +131,7 @@ class OleTest : public SbTest {
   Fenetre f_;
   win::HWND window_ = 0;
   win::HWND fields_[2] = {};
-  attente::FEN_Contexte* fen_ = nullptr;
+  std::list<kvfix::SbModule> modules_;  // declared to the interpreter: stable addresses
   int n_ = 0;
 };
 
@@ -286,7 +314,7 @@ TEST_F(OleTest, DamagedObjectFilesAreRefusedAndLeaveTheFieldEmpty) {
 }
 
 TEST_F(OleTest, SeventeenObjectsInAWindowAreRefused) {
-  OLE_Document* d = fen_->pstDocumentOle;
+  OLE_Document* d = f_.Document();
   std::vector<win::HWND> extra;
   for (int i = 0; i < 16; ++i) {
     extra.push_back(win::CreateWindow("BUTTON", "", win::WS_CHILD, 0, 0, 10, 10, window_, 0, 0, nullptr));
