@@ -1,15 +1,14 @@
-// OLE object fields of the 16-bit runtime against the object server
-// KVDESSIN, a separate process driven by an input script as a person
-// would: objects made, edited, drawn, saved and loaded, copied and pasted,
+// OLE object fields of the 16-bit runtime, in a toolkit window a client
+// opens, against the object server KVDESSIN, a separate process driven by
+// an input script as a person would: objects made, edited, drawn, saved and loaded, copied and pasted,
 // the server's verbs listed and played, commands sent; a missing server,
 // a busy one, one that dies, and damaged object files.
 #include <cstdio>
 #include <sys/stat.h>
 
 #include <cstring>
-#include <string>
-
 #include <list>
+#include <string>
 
 #include "lib/sbasm.h"
 #include "ole_outils.h"
@@ -41,7 +40,7 @@ class OleTest : public ::testing::Test {
     ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
     win::MsgBoxClearJournal();
     win::MsgBoxClearScript();
-    bRUN_Pompe();
+    Pompe();
   }
   void TearDown() override {
     std::remove(Shot().c_str());
@@ -51,7 +50,7 @@ class OleTest : public ::testing::Test {
     }
     f_.Ferme();
   }
-  static void bRUN_Pompe() { bRUN_BoucleMessages(); }
+  static void Pompe() { bRUN_BoucleMessages(); }
   static std::vector<std::string> Boxes() {
     std::vector<std::string> out;
     for (const auto& b : win::MsgBoxJournal()) out.push_back(b.text);
@@ -97,17 +96,17 @@ class OleTest : public ::testing::Test {
     return r.v.n;
   }
   win::gfx::Surface Field(int i) {
-    bRUN_Pompe();
+    Pompe();
     return FieldPixels(fields_[i]);
   }
   void ExpectGolden(const win::gfx::Surface& s, const char* name) { EXPECT_EQ(CheckGolden(s, name), "") << name; }
   void WaitClosed(int i) {
     for (int n = 0; n < 2000 && !bOLE_ChampLibre(fields_[i]); ++n) {
-      bRUN_Pompe();
+      Pompe();
       if (!bOLE_ChampLibre(fields_[i])) win::WaitMessage();
     }
     ASSERT_TRUE(bOLE_ChampLibre(fields_[i]));
-    bRUN_Pompe();
+    Pompe();
   }
   std::string File(const char* dos) {
     std::string linux;
@@ -219,7 +218,7 @@ TEST_F(OleTest, CommandsReachAnOpenServerAndABusyOneIsReported) {
   // the box is up: then the server is busy.
   for (int n = 0; n < 50 && Boxes().empty(); ++n) {
     EXPECT_EQ(Sarbo(0x1CB, {"Champ1", "[Rien]"}), 0);
-    for (int k = 0; k < 10; ++k) usleep(10000), bRUN_Pompe();
+    for (int k = 0; k < 10; ++k) usleep(10000), Pompe();
   }
   ASSERT_FALSE(Boxes().empty());
   EXPECT_NE(Boxes().back().find("occup"), std::string::npos) << Boxes().back();
