@@ -7,17 +7,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "core/mtf.h"
+#include "core/cmd.h"
+#include "core/ins.h"
+#include "hote.h"
+#include "kv/segment.h"
+#include "lib/style.h"
+#include "lib/window.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
-#include "win/controls.h"
+#include "vazovar/fen_boucle.h"
 #include "win/display.h"
+#include "win/dos.h"
+#include "win/memory.h"
 #include "win/message.h"
 #include "win/session.h"
-#include "win/syscolor.h"
 #include "win/task.h"
 #include "win/window.h"
 
@@ -26,16 +32,6 @@ extern char** environ;
 using namespace win;
 
 namespace {
-
-LRESULT FormProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(hwnd, msg, w, l); }
-
-void Pump() {
-  MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-}
 
 // kvdessin beside this program enters itself in the session's registry.
 bool RegisterServer() {
@@ -66,28 +62,40 @@ bool DemoOle() {
     return false;
   }
   std::printf("  kvdessin -Register: the class KvDessin, its verbs and its program in REG.DAT\n");
-  kv::bMTF_InitFichiers("KVEXE416.DLL");
-  kv::bOLE_Init();
-  HINSTANCE inst = TaskInstance(GetCurrentTask());
-  WNDCLASS wc{};
-  wc.lpfnWndProc = FormProc;
-  wc.hInstance = inst;
-  wc.hbrBackground = COLOR_BTNFACE + 1;
-  wc.lpszClassName = "KVDEMOOLE";
-  RegisterClass(&wc);
-  HWND form = CreateWindow("KVDEMOOLE", "Champs OLE", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 300, 250, 380, 160, 0,
-                           0, inst, nullptr);
-  HWND fields[2];
-  kv::attente::FEN_Contexte* fen = kv::attente::pstFEN_OuvreFenetre(form, inst);
-  for (int i = 0; i < 2; ++i) {
-    fields[i] = CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10 + 190 * i, 10, 160, 100, form,
-                             static_cast<HMENU>(100 + i), inst, nullptr);
-    kv::attente::pstFEN_AjouteChamp(fen, fields[i], i ? "Champ2" : "Champ1", 1, nullptr);
+  // A window of two OLE fields, built by the toolkit and opened by a client
+  // as a host opens it: the loader makes its document and its fields.
+  std::filesystem::create_directories(session::Root() + "/drive_c/DEMOOLE");
+  std::string why = kvfix::MakeStyleSheet("C:\\DEMOOLE\\KV.STY", "");
+  if (why.empty())
+    why = kvfix::MakeWindowFile("C:\\DEMOOLE\\DESSINS.KVW",
+                                "window DESSINS\ntitle \"Champs OLE\"\nposition 300 250\nsize 360 120\n"
+                                "ole CHAMP1 10 10 160 100 \"\"\nole CHAMP2 190 10 160 100 \"\"\n");
+  if (!why.empty()) {
+    std::printf("  FAILED: the window of OLE fields could not be built: %s\n", why.c_str());
+    return false;
   }
-  kv::attente::vFEN_ChargeChampsOle(fen);
-  kv::OLE_Document* doc = fen->pstDocumentOle;
-  bool ok = doc != nullptr;
+  win::SegmentGuard home(KvSegment());  // the client's data selected only while the step runs
+  kvhost::Client client("KVDEMOOLE", kvhost::Entrees{&KVINITINSTANCE, &FININSTANCE, &KVCALLC});
+  bool opened = client.Register();
+  if (opened) {
+    // The client runs in its application's folder, where KV.STY is.
+    dos::SetCurrentDrive(2);
+    dos::ChangeDir("C:\\DEMOOLE");
+    opened = client.Send("OUVRE,DESSINS.KVW").code == 3;
+  }
+  if (!opened) {
+    std::printf("  FAILED: a client could not open C:\\DEMOOLE\\DESSINS.KVW\n");
+    return false;
+  }
+  const std::uint16_t key = SelectorOf(client.data());
+  HWND form = HEXE_GETHANDLEFROMKORVANNAME(key, "DESSINS");
+  HWND fields[2] = {HEXE_GETHANDLEFROMKORVANNAME(key, "DESSINS.CHAMP1"),
+                    HEXE_GETHANDLEFROMKORVANNAME(key, "DESSINS.CHAMP2")};
+  kv::bINS_SelectionneClient(key);
+  kv::OLE_Document* doc = fields[0] ? kv::pstOLE_DocumentDuChamp(fields[0]) : nullptr;
+  bool ok = doc != nullptr && fields[1];
   if (ok) {
+    std::printf("  the window DESSINS.KVW (two OLE fields, built by kvfix) opened by a client: its OLE document\n");
     // A person draws two lines and a word in the server, then "Quitter et revenir".
     std::string script = session::Root() + "/demo-dessin.txt";
     std::ofstream(script) << "wait 200\nmove " << At(10, 10) << "\ndown\nmove " << At(150, 90) << "\nup\nmove "
@@ -98,22 +106,19 @@ bool DemoOle() {
     std::int16_t slot = kv::nOLE_NouvelObjet(fields[0], doc, "KvDessin", "CHAMP1", nullptr);
     ok = slot != kv::OLE_AUCUN && kv::bOLE_CreeObjet(doc->pstObjets[slot], nullptr);
     while (ok && !kv::bOLE_ChampLibre(fields[0])) {
-      Pump();
+      kv::bRUN_BoucleMessages();
       if (!kv::bOLE_ChampLibre(fields[0])) WaitMessage();
     }
     unsetenv("KVDESSIN_SCRIPT");
   }
-  if (ok) std::printf("  an empty KvDessin object made in Champ1; drawn in the server, it came back to the field\n");
-  ok = ok && kv::bOLE_SauveFichier(kv::pstOLE_ObjetDuChamp(fields[0]), "C:\\DESSIN.OLE") &&
-       kv::nOLE_ChargeObjet(fields[1], doc, "C:\\DESSIN.OLE");
-  if (ok) std::printf("  saved to C:\\DESSIN.OLE and loaded into Champ2\n");
-  Pump();
+  if (ok) std::printf("  an empty KvDessin object made in CHAMP1; drawn in the server, it came back to the field\n");
+  ok = ok && kv::bOLE_SauveFichier(kv::pstOLE_ObjetDuChamp(fields[0]), "C:\\DEMOOLE\\DESSIN.OLE") &&
+       kv::nOLE_ChargeObjet(fields[1], doc, "C:\\DEMOOLE\\DESSIN.OLE");
+  if (ok) std::printf("  saved to C:\\DEMOOLE\\DESSIN.OLE and loaded into CHAMP2\n");
+  kv::bRUN_BoucleMessages();
   std::string png = session::Root() + "/demo-ole.png";
   if (ok && display::SaveWindow(form, png.c_str())) std::printf("  the window saved as %s\n", png.c_str());
-  kv::attente::vFEN_FermeFenetre(fen);
-  DestroyWindow(form);
-  Pump();
-  kv::vMTF_FinFichiers();
+  if (IsWindow(form)) client.Send("FERME");
   if (!ok) std::printf("  FAILED: the object did not come back from the server, or was not saved and loaded\n");
   return ok;
 }

@@ -9,7 +9,6 @@
 #include "core/fic.h"
 #include "core/msg.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
 #include "output/ole_fichier.h"
 #include "vazovar/fen.h"
 #include "win/codepage.h"
@@ -59,14 +58,6 @@ void AttacheObjet(HWND field, OLE_Objet* object, const OLE_Objet* only) {
     win::FARPTR fp = object ? win::FarFromPtr(object) : 0;
     std::memcpy(reinterpret_cast<std::uint8_t*>(d) + kObjetOle, &fp, sizeof fp);
     if (object) d->cOle |= 1;
-    return;
-  }
-  // Fields entered by hand through the stand-ins (tests of the layer).
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) {
-    if (only && obj->pstObjetOle != only) return;
-    obj->pstObjetOle = object;
-    if (object) obj->bOle |= 1;
   }
 }
 
@@ -86,37 +77,26 @@ OLE_Objet* pstOLE_ObjetDeChamp(const FEN_Objet* o) {
 }
 
 bool bOLE_FenetreConnue(HWND hwnd) {
-  return pstFEN_RecordDeHandle(hwnd) != nullptr || attente::pstFEN_RecordDeHandle(hwnd) != nullptr;
+  return pstFEN_RecordDeHandle(hwnd) != nullptr;
 }
 
 OLE_Document* pstOLE_DocumentDuChamp(HWND field) {
   FEN_Contexte* w = nullptr;
-  if (Champ(field, &w))
-    return w ? static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document))) : nullptr;
-  attente::FEN_Contexte* fen = nullptr;
-  attente::pstFEN_ObjetDeHandleGlobal(field, &fen);
-  return fen ? fen->pstDocumentOle : nullptr;
+  if (!Champ(field, &w) || !w) return nullptr;
+  return static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document)));
 }
 
 HWND hOLE_ChampNomme(const char* name, OLE_Document** document) {
   *document = nullptr;
-  if (FEN_Contexte* w = pstFEN_ContexteCourantValide()) {
-    HWND field = hFEN_HandleDeNom(name);
-    *document = static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document)));
-    return field;
-  }
-  HWND field = attente::hFEN_HandleDeNom(name);
-  if (attente::FEN_Contexte* fen = attente::pstFEN_ContexteCourant()) *document = fen->pstDocumentOle;
+  FEN_Contexte* w = pstFEN_ContexteCourantValide();
+  HWND field = hFEN_HandleDeNom(name);
+  if (w) *document = static_cast<OLE_Document*>(win::PtrFromFar(w->lpDocumentOle, sizeof(OLE_Document)));
   return field;
 }
 
 void vOLE_FixeFichierChamp(HWND field, const char* file) {
-  if (FEN_Objet* o = Champ(field, nullptr)) {
+  if (FEN_Objet* o = Champ(field, nullptr))
     vOLE_CopieNom(DescriptionOle(o)->stImage.szFichier, file, sizeof(CHP_DescImage::szFichier));
-    return;
-  }
-  attente::FEN_Contexte* fen = nullptr;
-  if (attente::FEN_Objet* obj = attente::pstFEN_ObjetDeHandleGlobal(field, &fen)) attente::vRUN_FixeNomImage(obj, file);
 }
 
 OLE_Objet* pstOLE_ObjetDuChamp(HWND field) {

@@ -1,5 +1,6 @@
 // What the OLE tests of both runtime forms share: the object server's
-// programs and processes, its input script, the fields' pixels.
+// programs and processes, its input script, a loaded window of two OLE
+// fields, the fields' pixels.
 #pragma once
 
 #include <dirent.h>
@@ -10,19 +11,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../support/processes.h"
+#include "core/cmd.h"
+#include "core/ins.h"
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "hote.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
 #include "support.h"
 #include "win/controls.h"
+#include "win/dos.h"
+#include "win/memory.h"
 #include "win/syscolor.h"
 #include "win/window.h"
 
@@ -87,40 +94,53 @@ inline win::gfx::Surface FieldPixels(win::HWND field) {
   return s;
 }
 
-// A window of two OLE fields, "Champ1" and "Champ2" (image buttons with
-// the OLE flag, 160 x 100), entered as the window loader would: the
-// document made and each field's object loaded.
+// Runs the fixture toolkit's program in the session (both runtime forms
+// read what it writes).
+inline void Kvfix(const std::string& args) {
+  std::string cmd = std::string("'") + KVFIX + "' " + args + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+// A window of two OLE fields, CHAMP1 and CHAMP2 (160 x 100, no object file),
+// built by the toolkit and opened by a client registered in the test's
+// program as a host opens it: the loader makes the window's document and
+// the fields. The client's data stays selected for the test's calls.
 struct Fenetre {
+  std::unique_ptr<kvhost::Client> client;
+  std::uint16_t key = 0;
   win::HWND window = 0;
   win::HWND fields[2] = {};
-  kv::attente::FEN_Contexte* fen = nullptr;
 
-  static win::LRESULT Proc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
-    return win::DefWindowProc(h, m, w, l);
-  }
   void Ouvre() {
-    static const bool registered = [] {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = Proc;
-      wc.hbrBackground = static_cast<win::HBRUSH>(win::COLOR_BTNFACE + 1);
-      wc.lpszClassName = "FenOle";
-      return win::RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    window = win::CreateWindow("FenOle", "Champs OLE", win::WS_OVERLAPPED | win::WS_CAPTION | win::WS_VISIBLE, 0, 0,
-                               380, 160, 0, 0, 0, nullptr);
-    fen = kv::attente::pstFEN_OuvreFenetre(window, 1);
-    for (int i = 0; i < 2; ++i) {
-      fields[i] = win::CreateWindow("BUTTON", "", win::WS_CHILD | win::WS_VISIBLE | win::BS_OWNERDRAW, 10 + 190 * i,
-                                    10, kFieldW, kFieldH, window, static_cast<win::HMENU>(100 + i), 0, nullptr);
-      kv::attente::pstFEN_AjouteChamp(fen, fields[i], i ? "Champ2" : "Champ1", 1, nullptr);
-    }
-    kv::attente::vFEN_ChargeChampsOle(fen);
-    ASSERT_NE(fen->pstDocumentOle, nullptr);
+    const std::string root = std::getenv("KV_SESSION");
+    std::filesystem::create_directories(root + "/drive_c/APP");
+    ASSERT_TRUE(kvtest::WriteFile(root + "/fenole.txt",
+                                  "window FENOLE\ntitle \"Champs OLE\"\nsize 360 120\n"
+                                  "ole CHAMP1 10 10 160 100 \"\"\nole CHAMP2 190 10 160 100 \"\"\n"));
+    ASSERT_TRUE(kvtest::WriteFile(root + "/style.txt", ""));
+    Kvfix("style '" + root + "/style.txt' '" + root + "/drive_c/APP/KV.STY'");
+    Kvfix("window '" + root + "/fenole.txt' '" + root + "/drive_c/APP/FENOLE.KVW'");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    static const kvhost::Entrees entries{&KVINITINSTANCE, &FININSTANCE, &KVCALLC};
+    client = std::make_unique<kvhost::Client>("OLETEST", entries);
+    ASSERT_TRUE(client->Register());
+    // The client runs in its application's folder, where KV.STY is.
+    win::dos::SetCurrentDrive(2);
+    win::dos::ChangeDir("C:\\APP");
+    ASSERT_EQ(client->Send("OUVRE,FENOLE.KVW").code, 3);
+    key = win::SelectorOf(client->data());
+    window = HEXE_GETHANDLEFROMKORVANNAME(key, "FENOLE");
+    fields[0] = HEXE_GETHANDLEFROMKORVANNAME(key, "FENOLE.CHAMP1");
+    fields[1] = HEXE_GETHANDLEFROMKORVANNAME(key, "FENOLE.CHAMP2");
+    ASSERT_TRUE(window && fields[0] && fields[1]);
+    ASSERT_TRUE(kv::bINS_SelectionneClient(key));
+    ASSERT_NE(Document(), nullptr);
   }
+  // The window's document, as the loader made it.
+  kv::OLE_Document* Document() const { return kv::pstOLE_DocumentDuChamp(fields[0]); }
   void Ferme() {
-    kv::attente::vFEN_FermeFenetre(fen);
-    win::DestroyWindow(window);
+    if (client && win::IsWindow(window)) client->Send("FERME");
+    client.reset();
     unsetenv("KVDESSIN_SCRIPT");
     KillServers();
   }

@@ -1,19 +1,21 @@
-// OLE object fields of the 16-bit runtime against the object server
-// KVDESSIN, a separate process driven by an input script as a person
-// would: objects made, edited, drawn, saved and loaded, copied and pasted,
+// OLE object fields of the 16-bit runtime, in a toolkit window a client
+// opens, against the object server KVDESSIN, a separate process driven by
+// an input script as a person would: objects made, edited, drawn, saved and loaded, copied and pasted,
 // the server's verbs listed and played, commands sent; a missing server,
 // a busy one, one that dies, and damaged object files.
 #include <cstdio>
 #include <sys/stat.h>
 
 #include <cstring>
+#include <list>
 #include <string>
 
-#include "../sb/sbtest.h"
+#include "lib/sbasm.h"
 #include "ole_outils.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
-#include "sb/lib.h"
+#include "sb/module.h"
+#include "sb/sb.h"
+#include "vazovar/fen_boucle.h"
 #include "win/controls.h"
 #include "win/dos.h"
 #include "win/msgbox.h"
@@ -22,64 +24,89 @@
 namespace {
 
 using namespace kv;
-using namespace sbtest;
 using namespace oletest;
 
-class OleTest : public SbTest {
+class OleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Session();
-    SbTest::SetUp();
-    nLIB_Arrete();
-    ASSERT_TRUE(bLIB_Demarre());
-    bOLE_Init();
+    ASSERT_FALSE(HasFatalFailure());
     f_.Ouvre();
     ASSERT_FALSE(HasFatalFailure());
     window_ = f_.window;
     fields_[0] = f_.fields[0];
     fields_[1] = f_.fields[1];
-    fen_ = f_.fen;
-    bRUN_Pompe();
+    // The Sarbo calls run in an interpreter context of the client's own.
+    ASSERT_NE(pstWrCreeContexte(nullptr, false), nullptr);
+    win::MsgBoxClearJournal();
+    win::MsgBoxClearScript();
+    Pompe();
   }
   void TearDown() override {
     std::remove(Shot().c_str());
+    if (f_.key && bINS_SelectionneClient(f_.key)) {
+      for (const auto& m : modules_) vWrRetireModule(m.image.data());
+      vWrLibereContexte();
+    }
     f_.Ferme();
-    nLIB_Arrete();
-    SbTest::TearDown();
   }
-  static void bRUN_Pompe() { attente::bRUN_BoucleMessages(); }
+  static void Pompe() { bRUN_BoucleMessages(); }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& b : win::MsgBoxJournal()) out.push_back(b.text);
+    return out;
+  }
 
   // Runs one OLE function of Sarbo on text arguments (and an optional wait
-  // number); the result as a number, or its text through `text`.
+  // number) in the client; the result as a number, or its text through
+  // `text`.
   std::int16_t Sarbo(int number, std::vector<std::string> args, int wait = -1, std::string* text = nullptr) {
     std::string code;
-    for (auto& a : args) code += " PUSHSTR \"" + a + "\"\n";
+    for (auto& a : args) {
+      std::string quoted;  // the assembler's escapes: a backslash is written twice
+      for (char c : a) quoted += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+      code += " PUSHSTR \"" + quoted + "\"\n";
+    }
     int n = static_cast<int>(args.size());
     if (wait >= 0) code += " PUSHI16 " + std::to_string(wait) + "\n", ++n;
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%X", number);
     code += " CALLBI " + std::string(hex) + " " + std::to_string(n) + "\n PUSHRES\n SETRES\n RET\n";
-    Load("module P" + std::to_string(++n_) + "\ncode\n" + code + "end\n");
-    Issue r = Call();
-    EXPECT_EQ(r.err, 0) << (Boxes().empty() ? "" : Boxes().back());
+    std::string err;
+    auto mods = kvfix::SbAssemble("module P" + std::to_string(++n_) + "\ncode\n" + code + "end\n", &err);
+    EXPECT_EQ(err, "");
+    if (mods.empty()) return -1;
+    modules_.push_back(std::move(mods.front()));
+    auto& m = modules_.back();
+    EXPECT_TRUE(bWrDeclareModule(m.image.data(), static_cast<std::uint32_t>(m.image.size())));
+    std::int16_t none = 0;
+    PilEmpiler(&none, TYP_ENTIER);
+    std::uint16_t status = 0;
+    EXPECT_EQ(nWrExecuteTraitement(m.image.data(), 1, 1, false, &status), 0)
+        << (Boxes().empty() ? "" : Boxes().back());
+    WR_EntreePile r = *pWrResultat();
+    pWrResultat()->t = {};
     if (text) {
-      *text = Text();
+      EXPECT_EQ(r.t.cType, TYP_DYN);
+      *text = std::string(pWrTexteChaine(r.v.w), wWrLongueurChaine(r.v.w));
+      vWrLibereTemporaire(r.v.w);
       return 0;
     }
-    return Int();
+    EXPECT_EQ(r.t.cType, TYP_ENTIER);
+    return r.v.n;
   }
   win::gfx::Surface Field(int i) {
-    bRUN_Pompe();
+    Pompe();
     return FieldPixels(fields_[i]);
   }
   void ExpectGolden(const win::gfx::Surface& s, const char* name) { EXPECT_EQ(CheckGolden(s, name), "") << name; }
   void WaitClosed(int i) {
     for (int n = 0; n < 2000 && !bOLE_ChampLibre(fields_[i]); ++n) {
-      bRUN_Pompe();
+      Pompe();
       if (!bOLE_ChampLibre(fields_[i])) win::WaitMessage();
     }
     ASSERT_TRUE(bOLE_ChampLibre(fields_[i]));
-    bRUN_Pompe();
+    Pompe();
   }
   std::string File(const char* dos) {
     std::string linux;
@@ -103,7 +130,7 @@ class OleTest : public SbTest {
   Fenetre f_;
   win::HWND window_ = 0;
   win::HWND fields_[2] = {};
-  attente::FEN_Contexte* fen_ = nullptr;
+  std::list<kvfix::SbModule> modules_;  // declared to the interpreter: stable addresses
   int n_ = 0;
 };
 
@@ -191,7 +218,7 @@ TEST_F(OleTest, CommandsReachAnOpenServerAndABusyOneIsReported) {
   // the box is up: then the server is busy.
   for (int n = 0; n < 50 && Boxes().empty(); ++n) {
     EXPECT_EQ(Sarbo(0x1CB, {"Champ1", "[Rien]"}), 0);
-    for (int k = 0; k < 10; ++k) usleep(10000), bRUN_Pompe();
+    for (int k = 0; k < 10; ++k) usleep(10000), Pompe();
   }
   ASSERT_FALSE(Boxes().empty());
   EXPECT_NE(Boxes().back().find("occup"), std::string::npos) << Boxes().back();
@@ -286,7 +313,7 @@ TEST_F(OleTest, DamagedObjectFilesAreRefusedAndLeaveTheFieldEmpty) {
 }
 
 TEST_F(OleTest, SeventeenObjectsInAWindowAreRefused) {
-  OLE_Document* d = fen_->pstDocumentOle;
+  OLE_Document* d = f_.Document();
   std::vector<win::HWND> extra;
   for (int i = 0; i < 16; ++i) {
     extra.push_back(win::CreateWindow("BUTTON", "", win::WS_CHILD, 0, 0, 10, 10, window_, 0, 0, nullptr));

@@ -97,8 +97,9 @@ TEST_F(OleFenetre, OpeningLoadsTheObjectsTheCodeAndADoubleClickReachThemClosingL
   EXPECT_EQ(Point(vide, 80, 50), face);
   EXPECT_EQ(Point(absent, 20, 10), face);
 
-  // A double click opens the object in its server, which a person quits.
-  oletest::Script("wait 200\nkey VK_MENU+F\nkey Q\n");
+  // A double click opens the object in its server with the verb its first
+  // parameter names: a person's carries MK_LBUTTON, verb 1, "Miroir", which
+  // turns the picture over and closes the server at once.
   ASSERT_TRUE(oletest::Servers().empty());
   win::RECT r;
   win::GetWindowRect(dessin, &r);
@@ -108,12 +109,8 @@ TEST_F(OleFenetre, OpeningLoadsTheObjectsTheCodeAndADoubleClickReachThemClosingL
   EXPECT_TRUE(Attend(Libre)) << "the object stays open";
   EXPECT_TRUE(Attend([] { return oletest::Servers().empty(); })) << "the server stays";
   vz::Attend([] { return false; });
-  // The field shows the object as the server gave it back: its two lines.
-  const win::gfx::Surface back = oletest::FieldPixels(dessin);
-  int inked = 0;
-  for (int y = 0; y < back.height; ++y)
-    for (int x = 0; x < back.width; ++x) inked += (back.Row(y)[x] & 0xFFFFFFu) != 0xFFFFFFu;
-  EXPECT_GT(inked, 200);
+  // The field is painted again with the object the server gave back.
+  EXPECT_EQ(oletest::CheckGolden(oletest::FieldPixels(dessin), "champ_miroir"), "");
 
   // The program's code loads the object file into the empty field by name.
   win::GetWindowRect(charge, &r);

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "../output/ole_outils.h"
-#include "core/dosprim.h"
-#include "core/fic.h"
-#include "core/mtf.h"
 #include "output/ole.h"
-#include "output/ole_attente.h"
+#include "vazovar/fen_boucle.h"
 #include "win/clipboard.h"
 #include "win/controls.h"
 #include "win/draw.h"
@@ -33,24 +30,17 @@ class Ole2Test : public ::testing::Test {
  protected:
   void SetUp() override {
     Session();
-    ASSERT_TRUE(bDOS_InitModule(100));  // the file numbers of the 32-bit file service
-    ASSERT_TRUE(bMTF_InitFichiers("KVEXE432.DLL"));
-    bOLE_Init();
+    ASSERT_FALSE(HasFatalFailure());
     f_.Ouvre();
     ASSERT_FALSE(HasFatalFailure());
     window_ = f_.window;
     fields_[0] = f_.fields[0];
     fields_[1] = f_.fields[1];
-    fen_ = f_.fen;
-    doc_ = fen_->pstDocumentOle;
+    doc_ = f_.Document();
   }
-  void TearDown() override {
-    f_.Ferme();
-    vMTF_FinFichiers();
-    vDOS_FinModule();
-  }
+  void TearDown() override { f_.Ferme(); }
   win::gfx::Surface Field(int i) {
-    attente::bRUN_BoucleMessages();
+    bRUN_BoucleMessages();
     return FieldPixels(fields_[i]);
   }
   OLE_Objet* Object(int i) { return pstOLE_ObjetDuChamp(fields_[i]); }
@@ -66,7 +56,7 @@ class Ole2Test : public ::testing::Test {
     ASSERT_NE(slot, OLE_AUCUN);
     ASSERT_TRUE(bOLE_CreeObjet(doc_->pstObjets[slot], nullptr));
     for (int n = 0; n < 2000 && !bOLE_ChampLibre(fields_[0]); ++n) {
-      attente::bRUN_BoucleMessages();
+      bRUN_BoucleMessages();
       if (!bOLE_ChampLibre(fields_[0])) win::WaitMessage();
     }
     ASSERT_TRUE(bOLE_ChampLibre(fields_[0]));
@@ -82,7 +72,6 @@ class Ole2Test : public ::testing::Test {
   Fenetre f_;
   win::HWND window_ = 0;
   win::HWND fields_[2] = {};
-  attente::FEN_Contexte* fen_ = nullptr;
   OLE_Document* doc_ = nullptr;
 };
 
@@ -120,7 +109,7 @@ TEST_F(Ole2Test, TheServerIsReachedAndTheObjectFilesAreThe16BitRuntimes) {
   // The verb "Miroir" runs in the server.
   ASSERT_TRUE(bOLE_Active(fields_[0], 1, Object(0)));
   for (int n = 0; n < 2000 && !bOLE_ChampLibre(fields_[0]); ++n) {
-    attente::bRUN_BoucleMessages();
+    bRUN_BoucleMessages();
     if (!bOLE_ChampLibre(fields_[0])) win::WaitMessage();
   }
   EXPECT_EQ(CheckGolden(Field(0), "champ_miroir"), "");
