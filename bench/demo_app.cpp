@@ -163,8 +163,10 @@ int main(int argc, char** argv) {
               start - bare);
   std::printf("the scripted session: %.1f ms, %.1f ms of it the runtime's (the script waits %.0f ms)\n", session,
               session - bare - waits, waits);
+  // The actions timed without the VBX host's clicks: the host, a program on
+  // the platform, would write its own script's lines into the same file.
   const fs::path times = work / "times.txt";
-  host(played, spin + "KV_INPUT_TIMES='" + times.string() + "' ", true);
+  host(played, "KV_INPUT_TIMES='" + times.string() + "' ", true);
   Actions(scenario, times);
   fs::remove_all(work);
   if (!ok) std::fprintf(stderr, "demo_app: a run of kvhost failed\n");
