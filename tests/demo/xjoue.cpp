@@ -31,6 +31,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "../support/x11_nomme.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,22 +48,6 @@ struct Joueur {
   int ox = 0, oy = 0;
   int echecs = 0;
 };
-
-::Window Nomme(Display* d, ::Window w, const char* name) {
-  char* n = nullptr;
-  if (XFetchName(d, w, &n) && n) {
-    const bool same = std::string(n) == name;
-    XFree(n);
-    if (same) return w;
-  }
-  ::Window root = 0, parent = 0, *kids = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &count)) return 0;
-  ::Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) found = Nomme(d, kids[i], name);
-  if (kids) XFree(kids);
-  return found;
-}
 
 // The window goes with the program's end (the script's last line): what
 // is asked of it then fails, and reads as nothing.
@@ -211,7 +197,7 @@ int main(int argc, char** argv) {
   Joueur j;
   if (!(j.d = XOpenDisplay(nullptr))) return std::fprintf(stderr, "xjoue: no X display\n"), 1;
   XSetErrorHandler(SansErreur);
-  for (int i = 0; i < 500 && !(j.fenetre = Nomme(j.d, DefaultRootWindow(j.d), "Korvan")); ++i) Dort(20);
+  for (int i = 0; i < 500 && !(j.fenetre = kvtest::XWindowNamed(j.d, DefaultRootWindow(j.d), "Korvan")); ++i) Dort(20);
   if (!j.fenetre) return std::fprintf(stderr, "xjoue: the Korvan window never showed\n"), 1;
   ::Window child = 0;
   XTranslateCoordinates(j.d, j.fenetre, DefaultRootWindow(j.d), 0, 0, &j.ox, &j.oy, &child);
