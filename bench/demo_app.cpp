@@ -121,9 +121,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path work = bench::WorkFolder(kUsage), run = work / "session";
-  const fs::path first = work / "first.txt", none = work / "none.txt";
+  const fs::path first = work / "first.txt", none = work / "none.txt", answer = work / "answer.txt";
   std::ofstream(first) << "shot " << (work / "first.png").string() << "\nkey VK_MENU+VK_F4\n";
   std::ofstream(none) << "";
+  // The VBX host's script without its clicks: the scenario's wait for them
+  // answered at once.
+  std::ofstream(answer) << "await toupie\nsignal toupie.fait\n";
   bool ok = true;
   // Each run starts from the session as the build made it; a session run
   // has the accounting serve it.
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
   // The actions timed without the VBX host's clicks: the host, a program on
   // the platform, would write its own script's lines into the same file.
   const fs::path times = work / "times.txt";
-  host(played, "KV_INPUT_TIMES='" + times.string() + "' ", true);
+  host(played, "RIRER416_SCRIPT='" + answer.string() + "' KV_INPUT_TIMES='" + times.string() + "' ", true);
   Actions(scenario, times);
   fs::remove_all(work);
   if (!ok) std::fprintf(stderr, "demo_app: a run of kvhost failed\n");

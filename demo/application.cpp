@@ -159,7 +159,10 @@ bool DemoApplication() {
       ok = false;
       continue;
     }
-    std::string why = win::gfx::png::CheckGolden(s, (sources / "golden" / shot).string());
+    // A shot taken while another program's clicks land may catch the caret
+    // in either phase of its blink: one bar of three pixels by a line.
+    constexpr std::int64_t kCaret = 3 * 16;
+    std::string why = win::gfx::png::CheckGolden(s, (sources / "golden" / shot).string(), 2, kCaret);
     std::printf("  %s %s\n", (run / shot).c_str(), why.empty() ? "matches its golden" : why.c_str());
     ok = ok && why.empty();
   }

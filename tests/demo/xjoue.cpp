@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -54,6 +55,22 @@ struct Joueur {
 int SansErreur(Display*, XErrorEvent*) { return 0; }
 
 void Dort(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A mark of the scripts' signal and await steps: a file in the session's root.
+std::filesystem::path Marque(const std::string& name) {
+  const char* root = std::getenv("KV_SESSION");
+  return std::filesystem::path(root ? root : ".") / name;
+}
+
+// Waits for another program's script to signal a mark, and takes it away.
+bool Attend(const std::string& name, int ms) {
+  for (int waited = 0;; waited += 20) {
+    std::error_code e;
+    if (std::filesystem::remove(Marque(name), e)) return true;
+    if (waited >= ms) return std::fprintf(stderr, "xjoue: %s not signalled within %d ms\n", name.c_str(), ms), false;
+    Dort(20);
+  }
+}
 
 // The window's pixels as the server holds them; empty when unreadable.
 std::string Pixels(Joueur& j) {
@@ -172,6 +189,16 @@ bool Ligne(Joueur& j, const std::string& line, const std::string& goldens) {
     }
   } else if (verb == "wait" && in >> x) {
     Dort(x);
+  } else if (verb == "signal") {
+    std::string name;
+    in >> name;
+    std::ofstream(Marque(name)).flush();
+  } else if (verb == "await") {
+    std::string name;
+    int ms = 0;
+    in >> name;
+    if (!(in >> ms)) ms = 60000;
+    if (!Attend(name, ms)) return false;
   } else if (verb == "shot") {
     std::string file;
     in >> file;
