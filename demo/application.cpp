@@ -2,8 +2,9 @@
 // opens its project in a fresh copy of the session the build made, while
 // the display plays the input script (clicks, keys, screenshots) and a
 // second program of that session, the accounting (a Korvan program this
-// program hosts), answers its DDE requests;
-// then each screenshot is compared with its golden image.
+// program hosts), answers its DDE requests, and the VBX host the runtime
+// starts plays the clicks on its spin button (demo/toupie.txt);
+// then each screenshot of both scripts is compared with its golden image.
 #include "application.h"
 
 #include <signal.h>
@@ -49,12 +50,13 @@ std::vector<std::string> Shots(const fs::path& script) {
 }
 
 // Starts `args` (the program first) in `session`, from that folder; 0 when
-// it could not start. The tour's own session, input script and screenshot
-// are not the program's.
-pid_t Start(std::vector<std::string> args, const fs::path& session) {
+// it could not start, `more` added to its environment. The tour's own
+// session, input script and screenshot are not the program's.
+pid_t Start(std::vector<std::string> args, const fs::path& session, const std::vector<std::string>& more = {}) {
   std::vector<std::string> vars{"KV_SESSION=" + session.string(), "KV_MSGBOX_ECHO=1"};
+  vars.insert(vars.end(), more.begin(), more.end());
   auto own = [](const std::string& v) {
-    for (const char* name : {"KV_SESSION=", "KV_MSGBOX_ECHO=", "KV_INPUT_SCRIPT=", "KV_SCREENSHOT="})
+    for (const char* name : {"KV_SESSION=", "KV_MSGBOX_ECHO=", "KV_INPUT_SCRIPT=", "KV_SCREENSHOT=", "RIRER416_SCRIPT="})
       if (v.rfind(name, 0) == 0) return true;
     return false;
   };
@@ -133,7 +135,7 @@ bool DemoApplication() {
     std::printf("  FAILED: %s cannot be copied to %s: %s\n", app.c_str(), run.c_str(), ec.message().c_str());
     return false;
   }
-  const fs::path script = sources / "scenario.txt", ready = run / "compta.pret";
+  const fs::path script = sources / "scenario.txt", toupie = sources / "toupie.txt", ready = run / "compta.pret";
   std::printf("  the project C:\\KVDEMO\\KVDEMO.KVP of %s, run by kvhost under %s, the accounting program"
               " C:\\KVDEMO\\COMPTA.KVP (hosted by kvdemo --compta) serving it\n", run.c_str(), script.c_str());
   std::fflush(stdout);
@@ -143,19 +145,24 @@ bool DemoApplication() {
   bool ok = fs::exists(ready, ec);
   if (!ok) std::printf("  FAILED: the accounting program did not start\n");
   int status = Wait(Start({(self.parent_path() / "kvhost").string(), "--input", script.string(),
-                           "C:\\KVDEMO\\KVDEMO.KVP"}, run));
+                           "C:\\KVDEMO\\KVDEMO.KVP"}, run, {"RIRER416_SCRIPT=" + toupie.string()}));
   if (compta) kill(compta, SIGTERM);
   Wait(compta);
   if (status != 0) std::printf("  FAILED: kvhost ended with status %d\n", status);
   ok = ok && status == 0;
-  for (const std::string& shot : Shots(script)) {
+  std::vector<std::string> shots = Shots(script), host = Shots(toupie);
+  shots.insert(shots.end(), host.begin(), host.end());
+  for (const std::string& shot : shots) {
     win::gfx::Surface s;
     if (!win::gfx::png::Load((run / shot).string(), &s)) {
       std::printf("  FAILED: the screenshot %s was not taken\n", (run / shot).c_str());
       ok = false;
       continue;
     }
-    std::string why = win::gfx::png::CheckGolden(s, (sources / "golden" / shot).string());
+    // A shot taken while another program's clicks land may catch the caret
+    // in either phase of its blink: one bar of three pixels by a line.
+    constexpr std::int64_t kCaret = 3 * 16;
+    std::string why = win::gfx::png::CheckGolden(s, (sources / "golden" / shot).string(), 2, kCaret);
     std::printf("  %s %s\n", (run / shot).c_str(), why.empty() ? "matches its golden" : why.c_str());
     ok = ok && why.empty();
   }

@@ -28,13 +28,16 @@ file(MAKE_DIRECTORY ${APP})
 kvfix(style ${SOURCES}/kv-sty.txt ${APP}/KV.STY)
 file(COPY_FILE ${SOURCES}/logo.bmp ${APP}/LOGO.BMP)
 kvfix(kvd ${SOURCES}/kvdemo.kvd ${APP}/KVDEMO.KVD)
+# The VBX file the order window's spin button names (the VBX host has the
+# control built in; the runtime only checks that the file is there).
+file(WRITE ${APP}/SPIN.VBX "")
 foreach(w genere gestion client commande liste listecde cdecli compta)
   string(TOUPPER ${w} W)
   kvfix(window ${SOURCES}/${w}.kvw ${APP}/${W}.KVW)
 endforeach()
 projet(genere.kvp GENERE.KVP outils.sbasm genere.sbasm)
 projet(kvdemo.kvp KVDEMO.KVP outils.sbasm fiche.sbasm facture.sbasm commande.sbasm)
-projet(compta.kvp COMPTA.KVP)
+projet(compta.kvp COMPTA.KVP outils.sbasm compta.sbasm)
 
 execute_process(COMMAND ${KVHOST} "C:\\KVDEMO\\GENERE.KVP" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${APP}/LIGNE.FIC)

@@ -230,7 +230,7 @@ bool LoadInputScript(const char* path) {
 
 bool InputScriptOk() {
   Open();
-  return S().scriptOk;
+  return S().scriptOk && !S().script.Failed();
 }
 
 bool SaveScreenshot() {

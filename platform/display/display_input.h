@@ -37,12 +37,12 @@ KeyAction KeyFromKeysym(std::uint32_t keysym, bool shifted);
 
 // One step of an input script.
 struct Step {
-  enum class Kind { move, click, dblclick, down, up, key, keydown, keyup, type, wait, shot } kind;
+  enum class Kind { move, click, dblclick, down, up, key, keydown, keyup, type, wait, shot, signal, await } kind;
   int x = 0, y = 0, w = 0, h = 0;
   int button = 0;
   std::vector<UINT> keys;  // virtual keys (key: pressed in order, released in reverse)
-  std::string text;        // type: ANSI; shot: file
-  int ms = 0;
+  std::string text;        // type: ANSI; shot: file; signal, await: the mark's name
+  int ms = 0;              // wait; await: how long at most
   int line = 0;            // in the script's text
 };
 // Parses a script; on an error, `error` tells the line and nothing is returned.
@@ -59,6 +59,8 @@ class ScriptRunner {
   // False when no step was due.
   bool Run(std::uint32_t now);
   bool Done() const { return next_ >= steps_.size(); }
+  // An awaited mark did not come in time: the script stopped there.
+  bool Failed() const { return failed_; }
   // Each action's time from its input until the program waits (Waiting,
   // or the next step run) appended to `path` as "LINE MICROSECONDS".
   void TimeActions(std::string path) { timesPath_ = std::move(path); }
@@ -66,10 +68,14 @@ class ScriptRunner {
   void Waiting();
 
  private:
+  static constexpr std::uint32_t kAwaitLookMs = 20;
+  bool Awaited(const Step& s, std::uint32_t now);
 
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::uint32_t notBefore_ = 0;
+  std::uint32_t awaitFrom_ = 0;  // when the current await began, 0 not begun
+  bool failed_ = false;
   std::string timesPath_;
   int timedLine_ = 0;          // the action being timed, 0 none
   std::int64_t timedFrom_ = 0; // its start, in microseconds

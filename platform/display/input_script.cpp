@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "win/display.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/session.h"
 
 namespace win::display {
 namespace {
@@ -58,6 +60,17 @@ int ButtonOf(const std::string& word, bool* ok) {
   *ok = false;
   return 0;
 }
+
+// A mark is a plain file name in the session's root, so that a script can
+// name nothing outside it.
+bool MarkName(const std::string& s) {
+  if (s.empty() || s.size() > 64 || s[0] == '.') return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+  return true;
+}
+
+std::filesystem::path MarkPath(const std::string& name) { return std::filesystem::path(session::Root()) / name; }
 
 bool Int(const std::string& s, int* out) {
   if (s.empty()) return false;
@@ -138,6 +151,17 @@ std::vector<Step> ParseScript(const std::string& text, std::string* error) {
       s.text = args[0];
       if (args.size() == 5 && !(Int(args[1], &s.x) && Int(args[2], &s.y) && Int(args[3], &s.w) && Int(args[4], &s.h)))
         return fail("FILE X Y W H expected");
+    } else if (verb == "signal") {
+      s.kind = Step::Kind::signal;
+      if (args.size() != 1 || !MarkName(args[0])) return fail("NAME expected");
+      s.text = args[0];
+    } else if (verb == "await") {
+      s.kind = Step::Kind::await;
+      s.ms = 60000;
+      if (args.empty() || args.size() > 2 || !MarkName(args[0]) ||
+          (args.size() == 2 && (!Int(args[1], &s.ms) || s.ms < 0)))
+        return fail("NAME [MS] expected");
+      s.text = args[0];
     } else {
       return fail("unknown step");
     }
@@ -151,6 +175,8 @@ void ScriptRunner::Load(std::vector<Step> steps) {
   steps_ = std::move(steps);
   next_ = 0;
   notBefore_ = 0;
+  awaitFrom_ = 0;
+  failed_ = false;
 }
 
 int ScriptRunner::Due(std::uint32_t now) const {
@@ -175,8 +201,29 @@ void ScriptRunner::Waiting() {
   timedLine_ = 0;
 }
 
+// An await holds the script until another program's script signals its mark
+// (taken away, so that the next await waits for a new one), or fails it when
+// the time is over.
+bool ScriptRunner::Awaited(const Step& s, std::uint32_t now) {
+  std::error_code e;
+  if (std::filesystem::remove(MarkPath(s.text), e)) {
+    awaitFrom_ = 0;
+    return true;
+  }
+  if (!awaitFrom_) awaitFrom_ = now ? now : 1;
+  if (now - awaitFrom_ >= static_cast<std::uint32_t>(s.ms)) {
+    std::fprintf(stderr, "input script: line %d: %s not signalled within %d ms\n", s.line, s.text.c_str(), s.ms);
+    failed_ = true;
+    next_ = steps_.size();
+  } else {
+    notBefore_ = now + kAwaitLookMs;
+  }
+  return false;
+}
+
 bool ScriptRunner::Run(std::uint32_t now) {
   if (Done() || Due(now) > 0) return false;
+  if (steps_[next_].kind == Step::Kind::await && !Awaited(steps_[next_], now)) return false;
   Waiting();
   const Step& s = steps_[next_++];
   const InputProcs* p = CurrentInputProcs();
@@ -184,6 +231,14 @@ bool ScriptRunner::Run(std::uint32_t now) {
     case Step::Kind::wait:
       notBefore_ = now + static_cast<std::uint32_t>(s.ms);
       return true;
+    case Step::Kind::await:
+      return true;
+    case Step::Kind::signal: {
+      std::FILE* f = std::fopen(MarkPath(s.text).c_str(), "w");
+      if (f) std::fclose(f);
+      else std::fprintf(stderr, "input script: line %d: %s cannot be signalled\n", s.line, s.text.c_str());
+      return true;
+    }
     case Step::Kind::shot: {
       RECT r{static_cast<std::int16_t>(s.x), static_cast<std::int16_t>(s.y), static_cast<std::int16_t>(s.x + s.w),
              static_cast<std::int16_t>(s.y + s.h)};

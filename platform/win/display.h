@@ -64,8 +64,9 @@ bool SaveWindow(HWND window, const char* path);
 // file's; false when it cannot be read or has an error (told on stderr).
 bool LoadInputScript(const char* path);
 // False when KV_INPUT_SCRIPT names a file that cannot be read or has an
-// error (told on stderr when the display opened), so that a program can
-// stop instead of running without its input.
+// error (told on stderr when the display opened), or when the script stopped
+// on a mark it awaited in vain, so that a program can stop instead of
+// running without its input.
 bool InputScriptOk();
 // Saves the screen to KV_SCREENSHOT now, for a program whose windows are
 // gone when it ends; the end then saves nothing more. True when saved or

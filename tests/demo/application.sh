@@ -1,20 +1,10 @@
 #!/usr/bin/env bash
 # Runs the demonstration application in a fresh session and checks its
-# invoice: three pages (one for each order of customer 14, the one the
-# session added among them), the customer's name and town as the session
-# changed them, the sender, the order lines, the added order's lines and
-# total as its window computed them.
+# invoice (facture.sh).
 #   application.sh SESSION KVDEMO [--x11]
 set -euo pipefail
 session=$1
 shift
 rm -rf "$session"
 KV_SESSION=$session "$@" --application
-pdf=$(ls "$session"/kvdemo-app/spool/*.pdf | head -n 1)
-pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
-[[ $pages == 3 ]] || { echo "the invoice has $pages pages, not 3"; exit 1; }
-text=$(pdftotext -layout "$pdf" -)
-for want in "FACTURE" "Korvan Fournitures" "Client n° 14" "54000 Nancy" "Commande n° 1 " "Commande n° 1001 " "Commande n° 1501 du 15/01/2027" "Stylo A5" "Gomme noir" "154,95" "366,91" "Total" "Page 3"; do
-  grep -qF -- "$want" <<<"$text" || { echo "the invoice lacks \"$want\":"; echo "$text"; exit 1; }
-done
-echo "invoice $pdf: $pages pages, every expected text found"
+"$(dirname "$0")"/facture.sh "$session"

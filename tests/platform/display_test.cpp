@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/message.h"
+#include "win/session.h"
 #include "win/task.h"
 #include "win/window.h"
 
@@ -120,6 +122,34 @@ TEST_F(Display, ScriptTimesEachInputStepUnderItsLine) {
   EXPECT_EQ(line[1], 6);
 }
 
+// Two programs' scripts meet through marks in the session's root: an await
+// holds its script (no later step runs) until the mark is signalled, takes
+// it away, and stops the script as failed when its time is over.
+TEST_F(Display, ScriptAwaitHoldsUntilAnotherScriptSignals) {
+  std::string error;
+  ScriptRunner signaller, waiter;
+  signaller.Load(ParseScript("signal essai.marque\n", &error));
+  waiter.Load(ParseScript("await essai.marque 500\nmove 3 4\nawait essai.marque 100\nmove 5 6\n", &error));
+  ASSERT_EQ(error, "");
+  const std::filesystem::path mark = std::filesystem::path(session::Root()) / "essai.marque";
+  std::filesystem::remove(mark);
+  EXPECT_FALSE(waiter.Run(1000));
+  EXPECT_GT(waiter.Due(1000), 0) << "looked for again a little later";
+  EXPECT_FALSE(waiter.Run(1400));
+  EXPECT_TRUE(g_log.empty());
+  signaller.Run(1400);
+  EXPECT_TRUE(std::filesystem::exists(mark));
+  while (g_log.empty() && !waiter.Done()) waiter.Run(1450);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"move 3 4"}));
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "the mark is taken";
+  waiter.Run(2000);
+  EXPECT_FALSE(waiter.Failed());
+  waiter.Run(2100);
+  EXPECT_TRUE(waiter.Failed());
+  EXPECT_TRUE(waiter.Done());
+  EXPECT_EQ(g_log, (std::vector<std::string>{"move 3 4"})) << "nothing after a mark that did not come";
+}
+
 TEST_F(Display, ScriptErrorsNameTheLine) {
   struct Case {
     const char* script;
@@ -131,6 +161,10 @@ TEST_F(Display, ScriptErrorsNameTheLine) {
                                   {"keydown a+b\n", "line 1: one key expected"},
                                   {"wait -1\n", "line 1: milliseconds expected"},
                                   {"shot a.png 1 2\n", "line 1: FILE or FILE X Y W H expected"},
+                                  {"signal\n", "line 1: NAME expected"},
+                                  {"signal ../x\n", "line 1: NAME expected"},
+                                  {"await a/b\n", "line 1: NAME [MS] expected"},
+                                  {"await a -5\n", "line 1: NAME [MS] expected"},
                                   {"jump 1 2\n", "line 1: unknown step"}}) {
     std::string error;
     EXPECT_TRUE(ParseScript(c.script, &error).empty()) << c.script;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Starts an X server of its own (Xvfb, which picks a free display number
-# itself, so that tests started side by side never share one), runs a
+# itself, so that tests started side by side never share one; its screen
+# KV_XVFB_SCREEN, 640x480x24 by default), runs a
 # program under it and stops the server. Exits 77 (skipped) only when the
 # server cannot start.  xvfb_test.sh PROGRAM [ARGS...]
 set -u
 xvfb=$(command -v Xvfb) || { echo "Xvfb is not installed: skipped"; exit 77; }
 log=$(mktemp /tmp/kv-xvfb.XXXXXX)
 exec {numbers}> >(cat >"$log.display")
-"$xvfb" -displayfd "$numbers" -screen 0 640x480x24 -nolisten tcp -noreset >"$log" 2>&1 &
+"$xvfb" -displayfd "$numbers" -screen 0 "${KV_XVFB_SCREEN:-640x480x24}" -nolisten tcp -noreset >"$log" 2>&1 &
 server=$!
 exec {numbers}>&-
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$log" "$log.display"' EXIT

@@ -20,23 +20,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-namespace {
+#include "../support/x11_nomme.h"
 
-::Window Nomme(Display* d, ::Window w, const char* name) {
-  char* n = nullptr;
-  if (XFetchName(d, w, &n) && n) {
-    const bool same = std::string(n) == name;
-    XFree(n);
-    if (same) return w;
-  }
-  ::Window root = 0, parent = 0, *kids = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &count)) return 0;
-  ::Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) found = Nomme(d, kids[i], name);
-  if (kids) XFree(kids);
-  return found;
-}
+namespace {
 
 class X11 : public ::testing::Test {
  protected:
@@ -46,7 +32,7 @@ class X11 : public ::testing::Test {
       GTEST_SKIP() << "not on an X server";
     d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(Attend([&] { return (ecran = Nomme(d, DefaultRootWindow(d), "Korvan")) != 0; }));
+    ASSERT_TRUE(Attend([&] { return (ecran = kvtest::XWindowNamed(d, DefaultRootWindow(d), "Korvan")) != 0; }));
     ::Window child = 0;
     XTranslateCoordinates(d, ecran, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
     XSetInputFocus(d, ecran, RevertToPointerRoot, CurrentTime);
