@@ -731,6 +731,35 @@ std::int16_t nFEN_ZoneTableau(FEN_Objet* o, std::int16_t x, std::int16_t y, TAB_
   return Z_DEHORS;
 }
 
+bool bTAB_ColonneBulle(FEN_Objet* o, win::POINT screen, FEN_Objet** column, win::RECT* header) {
+  *column = nullptr;
+  if (!o->hObjet || !pstTAB_Description(o)->lpColonnes) return false;
+  const TAB_Tableau* t = pstTAB_Description(o);
+  win::POINT p = screen;
+  win::ScreenToClient(o->hObjet, &p);
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), &c, &row);
+  if (!c || !c->pObjet.get() || zone == Z_DEHORS || zone == Z_SELECTEUR) return false;
+  FEN_Objet* col = c->pObjet.get();
+  if (zone == Z_CELLULE && bTAB_EstColonneCombo(col) && !ModeLigne(o)) {
+    // Over the drop-down button the button is what the user looks at.
+    std::int16_t rows = t->bFichier ? t->nLignesPage : t->nLignes;
+    std::int16_t inPage = static_cast<std::int16_t>((p.y - t->rcLignes.top) / t->nPas);
+    bool current = row < rows && t->nPremiereLigne + inPage == t->nLigneCourante;
+    win::RECT cell = Cellule(t, c, inPage);
+    if (row < rows && bTAB_BoutonCombo(col, current, static_cast<std::int16_t>(cell.right - cell.left)) &&
+        p.x >= cell.right - TAB_LARGEUR_BOUTON_COMBO)
+      return false;
+  }
+  win::POINT a{c->rcCellule.left, MARGE}, b{c->rcCellule.right, static_cast<std::int16_t>(t->rcLignes.top - 1)};
+  win::ClientToScreen(o->hObjet, &a);
+  win::ClientToScreen(o->hObjet, &b);
+  *header = {a.x, a.y, b.x, b.y};
+  *column = col;
+  return true;
+}
+
 void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {
   const TAB_Tableau* t = pstTAB_Description(o);
   if (!t->lpColonnes) return;

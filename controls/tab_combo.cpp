@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/bul.h"
 #include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
@@ -151,10 +152,17 @@ void Ouvre(FEN_Objet* table, FEN_Objet* column) {
 // The drop-down list's own handling: a release or Enter chooses, Escape
 // and Alt+Up close, the focus leaving for a window outside the table
 // closes it.
-bool Liste(win::HWND h, FEN_Objet* column, FEN_Contexte*, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
+bool Liste(win::HWND h, FEN_Objet* column, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
   FEN_Objet* table = pstTAB_TableDe(column);
   if (!table || !bTAB_EstColonneCombo(column)) return false;
   switch (m) {
+    case win::WM_MOUSEMOVE: case win::WM_LBUTTONDOWN:
+      // The open list hides a tooltip shown for its cell.
+      nBUL_TraiteSouris(static_cast<win::UINT>(m), column);
+      return false;
+    case win::WM_RBUTTONDOWN:
+      nCHP_PosteValidation(w, column, 1);
+      return false;
     case win::WM_LBUTTONUP:
       // The class first: it ends its tracking of the press.
       *out = 0;

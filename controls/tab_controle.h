@@ -107,6 +107,10 @@ bool bTAB_TraiteMessage(FEN_Objet* table, win::HWND h, fen::UINT m, fen::WPARAM 
 // that sorts, 6 the row selectors; the column (1 to 5) and the row (1).
 std::int16_t nFEN_ZoneTableau(FEN_Objet* table, std::int16_t x, std::int16_t y, TAB_Colonne** column,
                               std::int16_t* row);
+// The column a tooltip over a screen point of the table is for (its
+// header or one of its cells, not a combo cell's drop-down button) and
+// that column's header rectangle on the screen.
+bool bTAB_ColonneBulle(FEN_Objet* table, win::POINT screen, FEN_Objet** column, win::RECT* header);
 // Sorts a memory table by its keys; 1, or 0 for a file table.
 std::int16_t bTAB_Trie(FEN_Objet* table);
 // A key for a column object (its kind from the column's input type).
