@@ -316,6 +316,42 @@ code
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// Headers: flat without the 3-D flag (captions alone on the button face,
+// no relief, no separators), raised cells with it or in style 4.
+TEST(TableauEntete, FlatWithoutTheReliefFlagRaisedWithItOrInStyleFour) {
+  std::string d = R"(window FICHE
+title "Entetes"
+size 380 150
+table PLAT 10 10 170 60 flags 0202
+column A 60 "Un"
+column B 60 "Deux"
+table RELIEF 190 10 170 60 flags 0602
+column C 60 "Un"
+column D 60 "Deux"
+table STYLE4 10 80 170 60 flags 0202 style 4
+column E 60 "Un"
+column F 60 "Deux"
+sarbo
+module FENETRE.INF
+code
+)";
+  for (const char* t : {"PLAT", "RELIEF", "STYLE4"})
+    d += std::string("  PUSHSTR \"") + t + "\"\n  PUSHSTR \"a\\x09b\"\n  CALLBI 0x32D 2\n";
+  d += "  RET\nend\nendsarbo\n";
+  vz::Application(d);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  auto table = [&](const char* name) {
+    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name))));
+  };
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.STYLE4")->nLignes == 1 && table("FICHE.PLAT")->nLignes == 1; }));
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_entetes.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 // A query's rows loaded by SQLTable from the session's data source: into
 // a memory table whose column widths it sets, and at most two of them into
 // a list.
