@@ -397,8 +397,10 @@ code
   ASSERT_TRUE(vz::Attend([&] { return t->nLignes == 3; })) << t->nLignes;
   EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 0)), "Boulon\t7");
   EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 2)), "Vis\t120");
-  // The widths in widths of "E": twelve against five.
+  // The widths in widths of "E": twelve against five; the titles given.
   EXPECT_EQ(kv::pTAB_Colonne(t, 0)->nLargeur * 5, kv::pTAB_Colonne(t, 1)->nLargeur * 12);
+  EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(kv::pTAB_Colonne(t, 0)->lpLibelle)), "Article");
+  EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(kv::pTAB_Colonne(t, 1)->lpLibelle)), "Stock");
   win::HWND list = vz::Handle(prog.Key(), "FICHE.LST");
   ASSERT_TRUE(list);
   auto* l = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(list));
