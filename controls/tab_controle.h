@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
@@ -80,6 +81,11 @@ struct TAB_Ajustement {
 };
 std::int16_t nTAB_AjusteColonnes(FEN_Objet* table, const TAB_Ajustement* entries, std::int16_t count,
                                  std::int16_t first, bool pixels);
+
+// Tables' clipboard: a row's text put on it as CF_TEXT; its text (at most
+// 32,767 characters) for a paste, false when it holds none.
+void vTAB_CopieTexte(const char* text);
+bool bTAB_TextePressePapier(std::string* out);
 
 // --- display, scrolling, the cell editor and the mouse ---
 void vTAB_Dessine(win::HDC dc, FEN_Objet* table);
