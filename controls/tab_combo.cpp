@@ -18,6 +18,7 @@
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
+#include "controls/tab_dessin.h"
 #include "controls/tab_ligne.h"
 #include "core/cmd.h"
 #include "core/msg.h"
@@ -225,6 +226,16 @@ FEN_Objet* pstTAB_CreeColonneCombo(FEN_Contexte* w, const win::RECT* rect, void*
   o->hControle = static_cast<win::HWND>(h);
   vCHP_SousClasseListeCombo(o->hControle);
   return o;
+}
+
+TAB_CouleursCellule stTAB_CouleursListeCombo(const FEN_Objet* column) {
+  const FEN_Objet* table = pstTAB_TableDe(const_cast<FEN_Objet*>(column));
+  const TAB_Tableau* t = table ? pstTAB_Description(table) : nullptr;
+  if (!t || t->nLigneCourante < 0) return {column->stCouleurs.dwFond, column->stCouleurs.dwTexte};
+  std::int16_t stored = Stock(t, t->nLigneCourante);
+  std::int16_t row = t->bFichier ? stored : t->nLigneCourante;
+  return stTAB_CouleursCellule(t, false, row, pstTAB_Stock(t), lTAB_RefLigneTable(t, stored), column->nElement,
+                               &column->stCouleurs);
 }
 
 bool bTAB_EstColonneCombo(const FEN_Objet* column) {
