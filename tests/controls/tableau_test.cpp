@@ -325,7 +325,7 @@ TEST(TableauSeparateurs, DottedReliefAndTheStyleLine) {
             "NUE 10 115 170 30 flags 0022 separator 2 1 style 3"},
            {"a\\x09b", "c\\x09d"});
   ASSERT_TRUE(w.fiche);
-  ASSERT_EQ(w.T("POINTS")->nLignes, 2);
+  ASSERT_EQ(+w.T("POINTS")->nLignes, 2);
   // A relief separator is two relief units wide, the others one pixel.
   EXPECT_EQ(kv::pTAB_Colonne(w.T("RELIEF"), 1)->lPosition - kv::pTAB_Colonne(w.T("RELIEF"), 0)->lPosition, 62);
   EXPECT_EQ(kv::pTAB_Colonne(w.T("POINTS"), 1)->lPosition - kv::pTAB_Colonne(w.T("POINTS"), 0)->lPosition, 61);
@@ -338,7 +338,7 @@ TEST(TableauEntete, FlatWithoutTheReliefFlagRaisedWithItOrInStyleFour) {
   Tables w("Entetes", {"PLAT 10 10 170 60 flags 0202", "RELIEF 190 10 170 60 flags 0602", "STYLE4 10 80 170 60 flags 0202 style 4"},
            {"a\\x09b"});
   ASSERT_TRUE(w.fiche);
-  ASSERT_EQ(w.T("PLAT")->nLignes, 1);
+  ASSERT_EQ(+w.T("PLAT")->nLignes, 1);
   w.Golden("tableau_entetes.png");
 }
 
