@@ -8,10 +8,13 @@
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
 #include "controls/lst_couleur.h"
+#include "controls/tab_combo.h"
+#include "controls/tab_controle.h"
 #include "kv/export.h"
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_forme.h"
+#include "vazovar/fen_info.h"
 #include "vazovar/fen_proc.h"
 #include "win/controls.h"
 #include "win/dc.h"
@@ -88,10 +91,13 @@ bool Cherche(win::HWND window, win::POINT screen, Cible* out) {
   win::ScreenToClient(window, &pt);
   win::HWND child = win::ChildWindowFromPoint(window, pt);
   if (!child || child == window || !win::IsWindowVisible(child)) return false;
-  FEN_Objet* o = pstFEN_ObjetDeHandleGlobal(child, nullptr);
+  FEN_Objet* found = pstFEN_ObjetDeHandleGlobal(child, nullptr);
+  FEN_Objet* o = pstFEN_ObjetSousPoint(found, screen);
   if (!o || (o->wFlags2 & OBJ2_DETRUIT)) return false;
+  // A combo column's open drop-down is a window of its own.
+  if (bTAB_EstColonneCombo(o)) return false;
   win::RECT rc;
-  win::GetWindowRect(child, &rc);
+  win::GetWindowRect(o != found && o->hObjet ? o->hObjet : child, &rc);
   std::int16_t page = -1;
   switch (o->nType) {
     case O_COMBO:
@@ -99,7 +105,8 @@ bool Cherche(win::HWND window, win::POINT screen, Cible* out) {
       if (fen::Envoie(o->hControle, win::CB_GETDROPPEDSTATE, 0, 0)) return false;
       break;
     case O_TABLEAU:
-      return false;
+      if (!bTAB_ColonneBulle(o, screen, &o, &rc)) return false;
+      break;
     case O_ONGLET95: {
       win::POINT in = screen;
       win::ScreenToClient(child, &in);

@@ -12,6 +12,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_procedures.h"
+#include "controls/tab_combo.h"
 #include "core/msg.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
@@ -335,7 +336,11 @@ std::int16_t nCHP_DessineElementCombo(const void* item) {
   win::RECT r = d->rcItem;
   bool selected = (d->itemState & win::ODS_SELECTED) != 0;
   bool disabled = (d->itemState & win::ODS_DISABLED) != 0;
+  // A combo column's list takes the colours of the cell it opened from.
+  const bool cell = bTAB_EstColonneCombo(o);
+  const TAB_CouleursCellule colours = cell ? stTAB_CouleursListeCombo(o) : TAB_CouleursCellule{};
   win::HBRUSH back = selected ? hGDI_BrosseUnie(win::GetSysColor(win::COLOR_HIGHLIGHT))
+                     : cell   ? hGDI_BrosseUnie(colours.dwFond)
                      : o->stCouleurs.hFond ? o->stCouleurs.hFond
                                            : hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
   win::FillRect(d->hDC, &r, back);
@@ -346,6 +351,7 @@ std::int16_t nCHP_DessineElementCombo(const void* item) {
   win::SetBkMode(d->hDC, win::TRANSPARENT);
   win::SetTextColor(d->hDC, disabled   ? win::GetSysColor(win::COLOR_GRAYTEXT)
                              : selected ? win::GetSysColor(win::COLOR_HIGHLIGHTTEXT)
+                             : cell     ? colours.dwTexte
                                         : o->stCouleurs.dwTexte);
   win::RECT t = r;
   t.left = static_cast<std::int16_t>(t.left + 2);

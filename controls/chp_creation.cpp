@@ -24,12 +24,15 @@
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_statique.h"
+#include "vazovar/gdi.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/controls.h"
 #include "win/dialog.h"
 #include "win/format.h"
 #include "win/gdiobj.h"
 #include "win/memory.h"
 #include "win/scroll.h"
+#include "win/syscolor.h"
 
 namespace kv {
 namespace {
@@ -145,6 +148,20 @@ void Couleurs(FEN_Objet* o, const CHP_CouleursZone& z) {
   o->stFondInitial = fond;
   o->stTexteInitial = texte;
   nGDI_FixeCouleurs(&o->stCouleurs, &fond, &texte);
+}
+
+// A background entry from a colour of a caption's codes: D the one the
+// control was made with, T none, S the window's system colour.
+GDI_Fond FondDeCouleur(const FEN_Objet* o, std::int32_t c) {
+  if (c == GDI_COUL_D) return o->stFondInitial;
+  if (c == GDI_COUL_TRANSPARENT) return GDI_Fond{0, 0, 0};
+  if (c < 0) return GDI_Fond{0, static_cast<std::uint8_t>(win::COLOR_WINDOW + 1), 1};
+  return GDI_Fond{static_cast<std::uint32_t>(c), 0, 1};
+}
+GDI_Couleur TexteDeCouleur(const FEN_Objet* o, std::int32_t c) {
+  if (c == GDI_COUL_D) return o->stTexteInitial;
+  if (c < 0) return GDI_Couleur{0, static_cast<std::uint8_t>(win::COLOR_WINDOWTEXT + 1)};
+  return GDI_Couleur{static_cast<std::uint32_t>(c), 0};
 }
 
 std::uint32_t AlignementStatic(std::uint16_t align) {
@@ -466,6 +483,28 @@ std::int16_t nCHP_MesureElement(win::HWND parent, void* measure) {
 }
 
 std::int32_t nCHP_CreeLegende(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
+
+bool bCHP_CouleursLibelle(FEN_Objet* o, const char* codes, bool* fore) {
+  const char* p = *codes ? codes : "\x1B" "FD\x1B" "TD";
+  bool back = false;
+  *fore = false;
+  while (p[0] == 0x1B && (p[1] == 'F' || p[1] == 'T')) {
+    std::int32_t c = 0;
+    std::int16_t used = 0;
+    if (nGDI_LitCouleur(p + 2, &c, &used) != 1) break;
+    if (p[1] == 'F' && !back) {
+      back = true;
+      GDI_Fond fond = FondDeCouleur(o, c);
+      nGDI_FixeCouleurs(&o->stCouleurs, &fond, nullptr);
+    } else if (p[1] == 'T' && !*fore) {
+      *fore = true;
+      GDI_Couleur texte = TexteDeCouleur(o, c);
+      nGDI_FixeCouleurs(&o->stCouleurs, nullptr, &texte);
+    }
+    p += 2 + used;
+  }
+  return back || *fore;
+}
 
 void vCHP_CouleursZone(FEN_Objet* o, const CHP_CouleursZone& zone) { Couleurs(o, zone); }
 

@@ -92,6 +92,12 @@ std::int16_t nCHP_ExtraEdit();
 // combo's edit part.
 std::int32_t nCHP_CreeLegende(FEN_Objet* object, std::uint16_t align);
 void vCHP_CouleursZone(FEN_Objet* object, const CHP_CouleursZone& zone);
+// The colour codes of a caption after its 0x1F 'C': ESC F colour sets the
+// control's background, ESC T colour its text (the first of each; nothing
+// after the prefix means both back to the colours it was made with, D); the
+// parse stops at the first other code. Whether anything changed, and
+// whether the text colour did; the caller repaints.
+bool bCHP_CouleursLibelle(FEN_Objet* object, const char* codes, bool* fore);
 void vCHP_SousClasseEditCombo(win::HWND edit);
 // A combo column's drop-down list runs LRUN_TRAITECBNTABLE.
 void vCHP_SousClasseListeCombo(win::HWND list);

@@ -764,45 +764,13 @@ std::vector<std::string> Morceaux(const std::string& text, bool lines) {
   }
 }
 
-// A background entry from a colour of a caption's codes: D the one the
-// control was made with, T none, S the window's system colour.
-GDI_Fond FondDeCouleur(const FEN_Objet* o, std::int32_t c) {
-  if (c == GDI_COUL_D) return o->stFondInitial;
-  if (c == GDI_COUL_TRANSPARENT) return GDI_Fond{0, 0, 0};
-  if (c < 0) return GDI_Fond{0, static_cast<std::uint8_t>(win::COLOR_WINDOW + 1), 1};
-  return GDI_Fond{static_cast<std::uint32_t>(c), 0, 1};
-}
-GDI_Couleur TexteDeCouleur(const FEN_Objet* o, std::int32_t c) {
-  if (c == GDI_COUL_D) return o->stTexteInitial;
-  if (c < 0) return GDI_Couleur{0, static_cast<std::uint8_t>(win::COLOR_WINDOWTEXT + 1)};
-  return GDI_Couleur{static_cast<std::uint32_t>(c), 0};
-}
-
-// The colour codes after a caption's 0x1F 'C': ESC F colour sets the
-// background, ESC T colour the labels' colour (a single control takes the
-// first of each; nothing after the prefix means both back to D); the parse
-// stops at the first other code. Whether anything changed.
+// A caption's colour codes: the labels take the text colour too.
 bool Couleurs(FEN_Objet* o, const char* codes) {
-  const char* p = *codes ? codes : "\x1B" "FD\x1B" "TD";
-  bool back = false, fore = false;
-  while (p[0] == 0x1B && (p[1] == 'F' || p[1] == 'T')) {
-    std::int32_t c = 0;
-    std::int16_t used = 0;
-    if (nGDI_LitCouleur(p + 2, &c, &used) != 1) break;
-    if (p[1] == 'F' && !back) {
-      back = true;
-      GDI_Fond fond = FondDeCouleur(o, c);
-      nGDI_FixeCouleurs(&o->stCouleurs, &fond, nullptr);
-    } else if (p[1] == 'T' && !fore) {
-      fore = true;
-      GDI_Couleur texte = TexteDeCouleur(o, c);
-      Desc(o)->stCouleurs.stTexte = texte;
-      nGDI_FixeCouleurs(&o->stCouleurs, nullptr, &texte);
-    }
-    p += 2 + used;
-  }
-  if (back || fore) Invalide(o);
-  return back || fore;
+  bool fore = false;
+  if (!bCHP_CouleursLibelle(o, codes, &fore)) return false;
+  if (fore) Desc(o)->stCouleurs.stTexte = o->stCouleurs.stTexte;
+  Invalide(o);
+  return true;
 }
 
 }  // namespace

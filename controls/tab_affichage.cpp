@@ -139,12 +139,19 @@ void Relief(win::HDC dc, win::RECT r, bool pressed) {
 }
 
 // The header: one raised cell per column in view, the corner above the
-// selectors and an empty cell up to the row area's edge.
+// selectors and an empty cell up to the row area's edge; a flat header
+// (neither style 4 nor the 3-D flag) shows its captions on the button face
+// with no relief and no separators.
 void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
   if (t->wFlags & TAB_SANS_ENTETE) return;
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
   std::int16_t top = MARGE, bottom = static_cast<std::int16_t>(t->rcLignes.top - 1);
-  Relief(dc, win::RECT{MARGE, top, static_cast<std::int16_t>(t->rcLignes.left - 1), bottom}, false);
+  const bool relief = bTAB_EnteteRelief(t);
+  auto cell = [&](win::RECT r, bool pressed) {
+    if (relief) Relief(dc, r, pressed);
+  };
+  if (!relief) Remplit(dc, win::RECT{MARGE, top, t->rcLignes.right, bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+  cell(win::RECT{MARGE, top, static_cast<std::int16_t>(t->rcLignes.left - 1), bottom}, false);
   Ligne(dc, MARGE, bottom, t->rcLignes.right, bottom, frame);
   Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), top, static_cast<std::int16_t>(t->rcLignes.left - 1),
         bottom, frame);
@@ -157,22 +164,22 @@ void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t 
     if (c != head && Vue(c)) {
       win::RECT r{c->rcCellule.left, top, c->rcCellule.right, bottom};
       if (r.right - r.left > LARGEUR_MIN) {
-        Relief(dc, r, c->bEnfonce != 0);
+        cell(r, c->bEnfonce != 0);
         if (const char* caption = static_cast<const char*>(win::PtrFromFar(c->lpLibelle))) {
           win::RECT text{static_cast<std::int16_t>(r.left + 2), r.top, static_cast<std::int16_t>(r.right - 3), r.bottom};
-          if (c->bEnfonce) win::OffsetRect(&text, 2, 1);
+          if (c->bEnfonce && relief) win::OffsetRect(&text, 2, 1);
           win::DrawText(dc, caption, -1, &text, FORMAT_ENTETE);
         }
       }
       std::int16_t sep = Sep(c, separator);
-      if (sep && c->rcCellule.right < t->rcLignes.right)
+      if (sep && relief && c->rcCellule.right < t->rcLignes.right)
         Remplit(dc, win::RECT{c->rcCellule.right, top, static_cast<std::int16_t>(std::min<int>(c->rcCellule.right + sep, t->rcLignes.right)), bottom},
                 frame);
       end = std::max<std::int16_t>(end, static_cast<std::int16_t>(c->rcCellule.right + sep));
     }
     c = c->pSuivant.get();
   } while (c && c != first);
-  if (end < t->rcLignes.right) Relief(dc, win::RECT{end, top, t->rcLignes.right, bottom}, false);
+  if (end < t->rcLignes.right) cell(win::RECT{end, top, t->rcLignes.right, bottom}, false);
 }
 
 // The row selectors: a raised cell per row of the page, the current row's
@@ -729,6 +736,35 @@ std::int16_t nFEN_ZoneTableau(FEN_Objet* o, std::int16_t x, std::int16_t y, TAB_
     c = c->pSuivant.get();
   } while (c && c != first);
   return Z_DEHORS;
+}
+
+bool bTAB_ColonneBulle(FEN_Objet* o, win::POINT screen, FEN_Objet** column, win::RECT* header) {
+  *column = nullptr;
+  if (!o->hObjet || !pstTAB_Description(o)->lpColonnes) return false;
+  const TAB_Tableau* t = pstTAB_Description(o);
+  win::POINT p = screen;
+  win::ScreenToClient(o->hObjet, &p);
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), &c, &row);
+  if (!c || !c->pObjet.get() || zone == Z_DEHORS || zone == Z_SELECTEUR) return false;
+  FEN_Objet* col = c->pObjet.get();
+  if (zone == Z_CELLULE && bTAB_EstColonneCombo(col) && !ModeLigne(o)) {
+    // Over the drop-down button the button is what the user looks at.
+    std::int16_t rows = t->bFichier ? t->nLignesPage : t->nLignes;
+    std::int16_t inPage = static_cast<std::int16_t>((p.y - t->rcLignes.top) / t->nPas);
+    bool current = row < rows && t->nPremiereLigne + inPage == t->nLigneCourante;
+    win::RECT cell = Cellule(t, c, inPage);
+    if (row < rows && bTAB_BoutonCombo(col, current, static_cast<std::int16_t>(cell.right - cell.left)) &&
+        p.x >= cell.right - TAB_LARGEUR_BOUTON_COMBO)
+      return false;
+  }
+  win::POINT a{c->rcCellule.left, MARGE}, b{c->rcCellule.right, static_cast<std::int16_t>(t->rcLignes.top - 1)};
+  win::ClientToScreen(o->hObjet, &a);
+  win::ClientToScreen(o->hObjet, &b);
+  *header = {a.x, a.y, b.x, b.y};
+  *column = col;
+  return true;
 }
 
 void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {

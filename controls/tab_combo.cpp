@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/bul.h"
 #include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
@@ -17,6 +18,7 @@
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
+#include "controls/tab_dessin.h"
 #include "controls/tab_ligne.h"
 #include "core/cmd.h"
 #include "core/msg.h"
@@ -151,10 +153,17 @@ void Ouvre(FEN_Objet* table, FEN_Objet* column) {
 // The drop-down list's own handling: a release or Enter chooses, Escape
 // and Alt+Up close, the focus leaving for a window outside the table
 // closes it.
-bool Liste(win::HWND h, FEN_Objet* column, FEN_Contexte*, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
+bool Liste(win::HWND h, FEN_Objet* column, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
   FEN_Objet* table = pstTAB_TableDe(column);
   if (!table || !bTAB_EstColonneCombo(column)) return false;
   switch (m) {
+    case win::WM_MOUSEMOVE: case win::WM_LBUTTONDOWN:
+      // The open list hides a tooltip shown for its cell.
+      nBUL_TraiteSouris(static_cast<win::UINT>(m), column);
+      return false;
+    case win::WM_RBUTTONDOWN:
+      nCHP_PosteValidation(w, column, 1);
+      return false;
     case win::WM_LBUTTONUP:
       // The class first: it ends its tracking of the press.
       *out = 0;
@@ -217,6 +226,16 @@ FEN_Objet* pstTAB_CreeColonneCombo(FEN_Contexte* w, const win::RECT* rect, void*
   o->hControle = static_cast<win::HWND>(h);
   vCHP_SousClasseListeCombo(o->hControle);
   return o;
+}
+
+TAB_CouleursCellule stTAB_CouleursListeCombo(const FEN_Objet* column) {
+  const FEN_Objet* table = pstTAB_TableDe(const_cast<FEN_Objet*>(column));
+  const TAB_Tableau* t = table ? pstTAB_Description(table) : nullptr;
+  if (!t || t->nLigneCourante < 0) return {column->stCouleurs.dwFond, column->stCouleurs.dwTexte};
+  std::int16_t stored = Stock(t, t->nLigneCourante);
+  std::int16_t row = t->bFichier ? stored : t->nLigneCourante;
+  return stTAB_CouleursCellule(t, false, row, pstTAB_Stock(t), lTAB_RefLigneTable(t, stored), column->nElement,
+                               &column->stCouleurs);
 }
 
 bool bTAB_EstColonneCombo(const FEN_Objet* column) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "controls/chp_elements.h"
+#include "controls/tab_dessin.h"
 #include "kv/export.h"
 #include "vazovar/fen_forme.h"
 #include "win/types.h"
@@ -24,6 +25,8 @@ struct FEN_Objet;
 
 FEN_Objet* pstTAB_CreeColonneCombo(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 bool bTAB_EstColonneCombo(const FEN_Objet* column);
+// The colours of the open list: those of the current row's cell.
+TAB_CouleursCellule stTAB_CouleursListeCombo(const FEN_Objet* column);
 // The column's list, font and row height taken from its table once laid out.
 void vTAB_PrepareListeCombo(FEN_Objet* column, win::HFONT font, std::int16_t rowHeight);
 // The text a combo cell holding `value` shows (empty beyond the list).

@@ -1,6 +1,7 @@
 // The table control: its records, creation, end and release, and its rows.
 #include "controls/tab_controle.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -364,6 +365,9 @@ void vTAB_LibereTableau(FEN_Objet* o) {
     bMEM_Libere(store);
   }
   t->lpDescListe = 0;
+  if (t->lpColonnes)
+    for (std::int16_t i = 0; i < t->nColonnes; ++i)
+      if (void* title = win::PtrFromFar(pTAB_Colonne(t, i)->lpTitre)) bMEM_Libere(title);
   if (void* cols = win::PtrFromFar(t->lpColonnes)) bMEM_Libere(cols);
   t->lpColonnes = t->lpTeteColonnes = 0;
   t->nColonnes = 0;
@@ -371,6 +375,24 @@ void vTAB_LibereTableau(FEN_Objet* o) {
   vGDI_LiberePolice(Police(t->lpPoliceEntete));
   t->lpPoliceCellule = t->lpPoliceEntete = 0;
 }
+
+namespace {
+
+// A column's caption given by code, in a block of its own (the one given
+// before freed); an empty or blank title shows no caption.
+bool Titre(TAB_Colonne* c, const char* title) {
+  std::size_t n = std::strlen(title);
+  auto* copy = static_cast<char*>(pMEM_Alloue(static_cast<std::uint16_t>(std::min<std::size_t>(n, TAB_CELLULE_MAX) + 1)));
+  if (!copy) return false;
+  std::memcpy(copy, title, std::min<std::size_t>(n, TAB_CELLULE_MAX));
+  copy[std::min<std::size_t>(n, TAB_CELLULE_MAX)] = 0;
+  if (void* old = win::PtrFromFar(c->lpTitre)) bMEM_Libere(old);
+  c->lpTitre = win::FarFromPtr(copy);
+  c->lpLibelle = Caption(c->lpTitre);
+  return true;
+}
+
+}  // namespace
 
 std::int16_t nTAB_AjusteColonnes(FEN_Objet* o, const TAB_Ajustement* entries, std::int16_t count, std::int16_t first,
                                  bool pixels) {
@@ -390,6 +412,7 @@ std::int16_t nTAB_AjusteColonnes(FEN_Objet* o, const TAB_Ajustement* entries, st
         c->nLargeur = static_cast<std::int16_t>(e.nLargeur * unit);
         if (column) column->nLargeur = c->nLargeur;
       }
+      if (e.pszTitre && !Titre(c, e.pszTitre)) break;
       if (e.nAlignement != -1) c->wFormat = Format(static_cast<std::uint16_t>(e.nAlignement));
       if (column && !bTAB_EstColonneCombo(column) && e.nLongueur > 0) pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax = static_cast<std::uint16_t>(e.nLongueur);
     }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
@@ -81,6 +82,11 @@ struct TAB_Ajustement {
 std::int16_t nTAB_AjusteColonnes(FEN_Objet* table, const TAB_Ajustement* entries, std::int16_t count,
                                  std::int16_t first, bool pixels);
 
+// Tables' clipboard: a row's text put on it as CF_TEXT; its text (at most
+// 32,767 characters) for a paste, false when it holds none.
+void vTAB_CopieTexte(const char* text);
+bool bTAB_TextePressePapier(std::string* out);
+
 // --- display, scrolling, the cell editor and the mouse ---
 void vTAB_Dessine(win::HDC dc, FEN_Objet* table);
 void vTAB_InvalideTableau(FEN_Objet* table);
@@ -107,6 +113,10 @@ bool bTAB_TraiteMessage(FEN_Objet* table, win::HWND h, fen::UINT m, fen::WPARAM 
 // that sorts, 6 the row selectors; the column (1 to 5) and the row (1).
 std::int16_t nFEN_ZoneTableau(FEN_Objet* table, std::int16_t x, std::int16_t y, TAB_Colonne** column,
                               std::int16_t* row);
+// The column a tooltip over a screen point of the table is for (its
+// header or one of its cells, not a combo cell's drop-down button) and
+// that column's header rectangle on the screen.
+bool bTAB_ColonneBulle(FEN_Objet* table, win::POINT screen, FEN_Objet** column, win::RECT* header);
 // Sorts a memory table by its keys; 1, or 0 for a file table.
 std::int16_t bTAB_Trie(FEN_Objet* table);
 // A key for a column object (its kind from the column's input type).

@@ -23,7 +23,7 @@ constexpr int TAB_NB_COLONNES_MAX = 256;  // columns of a table at most
 // A column record: one per column and one ring head, in one array; the
 // ring links them in display order, circular through the head.
 struct TAB_Colonne {
-  std::uint16_t wMot0, wMot1;
+  win::FARPTR lpTitre;            // run: a title given by code (the table's block), 0 none
   win::HFONT hPolice;             // the table's cell font
   std::int16_t nLargeur;          // pixels; not positive: hidden
   win::RECT rcCellule;            // the column's cells in view

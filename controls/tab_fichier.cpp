@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "controls/chp_lien.h"
 #include "controls/chp_manip.h"
@@ -52,7 +53,7 @@ constexpr std::uint16_t TAB_LIGNE_MODIFIEE = 0x01;  // the table's dirty bit of 
 // record with the position notification and its count by reading the
 // file, and the display code of one row (the target).
 enum : std::int16_t { R_PREMIER_NOTIFIE = 30, R_COMPTE = 31, R_AFFICHE = 32 };
-enum : std::int16_t { OP_AFFICHE_LIGNE = 34 };
+enum : std::int16_t { OP_AFFICHE_LIGNE = 34, OP_COPIE = 70, OP_INSERE_COLLE = 72 };
 
 enum Lu { LU_OK, LU_AUCUN, LU_ERREUR };
 
@@ -1015,6 +1016,20 @@ std::int32_t lTAB_ModeFichier(TAB_Parcours* p, std::int16_t mode, const char* ar
   return mode == 3 ? p->lNbEnr : n;
 }
 
+namespace {
+
+// An add or an insert: the spare row takes the new row's text; the request
+// that places it (an insert needs a current row and no other new row, and
+// an index of the page or -1, the current row).
+std::int16_t Nouvelle(TAB_Parcours* p, bool insert, std::int16_t index, const char* value) {
+  if (LST_RefElement spare = Ref(p, p->nLignesPage)) lLST_RemplaceTexte(Stock(p), spare, value);
+  insert = insert && !p->nNouvelle && p->nLigneCourante >= 0 && index >= -1 && index < p->nLignesPage;
+  p->nCible = insert && index >= 0 ? index : p->nLigneCourante;
+  return insert ? TAB_INSERE : TAB_AJOUTE;
+}
+
+}  // namespace
+
 std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t host) {
   TAB_Parcours* p = pstTAB_Parcours(table);
   if (!p) return 3;
@@ -1058,11 +1073,7 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
       return lance(TAB_PREMIER);
     case CHP_AJOUTE: case CHP_INSERE: {
       const char* value = static_cast<const char*>(win::PtrFromFar(op->lpValeur, 1));
-      if (LST_RefElement spare = Ref(p, p->nLignesPage)) lLST_RemplaceTexte(Stock(p), spare, value ? value : "");
-      bool insert = op->nCode == CHP_INSERE && !p->nNouvelle && p->nLigneCourante >= 0 &&
-                    op->nIndice >= -1 && op->nIndice < p->nLignesPage;
-      p->nCible = insert && op->nIndice >= 0 ? op->nIndice : p->nLigneCourante;
-      return lance(insert ? TAB_INSERE : TAB_AJOUTE);
+      return lance(Nouvelle(p, op->nCode == CHP_INSERE, op->nIndice, value ? value : ""));
     }
     case CHP_SUPPRIME:
       if (op->nIndice >= -1 && op->nIndice < p->nLignesPage) {
@@ -1070,6 +1081,16 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
         return lance(TAB_SUPPRIME);
       }
       return 3;
+    case OP_COPIE:
+      if (p->nLigneCourante >= 0 && p->nLigneCourante < p->nRemplies)
+        vTAB_CopieTexte(pszTAB_TexteLigne(p, p->nLigneCourante));
+      return 3;
+    case OP_INSERE_COLLE: {
+      // The clipboard's row inserted before the current one, new until written.
+      std::string text;
+      if (!bTAB_TextePressePapier(&text)) return 3;
+      return lance(Nouvelle(p, true, -1, text.c_str()));
+    }
     case 33: return lance(TAB_ECRIT);
     case 35: case 36:
       p->nRafraichit = op->nCode;

@@ -192,19 +192,14 @@ std::int16_t Etat(FEN_Objet* o, CHP_Operation* op) {
 std::int16_t Copie(const TAB_Tableau* t) {
   std::int16_t row = t->nLigneOperation;
   if (row < 0 || row >= t->nLignes) return 3;
-  const char* text = pszTAB_Ligne(t, row);
-  bUTI_EcritPressePapier(win::CF_TEXT, text, static_cast<std::uint32_t>(std::strlen(text) + 1));
+  vTAB_CopieTexte(pszTAB_Ligne(t, row));
   return 3;
 }
 
-// The clipboard's text (at most 32,767 characters) inserted at the row of
-// operations.
+// The clipboard's text inserted at the row of operations.
 std::int16_t InsereColle(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
-  std::uint32_t size = 0;
-  char* data = static_cast<char*>(pUTI_LitPressePapier(win::CF_TEXT, &size));
-  if (!data) return 3;
-  std::string text(data, strnlen(data, std::min<std::uint32_t>(size, TEXTE_MAX)));
-  bMEM_Libere(data);
+  std::string text;
+  if (!bTAB_TextePressePapier(&text)) return 3;
   const TAB_Tableau* t = pstTAB_Description(o);
   return Ajoute(o, op, host, t->stTri.nCles ? std::int16_t{0} : t->nLigneOperation, text.c_str());
 }
@@ -295,6 +290,19 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     default:
       return 3;
   }
+}
+
+void vTAB_CopieTexte(const char* text) {
+  bUTI_EcritPressePapier(win::CF_TEXT, text, static_cast<std::uint32_t>(std::strlen(text) + 1));
+}
+
+bool bTAB_TextePressePapier(std::string* out) {
+  std::uint32_t size = 0;
+  char* data = static_cast<char*>(pUTI_LitPressePapier(win::CF_TEXT, &size));
+  if (!data) return false;
+  out->assign(data, strnlen(data, std::min<std::uint32_t>(size, TEXTE_MAX)));
+  bMEM_Libere(data);
+  return true;
 }
 
 void vTAB_Reinitialise(FEN_Objet* o) {

@@ -13,6 +13,8 @@
 #include "controls/bul.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
@@ -261,6 +263,79 @@ TEST(Bulle, ATabControlShowsThePaneUnderThePointer) {
   ASSERT_TRUE(Attend([&] { return Montree(fiche); }));
   const std::int16_t page = Bulle(fiche).nPage;
   EXPECT_EQ(page, 1);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// Over a table the tooltip is its column's, under the column's header
+// whether the pointer is on the header or on a cell; a combo column's
+// drop-down button shows none.
+TEST(Bulle, ATableShowsTheColumnUnderThePointer) {
+  vz::Application(R"(window FICHE
+title "Bulles"
+size 340 170
+table TAB 10 10 320 120 flags 0682
+column NOM 100 "Nom" tip "Nom du client"
+combocolumn PAYS 110 "Pays" items "France,Belgique" button all tip "Pays de livraison"
+column VILLE 80 "Ville"
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "TAB"
+  PUSHSTR "Durand\x091\x09Lyon"
+  CALLBI 0x32D 2
+  PUSHSTR "TAB"
+  PUSHSTR "Martin\x092\x09Namur"
+  CALLBI 0x32D 2
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE"), tab = vz::Handle(prog.Key(), "FICHE.TAB");
+  ASSERT_TRUE(fiche && tab);
+  struct Place {
+    win::RECT tete[3];
+    std::int16_t haut, pas;
+  };
+  const Place pl = vz::DansClient(tab, [](void* o) {
+    const kv::TAB_Tableau* t = kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(o));
+    Place out{};
+    for (std::int16_t n = 0; n < 3; ++n) {
+      const kv::TAB_Colonne* c = kv::pTAB_Colonne(t, n);
+      out.tete[n] = {c->rcCellule.left, 1, c->rcCellule.right, static_cast<std::int16_t>(t->rcLignes.top - 1)};
+    }
+    out.haut = t->rcLignes.top;
+    out.pas = t->nPas;
+    return out;
+  });
+  win::RECT ecran = Rect(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(tab))->hObjet);
+  auto Nom = [&] { return std::string(Objet(fiche) ? Objet(fiche)->stEntete.szNom : ""); };
+
+  // On the first column's header: its text, 10 pixels in from the header
+  // cell's left, under the header.
+  win::inject::MouseMove(ecran.left + (pl.tete[0].left + pl.tete[0].right) / 2, ecran.top + pl.haut / 2);
+  ASSERT_TRUE(Attend([&] { return Montree(fiche); }));
+  EXPECT_EQ(Nom(), "NOM");
+  const win::RECT r = Rect(Bulle(fiche).hBulle);
+  EXPECT_EQ(r.left, ecran.left + pl.tete[0].left + 10);
+  EXPECT_GE(r.top, ecran.top + pl.tete[0].bottom + 8);
+  win::RECT zone = Rect(fiche);
+  zone.bottom = static_cast<std::int16_t>(std::max(zone.bottom + 0, r.bottom + 4));
+  std::string why = win::gfx::png::CheckGolden(Ecran(zone), std::string(KV_CHP_GOLDEN_DIR) + "/bulle_colonne.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+
+  // On a cell of the combo column, left of its button: that column's,
+  // placed by its header.
+  const std::int16_t ligne = static_cast<std::int16_t>(ecran.top + pl.haut + pl.pas / 2 + 1);
+  win::inject::MouseMove(ecran.left + pl.tete[1].left + 20, ligne);
+  ASSERT_TRUE(Attend([&] { return Montree(fiche) && Nom() == "PAYS"; })) << Nom();
+  EXPECT_EQ(Rect(Bulle(fiche).hBulle).left, ecran.left + pl.tete[1].left + 10);
+  // Its drop-down button and a column without a text show none.
+  win::inject::MouseMove(ecran.left + pl.tete[1].right - 5, ligne);
+  EXPECT_TRUE(Attend([&] { return !Montree(fiche); }));
+  win::inject::MouseMove(ecran.left + pl.tete[2].left + 20, ligne);
+  Patiente(900);
+  EXPECT_FALSE(Montree(fiche));
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 

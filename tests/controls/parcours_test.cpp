@@ -17,11 +17,14 @@
 #include "controls/lst.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_desc.h"
+#include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "core/dyn.h"
 #include "qftest.h"
 #include "table_fichier.h"
 #include "sb/sb.h"
+#include "vazovar/eve_evenement.h"
+#include "vazovar/eve_file.h"
 #include "vazovar/run_etape.h"
 #include "controls/tab_ligne.h"
 #include "win/dos.h"
@@ -472,6 +475,49 @@ TEST_F(Parcours, FieldOperationsRunTheMachineAsAStep) {
   lCHP_FixeResultat(nullptr, nullptr, 0);
   win::GlobalFree(h);
   EXPECT_EQ(Nom(25), "OP");
+}
+
+// The edit menu's moves on a file table: copy puts the current row on the
+// clipboard, cut also deletes its record, paste inserts the clipboard's row
+// as a new row that is written like a typed one.
+TEST_F(Parcours, CutAndPasteMoveARecordThroughTheClipboard) {
+  Articles(4);
+  lTAB_ModeFichier(p_, 2, "");
+  p_->nCible = 1;
+  Requete(TAB_VA_LIGNE);
+  auto run = [&](std::int16_t r) {
+    if (r == 2) {  // the browse step, run as the driver runs it
+      RUN_Etape* step = pstRUN_EtapePreparee();
+      EXPECT_EQ(step->pfn(nullptr, step, 0), 3);
+    }
+  };
+  auto clipboard = [] {
+    std::string text;
+    return bTAB_TextePressePapier(&text) ? text : std::string("(none)");
+  };
+  CHP_Operation op{};
+  op.nCode = 70;
+  op.nIndice = -1;
+  EXPECT_EQ(nCHP_Manip(tf_.objet, &op, 0), 3);
+  EXPECT_EQ(clipboard(), "20\tN20");
+  EXPECT_EQ(NbEnr(), 4);
+  run(nEVE_OperationEdition(tf_.objet, EVE_COUPER));
+  EXPECT_EQ(Page(), "10 30 40 - -");
+  EXPECT_EQ(Nom(20), "");
+  // Pasted on the row of 40: a new row before it, written by TableEnregistre.
+  p_->nCible = 2;
+  Requete(TAB_VA_LIGNE);
+  run(nEVE_OperationEdition(tf_.objet, EVE_INSERER));
+  EXPECT_NE(+p_->nNouvelle, 0);
+  EXPECT_EQ(tf_.Ligne(2), "20\tN20");
+  op = {};
+  op.nCode = 33;
+  run(nCHP_Manip(tf_.objet, &op, 0));
+  EXPECT_EQ(+p_->nNouvelle, 0);
+  EXPECT_EQ(Page(), "10 20 30 40 -");
+  EXPECT_EQ(Nom(20), "N20");
+  EXPECT_EQ(NbEnr(), 4);
+  EXPECT_TRUE(Boites().empty());
 }
 
 TEST_F(Parcours, TheScrollRangeScalesAndKeepsTheTrueCount) {

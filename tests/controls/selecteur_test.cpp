@@ -365,4 +365,44 @@ TEST(Selecteur, LabelsWithCodesAndColourCaptions) {
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// The same colour captions on a label and an input field: background and
+// text from the codes, the colours they were made with from a prefix alone.
+TEST(Selecteur, ColourCaptionsAlsoColourLabelsAndInputFields) {
+  auto caption = [](const char* button, const char* target, const char* text) {
+    return std::string("module ") + button + ".SOR\nvar " + target + " none flags=ext\ncode\n  SETPROP 19\n  PUSHREF " +
+           target + "\n  PUSHSTR \"" + text + "\"\n  ASSIGN\n  RET\nend\n";
+  };
+  vz::Application("window FICHE\ntitle \"Couleurs\"\nsize 250 110\n"
+                  "label LIB 10 10 100 -1 \"Nom :\"\nfield NOM 110 8 120 -1 \"\"\n"
+                  "button CL 10 40 60 24 \"Libelle\"\nbutton CN 80 40 60 24 \"Champ\"\n"
+                  "button DEFAUT 150 40 60 24 \"D\xE9" "faut\"\nsarbo\n" +
+                  caption("CL", "LIB", "\\x1F\\x43\\x1B\\x46RGB(255,255,0)\\x1BTB") +
+                  caption("CN", "NOM", "\\x1F\\x43\\x1BTRGB(255,0,0)") + caption("DEFAUT", "NOM", "\\x1F\\x43") +
+                  "module FENETRE.INF\nvar NOM none flags=ext\ncode\n  PUSHREF NOM\n  PUSHSTR \"Durand\"\n  ASSIGN\n"
+                  "  RET\nend\nendsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(+fiche, 0);
+  win::HWND lib = vz::Handle(prog.Key(), "FICHE.LIB"), nom = vz::Handle(prog.Key(), "FICHE.NOM");
+  ASSERT_TRUE(lib && nom);
+  // "present/background text", read by value from the packed records.
+  auto couleurs = [&](win::HWND h) {
+    const auto* o = static_cast<const kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h));
+    kv::GDI_Fond fond = o->stCouleurs.stFond;
+    std::uint32_t back = o->stCouleurs.dwFond, fore = o->stCouleurs.dwTexte;
+    return std::to_string(fond.cPresent) + "/" + std::to_string(back) + " " + std::to_string(fore);
+  };
+  const std::string field = couleurs(nom);
+  Clique(vz::Handle(prog.Key(), "FICHE.CL"));
+  ASSERT_TRUE(vz::Attend([&] { return couleurs(lib) == "1/65535 " + std::to_string(0xFF0000); })) << couleurs(lib);
+  Clique(vz::Handle(prog.Key(), "FICHE.CN"));
+  const std::string red = field.substr(0, field.find(' ')) + " 255";
+  ASSERT_TRUE(vz::Attend([&] { return couleurs(nom) == red; })) << couleurs(nom);
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/libelle_couleurs.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  Clique(vz::Handle(prog.Key(), "FICHE.DEFAUT"));
+  EXPECT_TRUE(vz::Attend([&] { return couleurs(nom) == field; })) << couleurs(nom);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 }  // namespace

@@ -12,11 +12,15 @@
 #include "display/png.h"
 #include "tableau_fixture.h"
 #include "vazovar/fen.h"
+#include "vazovar/gdi.h"
 #include "vz.h"
 #include "win/controls.h"
+#include "win/dc.h"
+#include "win/draw.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/paint.h"
 #include "win/window.h"
 
 namespace {
@@ -118,6 +122,33 @@ TEST_F(Combos, AClickOpensTheDropDownAndAChoiceIsWritten) {
   Clique(1, 1);
   ASSERT_TRUE(vz::Attend([&] { return !Ouverte(1); }));
   EXPECT_EQ(Cellule(1, 1), "9");
+}
+
+// The open list takes the colours of the cell it opened from (here the
+// table's row colour), not the window's.
+TEST_F(Combos, TheOpenListHasTheColoursOfItsCell) {
+  const win::COLORREF jaune = win::RGB(255, 255, 0);
+  vz::DansClient(fiche, [&](void*) {
+    auto* rows = static_cast<kv::GDI_Couleurs*>(win::PtrFromFar(T()->lpCouleursLignes));
+    kv::GDI_Fond fond{jaune, 0, 1};
+    kv::nGDI_FixeCouleurs(&rows[0], &fond, nullptr);
+    win::InvalidateRect(table->hObjet, nullptr, 0);
+    return 0;
+  });
+  Clique(2, 1);
+  ASSERT_TRUE(vz::Attend([&] { return Ouverte(1); }));
+  vz::Attend([] { return false; });  // painted
+  win::RECT list;
+  win::GetWindowRect(Liste(1), &list);
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 0);
+  win::HDC screen = win::GetDC(0);
+  // The list's first element (not the selected one) near its right edge,
+  // and a cell of the first column on the same row colour.
+  win::COLORREF inList = win::GetPixel(screen, list.right - 6, list.top + 3);
+  win::COLORREF inCell = win::GetPixel(screen, ecran.left + c->rcCellule.right - 3, ecran.top + T()->rcLignes.top + 3);
+  win::ReleaseDC(0, screen);
+  EXPECT_EQ(inCell, jaune);
+  EXPECT_EQ(inList, jaune);
 }
 
 TEST_F(Combos, AltDownOpensEnterChoosesEscapeKeeps) {

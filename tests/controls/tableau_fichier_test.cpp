@@ -10,6 +10,7 @@
 #include "articles.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
@@ -32,13 +33,14 @@ constexpr const char* kColonnes = R"(column CODE 70 "Code" item CODE kind numeri
 column NOM 170 "Nom" item NOM
 )";
 
-// `controls` and `modules` go after the table and into its code.
+// `controls` and `modules` go after the table and into its code; the
+// table takes the focus as a whole (`rows`) unless `cells`.
 std::string Fenetre(int height = 190, const std::string& controls = {}, const std::string& modules = {},
-                    const std::string& columns = kColonnes) {
+                    const std::string& columns = kColonnes, bool cells = false) {
   return R"(window FICHE
 title "Articles"
 size 300 )" + std::to_string(height) + R"(
-table TAB 10 10 280 170 flags 0602 rows file ARTICLE key CODE
+table TAB 10 10 280 170 flags 0602 )" + (cells ? "" : "rows ") + R"(file ARTICLE key CODE
 )" + columns + controls + "sarbo\n" +
          kvart::Remplissage(kArticles, "", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n") + modules +
          "endsarbo\n";
@@ -191,6 +193,52 @@ TEST_F(TableFichierMasque, CellsShowTheirValueThroughTheColumnMask) {
   EXPECT_EQ(shown(2), "0.002,00");
   EXPECT_EQ(shown(0), "2");
   Golden("tableau_fichier_masque.png");
+}
+
+// A combo column of a file table shows the element its item's value
+// names (nothing beyond its list), and a click on its cell opens its list
+// under that cell of the page.
+class TableFichierCombo : public TableFichier {
+ protected:
+  std::string Description() const override {
+    return Fenetre(190, {}, {},
+                   "column CODE 60 \"Code\" item CODE kind numeric align right\n"
+                   "combocolumn RANG 90 \"Rang\" item CODE items \"Un,Deux,Trois\" button current\n"
+                   "column NOM 110 \"Nom\" item NOM\n", true);
+  }
+};
+
+TEST_F(TableFichierCombo, CellsShowTheirElementAndTheListOpensOnThePage) {
+  kv::FEN_Objet* rang = kv::pTAB_Colonne(T(), 1)->pObjet.get();
+  auto shown = [&](std::int16_t row) {
+    char value[kv::TAB_CELLULE_MAX + 1], cell[kv::TAB_CELLULE_MAX + 1];
+    kv::pszTAB_TexteCellule(value, kv::pszTAB_Ligne(T(), row), 1);
+    kv::vTAB_TexteCombo(table, rang, value, cell, sizeof cell);
+    return std::string(cell);
+  };
+  EXPECT_EQ(std::string(kv::pszTAB_Ligne(T(), 1)), "2\t2\tArticle 2");
+  EXPECT_EQ(shown(0), "Un");
+  EXPECT_EQ(shown(2), "Trois");
+  EXPECT_EQ(shown(3), "");
+  // A click on the third row's cell, after a page down: the list stands
+  // under that cell of the page, on its element.
+  win::RECT bar;
+  win::GetWindowRect(T()->hVertical, &bar);
+  win::inject::Click((bar.left + bar.right) / 2, bar.bottom - 24);
+  ASSERT_TRUE(vz::Attend([&] { return p->lPremier == T()->nLignesPage; })) << p->lPremier;
+  win::RECT r;
+  win::GetWindowRect(table->hObjet, &r);
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 1);
+  win::inject::Click(r.left + (c->rcCellule.left + c->rcCellule.right) / 2 - 10,
+                     r.top + T()->rcLignes.top + 2 * T()->nPas + T()->nPas / 2);
+  ASSERT_TRUE(vz::Attend([&] { return win::IsWindowVisible(rang->hControle); }));
+  std::int16_t current = T()->nLigneCourante;
+  EXPECT_EQ(current, 2);
+  win::RECT list;
+  win::GetWindowRect(rang->hControle, &list);
+  EXPECT_EQ(list.top, r.top + T()->rcLignes.top + 3 * T()->nPas);
+  Touche(win::VK_ESCAPE);
+  EXPECT_TRUE(vz::Attend([&] { return !win::IsWindowVisible(rang->hControle); }));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ const Appel kAppels[] = {
     {"VID", "  PUSHSTR \"TAB\"\n", 59, 1, false},                                                   // TableSupprimeTout
     {"TRI", "  PUSHSTR \"-QTE\"\n", 117, 1, true},                                                  // TableTri
     {"TRI0", "  PUSHSTR \"TAB\"\n  PUSHI16 0\n", 117, 2, true},
-    {"AJU", "  PUSHSTR \"TAB\"\n  PUSHSTR \"\\x09-1\\x0A\\x097\\x09D\"\n", 100, 2, false},             // TableAjuste
+    {"AJU", "  PUSHSTR \"TAB\"\n  PUSHSTR \"\\x09-1\\x0AQuantite\\x097\\x09D\"\n", 100, 2, false},           // TableAjuste
 };
 
 std::string Fenetre() {
@@ -136,7 +136,7 @@ TEST_F(TableauOps, TheTableFunctionsChangeItsRows) {
   }
 }
 
-TEST_F(TableauOps, TableAjusteSetsWidthsAndAlignments) {
+TEST_F(TableauOps, TableAjusteSetsWidthsAlignmentsAndTitles) {
   std::int16_t first = kv::pTAB_Colonne(T(), 0)->nLargeur;
   Bouton("AJU");
   // Widths in widths of "E": the first kept, the second 7 of them, right-aligned.
@@ -146,6 +146,9 @@ TEST_F(TableauOps, TableAjusteSetsWidthsAndAlignments) {
   EXPECT_GT(+c->nLargeur, 7 * 4);
   EXPECT_EQ(+c->wFormat, 0x806);
   EXPECT_EQ(+kv::pTAB_Colonne(T(), 0)->nLargeur, first);
+  // The second column's title given, the first's left as it was.
+  EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(c->lpLibelle)), "Quantite");
+  EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(kv::pTAB_Colonne(T(), 0)->lpLibelle)), "Nom");
 }
 
 TEST_F(TableauOps, TheFixedColumnStaysWhileTheOthersScroll) {

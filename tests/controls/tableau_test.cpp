@@ -275,45 +275,71 @@ TEST_F(TableauLignes, TheCurrentRowIsChosenWhole) {
   EXPECT_TRUE(why.empty()) << why;
 }
 
+// A window "FICHE" of tables of two columns "Un" and "Deux" (each given as
+// "NAME X Y W H options"), every one filled with `rows` at opening; the
+// program closed by keys.
+class Tables {
+ public:
+  Tables(const char* title, const std::vector<std::string>& tables, const std::vector<const char*>& rows)
+      : prog_((Installe(title, tables, rows), std::vector<std::string>{"PROG,APP.KVP"})) {
+    fiche = vz::Montre(prog_, "FICHE");
+    if (!fiche) return;
+    const std::string last = tables.back().substr(0, tables.back().find(' '));
+    vz::Attend([&] { return T(last.c_str())->nLignes == static_cast<std::int16_t>(rows.size()); });
+  }
+  ~Tables() { EXPECT_TRUE(vz::FermeAuClavier(prog_)); }
+  kv::TAB_Tableau* T(const char* name) const {
+    const std::string full = std::string("FICHE.") + name;
+    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog_.Key(), full.c_str()))));
+  }
+  void Golden(const char* file) const {
+    std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/" + file, 0, 0);
+    EXPECT_TRUE(why.empty()) << why;
+  }
+  win::HWND fiche = 0;
+
+ private:
+  static void Installe(const char* title, const std::vector<std::string>& tables, const std::vector<const char*>& rows) {
+    std::string d = std::string("window FICHE\ntitle \"") + title + "\"\nsize 380 150\n";
+    char column = 'A';
+    for (const std::string& t : tables) {
+      d += "table " + t + "\n";
+      for (const char* caption : {"Un", "Deux"}) d += std::string("column ") + column++ + " 60 \"" + caption + "\"\n";
+    }
+    d += "sarbo\nmodule FENETRE.INF\ncode\n";
+    for (const std::string& t : tables)
+      for (const char* row : rows)
+        d += "  PUSHSTR \"" + t.substr(0, t.find(' ')) + "\"\n  PUSHSTR \"" + row + "\"\n  CALLBI 0x32D 2\n";
+    d += "  RET\nend\nendsarbo\n";
+    vz::Application(d);
+  }
+  vz::Programme prog_;
+};
+
 // The separators' kinds: dotted (1), relief (3) and, in a table of style 3
 // without header and selectors, the line that marks the rows' left edge.
 // Each column's right edge carries its separator down the whole row area.
 TEST(TableauSeparateurs, DottedReliefAndTheStyleLine) {
-  std::string d = R"(window FICHE
-title "Separateurs"
-size 380 150
-table POINTS 10 10 170 100 flags 0602 separator 1 1
-column A 60 "Un"
-column B 60 "Deux"
-table RELIEF 190 10 170 100 flags 0602 separator 3 1
-column C 60 "Un"
-column D 60 "Deux"
-table NUE 10 115 170 30 flags 0022 separator 2 1 style 3
-column E 60 "Un"
-column F 60 "Deux"
-sarbo
-module FENETRE.INF
-code
-)";
-  for (const char* t : {"POINTS", "RELIEF", "NUE"})
-    for (const char* row : {"a\\x09b", "c\\x09d"})
-      d += std::string("  PUSHSTR \"") + t + "\"\n  PUSHSTR \"" + row + "\"\n  CALLBI 0x32D 2\n";
-  d += "  RET\nend\nendsarbo\n";
-  vz::Application(d);
-  vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND fiche = vz::Montre(prog, "FICHE");
-  ASSERT_TRUE(fiche);
-  auto table = [&](const char* name) {
-    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name))));
-  };
-  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.NUE")->nLignes == 2 && table("FICHE.POINTS")->nLignes == 2; }));
+  Tables w("Separateurs",
+           {"POINTS 10 10 170 100 flags 0602 separator 1 1", "RELIEF 190 10 170 100 flags 0602 separator 3 1",
+            "NUE 10 115 170 30 flags 0022 separator 2 1 style 3"},
+           {"a\\x09b", "c\\x09d"});
+  ASSERT_TRUE(w.fiche);
+  ASSERT_EQ(+w.T("POINTS")->nLignes, 2);
   // A relief separator is two relief units wide, the others one pixel.
-  EXPECT_EQ(kv::pTAB_Colonne(table("FICHE.RELIEF"), 1)->lPosition - kv::pTAB_Colonne(table("FICHE.RELIEF"), 0)->lPosition, 62);
-  EXPECT_EQ(kv::pTAB_Colonne(table("FICHE.POINTS"), 1)->lPosition - kv::pTAB_Colonne(table("FICHE.POINTS"), 0)->lPosition, 61);
-  std::string why =
-      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_separateurs.png", 0, 0);
-  EXPECT_TRUE(why.empty()) << why;
-  EXPECT_TRUE(vz::FermeAuClavier(prog));
+  EXPECT_EQ(kv::pTAB_Colonne(w.T("RELIEF"), 1)->lPosition - kv::pTAB_Colonne(w.T("RELIEF"), 0)->lPosition, 62);
+  EXPECT_EQ(kv::pTAB_Colonne(w.T("POINTS"), 1)->lPosition - kv::pTAB_Colonne(w.T("POINTS"), 0)->lPosition, 61);
+  w.Golden("tableau_separateurs.png");
+}
+
+// Headers: flat without the 3-D flag (captions alone on the button face,
+// no relief, no separators), raised cells with it or in style 4.
+TEST(TableauEntete, FlatWithoutTheReliefFlagRaisedWithItOrInStyleFour) {
+  Tables w("Entetes", {"PLAT 10 10 170 60 flags 0202", "RELIEF 190 10 170 60 flags 0602", "STYLE4 10 80 170 60 flags 0202 style 4"},
+           {"a\\x09b"});
+  ASSERT_TRUE(w.fiche);
+  ASSERT_EQ(+w.T("PLAT")->nLignes, 1);
+  w.Golden("tableau_entetes.png");
 }
 
 // A query's rows loaded by SQLTable from the session's data source: into
@@ -361,8 +387,10 @@ code
   ASSERT_TRUE(vz::Attend([&] { return t->nLignes == 3; })) << t->nLignes;
   EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 0)), "Boulon\t7");
   EXPECT_EQ(std::string(kv::pszTAB_Ligne(t, 2)), "Vis\t120");
-  // The widths in widths of "E": twelve against five.
+  // The widths in widths of "E": twelve against five; the titles given.
   EXPECT_EQ(kv::pTAB_Colonne(t, 0)->nLargeur * 5, kv::pTAB_Colonne(t, 1)->nLargeur * 12);
+  EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(kv::pTAB_Colonne(t, 0)->lpLibelle)), "Article");
+  EXPECT_STREQ(static_cast<const char*>(win::PtrFromFar(kv::pTAB_Colonne(t, 1)->lpLibelle)), "Stock");
   win::HWND list = vz::Handle(prog.Key(), "FICHE.LST");
   ASSERT_TRUE(list);
   auto* l = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(list));
