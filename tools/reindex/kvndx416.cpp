@@ -9,6 +9,7 @@
 #include "hote.h"
 #include "tests/support/cli.h"
 #include "tools/reindex/ndx.h"
+#include "win/codepage.h"
 #include "win/msgbox.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct Runtime {
 };
 
 [[noreturn]] void Arret(const char* text) {
-  win::MessageBox(0, text, "Erreur", win::MB_ICONSTOP);
+  win::MessageBox(0, win::Utf8ToAnsi(text).c_str(), "Erreur", win::MB_ICONSTOP);
   std::exit(0);
 }
 
@@ -34,7 +35,7 @@ kv::ndx::Reponse Envoie(Runtime* r, const std::string& command) {
   // A refused registration is tried again by every later command.
   if (!r->enregistre && !(r->enregistre = r->client->Register())) return {"*E*", 0, {}};
   kvhost::Reponse a = r->client->Send(command);
-  return kv::ndx::stNDX_Reponse(a.key, a.text, a.contents);
+  return kv::ndx::stNDX_Reponse(a.key, a.text, a.contents, a.field);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ struct Passe {
   Options opt;
   bool bS = false, bC = false, bMuet = false, bRapide = false;
   std::string liste;      // key list of a selective run
+  std::string brouillage;  // the password an enciphered file is opened with
   std::string travail;    // the work folder (DOS), with its backslash
   std::int16_t fichier = -1;
   std::vector<std::uint8_t> enreg;
@@ -175,6 +176,7 @@ struct Passe {
                     taillef, f.wEchange);
       return Erreur(t), false;
     }
+    brouillage = sNDX_ParametresBrouillage(f, reinterpret_cast<const std::uint8_t*>(entete));
     if (!f.wEchange && std::string(entete + 11, 4) != f.ident)
       return Erreur(o->T("Le fichier n'appartient pas à cette application", "File has not been created by this application")),
              false;
@@ -258,7 +260,7 @@ struct Passe {
     // The file's journal goes on during the rebuild; with no folder of its
     // own it lies beside the data file, not in the work folder.
     std::string journal = f.repJournal.empty() ? f.repertoire : f.repJournal;
-    m().WSIPPASSE(inst(), "", f.nomAnalyse.c_str(), f.wJournal, f.wJournal ? journal.c_str() : "", 0, flags.c_str(),
+    m().WSIPPASSE(inst(), brouillage.c_str(), f.nomAnalyse.c_str(), f.wJournal, f.wJournal ? journal.c_str() : "", 0, flags.c_str(),
                   registry);
     std::string dir = travail;
     if (create) {
