@@ -160,17 +160,18 @@ class Reindex : public testing::Test {
 
   std::string dir = "C:\\DATA\\";
   std::string motDePasse;  // of the files the test makes and reads
+  u16 facteurMemo = 0;     // nonzero: their memo files are made and opened
 
   i16 Ouvre(std::vector<std::uint8_t>& rec, bool create, u16* st) {
     const Moteur& m = outil.moteur;
     i16 file = -1;
     *st = 0;
-    m.WSIPPASSE(inst(), motDePasse.c_str(), "GESTION", 0, "", 0, f.drapeaux.c_str(), 0);
+    m.WSIPPASSE(inst(), motDePasse.c_str(), "GESTION", 0, "", facteurMemo, f.drapeaux.c_str(), 0);
     if (create)
-      m.WSIPCREE(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
+      m.WSIPCREE(inst(), 1, rec.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(), f.description.c_str(), f.creation.c_str(),
                  f.wTaille, 2, f.wGeneration, 0, 0, &file, st);
     else
-      m.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
+      m.WSIPOPEN(inst(), 1, rec.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(), f.description.c_str(), f.creation.c_str(),
                  f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, st);
     return file;
   }
@@ -789,7 +790,7 @@ TEST_F(Reindex, AJournalledFileJournalsTheRebuildsWrites) {
   u16 st = 0;
   outil.moteur.WSIPPASSE(inst(), "", "GESTION", 1, "C:\\DATA\\", 0, f.drapeaux.c_str(), 0);
   i16 file = -1;
-  outil.moteur.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(),
+  outil.moteur.WSIPOPEN(inst(), 1, rec.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(), f.description.c_str(),
                         f.creation.c_str(), f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, &st);
   ASSERT_EQ(st, 0);
   cree(inst(), file, &st);
@@ -881,6 +882,118 @@ TEST_F(Reindex, EncipheredFilesRebuiltFromTheirHeader) {
     if (!st) outil.moteur.WSIPCLOSE(inst(), file, &st);
     win::dos::Delete(fic.c_str());
     win::dos::Delete(ndx.c_str());
+  }
+}
+
+// ---- the analysis's check-up ----
+
+// The analysis's own description files, described by KVANA4.EXT and kept
+// in the folder named like the analysis with ".KVA" (a P file shares the
+// description of its file without P): each is checked and rebuilt.
+TEST_F(Reindex, TheAnalysisCheckUpRebuildsItsDescriptionFiles) {
+  const char* const bases[] = {"DEFFIC", "DEFRUB", "DEFGFI", "DEFGLI", "DEFGSE", "DEFMDL"};
+  const std::set<std::string> avecP{"DEFFIC", "DEFRUB", "DEFMDL"};
+  std::string ext = "analysis KVANA4 version 5 language 2 ident KVAN\n";
+  std::string items = kAnalyse;
+  items = items.substr(items.find("item ID"));
+  for (const char* b : bases) ext += std::string("file ") + b + " gen 3\n" + items;
+  kvfix::KvdAnalysis a;
+  ASSERT_EQ(kvfix::ParseKvd(ext, &a), "");
+  const std::string kvana4 = "C:\\QSF\\KVANA4.EXT";
+  std::string attendu = "Erreur,V\xE9rification de l'analyse C:\\QSF\\GESTION.KVD\nLe fichier KVANA4.EXT est introuvable!\n";
+  EXPECT_EQ(nNDX_VerifieAnalyse(&outil, "A=" + ana + " /V"), 0);
+  ASSERT_TRUE(hote.A(attendu)) << hote.recus.size();
+  ASSERT_EQ(kvfix::WriteKvd(Linux(kvana4), a), "");
+
+  dir = "C:\\QSF\\GESTION.KVA\\";
+  win::dos::MakeDir("C:\\QSF\\GESTION.KVA");
+  for (const char* b : bases) {
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, kvana4, b, &f));
+    Cree(40, {2});
+    for (const char* e : {".FIC", ".NDX"})
+      if (avecP.count(b)) std::filesystem::copy_file(Linux(dir + b + e), Linux(dir + b + "P" + e));
+  }
+  for (const char* b : bases)
+    for (const char* p : {"", "P"})
+      if (!*p || avecP.count(b)) Patche(Linux(dir + b + p + ".NDX"), 261, "#");
+  EXPECT_EQ(nNDX_VerifieAnalyse(&outil, "A=" + ana + " /V"), 0);
+  // The tool leaves each P file's name standing for its file's.
+  for (const char* b : bases) outil.moteur.WSIPSUBSTN(inst(), b, "");
+  for (const char* b : bases) {
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, kvana4, b, &f));
+    EXPECT_EQ(Verifie(Tous(40, {2})), 0) << b;
+    if (!avecP.count(b)) continue;
+    outil.moteur.WSIPSUBSTN(inst(), b, (std::string(b) + "P").c_str());
+    EXPECT_EQ(Verifie(Tous(40, {2})), 0) << b << "P";
+    outil.moteur.WSIPSUBSTN(inst(), b, "");
+  }
+  // A file of another generation is reported in the check-up's words.
+  Patche(Linux(dir + "DEFGSE.FIC"), 1, "104");
+  hote.recus.clear();
+  EXPECT_EQ(nNDX_VerifieAnalyse(&outil, "A=" + ana + " /V"), 1);
+  EXPECT_TRUE(hote.A("Erreur,R\xE9indexation de C:\\QSF\\GESTION.KVA\\DEFGSE.FIC\n"
+                     "Le fichier est de g\xE9n\xE9ration 4 alors que le .KVD est de g\xE9n\xE9ration 3\n"));
+}
+
+// ---- memos ----
+
+// Each live record's memo (its reference in the record) read back whole
+// after a rebuild and after a compaction, whose records move.
+TEST_F(Reindex, MemosReadBackAfterARebuildAndACompaction) {
+  std::string text = kAnalyse;
+  text.insert(text.find("key NOMVILLE"), "item NOTE type 15 size 20\n");
+  Analyse(text);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  constexpr int P_NOTE = P_SOLDE + 8;
+  auto ecrit = reinterpret_cast<decltype(&::WSIPMMOMODL)>(win::GetProcAddress(outil.moteur.h, "WSIPMMOMODL"));
+  auto lit = reinterpret_cast<decltype(&::WSIPMMOLITL)>(win::GetProcAddress(outil.moteur.h, "WSIPMMOLITL"));
+  ASSERT_TRUE(ecrit && lit);
+  facteurMemo = 1;
+  auto memo = [](int i) { return "memo " + std::to_string(i) + std::string(std::size_t(i % 300), 'x'); };
+  const int N = 200;
+  const std::set<int> supprimes{1, 50, 51, 199};
+  Cree(N, supprimes);
+  std::vector<std::uint8_t> rec(f.wTaille);
+  u16 st = 0;
+  i16 file = Ouvre(rec, false, &st);
+  ASSERT_EQ(st, 0);
+  for (i32 n = 1; n <= N; ++n) {
+    if (supprimes.count(n)) continue;
+    i16 del = 0, live = 0;
+    outil.moteur.WSIPGET(inst(), &del, &live, file, &st, n, -1);
+    ASSERT_EQ(st, 0);
+    std::string m = memo(n);
+    i32 ref = 0;
+    ecrit(inst(), file, n, 0, m.data(), i32(m.size()), &ref, &st);
+    ASSERT_EQ(st, 0);
+    std::memcpy(rec.data() + P_NOTE, &ref, 4);
+    outil.moteur.WSIPPUT(inst(), file, &st, n);
+    ASSERT_EQ(st, 0);
+  }
+  outil.moteur.WSIPCLOSE(inst(), file, &st);
+  for (const char* options : {"/N", "/NC /NCOK"}) {
+    SCOPED_TRACE(options);
+    win::dos::Delete(ndx.c_str());
+    Bilan b = Lance(options);
+    ASSERT_TRUE(b.bComplet) << b.erreur;
+    file = Ouvre(rec, false, &st);
+    ASSERT_EQ(st, 0);
+    std::set<int> vus;
+    i32 n = 0;
+    for (suite(inst(), 16, 1, file, &st, &n, -1, 1); st == 0; suite(inst(), 14, 1, file, &st, &n, -1, 1)) {
+      const int i = (Lit(rec.data()).id - 1000) / 3;
+      i32 ref = 0;
+      std::memcpy(&ref, rec.data() + P_NOTE, 4);
+      std::string m(400, '\0');
+      i32 longueur = 0;
+      u16 s2 = 0;
+      lit(inst(), file, ref, m.data(), i32(m.size()), &longueur, &s2);
+      EXPECT_EQ(s2, 0);
+      EXPECT_EQ(m.substr(0, std::size_t(longueur)), memo(i)) << "record " << n;
+      vus.insert(i);
+    }
+    EXPECT_EQ(vus, Tous(N, supprimes));
+    outil.moteur.WSIPCLOSE(inst(), file, &st);
   }
 }
 

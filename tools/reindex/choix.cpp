@@ -113,7 +113,9 @@ std::string Liste(Outil* o, const char* window, const char* title, const std::ve
   return r.texte;
 }
 
-std::string ChoisitAnalyse(Outil* o, const Commande& c) {
+}  // namespace
+
+std::string sNDX_ChoisitAnalyse(Outil* o, const Commande& c) {
   std::string p;
   if (!c.analyse.empty() && c.analyse.find_first_of("*?") == std::string::npos) {
     p = Absolu(c.analyse);
@@ -137,8 +139,6 @@ std::string ChoisitAnalyse(Outil* o, const Commande& c) {
   std::string choisi = Liste(o, "LISTEKVD.KVW", nullptr, lines, &rank);
   return choisi.substr(0, choisi.find(' '));
 }
-
-}  // namespace
 
 std::string sNDX_CheminRegistre(const std::string& analysis) {
   std::string nom = Nom(analysis);
@@ -166,7 +166,7 @@ std::string sNDX_Registre(const std::string& analysis) {
 }
 
 bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
-  std::string analyse = ChoisitAnalyse(o, c);
+  std::string analyse = sNDX_ChoisitAnalyse(o, c);
   if (analyse.empty()) return false;
   qf::ANA_Reference ref{};
   std::strncpy(ref.szChemin, analyse.c_str(), sizeof ref.szChemin - 1);

@@ -109,6 +109,8 @@ void vNDX_LigneDeCommande(Outil* o, const std::string& line) {
   if (lot != std::string::npos) {
     std::size_t end = line.find(' ', lot + 2);
     nNDX_Lot(o, line.substr(lot + 2, end == std::string::npos ? std::string::npos : end - lot - 2));
+  } else if (Majuscules(line).find("/V") != std::string::npos) {
+    nNDX_VerifieAnalyse(o, line);
   } else if (Majuscules(line).find("/D") != std::string::npos) {
     bNDX_Decrire(o, line);
   } else {

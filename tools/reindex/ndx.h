@@ -274,6 +274,14 @@ bool bNDX_EcritAffectation(const Fichier& f, const std::string& physical, std::s
 // Cuts a file at `offset` (a write of 0 bytes there).
 bool bNDX_Coupe(const std::string& path, std::uint32_t offset);
 
+// The analysis of a command (its "A=" path, found in \QSF\ of the drives,
+// else chosen in the list of analyses outside batch mode); empty when none.
+std::string sNDX_ChoisitAnalyse(Outil* o, const Commande& c);
+// The check-up of an analysis ("/V"): its own description files (DEFFIC,
+// DEFRUB... in the folder named like it with ".KVA"), described by
+// KVANA4.EXT, checked and rebuilt in one pass each; the number that failed.
+int nNDX_VerifieAnalyse(Outil* o, const std::string& command);
+
 // Runs the command of one file.
 Bilan stNDX_Reindexe(Outil* o, const std::string& command);
 // Runs a batch list KVINDEX.$$$ of a folder; the number of lines that failed.
