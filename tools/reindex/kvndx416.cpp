@@ -11,6 +11,7 @@
 #include "tools/reindex/ndx.h"
 #include "win/codepage.h"
 #include "win/msgbox.h"
+#include "win/task.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
   outil.fin = [&] { runtime.client.reset(); };
   if (kv::ndx::nNDX_LieMoteur(&outil.moteur)) {
     outil.Envoie("info,Unable to load DLL");
+    return 0;
+  }
+  // The files the tool and the engine hold at once.
+  if (win::SetHandleCount(100) < 100) {
+    kv::ndx::vNDX_FinMoteur(&outil.moteur);
     return 0;
   }
   // The tool's project is opened only from its library: the runtime ends
