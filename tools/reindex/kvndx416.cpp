@@ -42,9 +42,10 @@ kv::ndx::Reponse Envoie(Runtime* r, const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (kvtest::AnswersHelp(argc, argv, "A=ANALYSIS G=FILE [/N S|C|T] [/NCOK] [/M] [/LANG3] [/CLE=KEYS] | /$BATCH",
+  if (kvtest::AnswersHelp(argc, argv, "A=ANALYSIS G=FILE [/N S|C|T] [/NCOK] [/M] [/LANG3] [/CLE=KEYS] | /D[=PATH] | /V | /$BATCH",
                           "Rebuilds the indexes of a QF data file from its records (A= the analysis, G= the\n"
-                          "file's name in it), or of every file a batch list names."))
+                          "file's name in it), or of every file a batch list names; /D lists the file's\n"
+                          "description, data files and indexes, /V checks the analysis's own files."))
     return 0;
   std::string line;
   for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
