@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <deque>
 #include <filesystem>
 #include <cstring>
 #include <map>
@@ -21,7 +23,9 @@
 #include "display/png.h"
 #include "tests/vazovar/vz.h"
 #include "tools/reindex/ndx.h"
+#include "win/cursor.h"
 #include "win/dos.h"
+#include "win/resource.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/profile.h"
@@ -155,17 +159,19 @@ class Reindex : public testing::Test {
   u16 inst() const { return outil.moteur.wInstance; }
 
   std::string dir = "C:\\DATA\\";
+  std::string motDePasse;  // of the files the test makes and reads
+  u16 facteurMemo = 0;     // nonzero: their memo files are made and opened
 
   i16 Ouvre(std::vector<std::uint8_t>& rec, bool create, u16* st) {
     const Moteur& m = outil.moteur;
     i16 file = -1;
     *st = 0;
-    m.WSIPPASSE(inst(), "", "GESTION", 0, "", 0, f.drapeaux.c_str(), 0);
+    m.WSIPPASSE(inst(), motDePasse.c_str(), "GESTION", 0, "", facteurMemo, f.drapeaux.c_str(), 0);
     if (create)
-      m.WSIPCREE(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
+      m.WSIPCREE(inst(), 1, rec.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(), f.description.c_str(), f.creation.c_str(),
                  f.wTaille, 2, f.wGeneration, 0, 0, &file, st);
     else
-      m.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(), f.creation.c_str(),
+      m.WSIPOPEN(inst(), 1, rec.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(), f.description.c_str(), f.creation.c_str(),
                  f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, st);
     return file;
   }
@@ -662,8 +668,8 @@ TEST_F(Reindex, ChecksAndTheReindexKindWindow) {
     const char* attendu;  // the last command sent to the runtime
   } cas[] = {
       {"file not found", [&] { win::dos::Delete(fic.c_str()); }, "Fichier inexistant"},
-      {"other generation", [&] { Patche(Linux(fic), 1, "104"); }, "Le fichier n'est pas de la génération 3 "},
-      {"other application", [&] { Patche(Linux(fic), 11, "WXYZ"); }, "Le fichier n'appartient pas à cette application"},
+      {"other generation", [&] { Patche(Linux(fic), 1, "104"); }, "Le fichier n'est pas de la g\xE9n\xE9ration 3 "},
+      {"other application", [&] { Patche(Linux(fic), 11, "WXYZ"); }, "Le fichier n'appartient pas \xE0 cette application"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -674,7 +680,7 @@ TEST_F(Reindex, ChecksAndTheReindexKindWindow) {
     Bilan b = stNDX_Reindexe(&outil, commande + "/N");
     EXPECT_FALSE(b.bLance);
     ASSERT_EQ(hote.recus.size(), 1u);
-    EXPECT_EQ(hote.recus[0], std::string("Erreur,Réindexation de C:\\DATA\\CLIENT.FIC\n") + c.attendu + "\n");
+    EXPECT_EQ(hote.recus[0], std::string("Erreur,R\xE9indexation de C:\\DATA\\CLIENT.FIC\n") + c.attendu + "\n");
     EXPECT_EQ(kvtest::ReadFile(Linux(ndx)), avant);
   }
   // A file another program holds is only reported.
@@ -784,7 +790,7 @@ TEST_F(Reindex, AJournalledFileJournalsTheRebuildsWrites) {
   u16 st = 0;
   outil.moteur.WSIPPASSE(inst(), "", "GESTION", 1, "C:\\DATA\\", 0, f.drapeaux.c_str(), 0);
   i16 file = -1;
-  outil.moteur.WSIPOPEN(inst(), 1, rec.data(), "CLIENT", dir.c_str(), "FIC", f.description.c_str(),
+  outil.moteur.WSIPOPEN(inst(), 1, rec.data(), f.logique.c_str(), dir.c_str(), f.extension.c_str(), f.description.c_str(),
                         f.creation.c_str(), f.wTaille, 2, f.wGeneration, 0, 0, 0, &file, &st);
   ASSERT_EQ(st, 0);
   cree(inst(), file, &st);
@@ -845,6 +851,471 @@ TEST_F(Reindex, ASeriousEngineStatusStopsTheProgramWithItsText) {
   EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
+// ---- enciphered files ----
+
+// A file enciphered with its data (1) or its data and index (2), made with
+// a password the tool does not know: rebuilt from the parameters its header
+// gives, in each mode, then read whole with the password.
+TEST_F(Reindex, EncipheredFilesRebuiltFromTheirHeader) {
+  const std::pair<int, const char*> cas[] = {{1, "/N"}, {2, "/N"}, {2, "/NS"}, {2, "/NC /NCOK"}};
+  for (auto [mode, options] : cas) {
+    SCOPED_TRACE(std::string("cipher ") + std::to_string(mode) + " " + options);
+    std::string text = kAnalyse;
+    text.replace(text.find("gen 3"), 5, "gen 3 cipher " + std::to_string(mode));
+    Analyse(text);
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+    motDePasse = "Secret42";
+    Cree(300, {9, 300});
+    // The records are stored scrambled: no name can be read in the file.
+    ASSERT_EQ(kvtest::ReadFile(Linux(fic)).find(De(1).nom), std::string::npos);
+    win::dos::Delete(ndx.c_str());
+    Bilan b = Lance(options);
+    EXPECT_TRUE(b.bComplet) << b.erreur;
+    EXPECT_EQ(b.lRefuses, 0);
+    EXPECT_EQ(Verifie(Tous(300, {9, 300})), 0);
+    // Without the password the engine refuses the file.
+    motDePasse = "Autre";
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, false, &st);
+    EXPECT_NE(st, 0);
+    if (!st) outil.moteur.WSIPCLOSE(inst(), file, &st);
+    win::dos::Delete(fic.c_str());
+    win::dos::Delete(ndx.c_str());
+  }
+}
+
+// ---- the analysis's check-up ----
+
+// The analysis's own description files, described by KVANA4.EXT and kept
+// in the folder named like the analysis with ".KVA" (a P file shares the
+// description of its file without P): each is checked and rebuilt.
+TEST_F(Reindex, TheAnalysisCheckUpRebuildsItsDescriptionFiles) {
+  const char* const bases[] = {"DEFFIC", "DEFRUB", "DEFGFI", "DEFGLI", "DEFGSE", "DEFMDL"};
+  const std::set<std::string> avecP{"DEFFIC", "DEFRUB", "DEFMDL"};
+  std::string ext = "analysis KVANA4 version 5 language 2 ident KVAN\n";
+  std::string items = kAnalyse;
+  items = items.substr(items.find("item ID"));
+  for (const char* b : bases) ext += std::string("file ") + b + " gen 3\n" + items;
+  kvfix::KvdAnalysis a;
+  ASSERT_EQ(kvfix::ParseKvd(ext, &a), "");
+  const std::string kvana4 = "C:\\QSF\\KVANA4.EXT";
+  std::string attendu = "Erreur,V\xE9rification de l'analyse C:\\QSF\\GESTION.KVD\nLe fichier KVANA4.EXT est introuvable!\n";
+  EXPECT_EQ(nNDX_VerifieAnalyse(&outil, "A=" + ana + " /V"), 0);
+  ASSERT_TRUE(hote.A(attendu)) << hote.recus.size();
+  ASSERT_EQ(kvfix::WriteKvd(Linux(kvana4), a), "");
+
+  dir = "C:\\QSF\\GESTION.KVA\\";
+  win::dos::MakeDir("C:\\QSF\\GESTION.KVA");
+  for (const char* b : bases) {
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, kvana4, b, &f));
+    Cree(40, {2});
+    for (const char* e : {".FIC", ".NDX"})
+      if (avecP.count(b)) std::filesystem::copy_file(Linux(dir + b + e), Linux(dir + b + "P" + e));
+  }
+  for (const char* b : bases)
+    for (const char* p : {"", "P"})
+      if (!*p || avecP.count(b)) Patche(Linux(dir + b + p + ".NDX"), 261, "#");
+  EXPECT_EQ(nNDX_VerifieAnalyse(&outil, "A=" + ana + " /V"), 0);
+  // The tool leaves each P file's name standing for its file's.
+  for (const char* b : bases) outil.moteur.WSIPSUBSTN(inst(), b, "");
+  for (const char* b : bases) {
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, kvana4, b, &f));
+    EXPECT_EQ(Verifie(Tous(40, {2})), 0) << b;
+    if (!avecP.count(b)) continue;
+    outil.moteur.WSIPSUBSTN(inst(), b, (std::string(b) + "P").c_str());
+    EXPECT_EQ(Verifie(Tous(40, {2})), 0) << b << "P";
+    outil.moteur.WSIPSUBSTN(inst(), b, "");
+  }
+  // A file of another generation is reported in the check-up's words.
+  Patche(Linux(dir + "DEFGSE.FIC"), 1, "104");
+  hote.recus.clear();
+  EXPECT_EQ(nNDX_VerifieAnalyse(&outil, "A=" + ana + " /V"), 1);
+  EXPECT_TRUE(hote.A("Erreur,R\xE9indexation de C:\\QSF\\GESTION.KVA\\DEFGSE.FIC\n"
+                     "Le fichier est de g\xE9n\xE9ration 4 alors que le .KVD est de g\xE9n\xE9ration 3\n"));
+}
+
+// ---- memos ----
+
+// Each live record's memo (its reference in the record) read back whole
+// after a rebuild and after a compaction, whose records move.
+TEST_F(Reindex, MemosReadBackAfterARebuildAndACompaction) {
+  std::string text = kAnalyse;
+  text.insert(text.find("key NOMVILLE"), "item NOTE type 15 size 20\n");
+  Analyse(text);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  constexpr int P_NOTE = P_SOLDE + 8;
+  auto ecrit = reinterpret_cast<decltype(&::WSIPMMOMODL)>(win::GetProcAddress(outil.moteur.h, "WSIPMMOMODL"));
+  auto lit = reinterpret_cast<decltype(&::WSIPMMOLITL)>(win::GetProcAddress(outil.moteur.h, "WSIPMMOLITL"));
+  ASSERT_TRUE(ecrit && lit);
+  facteurMemo = 1;
+  auto memo = [](int i) { return "memo " + std::to_string(i) + std::string(std::size_t(i % 300), 'x'); };
+  const int N = 200;
+  const std::set<int> supprimes{1, 50, 51, 199};
+  Cree(N, supprimes);
+  std::vector<std::uint8_t> rec(f.wTaille);
+  u16 st = 0;
+  i16 file = Ouvre(rec, false, &st);
+  ASSERT_EQ(st, 0);
+  for (i32 n = 1; n <= N; ++n) {
+    if (supprimes.count(n)) continue;
+    i16 del = 0, live = 0;
+    outil.moteur.WSIPGET(inst(), &del, &live, file, &st, n, -1);
+    ASSERT_EQ(st, 0);
+    std::string m = memo(n);
+    i32 ref = 0;
+    ecrit(inst(), file, n, 0, m.data(), i32(m.size()), &ref, &st);
+    ASSERT_EQ(st, 0);
+    std::memcpy(rec.data() + P_NOTE, &ref, 4);
+    outil.moteur.WSIPPUT(inst(), file, &st, n);
+    ASSERT_EQ(st, 0);
+  }
+  outil.moteur.WSIPCLOSE(inst(), file, &st);
+  for (const char* options : {"/N", "/NC /NCOK"}) {
+    SCOPED_TRACE(options);
+    win::dos::Delete(ndx.c_str());
+    Bilan b = Lance(options);
+    ASSERT_TRUE(b.bComplet) << b.erreur;
+    file = Ouvre(rec, false, &st);
+    ASSERT_EQ(st, 0);
+    std::set<int> vus;
+    i32 n = 0;
+    for (suite(inst(), 16, 1, file, &st, &n, -1, 1); st == 0; suite(inst(), 14, 1, file, &st, &n, -1, 1)) {
+      const int i = (Lit(rec.data()).id - 1000) / 3;
+      i32 ref = 0;
+      std::memcpy(&ref, rec.data() + P_NOTE, 4);
+      std::string m(400, '\0');
+      i32 longueur = 0;
+      u16 s2 = 0;
+      lit(inst(), file, ref, m.data(), i32(m.size()), &longueur, &s2);
+      EXPECT_EQ(s2, 0);
+      EXPECT_EQ(m.substr(0, std::size_t(longueur)), memo(i)) << "record " << n;
+      vus.insert(i);
+    }
+    EXPECT_EQ(vus, Tous(N, supprimes));
+    outil.moteur.WSIPCLOSE(inst(), file, &st);
+  }
+}
+
+// ---- listings ----
+
+using Lignes = std::vector<std::string>;
+
+Lignes Description(Outil* o, const Fichier& f, std::size_t limit = 600) {
+  Listage l;
+  l.o = o;
+  l.limite = limit;
+  EXPECT_TRUE(bNDX_ListeAnalyse(&l, f));
+  return l.lignes;
+}
+
+// The description of a file in its analysis, French and English, with the
+// extra settings each line reads; the registry's heading only when the
+// analysis has one; no line past the caller's limit less 5.
+TEST_F(Reindex, TheDescriptionListingOfAFile) {
+  Analyse(R"(
+analysis GESTION version 5 language 2 ident ABCD
+file CLIENT prefix CL label "Clients" dir C:\DATA gen 3
+item ID type 5 size 4 unique
+item NOM type 2 size 13 dup
+file STOCK prefix ST label "Articles" dir C:\STOCK ext DAT gen 7 journal 18 jdir 4 jpath C:\JNL cipher 2 oem autoid exchange 64
+item REF type 2 size 10 unique
+item QTE type 5 size 4 dup
+)");
+  const std::string sep(120, '-');
+  Fichier client, stock;
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &client));
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "STOCK", &stock));
+  EXPECT_EQ(Description(&outil, client),
+            (Lignes{sep, "Informations contenues dans le descripteur C:\\QSF\\GESTION.KVD (V5)", sep,
+                    "Fichier                    : CLIENT", "Identifiant d'analyse      : 65 66 67 68 ",
+                    "Taille                     : 20 octets par enregistrement", "Cryptage                   : Aucun",
+                    "Langage                    : Microsoft C", "Libell\xE9                    : Clients",
+                    "Abr\xE9viation                : CL", "R\xE9pertoire                 : C:\\DATA",
+                    "Extension                  : FIC", "G\xE9n\xE9ration                 : 3",
+                    "Type                       : Index\xE9", "Journal                    : Non",
+                    "Fichier au format          : langage", "Accents                    : Au format Windows/ANSI.",
+                    "Identifiant automatique    : Non."}));
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\QSF\\GESTION.REP"), ""));
+  outil.bAnglais = true;
+  EXPECT_EQ(Description(&outil, stock),
+            (Lignes{sep, "Informations from description file C:\\QSF\\GESTION.KVD (V5)", sep,
+                    "File                       : STOCK", "Description string         : 65 66 67 68 ",
+                    "Record size                : 17 bytes per record", "Encryption                 : of data and index",
+                    "Language                   : Microsoft C", "Description                : Articles",
+                    "Abbreviation               : ST", "Directory                  : C:\\STOCK",
+                    "Extension                  : DAT", "Generation                 : 7",
+                    "Type                       : Indexed", "Journaling                 : Data and index without encryption",
+                    "Log directory              : C:\\JNL", "File format                : exchange ",
+                    "Lowercases                 : DOS/OEM.", "Auto identifier            : Yes.", sep,
+                    "Information from file STOCK ", sep}));
+  // Each line also went to the window's list.
+  EXPECT_TRUE(hote.A("Liste,Ajoute,Liste1,Abbreviation               : ST"));
+  EXPECT_EQ(Description(&outil, stock, 10).size(), 5u);
+}
+
+// A data file and its index as their headers show them, and each way they
+// can be missing, damaged or of another layout.
+TEST_F(Reindex, TheDataFileAndIndexListings) {
+  Cree(20, {3, 5});
+  outil.bAnglais = true;
+  const Affectation a{"CLIENT", "", "C:\\DATA\\"};
+  auto donnees = [&] {
+    Listage l;
+    l.o = &outil;
+    vNDX_ListeDonnees(&l, f, a);
+    return l.lignes;
+  };
+  auto index = [&] {
+    Listage l;
+    l.o = &outil;
+    vNDX_ListeIndex(&l, f, a);
+    return l.lignes;
+  };
+  const std::string entete = kvtest::ReadFile(Linux(fic)).substr(0, 19);
+  char dernier[80];
+  i32 id = 0;
+  std::memcpy(&id, entete.data() + 15, 4);
+  std::snprintf(dernier, sizeof dernier, "    Last identifier       : %ld", static_cast<long>(id));
+  EXPECT_EQ(donnees(), (Lignes{"Information from data file C:\\DATA\\CLIENT.FIC", "    Description string    : -35 -34 -33 -32 ",
+                               "    Encryption            : None", "    Record size           : 0038  bytes per record",
+                               "    Generation            : 03", "    Records count         : 20", dernier,
+                               "    Memo file             : No"}));
+  const long blocs = static_cast<long>(kvtest::ReadFile(Linux(ndx)).size() / 1024);
+  EXPECT_EQ(index(), (Lignes{"Informations from index file C:\\DATA\\CLIENT.NDX", "    NDX Format : QF4",
+                             "    Generation : 3", "    Block size : 1024 bytes per block",
+                             "    Blocks     : " + std::to_string(blocs), "    Encryption : None", "    Keys       : 6",
+                             "    Records    : 20", "    Deleted    : 2",
+                             "   1    Type  : Numerical    , size      : 4", "   2    Type  : Alphabetical , size      : 12",
+                             "   3    Type  : Alphabetical , size      : 8", "   4    Type  : Numerical    , size      : 1",
+                             "   5    Type  : Numerical    , size      : 8", "   6    Type  : Alphabetical , size      : 20"}));
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\DATA\\CLIENT.MMO"), "memo"));
+  EXPECT_EQ(donnees().back(), "    Memo file             : Yes");
+
+  Patche(Linux(fic), 4, "X");
+  EXPECT_EQ(donnees().at(1), "------- Damaged or locked file -------");
+  Patche(Linux(ndx), 261, "$");
+  EXPECT_EQ(index().at(1), "------- Old or damaged file -------");
+  win::dos::Delete(fic.c_str());
+  win::dos::Delete(ndx.c_str());
+  EXPECT_EQ(donnees(), (Lignes{"Information from data file C:\\DATA\\CLIENT.FIC", "-------- File not found --------"}));
+  EXPECT_EQ(index(), (Lignes{"Informations from index file C:\\DATA\\CLIENT.NDX", "------- File not found -------"}));
+  // A file without an index has no index listing.
+  Fichier direct = f;
+  direct.wType = 0;
+  Listage l;
+  l.o = &outil;
+  vNDX_ListeIndex(&l, direct, a);
+  EXPECT_TRUE(l.lignes.empty());
+}
+
+// The assignments listed: the file's own entry, then its registry lines,
+// a line that repeats an earlier one byte for byte dropped.
+TEST_F(Reindex, TheAssignmentsOfAFile) {
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\QSF\\GESTION.REP"),
+                                LigneRegistre("CLIENT", "CLI2", "C:\\AUTRE") + LigneRegistre("FOURNIS", "F1", "C:\\F") +
+                                    LigneRegistre("CLIENT", "CLI3", "C:\\X", ';') + LigneRegistre("CLIENT", "CLI2", "C:\\AUTRE") +
+                                    LigneRegistre("CLIENT", "CLI4", "D:")));
+  std::vector<std::string> vus;
+  for (const Affectation& a : vNDX_Affectations(f)) vus.push_back(a.physique + "|" + a.texte + "|" + a.repertoire);
+  EXPECT_EQ(vus, (std::vector<std::string>{"CLIENT||C:\\DATA\\", "CLI2|C:\\AUTRE|C:\\AUTRE\\", "CLI4|D:|D:"}));
+}
+
+// ---- the list browser ----
+
+// A window with the column "vision" as the browser sees it: the rows it
+// shows, the indicators, the keys the user presses in turn.
+struct Ecran {
+  std::int32_t V = 3, E = 0;
+  std::vector<std::string> rangees;
+  std::deque<std::string> touches;
+  std::vector<std::string> recus;
+  std::string haut, bas;
+  Reponse courant;  // what ECRAN,COURANT answers
+  int beeps = 0;
+  Reponse operator()(const std::string& c) {
+    recus.push_back(c);
+    auto commence = [&](const char* p) { return c.rfind(p, 0) == 0; };
+    if (rangees.empty()) rangees.assign(std::size_t(V), "?");
+    if (c == "ECRAN,XVAR,haut") return {"", 1, ""};
+    if (c == "ECRAN,XVAR,ASC") return {"", E, ""};
+    if (c == "ECRAN,XVAR,vision") return {"", V, ""};
+    if (c == "ECRAN,RECUPERE,haut") return {"", 0, "^^^"};
+    if (c == "ECRAN,RECUPERE,bas") return {"", 0, "vvv"};
+    if (c == "ECRAN,COURANT") return courant;
+    if (c == "ECRAN,SAISIE/CR") {
+      std::string k = touches.empty() ? "ESC" : touches.front();
+      if (!touches.empty()) touches.pop_front();
+      return {k, 0, ""};
+    }
+    if (c == "BEEP") ++beeps;
+    if (commence("AFFICHE,haut=")) haut = c.substr(13);
+    if (commence("AFFICHE,bas=")) bas = c.substr(12);
+    if (commence("AFFICHE,Vision,")) {
+      std::size_t eq = c.find('=');
+      rangees.at(std::size_t(std::stoi(c.substr(15, eq - 15)) - 1)) = c.substr(eq + 1);
+    }
+    if (c == "SCROLLING,MONTE,vision,1") rangees.erase(rangees.begin()), rangees.push_back("?");
+    if (c == "SCROLLING,DESCEND,vision,1") rangees.insert(rangees.begin(), "?"), rangees.pop_back();
+    return {};
+  }
+};
+
+class Navigateur : public testing::Test {
+ protected:
+  Ecran ecran;
+  Outil outil;
+  std::vector<std::string> items;
+  Navigation nav;
+  std::int32_t choisi = -2;
+  void SetUp() override {
+    outil.envoi = [this](const std::string& c) { return ecran(c); };
+  }
+  std::string Navigue(std::initializer_list<const char*> keys) {
+    ecran.touches.assign(keys.begin(), keys.end());
+    return sNDX_Navigue(&outil, &items, &nav, &choisi);
+  }
+  // What the rows show from the first shown item on.
+  std::vector<std::string> Page() const {
+    std::vector<std::string> p;
+    for (std::int32_t r = 0; r < ecran.V; ++r) {
+      std::size_t i = std::size_t(nav.premier + r);
+      p.push_back(i < items.size() ? items[i] : "");
+    }
+    return p;
+  }
+};
+
+// The keys move the current row and the page; the rows always show the
+// items of the page; the ends beep; the indicators follow what lies
+// beyond; the key that ends gives the item of the current row.
+TEST_F(Navigateur, KeysMoveTheRowAndThePage) {
+  for (int i = 0; i < 10; ++i) items.push_back("ligne " + std::to_string(i));
+  EXPECT_EQ(Navigue({"FLB", "FLB", "FLB", "FLB"}), "ESC");
+  EXPECT_EQ(nav.premier, 2);
+  EXPECT_EQ(nav.ligne, 3);
+  EXPECT_EQ(ecran.rangees, Page());
+  EXPECT_EQ(ecran.beeps, 0);
+  EXPECT_EQ(ecran.haut, "^^^");
+  EXPECT_EQ(ecran.bas, "vvv");
+  EXPECT_EQ(choisi, 4);
+  EXPECT_TRUE(std::count(ecran.recus.begin(), ecran.recus.end(),
+                         "Sortie,ESC=A,TF9=V,RET=V,PGU=A,PGD=A,HOM=A,END=A,FLB=A,FLH=A"));
+
+  EXPECT_EQ(Navigue({"HOM", "FLH", "PGD", "PGD", "PGD", "*H*", "END", "FLB", "RET"}), "RET");
+  EXPECT_EQ(ecran.beeps, 2);
+  EXPECT_EQ(nav.premier, 7);
+  EXPECT_EQ(ecran.rangees, Page());
+  EXPECT_EQ(choisi, 9);
+  EXPECT_EQ(ecran.haut, "^^^");
+  EXPECT_EQ(ecran.bas, "\xB7\xB7\xB7");
+}
+
+// On an empty list: empty rows, and the first move beeps.
+TEST_F(Navigateur, AnEmptyListShowsEmptyRows) {
+  EXPECT_EQ(Navigue({"FLB"}), "ESC");
+  EXPECT_EQ(ecran.rangees, (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(ecran.beeps, 1);
+  EXPECT_EQ(choisi, -1);
+  EXPECT_EQ(ecran.haut, "\xB7\xB7\xB7");
+}
+
+// The marking mode: TF2 toggles the mark of the current item and moves
+// down; a click on the elevator jumps to its place in the list.
+TEST_F(Navigateur, MarksAndTheElevator) {
+  for (int i = 0; i < 20; ++i) items.push_back(" item " + std::to_string(i));
+  nav.bMarque = true;
+  ecran.E = 6;
+  ecran.courant = {"", 5, "", "ASC"};
+  EXPECT_EQ(Navigue({"TF2", "TF2", "FLH", "TF2", "TF9", "RET"}), "RET");
+  EXPECT_EQ(items[0], "*item 0");
+  EXPECT_EQ(items[1], " item 1");
+  EXPECT_TRUE(std::count(ecran.recus.begin(), ecran.recus.end(),
+                         "Sortie,ESC=A,TF9=V,RET=V,PGU=A,PGD=A,HOM=A,END=A,FLB=A,FLH=A,TF2=A"));
+  // Row 5 of an elevator of 6 rows: (5 - 1) x (20 - 3 - 1) / (6 - 2).
+  EXPECT_EQ(nav.premier, 16);
+  EXPECT_EQ(ecran.rangees, Page());
+  EXPECT_EQ(ecran.recus.back(), "ECRAN,RECUPERE,vision");
+  EXPECT_TRUE(std::count(ecran.recus.begin(), ecran.recus.end(), std::string("AFFICHE,ASC,5=") + char(219)));
+}
+
+// ---- the side tools ----
+
+// Samples of a straight line, an exponential and a power law: each is
+// recognised and predicts beyond the samples; two samples, a constant or a
+// sample no model can take predict nothing more than they can.
+TEST(Estimateur, TheBestFittingModelPredicts) {
+  struct Cas {
+    const char* nom;
+    double (*y)(double);
+  };
+  const Cas cas[] = {{"line", [](double x) { return 3 + 2 * x; }},
+                     {"exponential", [](double x) { return std::exp(0.5 * x); }},
+                     {"power", [](double x) { return 2 * std::pow(x, 1.5); }},
+                     {"falling line", [](double x) { return 4 - x; }}};
+  for (const Cas& c : cas) {
+    Estimateur e;
+    vNDX_DebutEstimation(&e);
+    double y = 0;
+    for (int x = 1; x <= 6; ++x) {
+      EXPECT_EQ(bNDX_Prevoit(e, 10, &y), x > 3) << c.nom << " after " << x - 1;
+      vNDX_AjouteEchantillon(&e, x, c.y(x));
+    }
+    ASSERT_TRUE(bNDX_Prevoit(e, 10, &y)) << c.nom;
+    EXPECT_NEAR(y, c.y(10), 1e-6 * std::abs(c.y(10)) + 1e-9) << c.nom;
+  }
+  Estimateur e;
+  for (int x = 1; x <= 5; ++x) vNDX_AjouteEchantillon(&e, x, 7);
+  double y = 0;
+  EXPECT_FALSE(bNDX_Prevoit(e, 10, &y));
+}
+
+TEST(Aides, TheTimeLeftFromTheRate) {
+  Cadence c;
+  c.abDebut[0] = 10;
+  const std::uint8_t t5[3] = {10, 0, 5}, t20[3] = {10, 0, 20}, t40[3] = {10, 0, 40};
+  EXPECT_EQ(sNDX_TempsRestant(&c, 50, 1000, t5), "");  // not 10 seconds yet
+  EXPECT_EQ(sNDX_TempsRestant(&c, 200, 1000, t20), "00h02'40\"");  // (0 + 10) / 2 records a second
+  EXPECT_EQ(sNDX_TempsRestant(&c, 980, 1000, t40), "< 1 minute");
+  const std::uint8_t t1h[3] = {11, 0, 0};
+  Cadence lent;
+  lent.abDebut[0] = 10;
+  EXPECT_EQ(sNDX_TempsRestant(&lent, 3600, 100000, t1h), "53h33'20\"");  // half a record a second
+}
+
+TEST(Aides, TheArgumentCounter) {
+  const std::pair<const char*, int> cas[] = {{"A=X G=Y /N /M", 4}, {"/NS/M  G=Y", 3}, {"", 0}, {"   ", 0}, {"A=B", 1}};
+  for (auto [text, n] : cas) EXPECT_EQ(nNDX_CompteArguments(text), n) << text;
+}
+
+// The assignment written into the analysis is what the analysis then
+// describes; a drive's root keeps its backslash, another folder loses it.
+TEST_F(Reindex, TheAssignmentWrittenIntoTheAnalysis) {
+  ASSERT_TRUE(bNDX_EcritAffectation(f, "CLI9", "C:\\AUTRE\\"));
+  Fichier g;
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &g));
+  EXPECT_EQ(g.physique, "CLI9");
+  EXPECT_EQ(g.repertoireAnalyse, "C:\\AUTRE");
+  EXPECT_EQ(g.wTaille, f.wTaille);
+  EXPECT_EQ(g.creation, f.creation);
+  ASSERT_TRUE(bNDX_EcritAffectation(f, "CLIENT", "D:\\"));
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &g));
+  EXPECT_EQ(g.repertoireAnalyse, "D:\\");
+}
+
+TEST_F(Reindex, TheFileCutAndTheHourglass) {
+  ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\DATA\\COUPE.BIN"), std::string(100, 'x')));
+  ASSERT_TRUE(bNDX_Coupe("C:\\DATA\\COUPE.BIN", 40));
+  EXPECT_EQ(kvtest::ReadFile(Linux("C:\\DATA\\COUPE.BIN")), std::string(40, 'x'));
+  EXPECT_FALSE(bNDX_Coupe("C:\\DATA\\AUCUN.BIN", 0));
+
+  const win::HCURSOR avant = win::GetCursor();
+  vNDX_Sablier(true);
+  EXPECT_EQ(win::GetCursor(), win::LoadCursor(0, win::IDC_WAIT));
+  vNDX_Sablier(false);
+  EXPECT_EQ(win::GetCursor(), avant);
+}
+
 // ---- the tool's windows, from its own library, shown by the runtime ----
 
 // The tool run in a task of its own, a client of the runtime with the
@@ -855,6 +1326,7 @@ class Fenetres : public Reindex {
   bool fini = false, lance = false;
   std::uint16_t cle = 0;
   std::string commande;
+  bool ligne = false;  // the command is the program's whole command line
 
   void SetUp() override {
     Reindex::SetUp();
@@ -882,18 +1354,20 @@ class Fenetres : public Reindex {
         self->cle = win::SelectorOf(c.data());
         self->outil.envoi = [&](const std::string& cmd) {
           kvhost::Reponse a = c.Send(cmd);
-          return stNDX_Reponse(a.key, a.text, a.contents);
+          return stNDX_Reponse(a.key, a.text, a.contents, a.field);
         };
         if (self->outil.Envoie("BIBLI,DISK,C:\\NDX\\KVINDX.KVL").code != "*E*") self->outil.Envoie("Projet,KVINDX");
-        self->bilan = stNDX_Reindexe(&self->outil, self->commande);
+        if (self->ligne) vNDX_LigneDeCommande(&self->outil, self->commande);
+        else self->bilan = stNDX_Reindexe(&self->outil, self->commande);
         self->outil.envoi = nullptr;
       }
     }
     self->fini = true;
   }
 
-  void Lance(const std::string& command) {
+  void Lance(const std::string& command, bool whole = false) {
     commande = command;
+    ligne = whole;
     lance = true;
     win::TaskSpawn("KVNDX416", 1024, Main, this);
     ASSERT_TRUE(vz::Attend([&] { return cle != 0 || fini; }));
@@ -1020,6 +1494,84 @@ TEST_F(Fenetres, TheProgressWindowAndItsBar) {
   std::string why = win::gfx::png::CheckGolden(vz::Capture(h), std::string(KV_NDX_GOLDEN_DIR) + "/barre2.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
   c.Send("ferme");
+}
+
+}  // namespace
+
+namespace {
+
+// The listing of a file in its window: its description, then its data
+// file and index as their headers show them.
+TEST_F(Fenetres, TheListingOfAFileInItsWindow) {
+  Cree(20, {4});
+  Lance("A=" + ana + " G=CLIENT /D", true);
+  win::HWND h = Montre("DESCRIP");
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(vz::Texte(h), "Description du fichier CLIENT");
+  Golden(h, "descrip.png");
+  Clic("DESCRIP.OK");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+}
+
+// /LANG3: the windows in English, the tool's titles too.
+TEST_F(Fenetres, TheWindowsInEnglish) {
+  Cree(10);
+  Lance("A=" + ana + " G=CLIENT!CLIENT!C:\\DATA /LANG3", true);
+  win::HWND h = Montre("QFINDM");
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(vz::Texte(vz::Handle(cle, "QFINDM.ANNULER")), "Cancel");
+  Golden(h, "qfindm_en.png");
+  Clic("QFINDM.HNN");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_EQ(Verifie(Tous(10)), 0);
+
+  fini = false;
+  cle = 0;
+  Lance("/LANG3", true);
+  h = Montre("LISTEKVD");
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(vz::Texte(h), "List of analyses");
+  Golden(h, "listekvd_en.png");
+  Clic("LISTEKVD.ANNULER");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+}
+
+// A double click on a list's row presses OK.
+TEST_F(Fenetres, ADoubleClickOnARowPressesOK) {
+  Cree(10);
+  Lance("");
+  ASSERT_NE(Montre("LISTEKVD"), 0);
+  for (int i = 0; i < 200; ++i) win::Yield();
+  win::HWND liste = vz::Handle(cle, "LISTEKVD.LISTE1");
+  ASSERT_NE(liste, 0);
+  win::RECT r;
+  win::GetWindowRect(liste, &r);
+  win::inject::DoubleClick(r.left + 40, r.top + 8);
+  win::HWND fichiers = Montre("LLISTE");
+  ASSERT_NE(fichiers, 0);
+  EXPECT_EQ(vz::Texte(fichiers), "Liste des fichiers");
+  Clic("LLISTE.ANNULER");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_FALSE(bilan.bLance);
+}
+
+// "/D=" writes the listing into a text file, each line ended by CR LF.
+TEST_F(Reindex, TheListingWrittenToAFile) {
+  Cree(20, {4});
+  ASSERT_TRUE(bNDX_Decrire(&outil, "A=" + ana + " G=CLIENT /D=C:\\DATA\\CLIENT.LST"));
+  const std::string t = kvtest::ReadFile(Linux("C:\\DATA\\CLIENT.LST"));
+  Listage l;
+  l.o = &outil;
+  l.bEnvoie = false;
+  vNDX_ListeFichier(&l, f);
+  std::string attendu;
+  for (const std::string& line : l.lignes) attendu += line + "\r\n";
+  EXPECT_EQ(t, attendu);
+  EXPECT_NE(t.find("\r\n    Nbre enreg.: 20\r\n    Nbre suppr.: 1\r\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("D\xE9tails sur le fichier de donn\xE9" "es C:\\DATA\\CLIENT.FIC\r\n"), std::string::npos);
+  // Nothing went to a window.
+  EXPECT_FALSE(hote.A("OUVRE"));
+  EXPECT_FALSE(bNDX_Decrire(&outil, "A=" + ana + " G=CLIENT /D=C:\\NUL\\X\\Y.LST"));
 }
 
 }  // namespace

@@ -76,31 +76,13 @@ std::string Complete(std::string s, std::size_t n) {
   return s;
 }
 
-// The assignment registry of the analysis (its name, ".REP"), in \QSF\ of
-// the drives, read within its size; empty when none can be opened.
-std::string Registre(const std::string& analysis) {
-  std::string nom = Nom(analysis);
-  nom = nom.substr(0, nom.find('.')) + ".REP";
-  for (int d : Lecteurs()) {
-    std::string p = std::string(1, static_cast<char>('A' + d)) + ":\\QSF\\" + nom;
-    win::HFILE h = 0;
-    if (win::dos::Open(p.c_str(), win::dos::OPEN_ACCESS_READWRITE | win::dos::OPEN_SHARE_DENYNONE, &h)) continue;
-    std::string text;
-    char buf[1024];
-    for (win::DWORD n = 0; !win::dos::Read(h, buf, sizeof buf, &n) && n > 0;) text.append(buf, n);
-    win::dos::Close(h);
-    return text;
-  }
-  return {};
-}
-
 // The association list: the file's own entry, then the registry's entries
 // of its logical name, each (physical name, directory) once.
 std::vector<std::string> Affectations(const std::string& analysis, const Fichier& f) {
   constexpr std::size_t kLigne = 119;
   std::vector<std::string> lines{Complete(Complete(f.logique, 10) + f.logique, 20) + f.repertoire};
   std::vector<std::pair<std::string, std::string>> vus{{f.logique, f.repertoire}};
-  std::string reg = Registre(analysis);
+  std::string reg = sNDX_Registre(analysis);
   for (std::size_t at = 0; at + kLigne <= reg.size(); at += kLigne) {
     std::string l = reg.substr(at, kLigne);
     if (l[0] == ';' || l[116] != '!' || SansBlancsFin(l.substr(2, 8)) != f.logique) continue;
@@ -131,7 +113,9 @@ std::string Liste(Outil* o, const char* window, const char* title, const std::ve
   return r.texte;
 }
 
-std::string ChoisitAnalyse(Outil* o, const Commande& c) {
+}  // namespace
+
+std::string sNDX_ChoisitAnalyse(Outil* o, const Commande& c) {
   std::string p;
   if (!c.analyse.empty() && c.analyse.find_first_of("*?") == std::string::npos) {
     p = Absolu(c.analyse);
@@ -156,10 +140,33 @@ std::string ChoisitAnalyse(Outil* o, const Commande& c) {
   return choisi.substr(0, choisi.find(' '));
 }
 
-}  // namespace
+std::string sNDX_CheminRegistre(const std::string& analysis) {
+  std::string nom = Nom(analysis);
+  nom = nom.substr(0, nom.find('.')) + ".REP";
+  for (int d : Lecteurs()) {
+    std::string p = std::string(1, static_cast<char>('A' + d)) + ":\\QSF\\" + nom;
+    win::HFILE h = 0;
+    if (win::dos::Open(p.c_str(), win::dos::OPEN_ACCESS_READWRITE | win::dos::OPEN_SHARE_DENYNONE, &h)) continue;
+    win::dos::Close(h);
+    return p;
+  }
+  return {};
+}
+
+std::string sNDX_Registre(const std::string& analysis) {
+  std::string p = sNDX_CheminRegistre(analysis);
+  win::HFILE h = 0;
+  if (p.empty() || win::dos::Open(p.c_str(), win::dos::OPEN_ACCESS_READONLY | win::dos::OPEN_SHARE_DENYNONE, &h))
+    return {};
+  std::string text;
+  char buf[1024];
+  for (win::DWORD n = 0; !win::dos::Read(h, buf, sizeof buf, &n) && n > 0;) text.append(buf, n);
+  win::dos::Close(h);
+  return text;
+}
 
 bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out) {
-  std::string analyse = ChoisitAnalyse(o, c);
+  std::string analyse = sNDX_ChoisitAnalyse(o, c);
   if (analyse.empty()) return false;
   qf::ANA_Reference ref{};
   std::strncpy(ref.szChemin, analyse.c_str(), sizeof ref.szChemin - 1);

@@ -2,8 +2,10 @@
 // of commands to the runtime.
 #include <cctype>
 #include <cstdlib>
+#include <map>
 
 #include "tools/reindex/ndx.h"
+#include "win/codepage.h"
 #include "win/dos.h"
 
 namespace kv::ndx {
@@ -33,6 +35,14 @@ bool Ligne(Outil* o, std::string line) {
 }
 
 }  // namespace
+
+const char* Outil::T(const char* french, const char* english) const {
+  static std::map<const char*, std::string> ansi;
+  const char* text = bAnglais ? english : french;
+  auto [at, added] = ansi.try_emplace(text);
+  if (added) at->second = win::Utf8ToAnsi(text);
+  return at->second.c_str();
+}
 
 Reponse Outil::Envoie(const std::string& command) {
   // The runtime reads at most 255 characters of a command.
@@ -99,6 +109,10 @@ void vNDX_LigneDeCommande(Outil* o, const std::string& line) {
   if (lot != std::string::npos) {
     std::size_t end = line.find(' ', lot + 2);
     nNDX_Lot(o, line.substr(lot + 2, end == std::string::npos ? std::string::npos : end - lot - 2));
+  } else if (Majuscules(line).find("/V") != std::string::npos) {
+    nNDX_VerifieAnalyse(o, line);
+  } else if (Majuscules(line).find("/D") != std::string::npos) {
+    bNDX_Decrire(o, line);
   } else {
     stNDX_Reindexe(o, line);
   }

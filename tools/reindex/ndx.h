@@ -26,13 +26,15 @@ struct Reponse {
   std::string code;
   std::int32_t valeur = 0;
   std::string texte;
+  std::string champ = {};  // the field the answer names (a click's field)
 };
 // Sends one host command and returns its answer.
 using Envoi = std::function<Reponse(const std::string&)>;
 // The copies from a result block's fields: the value text of a
 // number-and-contents answer (a list's selection) is its contents.
-inline Reponse stNDX_Reponse(const std::string& key, const std::string& text, const std::string& contents) {
-  return {key, std::atoi(text.c_str()), contents.empty() ? text : contents};
+inline Reponse stNDX_Reponse(const std::string& key, const std::string& text, const std::string& contents,
+                             const std::string& field = {}) {
+  return {key, std::atoi(text.c_str()), contents.empty() ? text : contents, field};
 }
 
 // ---- the engine's entries ----
@@ -95,6 +97,7 @@ struct Fichier {
   std::string analyse;      // DOS path of the analysis
   std::string nomAnalyse;   // its name (header bytes 0 to 7)
   std::string logique, physique, repertoire, extension;
+  std::string repertoireAnalyse;  // the directory of the file's description
   std::string description;  // the description string
   std::string creation;     // the key layout string
   std::string drapeaux;     // key flags ('N', 'O', 'I'; 'X' not built)
@@ -114,6 +117,11 @@ bool bNDX_Decrit(const Moteur& m, const std::string& analysis, const std::string
 // The key buffer of a record (status byte first) through the engine's
 // conversions; empty when a part lies outside the record.
 std::string sNDX_TamponCles(const Moteur& m, const Fichier& f, const std::uint8_t* record);
+
+// The scrambled-file parameters of an enciphered file (data, or data and
+// index) from the first 7 bytes of its data file: the password the engine
+// is handed for it; empty for a file that is not enciphered so.
+std::string sNDX_ParametresBrouillage(const Fichier& f, const std::uint8_t header[7]);
 
 // ---- the progress bar ----
 
@@ -141,7 +149,9 @@ struct Outil {
   std::function<void()> fin;  // ends the runtime client (before a fatal stop)
   // Sends a command of at most 255 characters.
   Reponse Envoie(const std::string& command);
-  const char* T(const char* french, const char* english) const { return bAnglais ? english : french; }
+  // The text of the language, in the runtime's code page (the tool's texts
+  // are written in UTF-8).
+  const char* T(const char* french, const char* english) const;
 };
 
 // What the tool makes of an engine status: 0 it passes, 1 an error the
@@ -165,6 +175,113 @@ struct Bilan {
 // command (lists in the tool's windows when something is missing, outside
 // batch mode); false when the file is abandoned.
 bool bNDX_Choisit(Outil* o, const Commande& c, Fichier* out);
+// The analysis's assignment registry (its name with ".REP" in \QSF\ of
+// the drives): the path of the first that opens for reading and writing,
+// and its contents read within its size; empty when there is none.
+std::string sNDX_CheminRegistre(const std::string& analysis);
+std::string sNDX_Registre(const std::string& analysis);
+
+// ---- listings of a file, for a list window ----
+
+// The lines of a listing, each also added to the list LISTE1 of the window
+// shown (unless `bEnvoie` is cleared); none is added once the count
+// reaches the limit less 5.
+struct Listage {
+  Outil* o = nullptr;
+  std::size_t limite = 600;
+  bool bEnvoie = true;
+  std::vector<std::string> lignes;
+  void Ajoute(const std::string& line);
+};
+// One assignment of a file: its physical name, text and directory (ending
+// with a backslash or a colon, or empty).
+struct Affectation {
+  std::string physique, texte, repertoire;
+};
+std::string sNDX_Separateur();
+// The file's description in its analysis; false when the analysis cannot
+// be read (older than version 3) or the file is not in it.
+bool bNDX_ListeAnalyse(Listage* l, const Fichier& f);
+// The file's own entry, then its registry entries, each once.
+std::vector<Affectation> vNDX_Affectations(const Fichier& f);
+// The data file and the index file of an assignment, as their headers show.
+void vNDX_ListeDonnees(Listage* l, const Fichier& f, const Affectation& a);
+void vNDX_ListeIndex(Listage* l, const Fichier& f, const Affectation& a);
+// All of it: the description, then each assignment's data file and index.
+void vNDX_ListeFichier(Listage* l, const Fichier& f);
+// The command of a file holding "/D": the file chosen as for a run, its
+// listing shown in the window DESCRIP, or with "/D=PATH" written to that
+// text file (lines ended by CR LF); false when the file was abandoned or
+// the file could not be written.
+bool bNDX_Decrire(Outil* o, const std::string& command);
+
+// Where the file stands in its analysis (versions 3 to 5): the version,
+// the offsets of its name entry and of its description.
+bool bNDX_PlaceFichier(const Fichier& f, int* version, std::uint32_t* entry, std::uint32_t* description);
+
+// ---- the paged list browser ----
+
+// A list of texts shown in a window whose column "vision" holds the
+// visible rows, with the optional indicators "haut" and "bas" and the
+// optional elevator column "ASC".
+struct Navigation {
+  std::int32_t premier = 0;  // index of the first item shown
+  std::int32_t ligne = 1;    // current row, from 1
+  bool bMarque = false;      // the marking mode: TF2 toggles '*' in the item
+  std::string touches;       // the caller's extra exit keys (",KEY=A,...")
+};
+// Shows the items until a key ends the browsing: that key (the answer
+// code), and in `chosen` the index of the item of the current row (-1 past
+// the end).
+std::string sNDX_Navigue(Outil* o, std::vector<std::string>* items, Navigation* n, std::int32_t* chosen);
+// Adds a line to a browser's list while it holds fewer than 600.
+void vNDX_AjouteLigne(std::vector<std::string>* items, const std::string& line);
+
+// ---- the side tools ----
+
+// The statistical time estimator: a straight line, an exponential and a
+// power model fitted to the samples, the one that fits best predicting.
+struct Estimateur {
+  long n = 0;
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  bool bExponentiel = true, bPuissance = true;  // dropped by a sample they cannot take
+  double sly = 0, slyly = 0, sxly = 0, slx = 0, slxlx = 0, slxly = 0;
+};
+void vNDX_DebutEstimation(Estimateur* e);
+void vNDX_AjouteEchantillon(Estimateur* e, double x, double y);
+// The prediction at x; false before the third sample or without a model.
+bool bNDX_Prevoit(const Estimateur& e, double x, double* y);
+
+// The wait cursor on (the previous one kept) or off (set back).
+void vNDX_Sablier(bool on);
+// "hours:minutes" and "day-month-year" of the system clock.
+std::string sNDX_Heure();
+std::string sNDX_Date();
+// The estimate of the time left from a rate of records per second kept
+// between calls; start and now are hours, minutes and seconds of the day.
+struct Cadence {
+  std::uint8_t abDebut[3] = {0, 0, 0};
+  double dRythme = 0;
+};
+std::string sNDX_TempsRestant(Cadence* c, long done, long total, const std::uint8_t now[3]);
+// Returns after that many tenths of a second.
+void vNDX_Attend(int tenths);
+// Blank-separated words and the "/" options of a text.
+int nNDX_CompteArguments(const std::string& text);
+// Writes a file's logical name, physical name and directory (a trailing
+// backslash cut unless it is a drive's root) into its analysis.
+bool bNDX_EcritAffectation(const Fichier& f, const std::string& physical, std::string directory);
+// Cuts a file at `offset` (a write of 0 bytes there).
+bool bNDX_Coupe(const std::string& path, std::uint32_t offset);
+
+// The analysis of a command (its "A=" path, found in \QSF\ of the drives,
+// else chosen in the list of analyses outside batch mode); empty when none.
+std::string sNDX_ChoisitAnalyse(Outil* o, const Commande& c);
+// The check-up of an analysis ("/V"): its own description files (DEFFIC,
+// DEFRUB... in the folder named like it with ".KVA"), described by
+// KVANA4.EXT, checked and rebuilt in one pass each; the number that failed.
+int nNDX_VerifieAnalyse(Outil* o, const std::string& command);
+
 // Runs the command of one file.
 Bilan stNDX_Reindexe(Outil* o, const std::string& command);
 // Runs a batch list KVINDEX.$$$ of a folder; the number of lines that failed.

@@ -105,7 +105,9 @@ struct Passe {
   Fichier f;
   Options opt;
   bool bS = false, bC = false, bMuet = false, bRapide = false;
+  bool bVerification = false;  // a description file of the analysis's check-up
   std::string liste;      // key list of a selective run
+  std::string brouillage;  // the password an enciphered file is opened with
   std::string travail;    // the work folder (DOS), with its backslash
   std::int16_t fichier = -1;
   std::vector<std::uint8_t> enreg;
@@ -162,8 +164,14 @@ struct Passe {
     int gen = std::atoi(std::string(entete + 1, 3).c_str()) - 100;
     int taillef = std::atoi(std::string(entete + 7, 4).c_str());
     if (!f.wEchange && gen != f.wGeneration) {
-      std::snprintf(t, sizeof t, o->T("Le fichier n'est pas de la génération %i ", "File is not from generation %i "),
-                    f.wGeneration);
+      if (bVerification)
+        std::snprintf(t, sizeof t,
+                      o->T("Le fichier est de génération %d alors que le .KVD est de génération %i",
+                           "File is in generation %i whereas the .KVD file is in generation %i"),
+                      gen, f.wGeneration);
+      else
+        std::snprintf(t, sizeof t, o->T("Le fichier n'est pas de la génération %i ", "File is not from generation %i "),
+                      f.wGeneration);
       return Erreur(t), false;
     }
     if (f.wEchange && taillef != f.wEchange) {
@@ -175,6 +183,7 @@ struct Passe {
                     taillef, f.wEchange);
       return Erreur(t), false;
     }
+    brouillage = sNDX_ParametresBrouillage(f, reinterpret_cast<const std::uint8_t*>(entete));
     if (!f.wEchange && std::string(entete + 11, 4) != f.ident)
       return Erreur(o->T("Le fichier n'appartient pas à cette application", "File has not been created by this application")),
              false;
@@ -258,7 +267,7 @@ struct Passe {
     // The file's journal goes on during the rebuild; with no folder of its
     // own it lies beside the data file, not in the work folder.
     std::string journal = f.repJournal.empty() ? f.repertoire : f.repJournal;
-    m().WSIPPASSE(inst(), "", f.nomAnalyse.c_str(), f.wJournal, f.wJournal ? journal.c_str() : "", 0, flags.c_str(),
+    m().WSIPPASSE(inst(), brouillage.c_str(), f.nomAnalyse.c_str(), f.wJournal, f.wJournal ? journal.c_str() : "", 0, flags.c_str(),
                   registry);
     std::string dir = travail;
     if (create) {
@@ -444,6 +453,8 @@ struct Passe {
   }
 };
 
+Bilan Lance(Passe& p);
+
 }  // namespace
 
 Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
@@ -473,6 +484,15 @@ Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
     q.replace(q.find("%s"), 2, p.f.CheminDonnees());
     if (o->Envoie(q).valeur != 1) return p.b;
   }
+  return Lance(p);
+}
+
+namespace {
+
+// The run of a chosen file whose kind is known: the checks, the passes,
+// the replacement of the index and the report.
+Bilan Lance(Passe& p) {
+  Outil* o = p.o;
   std::uint16_t st = 0;
   std::int32_t v = 0;
   o->moteur.WSIPFONC(o->moteur.wInstance, 29, 0, &st, &v);
@@ -490,7 +510,7 @@ Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
   if (appelant && slot >= 0) o->moteur.WSIPCLOSE(o->moteur.wInstance, slot, &st);
   p.liste = p.opt.bSansListe ? std::string() : o->listeCles;
   if (!p.liste.empty() && sNDX_ClesSelectives(p.liste).empty()) return p.b;
-  if (p.liste.empty()) {
+  if (p.liste.empty() && !p.bVerification) {
     if (!p.opt.bRapideForce && !p.opt.bNormalForce) o->bRapide = bNDX_ChoixRapide(o->bRapide, p.f.NbCles(), p.n);
     else o->bRapide = p.opt.bRapideForce;
     p.bRapide = o->bRapide && !p.bS && !p.bC;
@@ -524,6 +544,55 @@ Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
     p.Erreur(t);
   }
   return p.b;
+}
+
+}  // namespace
+
+int nNDX_VerifieAnalyse(Outil* o, const std::string& command) {
+  static const char* const kFichiers[] = {"DEFFIC", "DEFFICP", "DEFRUB", "DEFRUBP", "DEFGFI",
+                                          "DEFGLI", "DEFGSE",  "DEFMDL", "DEFMDLP"};
+  Commande c = stNDX_LitCommande(command);
+  const bool muet = c.bMuet || o->bLot;
+  const std::string analyse = sNDX_ChoisitAnalyse(o, c);
+  if (analyse.empty()) return 0;
+  // The description of the description files: beside the runtime, else in
+  // \QSF\ of the analysis's drive.
+  char rep[128] = {};
+  win::GetProfileString("KORVAN", "REPEXE", "", rep, sizeof rep);
+  std::string dossier = rep;
+  if (!dossier.empty() && dossier.back() != '\\') dossier += '\\';
+  std::string ext = dossier + "KVANA4.EXT";
+  win::WORD a = 0;
+  if (dossier.empty() || win::dos::GetAttributes(ext.c_str(), &a)) ext = analyse.substr(0, 2) + "\\QSF\\KVANA4.EXT";
+  if (win::dos::GetAttributes(ext.c_str(), &a)) {
+    if (!muet) {
+      std::string t = o->T("Erreur,Vérification de l'analyse %s\nLe fichier KVANA4.EXT est introuvable!\n",
+                           "Erreur,Analysis check up of %s\nFile KVANA4.EXT cannot be found\n");
+      o->Envoie(t.replace(t.find("%s"), 2, analyse));
+    }
+    return 0;
+  }
+  const std::string kva = analyse.substr(0, analyse.rfind('.')) + ".KVA\\";
+  int echecs = 0;
+  for (const char* nom : kFichiers) {
+    std::string decrit(nom);
+    if (decrit.back() == 'P') decrit.pop_back();
+    Passe p;
+    p.o = o;
+    p.opt = LitOptions();
+    p.bMuet = muet;
+    p.bVerification = true;
+    if (!bNDX_Decrit(o->moteur, ext, decrit, &p.f)) {
+      ++echecs;
+      continue;
+    }
+    p.f.physique = nom;
+    p.f.repertoire = kva;
+    p.f.extension = "FIC";
+    Bilan b = Lance(p);
+    if (!b.bComplet || b.lRefuses) ++echecs;
+  }
+  return echecs;
 }
 
 }  // namespace kv::ndx
