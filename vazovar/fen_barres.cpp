@@ -11,6 +11,7 @@
 #include "kv/segment.h"
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_mdi.h"
+#include "vazovar/fen_outils.h"
 #include "vazovar/fen_titres.h"
 #include "vazovar/gdi.h"
 #include "vazovar/mnu.h"
@@ -39,7 +40,7 @@ FEN_Objet* DeListe(win::FARPTR list, std::uint16_t count, std::int16_t index) {
 // bottom (sunken when the light is the shadow).
 void Relief(win::HDC dc, const win::RECT& r, std::uint32_t light, std::uint32_t dark) {
   win::HGDIOBJ old = win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, light));
-  win::MoveTo(dc, r.left, r.bottom - 1);
+  lGDI_DeplaceVers(dc, r.left, r.bottom - 1);
   win::LineTo(dc, r.left, r.top);
   win::LineTo(dc, r.right - 1, r.top);
   win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, dark));
@@ -91,10 +92,10 @@ void PeintBarIcone(win::HWND h, win::HDC dc) {
   // The bar stands out of the client area below the menu: a highlight on
   // top, a black line under it.
   win::HGDIOBJ old = win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, win::GetSysColor(win::COLOR_BTNHIGHLIGHT)));
-  win::MoveTo(dc, all.left, all.top);
+  lGDI_DeplaceVers(dc, all.left, all.top);
   win::LineTo(dc, all.right, all.top);
   win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, win::GetSysColor(win::COLOR_WINDOWFRAME)));
-  win::MoveTo(dc, all.left, all.bottom - 1);
+  lGDI_DeplaceVers(dc, all.left, all.bottom - 1);
   win::LineTo(dc, all.right, all.bottom - 1);
   win::SelectObject(dc, old);
 }
