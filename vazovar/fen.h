@@ -231,6 +231,7 @@ struct FEN_Contexte {
   FEN_DessinTitre stDessinTitre;
   FEN_Jauge stJauge;                 // the message bar's gauge
   win::FARPTR lpTextes;              // the window's text space (help texts), 0 none
+  win::FARPTR lpImagesCellules;      // pictures named by its cells and title (GDI_ContexteLibelle), 0 none
 };
 #pragma pack(pop)
 

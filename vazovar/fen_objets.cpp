@@ -557,6 +557,7 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
       if (void* p = win::PtrFromFar(list)) bMEM_Libere(p);
   if (void* p = w->pRaccourcis.get()) bMEM_Libere(p);
   vIMG_LibereImagesFenetre(&w->stImages);
+  vGDI_LibereImagesCellules(w);
   nIMG_LibereImage(static_cast<IMG_Image*>(win::PtrFromFar(w->lpImageFond, sizeof(IMG_Image))));
   w->lpImageFond = 0;
   if ((w->dwFlags & FEN_ICONE_PROPRE) && w->hIcone) win::DestroyIcon(w->hIcone);
