@@ -166,6 +166,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_BOUTONIMAGE: return pstCHP_CreeBoutonImage;
     case O_LISTE: return pstCHP_CreeListe;
     case O_BARMESS: return pstCHP_CreeBarMess;
+    case O_ICONES: return pstCHP_CreeIcones;
     case O_COMBO: return pstCHP_CreeCombo;
     case O_TABLEAU: return pstTAB_CreeTableau;
     case O_FINTABLEAU: return pstTAB_FinTableau;
