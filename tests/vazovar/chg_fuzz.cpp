@@ -80,7 +80,12 @@ void RunOne(const std::uint8_t* data, std::size_t size) {
   kv::CHG_Demande request{};
   request.nX = request.nY = -1;
   kv::nCHG_ChargeDescription("FUZZ", &request);
-  if (request.pContexte) kv::bFEN_DetruitContexte(request.pContexte);
+  if (request.pContexte) {
+    // Closed as the close step does: its name free for the next input.
+    const std::int16_t row = request.pContexte->nLigneRegistre;
+    kv::bFEN_DetruitContexte(request.pContexte);
+    kv::vFEN_RetireFenetre(row);
+  }
   win::MsgBoxClearJournal();
 }
 
