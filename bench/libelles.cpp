@@ -18,6 +18,7 @@
 #include "core/fic.h"
 #include "core/msg.h"
 #include "output/img_cache.h"
+#include "tests/controls/bmp.h"
 #include "vazovar/gdi.h"
 #include "vazovar/gdi_libelle.h"
 #include "win/bitmap.h"
@@ -40,18 +41,7 @@ const char kImage[] = "\x1B" "BNC:\\PASTILLE.BMP[] Paris";
 
 // A 12 x 12 red square as a 24-bit BMP file.
 bool EcritPastille(const std::string& path) {
-  std::string b(54 + 12 * 36, '\0');
-  auto put32 = [&](std::size_t o, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 12);
-  put32(22, 12);
-  b[26] = 1, b[28] = 24;
-  for (std::size_t i = 54; i < b.size(); i += 3) b[i + 2] = '\xff';
+  const std::string b = chptest::Bmp(12, 12, [](int, int) { return 0xFF0000u; });
   std::ofstream out(path, std::ios::binary);
   return static_cast<bool>(out.write(b.data(), static_cast<std::streamsize>(b.size())));
 }

@@ -3,6 +3,7 @@
 // Ctrl+F6, arranged by their three-letter codes, and closed with the mother.
 #include <string>
 
+#include "../controls/bmp.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "kv/segment.h"
@@ -310,22 +311,8 @@ endsarbo
 // entry i being RGB(i, 0x40, 0x90): colours a palette screen shows only
 // once the picture's palette is realised.
 std::string Teintes() {
-  const int w = 16, h = 16;
-  std::string b(54 + 1024 + w * h, '\0');
-  auto put32 = [&](std::size_t o, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54 + 1024);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  b[26] = 1, b[28] = 8;
-  for (std::uint32_t i = 0; i < 256; ++i) put32(54 + 4 * i, i << 16 | 0x4090);  // blue, green, red
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b[54 + 1024 + static_cast<std::size_t>(y) * w + x] = static_cast<char>(16 * (h - 1 - y) + x);
-  return b;
+  return chptest::Bmp8(16, 16, [](int i) { return static_cast<std::uint32_t>(i) << 16 | 0x4090; },
+                       [](int x, int y) { return static_cast<std::uint8_t>(16 * y + x); });
 }
 
 // On a 256-colour screen: the mother asks its active daughter, which
