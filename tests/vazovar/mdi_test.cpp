@@ -368,7 +368,7 @@ image VUE 10 10 16 16 "C:\\APP\\TEINTES.BMP"
     win::ClientToScreen(vue, &p);
     return win::gfx::Screen().Row(p.y)[p.x] & 0xFFFFFFu;
   };
-  // The picture's own colours, exact: its palette is the system's.
+  // The picture's own colours, exact.
   EXPECT_TRUE(vz::Attend([&] { return vz::Perime(d2).empty() && Pixel(7, 3) == 0x37'4090u; })) << std::hex << Pixel(7, 3);
   EXPECT_EQ(Pixel(12, 9), 0x9C'4090u);
 
@@ -392,6 +392,10 @@ image VUE 10 10 16 16 "C:\\APP\\TEINTES.BMP"
   win::ValidateRect(vue, nullptr);
   EXPECT_EQ(win::SendMessage(d2, win::WM_PALETTECHANGED, d2, 0), 0);
   EXPECT_FALSE(win::GetUpdateRect(vue, &update, 0));
+  // The mother activated again asks its active daughter, which takes the
+  // system's entries back: its colours exact again.
+  EXPECT_GT(win::SendMessage(mere, win::WM_QUERYNEWPALETTE, 0, 0), 0);
+  EXPECT_TRUE(vz::Attend([&] { return vz::Perime(d2).empty() && Pixel(7, 3) == 0x37'4090u; })) << std::hex << Pixel(7, 3);
   win::SelectPalette(dc, old, 0);
   win::ReleaseDC(0, dc);
   win::DeleteObject(pal);
