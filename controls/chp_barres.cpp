@@ -16,7 +16,7 @@ namespace kv {
 namespace {
 
 constexpr std::uint16_t MSG_HEAP = 1075;
-constexpr std::uint16_t NOM_BARICONE = 2665, NOM_BARMESS = 2666;
+constexpr std::uint16_t NOM_ICONES = 2664, NOM_BARICONE = 2665, NOM_BARMESS = 2666;
 
 std::int16_t LargeurClient(const FEN_Contexte* w) {
   win::RECT rc{};
@@ -110,6 +110,46 @@ FEN_Objet* pstCHP_CreeBarIcone(FEN_Contexte* w, const win::RECT* rect, void* des
   o->hObjet = o->hControle = static_cast<win::HWND>(h);
   if (!bFEN_AjouteBarIcone(w, o)) return Echec(w, o, NOM_BARICONE);
   return o;
+}
+
+FEN_Objet* pstCHP_CreeIcones(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
+  auto* d = static_cast<CHP_DescIcones*>(description);
+  if (!bFEN_EnregistreClasse(w->hInstance, FEN_CLASSE_GROUPICON)) return nullptr;
+  FEN_Objet* o = pstCHP_AlloueObjet(O_ICONES, rect, d, sizeof *d, w, -1, &d->stCadre);
+  if (!o) return nullptr;
+  auto* b = pCHP_Description<CHP_DescIcones>(o);
+  o->cEtat = b->cEtat;
+  o->cTaille = b->cTaille;
+  if (b->nColonnes < 1) b->nColonnes = 1;
+  if (b->nCourante >= b->nNombre) b->nCourante = -1;
+  CHP_CreeCtrl p{CHP_CTRL_GROUPICON, nCHP_NouvelId(w), o->nX, o->nY, o->nLargeur, o->nHauteur,
+                 dwCHP_StyleControle(o) | win::WS_TABSTOP, NOM_ICONES, 0};
+  std::int32_t h = nCHP_CreeControle(o, &p);
+  if (h < 0) return nullptr;
+  o->hObjet = o->hControle = static_cast<win::HWND>(h);
+  b->stImages.hFenetre = static_cast<IMG_Handle>(h);
+  return o;
+}
+
+std::int16_t nCHP_IconeDuPoint(const FEN_Objet* o, int x, int y) {
+  const auto* b = pCHP_Description<CHP_DescIcones>(o);
+  // The grid starts inside the frame.
+  x -= o->stCadre.cEpaisseur;
+  y -= o->stCadre.cEpaisseur;
+  if (x < 0 || y < 0 || b->nLargeur <= 0 || b->nHauteur <= 0) return -1;
+  // The line just past the grid's last row or column counts with it.
+  const int rows = (b->nNombre + b->nColonnes - 1) / b->nColonnes;
+  int column = x / b->nLargeur, row = y / b->nHauteur;
+  if (column == b->nColonnes && x % b->nLargeur == 0) --column;
+  if (row == rows && y % b->nHauteur == 0) --row;
+  const int cell = row * b->nColonnes + column;
+  return column < b->nColonnes && cell < b->nNombre ? static_cast<std::int16_t>(cell) : -1;
+}
+
+void vCHP_LibereIcones(FEN_Objet* o) {
+  auto* b = pCHP_Description<CHP_DescIcones>(o);
+  if (b->bImages) nIMG_LibereImage(&b->stImages);
+  b->bImages = 0;
 }
 
 void vCHP_LibereBarMess(FEN_Objet* bar) {

@@ -13,6 +13,8 @@
 
 #include "controls/chp_desc.h"
 #include "controls/chp_objet.h"
+#include "controls/des.h"
+#include "output/img_cache.h"
 #include "kv/lien.h"
 #include "vazovar/gdi.h"
 
@@ -48,6 +50,23 @@ struct CHP_DescBarMess {
   Lien<CHP_VoletBarMess> pVolets;      // the panes (a block of the client)
   std::uint8_t cLibre[804 - 46];
 };
+// A group of icons: a grid of cells nLargeur x nHauteur, nColonnes to a
+// row, inside its frame, showing nNombre icons of an image list, a picture
+// strip holding each icon's normal image followed by its selected one (icon
+// i: image nPremiere + 2i, selected + 1).
+struct CHP_DescIcones {
+  std::uint8_t cAttribut;
+  std::uint8_t cEtat;
+  std::uint8_t cTaille;
+  DES_DescCadre stCadre;
+  std::int16_t nColonnes;              // icons per row (1 when 0)
+  std::int16_t nLargeur, nHauteur;     // a cell
+  std::int16_t nNombre;                // icons
+  std::int16_t nPremiere;              // image of the first icon
+  std::int16_t nCourante;              // the current icon, -1 none
+  std::uint8_t bImages;                // the image list is loaded
+  IMG_Image stImages;                  // the image list (the group's from its creation)
+};
 #pragma pack(pop)
 static_assert(sizeof(CHP_VoletBarMess) == 612 && sizeof(CHP_DescBarMess) == 804);
 
@@ -61,6 +80,13 @@ void vCHP_PlaceVoletBarMess(FEN_Objet* bar, std::int16_t pane);
 // window's client area; an icon bar the rectangle's height along its top.
 FEN_Objet* pstCHP_CreeBarMess(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeBarIcone(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
+FEN_Objet* pstCHP_CreeIcones(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
+// The icon under a point of the group's client area: cell (row x columns)
+// + column, the pixel line just below the last row (or right of the last
+// column) counting with it; -1 outside the grid.
+std::int16_t nCHP_IconeDuPoint(const FEN_Objet* group, int x, int y);
+// The image list goes with the group.
+void vCHP_LibereIcones(FEN_Objet* group);
 // The panes block and the font of a message bar go with it.
 void vCHP_LibereBarMess(FEN_Objet* bar);
 

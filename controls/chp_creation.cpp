@@ -454,6 +454,7 @@ void vCHP_LibereDescription(FEN_Objet* o) {
     case O_IMAGE: case O_BOUTONIMAGE: vCHP_LibereImage(o); break;
     case O_LISTE: vCHP_LibereListe(o); break;
     case O_BARMESS: vCHP_LibereBarMess(o); break;
+    case O_ICONES: vCHP_LibereIcones(o); break;
     case O_COMBO: vCHP_LibereCombo(o); break;
     case O_TABLEAU: vTAB_LibereTableau(o); break;
     case O_ONGLET95: vONG_LiberePages(o); break;

@@ -619,7 +619,8 @@ std::int16_t nCHP_DessineListe(const void* item) {
       const std::string part(s, length);
       if (bGDI_LibelleRiche(part.c_str(), 0))
         nGDI_DessineLibelleAligne(w, dc, part.c_str(), cell, static_cast<std::int32_t>(fore), GDI_COUL_TRANSPARENT,
-                                  (format & win::DT_RIGHT) ? GDI_ALIGNE_DROITE : 0, GDI_LIB_DESSINE);
+                                  (format & win::DT_RIGHT) ? GDI_ALIGNE_DROITE : 0, GDI_LIB_DESSINE,
+                                  pstGDI_ImagesCellules(w));
       else
         win::DrawText(dc, s, static_cast<int>(length), &cell, format);
     }

@@ -41,6 +41,7 @@ enum : std::int16_t {
   O_ASCENSEUR = 9,
   O_LISTE = 10,
   O_COMBO = 11,
+  O_ICONES = 12,         // a group of icons (class "GROUPICON")
   O_BOUTONIMAGE = 13,
   O_GROUPE = 14,
   O_IMAGE = 15,

@@ -307,7 +307,8 @@ void Lignes(win::HDC dc, FEN_Objet* o, const TAB_Tableau* t, std::int16_t separa
           win::SetTextColor(dc, fore);
           if (bGDI_LibelleRiche(buffer, 0))
             nGDI_DessineLibelleAligne(o->pFenetre.get(), dc, buffer, inner, static_cast<std::int32_t>(fore),
-                                      GDI_COUL_TRANSPARENT, AlignementLibelle(c->wFormat), GDI_LIB_DESSINE);
+                                      GDI_COUL_TRANSPARENT, AlignementLibelle(c->wFormat), GDI_LIB_DESSINE,
+                                      pstTAB_ListeImages(o));
           else
             win::DrawText(dc, buffer, -1, &inner, static_cast<win::UINT>(c->wFormat | DT_UNE_LIGNE));
         }

@@ -16,6 +16,7 @@
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vazovar/gdi.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/controls.h"
 #include "win/memory.h"
 #include "win/scroll.h"
@@ -234,6 +235,12 @@ FEN_Objet* pstTAB_CreeTableau(FEN_Contexte* w, const win::RECT* rect, void* desc
   o->wFlags |= OBJ_CADRE_PROPRE;
   TAB_Tableau* t = pstTAB_Description(o);
   t->lpParcours = win::FarFromPtr(reinterpret_cast<std::uint8_t*>(t) + sizeof(TAB_Tableau));
+  // The table's image list (before anything can free the table): every
+  // picture its cells name loaded once, kept until the table goes.
+  std::memset(t->cListeImages, 0, sizeof t->cListeImages);
+  GDI_ContexteLibelle* images = pstTAB_ListeImages(o);
+  images->wFlags = GDI_LIB_CACHE | GDI_LIB_GARDE;
+  if (!bRUN_InitListeImages(images, 0, nullptr, 0)) images->wFlags = 0;
   if (!t->cModeLigne) t->cModeLigne = 3;
   o->cEtat = t->cEtatInitial;
   if (!bCHP_AjouteRaccourci(o, t->wRaccourci, 0)) {
@@ -245,7 +252,6 @@ FEN_Objet* pstTAB_CreeTableau(FEN_Contexte* w, const win::RECT* rect, void* desc
   t->nLigneDemandee = -1;
   t->nLigneCourante = -1;
   t->nLigneManip = -1;
-  std::memset(t->cListeImages, 0, sizeof t->cListeImages);
   const char* caption = static_cast<const char*>(win::PtrFromFar(t->lpLibelle));
   t->nLongueurLibelle = static_cast<std::int16_t>((caption ? std::strlen(caption) : 0) + 1);
   vTAB_HauteurEntete(t);
@@ -351,10 +357,17 @@ FEN_Objet* pstTAB_FinTableau(FEN_Contexte* w, const win::RECT*, void*, const voi
   return o;
 }
 
+GDI_ContexteLibelle* pstTAB_ListeImages(FEN_Objet* o) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  static_assert(sizeof(GDI_ContexteLibelle) <= sizeof t->cListeImages);
+  return t ? reinterpret_cast<GDI_ContexteLibelle*>(t->cListeImages) : nullptr;
+}
+
 void vTAB_LibereTableau(FEN_Objet* o) {
   FEN_Contexte* w = o->pFenetre.get();
   TAB_Tableau* t = pstTAB_Description(o);
   if (!t) return;
+  bRUN_LibereListeImages(pstTAB_ListeImages(o));
   // The editor is the record's own control window, destroyed with it.
   const win::HWND parts[] = {t->hVertical, t->hHorizontal, t->hListe};
   t->hVertical = t->hHorizontal = t->hListe = 0;

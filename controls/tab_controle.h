@@ -19,6 +19,7 @@
 #include "controls/lst.h"
 #include "controls/tab_desc.h"
 #include "vazovar/fen_forme.h"
+#include "vazovar/gdi_libelle.h"
 
 namespace kv {
 
@@ -67,8 +68,12 @@ FEN_Objet* pstTAB_CreeColonne(FEN_Contexte* window, const win::RECT* rect, void*
 // it has all it may.
 std::int16_t nTAB_NumeroNouvelleColonne(FEN_Objet* table);
 FEN_Objet* pstTAB_FinTableau(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
-// The windows, store, column array and fonts of a table (its destruction).
+// The windows, store, column array, fonts and image list of a table (its
+// destruction).
 void vTAB_LibereTableau(FEN_Objet* table);
+// The table's image list (its description's block at 278): the picture
+// cache its cells draw with.
+GDI_ContexteLibelle* pstTAB_ListeImages(FEN_Objet* table);
 // Column widths from TableAjuste: entries of {caption, width (negative:
 // kept), alignment (-1 kept), maximum length}; widths in pixels or in
 // widths of "E". Without entries the ring is put back in column order.

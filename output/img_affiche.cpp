@@ -11,6 +11,8 @@
 #include "core/msg.h"
 #include "output/img_gdi.h"
 #include "output/img_tramage.h"
+#include "vazovar/fen_outils.h"
+#include "vazovar/gdi.h"
 #include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -107,10 +109,10 @@ std::int16_t bIMG_Place(std::uint16_t mode, const IMG_Zone& cell, const IMG_Zone
 std::int16_t nDES_TailleImage(const char* name, IMG_Image* d, std::int32_t* width, std::int32_t* height) {
   vIMG_InitDescripteur(d, name, -1);
   if (d->nType == IMG_AUCUNE || d->nType == IMG_INCONNU || !bIMG_LitImage(d, -1, 0x28)) return 0;
-  const std::int32_t rows = d->nLignes ? d->nLignes : 1, cols = d->nColonnes ? d->nColonnes : 1;
-  const std::int32_t frame = d->bCadre & 1 ? 2 : 0;
-  *width = d->lLargeur / cols - frame;
-  *height = d->lHauteur / rows - frame;
+  std::int16_t w = 0, h = 0;
+  bGDI_TailleCellule(d, &w, &h);
+  *width = w;
+  *height = h;
   return 1;
 }
 
@@ -379,9 +381,9 @@ std::int16_t bIMG_AfficheWmf(std::uint32_t dc, const IMG_Image* d, const IMG_Rec
     if (w > hgt) ox += (w - hgt) / 2;
     else oy += (hgt - w) / 2;
   }
-  win::SetWindowExt(h, d->lLargeur, d->lHauteur);
-  win::SetViewportExt(h, w, hgt);
-  win::SetViewportOrg(h, ox, oy);
+  lGDI_EtendueFenetre(h, d->lLargeur, d->lHauteur);
+  lGDI_EtendueVue(h, w, hgt);
+  lGDI_OrigineVue(h, ox, oy);
   win::SetMapperFlags(h, 1);
   const bool ok = win::PlayMetaFile(h, static_cast<win::HMETAFILE>(c->hBitmap));
   win::RestoreDC(h, saved);

@@ -185,6 +185,10 @@ void vIMG_PaletteChangee(std::uint16_t window, std::uint32_t palette, std::uint1
   Realise(window, palette, found, true);
 }
 
+std::uint16_t nIMG_RealisePaletteFond(std::uint16_t window, std::uint32_t palette, std::uint16_t found) {
+  return Realise(window, palette, found, true);
+}
+
 std::uint8_t* hIMG_DibDeBitmap(std::uint16_t window, std::uint16_t bitmap, std::uint8_t** bits,
                                std::uint16_t* headerSize) {
   win::BITMAP bm{};

@@ -50,6 +50,8 @@ void vIMG_FinPaletteIdentite();
 std::uint16_t nIMG_RealisePalette(std::uint16_t window, std::uint32_t palette, std::uint16_t found);
 // WM_PALETTECHANGED: the same in the background, unless `window` changed it.
 void vIMG_PaletteChangee(std::uint16_t window, std::uint32_t palette, std::uint16_t found, std::uint16_t changer);
+// The palette realised in the background whoever changed it: the count.
+std::uint16_t nIMG_RealisePaletteFond(std::uint16_t window, std::uint32_t palette, std::uint16_t found);
 
 // A packed BITMAPINFOHEADER and palette of a device bitmap (a block of the
 // allocation layer) and its bits in a second block, as a BMP file wants

@@ -16,24 +16,12 @@ namespace {
 constexpr std::uint16_t BARRE_OBJET = 675, BARRE_DRAPEAU = 677;
 constexpr std::int16_t MARGE = 2, PREMIER_VOLET = 480, DEUXIEME_VOLET = 160;
 
-GDI_Police PoliceBarre() {
-  GDI_Police p{};
-  p.nHauteur = 14;
-  p.nLargeur = 6;
-  p.nGraisse = 700;
-  std::strcpy(p.szNom, "Helv");
-  p.cPrecisionSortie = 1;
-  p.cPrecisionClip = 2;
-  p.cQualite = 1;
-  p.cFamille = 34;
-  return p;
-}
-
 }  // namespace
 
 void vSTY_DecritBarreMessage(CHP_DescBarMess* d) {
   std::memset(d, 0, sizeof *d);
-  GDI_Police font = PoliceBarre();
+  GDI_Police large, font;
+  bGDI_PolicesBarre(&large, &font);
   d->pPolice = pstGDI_PartagePolice(&font);
   for (std::size_t i = 0; i < sizeof d->nMarges / sizeof d->nMarges[0]; ++i) d->nMarges[i] = MARGE;
   d->nNbVolets = CHP_NB_VOLETS;

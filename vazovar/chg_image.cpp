@@ -7,6 +7,7 @@
 #include "core/fic.h"
 #include "output/img_affiche.h"
 #include "vazovar/chg_format.h"
+#include "vazovar/gdi.h"
 #include "vazovar/sty.h"
 #include "vazovar/sty_image.h"
 
@@ -109,9 +110,10 @@ void vCHG_DecritBoutonImage(const std::uint8_t* type, std::uint16_t size, const 
     vSTY_PrepareBouton(d);
     d->nImages = count;
     if (count == 4) d->cAspect = CHP_ASPECT_BANDE_FOCUS;
-    IMG_Zone cell = stIMG_Cellule(&picture, picture.lLargeur, picture.lHauteur);
-    if (*width < 0) *width = static_cast<std::int16_t>(cell.w);
-    if (*height < 0) *height = static_cast<std::int16_t>(cell.h);
+    std::int16_t cw = 0, ch = 0;
+    bGDI_TailleCellule(&picture, &cw, &ch);
+    if (*width < 0) *width = cw;
+    if (*height < 0) *height = ch;
   } else {
     std::memset(d, 0, sizeof *d);
     vSTY_DecritBoutonGraphique(caption, style, width, height, d);

@@ -231,6 +231,7 @@ struct FEN_Contexte {
   FEN_DessinTitre stDessinTitre;
   FEN_Jauge stJauge;                 // the message bar's gauge
   win::FARPTR lpTextes;              // the window's text space (help texts), 0 none
+  win::FARPTR lpImagesCellules;      // pictures named by its cells and title (GDI_ContexteLibelle), 0 none
 };
 #pragma pack(pop)
 
@@ -261,6 +262,11 @@ using FEN_Table = FEN_EntreeHandle;
 // A new record (made current) with its three pseudo controls, null after
 // message 1025 when the table cannot grow.
 FEN_Contexte* pstFEN_CreeContexte();
+// A record (made current) for a window made elsewhere, bound to its handle;
+// without `own` it is marked FEN_EXTERNE (the window outlives the record).
+// The number current before, or the new record's when none was; -1 (after
+// message 1071) without one.
+std::int16_t nFEN_LieFenetre(win::HWND hwnd, std::int16_t own);
 FEN_Contexte* pstFEN_ContexteCourant();
 FEN_Contexte* pstFEN_ContexteCourantValide();
 std::int16_t bFEN_ContexteValide(const FEN_Contexte* record);

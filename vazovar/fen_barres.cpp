@@ -6,11 +6,15 @@
 #include <cstring>
 
 #include "controls/chp_barres.h"
+#include "controls/chp_clavier.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_procedures.h"
 #include "controls/des.h"
+#include "output/img_affiche.h"
 #include "kv/segment.h"
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_mdi.h"
+#include "vazovar/fen_outils.h"
 #include "vazovar/fen_titres.h"
 #include "vazovar/gdi.h"
 #include "vazovar/mnu.h"
@@ -39,7 +43,7 @@ FEN_Objet* DeListe(win::FARPTR list, std::uint16_t count, std::int16_t index) {
 // bottom (sunken when the light is the shadow).
 void Relief(win::HDC dc, const win::RECT& r, std::uint32_t light, std::uint32_t dark) {
   win::HGDIOBJ old = win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, light));
-  win::MoveTo(dc, r.left, r.bottom - 1);
+  lGDI_DeplaceVers(dc, r.left, r.bottom - 1);
   win::LineTo(dc, r.left, r.top);
   win::LineTo(dc, r.right - 1, r.top);
   win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, dark));
@@ -91,10 +95,10 @@ void PeintBarIcone(win::HWND h, win::HDC dc) {
   // The bar stands out of the client area below the menu: a highlight on
   // top, a black line under it.
   win::HGDIOBJ old = win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, win::GetSysColor(win::COLOR_BTNHIGHLIGHT)));
-  win::MoveTo(dc, all.left, all.top);
+  lGDI_DeplaceVers(dc, all.left, all.top);
   win::LineTo(dc, all.right, all.top);
   win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, win::GetSysColor(win::COLOR_WINDOWFRAME)));
-  win::MoveTo(dc, all.left, all.bottom - 1);
+  lGDI_DeplaceVers(dc, all.left, all.bottom - 1);
   win::LineTo(dc, all.right, all.bottom - 1);
   win::SelectObject(dc, old);
 }
@@ -102,6 +106,51 @@ void PeintBarIcone(win::HWND h, win::HDC dc) {
 win::HWND Fenetre(const FEN_Objet* o) {
   const FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
   return w ? w->hFenetre : 0;
+}
+
+// Icon `i` of a group in its cell: the window's background, then its normal
+// image, or its selected one when it is the current icon.
+void PeintIcone(win::HDC dc, FEN_Objet* o, std::int16_t i) {
+  auto* b = pCHP_Description<CHP_DescIcones>(o);
+  if (i < 0 || i >= b->nNombre) return;
+  const int e = o->stCadre.cEpaisseur;
+  const int left = e + (i % b->nColonnes) * b->nLargeur, top = e + (i / b->nColonnes) * b->nHauteur;
+  win::RECT cell{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                 static_cast<std::int16_t>(left + b->nLargeur), static_cast<std::int16_t>(top + b->nHauteur)};
+  const FEN_Contexte* w = o->pFenetre.get();
+  win::FillRect(dc, &cell, w && w->stCouleurs.hFond ? w->stCouleurs.hFond
+                                                    : hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW)));
+  if (!b->bImages) return;
+  IMG_Image* list = &b->stImages;
+  list->nCellule = static_cast<std::uint16_t>(b->nPremiere + 2 * i + (i == b->nCourante ? 1 : 0));
+  list->nMode = 2;
+  const IMG_Rect area{cell.left, cell.top, cell.right, cell.bottom};
+  const IMG_Fond none{};
+  bIMG_AfficheImage(dc, o->hObjet, list, &area, &area, &none, 0, 0);
+}
+
+void PeintIcones(win::HDC dc, FEN_Objet* o) {
+  const auto* b = pCHP_Description<CHP_DescIcones>(o);
+  win::RECT all{0, 0, o->nLargeur, o->nHauteur};
+  DES_DescCadre frame = b->stCadre;
+  vDES_DessineCadre(dc, &frame, &all);
+  for (std::int16_t i = 0; i < b->nNombre; ++i) PeintIcone(dc, o, i);
+}
+
+// A click: the icon under the point becomes the current one.
+win::LRESULT ChoisitIcone(FEN_Objet* o, win::LPARAM l) {
+  auto* b = pCHP_Description<CHP_DescIcones>(o);
+  if (!b->bImages) return -1;
+  const std::int16_t old = b->nCourante;
+  const std::int16_t chosen = nCHP_IconeDuPoint(o, static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))),
+                                                static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l))));
+  b->nCourante = chosen;
+  if (old == chosen) return 0;
+  win::HDC dc = win::GetDC(o->hObjet);
+  PeintIcone(dc, o, old);
+  PeintIcone(dc, o, chosen);
+  win::ReleaseDC(o->hObjet, dc);
+  return 0;
 }
 
 }  // namespace
@@ -263,6 +312,40 @@ KV_EXPORT win::LRESULT LRUN_TRAITEBARICON(win::HWND h, kv::fen::UINT m, kv::fen:
     default:
       if (win::crack::IsCtlColor(static_cast<win::UINT>(m)))
         if (win::HWND owner = Fenetre(bar)) return fen::Envoie(owner, m, wp, l);
+      break;
+  }
+  return fen::Defaut(h, m, wp, l);
+}
+
+KV_EXPORT win::LRESULT LRUN_TRAITEGROUPICON(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
+  using namespace kv;
+  win::SegmentGuard guard(KvSegment());
+  KvSegment().Select(KvSegment().Home());
+  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
+  if (!w) return fen::Defaut(h, m, wp, l);
+  switch (m) {
+    case win::WM_SETFOCUS:
+      bCHP_TraitePriseFocus(w, o);
+      break;
+    case win::WM_KEYDOWN: case win::WM_KEYUP: case win::WM_CHAR:
+    case win::WM_SYSKEYDOWN: case win::WM_SYSKEYUP: case win::WM_SYSCHAR:
+      if (bCHP_TraiteClavier(w, o, h, m, wp)) return 0;
+      break;
+    case win::WM_LBUTTONDOWN:
+      if (ChoisitIcone(o, l) < 0) return -1;
+      break;
+    case win::WM_RBUTTONDOWN:
+      nCHP_PosteValidation(w, o, 1);
+      break;
+    case win::WM_PAINT: {
+      win::PAINTSTRUCT ps;
+      win::HDC dc = win::BeginPaint(h, &ps);
+      PeintIcones(dc, o);
+      win::EndPaint(h, &ps);
+      return 0;
+    }
+    default:
       break;
   }
   return fen::Defaut(h, m, wp, l);

@@ -1,4 +1,4 @@
-// Message bars and icon bars of a window: their class procedures and
+// Message bars, icon bars and groups of icons of a window: their class procedures and
 // painting, the texts of a message bar's panes, the progress gauge drawn in
 // it, and their places along the client area's edges. The records and the
 // creators are controls/chp_barres.h; the window's bars are its lists of
@@ -47,11 +47,16 @@ KV_EXPORT win::LRESULT lRUN_TraiteBarMess(win::HWND hwnd, kv::fen::UINT message,
                                           win::LPARAM lParam);
 KV_EXPORT win::LRESULT lRUN_TraiteBarIcon(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                           win::LPARAM lParam);
+KV_EXPORT win::LRESULT lRUN_TraiteGroupIcon(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
 #define LRUN_TRAITEBARMESS lRUN_TraiteBarMess
 #define LRUN_TRAITEBARICON lRUN_TraiteBarIcon
+#define LRUN_TRAITEGROUPICON lRUN_TraiteGroupIcon
 #else
 KV_EXPORT win::LRESULT LRUN_TRAITEBARMESS(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                           win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITEBARICON(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                           win::LPARAM lParam);
+KV_EXPORT win::LRESULT LRUN_TRAITEGROUPICON(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
+                                            win::LPARAM lParam);
 #endif

@@ -10,6 +10,7 @@
 #include "kv/segment.h"
 #include "sb/sb.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_statique.h"
 #include "vazovar/run_etape.h"
 #include "win/syscolor.h"
 #include "win/window.h"
@@ -165,6 +166,22 @@ FEN_Contexte* pstFEN_CreeContexte() {
   w->pCourant = w->pDemande = w->pPrecedent = head;
   CouleursDefaut(w);
   return w;
+}
+
+std::int16_t nFEN_LieFenetre(win::HWND hwnd, std::int16_t own) {
+  const std::int16_t before = Courant() ? g->nCourant : -1;
+  FEN_Contexte* w = pstFEN_CreeContexte();
+  if (!w) return nMSG_ErreurMoinsUn(MSG_PAS_DE_CONTEXTE, {std::int16_t{12}});
+  win::GetWindowRect(hwnd, &w->rcSauve);
+  w->hFenetre = hwnd;
+  w->hInstance = hFEN_InstanceDLL();
+  vFEN_FixeHandle(w->nContexte, hwnd);
+  if (!bFEN_AjouteHandle(hwnd, w->wSegment, w)) {
+    bFEN_DetruitContexte(w);
+    return -1;
+  }
+  if (!own) w->dwFlags |= FEN_EXTERNE;
+  return before >= 0 ? before : w->nContexte;
 }
 
 FEN_Contexte* pstFEN_ContexteCourant() {

@@ -9,6 +9,8 @@
 #include "core/msg.h"
 #include "core/pump.h"
 #include "kv/segment.h"
+#include "output/img_champ.h"
+#include "output/img_gdi.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_proc.h"
 #include "vazovar/mnu.h"
@@ -231,6 +233,43 @@ void vMDI_Detruite(FEN_Contexte* w) {
   if (!bMDI_FilleMDI(w)) return;
   FEN_Contexte* mother = w->pMere.get();
   if (mother && mother->hClientMDI && Filles(mother->hClientMDI).size() <= 1) vMDI_MenuPropre(mother);
+}
+
+std::int16_t nMDI_RealisePalette(win::HWND h, const FEN_Contexte* w, fen::UINT m) {
+  win::HWND found = 0;
+  const std::uint32_t palette = hIMG_PaletteFenetre(h, w, &found);
+  if (!palette) return 0;
+  return static_cast<std::int16_t>(m == win::WM_QUERYNEWPALETTE ? nIMG_RealisePalette(h, palette, found)
+                                                                 : nIMG_RealisePaletteFond(h, palette, found));
+}
+
+bool bMDI_Palette(win::HWND h, const FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
+  const auto changer = static_cast<win::HWND>(wp);
+  if (MDI_bMereMDI(w)) {
+    if (m == win::WM_PALETTECHANGED) {
+      if (w->hClientMDI) nMDI_EnvoieFilles(w->hClientMDI, m, wp, l);
+      return false;
+    }
+    const FEN_Contexte* active = pstMDI_FilleActive(w);
+    win::LRESULT r = active && active->hFenetre ? fen::Envoie(active->hFenetre, win::WM_QUERYNEWPALETTE, 0, 0) : 0;
+    if (r) nMDI_EnvoieFilles(w->hClientMDI, win::WM_PALETTECHANGED, static_cast<fen::WPARAM>(active->hFenetre), 0);
+    *out = r;
+    return true;
+  }
+  if (bMDI_FilleMDI(w)) {
+    if (m == win::WM_PALETTECHANGED && changer == h) return false;
+    *out = nMDI_RealisePalette(h, w, m);
+    return true;
+  }
+  win::HWND found = 0;
+  const std::uint32_t palette = hIMG_PaletteFenetre(h, w, &found);
+  if (!palette) return false;
+  if (m == win::WM_PALETTECHANGED) {
+    vIMG_PaletteChangee(h, palette, found, changer);
+    return false;
+  }
+  *out = nIMG_RealisePalette(h, palette, found);
+  return true;
 }
 
 win::LRESULT lMDI_Defaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l) {

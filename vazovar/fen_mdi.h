@@ -53,6 +53,15 @@ void vMDI_SuitMenu(FEN_Contexte* w);
 void vMDI_Activation(win::HWND h, FEN_Contexte* w, fen::WPARAM wp, win::LPARAM l);
 // WM_DESTROY of a daughter: the last one gives the mother its menu back.
 void vMDI_Detruite(FEN_Contexte* w);
+// A daughter's palette (hIMG_PaletteFenetre) realised in its window, in the
+// foreground for WM_QUERYNEWPALETTE, else in the background; the window
+// holding the picture is redrawn when colours changed. The count.
+std::int16_t nMDI_RealisePalette(win::HWND h, const FEN_Contexte* w, fen::UINT m);
+// WM_QUERYNEWPALETTE and WM_PALETTECHANGED by MDI kind: a mother asks its
+// active daughter and passes changes on to every daughter, a daughter
+// realises its own palette, a plain window the palette of its pictures.
+// True when answered (in *out); false for default processing.
+bool bMDI_Palette(win::HWND h, const FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out);
 // Default processing by MDI kind.
 win::LRESULT lMDI_Defaut(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l);
 

@@ -166,6 +166,7 @@ Createur CreateurDe(std::int16_t type) {
     case O_BOUTONIMAGE: return pstCHP_CreeBoutonImage;
     case O_LISTE: return pstCHP_CreeListe;
     case O_BARMESS: return pstCHP_CreeBarMess;
+    case O_ICONES: return pstCHP_CreeIcones;
     case O_COMBO: return pstCHP_CreeCombo;
     case O_TABLEAU: return pstTAB_CreeTableau;
     case O_FINTABLEAU: return pstTAB_FinTableau;
@@ -557,6 +558,7 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
       if (void* p = win::PtrFromFar(list)) bMEM_Libere(p);
   if (void* p = w->pRaccourcis.get()) bMEM_Libere(p);
   vIMG_LibereImagesFenetre(&w->stImages);
+  vGDI_LibereImagesCellules(w);
   nIMG_LibereImage(static_cast<IMG_Image*>(win::PtrFromFar(w->lpImageFond, sizeof(IMG_Image))));
   w->lpImageFond = 0;
   if ((w->dwFlags & FEN_ICONE_PROPRE) && w->hIcone) win::DestroyIcon(w->hIcone);

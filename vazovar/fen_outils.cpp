@@ -12,6 +12,10 @@
 #include "vazovar/fen_forme.h"
 #include "vazovar/fen_titres.h"
 #include "win/cursor.h"
+#include "win/draw.h"
+#include "win/mapping.h"
+#include "win/memory.h"
+#include "win/metafile.h"
 #include "win/input.h"
 #include "win/msgbox.h"
 #include "win/resource.h"
@@ -152,6 +156,24 @@ std::int32_t lRUN_SelectionTotale(win::HWND hwnd, std::int16_t combo) {
   lRUN_FixeSelection(hwnd, combo, 0, 32767);
   return lRUN_LitSelection(hwnd, combo);
 }
+
+std::int32_t lGDI_DeplaceVers(win::HDC dc, int x, int y) { return static_cast<std::int32_t>(win::MoveTo(dc, x, y)); }
+std::int32_t lGDI_OrigineVue(win::HDC dc, int x, int y) { return static_cast<std::int32_t>(win::SetViewportOrg(dc, x, y)); }
+std::int32_t lGDI_EtendueVue(win::HDC dc, int x, int y) { return static_cast<std::int32_t>(win::SetViewportExt(dc, x, y)); }
+std::int32_t lGDI_EtendueFenetre(win::HDC dc, int x, int y) { return static_cast<std::int32_t>(win::SetWindowExt(dc, x, y)); }
+void vGDI_OrigineFenetre(win::HDC dc, int x, int y) { win::SetWindowOrg(dc, x, y); }
+std::int32_t lGDI_LitOrigineFenetre(win::HDC dc) { return static_cast<std::int32_t>(win::GetWindowOrg(dc)); }
+
+win::HMETAFILE hGDI_MetaFichier(const void* bits) {
+  const win::SEL sel = bits ? win::SelectorOf(bits) : 0;
+  const auto block = sel ? static_cast<win::HGLOBAL>(win::GlobalHandle(sel)) : win::HGLOBAL{0};
+  if (!block) return 0;
+  void* base = win::GlobalLock(block);
+  win::GlobalUnlock(block);
+  return base == bits ? win::SetMetaFileBits(block) : 0;
+}
+
+void vFEN_FixePageAscenseur(win::HWND, int, int, win::BOOL) {}
 #endif
 
 std::int16_t nFEN_Info(const char* text) {

@@ -36,6 +36,20 @@ std::int32_t lRUN_LitSelection(win::HWND hwnd, std::int16_t combo);
 std::int32_t lRUN_FixeSelection(win::HWND hwnd, std::int16_t combo, std::int16_t start, std::int16_t end);
 std::int32_t lRUN_SelectionTotale(win::HWND hwnd, std::int16_t combo);
 
+// Drawing wrappers (the Win32 build has their Ex forms): the previous point
+// or size packed as y (height) high and x (width) low.
+std::int32_t lGDI_DeplaceVers(win::HDC dc, int x, int y);
+std::int32_t lGDI_OrigineVue(win::HDC dc, int x, int y);
+std::int32_t lGDI_EtendueVue(win::HDC dc, int x, int y);
+std::int32_t lGDI_EtendueFenetre(win::HDC dc, int x, int y);
+void vGDI_OrigineFenetre(win::HDC dc, int x, int y);
+std::int32_t lGDI_LitOrigineFenetre(win::HDC dc);
+// A metafile over the global block the bits start (the block becomes the
+// metafile); 0 when they start no block or make no metafile.
+win::HMETAFILE hGDI_MetaFichier(const void* bits);
+// A scroll bar's page: only systems with proportional scroll boxes set it.
+void vFEN_FixePageAscenseur(win::HWND window, int bar, int page, win::BOOL redraw);
+
 // Boxes with the pending title (consumed by the next box): information,
 // error, yes/no (TRUE for yes), yes/no/cancel (1, 0, 2).
 std::int16_t nFEN_Info(const char* text);

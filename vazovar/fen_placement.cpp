@@ -9,6 +9,8 @@
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "vazovar/fen_forme.h"
+#include "vazovar/fen_outils.h"
+#include "win/scroll.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -95,6 +97,10 @@ std::int16_t bRUN_FixeHauteur(FEN_Objet* o, std::int16_t height) { return bRUN_F
 std::int16_t bRUN_FixeLargeur(FEN_Objet* o, std::int16_t width) { return bRUN_FixeTaille(o, width, 0); }
 
 std::int16_t bRUN_FixeLimite(FEN_Objet* o, std::int16_t limit) {
+  if (o && o->nType == O_ASCENSEUR) {
+    vFEN_FixePageAscenseur(o->hControle, win::SB_CTL, limit, 1);
+    return 1;
+  }
   if (!o || o->nType != O_SAISIE) return 1;
   if (limit <= 0) limit = LIMITE_MAX;
   pCHP_Description<CHP_DescSaisie>(o)->nLongueurMax = static_cast<std::uint16_t>(limit);

@@ -235,14 +235,8 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       if (!w->hIcone) return false;
       *out = w->hIcone;
       return true;
-    case win::WM_QUERYNEWPALETTE: case win::WM_PALETTECHANGED: {
-      win::HWND found = 0;
-      std::uint32_t palette = hIMG_PaletteFenetre(h, w, &found);
-      if (!palette) return false;
-      if (m == win::WM_QUERYNEWPALETTE) *out = nIMG_RealisePalette(h, palette, found);
-      else vIMG_PaletteChangee(h, palette, found, static_cast<win::HWND>(wp));
-      return true;
-    }
+    case win::WM_QUERYNEWPALETTE: case win::WM_PALETTECHANGED:
+      return bMDI_Palette(h, w, m, wp, l, out);
     case win::WM_PAINT:
       Peint(h, w);
       *out = 0;

@@ -116,6 +116,7 @@ const char* NomClasse(std::int16_t number, win::HINSTANCE instance) {
   StatiqueGlobals& c = *g;
   switch (number) {
     case FEN_CLASSE_FENETRE: return pszFEN_NomClasse(instance, "KVRBF", c.szFenetre);
+    case FEN_CLASSE_GROUPICON: return "GROUPICON";
     case FEN_CLASSE_BARICON: return "BARICON";
     case FEN_CLASSE_BARMESS: return pszFEN_NomClasse(instance, "BARMESS", c.szBarMess);
     default: return nullptr;
@@ -135,6 +136,8 @@ bool Classe(std::int16_t number, win::HINSTANCE instance, fen::WNDCLASS* wc) {
     wc->lpfnWndProc = LRUN_TRAITEWINDOW;
     wc->cbWndExtra = EXTRA_FENETRE;
     wc->hIcon = win::LoadIcon(win::GetModuleHandle(pszINS_NomDll(DLL_EXE)), "TOPICONE");
+  } else if (number == FEN_CLASSE_GROUPICON) {
+    wc->lpfnWndProc = LRUN_TRAITEGROUPICON;
   } else {
     wc->style |= win::CS_OWNDC;
     wc->lpfnWndProc = number == FEN_CLASSE_BARICON ? LRUN_TRAITEBARICON : LRUN_TRAITEBARMESS;

@@ -145,7 +145,7 @@ std::int16_t TitreFormate(FEN_Contexte* w, const char* rest) {
   GDI_ContexteLibelle c = ContexteTitre(dc, bar, true);
   char measured[sizeof text];
   std::memcpy(measured, text, sizeof text);
-  const std::int32_t size = nGDI_DessineLibelle(w, &c, measured, GDI_LIB_MESURE);
+  const std::int32_t size = nGDI_DessineAvecImages(w, &c, measured, GDI_LIB_MESURE);
   win::SelectObject(dc, old);
   win::ReleaseDC(w->hFenetre, dc);
   if (size < 0) return 0;
@@ -189,7 +189,7 @@ std::int16_t nFEN_DessineTitre(FEN_Contexte* w) {
   char text[sizeof w->szTitreFormate];
   std::memcpy(text, w->szTitreFormate, sizeof text);
   w->stDessinTitre = FEN_DessinTitre{dc, bar};
-  const std::int32_t drawn = nGDI_DessineLibelle(w, &c, text, GDI_LIB_DESSINE);
+  const std::int32_t drawn = nGDI_DessineAvecImages(w, &c, text, GDI_LIB_DESSINE);
   w->stDessinTitre = FEN_DessinTitre{};
   win::SelectObject(dc, old);
   win::ReleaseDC(w->hFenetre, dc);

@@ -9,6 +9,7 @@
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
+#include "output/img_cache.h"
 #include "vazovar/fen_boucle.h"
 #include "win/dc.h"
 #include "win/gdiobj.h"
@@ -333,6 +334,45 @@ void vGDI_TailleTexte(win::HDC dc, const char* text, std::int16_t length, std::i
   win::DWORD e = win::GetTextExtent(dc, text, n);
   *width = static_cast<std::int16_t>(win::LOWORD(e));
   *height = static_cast<std::int16_t>(win::HIWORD(e));
+}
+
+std::int16_t nGDI_LargeurMoyenne(const win::LOGFONT* font) {
+  const win::HFONT f = win::CreateFontIndirect(font);
+  if (!f) return 0;
+  win::HDC dc = win::GetDC(0);
+  win::HGDIOBJ old = win::SelectObject(dc, f);
+  const auto width = static_cast<std::int16_t>(win::LOWORD(win::GetTextExtent(dc, "EEEEWIwi", 8)));
+  win::SelectObject(dc, old);
+  win::ReleaseDC(0, dc);
+  win::DeleteObject(f);
+  return width;
+}
+
+std::int16_t bGDI_TailleCellule(const IMG_Image* d, std::int16_t* width, std::int16_t* height) {
+  if (!d) return 0;
+  const std::int32_t rows = d->nLignes ? d->nLignes : 1, cols = d->nColonnes ? d->nColonnes : 1;
+  const std::int32_t frame = d->bCadre & 1 ? 2 : 0;
+  *width = static_cast<std::int16_t>(d->lLargeur / cols - frame);
+  *height = static_cast<std::int16_t>(d->lHauteur / rows - frame);
+  return 1;
+}
+
+std::int16_t bGDI_PolicesBarre(GDI_Police* large, GDI_Police* small) {
+  *large = GDI_Police{};
+  large->nHauteur = 18;
+  large->nLargeur = 7;
+  large->nGraisse = 700;
+  std::strcpy(large->szNom, "MS Sans Serif");
+  large->cPrecisionSortie = 1;
+  large->cPrecisionClip = 2;
+  large->cQualite = 1;
+  large->cFamille = 34;
+  *small = *large;
+  small->nHauteur = 14;
+  small->nLargeur = 6;
+  std::memset(small->szNom, 0, sizeof small->szNom);
+  std::strcpy(small->szNom, "Helv");
+  return 1;
 }
 
 std::int16_t bGDI_Invalide(win::HWND hwnd, const win::RECT* rect, std::int16_t erase) {

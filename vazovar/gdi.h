@@ -28,6 +28,8 @@
 
 namespace kv {
 
+struct IMG_Image;
+
 #pragma pack(push, 1)
 struct GDI_Police {
   std::int16_t nHauteur;       // LOGFONT height
@@ -116,6 +118,14 @@ std::int16_t nGDI_HauteurLigne(const GDI_Police* description);
 std::int16_t nGDI_LargeurTexte(const GDI_Police* description, const char* text);
 void vGDI_TailleTexte(win::HDC dc, const char* text, std::int16_t length, std::int16_t* width,
                       std::int16_t* height);
+// The width of "EEEEWIwi" in a font on the screen.
+std::int16_t nGDI_LargeurMoyenne(const win::LOGFONT* font);
+// The size of one component of a picture strip (rows and columns of 0 count
+// as 1; 2 less each way for a framed picture); 0 without a descriptor.
+std::int16_t bGDI_TailleCellule(const IMG_Image* picture, std::int16_t* width, std::int16_t* height);
+// The message bar's two built-in fonts: bold MS Sans Serif 18 x 7, and the
+// Helv 14 x 6 that the bar uses.
+std::int16_t bGDI_PolicesBarre(GDI_Police* large, GDI_Police* small);
 
 // Invalidation helpers of the window services.
 std::int16_t bGDI_Invalide(win::HWND hwnd, const win::RECT* rect, std::int16_t erase);

@@ -711,6 +711,9 @@ bool Passe::ImageNommee(const char*& p) {
     Libere(d);
     return ok;
   }
+  // A kept cache counts no uses: its pictures stay until it goes.
+  const bool keep = (c_->wFlags & GDI_LIB_GARDE) != 0;
+  if (keep && mode_ == GDI_LIB_LIBERE) return true;
   bool found = false;
   std::uint16_t at = Cherche(c_, trimmed, &found);
   if (mode_ == GDI_LIB_LIBERE) {
@@ -725,8 +728,16 @@ bool Passe::ImageNommee(const char*& p) {
   }
   // Measuring adds a use; drawing a picture not measured first loads it
   // once rather than ending the program.
-  if (found && mode_ == GDI_LIB_MESURE) Lignes(c_)[at].nUtilisations++;
+  if (found && mode_ == GDI_LIB_MESURE && !keep) Lignes(c_)[at].nUtilisations++;
   if (!found) {
+    if (keep && c_->nNombre >= c_->nCapacite && (c_->nCapacite + 2u) * sizeof(GDI_ImageLibelle) > CACHE_MAX) {
+      // Full: a kept cache starts again empty.
+      GDI_ImageLibelle* rows = Lignes(c_);
+      for (std::uint16_t i = 0; i < c_->nNombre; ++i)
+        if (IMG_Image* d = ImageDe(rows[i])) Libere(d);
+      c_->nNombre = 0;
+      at = 0;
+    }
     if (c_->nNombre >= c_->nCapacite) {
       std::uint32_t bytes = (c_->nCapacite + 2u) * sizeof(GDI_ImageLibelle);
       if (bytes > CACHE_MAX) return Faute(MSG_SATURATION);
@@ -923,6 +934,44 @@ void vGDI_LibereContexteLibelle(win::FARPTR slot) {
   if (!l) return;
   bRUN_LibereListeImages(&l->stContexte);
   bMEM_Libere(l);
+}
+
+GDI_ContexteLibelle* pstGDI_ImagesCellules(FEN_Contexte* w) {
+  if (!w) return nullptr;
+  if (auto* c = static_cast<GDI_ContexteLibelle*>(win::PtrFromFar(w->lpImagesCellules, sizeof(GDI_ContexteLibelle))))
+    return c;
+  auto* c = static_cast<GDI_ContexteLibelle*>(pMEM_AlloueSansErreur(sizeof(GDI_ContexteLibelle)));
+  if (!c) return nullptr;
+  std::memset(c, 0, sizeof *c);
+  c->wFlags = GDI_LIB_CACHE | GDI_LIB_GARDE;
+  if (!bRUN_InitListeImages(c, 0, nullptr, 0)) {
+    bMEM_Libere(c);
+    return nullptr;
+  }
+  w->lpImagesCellules = win::FarFromPtr(c);
+  return c;
+}
+
+void vGDI_LibereImagesCellules(FEN_Contexte* w) {
+  auto* c = w ? static_cast<GDI_ContexteLibelle*>(win::PtrFromFar(w->lpImagesCellules, sizeof(GDI_ContexteLibelle)))
+              : nullptr;
+  if (!c) return;
+  bRUN_LibereListeImages(c);
+  bMEM_Libere(c);
+  w->lpImagesCellules = 0;
+}
+
+std::int32_t nGDI_DessineAvecImages(FEN_Contexte* w, GDI_ContexteLibelle* c, char* text, std::int16_t mode) {
+  GDI_ContexteLibelle* kept = pstGDI_ImagesCellules(w);
+  if (!kept) return nGDI_DessineLibelle(w, c, text, mode);
+  const GDI_ContexteLibelle own = *c;
+  PrendCache(c, *kept);
+  c->wFlags = static_cast<std::uint16_t>(kept->wFlags | (own.wFlags & GDI_LIB_MAGENTA));
+  const std::int32_t r = nGDI_DessineLibelle(w, c, text, mode);
+  c->wFlags = kept->wFlags;
+  PrendCache(kept, *c);
+  PrendCache(c, own);
+  return r;
 }
 
 std::int32_t nGDI_DessineLibelleAligne(FEN_Contexte* owner, win::HDC dc, const char* text, const win::RECT& area,

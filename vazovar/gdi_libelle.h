@@ -64,6 +64,7 @@ static_assert(sizeof(GDI_ImageLibelle) == 87);
 
 constexpr std::uint16_t GDI_LIB_CACHE = 0x01;    // the context owns a picture cache
 constexpr std::uint16_t GDI_LIB_MAGENTA = 0x04;  // pictures drawn with magenta transparent
+constexpr std::uint16_t GDI_LIB_GARDE = 0x08;    // the cache keeps its pictures until it goes (no uses counted)
 
 constexpr std::int32_t GDI_COUL_TRANSPARENT = -1;
 constexpr std::int32_t GDI_COUL_SYSTEME = -2;
@@ -112,6 +113,15 @@ win::FARPTR lGDI_PrepareLibelle(win::FARPTR slot, FEN_Contexte* owner, const cha
 GDI_ContexteLibelle* pstGDI_ContexteLibelle(win::FARPTR slot);
 // The context, its pictures and the kept caption freed (the control goes).
 void vGDI_LibereContexteLibelle(win::FARPTR slot);
+
+// The picture cache of a window's list and table cells and of its formatted
+// title: every picture they name loaded once, on first need, and kept until
+// the window goes (null when memory is short). Started again empty when
+// full.
+GDI_ContexteLibelle* pstGDI_ImagesCellules(FEN_Contexte* window);
+void vGDI_LibereImagesCellules(FEN_Contexte* window);
+// nGDI_DessineLibelle with the pictures from the window's cell cache.
+std::int32_t nGDI_DessineAvecImages(FEN_Contexte* window, GDI_ContexteLibelle* context, char* text, std::int16_t mode);
 
 // Alignment of nGDI_DessineLibelleAligne: left and centred vertically
 // unless told.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "output/img_affiche.h"
+#include "vazovar/gdi.h"
 #include "vazovar/sty.h"
 #include "vazovar/sty_format.h"
 
@@ -23,10 +24,10 @@ void vSTY_DecritImage(std::uint16_t style, std::int16_t* width, std::int16_t* he
       frame = static_cast<std::int16_t>(nSTY_HauteurLigne(&b->stCadre.stExterieur) +
                                         nSTY_HauteurLigne(&b->stCadre.stInterieur));
   }
-  IMG_Zone cell{};
-  if (b->bImage) cell = stIMG_Cellule(&b->stImage, b->stImage.lLargeur, b->stImage.lHauteur);
-  if (*width < 0) *width = static_cast<std::int16_t>(cell.w + 2 * frame);
-  if (*height < 0) *height = static_cast<std::int16_t>(cell.h + 2 * frame);
+  std::int16_t cw = 0, ch = 0;
+  if (b->bImage) bGDI_TailleCellule(&b->stImage, &cw, &ch);
+  if (*width < 0) *width = static_cast<std::int16_t>(cw + 2 * frame);
+  if (*height < 0) *height = static_cast<std::int16_t>(ch + 2 * frame);
   b->rcImage = win::RECT{frame, frame, static_cast<std::int16_t>(*width - frame), static_cast<std::int16_t>(*height - frame)};
 }
 

@@ -72,25 +72,6 @@ endsarbo
 )";
 
 // An 8-bit BMP of 256 greys, each pixel the grey of its index.
-std::string Bmp8(int w, int h, const std::function<std::uint8_t(int x, int y)>& at) {
-  int row = (w + 3) & ~3;
-  std::string b(54 + 1024 + static_cast<std::size_t>(row) * h, '\0');
-  auto put32 = [&](std::size_t o, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54 + 1024);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  b[26] = 1, b[28] = 8;
-  for (int i = 0; i < 256; ++i) put32(54 + 4u * i, static_cast<std::uint32_t>(i * 0x010101));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b[54 + 1024 + static_cast<std::size_t>(y) * row + x] = static_cast<char>(at(x, h - 1 - y));
-  return b;
-}
-
 void Png(const std::string& path, int w, int h, const Pixel& at) {
   win::gfx::Surface s = win::gfx::MakeSurface(w, h, 24, 0);
   for (int y = 0; y < h; ++y)
@@ -118,7 +99,8 @@ void Images(const std::string& app) {
     std::uint32_t centres[3] = {NORMAL, ENFONCE, GRISE};
     return Cellule(x % 36, y, centres[x / 36]);
   })));
-  ASSERT_TRUE(kvtest::WriteFile(app + "/GRIS.BMP", Bmp8(16, 16, [](int x, int y) {
+  auto grey = [](int i) { return static_cast<std::uint32_t>(i * 0x010101); };
+  ASSERT_TRUE(kvtest::WriteFile(app + "/GRIS.BMP", chptest::Bmp8(16, 16, grey, [](int x, int y) {
     return static_cast<std::uint8_t>(16 * x + y);
   })));
   ASSERT_TRUE(kvtest::WriteFile(app + "/FICHE.ICO", kvtest::ReadFile(std::string(KV_IMG_FIXTURES) + "/ico32.ico")));

@@ -40,6 +40,27 @@ inline bool AnswersHelp(int argc, char** argv, const char* usage) {
 }
 
 #if KV_LIBFUZZER
+// The LLVMFuzzerInitialize of a target with seeds: without a corpus or an
+// input named, `seeds` (made by `root`, which gives the session's root) are
+// written to a corpus folder of the session, added to the command line for
+// libFuzzer to start from.
+inline int InitialiseAvecGraines(int* argc, char*** argv, const char* usage, const std::string& (*root)(),
+                                 const std::vector<std::string>& seeds) {
+  if (AnswersHelp(*argc, *argv, usage)) std::exit(0);
+  for (int i = 1; i < *argc; ++i)
+    if ((*argv)[i][0] != '-') return 0;
+  static std::string corpus = root() + "/corpus";
+  std::filesystem::create_directories(corpus);
+  for (std::size_t i = 0; i < seeds.size(); ++i)
+    std::ofstream(corpus + "/g" + std::to_string(i), std::ios::binary) << seeds[i];
+  static std::vector<char*> args(*argv, *argv + *argc);
+  args.push_back(corpus.data());
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
+  return 0;
+}
+
 // The LLVMFuzzerInitialize of a target that needs nothing else before it runs.
 #define KVTEST_FUZZ_HELP(usage)                                               \
   extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {             \
@@ -128,5 +149,22 @@ long Run(double seconds, std::mt19937& rng, const std::vector<Bytes>& seeds, Edi
   }
   return runs;
 }
+
+#ifdef KV_VERSION
+// The main of a driver built without libFuzzer: `start` makes its session
+// and seeds, then `exercise` runs on them and their edits for the time its
+// arguments give.
+template <class Exercise>
+int Principal(const char* name, int argc, char** argv, const char* usage, void (*start)(),
+              const std::vector<std::string>& seeds, Exercise exercise) {
+  if (AnswersHelp(argc, argv, usage)) return 0;
+  const Reglages r = Arguments(name, argc, argv);
+  start();
+  std::mt19937 rng(r.seed);
+  long runs = Run(r.seconds, rng, seeds, Mutate, exercise);
+  std::printf("%s: %ld inputs, no crash\n", name, runs);
+  return 0;
+}
+#endif
 
 }  // namespace kvtest::fuzz

@@ -80,7 +80,12 @@ void RunOne(const std::uint8_t* data, std::size_t size) {
   kv::CHG_Demande request{};
   request.nX = request.nY = -1;
   kv::nCHG_ChargeDescription("FUZZ", &request);
-  if (request.pContexte) kv::bFEN_DetruitContexte(request.pContexte);
+  if (request.pContexte) {
+    // Closed as the close step does: its name free for the next input.
+    const std::int16_t row = request.pContexte->nLigneRegistre;
+    kv::bFEN_DetruitContexte(request.pContexte);
+    kv::vFEN_RetireFenetre(row);
+  }
   win::MsgBoxClearJournal();
 }
 
@@ -89,23 +94,8 @@ void RunOne(const std::uint8_t* data, std::size_t size) {
 constexpr char kUsage[] = "[--seconds S (5)] [--seed N]";
 
 #if KV_LIBFUZZER
-// Without a corpus or input named, the seeds become the corpus libFuzzer
-// starts from (a folder of the session added to the command line).
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  if (kvtest::fuzz::AnswersHelp(*argc, *argv, kUsage)) std::exit(0);
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-') return 0;
-  const std::string corpus = Root() + "/corpus";
-  std::filesystem::create_directories(corpus);
-  for (std::size_t i = 0; i < gGraines.size(); ++i)
-    std::ofstream(corpus + "/g" + std::to_string(i), std::ios::binary) << gGraines[i];
-  static std::vector<char*> args(*argv, *argv + *argc);
-  static std::string dir = corpus;
-  args.push_back(dir.data());
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size() - 1);
-  *argv = args.data();
-  return 0;
+  return kvtest::fuzz::InitialiseAvecGraines(argc, argv, kUsage, Root, gGraines);
 }
 #endif
 
@@ -115,15 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 #ifndef KV_LIBFUZZER
-
 int main(int argc, char** argv) {
-  if (kvtest::fuzz::AnswersHelp(argc, argv, kUsage)) return 0;
-  const kvtest::fuzz::Reglages r = kvtest::fuzz::Arguments("chg_fuzz", argc, argv);
-  Root();
-  std::mt19937 rng(r.seed);
-  long runs = kvtest::fuzz::Run(r.seconds, rng, gGraines, kvtest::fuzz::Mutate, RunOne);
-  std::printf("chg_fuzz: %ld inputs, no crash\n", runs);
-  return 0;
+  return kvtest::fuzz::Principal("chg_fuzz", argc, argv, kUsage, [] { Root(); }, gGraines, RunOne);
 }
-
 #endif

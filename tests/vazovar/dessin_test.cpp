@@ -204,13 +204,7 @@ TEST(Dessin, PicturesOfCaptionsStayCachedAndAnImageTakesACaption) {
   vz::Application(kLegendes);
   const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
   // A red disc on magenta.
-  std::string disc;
-  for (int y = 11; y >= 0; --y)
-    for (int x = 0; x < 12; ++x) {
-      int dx = 2 * x - 11, dy = 2 * y - 11;
-      disc += dx * dx + dy * dy < 121 ? std::string("\x00\x00\xff", 3) : std::string("\xff\x00\xff", 3);
-    }
-  ASSERT_TRUE(kvtest::WriteFile(app + "/PASTILLE.BMP", imgtest::Bmp(12, 12, 24, "", disc)));
+  ASSERT_TRUE(kvtest::WriteFile(app + "/PASTILLE.BMP", vz::Pastille()));
   win::MsgBoxClearJournal();
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND fiche = vz::Montre(prog, "FICHE");

@@ -3,6 +3,7 @@
 // buttons with a coloured caption and mnemonics, list rows and table cells
 // with a colour change and a figure; the mnemonic of a button pressed with Alt; a
 // formatted title set by code.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "win/inject.h"
 #include "win/keyboard.h"
 #include "win/msgbox.h"
+#include "win/paint.h"
 #include "win/window.h"
 
 namespace {
@@ -108,6 +110,81 @@ TEST(Libelles, CodesDrawnOnAWindowAndAMnemonicPressed) {
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(fiche) == "Fiche client"; })) << vz::Texte(fiche);
   why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/libelles_titre.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// List rows, table cells and a formatted title naming a picture file load it
+// once, for the window: with the file gone, repaints still show it and no
+// box says it cannot be loaded.
+const char kImages[] = R"W(window FICHE
+title "Images"
+size 330 210
+list VILLES 10 10 150 -1 "" rows 4
+table TAB 10 90 310 80
+column VILLE 150 "Ville"
+column NOTE 130 "Note"
+button TITRE 180 10 130 24 "Titre"
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "VILLES"
+  PUSHSTR "\x1bBNPASTILLE.BMP[] Paris\nLyon\n\x1bBNPASTILLE.BMP[]\x1bBNPASTILLE.BMP[] Nice"
+  CALLBI 0x304 2
+  PUSHSTR "TAB"
+  PUSHSTR "Paris\x09sans image"
+  CALLBI 0x32D 2
+  PUSHSTR "TAB"
+  PUSHSTR "Nice \x1bBNPASTILLE.BMP[]\x09note \x1bBNPASTILLE.BMP[]"
+  CALLBI 0x32D 2
+  RET
+end
+module TITRE.SOR
+code
+  PUSHSTR "\x04\x1bBNPASTILLE.BMP[] Fiche"
+  CALLBI 0x321 1
+  RET
+end
+endsarbo
+)W";
+
+TEST(Libelles, PicturesNamedByCellsAndTitlesAreLoadedOnceForTheWindow) {
+  vz::Application(kImages);
+  const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
+  ASSERT_TRUE(kvtest::WriteFile(app + "/PASTILLE.BMP", vz::Pastille()));
+  win::MsgBoxClearJournal();
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  win::HWND titre = vz::Handle(prog.Key(), "FICHE.TITRE");
+  ASSERT_TRUE(titre);
+  win::RECT r;
+  win::GetWindowRect(titre, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  // The plain title keeps the picture's name.
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(fiche) == "PASTILLE.BMP Fiche"; })) << vz::Texte(fiche);
+  // The whole window painted again (a list's first paint leaves its right
+  // and bottom edge as a fresh paint does not).
+  const win::HWND villes = vz::Handle(prog.Key(), "FICHE.VILLES"), tab = vz::Handle(prog.Key(), "FICHE.TAB");
+  auto Repeint = [&] {
+    win::RedrawWindow(fiche, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN);
+    return vz::Attend([&] {
+      return !win::GetUpdateRect(fiche, nullptr, 0) && !win::GetUpdateRect(villes, nullptr, 0) &&
+             !win::GetUpdateRect(tab, nullptr, 0);
+    });
+  };
+  ASSERT_TRUE(Repeint());
+  const std::string golden = std::string(KV_VZ_GOLDEN_DIR) + "/images_cellules.png";
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), golden, 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+
+  // Gone from the disk, the picture still shows at every repaint.
+  std::remove((app + "/PASTILLE.BMP").c_str());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Repeint());
+    why = win::gfx::png::CheckGolden(vz::Capture(fiche), golden, 0, 0);
+    EXPECT_TRUE(why.empty()) << "repaint " << i << ": " << why;
+  }
+  for (const auto& e : win::MsgBoxJournal()) ADD_FAILURE() << e.text;
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 

@@ -3,18 +3,24 @@
 // Ctrl+F6, arranged by their three-letter codes, and closed with the mother.
 #include <string>
 
+#include "../controls/bmp.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "kv/segment.h"
 #include "lib/window.h"
+#include "output/img_tramage.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_mdi.h"
 #include "vz.h"
+#include "win/dc.h"
+#include "win/gdiobj.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
 #include "win/msgbox.h"
+#include "win/paint.h"
+#include "win/palette.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
@@ -298,6 +304,103 @@ endsarbo
   win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   EXPECT_TRUE(vz::Attend([&] { return texte() == "clic"; })) << texte();
   win::PostMessage(vz::Handle(prog.Key(), "FICHE"), win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// A 256-colour picture of 16 x 16 whose pixel (x, y) has entry 16y + x,
+// entry i being RGB(i, 0x40, 0x90): colours a palette screen shows only
+// once the picture's palette is realised.
+std::string Teintes() {
+  return chptest::Bmp8(16, 16, [](int i) { return static_cast<std::uint32_t>(i) << 16 | 0x4090; },
+                       [](int x, int y) { return static_cast<std::uint8_t>(16 * y + x); });
+}
+
+// On a 256-colour screen: the mother asks its active daughter, which
+// realises the palette of its picture; a palette change heard by the mother
+// reaches the daughters, and the one that caused it does not realise again.
+TEST(MdiPalette, TheActiveDaughterRealisesThePaletteOfItsPicture) {
+  kvtest::FreshSession("[Display]\nBits=8\n");
+  win::gfx::ResetScreen();
+  // The tests after this one get the usual screen back.
+  struct Ecran {
+    ~Ecran() {
+      kvtest::FreshSession();
+      win::gfx::ResetScreen();
+    }
+  } ecran;
+  vz::Installe(R"(window FICHE
+title "Gestion"
+frame sizeable
+mdi mother
+size 400 240
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "D1=DOC.KVW"
+  CALLBI 0x367 1
+  PUSHSTR "D2=PHOTO.KVW"
+  CALLBI 0x367 1
+  RET
+end
+endsarbo
+)");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", kFille), "");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\PHOTO.KVW", R"(window PHOTO
+title "Photo"
+mdi daughter FICHE
+size 200 100
+image VUE 10 10 16 16 "C:\\APP\\TEINTES.BMP"
+)"), "");
+  ASSERT_TRUE(kvtest::WriteFile(std::string(std::getenv("KV_SESSION")) + "/drive_c/APP/TEINTES.BMP", Teintes()));
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND mere = 0, d1 = 0, d2 = 0, vue = 0;
+  ASSERT_TRUE(vz::Attend([&] {
+    mere = vz::Handle(prog.Key(), "FICHE");
+    d1 = vz::Handle(prog.Key(), "D1");
+    d2 = vz::Handle(prog.Key(), "D2");
+    vue = vz::Handle(prog.Key(), "D2.VUE");
+    return mere && d1 && d2 && vue && win::IsWindowVisible(d2);
+  }));
+  win::HWND client = win::GetParent(d2);
+  ASSERT_EQ(Active(client), d2);
+  auto Pixel = [&](int x, int y) {
+    win::POINT p{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    win::ClientToScreen(vue, &p);
+    return win::gfx::Screen().Row(p.y)[p.x] & 0xFFFFFFu;
+  };
+  // The picture's own colours, exact.
+  EXPECT_TRUE(vz::Attend([&] { return vz::Perime(d2).empty() && Pixel(7, 3) == 0x37'4090u; })) << std::hex << Pixel(7, 3);
+  EXPECT_EQ(Pixel(12, 9), 0x9C'4090u);
+
+  // The mother's answer is the active daughter's; a daughter without a
+  // picture realises nothing.
+  EXPECT_EQ(win::SendMessage(d1, win::WM_QUERYNEWPALETTE, 0, 0), 0);
+  // Another palette realised elsewhere takes the system's entries; the
+  // change reaches the daughter through its mother and it realises its
+  // palette again in the background.
+  kv::IMG_Palette other;
+  for (int i = 0; i < 256; ++i) other.entrees[i] = {static_cast<std::uint8_t>(255 - i), 0x10, 0x20, 0};
+  other.wVersion = 0x300, other.wEntrees = 256;
+  const win::HPALETTE pal = win::CreatePalette(reinterpret_cast<const win::LOGPALETTE*>(&other));
+  win::ValidateRect(vue, nullptr);
+  const win::HDC dc = win::GetDC(0);
+  const win::HPALETTE old = win::SelectPalette(dc, pal, 0);
+  EXPECT_GT(win::RealizePalette(dc), 0u);
+  win::RECT update{};
+  EXPECT_TRUE(win::GetUpdateRect(vue, &update, 0)) << "the picture is repainted with the colours it got";
+  // Its own change is not realised again.
+  win::ValidateRect(vue, nullptr);
+  EXPECT_EQ(win::SendMessage(d2, win::WM_PALETTECHANGED, d2, 0), 0);
+  EXPECT_FALSE(win::GetUpdateRect(vue, &update, 0));
+  // The mother activated again asks its active daughter, which takes the
+  // system's entries back: its colours exact again.
+  EXPECT_GT(win::SendMessage(mere, win::WM_QUERYNEWPALETTE, 0, 0), 0);
+  EXPECT_TRUE(vz::Attend([&] { return vz::Perime(d2).empty() && Pixel(7, 3) == 0x37'4090u; })) << std::hex << Pixel(7, 3);
+  win::SelectPalette(dc, old, 0);
+  win::ReleaseDC(0, dc);
+  win::DeleteObject(pal);
+
+  win::PostMessage(mere, win::WM_CLOSE, 0, 0);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
 

@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "lib/project.h"
+#include "../controls/bmp.h"
 #include "display/png.h"
 #include "lib/style.h"
 #include "lib/window.h"
@@ -170,6 +171,13 @@ std::string ExecuteClic(kvhost::Client& client, win::HWND out, const std::string
 void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, true);
   win::inject::Key(vk, 0, false);
+}
+
+std::string Pastille() {
+  return chptest::Bmp(12, 12, [](int x, int y) {
+    const int dx = 2 * x - 11, dy = 2 * y - 11;
+    return dx * dx + dy * dy < 121 ? 0xFF0000u : 0xFF00FFu;
+  });
 }
 
 }  // namespace vz

@@ -82,6 +82,8 @@ auto DansClient(win::HWND window, F f) {
 }
 // A window's text (at most 255 characters).
 std::string Texte(win::HWND window);
+// A red disc of 12 x 12 on magenta, as a 24-bit BMP file's bytes.
+std::string Pastille();
 // The clipboard emptied and given `text` as CF_TEXT; its CF_TEXT ("" none).
 void Presse(const char* text);
 std::string PressePapiers();
