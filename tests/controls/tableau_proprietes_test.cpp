@@ -59,12 +59,6 @@ class TableauProprietes : public vz::TableauFixture {
     Ouvre(Fenetre());
     res = vz::Handle(prog->Key(), "FICHE.RES");
   }
-  // The button clicked; its code has run once RES changes or `done` holds.
-  void Bouton(const char* name) {
-    win::RECT b;
-    win::GetWindowRect(vz::Handle(prog->Key(), (std::string("FICHE.") + name).c_str()), &b);
-    win::inject::Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-  }
   std::string Lit(const char* name) {
     win::SetWindowText(Zone(), "-");
     Bouton(name);
