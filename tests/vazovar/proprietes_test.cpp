@@ -237,8 +237,10 @@ TEST_F(Proprietes, ATitleOfEscFIsTheWindowsBackground) {
 TEST_F(Proprietes, EscDMakesTheBackgroundASystemColour) {
   auto fond = [&] {
     return vz::DansClient(fiche, [](void* w) {
-      const kv::GDI_Couleurs& c = static_cast<kv::FEN_Contexte*>(w)->stCouleurs;
-      return std::pair<int, std::uint32_t>(c.stFond.cCode, c.dwFond);
+      const kv::GDI_Couleurs c = static_cast<kv::FEN_Contexte*>(w)->stCouleurs;
+      int code = c.stFond.cCode;
+      std::uint32_t rgb = c.dwFond;
+      return std::pair<int, std::uint32_t>(code, rgb);
     });
   };
   ASSERT_EQ(client->Send("WINDOWS,TCOURANT,\x1B" "D2\x1B" "FRGB(0,128,128)").code, 3);
