@@ -14,6 +14,7 @@
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
+#include "vazovar/fen_aide.h"
 #include "vazovar/fen_menus.h"
 #include "vazovar/fen_forme.h"
 #include "win/clipboard.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr fen::WPARAM TAB = 9, ENTREE = 13, ECHAP = 27, ESPACE = 32, CTRL_V = 22;
 constexpr std::uint16_t LIMITE = 0x7FFF;
+// F1's code: the help key.
+constexpr std::uint16_t CODE_AIDE = 37;
 
 struct ClavierGlobals {
   std::uint16_t wRaccourci;   // the key last taken as a shortcut
@@ -52,6 +55,14 @@ FEN_Objet* BoutonDuGenre(FEN_Contexte* w, std::uint8_t kind) {
   FEN_Objet* head = w->pTete.get();
   for (FEN_Objet* o = head ? head->pTabSuivant.get() : nullptr; o && o != head; o = o->pTabSuivant.get())
     if (o->nType == O_BOUTON && Genre(o) == kind && bCHP_PeutPrendreFocus(o)) return o;
+  return nullptr;
+}
+
+// Without a validation button, Enter presses the button marked default.
+FEN_Objet* BoutonDefaut(FEN_Contexte* w) {
+  FEN_Objet* head = w->pTete.get();
+  for (FEN_Objet* o = head ? head->pTabSuivant.get() : nullptr; o && o != head; o = o->pTabSuivant.get())
+    if (o->nType == O_BOUTON && pCHP_Description<CHP_DescBouton>(o)->bDefaut && bCHP_PeutPrendreFocus(o)) return o;
   return nullptr;
 }
 
@@ -125,13 +136,15 @@ bool OffreTouche(FEN_Contexte* w, fen::WPARAM key, std::uint16_t flags) {
   if ((flags & F_CTRL) && key >= 1 && key <= 26) key += 64;
   std::uint16_t code = Code(key, flags);
   if (!code) return false;
-  for (FEN_Contexte* c = w; c; c = (flags & F_SEUL) ? nullptr : c->pParent.get()) {
+  // A modal window keeps its keys from the windows it was opened from.
+  for (FEN_Contexte* c = w; c; c = (flags & F_SEUL) || (c->wOuverture & FEN_MODALE) ? nullptr : c->pParent.get()) {
     // The menu's shortcut after the controls': remembered too, so that the
     // menu bar does not open on an Alt key an option took.
     if (ExecuteRaccourci(c, code) || bFEN_CommandeMenu(c, 0, code)) {
       g->wRaccourci = code;
       return true;
     }
+    if (code == CODE_AIDE) return nFEN_ToucheAide(c) != 0;
   }
   return false;
 }
@@ -210,7 +223,8 @@ std::int16_t Caractere(FEN_Contexte* w, FEN_Objet* o, win::HWND control, fen::WP
       if (o && o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_RETOUR)) return 0;
       if (o && o->nType == O_BOUTON) return Appuye(win::VK_CONTROL) ? 0 : nEVE_PosteValidation(o, 1);
       FEN_Objet* button = pstFEN_BoutonValidation(w);
-      if (button && button != w->pTete.get()) return nEVE_PosteValidation(button, 1);
+      if (!button || button == w->pTete.get()) button = BoutonDefaut(w);
+      if (button) return nEVE_PosteValidation(button, 1);
       return ChampSuivant(w, o, false);
     }
     case ESPACE:

@@ -251,7 +251,9 @@ void DecritFenetre(const Fichier& f, const std::uint8_t* d, CHG_BlocFenetre* b) 
   if (Champ<std::uint8_t>(o, F::STYLE_1772)) style |= CHG_STYLE_1772;
   if (b->cCadre != 2 && MenuDimensionne(f)) style |= CHG_STYLE_MENU;
   b->wStyle = style;
-  CopieTexte(b->szTitre, sizeof b->szTitre, Libelle(f, Champ<std::uint16_t>(o, F::TITRE)));
+  // A title the host set for what shows next (WINDOWS,TITRE) goes to this window.
+  if (!bFEN_PrendTitreBoite(b->szTitre, sizeof b->szTitre))
+    CopieTexte(b->szTitre, sizeof b->szTitre, Libelle(f, Champ<std::uint16_t>(o, F::TITRE)));
   Texte(o, F::ICONE, TEXTE, b->szIcone, sizeof b->szIcone);
   std::int16_t found = 0;
   vCHG_CompleteNomFichier(b->szIcone, &found);

@@ -14,6 +14,7 @@
 #include "sb/sb.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
+#include "vazovar/fen_aide.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/run_etape.h"
 
@@ -87,6 +88,13 @@ std::int16_t Clic(FEN_Objet* o, std::int16_t* result) {
       return -1;
     }
     if (kind == CHP_BOUTON_VALIDATION && bEVE_ValideChamps(o->pFenetre.get())) {
+      *result = 0;
+      return -1;
+    }
+    // A cancel button without code of its own cancels as the window's
+    // close does: the host hears ESC, any other window closes.
+    if (kind == CHP_BOUTON_ANNULATION && o->nCodes[CHG_CLI] <= 0 && o->pFenetre.get()) {
+      bEVE_PosteEvenement(o->pFenetre.get(), EVE_FERMETURE, o->pFenetre.get());
       *result = 0;
       return -1;
     }

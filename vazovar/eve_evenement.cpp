@@ -75,8 +75,11 @@ std::int16_t Fermeture(FEN_Contexte* w, const ParamsEvenement& p) {
       if (o->nType != O_BOUTON || !bCHP_PeutPrendreFocus(o)) continue;
       if (pCHP_Description<CHP_DescBouton>(o)->cGenre != CHP_BOUTON_ANNULATION) continue;
       vFEN_AfficheAideChamp(o);
-      std::int16_t r = nEVE_ChoisitTraitement(o, EVE_CLIC);
+      // Only the first cancel button counts; without code it runs nothing.
+      bool code = o->nCodes[CHG_CLI] > 0 || (o->wFlags2 & OBJ2_CLIC_HOTE);
+      std::int16_t r = code ? nEVE_ChoisitTraitement(o, EVE_CLIC) : 0;
       if (r) return r;
+      break;
     }
   }
   if (p.bHote && !p.bBouclePropre && !closing) {

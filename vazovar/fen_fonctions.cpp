@@ -12,8 +12,10 @@
 #include "controls/chp_onglet.h"
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_selecteur.h"
+#include "controls/lst_attribut.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
+#include "controls/tab_fichier.h"
 #include "core/cmd.h"
 #include "core/fic.h"
 #include "core/ins.h"
@@ -41,8 +43,9 @@ enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_AIDE =
                       PROPRIETE_POS_H = 4, PROPRIETE_NOM = 5, PROPRIETE_HAUTEUR = 7, PROPRIETE_LARGEUR = 8,
                       PROPRIETE_LIMITE = 9, PROPRIETE_MINIMUM = 10, PROPRIETE_MAXIMUM = 11, PROPRIETE_PAGE = 12,
                       PROPRIETE_MODIFIE = 14, PROPRIETE_LIGNE_MODIFIEE = 15, PROPRIETE_TABLE_VIDE = 16,
-                      PROPRIETE_TEXTE = 17, PROPRIETE_LIBELLE = 19,
-                      PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_BULLE = 23,
+                      PROPRIETE_TEXTE = 17, PROPRIETE_COULEURS = 18, PROPRIETE_LIBELLE = 19,
+                      PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_COULEURS_FOND = 22,
+                      PROPRIETE_BULLE = 23,
                       PROPRIETE_DERNIERE = 23 };
 // The table's modified word: its current row was modified.
 constexpr std::uint16_t TAB_LIGNE_MODIFIEE = 0x01;
@@ -136,6 +139,13 @@ bool AffecteTexte(FEN_Objet* o, const char* text) {
   return true;
 }
 
+// A memory table holds no row; a file table's page holds no record.
+bool SansLigne(const FEN_Objet* o, const TAB_Tableau* t) {
+  if (!bTAB_EstFichier(o)) return t->nLignes == 0;
+  const TAB_Parcours* p = pstTAB_Parcours(o);
+  return !p || p->bVide;
+}
+
 // An input field's edit window, for its selection; 0 for other kinds.
 win::HWND Edition(const FEN_Objet* o) { return o->nType == O_SAISIE ? o->hControle : 0; }
 
@@ -163,7 +173,7 @@ void LitPropriete(std::uint8_t code, FEN_Objet* o) {
     case PROPRIETE_LIGNE_MODIFIEE: case PROPRIETE_TABLE_VIDE:
       if (const TAB_Tableau* t = o->nType == O_TABLEAU ? pstTAB_Description(o) : nullptr)
         nCHP_ResultatEntier(code == PROPRIETE_LIGNE_MODIFIEE ? (t->wModifie & TAB_LIGNE_MODIFIEE ? 1 : 0)
-                                                             : (t->nLignes == 0 ? 1 : 0));
+                                                             : (SansLigne(o, t) ? 1 : 0));
       break;
     case PROPRIETE_CURSEUR:
     case PROPRIETE_FIN_SELECTION: {
@@ -267,6 +277,7 @@ FEN_Objet* CibleBulle(const WR_RefObjet* ref) {
 }  // namespace
 
 const char* pszFEN_AideBarre(const FEN_Objet* o) { return o ? TexteNumero(o->pFenetre.get(), o->hAide[0]) : ""; }
+const char* pszFEN_TexteNumero(const FEN_Contexte* w, std::uint16_t h) { return TexteNumero(w, h); }
 
 FEN_Contexte* pstFEN_FenetreDesFonctions() {
   FEN_Contexte* w = pstFEN_ContexteCourantValide();
@@ -390,6 +401,16 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
     if (!o) return 0;
     Texte(value, type, text, sizeof text);
     nBUL_ParametreBulle(pstBUL_Bulle(), o, text, 0, 0, 2);
+    return 1;
+  }
+  if (ref->nProp == PROPRIETE_COULEURS || ref->nProp == PROPRIETE_COULEURS_FOND) {
+    bool member = ref->nGenre == FEN_CIBLE_OBJET || ref->nGenre == FEN_CIBLE_GROUPE;
+    FEN_Objet* o = member ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    char text[201];
+    if (!o) return 0;
+    Texte(value, type, text, sizeof text);
+    std::int16_t row = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0]);
+    nLST_AttributElement(ref->nGenre, o, row, text, ref->nProp == PROPRIETE_COULEURS);
     return 1;
   }
   if (ref->nProp != PROPRIETE_VALEUR) {

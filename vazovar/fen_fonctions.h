@@ -11,7 +11,8 @@
 // (10-12), modified bit (14), a table's row-modified and empty marks (15,
 // 16), an assigned text (17), an input field's selection (20, 21), the
 // caption (19) of selectors, labels and push buttons and the tooltip (23).
-// The element colours (18, 22) assign nothing yet. The family-3 dispatcher
+// The element colours (18 text, 22 background) colour a table's rows and
+// cells (controls/lst_attribut.h). The family-3 dispatcher
 // is fen_bib.h.
 #pragma once
 
@@ -47,6 +48,8 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
 
 // A control's message-bar help text in the current language, "" none.
 const char* pszFEN_AideBarre(const FEN_Objet* control);
+// Text number `h` of a window's texts in the current language, "" none.
+const char* pszFEN_TexteNumero(const FEN_Contexte* window, std::uint16_t h);
 
 // A control's caption from a text (bRUN_FixeLibelleSelecteur for
 // selectors; labels and push buttons take it as their value); 0 for the

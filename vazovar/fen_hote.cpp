@@ -1,13 +1,16 @@
 // Window services of the host commands.
 #include "vazovar/fen_hote.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_onglet_ancien.h"
 #include "core/cmd.h"
 #include "core/msg.h"
 #include "vazovar/chg.h"
+#include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_titres.h"
 #include "win/format.h"
 #include "win/msgbox.h"
@@ -38,6 +41,13 @@ std::uint8_t EtatDe(const char* options) {
 }  // namespace
 
 std::int16_t nFEN_EtatChamp(FEN_Objet* o, std::uint8_t state) {
+  // A page of the older tabs shows or hides its members; what overlaps
+  // what changes with it.
+  if (o->nType == O_ONGLET) {
+    std::int16_t r = nONG_ChangeOngletAncien(o, state);
+    if (FEN_Contexte* w = o->pFenetre.get()) bFEN_CalculeRecouvrements(w);
+    return r;
+  }
   return nCHP_ChangeEtat(o, static_cast<std::uint8_t>(o->cEtat & OBJ_AFFICHAGE), state, -1, 3);
 }
 
@@ -59,6 +69,8 @@ std::int16_t nFEN_EtatChampsTexte(FEN_Contexte* w, const char* options, const ch
     p += n;
     std::int16_t count = 0;
     FEN_Objet* o = pstFEN_ChercheObjet(w, name, &count);
+    // A page not made yet is made by its change step, which ends the list.
+    if (!o && !std::strncmp(name, "_ONGLET", 7)) return nONG_LanceChangement(w, static_cast<std::int16_t>(std::atoi(name + 7)), state, 1);
     if (!o) {
       nMSG_Signale(1, MSG_CHAMP_INCONNU, {name});
       return 3;

@@ -21,6 +21,7 @@
 #include "win/resource.h"
 #include "win/system.h"
 #include "win/task.h"
+#include "win/window.h"
 
 namespace kv {
 namespace {
@@ -39,20 +40,10 @@ struct OutilsGlobals {
 };
 win::PerClient<OutilsGlobals> g(KvSegment());
 
-// The pending title (consumed) or the default one, in `out`.
-const char* Titre(char* out) {
-  OutilsGlobals& c = *g;
-  const char* title = c.szTitre[0] ? c.szTitre : kTitreDefaut;
-  std::size_t n = strnlen(title, TITRE - 1);
-  std::memcpy(out, title, n);
-  out[n] = 0;
-  c.szTitre[0] = 0;
-  return out;
-}
-
-std::int16_t Boite(const char* text, win::UINT style) {
-  char title[TITRE];
-  return nUTI_BoiteMessage(text, Titre(title), style);
+std::int16_t Boite(const char* text, win::UINT style, const char* title = "") {
+  char caption[TITRE];
+  vFEN_TitreBoite(caption, sizeof caption, title);
+  return nUTI_BoiteMessage(text, caption, style);
 }
 
 // The free bytes of a module's local heap (the low word of what the kernel
@@ -210,13 +201,41 @@ void vFEN_FixeTitreBoite(const char* title) {
 
 void vFEN_RazTitreBoite() { g->szTitre[0] = 0; }
 
+std::int16_t bFEN_PrendTitreBoite(char* out, std::size_t size) {
+  OutilsGlobals& c = *g;
+  if (!c.szTitre[0]) return 0;
+  std::size_t n = strnlen(c.szTitre, size - 1);
+  std::memcpy(out, c.szTitre, n);
+  out[n] = 0;
+  c.szTitre[0] = 0;
+  return 1;
+}
+
+// An untitled box outside every runtime window keeps the product's name
+// rather than an empty caption bar.
+void vFEN_TitreBoite(char* out, std::size_t size, const char* title) {
+  if (bFEN_PrendTitreBoite(out, size)) return;
+  const char* from = title && *title ? title : nullptr;
+  char caption[TITRE] = {};
+  if (!from) {
+    FEN_Contexte* w = pstFEN_ContexteCourantValide();
+    if (w && w->hFenetre) win::GetWindowText(w->hFenetre, caption, sizeof caption);
+    from = caption[0] ? caption : kTitreDefaut;
+  }
+  std::size_t n = strnlen(from, size - 1);
+  std::memcpy(out, from, n);
+  out[n] = 0;
+}
+
+std::int16_t nFEN_InfoTitre(const char* text, const char* title) {
+  Boite(text, win::MB_OK | win::MB_ICONINFORMATION, title);
+  bUTI_TraiteMessages();
+  return 3;
+}
+
 void vFEN_AfficheAideChamp(FEN_Objet* o) {
   const char* text = pszFEN_AideBarre(o);
   if (*text) nFEN_TexteBarreMessage(o->pFenetre.get(), 0, 0, text);
-}
-
-void vFEN_AfficheAide(FEN_Objet*) {
-  // The help-box texts come with the help texts of the window functions.
 }
 
 void vFEN_FixeCodeArret(std::int16_t code) { g->nCodeArret = code; }

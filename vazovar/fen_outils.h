@@ -4,6 +4,7 @@
 // pending title, and the help texts of controls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vazovar/fen.h"
@@ -58,11 +59,17 @@ std::int16_t bFEN_OuiNon(const char* text, std::int16_t secondDefault);
 std::int16_t nFEN_Confirmer(const char* text, std::int16_t mode);
 void vFEN_FixeTitreBoite(const char* title);
 void vFEN_RazTitreBoite();
+// The pending title into `out` (emptied), 0 when there is none.
+std::int16_t bFEN_PrendTitreBoite(char* out, std::size_t size);
+// The next box's title: the pending one, else `title` when not empty, else
+// the current window's caption, else the product's name.
+void vFEN_TitreBoite(char* out, std::size_t size, const char* title);
+// An information box titled `title` unless a title is pending.
+std::int16_t nFEN_InfoTitre(const char* text, const char* title);
 
-// Help texts of a control: its message-bar text shown when it takes the
-// focus, its box for the help key and the help button.
+// A control's message-bar help, shown when it takes the focus (its help
+// box: fen_aide.h).
 void vFEN_AfficheAideChamp(FEN_Objet* object);
-void vFEN_AfficheAide(FEN_Objet* object);
 
 // The stop code of a client's step machine (9: an abrupt stop asked by the
 // client program, a stop request of the debugger in test mode).

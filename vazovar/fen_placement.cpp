@@ -79,8 +79,17 @@ std::int16_t bRUN_PlaceControle(FEN_Contexte* w, FEN_Objet* o, std::int16_t x, s
 }
 
 std::int16_t bRUN_FixeTaille(FEN_Objet* o, std::int16_t size, std::int16_t height) {
-  if (!o || o->bDansTableau || !TailleModifiable(o, height != 0)) return 0;
+  if (!o) return 0;
   size = std::max<std::int16_t>(size, 0);
+  // A column's width is its table's column width; its height is the rows'.
+  if (o->bDansTableau) {
+    FEN_Objet* table = pstTAB_TableDe(o);
+    if (height || !table) return 0;
+    TAB_Ajustement column{nullptr, size, -1, 0};
+    nTAB_AjusteColonnes(table, &column, 1, o->nElement, true);
+    return 1;
+  }
+  if (!TailleModifiable(o, height != 0)) return 0;
   std::int16_t width = height ? o->nLargeur : size, tall = height ? size : o->nHauteur;
   auto grow = static_cast<std::int16_t>(height ? tall - o->nHauteur : width - o->nLargeur);
   FEN_Contexte* w = o->pFenetre.get();

@@ -394,6 +394,25 @@ TEST(Onglet, OlderPagesAreMadeWhenFirstShownAndHideEachOther) {
   ASSERT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// The host shows the older pages by name: a page not made yet is made by
+// its change step, a page made shows again and hides the other.
+TEST(Onglet, TheHostShowsOlderPagesByName) {
+  vz::Application(kVolets);
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  EXPECT_EQ(vz::Handle(client.Key(), "FICHE.VILLE"), 0);
+  kvhost::Reponse r = client.Send("ECRAN,SELECT,_ONGLET2,+");
+  EXPECT_NE(r.text, "2085");
+  win::HWND ville = vz::Handle(client.Key(), "FICHE.VILLE"), nom = vz::Handle(client.Key(), "FICHE.NOM");
+  ASSERT_TRUE(ville && nom);
+  EXPECT_TRUE(win::IsWindowVisible(ville));
+  EXPECT_FALSE(win::IsWindowVisible(nom));
+  ASSERT_EQ(client.Send("ECRAN,SELECT,_ONGLET1,+").code, 3);
+  EXPECT_TRUE(win::IsWindowVisible(nom));
+  EXPECT_FALSE(win::IsWindowVisible(ville));
+  client.Send("FERME");
+}
+
 // At most 130 panes: a 131st makes the tab control fail, its window opening
 // without it.
 TEST(Onglet, ATabOfMoreThan130PanesIsNotMade) {

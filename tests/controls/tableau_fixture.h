@@ -33,6 +33,12 @@ class TableauFixture : public ::testing::Test {
  public:
   kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
   std::string Ligne(std::int16_t row) const { return kv::pszTAB_Ligne(T(), row); }
+  // A person's click on the window's button of that name.
+  void Bouton(const char* name) const {
+    win::RECT b;
+    win::GetWindowRect(Handle(prog->Key(), (std::string("FICHE.") + name).c_str()), &b);
+    win::inject::Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  }
   kv::FEN_Objet* Colonne(std::int16_t n) const { return kv::pTAB_Colonne(T(), n)->pObjet.get(); }
   // A field operation on a column (`index` from 1, 0 none), run in the
   // program's client. The value and the read's buffer lie in a global

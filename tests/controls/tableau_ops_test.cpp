@@ -89,11 +89,6 @@ class TableauOps : public vz::TableauFixture {
     Ouvre(Fenetre());
     res = vz::Handle(prog->Key(), "FICHE.RES");
   }
-  void Bouton(const char* name) {
-    win::RECT b;
-    win::GetWindowRect(vz::Handle(prog->Key(), (std::string("FICHE.") + name).c_str()), &b);
-    win::inject::Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-  }
   // The columns in display order, by number.
   std::vector<int> Ordre() const {
     std::vector<int> order;

@@ -287,8 +287,11 @@ TEST_F(Fonctions, BoxesJoinTheirArgumentsAndTakeThePendingTitle) {
   EXPECT_EQ(Run("CONF"), "0");
   Run("TIT");
   Run("INFO");
+  Run("INFO");
   const auto& j = win::MsgBoxJournal();
-  ASSERT_EQ(j.size(), 4u);
+  ASSERT_EQ(j.size(), 5u);
+  EXPECT_EQ(j[0].caption, "Fiche client");  // without a pending title: the current window's caption
+  EXPECT_EQ(j[4].caption, "Fiche client");
   EXPECT_EQ(j[0].text, "Continuer\r\n?\r\n");
   EXPECT_EQ(j[0].style & win::MB_DEFBUTTON2, 0u);
   EXPECT_EQ(j[1].text, "Vraiment ?\r\n");

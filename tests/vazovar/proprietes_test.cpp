@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/png.h"
@@ -24,6 +25,7 @@
 #include "win/msgbox.h"
 #include "win/rect.h"
 #include "win/scroll.h"
+#include "win/syscolor.h"
 #include "win/window.h"
 
 namespace {
@@ -227,6 +229,27 @@ TEST_F(Proprietes, ATitleOfEscFIsTheWindowsBackground) {
   EXPECT_EQ(vz::Perime(fiche), "");
   std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/fond_titre.png", 0, 0);
   EXPECT_EQ(why, "");
+}
+
+// The host's title of the current window goes through the same routine:
+// ESC D n before ESC F makes the background system colour n; anything but
+// a digit after ESC D changes nothing.
+TEST_F(Proprietes, EscDMakesTheBackgroundASystemColour) {
+  auto fond = [&] {
+    return vz::DansClient(fiche, [](void* w) {
+      const kv::GDI_Couleurs c = static_cast<kv::FEN_Contexte*>(w)->stCouleurs;
+      int code = c.stFond.cCode;
+      std::uint32_t rgb = c.dwFond;
+      return std::pair<int, std::uint32_t>(code, rgb);
+    });
+  };
+  ASSERT_EQ(client->Send("WINDOWS,TCOURANT,\x1B" "D2\x1B" "FRGB(0,128,128)").code, 3);
+  EXPECT_EQ(fond(), (std::pair<int, std::uint32_t>(3, win::GetSysColor(2))));
+  ASSERT_EQ(client->Send("WINDOWS,TCOURANT,\x1B" "DX\x1B" "FRGB(0,0,255)").code, 3);
+  EXPECT_EQ(fond(), (std::pair<int, std::uint32_t>(3, win::GetSysColor(2))));
+  ASSERT_EQ(client->Send("WINDOWS,TCOURANT,\x1B" "FRGB(0,0,255)").code, 3);
+  EXPECT_EQ(fond(), (std::pair<int, std::uint32_t>(0, win::RGB(0, 0, 255))));
+  EXPECT_EQ(vz::Texte(fiche), "Fiche");
 }
 
 // ESC, a mode letter and a file: the window's background picture; a file

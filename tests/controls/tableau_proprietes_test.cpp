@@ -1,0 +1,110 @@
+// Properties of a memory table assigned and read by its program's code,
+// each run by a button a person clicks: row and cell colours (18 text, 22
+// background), a column's width (8) and the empty mark (16).
+#include <string>
+
+#include "controls/chp_objet.h"
+#include "controls/lst_couleur.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
+#include "display/png.h"
+#include "tableau_fixture.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/window.h"
+
+namespace {
+
+// Each button's click code.
+const struct {
+  const char* bouton;
+  const char* code;
+} kCodes[] = {
+    // Row 3 (index 3) red, as a number; QTE's cell of row 5 blue text, as codes.
+    {"ROUGE", "  PUSHREF TAB\n  PUSHI16 3\n  SETPROP 22\n  IDXREF\n  PUSHSTR \"255\"\n  ASSIGN\n"},
+    {"BLEU", "  PUSHREF QTE\n  PUSHI16 5\n  SETPROP 18\n  IDXREF\n  PUSHSTR \"\\x1BTRGB(0,0,255)\"\n  ASSIGN\n"},
+    // -3 on the whole table: every row back to the default colours.
+    {"DEFAUT", "  SETPROP 22\n  PUSHREF TAB\n  PUSHSTR \"-3\"\n  ASSIGN\n"},
+    // QTE 80 pixels wide, read back.
+    {"LARGE", "  SETPROP 8\n  PUSHREF QTE\n  PUSHI16 80\n  ASSIGN\n"},
+    {"LARG", "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 8\n  PUSHVAL QTE\n  ADD\n  ASSIGN\n"},
+    // The empty mark read; every row removed (TableSupprimeTout).
+    {"VIDE", "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 16\n  PUSHVAL TAB\n  ADD\n  ASSIGN\n"},
+    {"RAZ", "  PUSHSTR \"TAB\"\n  CALLBI 0x33B 1\n"},
+};
+
+std::string Fenetre() {
+  std::string d =
+      "window FICHE\ntitle \"Table\"\nsize 300 220\ntable TAB 10 10 250 130 flags 8682\n"
+      "column NOM 90 \"Nom\"\ncolumn QTE 50 \"Qte\" kind numeric align right\nfield RES 10 150 100 -1 \"\"\n";
+  int n = 0;
+  for (const auto& c : kCodes) {
+    d += std::string("button ") + c.bouton + " " + std::to_string(10 + (n % 5) * 56) + " " +
+         std::to_string(172 + (n / 5) * 22) + " 52 20 \"" + c.bouton + "\"\n";
+    ++n;
+  }
+  d += "sarbo\nmodule FENETRE.INF\ncode\n";
+  for (int i = 1; i <= 12; ++i)
+    d += "  PUSHSTR \"TAB\"\n  PUSHSTR \"Nom " + std::to_string(i) + "\\x09" + std::to_string(i) + "\"\n  CALLBI 0x32D 2\n";
+  d += "  RET\nend\n";
+  for (const auto& c : kCodes)
+    d += std::string("module ") + c.bouton + ".SOR\nvar RES none flags=ext\nvar TAB none flags=ext\n"
+         "var QTE none flags=ext\ncode\n" + c.code + "  RET\nend\n";
+  return d + "endsarbo\n";
+}
+
+class TableauProprietes : public vz::TableauFixture {
+ public:
+  void SetUp() override {
+    Ouvre(Fenetre());
+    res = vz::Handle(prog->Key(), "FICHE.RES");
+  }
+  std::string Lit(const char* name) {
+    win::SetWindowText(Zone(), "-");
+    Bouton(name);
+    vz::Attend([&] { return vz::Texte(Zone()) != "-"; });
+    return vz::Texte(Zone());
+  }
+  win::HWND Zone() {
+    return vz::DansClient(res, [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; });
+  }
+  // The colour entry that applies to a cell (column -1: the whole row).
+  bool Entree(std::int16_t row, std::int16_t column, kv::LST_Couleur* e) {
+    return kv::bLST_AttributColonne(kv::pstTAB_Stock(T()), kv::lTAB_RefLigneTable(T(), row), column, e);
+  }
+  win::HWND res = 0;
+};
+
+TEST_F(TableauProprietes, RowsAndCellsTakeTheirColoursAndLoseThemTogether) {
+  kv::LST_Couleur e{};
+  Bouton("ROUGE");
+  ASSERT_TRUE(vz::Attend([&] { return Entree(2, kv::LST_LIGNE, &e); }));
+  EXPECT_EQ(e.cFlags & (kv::LST_COUL_FOND | kv::LST_COUL_TEXTE), kv::LST_COUL_FOND);
+  EXPECT_EQ(e.dwFond, win::RGB(255, 0, 0));
+  Bouton("BLEU");
+  ASSERT_TRUE(vz::Attend([&] { return Entree(4, 1, &e) && (e.cFlags & kv::LST_COUL_TEXTE); }));
+  EXPECT_EQ(e.dwTexte, win::RGB(0, 0, 255));
+  EXPECT_FALSE(Entree(4, 0, &e)) << "the other cells of the row keep theirs";
+  EXPECT_EQ(vz::Perime(fiche), "");
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_couleurs.png", 0, 0);
+  EXPECT_EQ(why, "");
+  Bouton("DEFAUT");
+  ASSERT_TRUE(vz::Attend([&] { return !Entree(2, kv::LST_LIGNE, &e) && !Entree(4, 1, &e); }));
+}
+
+TEST_F(TableauProprietes, AColumnsWidthIsItsTablesColumnWidth) {
+  Bouton("LARGE");
+  ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 1)->nLargeur == 80; }));
+  EXPECT_EQ(Lit("LARG"), "80");
+  EXPECT_EQ(vz::Perime(fiche), "");
+}
+
+TEST_F(TableauProprietes, TheEmptyMarkFollowsTheRows) {
+  EXPECT_EQ(Lit("VIDE"), "0");
+  Bouton("RAZ");
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLignes == 0; }));
+  EXPECT_EQ(Lit("VIDE"), "1");
+}
+
+}  // namespace

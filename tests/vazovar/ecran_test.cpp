@@ -1,0 +1,89 @@
+// A host program's window as a person answers it: titled by the host
+// before it opens, a label showing a value the host gives, and the
+// screen's input ("ECRAN,SAISIE") ended by Escape with a cancel button
+// without code, or by Enter in a list (the default button's answer).
+#include <string>
+#include <vector>
+
+#include "controls/chp_objet.h"
+#include "display/png.h"
+#include "vz.h"
+#include "win/inject.h"
+#include "win/input.h"
+#include "win/keyboard.h"
+#include "win/message.h"
+#include "win/window.h"
+
+namespace {
+
+const char kFenetre[] =
+    "window FICHE\ntitle \"Fiche\"\nsize 300 190\n"
+    "label ETI 10 10 200 16 \"Avant\"\n"
+    "list LISTE1 10 30 200 100 \"\" scroll\n"
+    "button OK 10 140 80 24 \"OK\" default\n"
+    "button ANNULER 100 140 80 24 \"Annuler\" role cancel\n"
+    "sarbo\nmodule OK.SOR\ncode\n  PUSHSTR \"RET\"\n  CALLBI 0x31D 1\n  RET\nend\nendsarbo\n";
+
+// The messages of the test's own task (where the host client's windows
+// live) dispatched, as the host's message loop would.
+void Pompe() {
+  win::MSG m;
+  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
+    win::TranslateMessage(&m);
+    win::DispatchMessage(&m);
+  }
+}
+
+// The host titles the window before opening it, then shows a value in a
+// label of the window on the screen.
+TEST(EcranHote, TheHostsTitleNamesTheNextWindowAndALabelShowsItsNewValue) {
+  vz::Application(kFenetre);
+  vz::Client client;
+  ASSERT_EQ(client.Send("WINDOWS,TITRE,Liste des fichiers").code, 3);
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND fiche = vz::Handle(client.Key(), "FICHE");
+  ASSERT_NE(fiche, 0);
+  EXPECT_EQ(vz::Texte(fiche), "Liste des fichiers");
+  Pompe();
+  ASSERT_EQ(client.Send("AFFICHE,ETI=Nouveau").code, 3);
+  Pompe();
+  // The label shows "Nouveau", not "Avant".
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/ecran_hote.png", 0, 0);
+  EXPECT_EQ(why, "");
+  client.Send("FERME");
+}
+
+// Escape with a cancel button that has no code ends the screen's input
+// with ESC.
+TEST(EcranHote, EscapeWithACancelButtonWithoutCodeAnswersEsc) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"OUVRE,FICHE.KVW", "ECRAN,SAISIE", "FERME"});
+  ASSERT_NE(vz::Montre(prog, "FICHE"), 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 1; }));
+  vz::Touche(win::VK_ESCAPE);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  EXPECT_EQ(prog.Answers()[1].key, "ESC");
+}
+
+// Enter with the focus in the list presses the default button (drawn with
+// its thicker frame), whose code answers RET.
+TEST(EcranHote, EnterInAListPressesTheDefaultButton) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"OUVRE,FICHE.KVW", "LISTE,AJOUTE,LISTE1=un", "ECRAN,SAISIE", "FERME"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 2; }));
+  win::HWND list = vz::DansClient(vz::Handle(prog.Key(), "FICHE.LISTE1"),
+                                  [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; });
+  win::RECT r;
+  win::GetWindowRect(list, &r);
+  win::inject::Click(r.left + 20, r.top + 6);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == list; }));
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/ecran_defaut.png", 0, 0);
+  EXPECT_EQ(why, "");
+  vz::Touche(win::VK_RETURN);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  EXPECT_EQ(prog.Answers()[2].key, "RET");
+}
+
+}  // namespace
