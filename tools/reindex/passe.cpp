@@ -467,7 +467,7 @@ Bilan stNDX_Reindexe(Outil* o, const std::string& command) {
   p.bS = c.bS;
   p.bC = c.bC;
   if (!c.bN) {
-    o->Envoie(o->T("WINDOWS,TITRE,S\xE9lection du Type de R\xE9indexation", "WINDOWS,TITRE,Select reindex type"));
+    o->Envoie(o->T("WINDOWS,TITRE,Sélection du Type de Réindexation", "WINDOWS,TITRE,Select reindex type"));
     o->Envoie("ouvre,qfindm.kvw");
     std::string code = o->Envoie("ecran,saisie").code;
     o->Envoie("ferme");
