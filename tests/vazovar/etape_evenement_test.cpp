@@ -14,7 +14,9 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/fen_proc.h"
 #include "vz.h"
+#include "win/controls.h"
 #include "win/inject.h"
+#include "win/input.h"
 #include "win/keyboard.h"
 #include "win/message.h"
 #include "win/profile.h"
@@ -114,6 +116,30 @@ TEST_F(EtapeEvenement, NextAndPreviousRowScrollTheTable) {
   // Posted for a column, the row moves its table.
   Poste(kv::EVE_LIGNE_SUIVANTE, kv::pTAB_Colonne(T(), 0)->pObjet.get());
   EXPECT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 1; }));
+}
+
+// A button the runtime holds pushed after a double click is let go when
+// the mouse is released over the window, the button's capture lost on the
+// way (a box took it).
+TEST_F(EtapeEvenement, AButtonHeldPushedIsLetGoByAReleaseOverTheWindow) {
+  kv::FEN_Objet* o = Objet("FICHE.OK");
+  ASSERT_TRUE(o);
+  win::HWND ok = o->hControle ? o->hControle : o->hObjet;
+  auto pushed = [&] { return (win::SendMessage(ok, win::crack::ButtonMessage(2), 0, 0) & 0x4) != 0; };
+  win::RECT b;
+  win::GetWindowRect(ok, &b);
+  int x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;
+  win::inject::Click(x, y);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetCapture() == ok && pushed(); }))
+      << win::GetCapture() << " " << ok << " " << pushed();
+  vz::DansClient(fiche, [](void*) {
+    win::ReleaseCapture();
+    return 0;
+  });
+  win::inject::MouseMove(b.left - 20, y);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  EXPECT_TRUE(vz::Attend([&] { return !pushed(); }));
 }
 
 // A column's modification code reads the row being edited, whatever row
