@@ -1078,6 +1078,18 @@ bool MenuEdition(FEN_Objet* o, win::HWND h, win::LPARAM l) {
   return true;
 }
 
+// A right click on the table: the edit menu where the table offers it,
+// else the validation of the column under the point (the table's own off
+// its cells).
+void ClicDroit(FEN_Objet* o, win::HWND h, win::LPARAM l) {
+  if (MenuEdition(o, h, l)) return;
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, X(l), Y(l), &c, &row);
+  FEN_Objet* column = zone == Z_CELLULE && c ? c->pObjet.get() : nullptr;
+  nCHP_PosteValidation(o->pFenetre.get(), column ? column : o, 1);
+}
+
 }  // namespace
 
 bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win::LPARAM l, win::LRESULT* out) {
@@ -1111,11 +1123,9 @@ bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win
       return true;
     case win::WM_RBUTTONDOWN:
       // The right button ends a press held in the header without effect.
-      if (g->pTable == o) {
-        FinSuivi(o);
-        return true;
-      }
-      return MenuEdition(o, h, l);
+      if (g->pTable == o) FinSuivi(o);
+      else ClicDroit(o, h, l);
+      return true;
     case win::WM_SETCURSOR: {
       if (win::LOWORD(static_cast<win::DWORD>(l)) != win::HTCLIENT) return false;
       win::POINT p;
@@ -1174,8 +1184,8 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
       win::ClientToScreen(h, &p);
       win::ScreenToClient(o->hObjet, &p);
       auto at = static_cast<win::LPARAM>(win::MAKELONG(static_cast<win::WORD>(p.x), static_cast<win::WORD>(p.y)));
-      if (MenuEdition(o, o->hObjet, at)) return 0;
-      break;
+      ClicDroit(o, o->hObjet, at);
+      return 0;
     }
     default:
       // The table's questions and the edit menu's command: taken unless a

@@ -175,6 +175,31 @@ TEST_F(EtapeEvenement, ARightClickOnAGreyedFieldValidatesThroughTheWindowsButton
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "valide"; })) << vz::Texte(res);
 }
 
+// A right click on a table's cell validates through its column's button,
+// on a cell that the editor covers as on any other.
+TEST_F(EtapeEvenement, ARightClickOnATablesCellValidatesThroughTheWindowsButton) {
+  win::HWND res = vz::Handle(prog->Key(), "FICHE.RES");
+  auto cell = [&](std::int16_t inPage) {
+    win::RECT r;
+    win::GetWindowRect(table->hObjet, &r);
+    const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 0);
+    return win::POINT{static_cast<std::int16_t>(r.left + (c->rcCellule.left + c->rcCellule.right) / 2),
+                      static_cast<std::int16_t>(r.top + T()->rcLignes.top + inPage * T()->nPas + T()->nPas / 2)};
+  };
+  for (std::int16_t row : {2, 3}) {
+    if (row == 3) {
+      // The editor over the cell first.
+      win::POINT p = cell(row);
+      win::inject::Click(p.x, p.y);
+      ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == T()->hEditeur && kv::bEVE_FileVide(); }));
+      vz::DansClient(fiche, [&](void*) { return win::SetWindowText(res, ""); });
+    }
+    win::POINT p = cell(row);
+    win::inject::Click(p.x, p.y, win::inject::Button::right);
+    EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "valide"; })) << row << " " << vz::Texte(res);
+  }
+}
+
 // The tooltip colours come from the system's settings, read again on the
 // window's message for it.
 TEST_F(EtapeEvenement, TheTooltipColoursAreReadAgainWhenTheSystemSaysSo) {
