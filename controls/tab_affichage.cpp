@@ -729,7 +729,9 @@ void DefileGlisse(FEN_Objet* o, bool right, std::int16_t y) {
     c = c->pSuivant.get();
   } while (c && c != first);
   if (!edge) return;
-  std::int16_t end = std::min<std::int16_t>(edge->rcCellule.right, t->rcLignes.right);
+  // Packed records: read by value.
+  std::int16_t cellRight = edge->rcCellule.right, limit = t->rcLignes.right;
+  std::int16_t end = std::min(cellRight, limit);
   win::POINT p{static_cast<std::int16_t>((edge->rcCellule.left + end) / 2), y};
   win::ClientToScreen(o->hObjet, &p);
   win::SetCursorPos(p.x, p.y);
