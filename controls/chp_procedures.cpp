@@ -223,6 +223,15 @@ void vCHP_NoteClicSouris(FEN_Contexte* w, win::POINT point) {
   if (w) w->ptClic = point;
 }
 
+void vCHP_RelacheBouton() {
+  FEN_Objet* o = g->pPresse.get();
+  win::HWND h = o ? (o->hControle ? o->hControle : o->hObjet) : win::HWND{0};
+  if (!g->bPousse || !h) return;
+  fen::Envoie(h, fen::BM_SETSTATE_, 0, 0);
+  g->bPousse = 0;
+  g->pPresse = nullptr;
+}
+
 std::int16_t nCHP_PosteValidation(FEN_Contexte* w, FEN_Objet* o, std::int16_t remember) {
   if (remember) vCHP_FixeObjetEnAttente(o);
   return w ? bEVE_PosteEvenement(w, EVE_LIEN1, o) : 0;

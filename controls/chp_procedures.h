@@ -34,6 +34,9 @@ FEN_Objet* pstCHP_ObjetEnAttente();
 std::int16_t bCHP_TraitePriseFocus(FEN_Contexte* window, FEN_Objet* object);
 std::int16_t nCHP_SignaleModif(FEN_Objet* object);
 void vCHP_NoteClicSouris(FEN_Contexte* window, win::POINT point);
+// A button the runtime holds pushed (its double click) let go when the
+// button is released outside it, its capture lost (BM_SETSTATE 0).
+void vCHP_RelacheBouton();
 std::int16_t nCHP_PosteValidation(FEN_Contexte* window, FEN_Objet* object, std::int16_t remember);
 // The common course of a control found through the window-handle map: the
 // bindings before, the busy filter, the kind's own handling (`own`, TRUE

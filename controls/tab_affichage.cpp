@@ -9,6 +9,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_menuedition.h"
+#include "controls/bul.h"
 #include "controls/chp_procedures.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
@@ -73,6 +74,8 @@ struct SuiviGlobals {
   win::HWND hPresse;  // the table last pressed, when and where
   win::LONG lPresse;
   std::int16_t nXPresse, nYPresse;
+  win::HCURSOR hCurseur;    // the cursor shown before the press
+  std::int16_t bBulles;     // tooltips were on before the press
 };
 win::PerClient<SuiviGlobals> g(KvSegment());
 
@@ -548,6 +551,42 @@ std::int16_t Frontiere(const TAB_Colonne* under, std::int16_t x) {
                                                                    : static_cast<std::int16_t>(under->rcCellule.left - 1);
 }
 
+// What a press in a header zone would do, once the application was asked:
+// a separator whose column may not be resized, or refused, is nothing; a
+// fixing box refused, or of a table that fixes no columns, is a header
+// press, which moves its column when the application lets it, else sorts
+// when the header sorts, else is nothing.
+std::int16_t nZoneReglee(FEN_Objet* o, std::int16_t zone, const TAB_Colonne* c) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  std::uint16_t flags = t->wFlags;  // packed: by value
+  auto number = static_cast<std::int16_t>(Numero(t, c) + 1);
+  if (zone == Z_SEPARATEUR)
+    return (c->wOptions & TAB_OPT_NON_REDIMENSIONNABLE) ||
+                   !Envoie(t, TAB_MSG_LARGEUR, number, 0x10000 | static_cast<std::uint16_t>(c->nLargeur))
+               ? Z_DEHORS
+               : Z_SEPARATEUR;
+  if (zone == Z_FIGE && (flags & TAB_FIGE) && !(c->wOptions & TAB_OPT_NON_FIGEABLE) &&
+      Envoie(t, TAB_MSG_FIGE, number, 0x10000 | !(c->cFlags & TAB_COL_FIXE)))
+    return Z_FIGE;
+  bool move = (flags & TAB_DEPLACEMENT) && !(c->wOptions & TAB_OPT_NON_DEPLACABLE) &&
+              Envoie(pstTAB_Description(o), TAB_MSG_DEPLACE, number, 0x10000);
+  bool sort = (flags & TAB_TRI_ENTETE) && !(c->wOptions & TAB_OPT_SANS_TRI);
+  return move ? Z_ENTETE : sort ? Z_TRI : Z_DEHORS;
+}
+
+// The cursor over a point of the table: the resize arrows on a separator
+// that may be dragged, over a fixing box one arrow that fixes and a cross
+// that frees, the arrow elsewhere.
+win::HCURSOR hCurseurZone(FEN_Objet* o, std::int16_t x, std::int16_t y) {
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, x, y, &c, &row);
+  if (c && zone >= Z_SEPARATEUR && zone <= Z_TRI) zone = nZoneReglee(o, zone, c);
+  if (zone == Z_SEPARATEUR) return win::LoadCursor(0, win::IDC_SIZEWE);
+  if (zone == Z_FIGE) return win::LoadCursor(0, (c->cFlags & TAB_COL_FIXE) ? win::IDC_CROSS : win::IDC_UPARROW);
+  return win::LoadCursor(0, win::IDC_ARROW);
+}
+
 // A press; true when it reached a row of the table (a cell or its selector).
 bool Enfonce(FEN_Objet* o, win::LPARAM l) {
   TAB_Colonne* c = nullptr;
@@ -574,54 +613,55 @@ bool Enfonce(FEN_Objet* o, win::LPARAM l) {
         row = t->nLigneCourante;
       }
       bool open = bTAB_ListeComboOuverte(o);
+      if (FEN_Contexte* w = o->pFenetre.get()) w->dwFlags |= FEN_CELLULE;
       vTAB_ChoisitCellule(o, row, column, true);
       // A click on a combo cell opens its drop-down, or closes the open one.
       if (zone == Z_CELLULE && !open) vTAB_BasculeListeCombo(o);
       return true;
     }
-    case Z_SEPARATEUR:
-      if ((c->wOptions & TAB_OPT_NON_REDIMENSIONNABLE) ||
-          !Envoie(t, TAB_MSG_LARGEUR, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000 | static_cast<std::uint16_t>(c->nLargeur)))
-        return false;
-      break;
-    case Z_FIGE:
-      if (!(t->wFlags & TAB_FIGE) || (c->wOptions & TAB_OPT_NON_FIGEABLE) ||
-          !Envoie(t, TAB_MSG_FIGE, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000 | !(c->cFlags & TAB_COL_FIXE)))
-        zone = Z_ENTETE;
-      [[fallthrough]];
-    case Z_ENTETE: case Z_TRI:
-      if (zone != Z_FIGE) {
-        bool move = (t->wFlags & TAB_DEPLACEMENT) && !(c->wOptions & TAB_OPT_NON_DEPLACABLE) &&
-                    Envoie(t, TAB_MSG_DEPLACE, static_cast<std::int16_t>(Numero(t, c) + 1), 0x10000);
-        bool sort = (t->wFlags & TAB_TRI_ENTETE) && !(c->wOptions & TAB_OPT_SANS_TRI);
-        zone = move ? Z_ENTETE : sort ? Z_TRI : Z_DEHORS;
-        if (!zone) return false;
-      }
-      Presse(o, c, true);
+    case Z_SEPARATEUR: case Z_FIGE: case Z_ENTETE: case Z_TRI:
+      zone = nZoneReglee(o, zone, c);
+      if (!zone) return false;
       break;
     default:
       return false;
   }
   t = pstTAB_Description(o);
+  if (zone != Z_SEPARATEUR) Presse(o, c, true);
   g->pTable = o;
   g->nZone = zone;
   g->nColonne = Numero(t, c);
   g->nLargeurMarque = 0;
+  // The tooltips stay away while the header is held.
+  g->bBulles = pstBUL_Bulle() ? nBUL_Active(pstBUL_Bulle(), 0) : 0;
+  g->hCurseur = win::GetCursor();
+  if (zone == Z_SEPARATEUR || zone == Z_ENTETE) win::SetCursor(win::LoadCursor(0, win::IDC_SIZEWE));
   if (zone == Z_SEPARATEUR) PoseMarque(o, X(l), 2);
   win::SetCapture(o->hObjet);
   return false;
 }
 
-void Relache(FEN_Objet* o, win::LPARAM l) {
-  std::int16_t zone = g->nZone;
+// The end of a press held in the header: the capture, the cursor, the
+// tooltips and the pressed look given back, the marks taken away.
+void FinSuivi(FEN_Objet* o) {
   EffaceMarque(o);
   g->pTable = nullptr;
   g->nZone = Z_DEHORS;
   if (win::GetCapture() == o->hObjet) win::ReleaseCapture();
+  if (g->hCurseur) win::SetCursor(g->hCurseur);
+  g->hCurseur = 0;
+  if (g->bBulles && pstBUL_Bulle()) nBUL_Active(pstBUL_Bulle(), 1);
+  g->bBulles = 0;
+  const TAB_Tableau* t = pstTAB_Description(o);
+  Presse(o, pTAB_Colonne(t, g->nColonne), false);
+}
+
+void Relache(FEN_Objet* o, win::LPARAM l) {
+  std::int16_t zone = g->nZone;
+  FinSuivi(o);
   TAB_Tableau* t = pstTAB_Description(o);
   TAB_Colonne* c = pTAB_Colonne(t, g->nColonne);
   if (!c) return;
-  Presse(o, c, false);
   std::int16_t separator = nTAB_Separateur(o);
   TAB_Colonne* under = nullptr;
   std::int16_t row = -1;
@@ -675,6 +715,36 @@ void Relache(FEN_Objet* o, win::LPARAM l) {
   }
 }
 
+// A dragged header taken past the row area's left or right edge: the
+// table scrolls one column that way and the pointer goes to the middle of
+// the column now at that edge, where the drag goes on.
+void DefileGlisse(FEN_Objet* o, bool right, std::int16_t y) {
+  EffaceMarque(o);
+  std::int16_t before = pstTAB_Description(o)->nPremiereNonFixe;
+  Horizontal(o, right ? win::SB_LINEDOWN : win::SB_LINEUP, 0);
+  const TAB_Tableau* t = pstTAB_Description(o);
+  if (t->nPremiereNonFixe == before) return;
+  const TAB_Colonne* edge = nullptr;
+  const TAB_Colonne* head = Tete(t);
+  const TAB_Colonne* first = pTAB_Colonne(t, t->nPremiereColonne);
+  const TAB_Colonne* c = first;
+  do {
+    bool shown = c != head && Vue(c) && c->rcCellule.right > c->rcCellule.left;
+    if (shown && (right || !(c->cFlags & TAB_COL_FIXE))) {
+      edge = c;
+      if (!right) break;
+    }
+    c = c->pSuivant.get();
+  } while (c && c != first);
+  if (!edge) return;
+  // Packed records: read by value.
+  std::int16_t cellRight = edge->rcCellule.right, limit = t->rcLignes.right;
+  std::int16_t end = std::min(cellRight, limit);
+  win::POINT p{static_cast<std::int16_t>((edge->rcCellule.left + end) / 2), y};
+  win::ClientToScreen(o->hObjet, &p);
+  win::SetCursorPos(p.x, p.y);
+}
+
 // The mouse moved while held: the resize bar follows it (at least 4
 // pixels right of the column's left edge, inside the rows), a dragged
 // header marks the boundary it would drop on, a pressed header shows
@@ -687,6 +757,10 @@ void Glisse(FEN_Objet* o, win::LPARAM l) {
     std::int16_t x = std::clamp<std::int16_t>(X(l), static_cast<std::int16_t>(c->rcCellule.left + LARGEUR_MIN),
                                               static_cast<std::int16_t>(t->rcLignes.right - 2));
     PoseMarque(o, x, 2);
+    return;
+  }
+  if (g->nZone == Z_ENTETE && (X(l) < t->rcLignes.left || X(l) >= t->rcLignes.right)) {
+    DefileGlisse(o, X(l) >= t->rcLignes.right, Y(l));
     return;
   }
   TAB_Colonne* under = nullptr;
@@ -914,6 +988,21 @@ void vTAB_DefileVers(FEN_Objet* o, std::int16_t first) {
   Poste(pstTAB_Description(o), TAB_MSG_VERT, static_cast<std::int16_t>(first + 1), first + 1);
 }
 
+win::HBRUSH hTAB_CouleursEditeur(FEN_Objet* o, win::HDC dc) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t inPage = static_cast<std::int16_t>(t->nLigneCourante - t->nPremiereLigne);
+  std::int16_t stored = t->bFichier ? inPage : t->nLigneCourante;
+  const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
+  const FEN_Objet* column = c ? c->pObjet.get() : nullptr;
+  LST_RefElement ref = stored >= 0 ? lTAB_RefLigneTable(t, stored) : 0;
+  TAB_CouleursCellule colours = stTAB_CouleursCellule(t, false, t->bFichier ? inPage : t->nLigneCourante, pstTAB_Stock(t),
+                                                      ref, t->nColonneCourante, column ? &column->stCouleurs : nullptr);
+  bool greyed = (o->cEtat & OBJ_GRISE) || (column && (column->cEtat & OBJ_GRISE));
+  win::SetTextColor(dc, greyed ? win::GetSysColor(win::COLOR_GRAYTEXT) : colours.dwTexte);
+  win::SetBkColor(dc, colours.dwFond);
+  return hGDI_BrosseUnie(colours.dwFond);
+}
+
 void vTAB_PlagesBarres(FEN_Objet* o) {
   PlageHorizontale(pstTAB_Description(o), nTAB_Separateur(o));
   vTAB_PlageVerticale(o);
@@ -1028,6 +1117,18 @@ bool MenuEdition(FEN_Objet* o, win::HWND h, win::LPARAM l) {
   return true;
 }
 
+// A right click on the table: the edit menu where the table offers it,
+// else the validation of the column under the point (the table's own off
+// its cells).
+void ClicDroit(FEN_Objet* o, win::HWND h, win::LPARAM l) {
+  if (MenuEdition(o, h, l)) return;
+  TAB_Colonne* c = nullptr;
+  std::int16_t row = -1;
+  std::int16_t zone = nFEN_ZoneTableau(o, X(l), Y(l), &c, &row);
+  FEN_Objet* column = zone == Z_CELLULE && c ? c->pObjet.get() : nullptr;
+  nCHP_PosteValidation(o->pFenetre.get(), column ? column : o, 1);
+}
+
 }  // namespace
 
 bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win::LPARAM l, win::LRESULT* out) {
@@ -1060,7 +1161,19 @@ bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win
       DoubleClic(o, h, l);
       return true;
     case win::WM_RBUTTONDOWN:
-      return MenuEdition(o, h, l);
+      // The right button ends a press held in the header without effect.
+      if (g->pTable == o) FinSuivi(o);
+      else ClicDroit(o, h, l);
+      return true;
+    case win::WM_SETCURSOR: {
+      if (win::LOWORD(static_cast<win::DWORD>(l)) != win::HTCLIENT) return false;
+      win::POINT p;
+      win::GetCursorPos(&p);
+      win::ScreenToClient(h, &p);
+      win::SetCursor(hCurseurZone(o, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y)));
+      *out = 1;
+      return true;
+    }
     default:
       return false;
   }
@@ -1110,8 +1223,8 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
       win::ClientToScreen(h, &p);
       win::ScreenToClient(o->hObjet, &p);
       auto at = static_cast<win::LPARAM>(win::MAKELONG(static_cast<win::WORD>(p.x), static_cast<win::WORD>(p.y)));
-      if (MenuEdition(o, o->hObjet, at)) return 0;
-      break;
+      ClicDroit(o, o->hObjet, at);
+      return 0;
     }
     default:
       // The table's questions and the edit menu's command: taken unless a

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "controls/chp_objet.h"
 #include "win/memory.h"
 #include "win/scroll.h"
 
@@ -225,6 +226,60 @@ void vTAB_AnneauInitial(TAB_Tableau* t, std::int16_t separator) {
   }
   t->nPremiereColonne = Numero(t, head->pSuivant.get());
   vTAB_CalculePositions(t, separator);
+}
+
+namespace {
+
+bool EnVueEntiere(const TAB_Colonne* c) {
+  return !(c->cFlags & TAB_COL_HORS_VUE) && c->rcCellule.right - c->rcCellule.left == c->nLargeur;
+}
+
+bool Utilisable(const TAB_Colonne* c) {
+  const FEN_Objet* o = c->pObjet.get();
+  return !bTAB_ObjetCache(c) && !(o && (o->cEtat & OBJ_AFFICHAGE));
+}
+
+// The first column after (or before) `from` in the ring, the head skipped,
+// that `ok` takes; null when none but `from`.
+template <typename Ok>
+TAB_Colonne* Voisine(const TAB_Tableau* t, TAB_Colonne* from, bool forward, Ok ok) {
+  TAB_Colonne* head = Tete(t);
+  for (TAB_Colonne* c = forward ? from->pSuivant.get() : from->pPrecedent.get(); c && c != from;
+       c = forward ? c->pSuivant.get() : c->pPrecedent.get())
+    if (c != head && ok(c)) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+std::int16_t nTAB_ColonneVisibleAjustee(TAB_Tableau* t, TAB_Colonne* column, bool shown) {
+  TAB_Colonne* head = Tete(t);
+  std::int16_t number = Numero(t, column);
+  if (shown) {
+    if (!Voisine(t, column, true, EnVueEntiere)) t->nColonneCourante = t->nColonneFocus = number;
+    TAB_Colonne* first = pTAB_Colonne(t, t->nPremiereColonne);
+    TAB_Colonne* previous = column->pPrecedent.get();
+    bool fixedHead = Fixe(column) && (previous == head || !Fixe(previous));
+    bool before = false;
+    for (TAB_Colonne* c = head->pSuivant.get(); c != head && c != first; c = c->pSuivant.get()) before |= c == column;
+    if (fixedHead || (!Fixe(column) && before && !(t->wFlags & TAB_DEBORDE))) t->nPremiereColonne = number;
+    return 1;
+  }
+  std::int16_t result = 1;
+  auto other = [&](const TAB_Colonne* c) { return c != column && Utilisable(c); };
+  if (t->nColonneCourante == number) {
+    TAB_Colonne* next = Voisine(t, column, true, other);
+    if (next) t->nColonneCourante = t->nColonneFocus = Numero(t, next);
+    else result = 0;
+  }
+  if (t->nPremiereColonne == number) {
+    auto whole = [&](const TAB_Colonne* c) { return c != column && EnVueEntiere(c); };
+    TAB_Colonne* next = Voisine(t, column, true, whole);
+    if (!next) next = Voisine(t, column, false, whole);
+    t->nPremiereColonne = next ? Numero(t, next) : std::int16_t{0};
+    if (!next) result = 0;
+  }
+  return result;
 }
 
 }  // namespace kv

@@ -37,5 +37,15 @@ std::int16_t nTAB_FigeColonne(TAB_Tableau* t, TAB_Colonne* column, std::int16_t 
 // ring is the first column shown; positions recomputed. Used when the
 // table is made and when its columns are put back.
 void vTAB_AnneauInitial(TAB_Tableau* t, std::int16_t separator);
+// A column about to be shown or hidden (from the layout before the
+// change): the current column and the first column shown stay valid. A
+// column shown when no other is wholly in view becomes current; shown at
+// the head of the fixed block, or as the only fixed column, or before the
+// first column shown while nothing overflows, it becomes the first shown.
+// A current column hidden gives way to the next usable column of the ring;
+// the first column shown hidden, to the next column wholly in view, else
+// the one before. 0 when the table is left without a usable current
+// column or without a column to show first; the caller lays out again.
+std::int16_t nTAB_ColonneVisibleAjustee(TAB_Tableau* t, TAB_Colonne* column, bool shown);
 
 }  // namespace kv

@@ -102,12 +102,13 @@ void Ecrit(FEN_Objet* table, std::int16_t stored, std::int16_t number, const std
   nTAB_ModifieCellule(&t->stTri, store, ref, number, t->nColonnes, value.c_str());
 }
 
-// The user's choice in the open list goes into the current cell.
-void Choisit(FEN_Objet* table, FEN_Objet* column) {
+// The list's selection into the current cell (the list closed unless
+// `keep`).
+void Choisit(FEN_Objet* table, FEN_Objet* column, bool keep = false) {
   TAB_Tableau* t = pstTAB_Description(table);
   auto chosen = static_cast<std::int16_t>(Envoie(column->hControle, win::LB_GETCURSEL, 0, 0));
   std::int16_t row = t->nLigneCourante;
-  vTAB_FermeListeCombo(table);
+  if (!keep) vTAB_FermeListeCombo(table);
   if (chosen < 0 || row < 0) return;
   std::string value = Numero(t, chosen);
   if (Cellule(t, Stock(t, row), column->nElement) == value) return;
@@ -309,6 +310,13 @@ void vTAB_FermeListeCombo(FEN_Objet* table) {
   const TAB_Tableau* t = pstTAB_Description(table);
   if (focus == column->hControle && t->hEditeur) win::SetFocus(t->hEditeur);
   vTAB_RedessineLigne(table, t->nLigneCourante);
+}
+
+void vTAB_NotifListeCombo(FEN_Objet* column, std::uint16_t code) {
+  FEN_Objet* table = pstTAB_TableDe(column);
+  if (!table || !bTAB_EstColonneCombo(column)) return;
+  // While the button is down its release chooses.
+  if (code == win::LBN_SELCHANGE && win::GetKeyState(win::VK_LBUTTON) >= 0) Choisit(table, column, true);
 }
 
 bool bTAB_ListeComboOuverte(const FEN_Objet* table) { return ColonneOuverte(const_cast<FEN_Objet*>(table)) != nullptr; }

@@ -42,6 +42,10 @@ constexpr std::int16_t TAB_LARGEUR_BOUTON_COMBO = 17;
 void vTAB_BasculeListeCombo(FEN_Objet* table);
 void vTAB_FermeListeCombo(FEN_Objet* table);
 bool bTAB_ListeComboOuverte(const FEN_Objet* table);
+// The notifications of a combo column's list (WM_COMMAND): a selection
+// moved by the keys writes its number into the current cell at once (the
+// list's release or Enter closes it).
+void vTAB_NotifListeCombo(FEN_Objet* column, std::uint16_t code);
 std::int16_t nTAB_ManipColonneCombo(FEN_Objet* column, CHP_Operation* op, std::int16_t host);
 
 }  // namespace kv

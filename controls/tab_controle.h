@@ -103,6 +103,9 @@ void vTAB_ChoisitCellule(FEN_Objet* table, std::int16_t row, std::int16_t column
 void vTAB_ValeurColonneCourante(FEN_Objet* table);
 void vTAB_ChargeEditeur(FEN_Objet* table);
 void vTAB_PlaceEditeur(FEN_Objet* table);
+// The cell editor's colours (its WM_CTLCOLOR): the current cell's, set on
+// the editor's DC; the brush of its background (shared, not to be freed).
+win::HBRUSH hTAB_CouleursEditeur(FEN_Objet* table, win::HDC dc);
 // Vertical scrolling to a first row shown.
 void vTAB_DefileVers(FEN_Objet* table, std::int16_t first);
 // WM_VSCROLL and WM_HSCROLL of the table's bars.

@@ -392,9 +392,20 @@ std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::
       return 3;
     case CHP_ETAT: {
       std::uint8_t bits = static_cast<std::uint8_t>(op->wOptions & 0xFF);
+      std::uint8_t old = static_cast<std::uint8_t>(op->wOptions >> 8);
       if (op->wControle & 0x02)
         column->cEtat = static_cast<std::uint8_t>((bits & OBJ_AFFICHAGE) | (column->cEtat & ~OBJ_AFFICHAGE));
+      // A column shown or hidden keeps the current and first columns valid.
+      if ((bits ^ old) & OBJ_INVISIBLE) {
+        std::int16_t current = t->nColonneCourante;
+        if (current == number) vTAB_ValeurColonneCourante(o);
+        t = pstTAB_Description(o);
+        nTAB_ColonneVisibleAjustee(t, pTAB_Colonne(t, number), !(bits & OBJ_INVISIBLE));
+        t = pstTAB_Description(o);
+        if (t->nColonneCourante != current) vTAB_ChargeEditeur(o);
+      }
       vTAB_CalculePositions(t, nTAB_Separateur(o));
+      vTAB_PlagesBarres(o);
       vTAB_PlaceEditeur(o);
       vTAB_InvalideTableau(o);
       return 3;

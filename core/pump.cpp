@@ -46,6 +46,7 @@ std::int16_t bUTI_TraiteMessages() {
 }
 
 void vUTI_SuspendPompe(std::int16_t flag) { g->bSuspendue = flag ? 1 : 0; }
+std::int16_t bUTI_PompeSuspendue() { return g->bSuspendue; }
 
 std::int16_t nUTI_BoiteMessage(const char* text, const char* caption, win::UINT style) {
   // The owner is the active window when it is a runtime window; without

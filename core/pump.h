@@ -11,6 +11,7 @@ namespace kv {
 
 std::int16_t bUTI_TraiteMessages();
 void vUTI_SuspendPompe(std::int16_t flag);
+std::int16_t bUTI_PompeSuspendue();
 std::int16_t nUTI_BoiteMessage(const char* text, const char* caption, win::UINT style);
 
 // One row of a binding table: an entry's name and the variable to fill.

@@ -15,6 +15,7 @@
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/run_etape.h"
+#include "win/scroll.h"
 
 namespace kv {
 namespace {
@@ -46,10 +47,15 @@ void ColonneDemandee(FEN_Objet* o) {
   if (table) pstTAB_Description(table)->nColonneFocus = o->nElement;
 }
 
-// Kinds 12 and 13: the table scrolled one row down or up.
+// Kinds 12 and 13: the table scrolled one row down or up; a file table's
+// by its browse machine, as its bar's arrows move it.
 std::int16_t Ligne(FEN_Objet* o, bool next) {
   FEN_Objet* table = pstTAB_TableDe(o);
   if (!table) return 3;
+  if (bTAB_EstFichier(table)) {
+    vTAB_Defilement(table, true, next ? win::SB_LINEDOWN : win::SB_LINEUP, 0);
+    return 3;
+  }
   std::int16_t first = pstTAB_Description(table)->nPremiereLigne;
   vTAB_DefileVers(table, static_cast<std::int16_t>(next ? first + 1 : first - 1));
   return 3;

@@ -9,6 +9,7 @@
 #include "controls/chp_lien.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "core/cmd.h"
@@ -606,6 +607,10 @@ std::int16_t bFEN_LieObjets(FEN_Objet* head) {
   for (FEN_Objet* o = head->pSuivant.get(); o && o != head; o = o->pSuivant.get()) {
     o->pLien1 = button;
     o->pLien2 = button;
+    // A table's columns, outside the ring, click the same button.
+    const TAB_Tableau* t = o->nType == O_TABLEAU ? pstTAB_Description(o) : nullptr;
+    for (std::int16_t n = 0; t && t->lpColonnes && n < t->nColonnes; ++n)
+      if (FEN_Objet* c = pTAB_Colonne(t, n)->pObjet.get()) c->pLien1 = c->pLien2 = button;
   }
   return 1;
 }

@@ -17,8 +17,10 @@
 #include "controls/chp_selecteur.h"
 #include "controls/des.h"
 #include "controls/tab_colonnes.h"
+#include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "core/ins.h"
+#include "core/pump.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen_defilement.h"
@@ -32,6 +34,7 @@
 #include "output/img_affiche.h"
 #include "output/img_champ.h"
 #include "output/img_gdi.h"
+#include "sb/sb.h"
 #include "vazovar/gdi.h"
 #include "vazovar/run_timer.h"
 #include "win/dc.h"
@@ -148,6 +151,10 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
   FEN_Objet* o = pstFEN_ObjetDeHandle(cc.control, w);
   *handled = false;
   if (!o) return 0;
+  if (cc.kind == win::CTLCOLOR_EDIT && o->nType == O_TABLEAU && cc.control == pstTAB_Description(o)->hEditeur) {
+    *handled = true;
+    return hTAB_CouleursEditeur(o, cc.dc);
+  }
   if (cc.kind == win::CTLCOLOR_EDIT && o->nType == O_SAISIE) {
     win::SetTextColor(cc.dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : o->stCouleurs.dwTexte);
     win::SetBkColor(cc.dc, o->stCouleurs.dwFond);
@@ -168,6 +175,20 @@ FEN_Objet* ObjetSousPoint(win::HWND h, FEN_Contexte* w, win::LPARAM l) {
   return o ? o : w->pTete.get();
 }
 
+// A control's bar scrolled: no messages pumped and no stepping through
+// code meanwhile (the display code a table's scroll runs), and no cell
+// left marked as hit.
+void Defile(FEN_Contexte* w, FEN_Objet* o, bool vertical, const win::crack::Scroll& sc) {
+  std::int16_t suspended = bUTI_PompeSuspendue();
+  vUTI_SuspendPompe(1);
+  bool debug = bWrFixeModeDebug(false);
+  w->dwFlags &= ~FEN_CELLULE;
+  if (o->nType == O_TABLEAU) vTAB_Defilement(o, vertical, sc.code, sc.pos);
+  else nFEN_DefileAscenseur(o, sc.code, sc.pos);
+  bWrFixeModeDebug(debug);
+  vUTI_SuspendPompe(suspended);
+}
+
 // WM_COMMAND: the notifications of the window's controls; a command from
 // no control is a menu option's (an accelerator's goes to the shortcuts).
 void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
@@ -183,8 +204,17 @@ void Commande(fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w) {
     return;
   }
   FEN_Objet* o = pstFEN_ObjetDeHandle(c.control, w);
+  // A table's cell editor speaks for the table's current column.
+  if (o && o->nType == O_TABLEAU && c.control == pstTAB_Description(o)->hEditeur) {
+    const TAB_Tableau* t = pstTAB_Description(o);
+    const TAB_Colonne* column = pTAB_Colonne(t, t->nColonneCourante);
+    o = column ? column->pObjet.get() : nullptr;
+    if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
+    return;
+  }
   if (o && o->nType == O_SAISIE) nCHP_NotifEdit(w, o, c.code);
   if (o && o->nType == O_LISTE) vCHP_NotifListe(w, o, c.code);
+  if (o && o->nType == O_COMBO && o->bDansTableau) vTAB_NotifListeCombo(o, c.code);
   if (o && o->nType == O_COMBO) nCHP_NotifCombo(w, o, c.code);
   if (o && o->nType == O_MULTISELECT && c.code == win::BN_CLICKED) vCHP_ClicOption(o, c.control);
 }
@@ -307,19 +337,21 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
       return false;
     case win::WM_HSCROLL: case win::WM_VSCROLL: {
       win::crack::Scroll sc = win::crack::GetScroll(wp, l);
-      FEN_Objet* o = sc.control ? pstFEN_ObjetDeHandle(sc.control, w) : nullptr;
-      if (o && o->nType == O_TABLEAU) {
-        vTAB_Defilement(o, m == win::WM_VSCROLL, sc.code, sc.pos);
+      // No control: the window's own bars.
+      if (!sc.control) {
+        nFEN_DefileFenetre(w, m, sc.code, sc.pos);
         *out = 0;
         return true;
       }
-      // No control: the window's own bars.
-      if (!sc.control) nFEN_DefileFenetre(w, m, sc.code, sc.pos);
-      else if (o && o->nType == O_ASCENSEUR) nFEN_DefileAscenseur(o, sc.code, sc.pos);
-      else return false;
+      FEN_Objet* o = pstFEN_ObjetDeHandle(sc.control, w);
+      if (!o || (o->nType != O_TABLEAU && o->nType != O_ASCENSEUR)) return false;
+      Defile(w, o, m == win::WM_VSCROLL, sc);
       *out = 0;
       return true;
     }
+    case win::WM_LBUTTONUP:
+      vCHP_RelacheBouton();
+      return false;
     case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
       vCHP_NoteMenuEdition(nullptr, 0, 0, 0);  // a click elsewhere forgets the pending popup
       nCHP_PosteValidation(w, ObjetSousPoint(h, w, l), 1);

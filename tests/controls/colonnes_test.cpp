@@ -177,6 +177,42 @@ TEST_F(Anneau, ColumnsMovedAndFixed) {
   EXPECT_EQ(nTAB_FigeColonne(&t_, &foreign, 1, 2), -1);
 }
 
+// A column hidden or shown keeps the current column and the first column
+// shown valid (each call on the layout before the change, as the column's
+// state change makes it).
+TEST_F(Anneau, AColumnHiddenOrShownKeepsTheCurrentAndFirstColumnsValid) {
+  Ordre({0, 1, 2, 3, 4, 5}, 1);
+  t_.nColonneCourante = 1;
+  EXPECT_EQ(nTAB_ColonneVisibleAjustee(&t_, &cols_[1], false), 1);
+  objet_->cEtat |= OBJ_INVISIBLE;
+  vTAB_CalculePositions(&t_, 2);
+  EXPECT_EQ(+t_.nColonneCourante, 2) << "the next usable column";
+  EXPECT_EQ(Etat(), "012345 first 2 view 2@20 3@62 4@104 5@146");
+  // Shown again before the first column shown while nothing overflows: it
+  // is shown first again; the current column stays, others being in view.
+  EXPECT_EQ(nTAB_ColonneVisibleAjustee(&t_, &cols_[1], true), 1);
+  objet_->cEtat &= static_cast<std::uint8_t>(~OBJ_INVISIBLE);
+  vTAB_CalculePositions(&t_, 2);
+  EXPECT_EQ(Etat(), "012345 first 1 view 1@20 2@62 3@104 4@146");
+  EXPECT_EQ(+t_.nColonneCourante, 2);
+
+  // A fixed column shown at the head of the ring is the first shown.
+  cols_[3].cFlags |= TAB_COL_FIXE;
+  cols_[3].nLargeur = 0;
+  Ordre({3, 0, 1, 2, 4, 5}, 0);
+  cols_[3].nLargeur = 40;
+  EXPECT_EQ(nTAB_ColonneVisibleAjustee(&t_, &cols_[3], true), 1);
+  EXPECT_EQ(+t_.nPremiereColonne, 3);
+
+  // The current column hidden with no other usable one: 0, nothing moved.
+  Table({40, 40});
+  t_.nColonneCourante = 0;
+  objet_->cEtat = OBJ_GRISE;
+  EXPECT_EQ(nTAB_ColonneVisibleAjustee(&t_, &cols_[0], false), 0);
+  EXPECT_EQ(+t_.nColonneCourante, 0);
+  EXPECT_EQ(+t_.nPremiereColonne, 1) << "the next column wholly in view is shown first";
+}
+
 // The layout when the table is made, on a row area 190 pixels high with a
 // row step of 16: whether the columns overflow the 150 pixels, what that
 // takes off the rows, and the horizontal maximum.

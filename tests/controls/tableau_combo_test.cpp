@@ -1,8 +1,9 @@
 // A memory table with two combo columns: cells hold element numbers and
 // show the elements' texts, a drop-down button on the current row or on
 // every row; a click on a combo cell or Alt+Down opens the column's list
-// under the cell, a click or Enter in it writes the chosen number, Escape
-// leaves the cell as it was; the column's element operations.
+// under the cell, a click or Enter in it writes the chosen number (a key
+// moving its selection writes it at once), Escape closes it; the column's
+// element operations.
 #include <string>
 
 #include "controls/chp_manip.h"
@@ -151,7 +152,9 @@ TEST_F(Combos, TheOpenListHasTheColoursOfItsCell) {
   EXPECT_EQ(inList, jaune);
 }
 
-TEST_F(Combos, AltDownOpensEnterChoosesEscapeKeeps) {
+// Alt+Down opens the list; a key that moves its selection writes the cell
+// at once, Escape and Enter close it.
+TEST_F(Combos, AltDownOpensAndTheListsKeysWriteTheCell) {
   Clique(4, 0);
   ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 4 && win::GetFocus() == T()->hEditeur; }));
   Touche(win::VK_TAB);
@@ -166,18 +169,21 @@ TEST_F(Combos, AltDownOpensEnterChoosesEscapeKeeps) {
   ASSERT_TRUE(vz::Attend([&] { return Ouverte(1) && win::GetFocus() == Liste(1); }));
   EXPECT_EQ(Selection(1), 0);  // row 4 holds 1
   Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return Cellule(4, 1) == "2"; })) << Cellule(4, 1);
+  EXPECT_TRUE(Ouverte(1));
+  EXPECT_TRUE(T()->wModifie & 0x04);
   Touche(win::VK_ESCAPE);
   ASSERT_TRUE(vz::Attend([&] { return !Ouverte(1); }));
-  EXPECT_EQ(Cellule(4, 1), "1");
+  EXPECT_EQ(Cellule(4, 1), "2");
   altDown();
   ASSERT_TRUE(vz::Attend([&] { return Ouverte(1); }));
+  EXPECT_EQ(Selection(1), 1);
   Touche(win::VK_DOWN);
   Touche(win::VK_DOWN);
-  ASSERT_TRUE(vz::Attend([&] { return Selection(1) == 2; })) << Selection(1) << " focus " << (win::GetFocus() == Liste(1));
+  ASSERT_TRUE(vz::Attend([&] { return Selection(1) == 3; })) << Selection(1) << " focus " << (win::GetFocus() == Liste(1));
   Touche(win::VK_RETURN);
   ASSERT_TRUE(vz::Attend([&] { return !Ouverte(1); }));
-  EXPECT_EQ(Cellule(4, 1), "3");
-  EXPECT_TRUE(T()->wModifie & 0x04);
+  EXPECT_EQ(Cellule(4, 1), "4");
 }
 
 TEST_F(Combos, ColumnOperationsActOnTheListAndTheCells) {

@@ -17,6 +17,7 @@
 #include "controls/tab_masque.h"
 #include "display/png.h"
 #include "lib/kvd.h"
+#include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
 #include "vz.h"
 #include "win/dos.h"
@@ -137,6 +138,28 @@ TEST_F(TableFichier, ShowsThePageScrolledByTheBarAndByKeys) {
   ASSERT_TRUE(vz::Attend([&] { return p->lPremier == 1; })) << p->lPremier;
   EXPECT_EQ(Page(), Attendue(2));
   EXPECT_EQ(+p->lNbEnr, kArticles);
+}
+
+// Next and previous row events move a file table through its browse, as
+// its bar's arrows do: the current row first, then the page at its edge;
+// posted for a column, they move its table.
+TEST_F(TableFichier, NextAndPreviousRowEventsGoThroughTheBrowse) {
+  const int page = T()->nLignesPage;
+  auto poste = [&](std::int16_t kind, kv::FEN_Objet* object) {
+    vz::DansClient(fiche, [&](void* r) {
+      return kv::bEVE_PosteEvenement(static_cast<kv::FEN_Contexte*>(r), kind, object);
+    });
+    win::PostMessage(fiche, win::WM_NULL, 0, 0);
+  };
+  for (int i = 0; i < page; ++i) poste(kv::EVE_LIGNE_SUIVANTE, table);
+  ASSERT_TRUE(vz::Attend([&] { return kv::bEVE_FileVide() && p->lPremier == 1; })) << p->lPremier;
+  EXPECT_EQ(Page(), Attendue(2));
+  EXPECT_EQ(+p->nLigneCourante, page - 1);
+  kv::FEN_Objet* column = kv::pTAB_Colonne(T(), 0)->pObjet.get();
+  for (int i = 0; i < page; ++i) poste(kv::EVE_LIGNE_PRECEDENTE, column);
+  ASSERT_TRUE(vz::Attend([&] { return kv::bEVE_FileVide() && p->lPremier == 0; })) << p->lPremier;
+  EXPECT_EQ(Page(), Attendue(1));
+  EXPECT_EQ(+p->nLigneCourante, 0);
 }
 
 // A double click on a row clicks the window's validation button on that

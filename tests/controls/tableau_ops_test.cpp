@@ -15,8 +15,11 @@
 #include "vazovar/fen.h"
 #include "tableau_fixture.h"
 #include "vz.h"
+#include "win/cursor.h"
 #include "win/inject.h"
+#include "win/input.h"
 #include "win/keyboard.h"
+#include "win/resource.h"
 #include "win/scroll.h"
 #include "win/window.h"
 
@@ -50,13 +53,14 @@ const Appel kAppels[] = {
     {"AJU", "  PUSHSTR \"TAB\"\n  PUSHSTR \"\\x09-1\\x0AQuantite\\x097\\x09D\"\n", 100, 2, false},           // TableAjuste
 };
 
-std::string Fenetre() {
-  std::string d = R"(window FICHE
+// `flags` the table's, `qte` what ends the quantity column's line.
+std::string Fenetre(const char* flags = "8682", const char* qte = "") {
+  std::string d = std::string(R"(window FICHE
 title "Table"
 size 340 230
-table TAB 10 10 250 130 flags 8682
+table TAB 10 10 250 130 flags )") + flags + R"(
 column NOM 90 "Nom" options 10
-column QTE 50 "Qte" kind numeric align right
+column QTE 50 "Qte" kind numeric align right)" + qte + R"(
 column VILLE 90 "Ville"
 column PAYS 90 "Pays"
 field RES 10 150 100 -1 ""
@@ -86,9 +90,10 @@ using vz::Texte;
 class TableauOps : public vz::TableauFixture {
  public:
   void SetUp() override {
-    Ouvre(Fenetre());
+    Ouvre(Description());
     res = vz::Handle(prog->Key(), "FICHE.RES");
   }
+  virtual std::string Description() const { return Fenetre(); }
   // The columns in display order, by number.
   std::vector<int> Ordre() const {
     std::vector<int> order;
@@ -196,6 +201,76 @@ TEST_F(TableauOps, AHeaderDraggedOntoAnotherMovesItsColumn) {
   // A press and release on one header still sorts.
   win::inject::Click(ecran.left + (nom->rcCellule.left + nom->rcCellule.right) / 2, y);
   EXPECT_TRUE(vz::Attend([&] { return Ligne(0) == "Bernard\t45\tGand\tBelgique"; })) << Ligne(0);
+}
+
+// Columns fixed by their header's box, the quantity's width kept.
+class TableauSouris : public TableauOps {
+ public:
+  std::string Description() const override { return Fenetre("8782", " options 04"); }
+  // The screen point of a column's header, `dx` from its left edge (a
+  // negative `dx` from its right edge).
+  win::POINT Tete(std::int16_t column, int dx) const {
+    const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), column);
+    int x = dx >= 0 ? c->rcCellule.left + dx : c->rcCellule.right + 1 + dx;
+    return {static_cast<std::int16_t>(ecran.left + x), static_cast<std::int16_t>(Entete())};
+  }
+};
+
+TEST_F(TableauSouris, TheCursorFollowsTheHeaderZones) {
+  const struct {
+    const char* where;
+    win::POINT at;
+    win::LPCSTR cursor;
+  } cases[] = {
+      {"a separator", Tete(0, -1), win::IDC_SIZEWE},
+      {"the separator of a column kept at its width", Tete(1, -1), win::IDC_ARROW},
+      {"the fixing box of a free column", Tete(2, 3), win::IDC_UPARROW},
+      {"the fixing box of a fixed column", Tete(0, 3), win::IDC_CROSS},
+      {"the rest of a header", Tete(2, 40), win::IDC_ARROW},
+      {"a cell", {Tete(2, 40).x, static_cast<std::int16_t>(ecran.top + T()->rcLignes.top + 5)}, win::IDC_ARROW},
+  };
+  for (const auto& c : cases) {
+    win::inject::MouseMove(c.at.x, c.at.y);
+    win::HCURSOR want = win::LoadCursor(0, c.cursor);
+    EXPECT_TRUE(vz::Attend([&] { return win::GetCursor() == want; })) << c.where;
+  }
+}
+
+// A header dragged past the row area's right edge scrolls the table one
+// column and brings the pointer back over the rows; the right button ends
+// the drag, moving nothing.
+TEST_F(TableauSouris, ADraggedHeaderScrollsAtTheEdgeAndTheRightButtonCancels) {
+  win::POINT qte = Tete(1, 25);
+  win::inject::MouseMove(qte.x, qte.y);
+  win::HCURSOR arrow = win::LoadCursor(0, win::IDC_ARROW);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetCursor() == arrow; }));
+  win::inject::MouseButton(win::inject::Button::left, true);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetCapture() == table->hObjet; }));
+  EXPECT_EQ(win::GetCursor(), win::LoadCursor(0, win::IDC_SIZEWE));
+  int edge = ecran.left + T()->rcLignes.right;
+  win::inject::MouseMove(edge + 6, qte.y);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nPremiereNonFixe == 2; })) << T()->nPremiereNonFixe;
+  // The fixed block now stands before "Ville", the first scrolled column.
+  const std::vector<int> scrolled = Ordre();
+  EXPECT_EQ(scrolled, (std::vector<int>{1, 0, 2, 3}));
+  win::POINT p;
+  win::GetCursorPos(&p);
+  EXPECT_LT(p.x, edge);
+  EXPECT_GT(p.x, ecran.left + kv::pTAB_Colonne(T(), 3)->rcCellule.left);
+  // The mark on the boundary the header would drop on: before "Ville".
+  win::inject::MouseMove(ecran.left + kv::pTAB_Colonne(T(), 2)->rcCellule.left + 10, qte.y);
+  int turns = 0;
+  vz::Attend([&] { return ++turns > 20; });
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_glisse.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  win::inject::MouseButton(win::inject::Button::right, true);
+  win::inject::MouseButton(win::inject::Button::right, false);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetCapture() == 0; }));
+  win::inject::MouseButton(win::inject::Button::left, false);
+  turns = 0;
+  vz::Attend([&] { return ++turns > 20; });
+  EXPECT_EQ(Ordre(), scrolled);
+  EXPECT_EQ(win::GetCursor(), arrow);
 }
 
 }  // namespace

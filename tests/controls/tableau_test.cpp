@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "controls/chp_objet.h"
+#include "controls/lst_couleur.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_ligne.h"
+#include "core/pump.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
@@ -134,10 +136,15 @@ TEST_F(Tableau, ScrollsByTheBarAndByKeys) {
   win::RECT bar;
   win::GetWindowRect(T()->hVertical, &bar);
   int x = (bar.left + bar.right) / 2;
+  auto flags = [&] { return vz::DansClient(fiche, [](void* r) { return static_cast<kv::FEN_Contexte*>(r)->dwFlags; }); };
+  vz::DansClient(fiche, [](void* r) { return static_cast<kv::FEN_Contexte*>(r)->dwFlags |= kv::FEN_CELLULE; });
   Clic(x, bar.bottom - 4);
   Clic(x, bar.bottom - 4);
   ASSERT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 2; })) << T()->nPremiereLigne;
   EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 2);
+  // A scroll leaves no cell marked as hit and gives the message pump back.
+  EXPECT_FALSE(flags() & kv::FEN_CELLULE);
+  EXPECT_FALSE(vz::DansClient(fiche, [](void*) { return kv::bUTI_PompeSuspendue(); }));
   // A page down stops at the last page; the up arrow comes back a row.
   Clic(x, bar.bottom - 24);
   ASSERT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 6; })) << T()->nPremiereLigne;
@@ -172,8 +179,11 @@ TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
   // and goes to the next column, Enter to the next.
   // The name may not be left empty: Tab beeps and stays.
   win::DWORD beeps = win::MessageBeepCount();
+  EXPECT_FALSE(Colonne(0)->cEtat & kv::OBJ_MODIFIE);
   Touche(win::VK_DELETE);
   ASSERT_TRUE(vz::Attend([&] { return Texte(T()->hEditeur).empty(); }));
+  // The editor's change marks its column (and the table) modified at once.
+  EXPECT_TRUE(vz::Attend([&] { return (Colonne(0)->cEtat & kv::OBJ_MODIFIE) && (table->cEtat & kv::OBJ_MODIFIE); }));
   Touche(win::VK_TAB);
   ASSERT_TRUE(vz::Attend([&] { return win::MessageBeepCount() > beeps; }));
   EXPECT_EQ(+T()->nColonneCourante, 0);
@@ -249,6 +259,48 @@ TEST_F(Tableau, AHeaderEdgeDraggedResizesItsColumn) {
   win::inject::MouseMove(ecran.left + c->rcCellule.left + 1, y);
   win::inject::MouseButton(win::inject::Button::left, false);
   ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 0)->nLargeur == 4; })) << kv::pTAB_Colonne(T(), 0)->nLargeur;
+}
+
+// The cell editor takes its cell's colours: the second row yellow on navy.
+class TableauCouleurs : public vz::TableauFixture {
+ protected:
+  void SetUp() override {
+    Ouvre(Fenetre());
+    vz::DansClient(fiche, [&](void*) {
+      kv::nLST_FixeAttributLigne(kv::pstTAB_Stock(T()), kv::lTAB_RefLigneTable(T(), 1), kv::LST_LIGNE,
+                                 "\x1B" "FRGB(255,255,0)\x1B" "TRGB(0,0,128)", false);
+      kv::vTAB_InvalideTableau(table);
+      return 0;
+    });
+  }
+};
+
+TEST_F(TableauCouleurs, TheCellEditorTakesTheColoursOfItsCell) {
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 0);
+  auto cell = [&](std::int16_t inPage) {
+    return win::POINT{static_cast<std::int16_t>(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2),
+                      static_cast<std::int16_t>(ecran.top + T()->rcLignes.top + inPage * T()->nPas + T()->nPas / 2)};
+  };
+  // The editor's background at its right end (the text is at its left),
+  // and the background of the town's cell of the same row.
+  auto fonds = [&] {
+    win::RECT e, w;
+    win::GetWindowRect(T()->hEditeur, &e);
+    win::GetWindowRect(fiche, &w);
+    win::gfx::Surface s = vz::Capture(fiche);
+    const std::uint32_t* line = s.Row(e.bottom - 3 - w.top);
+    return std::pair{line[e.right - 4 - w.left], line[ecran.left + kv::pTAB_Colonne(T(), 2)->rcCellule.right - 4 - w.left]};
+  };
+  for (std::int16_t row : {1, 2}) {
+    win::POINT p = cell(row);
+    Clic(p.x, p.y);
+    ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == row && win::GetFocus() == T()->hEditeur; }));
+    EXPECT_TRUE(vz::Attend([&] { return fonds().first == fonds().second; }))
+        << row << std::hex << " " << fonds().first << " " << fonds().second;
+    if (row == 1) {
+      EXPECT_EQ(fonds().first, 0xFFFF00u);
+    }
+  }
 }
 
 // Rows chosen whole: the current row highlighted across its cells, no

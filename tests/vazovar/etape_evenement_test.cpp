@@ -14,7 +14,9 @@
 #include "vazovar/eve_file.h"
 #include "vazovar/fen_proc.h"
 #include "vz.h"
+#include "win/controls.h"
 #include "win/inject.h"
+#include "win/input.h"
 #include "win/keyboard.h"
 #include "win/message.h"
 #include "win/profile.h"
@@ -116,6 +118,30 @@ TEST_F(EtapeEvenement, NextAndPreviousRowScrollTheTable) {
   EXPECT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 1; }));
 }
 
+// A button the runtime holds pushed after a double click is let go when
+// the mouse is released over the window, the button's capture lost on the
+// way (a box took it).
+TEST_F(EtapeEvenement, AButtonHeldPushedIsLetGoByAReleaseOverTheWindow) {
+  kv::FEN_Objet* o = Objet("FICHE.OK");
+  ASSERT_TRUE(o);
+  win::HWND ok = o->hControle ? o->hControle : o->hObjet;
+  auto pushed = [&] { return (win::SendMessage(ok, win::crack::ButtonMessage(2), 0, 0) & 0x4) != 0; };
+  win::RECT b;
+  win::GetWindowRect(ok, &b);
+  int x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;
+  win::inject::Click(x, y);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetCapture() == ok && pushed(); }))
+      << win::GetCapture() << " " << ok << " " << pushed();
+  vz::DansClient(fiche, [](void*) {
+    win::ReleaseCapture();
+    return 0;
+  });
+  win::inject::MouseMove(b.left - 20, y);
+  win::inject::MouseButton(win::inject::Button::left, false);
+  EXPECT_TRUE(vz::Attend([&] { return !pushed(); }));
+}
+
 // A column's modification code reads the row being edited, whatever row
 // an operation looked at last.
 TEST_F(EtapeEvenement, AColumnsModificationCodeReadsTheCurrentRow) {
@@ -147,6 +173,31 @@ TEST_F(EtapeEvenement, ARightClickOnAGreyedFieldValidatesThroughTheWindowsButton
   win::GetWindowRect(gris->hControle, &r);
   win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2, win::inject::Button::right);
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "valide"; })) << vz::Texte(res);
+}
+
+// A right click on a table's cell validates through its column's button,
+// on a cell that the editor covers as on any other.
+TEST_F(EtapeEvenement, ARightClickOnATablesCellValidatesThroughTheWindowsButton) {
+  win::HWND res = vz::Handle(prog->Key(), "FICHE.RES");
+  auto cell = [&](std::int16_t inPage) {
+    win::RECT r;
+    win::GetWindowRect(table->hObjet, &r);
+    const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 0);
+    return win::POINT{static_cast<std::int16_t>(r.left + (c->rcCellule.left + c->rcCellule.right) / 2),
+                      static_cast<std::int16_t>(r.top + T()->rcLignes.top + inPage * T()->nPas + T()->nPas / 2)};
+  };
+  for (std::int16_t row : {2, 3}) {
+    if (row == 3) {
+      // The editor over the cell first.
+      win::POINT p = cell(row);
+      win::inject::Click(p.x, p.y);
+      ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == T()->hEditeur && kv::bEVE_FileVide(); }));
+      vz::DansClient(fiche, [&](void*) { return win::SetWindowText(res, ""); });
+    }
+    win::POINT p = cell(row);
+    win::inject::Click(p.x, p.y, win::inject::Button::right);
+    EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "valide"; })) << row << " " << vz::Texte(res);
+  }
 }
 
 // The tooltip colours come from the system's settings, read again on the
