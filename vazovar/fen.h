@@ -142,7 +142,7 @@ struct FEN_Contexte {
   std::uint16_t wOuverture;          // open flags (FEN_MODALE ...)
   win::HWND hFenetre;                // top-level window; 0 for the root context
   std::int16_t nContexte;            // row in the context table
-  win::FARPTR lpSource;              // window's source description (CHG_DescFenetre), owned by loading
+  win::FARPTR lpSource;              // copy of the source description (CHG_DescFenetre); its spaces owned by loading
   win::FARPTR lpAspect;              // window block (CHG_BlocFenetre, 1,737 bytes): frame, styles, title, background
   Lien<FEN_Contexte> pParent;        // the window it was opened from; 0 for top-level windows
   std::int16_t wMDI;                 // 1 MDI mother, 2 MDI daughter, 0 neither

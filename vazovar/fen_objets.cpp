@@ -547,6 +547,11 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
   if (h) bFEN_RetireHandle(h);
   if (h == g->hPremier) g->hPremier = 0;
   vCHG_LibereFenetre(w);
+  // The copies the creation made of the source description and the window
+  // block go with the context.
+  for (win::FARPTR copy : {w->lpSource, w->lpAspect})
+    if (void* p = win::PtrFromFar(copy)) bMEM_Libere(p);
+  w->lpSource = w->lpAspect = 0;
   if (void* p = w->pNoms.get()) bMEM_Libere(p);
   if (void* p = w->pHandles.get()) bMEM_Libere(p);
   vRUN_LibereEtapes(w);

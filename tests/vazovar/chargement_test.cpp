@@ -6,6 +6,7 @@
 #include "lib/window.h"
 #include "vazovar/chg.h"
 #include "vz.h"
+#include "win/memory.h"
 #include "win/profile.h"
 
 namespace {
@@ -65,6 +66,34 @@ TEST(Chargement, AWindowLoadedTwiceIsRefusedTheSecondTime) {
   EXPECT_EQ(kv::nCHG_ChargeDescription("DEUX", &second), 5);
   EXPECT_EQ(second.pContexte, nullptr);
   EXPECT_TRUE(kv::bFEN_DetruitContexte(first.pContexte));
+}
+
+}  // namespace
+
+namespace {
+
+// A window opened and closed again gives back every block it took: the
+// first round may leave what stays loaded (the style sheet), the next
+// ones leave nothing.
+TEST(Chargement, AWindowClosedGivesBackItsBlocks) {
+  vz::Application();
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\ALLER.KVW", "window ALLER\ntitle \"Aller\"\nsize 200 120\n"
+                                                       "label L 10 10 -1 -1 \"x\"\nfield F 10 30 80 -1 \"y\"\n"),
+            "");
+  vz::Client client;
+  auto round = [] {
+    kv::CHG_Demande request{};
+    request.nX = request.nY = -1;
+    ASSERT_EQ(kv::nCHG_ChargeDescription("ALLER", &request), 0);
+    ASSERT_NE(request.pContexte, nullptr);
+    const std::int16_t row = request.pContexte->nLigneRegistre;
+    EXPECT_TRUE(kv::bFEN_DetruitContexte(request.pContexte));
+    kv::vFEN_RetireFenetre(row);
+  };
+  round();
+  const win::DWORD before = win::GlobalBlockCount();
+  for (int i = 0; i < 3; ++i) round();
+  EXPECT_EQ(win::GlobalBlockCount(), before);
 }
 
 }  // namespace
