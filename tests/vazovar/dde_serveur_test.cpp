@@ -1,0 +1,206 @@
+// The exchange library's hand-shakes between two Korvan programs: a program
+// whose button is clicked starts its server program (run by kvhost) with
+// DDEServeur, the server answers with DDEClient, and the two exchange a
+// question and its answer; the server then dies while the client waits for
+// it, and the client's wait ends with "nothing received" instead of hanging.
+#include <signal.h>
+
+#include <string>
+
+#include "../support/processes.h"
+#include "dde_fenetre.h"
+#include "lib/project.h"
+#include "lib/window.h"
+#include "vz.h"
+
+namespace {
+
+using ddetest::Attend;
+using ddetest::Clic;
+using ddetest::Texte;
+
+// SRV: starts the server named by the command line in NOM and makes the
+// hand-shake, asks "bonjour" and puts the answer into NOM, then waits for a
+// message the server never sends; both statuses into VILLE.
+// SEUL: the client hand-shake with no other program; ABSENT: the server
+// hand-shake with the program in NOM; the status into VILLE.
+const char kPoste[] = R"(window FICHE
+title "Poste"
+size 320 140
+field NOM 60 10 240 -1 "" length 80
+field VILLE 60 40 240 -1 ""
+button SRV 10 80 50 24 "Serveur"
+button SEUL 70 80 50 24 "Seul"
+button ABSENT 130 80 50 24 "Absent"
+sarbo
+module SRV.SOR
+var NOM none flags=ext
+var VILLE none flags=ext
+var S dyn
+code
+ PUSHVAL NOM
+ PUSHI16 0
+ CALLBI 0x10A 2
+ PUSHREF S
+ CALLBI 0x10F 0
+ PUSHRES
+ ASSIGN
+ PUSHSTR "KVHOST"
+ PUSHSTR "Question"
+ PUSHSTR "bonjour"
+ CALLBI 0x10D 3
+ PUSHSTR "KVHOST"
+ PUSHSTR "Reponse"
+ CALLBI 0x10E 2
+ PUSHREF NOM
+ CALLBI 0x113 0
+ PUSHRES
+ ASSIGN
+ PUSHSTR "KVHOST"
+ PUSHSTR "Fin"
+ CALLBI 0x10E 2
+ PUSHREF VILLE
+ PUSHVAL S
+ PUSHSTR "/"
+ ADD
+ CALLBI 0x10F 0
+ PUSHRES
+ ADD
+ ASSIGN
+ RET
+end
+module SEUL.SOR
+var VILLE none flags=ext
+code
+ PUSHI16 0
+ CALLBI 0x10B 1
+ PUSHREF VILLE
+ CALLBI 0x10F 0
+ PUSHRES
+ ASSIGN
+ RET
+end
+module ABSENT.SOR
+var NOM none flags=ext
+var VILLE none flags=ext
+code
+ PUSHVAL NOM
+ CALLBI 0x10A 1
+ PUSHREF VILLE
+ CALLBI 0x10F 0
+ PUSHRES
+ ASSIGN
+ RET
+end
+endsarbo
+)";
+
+// The server: its opening code answers the client's hand-shake, answers the
+// first question with its text and "!", then waits for anything more.
+const char kServeur[] = R"(window SERVEUR
+title "Serveur"
+size 200 80
+field NOM 10 10 150 -1 ""
+sarbo
+module FENETRE.INF
+var S dyn
+code
+ PUSHI16 30
+ CALLBI 0x10B 1
+ PUSHSTR "*"
+ PUSHSTR "Question"
+ CALLBI 0x10E 2
+ PUSHREF S
+ CALLBI 0x113 0
+ PUSHRES
+ PUSHSTR "!"
+ ADD
+ ASSIGN
+ CALLBI 0x111 0
+ PUSHRES
+ PUSHSTR "Reponse"
+ PUSHVAL S
+ CALLBI 0x10D 3
+ PUSHSTR "*"
+ PUSHSTR "*"
+ CALLBI 0x10E 2
+ RET
+end
+endsarbo
+)";
+
+constexpr char kLigneServeur[] = "KVHOST.EXE C:\\APP\\SERVEUR.KVP";
+
+class DdeServeur : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(kPoste);
+    ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\SERVEUR.KVW", kServeur), "");
+    kvfix::ProjectDescription p;
+    ASSERT_EQ(kvfix::ParseProjectDescription("window SERVEUR.KVW\n", &p), "");
+    ASSERT_EQ(kvfix::MakeProject("C:\\APP\\SERVEUR.KVP", p), "");
+  }
+  void TearDown() override {
+    for (pid_t p : kvtest::ChildProcesses("kvhost")) kill(p, SIGKILL);
+  }
+};
+
+struct Poste {
+  vz::Programme prog{{"PROG,APP.KVP"}};
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  win::HWND Champ(const char* nom) const { return vz::Handle(prog.Key(), (std::string("FICHE.") + nom).c_str()); }
+  // NOM set to `nom`, the button clicked; VILLE once it has a text.
+  void Clique(const char* bouton, const char* nom) {
+    win::SetWindowText(Champ("VILLE"), "");
+    win::SetWindowText(Champ("NOM"), nom);
+    Clic(Champ(bouton));
+  }
+  std::string Ville() const {
+    Attend([&] { return Texte(Champ("VILLE")) != ""; });
+    return Texte(Champ("VILLE"));
+  }
+  bool Ferme() {
+    win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+    return Attend([&] { return prog.Done(); });
+  }
+};
+
+// Twice in one program: a registration the dead server left would keep the
+// second DDEServeur from starting a new server and fail its hand-shake.
+TEST_F(DdeServeur, AServerDyingMidConversationEndsTheClientsWaitWithItsStatus) {
+  Poste poste;
+  ASSERT_TRUE(poste.fiche);
+  for (int tour = 0; tour < 2; ++tour) {
+    SCOPED_TRACE(tour);
+    poste.Clique("SRV", kLigneServeur);
+    ASSERT_TRUE(Attend([&] { return Texte(poste.Champ("NOM")) == "bonjour!"; })) << Texte(poste.Champ("NOM"));
+    std::vector<pid_t> serveurs = kvtest::ChildProcesses("kvhost");
+    ASSERT_EQ(serveurs.size(), 1u);
+    EXPECT_EQ(Texte(poste.Champ("VILLE")), "");  // still waiting for the server
+    kill(serveurs[0], SIGKILL);
+    // The hand-shake succeeded; the wait ended with "nothing received".
+    EXPECT_EQ(poste.Ville(), "0/7");
+  }
+  EXPECT_TRUE(poste.Ferme());
+}
+
+TEST_F(DdeServeur, HandShakesWithoutTheirPartnerGiveTheirStatus) {
+  Poste poste;
+  ASSERT_TRUE(poste.fiche);
+  struct Cas {
+    const char* bouton;
+    const char* nom;
+    const char* cr;
+  } cas[] = {
+      {"SEUL", "", "7"},            // the only program registered
+      {"ABSENT", "ABSENT.EXE", "9"},  // no such program to start
+  };
+  for (const Cas& c : cas) {
+    poste.Clique(c.bouton, c.nom);
+    EXPECT_EQ(poste.Ville(), c.cr) << c.bouton;
+  }
+  EXPECT_TRUE(kvtest::ChildProcesses("kvhost").empty());
+  EXPECT_TRUE(poste.Ferme());
+}
+
+}  // namespace
