@@ -214,6 +214,20 @@ bool SelectionneClient() { return pstFEN_RecordDeHandle(hFEN_InstanceTache()) !=
 // The control of a name, 0 (after the window engine's report) when none.
 win::HWND Controle(std::int16_t i) { return hFEN_HandleDeNom(pszLIB_Texte(i)); }
 
+// A property named as "Name(n)" is element n of an array property: the
+// name is cut before the parenthesis and n is the index; any other name is
+// kept whole, index 0.
+std::uint16_t Indice(std::string* nom) {
+  std::size_t ouvre = nom->find('(');
+  if (ouvre == std::string::npos || ouvre == 0 || nom->back() != ')') return 0;
+  std::string n = nom->substr(ouvre + 1, nom->size() - ouvre - 2);
+  if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos) return 0;
+  unsigned long indice = std::stoul(n);
+  if (indice > 0xFFFF) return 0;
+  nom->erase(ouvre);
+  return static_cast<std::uint16_t>(indice);
+}
+
 }  // namespace
 
 std::int16_t bVBX_Init(const char* option, win::HINSTANCE instance) {
@@ -298,15 +312,17 @@ std::int16_t VBXEnvoie() {
   std::string prop = pszLIB_Texte(2);
   char tampon[80];
   std::string valeur = pszLIB_ParamTexte(3, tampon);
+  std::uint16_t indice = Indice(&prop);
   win::HWND h = Controle(1);
-  return nLIB_ResultatEntier(h && bVBX_EcritPropriete(h, prop.c_str(), valeur.c_str(), 0) ? 1 : 0);
+  return nLIB_ResultatEntier(h && bVBX_EcritPropriete(h, prop.c_str(), valeur.c_str(), indice) ? 1 : 0);
 }
 
 std::int16_t VBXRecupere() {
   vLIB_VerifNbParam(2);
   std::string prop = pszLIB_Texte(2);
   char valeur[101] = "";
-  if (win::HWND h = Controle(1)) bVBX_LitPropriete(h, prop.c_str(), valeur, 0);
+  std::uint16_t indice = Indice(&prop);
+  if (win::HWND h = Controle(1)) bVBX_LitPropriete(h, prop.c_str(), valeur, indice);
   return nLIB_ResultatTexte(valeur);
 }
 
