@@ -19,6 +19,22 @@ namespace {
 
 using vbxtest::Hotes;
 
+// The VBX files the window names, in the application's folder, and a
+// folder `plugins` of the session's root holding switch.so, named by
+// session.ini when `configure`; the folder.
+std::string FichiersVbx(std::initializer_list<const char*> fichiers, bool configure = true) {
+  for (const char* f : fichiers) {
+    std::string vbx;
+    win::dos::LinuxPath((std::string("C:\\APP\\") + f).c_str(), &vbx);
+    kvtest::WriteFile(vbx, "");
+  }
+  const std::string root = std::getenv("KV_SESSION"), dossier = root + "/plugins";
+  if (configure) kvtest::WriteFile(root + "/session.ini", "[VBX]\nPlugins=plugins\n");
+  std::filesystem::create_directory(dossier);
+  std::filesystem::copy_file(std::string(KV_VBX_DIR) + "/switch.so", dossier + "/switch.so");
+  return dossier;
+}
+
 class Vbx : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,9 +179,7 @@ endsarbo
 
 TEST_F(Vbx, AnArrayPropertysElementsAreReadAndWrittenByTheirIndex) {
   vz::Application(kJauge);
-  std::string file;
-  win::dos::LinuxPath("C:\\APP\\GAUGE.VBX", &file);
-  kvtest::WriteFile(file, "");
+  FichiersVbx({"GAUGE.VBX"}, false);
   client = std::make_unique<vz::Client>();
   ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
   // Element 2 written and read back, element 1 still its first value, the
@@ -221,13 +235,7 @@ TEST_F(Vbx, ALoadablePlugInComesOnlyFromTheConfiguredFolderAndItsOwner) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.quoi);
     vz::Application(kBascule);
-    std::string vbx;
-    win::dos::LinuxPath("C:\\APP\\SWITCH.VBX", &vbx);
-    kvtest::WriteFile(vbx, "");
-    const std::string root = std::getenv("KV_SESSION"), dossier = root + "/plugins";
-    if (c.configure) kvtest::WriteFile(root + "/session.ini", "[VBX]\nPlugins=plugins\n");
-    ASSERT_TRUE(std::filesystem::create_directory(dossier));
-    std::filesystem::copy_file(std::string(KV_VBX_DIR) + "/switch.so", dossier + "/switch.so");
+    const std::string dossier = FichiersVbx({"SWITCH.VBX"}, c.configure);
     ASSERT_EQ(chmod((dossier + "/switch.so").c_str(), c.fichier), 0);
     ASSERT_EQ(chmod(dossier.c_str(), c.dossier), 0);
     client = std::make_unique<vz::Client>();
@@ -292,15 +300,8 @@ endsarbo
 // loader gives no place), after a person clicked the switch.
 TEST_F(Vbx, TheHostsWindowShowsItsControlsAsAPersonUsesThem) {
   vz::Application(kTrois);
-  for (const char* f : {"C:\\APP\\SPIN.VBX", "C:\\APP\\GAUGE.VBX", "C:\\APP\\SWITCH.VBX"}) {
-    std::string vbx;
-    win::dos::LinuxPath(f, &vbx);
-    kvtest::WriteFile(vbx, "");
-  }
+  FichiersVbx({"SPIN.VBX", "GAUGE.VBX", "SWITCH.VBX"});
   const std::string root = std::getenv("KV_SESSION"), shot = root + "/hote.png";
-  kvtest::WriteFile(root + "/session.ini", "[VBX]\nPlugins=plugins\n");
-  std::filesystem::create_directory(root + "/plugins");
-  std::filesystem::copy_file(std::string(KV_VBX_DIR) + "/switch.so", root + "/plugins/switch.so");
   const std::string script = root + "/clics.txt";
   kvtest::WriteFile(script, "wait 2000\nclick " + vbxtest::At(160, 10) + "\nwait 500\nshot " + shot + " 0 0 320 200\n");
   setenv("RIRER416_SCRIPT", script.c_str(), 1);

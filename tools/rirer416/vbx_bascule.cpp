@@ -34,14 +34,7 @@ LRESULT Proc(VBX_Controle& c, UINT msg, WPARAM wp, LPARAM lp) {
       FillRect(dc, &fond, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
       bool droite = lVBX_Entier(c, P_VALEUR) != 0;
       RECT bouton{s16(droite ? piste - r.bottom : 0), 0, s16(droite ? piste : r.bottom), r.bottom};
-      FillRect(dc, &bouton, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-      SelectObject(dc, GetStockObject(WHITE_PEN));
-      MoveTo(dc, bouton.left, bouton.bottom - 1);
-      LineTo(dc, bouton.left, bouton.top);
-      LineTo(dc, bouton.right - 1, bouton.top);
-      SelectObject(dc, GetStockObject(BLACK_PEN));
-      LineTo(dc, bouton.right - 1, bouton.bottom - 1);
-      LineTo(dc, bouton.left, bouton.bottom - 1);
+      vVBX_Releve(dc, bouton);
       RECT texte{s16(piste + 4), 0, r.right, r.bottom};
       SetBkMode(dc, TRANSPARENT);
       DrawText(dc, c.valeurs[P_LEGENDE][0].c_str(), -1, &texte, DT_LEFT | DT_VCENTER | DT_SINGLELINE);

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "tools/rirer416/vbx_modele.h"
+#include "win/dc.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
 #include "win/message.h"
 #include "win/paint.h"
 
@@ -27,6 +30,18 @@ void vVBX_Declenche(VBX_Controle& c, std::size_t numero) {
   if (numero >= c.classe->nEvenements) return;
   c.dernierEvenement = c.classe->evenements[numero];
   if (c.client) win::PostMessage(c.client, win::WM_USER + 101, static_cast<win::WPARAM>(numero), 0);
+}
+
+void vVBX_Releve(win::HDC dc, win::RECT r) {
+  using namespace win;
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+  SelectObject(dc, GetStockObject(WHITE_PEN));
+  MoveTo(dc, r.left, r.bottom - 1);
+  LineTo(dc, r.left, r.top);
+  LineTo(dc, r.right - 1, r.top);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  LineTo(dc, r.right - 1, r.bottom - 1);
+  LineTo(dc, r.left, r.bottom - 1);
 }
 
 }  // namespace rirer

@@ -58,6 +58,9 @@ void vVBX_FixeEntier(VBX_Controle& c, int propriete, long valeur, std::size_t el
 // client's window for the control is told (WM_USER + 101, the event's number
 // as first parameter), so that the client runs its code for the control.
 void vVBX_Declenche(VBX_Controle& c, std::size_t numero);
+// A raised light grey face over `r`: white top and left edges, black bottom
+// and right ones.
+void vVBX_Releve(win::HDC dc, win::RECT r);
 
 // The plug-in modules linked into the host.
 extern const VBX_Classe kVBX_Toupie;
