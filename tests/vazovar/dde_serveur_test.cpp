@@ -3,6 +3,8 @@
 // DDEServeur, the server answers with DDEClient, and the two exchange a
 // question and its answer; the server then dies while the client waits for
 // it, and the client's wait ends with "nothing received" instead of hanging.
+// Two Korvan programs also hold a DDEML conversation, the server's advise
+// made by DDEModifie.
 #include <signal.h>
 
 #include <string>
@@ -32,6 +34,8 @@ field VILLE 60 40 240 -1 ""
 button SRV 10 80 50 24 "Serveur"
 button SEUL 70 80 50 24 "Seul"
 button ABSENT 130 80 50 24 "Absent"
+button LIEN 190 80 50 24 "Lien"
+button EVT 250 80 50 24 "Evt"
 sarbo
 module SRV.SOR
 var NOM none flags=ext
@@ -92,6 +96,56 @@ code
  ASSIGN
  RET
 end
+module LIEN.SOR
+var VILLE none flags=ext
+var C long
+var S dyn
+code
+ PUSHSTR "FICHE.EVT..SOR"
+ PUSHI16 16
+ CALLBI 0x1D5 2
+ PUSHREF C
+ PUSHSTR "KVHOST"
+ PUSHSTR "Prix"
+ CALLBI 0x1DB 2
+ PUSHRES
+ ASSIGN
+ PUSHVAL C
+ PUSHSTR "Cours"
+ PUSHI16 5
+ CALLBI 0x1D7 3
+ PUSHVAL C
+ PUSHSTR "maj"
+ PUSHI16 5
+ CALLBI 0x1D6 3
+ PUSHVAL C
+ PUSHSTR "Cours"
+ PUSHI16 5
+ CALLBI 0x10E 3
+ PUSHREF S
+ CALLBI 0x113 0
+ PUSHRES
+ ASSIGN
+ PUSHVAL C
+ PUSHSTR "Cours"
+ PUSHI16 5
+ CALLBI 0x1DA 3
+ PUSHVAL C
+ CALLBI 0x1DC 1
+ PUSHREF VILLE
+ PUSHVAL S
+ ASSIGN
+ RET
+end
+module EVT.SOR
+var NOM none flags=ext
+var _DDE.CHAINE none flags=ext
+code
+ PUSHREF NOM
+ PUSHVAL _DDE.CHAINE
+ ASSIGN
+ RET
+end
 endsarbo
 )";
 
@@ -129,16 +183,68 @@ end
 endsarbo
 )";
 
+// A DDEML server program: its opening code registers EVT for requests,
+// executes and advise starts. EVT answers a request with "pour " and the
+// item, and an execute by changing the item "Cours" of the topic "Prix"
+// to 42 (DDEModifie), which its advise links bring to their clients.
+const char kCotes[] = R"(window COTES
+title "Cotes"
+size 200 80
+button EVT 10 10 50 24 "Evt"
+sarbo
+module FENETRE.INF
+code
+ PUSHSTR "COTES.EVT..SOR"
+ PUSHI16 13
+ CALLBI 0x1D5 2
+ RET
+end
+module EVT.SOR
+var _DDE.CHAINE none flags=ext
+var _DDE.EVENEMENT none flags=ext
+code
+ PUSHVAL _DDE.EVENEMENT
+ PUSHI16 1
+ EQ
+ JF autre
+ PUSHREF _DDE.CHAINE
+ PUSHSTR "pour "
+ CALLBI 0x1D9 0
+ PUSHRES
+ ADD
+ ASSIGN
+ RET
+autre:
+ PUSHVAL _DDE.EVENEMENT
+ PUSHI16 4
+ EQ
+ JF fin
+ PUSHSTR "Prix"
+ PUSHSTR "Cours"
+ PUSHSTR "42"
+ CALLBI 0x1D8 3
+fin:
+ RET
+end
+endsarbo
+)";
+
 constexpr char kLigneServeur[] = "KVHOST.EXE C:\\APP\\SERVEUR.KVP";
+
+// A project of one window in C:\APP.
+void Projet(const std::string& nom, const char* fenetre) {
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\" + nom + ".KVW", fenetre), "");
+  kvfix::ProjectDescription p;
+  ASSERT_EQ(kvfix::ParseProjectDescription("window " + nom + ".KVW\n", &p), "");
+  ASSERT_EQ(kvfix::MakeProject("C:\\APP\\" + nom + ".KVP", p), "");
+}
 
 class DdeServeur : public ::testing::Test {
  protected:
   void SetUp() override {
     vz::Application(kPoste);
-    ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\SERVEUR.KVW", kServeur), "");
-    kvfix::ProjectDescription p;
-    ASSERT_EQ(kvfix::ParseProjectDescription("window SERVEUR.KVW\n", &p), "");
-    ASSERT_EQ(kvfix::MakeProject("C:\\APP\\SERVEUR.KVP", p), "");
+    Projet("SERVEUR", kServeur);
+    Projet("COTES", kCotes);
   }
   void TearDown() override {
     for (pid_t p : kvtest::ChildProcesses("kvhost")) kill(p, SIGKILL);
@@ -200,6 +306,20 @@ TEST_F(DdeServeur, HandShakesWithoutTheirPartnerGiveTheirStatus) {
     EXPECT_EQ(poste.Ville(), c.cr) << c.bouton;
   }
   EXPECT_TRUE(kvtest::ChildProcesses("kvhost").empty());
+  EXPECT_TRUE(poste.Ferme());
+}
+
+// Two Korvan programs over DDEML: a hot link, an execute whose DDEModifie
+// the link brings to the client's event procedure, a request, the unlink
+// and the disconnect.
+TEST_F(DdeServeur, TwoProgramsLinkExecuteAndRequestOverDdeml) {
+  Poste poste;
+  ASSERT_TRUE(poste.fiche);
+  kvtest::PeerProcess cotes("kvhost", {"C:\\APP\\COTES.KVP"});
+  ASSERT_TRUE(ddetest::ServeurPret("KVHOST", "Prix"));
+  poste.Clique("LIEN", "");
+  EXPECT_EQ(poste.Ville(), "pour Cours");
+  EXPECT_EQ(Texte(poste.Champ("NOM")), "42");
   EXPECT_TRUE(poste.Ferme());
 }
 
