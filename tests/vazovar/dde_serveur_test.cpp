@@ -26,6 +26,9 @@ using ddetest::Texte;
 // message the server never sends; both statuses into VILLE.
 // SEUL: the client hand-shake with no other program; ABSENT: the server
 // hand-shake with the program in NOM; the status into VILLE.
+// LIEN: over DDEML with the program COTES (service KVHOST, topic Prix): a
+// hot link on Cours (EVT puts its data into NOM), an execute, a request, a
+// poke and the unlink; the answer and the two statuses into VILLE.
 const char kPoste[] = R"(window FICHE
 title "Poste"
 size 320 140
@@ -125,11 +128,32 @@ code
  PUSHREF S
  CALLBI 0x113 0
  PUSHRES
+ PUSHSTR "/"
+ ADD
+ ASSIGN
+ PUSHVAL C
+ PUSHSTR "Cours"
+ PUSHSTR "7"
+ PUSHI16 5
+ CALLBI 0x10D 4
+ PUSHREF S
+ PUSHVAL S
+ CALLBI 0x10F 0
+ PUSHRES
+ ADD
+ PUSHSTR "/"
+ ADD
  ASSIGN
  PUSHVAL C
  PUSHSTR "Cours"
  PUSHI16 5
- CALLBI 0x1DA 3
+ CALLBI 0x1DD 3
+ PUSHREF S
+ PUSHVAL S
+ CALLBI 0x10F 0
+ PUSHRES
+ ADD
+ ASSIGN
  PUSHVAL C
  CALLBI 0x1DC 1
  PUSHREF VILLE
@@ -184,7 +208,7 @@ endsarbo
 )";
 
 // A DDEML server program: its opening code registers EVT for requests,
-// executes and advise starts. EVT answers a request with "pour " and the
+// pokes, executes and advise starts (a poke is taken as it comes). EVT answers a request with "pour " and the
 // item, and an execute by changing the item "Cours" of the topic "Prix"
 // to 42 (DDEModifie), which its advise links bring to their clients.
 const char kCotes[] = R"(window COTES
@@ -195,7 +219,7 @@ sarbo
 module FENETRE.INF
 code
  PUSHSTR "COTES.EVT..SOR"
- PUSHI16 13
+ PUSHI16 15
  CALLBI 0x1D5 2
  RET
 end
@@ -310,15 +334,15 @@ TEST_F(DdeServeur, HandShakesWithoutTheirPartnerGiveTheirStatus) {
 }
 
 // Two Korvan programs over DDEML: a hot link, an execute whose DDEModifie
-// the link brings to the client's event procedure, a request, the unlink
-// and the disconnect.
-TEST_F(DdeServeur, TwoProgramsLinkExecuteAndRequestOverDdeml) {
+// the link brings to the client's event procedure, a request, a poke, the
+// unlink and the disconnect; the answer and both statuses into VILLE.
+TEST_F(DdeServeur, TwoProgramsLinkExecuteRequestAndPokeOverDdeml) {
   Poste poste;
   ASSERT_TRUE(poste.fiche);
   kvtest::PeerProcess cotes("kvhost", {"C:\\APP\\COTES.KVP"});
   ASSERT_TRUE(ddetest::ServeurPret("KVHOST", "Prix"));
   poste.Clique("LIEN", "");
-  EXPECT_EQ(poste.Ville(), "pour Cours");
+  EXPECT_EQ(poste.Ville(), "pour Cours/0/0");
   EXPECT_EQ(Texte(poste.Champ("NOM")), "42");
   EXPECT_TRUE(poste.Ferme());
 }
