@@ -46,6 +46,7 @@ struct VBX_Etat {
   win::HCONV conv;
   win::HSZ hszService, hszSujet;
   std::int16_t bDemarre;
+  std::int16_t bHoteAbsent;  // reported as fatal: not looked for again while the client ends
 };
 win::PerClient<VBX_Etat> g(KvSegment());
 
@@ -97,6 +98,7 @@ bool Lie() {
 bool Connecte() {
   VBX_Etat& v = *g;
   if (v.conv) return true;
+  if (v.bHoteAbsent) return false;
   v.conv = M().Connect(v.idInst, v.hszService, v.hszSujet, nullptr);
   if (v.conv) return true;
   std::string ligne = std::string(VBX_SERVICE) + ".EXE /KVDLL" + v.szOption;
@@ -113,6 +115,7 @@ bool Connecte() {
   }
   if (v.conv) return true;
   M().GetLastError(v.idInst);
+  v.bHoteAbsent = 1;
   nMSG_Erreur(MSG_FATAL, {nLOC_Langue() == 5 ? "RIRER416.EXE non trouv\xE9" : "RIRER416.EXE not found"});
   return false;
 }
@@ -238,10 +241,12 @@ std::int16_t bVBX_Init(const char* option, win::HINSTANCE instance) {
   return 1;
 }
 
+// Only a host the conversation reaches is told: ending never starts one
+// (after a host that could not start, that would report it again).
 std::int16_t bVBX_Termine() {
   if (!g->bDemarre) return 1;  // never started: no host to tell
   std::uint16_t zero = 0;
-  Poke(VBX_ITEM_TERMINE, &zero, sizeof zero);
+  if (g->conv) Essai(VBX_ITEM_TERMINE, false, &zero, sizeof zero, nullptr, nullptr);
   FinDde();
   return 1;
 }

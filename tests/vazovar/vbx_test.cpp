@@ -78,6 +78,33 @@ TEST_F(Vbx, APersonsClicksOnTheControlRunTheFieldsCode) {
   EXPECT_TRUE(kvtest::YieldUntil([&] { return prog.Done(); }));
 }
 
+// The host missing, or ending without serving: the window's opening is
+// fatal for the client (1080 naming the host, in the runtime's French),
+// reported once: the client's end does not start the host again.
+TEST_F(Vbx, AHostMissingOrNotStartingIsFatal) {
+  setenv("KV_MSGBOX_ECHO", "1", 1);
+  struct Cas {
+    const char* quoi;
+    const char* programme;
+  } cas[] = {
+      {"no such file", "absent/RIRER416"},
+      {"a program that ends at once", "/bin/true"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    kvtest::FreshSession(std::string("[Programs]\nRIRER416.EXE=") + c.programme + "\n");
+    vz::Installe(vbxtest::kFenetre);
+    vbxtest::FichierVbx();
+    EXPECT_EXIT(
+        {
+          vz::Client seul;
+          seul.Send("OUVRE,FICHE.KVW");
+        },
+        testing::ExitedWithCode(3), "^[^]]*] RIRER416\\.EXE non trouv[^]]*Fin d'ex");
+  }
+  unsetenv("KV_MSGBOX_ECHO");
+}
+
 // A client killed while it holds its conversation: the host notices the
 // conversation's end and, its last client gone, ends by itself.
 TEST_F(Vbx, TheHostEndsWhenItsLastClientIsKilled) {
