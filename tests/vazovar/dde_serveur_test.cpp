@@ -95,6 +95,14 @@ struct Poste {
   }
 };
 
+// The client's window, then the DDEML server program COTES (once this
+// process is in the session).
+struct AvecCotes {
+  Poste poste;
+  kvtest::PeerProcess cotes{"kvhost", {"C:\\APP\\COTES.KVP"}};
+  bool Pret() const { return poste.fiche && ddetest::ServeurPret("KVHOST", "Prix"); }
+};
+
 // Twice in one program: a registration the dead server left would keep the
 // second DDEServeur from starting a new server and fail its hand-shake.
 TEST_F(DdeServeur, AServerDyingMidConversationEndsTheClientsWaitWithItsStatus) {
@@ -137,10 +145,9 @@ TEST_F(DdeServeur, HandShakesWithoutTheirPartnerGiveTheirStatus) {
 // the link brings to the client's event procedure, a request, a poke, the
 // unlink and the disconnect; the answer and both statuses into VILLE.
 TEST_F(DdeServeur, TwoProgramsLinkExecuteRequestAndPokeOverDdeml) {
-  Poste poste;
-  ASSERT_TRUE(poste.fiche);
-  kvtest::PeerProcess cotes("kvhost", {"C:\\APP\\COTES.KVP"});
-  ASSERT_TRUE(ddetest::ServeurPret("KVHOST", "Prix"));
+  AvecCotes c;
+  ASSERT_TRUE(c.Pret());
+  Poste& poste = c.poste;
   poste.Clique("LIEN", "");
   EXPECT_EQ(poste.Ville(), "42/0/0");
   EXPECT_EQ(Texte(poste.Champ("NOM")), "42");
@@ -150,10 +157,9 @@ TEST_F(DdeServeur, TwoProgramsLinkExecuteRequestAndPokeOverDdeml) {
 // A warm link tells the client that the item changed without its value
 // (AVIS gets no data); the client then asks for it and gets the new value.
 TEST_F(DdeServeur, AWarmLinkTellsTheChangeAndARequestBringsTheNewValue) {
-  Poste poste;
-  ASSERT_TRUE(poste.fiche);
-  kvtest::PeerProcess cotes("kvhost", {"C:\\APP\\COTES.KVP"});
-  ASSERT_TRUE(ddetest::ServeurPret("KVHOST", "Prix"));
+  AvecCotes c;
+  ASSERT_TRUE(c.Pret());
+  Poste& poste = c.poste;
   poste.Clique("TIEDE", "");
   EXPECT_EQ(poste.Ville(), "0/0");
   EXPECT_TRUE(Attend([&] { return Texte(poste.Champ("NOM")) == "Cours[]"; })) << Texte(poste.Champ("NOM"));
@@ -166,10 +172,9 @@ TEST_F(DdeServeur, AWarmLinkTellsTheChangeAndARequestBringsTheNewValue) {
 // and the next request on the same conversation gets its own answer, not
 // the late one.
 TEST_F(DdeServeur, ARequestTheServerAnswersTooLateTimesOutAndTheNextOneWorks) {
-  Poste poste;
-  ASSERT_TRUE(poste.fiche);
-  kvtest::PeerProcess cotes("kvhost", {"C:\\APP\\COTES.KVP"});
-  ASSERT_TRUE(ddetest::ServeurPret("KVHOST", "Prix"));
+  AvecCotes c;
+  ASSERT_TRUE(c.Pret());
+  Poste& poste = c.poste;
   poste.Clique("TEMPS", "");
   EXPECT_EQ(poste.Ville(), "15/10/0");
   EXPECT_TRUE(poste.Ferme());
