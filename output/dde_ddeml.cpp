@@ -295,36 +295,39 @@ std::int16_t nDDE_EtapeTransaction(FEN_Contexte*, RUN_Etape* step, std::int16_t 
   auto* textes = static_cast<char*>(win::PtrFromFar(t.textes));
   std::string item = textes ? textes : "", donnees = textes ? textes + item.size() + 1 : "";
   if (textes) bMEM_Libere(textes);
-  d.nCr = 0;
+  // The status is kept apart until the end: an event procedure that runs
+  // while the transaction waits (advise data coming first) sets its own.
+  std::int16_t cr = 0;
   win::HSZ hsz = Chaine(item);
-  if (!item.empty() && !hsz) d.nCr = DDE_CR_MEMOIRE;
+  if (!item.empty() && !hsz) cr = DDE_CR_MEMOIRE;
   win::DWORD ms = 1000u * static_cast<win::DWORD>(t.secondes < 0 ? SANS_LIMITE : t.secondes);
   win::HDDEDATA r = 0;
   // Each try has its data handle of its own: DDEML owns the one it was given.
-  for (int essai = 0; d.nCr == 0 && essai < ESSAIS; ++essai) {
+  for (int essai = 0; cr == 0 && essai < ESSAIS; ++essai) {
     win::HDDEDATA h = 0;
     if (t.bDonnees) {
       h = M().CreateDataHandle(d.idInst, donnees.c_str(), static_cast<win::DWORD>(donnees.size() + 1), 0, hsz,
                                CF_TEXT, 0);
-      if (!h) d.nCr = DDE_CR_MEMOIRE;
+      if (!h) cr = DDE_CR_MEMOIRE;
     }
-    if (d.nCr) break;
+    if (cr) break;
     win::DWORD resultat = 0;
     r = M().ClientTransaction(h ? reinterpret_cast<void*>(std::uintptr_t{h}) : nullptr, h ? 0xFFFFFFFF : 0, t.conv,
                               hsz, CF_TEXT, t.type, ms, &resultat);
     if (r || t.secondes >= 0 || M().GetLastError(d.idInst) != win::DMLERR_DATAACKTIMEOUT) break;
   }
-  if (!d.nCr && r && t.type == win::XTYP_REQUEST) {
+  if (!cr && r && t.type == win::XTYP_REQUEST) {
     win::DWORD n = 0;
     win::BYTE* p = M().AccessData(r, &n);
-    if (!p) d.nCr = DDE_CR_ACCES;
+    if (!p) cr = DDE_CR_ACCES;
     else if (!bDDE_FixeResultat(DDE_DONNEES, reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n)))
-      d.nCr = DDE_CR_MEMOIRE;
+      cr = DDE_CR_MEMOIRE;
     if (p) M().UnaccessData(r);
     M().FreeDataHandle(r);
   }
-  if (!d.nCr && !r) d.nCr = DDE_CR_TRANSACTION;
+  if (!cr && !r) cr = DDE_CR_TRANSACTION;
   LibereChaine(hsz);
+  d.nCr = cr;
   if (code) return code;
   vDDE_ResultatEtape();
   return 3;

@@ -46,6 +46,7 @@ struct VBX_Etat {
   win::HCONV conv;
   win::HSZ hszService, hszSujet;
   std::int16_t bDemarre;
+  std::int16_t bHoteAbsent;  // reported as fatal: not looked for again while the client ends
 };
 win::PerClient<VBX_Etat> g(KvSegment());
 
@@ -97,6 +98,7 @@ bool Lie() {
 bool Connecte() {
   VBX_Etat& v = *g;
   if (v.conv) return true;
+  if (v.bHoteAbsent) return false;
   v.conv = M().Connect(v.idInst, v.hszService, v.hszSujet, nullptr);
   if (v.conv) return true;
   std::string ligne = std::string(VBX_SERVICE) + ".EXE /KVDLL" + v.szOption;
@@ -113,6 +115,7 @@ bool Connecte() {
   }
   if (v.conv) return true;
   M().GetLastError(v.idInst);
+  v.bHoteAbsent = 1;
   nMSG_Erreur(MSG_FATAL, {nLOC_Langue() == 5 ? "RIRER416.EXE non trouv\xE9" : "RIRER416.EXE not found"});
   return false;
 }
@@ -214,6 +217,20 @@ bool SelectionneClient() { return pstFEN_RecordDeHandle(hFEN_InstanceTache()) !=
 // The control of a name, 0 (after the window engine's report) when none.
 win::HWND Controle(std::int16_t i) { return hFEN_HandleDeNom(pszLIB_Texte(i)); }
 
+// A property named as "Name(n)" is element n of an array property: the
+// name is cut before the parenthesis and n is the index; any other name is
+// kept whole, index 0.
+std::uint16_t Indice(std::string* nom) {
+  std::size_t ouvre = nom->find('(');
+  if (ouvre == std::string::npos || ouvre == 0 || nom->back() != ')') return 0;
+  std::string n = nom->substr(ouvre + 1, nom->size() - ouvre - 2);
+  if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos) return 0;
+  unsigned long indice = std::stoul(n);
+  if (indice > 0xFFFF) return 0;
+  nom->erase(ouvre);
+  return static_cast<std::uint16_t>(indice);
+}
+
 }  // namespace
 
 std::int16_t bVBX_Init(const char* option, win::HINSTANCE instance) {
@@ -224,10 +241,12 @@ std::int16_t bVBX_Init(const char* option, win::HINSTANCE instance) {
   return 1;
 }
 
+// Only a host the conversation reaches is told: ending never starts one
+// (after a host that could not start, that would report it again).
 std::int16_t bVBX_Termine() {
   if (!g->bDemarre) return 1;  // never started: no host to tell
   std::uint16_t zero = 0;
-  Poke(VBX_ITEM_TERMINE, &zero, sizeof zero);
+  if (g->conv) Essai(VBX_ITEM_TERMINE, false, &zero, sizeof zero, nullptr, nullptr);
   FinDde();
   return 1;
 }
@@ -298,15 +317,17 @@ std::int16_t VBXEnvoie() {
   std::string prop = pszLIB_Texte(2);
   char tampon[80];
   std::string valeur = pszLIB_ParamTexte(3, tampon);
+  std::uint16_t indice = Indice(&prop);
   win::HWND h = Controle(1);
-  return nLIB_ResultatEntier(h && bVBX_EcritPropriete(h, prop.c_str(), valeur.c_str(), 0) ? 1 : 0);
+  return nLIB_ResultatEntier(h && bVBX_EcritPropriete(h, prop.c_str(), valeur.c_str(), indice) ? 1 : 0);
 }
 
 std::int16_t VBXRecupere() {
   vLIB_VerifNbParam(2);
   std::string prop = pszLIB_Texte(2);
   char valeur[101] = "";
-  if (win::HWND h = Controle(1)) bVBX_LitPropriete(h, prop.c_str(), valeur, 0);
+  std::uint16_t indice = Indice(&prop);
+  if (win::HWND h = Controle(1)) bVBX_LitPropriete(h, prop.c_str(), valeur, indice);
   return nLIB_ResultatTexte(valeur);
 }
 

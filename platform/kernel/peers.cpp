@@ -291,7 +291,9 @@ bool Wait(long ms) {
     if (__atomic_load_n(&s->futex, __ATOMIC_SEQ_CST) != v) return true;  // woken
     if (GetTickCount() - lastSweep >= kSweepMs) {
       lastSweep = GetTickCount();
-      Sweep();
+      // A death's hooks may have posted to this process's own windows (a
+      // conversation ended): the caller's queues are looked at again.
+      if (Sweep()) return true;
       if (ms < 0 && !Pending() && !OthersAlive()) return false;
     }
   }
@@ -301,9 +303,9 @@ void Wake(Peer p) {
   if (Holds(p)) Wake(Slot(Segment(), p.slot));
 }
 
-void Sweep() {
+bool Sweep() {
   std::byte* seg = Seg();
-  if (!seg) return;
+  if (!seg) return false;
   std::vector<Peer> dead;
   {
     Lock lock(seg);
@@ -316,6 +318,7 @@ void Sweep() {
   }
   for (Peer d : dead)
     for (DeathHook f : H().death) f(d);
+  return !dead.empty();
 }
 
 void AddDeathHook(DeathHook h) { H().death.push_back(h); }

@@ -73,8 +73,8 @@ bool Wait(long ms);
 void Wake(Peer p);
 
 // Checks every slot's process; a dead one's slot is freed, after the death
-// hooks ran for it.
-void Sweep();
+// hooks ran for it. True when one was found dead.
+bool Sweep();
 using DeathHook = void (*)(Peer dead);
 void AddDeathHook(DeathHook h);
 // Called when this process takes a slot again because the segment was

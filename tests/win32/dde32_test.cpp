@@ -3,10 +3,12 @@
 // server process of the tests, pokes, requests (one request timing out),
 // runs an execute and holds hot and warm links whose advise reaches its
 // event procedure; and it serves its own service to an outside C client.
+// Two programs of the Win32 runtime also hold a DDEML conversation.
 #include <fstream>
 #include <sstream>
 
 #include "../vazovar/dde_fenetre.h"
+#include "../vazovar/dde_programmes.h"
 #include "programme32.h"
 #include "win/session.h"
 
@@ -82,6 +84,28 @@ TEST_F(Dde32, AnOutsideClientIsServedByTheEventProcedure) {
   EXPECT_EQ(s.str(), "pour Prix");
   EXPECT_TRUE(ddetest::Attend([&] { return ddetest::Texte(nom_) == "Dupont"; })) << ddetest::Texte(nom_);
   Ferme(prog);
+}
+
+// The server COTES run by kvhost in the Win32 runtime; the client's button
+// LIEN: a hot link, an execute whose DDEModifie the link brings into NOM, a
+// request, a poke and the unlink; the answer and both statuses into VILLE.
+TEST(Dde32Programmes, TwoProgramsLinkExecuteRequestAndPokeOverDdeml) {
+  w32test::Application(ddetest::kPoste);
+  ddetest::Projet("COTES", ddetest::kCotes);
+  w32test::Programme prog;
+  win::HWND f = 0;
+  ASSERT_TRUE(ddetest::Attend([&] { return (f = win::FindWindow(nullptr, "Poste")) && win::IsWindowVisible(f); }));
+  kvtest::PeerProcess cotes("kvhost", {"--win32", "C:\\APP\\COTES.KVP"});
+  ASSERT_TRUE(ddetest::ServeurPret("KVHOST", "Prix"));
+  std::vector<win::HWND> champs = w32test::Enfants(f, "EDIT"), lien = w32test::Enfants(f, "BUTTON", "Lien");
+  ASSERT_EQ(champs.size(), 3u);
+  ASSERT_EQ(lien.size(), 1u);
+  ddetest::Clic(lien[0]);
+  ddetest::Attend([&] { return ddetest::Texte(champs[1]) != ""; });
+  EXPECT_EQ(ddetest::Texte(champs[1]), "42/0/0");
+  EXPECT_EQ(ddetest::Texte(champs[0]), "42");
+  win::PostMessage(f, win::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(ddetest::Attend([&] { return prog.Fini(); }));
 }
 
 }  // namespace

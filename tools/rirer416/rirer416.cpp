@@ -4,7 +4,9 @@
 // property reads and writes and their last events. Each client names its
 // controls by its own window handles, so a control is known by its
 // conversation and that handle; an event is posted to the client's window
-// of the control. It ends when its last client said it ended.
+// of the control. A client is a conversation that poked "InitVBX"; it goes
+// when it pokes "TermineVBX" or its conversation ends (a killed client's
+// too), and the host ends when its last client has gone.
 //
 //   RIRER416 /KVDLL [/F|/A]     (started hidden by the runtime's bridge)
 // RIRER416_SCRIPT names an input script, played as a person's input.
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -42,7 +45,7 @@ using Cle = std::pair<HCONV, std::uint16_t>;  // the conversation, the client's 
 struct Hote {
   DWORD inst = 0;
   HWND fenetre = 0;
-  int clients = 0;
+  std::set<HCONV> clients;
   std::map<Cle, VBX_Controle> controles;
   int xLibre = 0;  // where the next control given no place goes
 } g;
@@ -75,10 +78,11 @@ const char* NomSeul(const std::string& chemin) {
   return p;
 }
 
+// A linked-in class first, else one of a loadable plug-in.
 const VBX_Classe* Classe(const std::string& fichier, const std::string& nom) {
   for (const VBX_Classe* c : kModules)
     if (strcasecmp(NomSeul(fichier), c->fichier) == 0 && strcasecmp(nom.c_str(), c->nom) == 0) return c;
-  return nullptr;
+  return pVBX_ClasseChargee(NomSeul(fichier), nom);
 }
 
 bool Identifiant(const std::string& decimal, std::uint16_t* id) {
@@ -109,10 +113,11 @@ bool EstEntier(const std::string& s) {
   return !s.empty() && !*fin;
 }
 
-bool Ecrit(VBX_Controle& c, const std::string& nom, const std::string& valeur) {
+bool Ecrit(VBX_Controle& c, const std::string& nom, const std::string& valeur, std::uint16_t indice = 0) {
   int p = nVBX_Propriete(*c.classe, nom.c_str());
-  if (p < 0 || (c.classe->proprietes[p].type == VBX_ENTIER && !EstEntier(valeur))) return false;
-  c.valeurs[p] = valeur;
+  if (p < 0 || indice >= c.valeurs[p].size() || (c.classe->proprietes[p].type == VBX_ENTIER && !EstEntier(valeur)))
+    return false;
+  c.valeurs[p][indice] = valeur;
   InvalidateRect(c.hwnd, nullptr, TRUE);
   return true;
 }
@@ -134,7 +139,8 @@ bool Cree(HCONV conv, const kv::VBX_Creation& b) {
   VBX_Controle& c = g.controles[{conv, id}];
   c.classe = k;
   c.client = FenetreClient(conv, id);
-  for (std::size_t i = 0; i < k->nProprietes; ++i) c.valeurs.emplace_back(k->proprietes[i].defaut);
+  for (std::size_t i = 0; i < k->nProprietes; ++i)
+    c.valeurs.emplace_back(std::max<std::size_t>(1, k->proprietes[i].elements), k->proprietes[i].defaut);
   c.hwnd = CreateWindow(kClasseControle, nom.c_str(), WS_CHILD | WS_VISIBLE, x, y, cx, cy, g.fenetre, 0, 0, &c);
   if (!c.hwnd) {
     g.controles.erase({conv, id});
@@ -162,13 +168,19 @@ bool Detruit(HCONV conv, const kv::VBX_Destruction& b) {
   return true;
 }
 
-// A conversation's end takes its controls.
+// A client gone; the host ends with the last.
+void Quitte(HCONV conv) {
+  if (g.clients.erase(conv) && g.clients.empty()) PostQuitMessage(0);
+}
+
+// A conversation's end takes its controls and its client.
 void Deconnecte(HCONV conv) {
   for (auto it = g.controles.begin(); it != g.controles.end();) {
     auto suivant = std::next(it);
     if (it->first.first == conv) Oublie(it);
     it = suivant;
   }
+  Quitte(conv);
 }
 
 bool EcritBloc(HCONV conv, const kv::VBX_Propriete& b) {
@@ -177,8 +189,7 @@ bool EcritBloc(HCONV conv, const kv::VBX_Propriete& b) {
       !Champ(b.szValeur, sizeof b.szValeur, &valeur))
     return false;
   VBX_Controle* c = Controle(conv, id);
-  const std::uint16_t indice = b.wIndice;
-  return c && indice == 0 && Ecrit(*c, nom, valeur);  // no property of these controls is an array
+  return c && Ecrit(*c, nom, valeur, b.wIndice);  // by value: the block is packed
 }
 
 // A poke: the block is used only when it has its item's size.
@@ -188,10 +199,10 @@ HDDEDATA Poke(HCONV conv, const std::string& item, HDDEDATA donnees) {
   if (!p) return DDE_FNOTPROCESSED;
   bool ok = false;
   if (item == kv::VBX_ITEM_INIT && n == 2) {
-    ++g.clients;
+    g.clients.insert(conv);
     ok = true;
   } else if (item == kv::VBX_ITEM_TERMINE && n == 2) {
-    if (g.clients > 0 && --g.clients == 0) PostQuitMessage(0);
+    Quitte(conv);
     ok = true;
   } else if (item == kv::VBX_ITEM_CREATION && n == sizeof(kv::VBX_Creation)) {
     kv::VBX_Creation b;
@@ -224,15 +235,18 @@ HDDEDATA Requete(HCONV conv, const std::string& item, HSZ hsz) {
     return DdeCreateDataHandle(g.inst, &b, sizeof b, 0, hsz, CF_TEXT, 0);
   }
   std::size_t m = reste.find('/'), z = reste.rfind('/');
-  if (tete != kv::VBX_ITEM_LIT || m == std::string::npos || m == z || reste.substr(z + 1) != "0") return 0;
+  std::uint16_t indice = 0;
+  if (tete != kv::VBX_ITEM_LIT || m == std::string::npos || m == z || !Identifiant(reste.substr(z + 1), &indice))
+    return 0;
   std::string id = reste.substr(0, m), nom = reste.substr(m + 1, z - m - 1);
   VBX_Controle* c = Controle(conv, id);
   int p = c ? nVBX_Propriete(*c->classe, nom.c_str()) : -1;
-  if (p < 0) return 0;
+  if (p < 0 || indice >= c->valeurs[p].size()) return 0;
   kv::VBX_Propriete b{};
   Copie(b.szIdentifiant, id);
   Copie(b.szNom, nom);
-  Copie(b.szValeur, c->valeurs[p]);
+  Copie(b.szValeur, c->valeurs[p][indice]);
+  b.wIndice = indice;
   return DdeCreateDataHandle(g.inst, &b, sizeof b, 0, hsz, CF_TEXT, 0);
 }
 
@@ -263,25 +277,6 @@ LRESULT ProcControle(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
-
-int nVBX_Propriete(const VBX_Classe& c, const char* nom) {
-  for (std::size_t i = 0; i < c.nProprietes; ++i)
-    if (strcasecmp(c.proprietes[i].nom, nom) == 0) return static_cast<int>(i);
-  return -1;
-}
-
-long lVBX_Entier(const VBX_Controle& c, int p) { return std::strtol(c.valeurs[p].c_str(), nullptr, 10); }
-
-void vVBX_FixeEntier(VBX_Controle& c, int p, long v) {
-  c.valeurs[p] = std::to_string(v);
-  InvalidateRect(c.hwnd, nullptr, TRUE);
-}
-
-void vVBX_Declenche(VBX_Controle& c, std::size_t numero) {
-  if (numero >= c.classe->nEvenements) return;
-  c.dernierEvenement = c.classe->evenements[numero];
-  if (c.client) PostMessage(c.client, WM_USER + 101, static_cast<WPARAM>(numero), 0);
-}
 
 }  // namespace rirer
 

@@ -1,5 +1,7 @@
 // Plug-in control: a gauge, a sunken bar filled in proportion to Value
-// out of Max, the percentage written in its middle; a click fires "Click".
+// out of Max, the percentage written in its middle, with up to four tick
+// marks at the values of the array property Tick (0: no mark); a click
+// fires "Click".
 #include <algorithm>
 #include <string>
 
@@ -17,8 +19,10 @@ namespace {
 
 using namespace win;
 
-enum { P_VALEUR, P_MAX, P_NB };
-constexpr VBX_DefPropriete kProprietes[P_NB] = {{"Value", VBX_ENTIER, "0"}, {"Max", VBX_ENTIER, "100"}};
+enum { P_VALEUR, P_MAX, P_TICK, P_NB };
+constexpr std::uint16_t kTicks = 4;
+constexpr VBX_DefPropriete kProprietes[P_NB] = {
+    {"Value", VBX_ENTIER, "0"}, {"Max", VBX_ENTIER, "100"}, {"Tick", VBX_ENTIER, "0", kTicks}};
 constexpr const char* kEvenements[] = {"Click"};
 
 LRESULT Proc(VBX_Controle& c, UINT msg, WPARAM wp, LPARAM lp) {
@@ -36,6 +40,14 @@ LRESULT Proc(VBX_Controle& c, UINT msg, WPARAM wp, LPARAM lp) {
       HBRUSH bleu = CreateSolidBrush(RGB(0, 0, 128));
       FillRect(dc, &plein, bleu);
       DeleteObject(bleu);
+      for (std::size_t i = 0; i < kTicks; ++i) {
+        long t = lVBX_Entier(c, P_TICK, i);
+        if (t <= 0 || t >= max) continue;
+        auto x = static_cast<std::int16_t>(1 + (r.right - 2) * t / max);
+        SelectObject(dc, GetStockObject(x < plein.right ? WHITE_PEN : BLACK_PEN));  // seen on the fill too
+        MoveTo(dc, x, r.bottom - 1 - r.bottom / 3);
+        LineTo(dc, x, r.bottom - 1);
+      }
       std::string t = std::to_string(v * 100 / max) + "%";
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, RGB(128, 128, 128));

@@ -24,14 +24,7 @@ constexpr const char* kEvenements[] = {"SpinUp", "SpinDown"};
 
 // A raised half with its arrow pointing up or down.
 void Moitie(HDC dc, RECT r, bool haut) {
-  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-  SelectObject(dc, GetStockObject(WHITE_PEN));
-  MoveTo(dc, r.left, r.bottom - 1);
-  LineTo(dc, r.left, r.top);
-  LineTo(dc, r.right - 1, r.top);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  LineTo(dc, r.right - 1, r.bottom - 1);
-  LineTo(dc, r.left, r.bottom - 1);
+  vVBX_Releve(dc, r);
   auto c16 = [](int v) { return static_cast<std::int16_t>(v); };
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   int d = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4), base = haut ? d / 2 : -d / 2;
