@@ -351,8 +351,8 @@ std::int16_t nCHP_DessineElementCombo(const void* item) {
   win::SetBkMode(d->hDC, win::TRANSPARENT);
   win::SetTextColor(d->hDC, disabled   ? win::GetSysColor(win::COLOR_GRAYTEXT)
                              : selected ? win::GetSysColor(win::COLOR_HIGHLIGHTTEXT)
-                             : cell     ? colours.dwTexte
-                                        : o->stCouleurs.dwTexte);
+                             : cell     ? win::COLORREF{colours.dwTexte}
+                                        : win::COLORREF{o->stCouleurs.dwTexte});
   win::RECT t = r;
   t.left = static_cast<std::int16_t>(t.left + 2);
   win::DrawText(d->hDC, text, -1, &t, win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX);

@@ -44,6 +44,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kCaret = 3 * 16;
 
 struct Joueur {
+  Joueur() = default;
+  Joueur(const Joueur&) = delete;
+  Joueur& operator=(const Joueur&) = delete;
+  // The connection goes on every way out, a failed one too.
+  ~Joueur() {
+    if (d) XCloseDisplay(d);
+  }
   Display* d = nullptr;
   ::Window fenetre = 0;
   int ox = 0, oy = 0;
@@ -239,7 +246,6 @@ int main(int argc, char** argv) {
     }
   }
   XSync(j.d, False);
-  XCloseDisplay(j.d);
   if (j.echecs) std::printf("  %d shots of the X window differ from their goldens\n", j.echecs);
   return j.echecs ? 1 : 0;
 }
