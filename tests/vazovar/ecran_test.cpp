@@ -86,4 +86,27 @@ TEST(EcranHote, EnterInAListPressesTheDefaultButton) {
   EXPECT_EQ(prog.Answers()[2].key, "RET");
 }
 
+// After the OK button's code sent the host back (RetourHote), the next
+// input waits for the user again: it neither runs the code once more nor
+// answers at once.
+TEST(EcranHote, TheInputAfterRetourHoteWaitsForTheUser) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"OUVRE,FICHE.KVW", "ECRAN,SAISIE", "ECRAN,SAISIE", "FERME"});
+  ASSERT_NE(vz::Montre(prog, "FICHE"), 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 1; }));
+  win::HWND ok = vz::Handle(prog.Key(), "FICHE.OK");
+  ASSERT_NE(ok, 0);
+  win::RECT r;
+  win::GetWindowRect(ok, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 2; }));
+  EXPECT_EQ(prog.Answers()[1].key, "RET");
+  for (int i = 0; i < 300; ++i) win::Yield();
+  EXPECT_EQ(prog.Answers().size(), 2u) << "the second input answered " << prog.Answers().back().key;
+  vz::Touche(win::VK_ESCAPE);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  ASSERT_GE(prog.Answers().size(), 3u);
+  EXPECT_EQ(prog.Answers()[2].key, "ESC");
+}
+
 }  // namespace
