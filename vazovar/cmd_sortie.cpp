@@ -1,6 +1,7 @@
 // The keys that end the screen's input for the host: "Sortie,ESC=A,TF9=V"
 // names keys whose press ends ECRAN,SAISIE with the key's name as the
-// answer, before any control sees it; "souris,klick=KEY" and
+// answer, before any control sees it (the letter after each, A or V, is
+// checked; both end the input as it stands); "souris,klick=KEY" and
 // "souris,droit=KEY" name the key that a left or right click on a control
 // of the window answers, once the control has taken the click. They belong
 // to the window that was current when they were given: another window's
@@ -20,17 +21,12 @@ namespace kv {
 namespace {
 
 constexpr int NB_TOUCHES = 40;
-constexpr std::size_t NOM = 5;  // "TF12" and its zero
-
-struct Touche {
-  char szNom[NOM];
-  char cMode;  // 'A' or 'V', as given
-};
+constexpr std::size_t NOM = 4;  // an answer's three letters and a zero
 
 struct SortieGlobals {
   win::HWND hFenetre;                 // the window they were given for
   std::int16_t nTouches;
-  Touche touches[NB_TOUCHES];
+  char szTouches[NB_TOUCHES][NOM];    // the exit keys' names
   char szClic[NOM], szDroit[NOM];       // the keys a left and a right click answer
 };
 win::PerClient<SortieGlobals> g(KvSegment());
@@ -47,15 +43,13 @@ constexpr NomTouche kNoms[] = {
     {"FLG", win::VK_LEFT},   {"FLD", win::VK_RIGHT},
 };
 
-// The virtual key of a name ("TF1" to "TF12" the function keys), 0 none.
+// The virtual key of a name ("TF1" to "TF9" the function keys: an answer
+// has three letters), 0 none.
 win::UINT Virtuelle(const char* name) {
   for (const NomTouche& k : kNoms)
     if (!std::strcmp(name, k.nom)) return k.vk;
-  if (name[0] == 'T' && name[1] == 'F' && name[2] >= '1' && name[2] <= '9') {
-    int n = name[2] - '0';
-    if (name[3]) n = name[3] >= '0' && name[3] <= '9' && !name[4] ? n * 10 + (name[3] - '0') : 0;
-    if (n >= 1 && n <= 12) return win::VK_F1 + static_cast<win::UINT>(n - 1);
-  }
+  if (name[0] == 'T' && name[1] == 'F' && name[2] >= '1' && name[2] <= '9' && !name[3])
+    return win::VK_F1 + static_cast<win::UINT>(name[2] - '1');
   return 0;
 }
 
@@ -69,7 +63,7 @@ void Nom(win::UINT vk, char* out) {
       std::memcpy(out, k.nom, 4);  // three letters and the zero
       return;
     }
-  if (vk >= win::VK_F1 && vk <= win::VK_F12) std::snprintf(out, NOM, "TF%u", static_cast<unsigned>(vk - win::VK_F1 + 1));
+  if (vk >= win::VK_F1 && vk < win::VK_F1 + 9) std::snprintf(out, NOM, "TF%u", static_cast<unsigned>(vk - win::VK_F1 + 1));
 }
 
 // The settings for the current window: another window's are forgotten.
@@ -91,7 +85,7 @@ void vCMD_InitSortie() { *g = SortieGlobals{}; }
 
 std::int16_t bCMD_FixeSortie(const char* list) {
   SortieGlobals* s = Pour(true);
-  Touche read[NB_TOUCHES];
+  char read[NB_TOUCHES][NOM];
   std::int16_t n = 0;
   for (const char* p = list; *p;) {
     std::size_t len = std::strcspn(p, ",");
@@ -102,14 +96,13 @@ std::int16_t bCMD_FixeSortie(const char* list) {
     std::memcpy(key, p, name);
     char mode = eq && eq + 1 < p + len ? eq[1] : 'V';
     if (!Virtuelle(key) || (mode != 'A' && mode != 'V') || (eq && eq + 2 != p + len)) return 0;
-    std::memcpy(read[n].szNom, key, NOM);
-    read[n++].cMode = mode;
+    std::memcpy(read[n++], key, NOM);
     p += len;
     if (*p) ++p;
   }
   if (!s) return 1;
   s->nTouches = n;
-  std::memcpy(s->touches, read, sizeof(Touche) * static_cast<std::size_t>(n));
+  std::memcpy(s->szTouches, read, NOM * static_cast<std::size_t>(n));
   return 1;
 }
 
@@ -127,7 +120,7 @@ std::int16_t bCMD_SortieHote(FEN_Contexte* w, const fen::MSG* msg) {
     char name[NOM];
     Nom(static_cast<win::UINT>(msg->wParam), name);
     for (std::int16_t i = 0; name[0] && i < s->nTouches; ++i) {
-      if (std::strcmp(s->touches[i].szNom, name)) continue;
+      if (std::strcmp(s->szTouches[i], name)) continue;
       vINS_ResultatTouche(name);
       return 1;
     }

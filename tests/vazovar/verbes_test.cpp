@@ -189,7 +189,7 @@ const SansEffet kSansEffet[] = {
     {"SOURIS/CR,CURSEUR", true},
     {"SOURIS/CR,KLICK=TF9", true},
     {"souris/CR,droit=ret", true},
-    {"SOURIS/CR,KLICK=TF13", false},  // not a key's name
+    {"SOURIS/CR,KLICK=TF10", false},  // not a key of three letters
     {"SOURIS/CR,DROIT,TF9", false},
     {"SOURIS/CR,OUI=TF9", false},
     {"SOURIS/CR,BOUTON", false},
@@ -204,7 +204,8 @@ const SansEffet kSansEffet[] = {
     {"SCROLLING/CR", false},  // the sub-keyword is mandatory
     {"SCROLLING/CR,GAUCHE", false},
     {"SORTIE/CR", true},
-    {"SORTIE/CR,ESC=A,TF9=V,RET=V,PGU=A,FLB=A,TF12=A", true},
+    {"SORTIE/CR,ESC=A,TF9=V,RET=V,PGU=A,FLB=A,TF1=A", true},
+    {"SORTIE/CR,TF12=A", false},
     {"SORTIE/CR,RET", true},
     {"SORTIE/CR,ESC=X", false},
     {"SORTIE/CR,ESC=AV", false},
