@@ -285,6 +285,40 @@ class Reindex : public testing::Test {
   }
 };
 
+// A file of language 4 with a real key, its index rebuilt by the tool: the
+// reals in value order, and each found by the image the runtime searches
+// with (the engine's conversion of the value).
+TEST_F(Reindex, RealKeysOfALanguage4FileAreTheRuntimes) {
+  std::string text = kAnalyse;
+  text.replace(text.find("language 2"), 10, "language 4");
+  Analyse(text);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  f.physique = "CLIENT";
+  f.repertoire = "C:\\DATA\\";
+  const int N = 400;
+  Cree(N);
+  win::dos::Delete(ndx.c_str());
+  Bilan b = Lance("/N");
+  ASSERT_TRUE(b.bComplet) << b.erreur;
+  ASSERT_EQ(Verifie(Tous(N)), 0);
+  auto rech = reinterpret_cast<decltype(&::WSIPRECH)>(win::GetProcAddress(outil.moteur.h, "WSIPRECH"));
+  ASSERT_NE(rech, nullptr);
+  std::vector<std::uint8_t> rec(f.wTaille);
+  u16 st = 0;
+  i16 file = Ouvre(rec, false, &st);
+  ASSERT_EQ(st, 0);
+  for (int i : {1, 7, 200, N}) {
+    const double solde = De(i).solde;
+    std::uint8_t image[8];
+    outil.moteur.WSIPCONVD(image, &solde);
+    i32 n = 0;
+    rech(inst(), image, 5, file, &st, &n, -1, 1);
+    EXPECT_EQ(st, 0) << i;
+    EXPECT_EQ(Lit(rec.data()).solde, solde) << i;
+  }
+  outil.moteur.WSIPCLOSE(inst(), file, &st);
+}
+
 void Patche(const std::string& linux, long offset, const std::string& bytes) {
   std::string b = kvtest::ReadFile(linux);
   ASSERT_LE(offset + long(bytes.size()), long(b.size()));
