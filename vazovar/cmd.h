@@ -101,6 +101,8 @@ std::int16_t bCMD_LitVariable(const char* text, CMD_Variable* out);
 
 // --- the host's exit keys (vazovar/cmd_sortie.cpp) ---
 void vCMD_InitSortie();
+// A window closing takes its exit keys with it (its handle may come again).
+void vCMD_OublieSortie(win::HWND window);
 // The exit keys of the current window, "NAME=A,NAME=V,..." (upper case;
 // "" none); FALSE for a name or letter that is not one.
 std::int16_t bCMD_FixeSortie(const char* list);

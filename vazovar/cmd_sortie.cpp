@@ -83,6 +83,10 @@ SortieGlobals* Pour(bool make) {
 
 void vCMD_InitSortie() { *g = SortieGlobals{}; }
 
+void vCMD_OublieSortie(win::HWND window) {
+  if (g->hFenetre == window) vCMD_InitSortie();
+}
+
 std::int16_t bCMD_FixeSortie(const char* list) {
   SortieGlobals* s = Pour(true);
   char read[NB_TOUCHES][NOM];
