@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "vazovar/fen.h"
+#include "vazovar/fen_forme.h"
 
 namespace kv {
 
@@ -97,5 +98,20 @@ struct CMD_Variable {
   const char* pszValeur;       // after '=', null without one
 };
 std::int16_t bCMD_LitVariable(const char* text, CMD_Variable* out);
+
+// --- the host's exit keys (vazovar/cmd_sortie.cpp) ---
+void vCMD_InitSortie();
+// A window closing takes its exit keys with it (its handle may come again).
+void vCMD_OublieSortie(win::HWND window);
+// The exit keys of the current window, "NAME=A,NAME=V,..." (upper case;
+// "" none); FALSE for a name or letter that is not one.
+std::int16_t bCMD_FixeSortie(const char* list);
+// The key a left (or right) click on a control answers ("" none); FALSE
+// for a name that is not a key's.
+std::int16_t bCMD_FixeSouris(std::int16_t right, const char* key);
+// While the host waits in the screen's input of `window`: TRUE when the
+// message ends it (the key pressed, or the click once dispatched, is the
+// answer); the message is then not to be dispatched.
+std::int16_t bCMD_SortieHote(FEN_Contexte* window, const fen::MSG* msg);
 
 }  // namespace kv

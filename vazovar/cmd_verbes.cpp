@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "controls/chp_lien.h"
+#include "controls/chp_liste.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "core/cmd.h"
@@ -473,12 +474,27 @@ std::int16_t EcraCoo(Curseur* c) {
   return o ? nFEN_PositionTexte(o) : 4;
 }
 
+// A list box message in the runtime's form.
+win::LRESULT Lb(const FEN_Objet* list, win::UINT m) {
+  return fen::Envoie(list->hControle, win::crack::ListMessage(m - win::WM_USER), 0, 0);
+}
+
+// The rows a list shows (its client height over its rows' height).
+std::int16_t RangeesVisibles(const FEN_Objet* list) {
+  win::RECT r{};
+  win::GetClientRect(list->hControle, &r);
+  auto row = static_cast<std::int32_t>(Lb(list, win::LB_GETITEMHEIGHT));
+  return row > 0 ? static_cast<std::int16_t>((r.bottom - r.top) / row) : 1;
+}
+
+// 1 when the control exists, 0 when not; a list answers the rows it shows
+// (a host pages its texts through them).
 std::int16_t EcraXva(Curseur* c) {
   CHP_Operation op{};
   std::int16_t absent = 0;
   FEN_Objet* o = pstCMD_LitChamp(c, 0x4E, &op, &absent);
   if (!o && !absent) return 4;
-  vINS_ResultatNombre(o ? 1 : 0);
+  vINS_ResultatNombre(!o ? 0 : o->nType == O_LISTE && o->hControle ? RangeesVisibles(o) : 1);
   return 3;
 }
 
@@ -693,6 +709,46 @@ std::int16_t BibErr(Curseur* c) {
 
 std::int16_t OptVer(Curseur* c) { return bCMD_FinCommande(c->cSep) ? nFEN_Version() : 4; }
 
+// --- the host's exit keys (SORT, SOUR), scrolling (SCRO) ---
+
+std::int16_t Sort(Curseur* c) {
+  char list[CMD_ARGUMENT] = {};
+  if (c->cSep && !bCMD_LitReste(c, ',', 1, list)) return 4;
+  return bCMD_FixeSortie(list) ? 3 : nCMD_ErreurSyntaxe();
+}
+
+// "=KEY" after the sub-keyword: the key a click answers; none: no key.
+std::int16_t Souris(Curseur* c, std::int16_t right) {
+  char key[CMD_ARGUMENT] = {};
+  if (c->cSep == '=' && !bCMD_LitMot(c, '=', 0, 1, 0, key)) return 4;
+  if (!bCMD_FinCommande(c->cSep)) return 4;
+  return bCMD_FixeSouris(right, key) ? 3 : nCMD_ErreurSyntaxe();
+}
+std::int16_t SourKli(Curseur* c) { return Souris(c, 0); }
+std::int16_t SourDro(Curseur* c) { return Souris(c, 1); }
+
+// [field [,n]]: a list's texts move up (or down) by n rows, the rows left
+// behind emptied, so that the host fills them; other controls do nothing.
+std::int16_t Defile(Curseur* c, bool up) {
+  if (!c->cSep) return 3;
+  CHP_Operation op{};
+  FEN_Objet* o = pstCMD_LitChamp(c, 0, &op, nullptr);
+  std::int16_t n = 1;
+  if (!o || nCMD_LitNombre(c, ',', 1, &n) == 2 || !bCMD_FinCommande(c->cSep)) return 4;
+  if (o->nType != O_LISTE || !o->hControle) return 3;
+  auto count = static_cast<std::int16_t>(Lb(o, win::LB_GETCOUNT));
+  for (std::int16_t i = 0; i < n && i < count; ++i) {
+    CHP_Operation del{};
+    del.nCode = CHP_SUPPRIME;
+    del.nIndice = up ? 0 : static_cast<std::int16_t>(count - 1);
+    nCHP_Manip(o, &del, 0);
+    nCHP_InsereElement(o, "", 0, up ? 1 : 0);
+  }
+  return 3;
+}
+std::int16_t ScroMon(Curseur* c) { return Defile(c, true); }
+std::int16_t ScroDes(Curseur* c) { return Defile(c, false); }
+
 // A verb whose sub-keyword table answers every word with nothing.
 std::int16_t Sous(CMD_Table t, Curseur* c) { return nCMD_SousCommande(t, c); }
 std::int16_t Ecra(Curseur* c) { return Sous(CMD_T_ECRAN, c); }
@@ -707,7 +763,7 @@ std::int16_t Sour(Curseur* c) { return c->cSep ? Sous(CMD_T_SOURIS, c) : 3; }
 
 // The verb rows, in the order of message 2112.
 constexpr CMD_Traitement kVerbes[CMD_NB_VERBES] = {
-    Ouvr, Ferm, Affi, Ecra, Hsme, Menu, Rien, Util, Wind, Bibl,   // OUVR FERM AFFI ECRA HSME MENU SORT UTIL WIND BIBL
+    Ouvr, Ferm, Affi, Ecra, Hsme, Menu, Sort, Util, Wind, Bibl,   // OUVR FERM AFFI ECRA HSME MENU SORT UTIL WIND BIBL
     Erre, Info, Ouin, Fusi, Mess, Mode, Opti, Sour, Rien, Rien,   // ERRE INFO OUIN FUSI MESS MODE OPTI SOUR RETO SAIS
     Rien, Scro, Rien, Recu, List, Tabl, Test, Prem, Beep, Hand,   // SAUV SCRO VISI RECU LIST TABL TEST PREM BEEP HAND
     Poin, Fene, Fing, Espa, Dfto, Prog, Prog, Soni, Sonj, Htoh,   // POIN FENE FING ESPA DFTO PROG PROJ SONI SONJ HTOH
@@ -724,8 +780,8 @@ constexpr CMD_Traitement kBibl[] = {BibDis, Rien, BibErr};
 constexpr CMD_Traitement kMode[] = {Rien};
 constexpr CMD_Traitement kOptions[] = {Rien, Rien, Rien, Rien, Test, OptVer, Rien, Rien,
                                        Rien, Rien, Rien, Rien, Rien, Rien, Espa};
-constexpr CMD_Traitement kSouris[] = {Rien, Rien, Rien, Rien, Rien, Rien};
-constexpr CMD_Traitement kDefil[] = {Rien, Rien};
+constexpr CMD_Traitement kSouris[] = {Rien, Rien, SourDro, SourKli, Rien, Rien};  // OUI NON DRO KLI COO CUR
+constexpr CMD_Traitement kDefil[] = {ScroDes, ScroMon};
 
 struct Table {
   const CMD_Traitement* rows;
@@ -741,7 +797,10 @@ constexpr Table kTables[CMD_NB_TABLES] = {T(kChamp),  T(kEcran), T(kMenus), T(kT
 
 }  // namespace
 
-void vCMD_InitVerbes() { *g = VerbesGlobals{}; }
+void vCMD_InitVerbes() {
+  *g = VerbesGlobals{};
+  vCMD_InitSortie();
+}
 
 CMD_Traitement pfnCMD_Verbe(int row) { return row >= 0 && row < CMD_NB_VERBES ? kVerbes[row] : nullptr; }
 

@@ -189,6 +189,9 @@ std::int16_t nEVE_ExecuteCode(FEN_Contexte* w, RUN_Etape* step, std::int16_t cod
     case ST_ETAPE:
       return 2;
     case ST_ATTENTE:
+      // The code waits with the host back in control: a return it asked
+      // for (RetourHote) is made here, not once more when it ends.
+      c.bRetourHote = 0;
       return 1;
     case ST_ARRET_DEMANDE: case ST_FINI: case ST_FIN_BLOC:
       if (p.wStatut != ST_FIN_BLOC) --w->nImbrication;

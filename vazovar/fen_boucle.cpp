@@ -19,6 +19,7 @@
 #include "kv/segment.h"
 #include "output/img_cache.h"
 #include "sb/dbg_lien.h"
+#include "vazovar/cmd.h"
 #include "vazovar/chg.h"
 #include "vazovar/eve_evenement.h"
 #include "vazovar/eve_file.h"
@@ -67,16 +68,23 @@ bool NouveauLook() {
   return (dwFEN_GetWinFlags() & 0x7000) || minor == 95 || major > 3;
 }
 
+// A key or click that the host named ends its input (vazovar/cmd_sortie.cpp).
+bool SortieHote(FEN_Contexte* w, const ParamsBoucle& p, const fen::MSG& msg) {
+  return (p.wMode & FEN_BOUCLE_HOTE) && bCMD_SortieHote(w, &msg);
+}
+
 // One message: waited for or polled; the loop's next code, or 0 to go on.
 std::int16_t Message(FEN_Contexte* w, const ParamsBoucle& p) {
   fen::MSG msg{};
   if (!(p.wMode & FEN_BOUCLE_UNE_PASSE) && !p.wPoll && !bRUN_TimersEnAttente()) {
     if (!fen::PrendMessage(&msg)) return 3;
+    if (SortieHote(w, p, msg)) return 1;
     if (!bMDI_Accelerateur(&msg)) fen::Distribue(&msg);
     return 0;
   }
   if (fen::RegardeMessage(&msg)) {
     if (msg.message == win::WM_QUIT && msg.hwnd == w->hFenetre) return 3;
+    if (SortieHote(w, p, msg)) return 1;
     if (!bMDI_Accelerateur(&msg)) fen::Distribue(&msg);
   } else if (p.wMode & FEN_BOUCLE_UNE_PASSE) {
     return 3;

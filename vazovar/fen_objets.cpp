@@ -23,6 +23,7 @@
 #include "output/vbx.h"
 #include "vazovar/chg.h"
 #include "vazovar/chg_desc.h"
+#include "vazovar/cmd.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
@@ -545,6 +546,7 @@ std::int16_t bFEN_DetruitContexte(FEN_Contexte* w) {
     }
   }
   if (h) bFEN_RetireHandle(h);
+  if (h) vCMD_OublieSortie(h);
   if (h == g->hPremier) g->hPremier = 0;
   vCHG_LibereFenetre(w);
   // The copies the creation made of the source description and the window

@@ -11,11 +11,13 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
 
+#include "controls/chp_objet.h"
 #include "fixtures/lib/container.h"
 #include "fixtures/lib/kvd.h"
 #include "gtest/gtest.h"
@@ -23,10 +25,12 @@
 #include "display/png.h"
 #include "tests/vazovar/vz.h"
 #include "tools/reindex/ndx.h"
+#include "win/controls.h"
 #include "win/cursor.h"
 #include "win/dos.h"
 #include "win/resource.h"
 #include "win/inject.h"
+#include "win/input.h"
 #include "win/keyboard.h"
 #include "win/profile.h"
 #include "win/scheduler.h"
@@ -280,6 +284,40 @@ class Reindex : public testing::Test {
     return stNDX_Reindexe(&outil, "A=" + ana + " G=CLIENT!CLIENT!C:\\DATA " + options);
   }
 };
+
+// A file of language 4 with a real key, its index rebuilt by the tool: the
+// reals in value order, and each found by the image the runtime searches
+// with (the engine's conversion of the value).
+TEST_F(Reindex, RealKeysOfALanguage4FileAreTheRuntimes) {
+  std::string text = kAnalyse;
+  text.replace(text.find("language 2"), 10, "language 4");
+  Analyse(text);
+  ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+  f.physique = "CLIENT";
+  f.repertoire = "C:\\DATA\\";
+  const int N = 400;
+  Cree(N);
+  win::dos::Delete(ndx.c_str());
+  Bilan b = Lance("/N");
+  ASSERT_TRUE(b.bComplet) << b.erreur;
+  ASSERT_EQ(Verifie(Tous(N)), 0);
+  auto rech = reinterpret_cast<decltype(&::WSIPRECH)>(win::GetProcAddress(outil.moteur.h, "WSIPRECH"));
+  ASSERT_NE(rech, nullptr);
+  std::vector<std::uint8_t> rec(f.wTaille);
+  u16 st = 0;
+  i16 file = Ouvre(rec, false, &st);
+  ASSERT_EQ(st, 0);
+  for (int i : {1, 7, 200, N}) {
+    const double solde = De(i).solde;
+    std::uint8_t image[8];
+    outil.moteur.WSIPCONVD(image, &solde);
+    i32 n = 0;
+    rech(inst(), image, 5, file, &st, &n, -1, 1);
+    EXPECT_EQ(st, 0) << i;
+    EXPECT_EQ(Lit(rec.data()).solde, solde) << i;
+  }
+  outil.moteur.WSIPCLOSE(inst(), file, &st);
+}
 
 void Patche(const std::string& linux, long offset, const std::string& bytes) {
   std::string b = kvtest::ReadFile(linux);
@@ -1327,6 +1365,7 @@ class Fenetres : public Reindex {
   std::uint16_t cle = 0;
   std::string commande;
   bool ligne = false;  // the command is the program's whole command line
+  std::function<void(Outil*)> corps;  // run in place of the command, when set
 
   void SetUp() override {
     Reindex::SetUp();
@@ -1357,7 +1396,8 @@ class Fenetres : public Reindex {
           return stNDX_Reponse(a.key, a.text, a.contents, a.field);
         };
         if (self->outil.Envoie("BIBLI,DISK,C:\\NDX\\KVINDX.KVL").code != "*E*") self->outil.Envoie("Projet,KVINDX");
-        if (self->ligne) vNDX_LigneDeCommande(&self->outil, self->commande);
+        if (self->corps) self->corps(&self->outil);
+        else if (self->ligne) vNDX_LigneDeCommande(&self->outil, self->commande);
         else self->bilan = stNDX_Reindexe(&self->outil, self->commande);
         self->outil.envoi = nullptr;
       }
@@ -1473,6 +1513,63 @@ TEST_F(Fenetres, TheRunDrawsItsProgressInTheBar) {
   ASSERT_TRUE(fini);
   EXPECT_TRUE(bilan.bComplet) << bilan.erreur;
   EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
+// The list browser in its window, shown by the runtime: the keys it names
+// end each input (the list never moves by itself), the rows scroll at the
+// page's edge and jump by a page, the indicators follow what lies beyond,
+// and a click on a row chooses its item.
+TEST_F(Fenetres, TheBrowserPagesThroughItsWindow) {
+  std::vector<std::string> items;
+  for (int i = 1; i <= 25; ++i) items.push_back("Ligne " + std::to_string(i));
+  Navigation nav;
+  std::int32_t choisi = -2;
+  std::string fin;
+  corps = [&](Outil* o) {
+    o->Envoie("OUVRE,PARCOURS.KVW");
+    fin = sNDX_Navigue(o, &items, &nav, &choisi);
+    o->Envoie("FERME");
+  };
+  Lance("");
+  win::HWND h = Montre("PARCOURS");
+  ASSERT_NE(h, 0);
+  const win::HWND liste = vz::DansClient(vz::Handle(cle, "PARCOURS.VISION"),
+                                         [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; });
+  auto texte = [&](int row) {
+    char buf[64] = {};
+    win::SendMessage(liste, win::LB_GETTEXT, static_cast<win::WPARAM>(row), reinterpret_cast<win::LPARAM>(buf));
+    return std::string(buf);
+  };
+  auto choix = [&] { return static_cast<int>(win::SendMessage(liste, win::LB_GETCURSEL, 0, 0)); };
+  const int V = static_cast<int>(win::SendMessage(liste, win::LB_GETCOUNT, 0, 0));
+  ASSERT_GT(V, 3);
+  ASSERT_TRUE(vz::Attend([&] { return choix() == 0 && texte(0) == "Ligne 1" && win::GetFocus() == liste; }));
+  // Each key waits for the browser's answer to the one before.
+  auto touche = [&](win::UINT vk, int first, int row) {
+    vz::Touche(vk);
+    return vz::Attend([&] { return texte(0) == items[std::size_t(first)] && choix() == row - 1; });
+  };
+  for (int row = 2; row <= V; ++row) ASSERT_TRUE(touche(win::VK_DOWN, 0, row)) << row;
+  ASSERT_TRUE(touche(win::VK_DOWN, 1, V));  // the page scrolls by one
+  EXPECT_EQ(texte(V - 1), items[std::size_t(V)]);
+  ASSERT_TRUE(touche(win::VK_NEXT, std::min(1 + V, 25 - V), V));
+  ASSERT_TRUE(touche(win::VK_END, 25 - V, V));
+  EXPECT_EQ(texte(V - 1), "Ligne 25");
+  Golden(h, "parcours.png");
+  for (int row = V - 1; row >= 1; --row) ASSERT_TRUE(touche(win::VK_UP, 25 - V, row)) << row;
+  ASSERT_TRUE(touche(win::VK_UP, 25 - V - 1, 1));  // scrolls back by one
+  EXPECT_EQ(texte(V - 1), items[std::size_t(25 - 2)]);
+  ASSERT_TRUE(touche(win::VK_HOME, 0, 1));
+  ASSERT_TRUE(touche(win::VK_UP, 0, 1));  // at the top: a beep, nothing moves
+  win::RECT r;
+  win::SendMessage(liste, win::LB_GETITEMRECT, 2, reinterpret_cast<win::LPARAM>(&r));
+  win::POINT p{static_cast<std::int16_t>(r.left + 20), static_cast<std::int16_t>((r.top + r.bottom) / 2)};
+  win::ClientToScreen(liste, &p);
+  win::inject::Click(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_EQ(fin, "TF9");
+  EXPECT_EQ(choisi, 2);
+  EXPECT_EQ(nav.premier, 0);
 }
 
 // The progress window as the run fills it, its bar at 40 percent.

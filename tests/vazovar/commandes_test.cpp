@@ -32,8 +32,8 @@ const Cas kCas[] = {
     {"OUVREZ/CR", 4, "*E*", "1057"},          // OUVR found by its four letters, its argument missing
     {"ECRAN/CR", 4, "*E*", "1057"},           // a sub-keyword needs a ','
     {"ECRAN/CR,XYZ", 4, "*E*", "1057"},       // an unknown sub-keyword
-    {"SORT/CR", 3, nullptr, nullptr},         // does nothing
-    {"SORT/CR,x", 4, "*E*", "1057"},          // ... and takes no argument
+    {"SORT/CR", 3, nullptr, nullptr},         // no exit keys
+    {"SORT/CR,x", 4, "*E*", "1057"},          // ... and only keys' names
     {"MENU/CR,SAI", 3, nullptr, nullptr},
     {"MENU/CR,SAI,x", 4, "*E*", "1057"},
     {"MODE/CR,CON", 3, nullptr, nullptr},

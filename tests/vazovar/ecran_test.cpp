@@ -8,6 +8,7 @@
 #include "controls/chp_objet.h"
 #include "display/png.h"
 #include "vz.h"
+#include "win/controls.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
@@ -84,6 +85,55 @@ TEST(EcranHote, EnterInAListPressesTheDefaultButton) {
   vz::Touche(win::VK_RETURN);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
   EXPECT_EQ(prog.Answers()[2].key, "RET");
+}
+
+// After the OK button's code sent the host back (RetourHote), the next
+// input waits for the user again: it neither runs the code once more nor
+// answers at once.
+TEST(EcranHote, TheInputAfterRetourHoteWaitsForTheUser) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"OUVRE,FICHE.KVW", "ECRAN,SAISIE", "ECRAN,SAISIE", "FERME"});
+  ASSERT_NE(vz::Montre(prog, "FICHE"), 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 1; }));
+  win::HWND ok = vz::Handle(prog.Key(), "FICHE.OK");
+  ASSERT_NE(ok, 0);
+  win::RECT r;
+  win::GetWindowRect(ok, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 2; }));
+  EXPECT_EQ(prog.Answers()[1].key, "RET");
+  for (int i = 0; i < 300; ++i) win::Yield();
+  EXPECT_EQ(prog.Answers().size(), 2u) << "the second input answered " << prog.Answers().back().key;
+  vz::Touche(win::VK_ESCAPE);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  ASSERT_GE(prog.Answers().size(), 3u);
+  EXPECT_EQ(prog.Answers()[2].key, "ESC");
+}
+
+// An exit key ends the input with its name before the list sees it; it
+// belongs to the window it was given for, and goes with it.
+TEST(EcranHote, ExitKeysEndTheInputOfTheirWindowOnly) {
+  vz::Application(kFenetre);
+  vz::Programme prog({"OUVRE,FICHE.KVW", "LISTE,AJOUTE,LISTE1=un", "LISTE,AJOUTE,LISTE1=deux", "SORTIE,FLB=A,TF2=V",
+                      "ECRAN,PREMIER,LISTE1", "ECRAN,SAISIE", "LISTE,SELECT,?,LISTE1", "FERME", "OUVRE,FICHE.KVW",
+                      "LISTE,AJOUTE,LISTE1=un", "LISTE,AJOUTE,LISTE1=deux", "ECRAN,PREMIER,LISTE1", "ECRAN,SAISIE",
+                      "FERME"});
+  auto liste = [&] {
+    win::HWND h = vz::Handle(prog.Key(), "FICHE.LISTE1");
+    return h ? vz::DansClient(h, [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; }) : win::HWND{0};
+  };
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 5 && liste() && win::GetFocus() == liste(); }));
+  vz::Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 7; }));
+  EXPECT_EQ(prog.Answers()[5].key, "FLB");
+  EXPECT_EQ(prog.Answers()[6].text, "-1");  // the list did not move
+  ASSERT_TRUE(vz::Attend([&] { return prog.Answers().size() >= 12 && liste() && win::GetFocus() == liste(); }));
+  vz::Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return win::SendMessage(liste(), win::LB_GETCURSEL, 0, 0) >= 0; }));
+  EXPECT_EQ(prog.Answers().size(), 12u);
+  vz::Touche(win::VK_ESCAPE);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  EXPECT_EQ(prog.Answers()[12].key, "ESC");
 }
 
 }  // namespace

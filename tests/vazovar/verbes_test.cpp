@@ -173,9 +173,8 @@ TEST_F(Verbes, VerbsWithoutTheirServiceAnswerAsForNothingToActOn) {
 }
 
 // The mouse, scrolling, mode and menu-key verbs take every word of their
-// tables and do nothing; like every verb that does nothing they refuse an
-// argument, so a mouse or scrolling command naming a key or a field is a
-// syntax error.
+// tables; the mouse words take a key after '=', the scrolling words a field
+// and a count, SORTIE its exit keys; any other argument is a syntax error.
 struct SansEffet {
   const char* command;
   bool accepted;
@@ -188,17 +187,30 @@ const SansEffet kSansEffet[] = {
     {"SOURIS/CR,KLICK", true},
     {"SOURIS/CR,COORD", true},
     {"SOURIS/CR,CURSEUR", true},
-    {"SOURIS/CR,KLICK=TF9", false},
+    {"SOURIS/CR,KLICK=TF9", true},
+    {"souris/CR,droit=ret", true},
+    {"SOURIS/CR,KLICK=TF10", false},  // not a key of three letters
     {"SOURIS/CR,DROIT,TF9", false},
+    {"SOURIS/CR,OUI=TF9", false},
     {"SOURIS/CR,BOUTON", false},
     {"SOURIS/CR,", false},
     {"SOURIS/CR=OUI", false},
     {"SCROLLING/CR,MONTE", true},
     {"scrolling/CR,descend", true},
-    {"SCROLLING/CR,MONTE,vision,1", false},
+    {"SCROLLING/CR,MONTE,NOM,1", true},  // an input field: nothing to move
+    {"SCROLLING/CR,DESCEND,NOM", true},
+    {"SCROLLING/CR,MONTE,NOM,x", false},
     {"SCROLLING/CR,DESCEND=1", false},
     {"SCROLLING/CR", false},  // the sub-keyword is mandatory
     {"SCROLLING/CR,GAUCHE", false},
+    {"SORTIE/CR", true},
+    {"SORTIE/CR,ESC=A,TF9=V,RET=V,PGU=A,FLB=A,TF1=A", true},
+    {"SORTIE/CR,TF12=A", false},
+    {"SORTIE/CR,RET", true},
+    {"SORTIE/CR,ESC=X", false},
+    {"SORTIE/CR,ESC=AV", false},
+    {"SORTIE/CR,XYZ=A", false},
+    {"SORTIE/CR,ESC=A,,RET=V", false},
     {"MODE/CR,CONSOLE", true},
     {"MODE/CR,CON,1", false},  // a digit after the ','
     {"MODE/CR", false},
@@ -212,7 +224,7 @@ const SansEffet kSansEffet[] = {
     {"MENU/CR", false},
 };
 
-TEST_F(Verbes, TheMouseScrollingModeAndMenuKeyVerbsTakeTheirWordsAndNoArgument) {
+TEST_F(Verbes, TheMouseScrollingModeAndMenuKeyVerbsTakeTheirWordsAndArguments) {
   ASSERT_EQ(Send("OUVRE,FICHE.KVW").code, 3);
   for (const SansEffet& c : kSansEffet) {
     SCOPED_TRACE(c.command);
