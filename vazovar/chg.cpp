@@ -24,6 +24,7 @@
 #include "output/ole.h"
 #include "output/vbx.h"
 #include "sb/module.h"
+#include "vazovar/chg_ancien.h"
 #include "vazovar/chg_barres.h"
 #include "vazovar/chg_champs.h"
 #include "vazovar/chg_liste.h"
@@ -183,7 +184,6 @@ void CopieChamp(std::uint8_t* d, std::uint16_t to, std::uint16_t from, std::size
 // Older layouts keep their names at other places.
 void CopieNoms(std::uint8_t* d) {
   namespace F = chg::fen;
-  if (d[F::NOM]) return;
   CopieChamp(d, F::NOM, F::NOM_ANCIEN, 27);
   CopieChamp(d, F::ICONE, 69, 81);
   CopieChamp(d, F::IMAGE, 150, 81);
@@ -932,7 +932,12 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
     LibereFichier(f);
     return VERSION;
   }
-  CopieNoms(d);
+  // An older window's names, entries and texts go to their current places.
+  if (bCHG_DescriptionAncienne(d, F::TAILLE)) {
+    CopieNoms(d);
+    if (!kve) vCHG_ConvertitEntrees(d, f.champ, f.hChamp);
+    vCHG_PrepareEntrees(d, f.champ, f.hChamp);
+  }
   if (request->nX != -1 || request->nY != -1) {
     std::memcpy(d + F::X, &request->nX, 2);
     std::memcpy(d + F::Y, &request->nY, 2);
