@@ -1,17 +1,21 @@
 // The window loader: its answers on missing, foreign and damaged window
-// files, each with the WIN.INI key that names the file, and windows of the
-// older layout.
+// files, each with the WIN.INI key that names the file, on resources used
+// up, and windows of the older layout.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "controls/chp_objet.h"
 #include "display/png.h"
 #include "lib/style.h"
 #include "lib/window.h"
 #include "vazovar/chg.h"
+#include "vazovar/fen_outils.h"
 #include "vz.h"
 #include "support.h"
+#include "win/gdiobj.h"
 #include "win/memory.h"
+#include "win/msgbox.h"
 #include "win/message.h"
 #include "win/profile.h"
 
@@ -154,6 +158,54 @@ TEST(Chargement, AnOlderWindowShowsAsItsCurrentTwin) {
   EXPECT_EQ(d.pixels, 0u);
   std::string why = win::gfx::png::CheckGolden(older, std::string(KV_VZ_GOLDEN_DIR) + "/ancienne.png", 0, 0);
   EXPECT_EQ(why, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Drawing objects that fill the system's heaps until fewer than `left`
+// bytes stay free; freed with the value.
+struct Remplissage {
+  std::vector<win::HPEN> pens;
+  explicit Remplissage(std::uint16_t left) {
+    while (kv::nFEN_RessourcesLibres() >= left && pens.size() < 10000)
+      pens.push_back(win::CreatePen(win::PS_SOLID, 1, static_cast<win::COLORREF>(pens.size())));
+  }
+  ~Remplissage() {
+    for (win::HPEN p : pens) win::DeleteObject(p);
+  }
+};
+
+// With the system's resources used up, a window is refused with result 5
+// and nothing of it stays; once they are given back it opens. Resources
+// that run out while its controls are made stop the controls there, with
+// the message that says so.
+TEST(Chargement, LowResourcesRefuseTheWindowAndStopItsControls) {
+  vz::Application();
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\PLEINE.KVW", "window PLEINE\nlabel A 10 10 -1 -1 \"a\"\n"
+                                                        "label B 10 30 -1 -1 \"b\"\n"),
+            "");
+  vz::Client client;
+  kv::CHG_Demande request{};
+  request.nX = request.nY = -1;
+  {
+    Remplissage full(3000);
+    ASSERT_LT(kv::nFEN_RessourcesLibres(), 3000);
+    EXPECT_EQ(kv::nCHG_ChargeDescription("PLEINE", &request), 5);
+    EXPECT_EQ(request.pContexte, nullptr);
+  }
+  ASSERT_EQ(kv::nCHG_ChargeDescription("PLEINE", &request), 0);
+  ASSERT_NE(request.pContexte, nullptr);
+  const std::size_t boxes = win::MsgBoxJournal().size();
+  {
+    Remplissage full(3000);
+    kv::vCHG_RecreeFenetre(request.pContexte);
+  }
+  EXPECT_EQ(vz::Handle(client.Key(), "PLEINE.A"), 0);
+  ASSERT_GT(win::MsgBoxJournal().size(), boxes);
+  EXPECT_NE(win::MsgBoxJournal().back().text.find("zone Heap"), std::string::npos) << win::MsgBoxJournal().back().text;
+  EXPECT_TRUE(kv::bFEN_DetruitContexte(request.pContexte));
 }
 
 }  // namespace
