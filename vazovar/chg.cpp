@@ -997,9 +997,7 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
   source.bKve = kve ? 1 : 0;
   Enregistre(source.szFichier, f, kve, &source.nIndex);
 
-  // Too few free resources left: the window is not made.
-  std::int32_t number = nFEN_RessourcesLibres() >= RESSOURCES_MIN &&
-                                bMDI_VerifieDrapeaux(block.wMDI, request->wOuverture, source.szNom)
+  std::int32_t number = bMDI_VerifieDrapeaux(block.wMDI, request->wOuverture, source.szNom)
                             ? hRUN_CreeObjet(O_FENETRE, x, y, width, height, &block, nullptr, &source)
                             : -1;
   if (number < 0) {

@@ -28,8 +28,7 @@ std::uint32_t dwFEN_GetWinFlags();
 // The free system resources in bytes: the lower of the USER and GDI heaps'
 // free space, which the windows, menus and drawing objects in use take
 // (the runtime's own data lives in global blocks, so its local heap never
-// fills). Window loading refuses a window, and stops making controls,
-// below 3,000.
+// fills). Window loading stops making controls below 3,000.
 std::uint16_t nFEN_RessourcesLibres();
 // The length of a module's folder (up to its last backslash) in `out`.
 std::int16_t nFEN_RepertoireModule(const char* module, char* out, std::uint16_t size);

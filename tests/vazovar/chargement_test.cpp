@@ -110,13 +110,7 @@ TEST(Chargement, AWindowClosedGivesBackItsBlocks) {
 
 namespace {
 
-void Pompe() {
-  win::MSG m;
-  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-    win::TranslateMessage(&m);
-    win::DispatchMessage(&m);
-  }
-}
+using vz::Pompe;
 
 // A window file of the older layout shows as its twin of the current
 // layout: its names, entries, bound items and picture files found where
@@ -178,9 +172,9 @@ struct Remplissage {
 };
 
 // With the system's resources used up, a window is refused with result 5
-// and nothing of it stays; once they are given back it opens. Resources
-// that run out while its controls are made stop the controls there, with
-// the message that says so.
+// and the message that says so, and nothing of it stays; once they are
+// given back it opens. Resources that run short while its controls are
+// made stop the controls there, with the message that says so.
 TEST(Chargement, LowResourcesRefuseTheWindowAndStopItsControls) {
   vz::Application();
   ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\PLEINE.KVW", "window PLEINE\nlabel A 10 10 -1 -1 \"a\"\n"
@@ -189,17 +183,20 @@ TEST(Chargement, LowResourcesRefuseTheWindowAndStopItsControls) {
   vz::Client client;
   kv::CHG_Demande request{};
   request.nX = request.nY = -1;
+  std::size_t boxes = win::MsgBoxJournal().size();
   {
-    Remplissage full(3000);
-    ASSERT_LT(kv::nFEN_RessourcesLibres(), 3000);
+    Remplissage full(1200);
     EXPECT_EQ(kv::nCHG_ChargeDescription("PLEINE", &request), 5);
     EXPECT_EQ(request.pContexte, nullptr);
   }
+  ASSERT_GT(win::MsgBoxJournal().size(), boxes);
   ASSERT_EQ(kv::nCHG_ChargeDescription("PLEINE", &request), 0);
   ASSERT_NE(request.pContexte, nullptr);
-  const std::size_t boxes = win::MsgBoxJournal().size();
+  boxes = win::MsgBoxJournal().size();
   {
+    // Short of 3,000 bytes, but not of what a window takes.
     Remplissage full(3000);
+    ASSERT_GE(kv::nFEN_RessourcesLibres(), 2000);
     kv::vCHG_RecreeFenetre(request.pContexte);
   }
   EXPECT_EQ(vz::Handle(client.Key(), "PLEINE.A"), 0);
