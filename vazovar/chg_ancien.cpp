@@ -27,15 +27,15 @@ Objet Lit(dyn::Espace e, DYN_HandleObjet h) {
 
 std::uint16_t Mot(const Objet& o, std::uint16_t at) { return chg::LitChamp<std::uint16_t>(o.p, o.n, at); }
 
-// The handles of the entries, in a copy (converting an entry may move the
-// space's objects).
+// Each entry's handle in turn; the list is found again for each, since
+// widening an entry may move the space's objects.
 template <class F>
 void ChaqueEntree(dyn::Espace champ, DYN_HandleObjet root, F f) {
-  Objet top = Lit(champ, root);
-  Objet list = Lit(champ, Mot(top, 2));
+  const Objet top = Lit(champ, root);
+  const DYN_HandleObjet list = Mot(top, 2);
   std::uint16_t count = Mot(top, 4);
-  if (count > list.n / 2) count = static_cast<std::uint16_t>(list.n / 2);
-  for (std::uint16_t i = 0; i < count; ++i) f(Mot(Lit(champ, Mot(top, 2)), static_cast<std::uint16_t>(2 * i)));
+  if (const std::uint16_t n = Lit(champ, list).n; count > n / 2) count = static_cast<std::uint16_t>(n / 2);
+  for (std::uint16_t i = 0; i < count; ++i) f(Mot(Lit(champ, list), static_cast<std::uint16_t>(2 * i)));
 }
 
 // A text of at most `width` bytes at `from` moved to `to` (as much as
