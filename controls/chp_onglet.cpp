@@ -911,7 +911,13 @@ void vONG_DemandePage(FEN_Objet* o, std::int16_t pane) {
 void vONG_AppliqueDemande(FEN_Objet* o) {
   ONG_Desc* d = pstONG_Description(o);
   if (!d) return;
-  if (d->nDemande != d->nSelection) nONG_SelectionnePage(o, d->nDemande);
+  if (d->nDemande != d->nSelection) {
+    nONG_SelectionnePage(o, d->nDemande);
+    // A window that builds its panes when first shown makes this one's
+    // controls now; they take the pane's state.
+    FEN_Contexte* w = o->pFenetre.get();
+    if (w && (w->wOuverture & FEN_VOLETS) && nCHG_CreeObjetsDecrits(w, 0)) AppliqueMembres(o);
+  }
   // The focus rectangle follows the focus button.
   vONG_InvalideBandeau(o);
 }

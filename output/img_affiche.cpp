@@ -318,16 +318,22 @@ std::uint32_t Disponible(win::FARPTR fp) {
   return size > offset ? size - offset : 0;
 }
 
-// A metafile handle made from a copy of the bytes (a global block, which
-// the metafile takes); 0 when they make no metafile.
+// A metafile handle made from a copy of the bytes in a global block of
+// their own, through the build's metafile wrapper (the 16-bit system gives
+// the block to the metafile, the 32-bit one copies it); 0 when they make
+// no metafile.
 win::HMETAFILE Metafile(const std::uint8_t* bytes, std::uint32_t size) {
   const win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, size);
   void* p = block ? win::GlobalLock(block) : nullptr;
   if (!p) return block ? (win::GlobalFree(block), 0) : 0;
   std::memcpy(p, bytes, size);
   win::GlobalUnlock(block);
-  const win::HMETAFILE mf = win::SetMetaFileBits(block);
+  const win::HMETAFILE mf = hGDI_MetaFichier(p);
+#if KV_WIN32
+  win::GlobalFree(block);
+#else
   if (!mf) win::GlobalFree(block);
+#endif
   return mf;
 }
 

@@ -24,6 +24,7 @@
 #include "output/ole.h"
 #include "output/vbx.h"
 #include "sb/module.h"
+#include "vazovar/chg_ancien.h"
 #include "vazovar/chg_barres.h"
 #include "vazovar/chg_champs.h"
 #include "vazovar/chg_liste.h"
@@ -183,7 +184,6 @@ void CopieChamp(std::uint8_t* d, std::uint16_t to, std::uint16_t from, std::size
 // Older layouts keep their names at other places.
 void CopieNoms(std::uint8_t* d) {
   namespace F = chg::fen;
-  if (d[F::NOM]) return;
   CopieChamp(d, F::NOM, F::NOM_ANCIEN, 27);
   CopieChamp(d, F::ICONE, 69, 81);
   CopieChamp(d, F::IMAGE, 150, 81);
@@ -674,10 +674,30 @@ std::int16_t PageAncienne(const Entree& en) {
                                                                   : Champ<std::int16_t>(en.commun, chg::commun::PAGE);
 }
 
+// True when the entry lies on a pane of a tab control ("tab,page") that
+// is not the selected one; an entry whose tab is not made yet counts as
+// on its selected pane.
+bool HorsPaneCourant(FEN_Contexte* w, const Entree& en) {
+  char place[33];
+  Texte(en.commun, chg::commun::ONGLET_PAGE, 32, place, sizeof place);
+  char* comma = std::strchr(place, ',');
+  if (!comma) return false;
+  *comma = 0;
+  const FEN_Objet* tab = pstFEN_ChercheObjet(w, place, nullptr);
+  char selected[sizeof ONG_Page::szNom];
+  if (!tab || tab->nType != O_ONGLET95 || !nONG_NomPageSelectionnee(tab, selected)) return false;
+  for (const char *a = comma + 1, *b = selected;; ++a, ++b) {
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return true;
+    if (!*a) return false;
+  }
+}
+
 // The control pass: the controls of the kinds built so far, in entry
 // order, each placed in the tab order after the one made before it. Page
 // -1: every entry, but those of the older tabs' pages past the first, made
-// when their pane is first shown; a page: its entries not made yet. The
+// when their pane is first shown, and, when the loading builds panes when
+// first shown, those of tab controls' panes not selected; a page: its
+// entries not made yet, and those of the tab controls' selected panes. The
 // number made.
 std::int16_t CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d, std::int16_t page) {
   namespace E = chg::entree;
@@ -704,11 +724,11 @@ std::int16_t CreeChamps(FEN_Contexte* w, const Fichier& f, const std::uint8_t* d
     std::int32_t none = -1;
     if (page < 0) {
       std::memcpy(raw + E::OBJET, &none, sizeof none);
-      if (PageAncienne(en) > 1) continue;
+      if (PageAncienne(en) > 1 || ((w->wOuverture & FEN_VOLETS) && HorsPaneCourant(w, en))) continue;
     } else {
       std::int32_t made = 0;
       std::memcpy(&made, raw + E::OBJET, sizeof made);
-      if (made != -1 || PageAncienne(en) != page) continue;
+      if (made != -1 || PageAncienne(en) != page || HorsPaneCourant(w, en)) continue;
     }
     std::int16_t kind = Genre(en.nType);
     bool column = Champ<std::uint8_t>(en.e, E::COLONNE) != 0;
@@ -932,7 +952,12 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
     LibereFichier(f);
     return VERSION;
   }
-  CopieNoms(d);
+  // An older window's names, entries and texts go to their current places.
+  if (bCHG_DescriptionAncienne(d, F::TAILLE)) {
+    CopieNoms(d);
+    if (!kve) vCHG_ConvertitEntrees(d, f.champ, f.hChamp);
+    vCHG_PrepareEntrees(d, f.champ, f.hChamp);
+  }
   if (request->nX != -1 || request->nY != -1) {
     std::memcpy(d + F::X, &request->nX, 2);
     std::memcpy(d + F::Y, &request->nY, 2);
@@ -984,6 +1009,7 @@ std::int16_t nCHG_ChargeDescription(const char* file, CHG_Demande* request) {
   std::memcpy(d + F::CONTEXTE, &context, 2);
   FEN_Contexte* w = pstFEN_ContexteDeNumero(context);
   if (w) {
+    if (request->bVolets) w->wOuverture |= FEN_VOLETS;
     std::memcpy(w->nCodes, source.nCodes, sizeof w->nCodes);
     TableCodes(w, f);
     vCHG_CreeBarreMessage(w, d, F::TAILLE);

@@ -59,14 +59,14 @@ char* Analyse() { return pszINS_CommandeAnalyse(); }
 
 // --- opening ---
 
-// Removes the control characters 1, 2 and 3 of a word, each adding its
+// Removes the control characters 1 to 4 of a word, each adding its
 // opening flag.
 std::uint16_t Controles(char* word) {
-  static constexpr std::uint16_t kFlags[4] = {0, FEN_FLOTTANTE, FEN_PREMIER_PLAN, FEN_FILLE_MDI};
+  static constexpr std::uint16_t kFlags[5] = {0, FEN_FLOTTANTE, FEN_PREMIER_PLAN, FEN_FILLE_MDI, FEN_VOLETS};
   std::uint16_t flags = 0;
   char* out = word;
   for (char* p = word; *p; ++p) {
-    if (*p >= 1 && *p <= 3) flags = static_cast<std::uint16_t>(flags | kFlags[static_cast<int>(*p)]);
+    if (*p >= 1 && *p <= 4) flags = static_cast<std::uint16_t>(flags | kFlags[static_cast<int>(*p)]);
     else *out++ = *p;
   }
   *out = 0;

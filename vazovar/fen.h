@@ -86,6 +86,7 @@ constexpr std::uint16_t FEN_BOUCLE_PROPRE = 0x0040; // opened for the host, runs
 constexpr std::uint16_t FEN_DIFFEREE = 0x0080;      // deferred open
 constexpr std::uint16_t FEN_IMBRIQUEE = 0x0100;     // counted in the nesting count
 constexpr std::uint16_t FEN_FILLE_MDI = 0x0200;     // MDI daughter request
+constexpr std::uint16_t FEN_VOLETS = 0x0400;        // its tab controls' panes built when first shown
 
 // Display-state word (wEtat), recorded by vFEN_NoteEtat.
 constexpr std::uint16_t FEN_ETAT_NORMAL = 0x0004, FEN_ETAT_ZOOM = 0x0008, FEN_ETAT_ICONE = 0x0010;

@@ -108,7 +108,7 @@ std::int16_t Affiche(std::int16_t state) {
   return w ? AfficheEtat(w, state) : status;
 }
 
-// The body of the Ouvre family: the name (its control bytes 1 to 3 add open
+// The body of the Ouvre family: the name (its control bytes 1 to 4 add open
 // flags), an alias before '=', a position after commas.
 std::int16_t OuvreParNom(std::uint16_t flags) {
   char text[FEN_NOM];
@@ -116,8 +116,8 @@ std::int16_t OuvreParNom(std::uint16_t flags) {
   char clean[FEN_NOM] = {};
   std::size_t n = 0;
   for (const char* p = text; *p; ++p) {
-    static constexpr std::uint16_t kControles[] = {FEN_FLOTTANTE, FEN_PREMIER_PLAN, FEN_FILLE_MDI};
-    if (*p >= 1 && *p <= 3) flags = static_cast<std::uint16_t>(flags | kControles[*p - 1]);
+    static constexpr std::uint16_t kControles[] = {FEN_FLOTTANTE, FEN_PREMIER_PLAN, FEN_FILLE_MDI, FEN_VOLETS};
+    if (*p >= 1 && *p <= 4) flags = static_cast<std::uint16_t>(flags | kControles[*p - 1]);
     else clean[n++] = static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p);
   }
   char alias[FEN_NOM] = {};

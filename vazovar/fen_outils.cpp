@@ -2,6 +2,7 @@
 // pending title, help texts, the stop code.
 #include "vazovar/fen_outils.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "controls/chp_objet.h"
@@ -97,9 +98,9 @@ std::int16_t nFEN_NiveauSablier() { return g->nNiveau; }
 std::uint32_t dwFEN_TasLibres() {
   return win::MAKELONG(TasLibre(win::GetModuleHandle("USER")), TasLibre(win::GetModuleHandle("GDI")));
 }
-// The runtime's module is the one whose code this is.
 std::uint16_t nFEN_RessourcesLibres() {
-  return TasLibre(win::ModuleOfAddress(reinterpret_cast<const void*>(&nFEN_RessourcesLibres)));
+  const std::uint32_t both = dwFEN_TasLibres();
+  return std::min(win::LOWORD(both), win::HIWORD(both));
 }
 std::uint32_t dwFEN_GetWinFlags() { return win::GetWinFlags(); }
 

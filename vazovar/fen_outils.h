@@ -21,11 +21,14 @@ std::int16_t nFEN_FinSablier();
 std::int16_t nFEN_AnnuleSablier();
 std::int16_t nFEN_NiveauSablier();
 
-// Free space of the USER (low word) and GDI (high word) heaps, and of the
-// runtime's local heap (window loading stops below 3,000).
+// Free space of the USER (low word) and GDI (high word) heaps.
 std::uint32_t dwFEN_TasLibres();
 // What GetWinFlags answers: 0x7000 for the systems of the new look.
 std::uint32_t dwFEN_GetWinFlags();
+// The free system resources in bytes: the lower of the USER and GDI heaps'
+// free space, which the windows, menus and drawing objects in use take
+// (the runtime's own data lives in global blocks, so its local heap never
+// fills). Window loading stops making controls below 3,000.
 std::uint16_t nFEN_RessourcesLibres();
 // The length of a module's folder (up to its last backslash) in `out`.
 std::int16_t nFEN_RepertoireModule(const char* module, char* out, std::uint16_t size);

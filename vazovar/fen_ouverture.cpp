@@ -152,6 +152,7 @@ std::int16_t nFEN_ChargeFenetre(const char* file, FEN_Demande* request) {
   load.nY = request->nY;
   load.pParent = request->pContexte;
   load.wOuverture = request->wFlags;
+  load.bVolets = (request->wFlags & FEN_VOLETS) ? 1 : 0;
   std::int16_t r = nCHG_ChargeDescription(file, &load);
   vINS_ResultatTouche("");
   if (r == 0 && !load.pContexte) {

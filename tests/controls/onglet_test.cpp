@@ -3,7 +3,8 @@
 // panes; only the fields of the selected pane show, and what was typed in
 // the others stays. Sarbo reads and sets the selection; a host does too.
 // A narrow tab control puts its tabs in rows. Pages of the older tabs are
-// shown by code.
+// shown by code. A window opened to build its panes when first shown makes
+// each pane's fields then.
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "display/png.h"
 #include "tests/output/img_support.h"
 #include "gdi/surface.h"
+#include "lib/window.h"
 #include "vazovar/fen.h"
 #include "vz.h"
 #include "win/input.h"
@@ -508,3 +510,87 @@ TEST(Onglet, NamesPointsAndTheFocusOfItsMembers) {
   EXPECT_FALSE(client([&] { return kv::bONG_FocusSurMembre(tab); }));
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
+
+namespace {
+
+// The first window opens the tab window with the control byte 4 before its
+// name: its panes are built when first shown.
+const char kDepart[] = R"(window FICHE
+title "Depart"
+size 120 60
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "\x04VOLETS.KVW"
+  CALLBI 0x30E 1
+  RET
+end
+endsarbo
+)";
+
+const char kVoletsDiffere[] = R"(window VOLETS
+title "Volets"
+size 330 200
+position 60 60
+tabs ONGLETS 8 8 312 150 panes "CLIENT;A;;;&Client;La fiche|ADRESSE;A;;;&Adresse;Son adresse|NOTES;A;;;&Notes;Remarques"
+field NOM 20 50 220 -1 "Nom :" pane ONGLETS,CLIENT
+field VILLE 20 50 220 -1 "Ville :" pane ONGLETS,ADRESSE
+field CP 20 80 120 -1 "Code :" pane ONGLETS,adresse
+field REMARQUE 20 50 260 -1 "Note :" pane ONGLETS,NOTES
+button OK 120 168 80 24 "OK"
+)";
+
+// A window whose panes are built when first shown: a person's click and
+// arrow keys on the tabs make each pane's fields the first time it shows,
+// and only then; a pane shown again keeps its fields and what was typed.
+TEST(Onglet, PanesBuiltWhenFirstShownMakeTheirFieldsOnce) {
+  vz::Application(kDepart);
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\VOLETS.KVW", kVoletsDiffere), "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND volets = vz::Montre(prog, "VOLETS");
+  ASSERT_TRUE(volets);
+  kv::FEN_Objet* tab = Objet(prog.Key(), "VOLETS.ONGLETS");
+  ASSERT_TRUE(tab && tab->nType == kv::O_ONGLET95);
+  auto made = [&](const char* name) { return vz::Handle(prog.Key(), (std::string("VOLETS.") + name).c_str()); };
+  win::HWND nom = made("NOM");
+  ASSERT_TRUE(nom && win::IsWindowVisible(nom));
+  EXPECT_FALSE(made("VILLE") || made("CP") || made("REMARQUE"));
+
+  // The second tab clicked: its two fields are made and shown.
+  ClicOnglet(tab, 1);
+  win::HWND ville = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (ville = made("VILLE")) && win::IsWindowVisible(ville); }));
+  win::HWND cp = made("CP");
+  EXPECT_TRUE(cp && win::IsWindowVisible(cp));
+  EXPECT_FALSE(win::IsWindowVisible(nom));
+  EXPECT_FALSE(made("REMARQUE"));
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(volets), std::string(KV_CHP_GOLDEN_DIR) + "/onglet_differe.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  Clique(ville);
+  win::inject::Type("Lyon");
+  ASSERT_TRUE(vz::Attend([&] { return Texte(ville) == "Lyon"; }));
+
+  // With the focus on the tab, the right arrow shows the third pane, made
+  // now; the left arrow comes back to the second, not made again.
+  ClicOnglet(tab, 1);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == tab->hControle; }));
+  Touche(win::VK_RIGHT);
+  win::HWND note = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (note = made("REMARQUE")) && win::IsWindowVisible(note); }));
+  EXPECT_FALSE(win::IsWindowVisible(ville) || win::IsWindowVisible(cp));
+  Touche(win::VK_LEFT);
+  ASSERT_TRUE(vz::Attend([&] { return win::IsWindowVisible(ville); }));
+  EXPECT_EQ(made("VILLE"), ville);
+  EXPECT_EQ(Texte(ville), "Lyon");
+  EXPECT_FALSE(win::IsWindowVisible(note));
+
+  // Closed, then the first window: the program ends.
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(win::VK_F4);
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return !vz::Handle(prog.Key(), "VOLETS"); }));
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+}  // namespace

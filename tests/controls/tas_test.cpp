@@ -32,7 +32,7 @@ TEST(Tas, TheResourceFiguresFollowTheSystemsHeaps) {
     EXPECT_LT(win::HIWORD(after), win::HIWORD(before));
   }
   EXPECT_EQ(kv::dwFEN_TasLibres(), before);
-  // Window loading stops below 3,000 bytes of the runtime's heap.
+  // Window loading stops below 3,000 bytes free in the system's heaps.
   EXPECT_GE(kv::nFEN_RessourcesLibres(), 3000);
   EXPECT_LT(kv::nFEN_RessourcesLibres(), 0xFFFF);
   EXPECT_TRUE(kv::dwFEN_GetWinFlags() & win::WF_PMODE);

@@ -18,9 +18,12 @@
 #include "output/img_gdi.h"
 #include "output/img_tramage.h"
 #include "gdi/surface.h"
+#include "win/draw.h"
+#include "win/memory.h"
 #include "win/message.h"
 #include "win/metafile.h"
 #include "win/paint.h"
+#include "win/system.h"
 #include "win/window.h"
 #include "win/palette.h"
 #include "win/printer.h"
@@ -292,6 +295,35 @@ TEST_F(Dessin, MetafilesPlayScaledToTheArea) {
   EXPECT_FALSE(Dessine(cv, broken, R(0, 0, 10, 10), R(0, 0, 10, 10)));
   EXPECT_EQ(wMSG_DerniereErreur(), 1743);
   EXPECT_EQ(+c->hBitmap, IMG_HANDLE_ECHEC);
+}
+
+// A metafile picture drawn again and again is made into one metafile, at
+// its first drawing, from a block of its own that the metafile takes; it
+// is deleted with the picture.
+TEST_F(Dessin, AMetafileIsMadeOnceAndDeletedWithItsPicture) {
+  const win::HDC rec = win::CreateMetaFile(nullptr);
+  win::Rectangle(rec, 0, 0, 20, 20);
+  const win::HMETAFILE mf = win::CloseMetaFile(rec);
+  std::string bytes(win::GetMetaFileBitsEx(mf, 0, nullptr), '\0');
+  win::GetMetaFileBitsEx(mf, static_cast<win::UINT>(bytes.size()), bytes.data());
+  win::DeleteMetaFile(mf);
+  auto gdiFree = [] { return win::LOWORD(win::GetHeapSpaces(win::GetModuleHandle("GDI"))); };
+  gditest::Canvas cv(40, 40);
+  const win::WORD before = gdiFree();
+  const win::DWORD blocks = win::GlobalBlockCount();
+  {
+    Image im("CARRE.WMF", bytes, 3);
+    const win::DWORD loaded = win::GlobalBlockCount();
+    ASSERT_TRUE(Dessine(cv, im, R(0, 0, 40, 40), R(0, 0, 40, 40)));
+    const win::WORD drawn = gdiFree();
+    EXPECT_LT(drawn, before);
+    EXPECT_EQ(win::GlobalBlockCount(), loaded);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Dessine(cv, im, R(0, 0, 40, 40), R(0, 0, 40, 40)));
+    EXPECT_EQ(gdiFree(), drawn);
+    EXPECT_EQ(win::GlobalBlockCount(), loaded);
+  }
+  EXPECT_EQ(gdiFree(), before);
+  EXPECT_EQ(win::GlobalBlockCount(), blocks);
 }
 
 TEST_F(Dessin, APictureOnABitmapAndOnAPrinterPageAgree) {

@@ -25,15 +25,7 @@ const char kFenetre[] =
     "button ANNULER 100 140 80 24 \"Annuler\" role cancel\n"
     "sarbo\nmodule OK.SOR\ncode\n  PUSHSTR \"RET\"\n  CALLBI 0x31D 1\n  RET\nend\nendsarbo\n";
 
-// The messages of the test's own task (where the host client's windows
-// live) dispatched, as the host's message loop would.
-void Pompe() {
-  win::MSG m;
-  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-    win::TranslateMessage(&m);
-    win::DispatchMessage(&m);
-  }
-}
+using vz::Pompe;
 
 // The host titles the window before opening it, then shows a value in a
 // label of the window on the screen.

@@ -109,6 +109,14 @@ std::string Perime(win::HWND window) {
          ")-(" + std::to_string(b.right) + "," + std::to_string(b.bottom) + ")";
 }
 
+void Pompe() {
+  win::MSG m;
+  while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
+    win::TranslateMessage(&m);
+    win::DispatchMessage(&m);
+  }
+}
+
 win::HWND Handle(std::uint16_t key, const char* name) { return HEXE_GETHANDLEFROMKORVANNAME(key, name); }
 
 win::gfx::Surface Capture(win::HWND h) {

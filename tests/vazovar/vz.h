@@ -58,6 +58,9 @@ class Programme {
 
 // Lets the other tasks run until `ready` (true) or too long (false).
 bool Attend(const std::function<bool()>& ready);
+// The messages of the test's own task (where a host client's windows
+// live) dispatched, as the host's message loop would.
+void Pompe();
 // The window of a runtime name ("FICHE", "FICHE.NOM") of a client, 0 none.
 win::HWND Handle(std::uint16_t key, const char* name);
 // A window as the screen shows it, frame included.
