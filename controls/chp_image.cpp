@@ -117,6 +117,8 @@ void Affecte(FEN_Objet* o, const char* text) {
 
 }  // namespace
 
+void vCHP_DessineDessous(win::HDC dc, const FEN_Objet* o) { FondFenetre(dc, o); }
+
 FEN_Objet* pstCHP_CreeImage(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
   FEN_Objet* o = Commence(O_IMAGE, w, rect, static_cast<CHP_DescImage*>(description), sizeof(CHP_DescImage));
   if (!o) return nullptr;

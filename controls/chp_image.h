@@ -23,6 +23,9 @@ FEN_Objet* pstCHP_CreeBoutonImage(FEN_Contexte* window, const win::RECT* rect, v
 // control), as vCHP_DessineContenu draws it.
 void vCHP_DessineImage(win::HDC dc, FEN_Objet* object);
 void vCHP_DessineContenu(win::HDC dc, FEN_Objet* object);
+// What lies beneath a control: its window's background colour and picture,
+// in the control's own co-ordinates.
+void vCHP_DessineDessous(win::HDC dc, const FEN_Objet* object);
 // A push button with pictures for WM_DRAWITEM (`item`): a strip draws
 // the cell of the button's state over the whole button (normal, pushed,
 // greyed, focused); TRUE when drawn so. Any other picture button is drawn

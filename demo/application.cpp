@@ -51,12 +51,14 @@ std::vector<std::string> Shots(const fs::path& script) {
 
 // Starts `args` (the program first) in `session`, from that folder; 0 when
 // it could not start, `more` added to its environment. The tour's own
-// session, input script and screenshot are not the program's.
+// session, input script, screenshot and boxes' answers are not the
+// program's (its script answers its boxes as a person does).
 pid_t Start(std::vector<std::string> args, const fs::path& session, const std::vector<std::string>& more = {}) {
   std::vector<std::string> vars{"KV_SESSION=" + session.string(), "KV_MSGBOX_ECHO=1"};
   vars.insert(vars.end(), more.begin(), more.end());
   auto own = [](const std::string& v) {
-    for (const char* name : {"KV_SESSION=", "KV_MSGBOX_ECHO=", "KV_INPUT_SCRIPT=", "KV_SCREENSHOT=", "RIRER416_SCRIPT="})
+    for (const char* name : {"KV_SESSION=", "KV_MSGBOX_ECHO=", "KV_MSGBOX_ANSWERS=", "KV_INPUT_SCRIPT=",
+                             "KV_SCREENSHOT=", "RIRER416_SCRIPT="})
       if (v.rfind(name, 0) == 0) return true;
     return false;
   };

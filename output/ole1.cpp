@@ -146,12 +146,14 @@ int Rappel(OLECLIENT* client, OLE_NOTIFICATION code, LPOLEOBJECT) {
     case OLE_SAVED:
     case OLE_RENAMED:
       Redessine(d->hFenetre);
+      Redessine(o->hChamp);
       SendMessage(o->hChamp, static_cast<UINT>(OLE_WM_NOTIFICATION), static_cast<WPARAM>(code),
                   reinterpret_cast<LPARAM>(o));
       return 0;
     case OLE_CLOSED:
       o->bOuvert = 0;
       Redessine(d->hFenetre);
+      Redessine(o->hChamp);
       SetFocus(d->hFenetre);
       if (o->pstObjet && P().QueryReleaseError(o->pstObjet) == OLE_ERROR_COMM) nMSG_Erreur(MSG_SERVEUR_ARRETE);
       return 0;

@@ -27,6 +27,7 @@
 #include "win/gdiobj.h"
 #include "win/paint.h"
 #include "win/resource.h"
+#include "win/rgn.h"
 #include "win/syscolor.h"
 #include "win/task.h"
 
@@ -99,9 +100,17 @@ void Zone(win::HDC dc, FEN_Objet* o, const D* b) {
   win::HBRUSH window = hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOW));
   const FEN_Contexte* w = o->pFenetre.get();
   win::HBRUSH parent = w && w->stCouleurs.hFond ? w->stCouleurs.hFond : window;
+  // Outside the frame, the window's background: a window that clips its
+  // children (an MDI daughter) paints none beneath the control, and the gap
+  // between the caption's part and the frame would keep what the screen
+  // last held there. The zone's window is inside the frame.
+  win::RECT frame = b->rcCadre;
+  int saved = win::SaveDC(dc);
+  win::ExcludeClipRect(dc, frame.left, frame.top, frame.right, frame.bottom);
+  vCHP_DessineDessous(dc, o);
+  win::RestoreDC(dc, saved);
   win::RECT caption = b->rcLibelle;
   win::FillRect(dc, &caption, parent);
-  win::RECT frame = b->rcCadre;
   vDES_DessineCadre(dc, &b->stCadre, &frame);
   nRUN_DessineLibelle(dc, o);
 }

@@ -1,7 +1,7 @@
 # Turns the demonstration's sources into its files, in a session of its own:
 # the analysis, the windows, the projects, then the data files filled by the
-# generator program. Run by the build with KVFIX, KVHOST, SOURCES, SESSION
-# and STAMP set.
+# generator program. Run by the build with KVFIX, KVHOST, KVDESSIN, SOURCES,
+# SESSION and STAMP set.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KvfixSession.cmake)
 set(APP ${SESSION}/drive_c/KVDEMO)
 
@@ -18,7 +18,11 @@ function(projet description out)
   kvfix(project ${SESSION}/${description}.txt ${APP}/${out})
 endfunction()
 
-kvfix(session ${SESSION})
+# The programs' folder is a drive of the session, so that the object server
+# entered in its registration database is found by the same path in every
+# process.
+get_filename_component(BIN ${KVDESSIN} DIRECTORY)
+kvfix(session ${SESSION} C=drive_c K=${BIN})
 # French regional settings, which the masks and the amounts read, and the
 # PDF printer the invoice goes to (its files in the session's spool).
 file(APPEND ${SESSION}/drive_c/WINDOWS/WIN.INI "[intl]\r\nsDecimal=,\r\nsThousand=.\r\nsDate=/\r\niDate=1\r\n"
@@ -31,6 +35,15 @@ kvfix(kvd ${SOURCES}/kvdemo.kvd ${APP}/KVDEMO.KVD)
 # The VBX file the order window's spin button names (the VBX host has the
 # control built in; the runtime only checks that the file is there).
 file(WRITE ${APP}/SPIN.VBX "")
+# The object server of the card's picture, and the picture object its OLE
+# field loads.
+execute_process(COMMAND ${KVDESSIN} -Register RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  execute_process(COMMAND ${KVDESSIN} -Objet ${SOURCES}/plan.txt ${APP}/PLAN.OLE PLAN RESULT_VARIABLE rc ERROR_VARIABLE err)
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "kvdessin: ${err}")
+endif()
 foreach(w genere gestion client commande liste listecde cdecli compta)
   string(TOUPPER ${w} W)
   kvfix(window ${SOURCES}/${w}.kvw ${APP}/${W}.KVW)

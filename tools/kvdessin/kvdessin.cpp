@@ -6,6 +6,10 @@
 //                          session's registration database (done at install)
 //   kvdessin -Embedding    started by a client: serves one object on the link
 //                          the client gave, then ends
+//   kvdessin -Objet TEXT FILE NAME
+//                          writes the object file an OLE field loads of the
+//                          picture TEXT's commands draw (how a build makes a
+//                          picture object from a readable source)
 //   kvdessin               a plain editor
 //
 // The window shows the sheet at twice its size. Tools: "Trait" (press,
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -269,6 +274,42 @@ bool Register() {
          RegSetValue(HKEY_CLASSES_ROOT, (clsid + "\\LocalServer").c_str(), REG_SZ, path, 0) == ERROR_SUCCESS;
 }
 
+// TEXT holds StdExecute commands over any number of lines, those beginning
+// with '#' left out. The object file: a 272-byte header (u16 272, 8 bytes
+// 0, the class and the object's name in 129 bytes each, u32 the stream's
+// size), then the object's OLE 1 stream.
+int WriteObject(const char* source, const char* out, const char* name) {
+  std::ifstream in(source);
+  std::string commands;
+  for (std::string line; std::getline(in, line);)
+    if (line.empty() || line[0] != '#') commands += line + ' ';
+  Dessin d;
+  if (!in.eof() || !Execute(commands, d) || std::strlen(name) > 128) {
+    std::fprintf(stderr, "kvdessin: %s is no picture's commands, or the name is too long\n", source);
+    return 1;
+  }
+  ole1::Object o;
+  o.cls = kClass;
+  o.native = Encode(d);
+  o.metafile = Metafile(d);
+  o.width = ole1::HimetricOfPixels(kWidth);
+  o.height = ole1::HimetricOfPixels(kHeight);
+  const std::string stream = ole1::Encode(o);
+  std::string file(268, '\0');
+  file[0] = 0x10;
+  file[1] = 0x01;
+  std::memcpy(&file[10], kClass, std::strlen(kClass));
+  std::memcpy(&file[139], name, std::strlen(name));
+  ole1::Put32(file, static_cast<std::uint32_t>(stream.size()));
+  file += stream;
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  if (!(f << file) || !f.flush()) {
+    std::fprintf(stderr, "kvdessin: %s cannot be written\n", out);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +317,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-Register" || a == "/Register") return Register() ? 0 : 1;
+    if ((a == "-Objet" || a == "/Objet") && argc == i + 4) return WriteObject(argv[i + 1], argv[i + 2], argv[i + 3]);
     if (a == "-Embedding" || a == "/Embedding") embedding = true;
   }
   if (embedding) {
