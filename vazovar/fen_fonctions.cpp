@@ -27,6 +27,7 @@
 #include "sb/sb.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
+#include "vazovar/fen_couleurs.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_placement.h"
 #include "vazovar/fen_titres.h"
@@ -460,15 +461,9 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
 }
 
 std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
-  // Labels and input fields take their colours from a caption of codes.
+  // A caption of codes gives colours (a selector reads its own).
   const bool colours = text && text[0] == 0x1F && text[1] == 'C';
-  if (colours && o && (o->nType == O_LIBELLE || o->nType == O_SAISIE)) {
-    bool fore = false;
-    if (!bCHP_CouleursLibelle(o, text + 2, &fore)) return 0;
-    for (win::HWND h : {o->hObjet, o->hControle})
-      if (h) win::InvalidateRect(h, nullptr, 1);
-    return 1;
-  }
+  if (colours && o && o->nType != O_MULTISELECT) return bRUN_CouleursLibelle(o, text + 2);
   switch (o ? o->nType : 0) {
     case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
     case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);
