@@ -104,7 +104,7 @@ TEST_F(Couleurs, ANumberColoursTheTextOrTheBackgroundOfAWholeControl) {
   EXPECT_TRUE(Run("ETIF", [&] { return Fond("ETI") == VERT; }));
   EXPECT_EQ(Texte("ETI"), ROUGE) << "the background leaves the text colour";
   EXPECT_TRUE(Run("NOMT", [&] { return Texte("NOM") == BLEU; }));
-  EXPECT_EQ(kv::pCHP_Description<kv::CHP_DescSaisie>(Objet("NOM"))->stCouleurs[0].stTexte.dwRgb, BLEU);
+  EXPECT_EQ(+kv::pCHP_Description<kv::CHP_DescSaisie>(Objet("NOM"))->stCouleurs[0].stTexte.dwRgb, BLEU);
   EXPECT_TRUE(Run("LSTF", [&] { return Fond("LST") == JAUNE; }));
   auto selecteur = [&] { return kv::pCHP_Description<kv::CHP_DescSelecteur>(Objet("SEL"))->stCouleurs.stTexte.dwRgb; };
   EXPECT_TRUE(Run("SELT", [&] { return selecteur() == ROUGE; }));
@@ -112,7 +112,7 @@ TEST_F(Couleurs, ANumberColoursTheTextOrTheBackgroundOfAWholeControl) {
   auto selection = [&] { return kv::pCHP_Description<kv::CHP_DescListe>(Objet("LST"))->stCouleurs[1]; };
   EXPECT_TRUE(Run("LSTS", [&] { return selection().stFond.dwRgb == 0x000080u; }));
   EXPECT_EQ(selection().stFond.cPresent, 1);
-  EXPECT_EQ(selection().stTexte.dwRgb, JAUNE);
+  EXPECT_EQ(+selection().stTexte.dwRgb, JAUNE);
   EXPECT_EQ(vz::Perime(fiche), "");
   std::string why =
       win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_VZ_GOLDEN_DIR) + "/couleurs_controles.png", 0, 0);
