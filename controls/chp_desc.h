@@ -275,7 +275,8 @@ struct CHP_DescCombo {
   std::uint8_t bLie;                 // the list part is bound to a data source
   std::uint16_t wLie;                //   and its word
   LST_StockElements stStock;         // the elements' texts
-  std::uint8_t cLibre[380 - 343];
+  std::uint16_t nLongueurMax;        // the edit part's limit given by code (0 none)
+  std::uint8_t cLibre[380 - 345];
 };
 #pragma pack(pop)
 static_assert(sizeof(CHP_DescCombo) == 380 && offsetof(CHP_DescCombo, stStock) == 133);

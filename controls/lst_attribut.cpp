@@ -7,6 +7,8 @@
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "controls/tab_fichier.h"
+#include "vazovar/fen_couleurs.h"
+#include "vazovar/fen_fonctions.h"
 
 namespace kv {
 namespace {
@@ -46,6 +48,17 @@ std::int16_t SansCouleurs(FEN_Objet* table) {
   return 1;
 }
 
+// A colour of the whole object: the default colours take every row's off
+// a table; a text colour goes to the object's colours, a background through
+// its caption's colour codes.
+std::int16_t Couleur(FEN_Objet* table, FEN_Objet* o, std::int32_t value, bool textColour) {
+  if (value == DEFAUT && table) return SansCouleurs(table);
+  if (textColour) return bRUN_FixeCouleurs(o, value);
+  char codes[26] = {US, 'C'};
+  pszLST_CodeCouleur(codes + 2, value, false);
+  return bRUN_FixeLibelle(o, codes);
+}
+
 }  // namespace
 
 std::int16_t nLST_AttributElement(std::int16_t kind, FEN_Objet* o, std::int16_t row, const char* text,
@@ -54,6 +67,7 @@ std::int16_t nLST_AttributElement(std::int16_t kind, FEN_Objet* o, std::int16_t 
   FEN_Objet* table = pstTAB_TableDe(o);
   auto line = static_cast<std::int16_t>(row > 0 ? row - 1 : row);
   if (text[0] == ESC) return table ? CodesLigne(table, o, line, text) : 1;
+  if (text[0] == US && text[1] == 'B') return bRUN_CouleursSelection(o, text + 2);
   if (text[0] == US) return text[1] == 'C' && table ? CodesLigne(table, o, line, text + 2) : 0;
   if (kind == LST_GROUPE || kind == LST_ONGLET) {
     std::int16_t done = 1;
@@ -63,7 +77,7 @@ std::int16_t nLST_AttributElement(std::int16_t kind, FEN_Objet* o, std::int16_t 
     return done;
   }
   auto value = static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
-  if (row < 0 || !table) return value == DEFAUT && table ? SansCouleurs(table) : 0;
+  if (row < 0 || !table) return Couleur(table, o, value, textColour);
   char codes[24] = {};
   if (value != DEFAUT) pszLST_CodeCouleur(codes, value, textColour);
   return CodesLigne(table, o, line, codes);

@@ -18,9 +18,10 @@ constexpr std::int16_t LST_OBJET = 4, LST_GROUPE = 6, LST_ONGLET = 7;
 // `text` is escape codes, 0x1F "C" and codes, or a decimal colour (-1 "T",
 // -2 "S", -3 the default colours; `textColour` chooses the text colour,
 // else the background). A negative row is the current row for codes; for
-// a number, -3 takes every colour off every row of the table. 1, or 0
-// when no entry could be stored, or for what is not built: selection
-// colours (0x1F "B") and numeric colours of whole controls.
+// a number it is the whole object (any control outside tables too), -3 on
+// a table taking every colour off every row. 0x1F "B" and codes are the
+// selection colours of a list, combo box or table. 1, or 0 when no entry
+// could be stored.
 std::int16_t nLST_AttributElement(std::int16_t kind, FEN_Objet* object, std::int16_t row, const char* text,
                                   bool textColour);
 

@@ -21,12 +21,14 @@
 #include "core/ins.h"
 #include "core/loc.h"
 #include "core/mem.h"
+#include "core/msg.h"
 #include "core/dynapi.h"
 #include "sb/etat.h"
 #include "output/img_champ.h"
 #include "sb/sb.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
+#include "vazovar/fen_couleurs.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_placement.h"
 #include "vazovar/fen_titres.h"
@@ -47,6 +49,8 @@ enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_AIDE =
                       PROPRIETE_CURSEUR = 20, PROPRIETE_FIN_SELECTION = 21, PROPRIETE_COULEURS_FOND = 22,
                       PROPRIETE_BULLE = 23,
                       PROPRIETE_DERNIERE = 23 };
+// "L'onglet %s ne contient pas de champ."
+constexpr std::uint16_t MSG_ONGLET_SANS_CHAMP = 4021;
 // The table's modified word: its current row was modified.
 constexpr std::uint16_t TAB_LIGNE_MODIFIEE = 0x01;
 // A state change stores the bits and has the windows follow.
@@ -274,7 +278,31 @@ FEN_Objet* CibleBulle(const WR_RefObjet* ref) {
   return o;
 }
 
+// A window that holds pages of the older tabs: opened for them, or
+// showing one (the first page's is made with the window).
+bool AvecOnglets(FEN_Contexte* w) {
+  if (w->wOuverture & FEN_FILLE_MDI) return true;
+  FEN_Objet* head = w->pTete.get();
+  for (FEN_Objet* o = head ? head->pSuivant.get() : nullptr; o && o != head; o = o->pSuivant.get())
+    if (o->nType == O_ONGLET) return true;
+  return false;
+}
+
 }  // namespace
+
+FEN_Contexte* pstFEN_ChercheOnglet(FEN_Contexte* window, const char* name, std::int16_t* page) {
+  char upper[FEN_NOM] = {};
+  std::strncpy(upper, name, FEN_NOM - 1);
+  for (char* c = upper; *c; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  char* dot = std::strrchr(upper, '.');
+  const char* control = dot ? dot + 1 : upper;
+  if (std::strncmp(control, "_ONGLET", 7)) return nullptr;
+  *page = static_cast<std::int16_t>(std::atoi(control + 7));
+  if (dot) *dot = 0;
+  FEN_Contexte* w = window ? window : dot ? pstFEN_ChercheFenetre(upper) : pstFEN_ContexteCourantValide();
+  return w && w->hFenetre && AvecOnglets(w) ? w : nullptr;
+}
 
 const char* pszFEN_AideBarre(const FEN_Objet* o) { return o ? TexteNumero(o->pFenetre.get(), o->hAide[0]) : ""; }
 const char* pszFEN_TexteNumero(const FEN_Contexte* w, std::uint16_t h) { return TexteNumero(w, h); }
@@ -313,17 +341,20 @@ std::int16_t bFEN_AnalyseCible(const char* name, WR_RefObjet* out) {
     out->nGenre = FEN_CIBLE_OUVERTURE;
     return 1;
   }
-  // A page of the older tabs, made or not yet: its window and number.
+  // A page of the older tabs, made or not yet: its window and number; a
+  // name no such window holds is reported and read as "#ONGLET".
   char* dot = std::strrchr(upper, '.');
   const char* control = dot ? dot + 1 : upper;
   if (!std::strncmp(control, "_ONGLET", 7)) {
-    if (dot) *dot = 0;
-    FEN_Contexte* w = dot ? pstFEN_ChercheFenetre(upper) : pstFEN_ContexteCourantValide();
-    if (!w) return 0;
-    out->pRec = win::FarFromPtr(w);
-    out->nGenre = FEN_CIBLE_ONGLET;
-    out->wInd[0] = static_cast<std::uint16_t>(std::atoi(control + 7));
-    return 1;
+    std::int16_t page = 0;
+    if (FEN_Contexte* w = pstFEN_ChercheOnglet(nullptr, upper, &page)) {
+      out->pRec = win::FarFromPtr(w);
+      out->nGenre = FEN_CIBLE_ONGLET;
+      out->wInd[0] = static_cast<std::uint16_t>(page);
+      return 1;
+    }
+    nMSG_Erreur(MSG_ONGLET_SANS_CHAMP, {name});
+    return bFEN_AnalyseCible("#ONGLET", out);
   }
   FEN_Contexte* window = nullptr;
   if (FEN_Objet* o = pstFEN_ResoudNom(upper, &window)) {
@@ -460,15 +491,9 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
 }
 
 std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
-  // Labels and input fields take their colours from a caption of codes.
+  // A caption of codes gives colours (a selector reads its own).
   const bool colours = text && text[0] == 0x1F && text[1] == 'C';
-  if (colours && o && (o->nType == O_LIBELLE || o->nType == O_SAISIE)) {
-    bool fore = false;
-    if (!bCHP_CouleursLibelle(o, text + 2, &fore)) return 0;
-    for (win::HWND h : {o->hObjet, o->hControle})
-      if (h) win::InvalidateRect(h, nullptr, 1);
-    return 1;
-  }
+  if (colours && o && o->nType != O_MULTISELECT) return bRUN_CouleursLibelle(o, text + 2);
   switch (o ? o->nType : 0) {
     case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
     case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);

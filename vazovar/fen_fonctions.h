@@ -37,6 +37,11 @@ constexpr std::uint8_t FEN_PROPRIETE_AUCUNE = 255;
 // 1 when the name designates something; the reference starts with both
 // indices -1 and property 255.
 std::int16_t bFEN_AnalyseCible(const char* name, WR_RefObjet* out);
+// The window holding the page of the older tabs that a name
+// "[window.]_ONGLETn" designates (any n), with its number: an open window
+// (`window`, else the one named, else the current one) that shows older
+// tabs or was opened for them (FEN_FILLE_MDI); null none.
+FEN_Contexte* pstFEN_ChercheOnglet(FEN_Contexte* window, const char* name, std::int16_t* page);
 // The property read: the result's type and value (10 bytes), a dynamic
 // string of the interpreter for a text.
 void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet* ref);

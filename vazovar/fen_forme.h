@@ -62,6 +62,7 @@ constexpr UINT EM_GETSEL_ = win::crack::EditMessage(0);
 constexpr UINT EM_LIMITTEXT_ = win::crack::EditMessage(21);
 constexpr UINT EM_SETPASSWORDCHAR_ = win::crack::EditMessage(28);
 constexpr UINT BM_SETSTATE_ = win::crack::ButtonMessage(3);
+constexpr UINT CB_LIMITTEXT_ = win::crack::ComboMessage(1);
 constexpr UINT CB_SETEDITSEL_ = win::crack::ComboMessage(2);
 
 }  // namespace kv::fen

@@ -10,6 +10,7 @@
 #include "core/cmd.h"
 #include "core/msg.h"
 #include "vazovar/chg.h"
+#include "vazovar/fen_fonctions.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_titres.h"
 #include "win/format.h"
@@ -20,6 +21,8 @@ namespace kv {
 namespace {
 
 constexpr std::uint16_t MSG_CHAMP_INCONNU = 2085, MSG_FENETRE = 2081, MSG_INVALIDE = 2082, MSG_SANS_MENU = 2102;
+// "L'onglet %s ne contient pas de champ."
+constexpr std::uint16_t MSG_ONGLET_SANS_CHAMP = 4021;
 // A newer window file's menu: the loader's own message.
 constexpr std::uint16_t MSG_VERSION = 1392;
 constexpr std::size_t NOM_CHAMP = 20;
@@ -70,7 +73,12 @@ std::int16_t nFEN_EtatChampsTexte(FEN_Contexte* w, const char* options, const ch
     std::int16_t count = 0;
     FEN_Objet* o = pstFEN_ChercheObjet(w, name, &count);
     // A page not made yet is made by its change step, which ends the list.
-    if (!o && !std::strncmp(name, "_ONGLET", 7)) return nONG_LanceChangement(w, static_cast<std::int16_t>(std::atoi(name + 7)), state, 1);
+    if (!o && !std::strncmp(name, "_ONGLET", 7)) {
+      std::int16_t page = 0;
+      if (pstFEN_ChercheOnglet(w, name, &page)) return nONG_LanceChangement(w, page, state, 1);
+      nMSG_Erreur(MSG_ONGLET_SANS_CHAMP, {name});
+      return 3;
+    }
     if (!o) {
       nMSG_Signale(1, MSG_CHAMP_INCONNU, {name});
       return 3;

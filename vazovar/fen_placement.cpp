@@ -32,6 +32,13 @@ win::RECT PlaceDansParent(win::HWND child, win::HWND parent) {
   return {p[0].x, p[0].y, p[1].x, p[1].y};
 }
 
+// A combo box with an edit part of its own (not a table's column).
+const CHP_DescCombo* EditionCombo(const FEN_Objet* o) {
+  if (!o || o->nType != O_COMBO || o->bDansTableau) return nullptr;
+  const auto* d = pCHP_Description<CHP_DescCombo>(o);
+  return d->wFlags & CHP_COMBO_LISTE ? nullptr : d;
+}
+
 bool TailleModifiable(const FEN_Objet* o, bool height) {
   switch (o->nType) {
     case O_LIBELLE: case O_BOUTON: case O_ASCENSEUR: case O_LISTE: case O_BOUTONIMAGE: case O_IMAGE: break;
@@ -110,6 +117,14 @@ std::int16_t bRUN_FixeLimite(FEN_Objet* o, std::int16_t limit) {
     vFEN_FixePageAscenseur(o->hControle, win::SB_CTL, limit, 1);
     return 1;
   }
+  // A combo box's edit part keeps the limit in the description: the
+  // edit control has no way to give it back.
+  if (EditionCombo(o)) {
+    if (limit <= 0) limit = LIMITE_MAX;
+    pCHP_Description<CHP_DescCombo>(o)->nLongueurMax = static_cast<std::uint16_t>(limit);
+    if (o->hControle) fen::Envoie(o->hControle, fen::CB_LIMITTEXT_, static_cast<fen::WPARAM>(limit), 0);
+    return 1;
+  }
   if (!o || o->nType != O_SAISIE) return 1;
   if (limit <= 0) limit = LIMITE_MAX;
   pCHP_Description<CHP_DescSaisie>(o)->nLongueurMax = static_cast<std::uint16_t>(limit);
@@ -134,6 +149,9 @@ std::int16_t nRUN_Limite(const FEN_Objet* o) {
     }
     case O_TABLEAU:
       if (const TAB_Tableau* t = pstTAB_Description(o)) return t->nColonnes;
+      return 0;
+    case O_COMBO:
+      if (const CHP_DescCombo* d = EditionCombo(o)) return static_cast<std::int16_t>(d->nLongueurMax ? d->nLongueurMax : LIMITE_MAX);
       return 0;
     default:
       return 0;

@@ -21,6 +21,7 @@
 #include "win/input.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
 #include "win/window.h"
 
 namespace {
@@ -412,6 +413,40 @@ TEST(Onglet, TheHostShowsOlderPagesByName) {
   ASSERT_EQ(client.Send("ECRAN,SELECT,_ONGLET1,+").code, 3);
   EXPECT_TRUE(win::IsWindowVisible(nom));
   EXPECT_FALSE(win::IsWindowVisible(ville));
+  client.Send("FERME");
+}
+
+// A window without older tabs holds no page: a page name from the host or
+// from code is reported (4021) and changes nothing.
+TEST(Onglet, AWindowWithoutOlderTabsHasNoPages) {
+  vz::Application(R"(window FICHE
+size 200 100
+field NOM 10 10 100 -1 "Nom :"
+button UN 10 40 60 24 "Un"
+sarbo
+module UN.SOR
+var _ONGLET1 none flags=ext
+code
+  SETPROP 1
+  PUSHREF _ONGLET1
+  PUSHI16 2
+  ASSIGN
+  RET
+end
+endsarbo
+)");
+  win::MsgBoxClearJournal();
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND nom = vz::Handle(client.Key(), "FICHE.NOM");
+  client.Send("ECRAN,SELECT,_ONGLET2,-");
+  ASSERT_EQ(win::MsgBoxJournal().size(), 1u);
+  EXPECT_EQ(win::MsgBoxJournal()[0].text, "L'onglet _ONGLET2 ne contient pas de champ.");
+  client.Send("EXEC/CR,FICHE.UN..CLIC");
+  ASSERT_GE(win::MsgBoxJournal().size(), 2u);
+  EXPECT_EQ(win::MsgBoxJournal()[1].text, "L'onglet _ONGLET1 ne contient pas de champ.");
+  EXPECT_TRUE(win::IsWindowVisible(nom));
+  EXPECT_TRUE(win::IsWindowEnabled(nom));
   client.Send("FERME");
 }
 

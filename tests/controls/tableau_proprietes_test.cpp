@@ -3,13 +3,17 @@
 // background), a column's width (8) and the empty mark (16).
 #include <string>
 
+#include "articles.h"
 #include "controls/chp_objet.h"
 #include "controls/lst_couleur.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
+#include "lib/kvd.h"
 #include "display/png.h"
 #include "tableau_fixture.h"
 #include "vz.h"
+#include "win/dos.h"
 #include "win/inject.h"
 #include "win/window.h"
 
@@ -105,6 +109,91 @@ TEST_F(TableauProprietes, TheEmptyMarkFollowsTheRows) {
   Bouton("RAZ");
   ASSERT_TRUE(vz::Attend([&] { return T()->nLignes == 0; }));
   EXPECT_EQ(Lit("VIDE"), "1");
+}
+
+// A file table over an empty file is empty; once a record is written and
+// the table read again, it is not.
+TEST(TableFichierProprietes, TheEmptyMarkOfAFileTableFollowsItsFile) {
+  vz::Application(R"(window FICHE
+size 300 200
+table TAB 10 10 280 120 flags 0602 rows file ARTICLE key CODE
+column CODE 70 "Code" item CODE kind numeric align right
+column NOM 170 "Nom" item NOM
+field RES 10 140 100 -1 ""
+button VIDE 120 140 50 20 "VIDE"
+button AJOUT 180 140 50 20 "AJOUT"
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "ARTICLE"
+  CALLBI 0x203 1
+  PUSHSTR "TAB"
+  PUSHSTR "TOUS"
+  CALLBI 0x37C 2
+  RET
+end
+module VIDE.SOR
+var RES none flags=ext
+var TAB none flags=ext
+code
+  PUSHREF RES
+  PUSHSTR ""
+  SETPROP 16
+  PUSHVAL TAB
+  ADD
+  ASSIGN
+  RET
+end
+module AJOUT.SOR
+var AR.CODE long flags=ext
+var AR.NOM chz len=21 flags=ext
+code
+  PUSHREF AR.CODE
+  PUSHI32 7
+  ASSIGN
+  PUSHREF AR.NOM
+  PUSHSTR "Article 7"
+  ASSIGN
+  PUSHSTR "ARTICLE"
+  CALLBI 0x201 1
+  PUSHSTR "TAB"
+  PUSHSTR "TOUS"
+  CALLBI 0x37C 2
+  RET
+end
+endsarbo
+)",
+                  "window FICHE.KVW\nanalysis GESTION\n");
+  kvfix::KvdAnalysis a;
+  ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
+  std::string linux;
+  ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
+  ASSERT_EQ(kvfix::WriteKvd(linux, a), "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  auto record = [&](const char* name) {
+    return static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name)));
+  };
+  const win::HWND res = record("FICHE.RES")->hControle;
+  auto clic = [&](const char* name) {
+    win::RECT r;
+    win::GetWindowRect(vz::Handle(prog.Key(), name), &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto vide = [&] {
+    win::SetWindowText(res, "-");
+    clic("FICHE.VIDE");
+    vz::Attend([&] { return vz::Texte(res) != "-"; });
+    return vz::Texte(res);
+  };
+  kv::FEN_Objet* table = record("FICHE.TAB");
+  ASSERT_TRUE(table && kv::bTAB_EstFichier(table));
+  EXPECT_EQ(vide(), "1");
+  clic("FICHE.AJOUT");
+  ASSERT_TRUE(vz::Attend([&] { return kv::pstTAB_Parcours(table)->lNbEnr == 1; }));
+  EXPECT_EQ(vide(), "0");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace

@@ -339,6 +339,41 @@ TEST_F(ProprietesAuClavier, AHelpTextGivenByCodeShowsWhenTheFieldTakesTheFocus) 
   EXPECT_TRUE(vz::Attend([&] { return bar() == " Ville du client"; })) << bar();
 }
 
+// The edit part of a combo box takes a limit given by code: read back and
+// stopping what a person types; a drop-down list has no limit (0).
+TEST(LimiteCombo, TheEditPartStopsAtALimitGivenByCode) {
+  vz::Application(
+      "window FICHE\nsize 200 80\nfield RES 10 10 100 -1 \"\"\n"
+      "combo COM 10 30 80 -1 \"\" edit items \"A,B\"\ncombo LCOM 100 30 80 -1 \"\" items \"A,B\"\n"
+      "button LIM3 10 55 40 16 \"LIM3\"\nbutton LIM 60 55 40 16 \"LIM\"\n"
+      "sarbo\nmodule LIM3.SOR\nvar COM none flags=ext\ncode\n  SETPROP 9\n  PUSHREF COM\n  PUSHI16 3\n  ASSIGN\n"
+      "  RET\nend\nmodule LIM.SOR\nvar RES none flags=ext\nvar COM none flags=ext\nvar LCOM none flags=ext\ncode\n"
+      "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 9\n  PUSHVAL COM\n  ADD\n  PUSHSTR \",\"\n  ADD\n"
+      "  SETPROP 9\n  PUSHVAL LCOM\n  ADD\n  ASSIGN\n  RET\nend\nendsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  ASSERT_TRUE(vz::Montre(prog, "FICHE"));
+  auto record = [&](const char* name) {
+    return vz::DansClient(vz::Handle(prog.Key(), name), [](void* o) { return static_cast<kv::FEN_Objet*>(o); });
+  };
+  win::HWND res = record("FICHE.RES")->hControle, edit = record("FICHE.COM")->hPartie;
+  ASSERT_TRUE(res && edit);
+  auto lit = [&] {
+    win::SetWindowText(res, "-");
+    Clic(vz::Handle(prog.Key(), "FICHE.LIM"));
+    vz::Attend([&] { return vz::Texte(res) != "-"; });
+    return vz::Texte(res);
+  };
+  EXPECT_EQ(lit(), "32767,0");
+  Clic(vz::Handle(prog.Key(), "FICHE.LIM3"));
+  EXPECT_EQ(lit(), "3,0");
+  Clic(edit);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == edit; }));
+  win::inject::Type("WXYZ");
+  vz::Attend([&] { return vz::Texte(edit) == "WXYZ"; });
+  EXPECT_EQ(vz::Texte(edit), "WXY");
+  ASSERT_TRUE(vz::FermeAuClavier(prog));
+}
+
 // HRAZ empties every item of a file's record, each in its own type; an
 // unknown file is a fatal report that names it.
 TEST(Hraz, EveryItemOfTheRecordIsEmptied) {

@@ -1,0 +1,37 @@
+// Colours given to whole controls by code: a numeric colour of a control
+// (its text colour, or the background of those without text), and the
+// selection colours of lists, combo boxes and tables.
+#pragma once
+
+#include <cstdint>
+
+#include "controls/chp_objet.h"
+
+namespace kv {
+
+// A control's colour: an RGB value, -1 (a background: absent), -2 (the
+// style's own colour), -3 (the control's initial one). Labels, input
+// fields, buttons, lists, combo boxes, selectors and table columns (a
+// table: all its columns) take it as their text colour; scroll bars and
+// images as their background. The control is drawn again. 1, or 0 for a
+// type without colours.
+std::int16_t bRUN_FixeCouleurs(FEN_Objet* object, std::int32_t colour);
+
+// The selection colours of a list, a combo box or a table (a column: its
+// table) from escape codes (controls/lst_couleur.h; "" is ESC "FS" ESC
+// "TS"): a background "T" takes them off (the selection is drawn in the
+// system's colours), "S" is the system's selection colour. The selection is
+// drawn again. 1, or 0 for another type or codes that read nothing.
+std::int16_t bRUN_CouleursSelection(FEN_Objet* object, const char* codes);
+
+// The colour codes of a caption (0x1F "C" stripped: ESC "F" colour, ESC
+// "T" colour, "" both back to the initial ones) on a label, input field,
+// button, list, combo box, image or table (every column); the description
+// follows and the control is drawn again. 1 when a code was read.
+std::int16_t bRUN_CouleursLibelle(FEN_Objet* object, const char* codes);
+
+// A control drawn again after its colours changed: a column through its
+// table, a selector with its options, any other with its windows erased.
+void vRUN_ReafficheCouleurs(FEN_Objet* object);
+
+}  // namespace kv
