@@ -18,6 +18,7 @@
 #include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
 #include "controls/tab_masque.h"
+#include "controls/tab_style.h"
 #include "core/mem.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
@@ -46,7 +47,6 @@ namespace kv {
 namespace {
 
 constexpr std::int16_t HORS_VUE = -1000;
-constexpr std::int16_t MARGE = 1;
 // The aspect description and its colour cells of relief lines.
 constexpr win::DWORD TAILLE_ASPECT = 93;
 constexpr std::size_t ASPECT_OMBRE = 55, ASPECT_CLAIR = 60;
@@ -85,6 +85,10 @@ std::int16_t Sep(const TAB_Colonne* c, std::int16_t separator) {
   return c->cFlags & TAB_COL_SEPARATEUR ? separator : std::int16_t{0};
 }
 bool Vue(const TAB_Colonne* c) { return !(c->cFlags & TAB_COL_HORS_VUE); }
+// The left edge of the row selectors (and of the header's corner).
+std::int16_t Gauche(const TAB_Tableau* t) {
+  return static_cast<std::int16_t>(t->rcLignes.left - ((t->wFlags & TAB_SANS_ENTETE) ? 1 : t->cHauteurEntete));
+}
 
 // Row mode: the table has no usable cell; the current row is shown whole
 // and no editor is shown.
@@ -141,6 +145,39 @@ void Relief(win::HDC dc, win::RECT r, bool pressed) {
   Ligne(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, shadow);
 }
 
+const GDI_Police* Police(win::FARPTR fp) { return static_cast<const GDI_Police*>(win::PtrFromFar(fp, sizeof(GDI_Police))); }
+
+// A table of a built-in look: its margins on the button face, the frame
+// of its aspect (a sunken edge, then a line in the window-frame colour)
+// and its caption in the band above the header.
+void Cadre(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, const TAB_Aspect* aspect, win::RECT r) {
+  Remplit(dc, r, win::GetSysColor(win::COLOR_BTNFACE));
+  if (!aspect->cSansCadre) {
+    std::uint32_t shadow = win::GetSysColor(win::COLOR_BTNSHADOW), light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
+    for (std::int16_t k = 0; k < aspect->nBord && r.right - r.left > 2; ++k) {
+      Ligne(dc, r.left, static_cast<std::int16_t>(r.bottom - 1), r.left, r.top, shadow);
+      Ligne(dc, r.left, r.top, r.right, r.top, shadow);
+      Ligne(dc, static_cast<std::int16_t>(r.right - 1), r.top, static_cast<std::int16_t>(r.right - 1), r.bottom, light);
+      Ligne(dc, r.left, static_cast<std::int16_t>(r.bottom - 1), r.right, static_cast<std::int16_t>(r.bottom - 1), light);
+      win::InflateRect(&r, -1, -1);
+    }
+    win::HBRUSH frame = win::CreateSolidBrush(win::GetSysColor(win::COLOR_WINDOWFRAME));
+    for (std::int16_t k = 0; k < aspect->nTrait && r.right - r.left > 2; ++k) {
+      win::FrameRect(dc, &r, frame);
+      win::InflateRect(&r, -1, -1);
+    }
+    win::DeleteObject(frame);
+  }
+  const char* caption = static_cast<const char*>(win::PtrFromFar(t->lpLibelle));
+  if (!caption || !*caption || t->stLibelle.nHaut <= t->stEntete.nHaut) return;
+  win::RECT band{t->stEntete.nGauche, t->stEntete.nHaut, static_cast<std::int16_t>(o->nLargeur - t->stEntete.nDroite),
+                 t->stLibelle.nHaut};
+  win::HGDIOBJ old = win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceLibelle)));
+  win::SetTextColor(dc, win::GetSysColor((o->cEtat & OBJ_GRISE) ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT));
+  win::DrawText(dc, caption, -1, &band, win::DT_LEFT | win::DT_VCENTER | DT_UNE_LIGNE | win::DT_NOPREFIX);
+  win::SelectObject(dc, old);
+}
+
 // The header: one raised cell per column in view, the corner above the
 // selectors and an empty cell up to the row area's edge; a flat header
 // (neither style 4 nor the 3-D flag) shows its captions on the button face
@@ -148,14 +185,14 @@ void Relief(win::HDC dc, win::RECT r, bool pressed) {
 void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
   if (t->wFlags & TAB_SANS_ENTETE) return;
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
-  std::int16_t top = MARGE, bottom = static_cast<std::int16_t>(t->rcLignes.top - 1);
+  std::int16_t top = nTAB_HautEntete(t), bottom = nTAB_BasEntete(t), left = Gauche(t);
   const bool relief = bTAB_EnteteRelief(t);
   auto cell = [&](win::RECT r, bool pressed) {
     if (relief) Relief(dc, r, pressed);
   };
-  if (!relief) Remplit(dc, win::RECT{MARGE, top, t->rcLignes.right, bottom}, win::GetSysColor(win::COLOR_BTNFACE));
-  cell(win::RECT{MARGE, top, static_cast<std::int16_t>(t->rcLignes.left - 1), bottom}, false);
-  Ligne(dc, MARGE, bottom, t->rcLignes.right, bottom, frame);
+  if (!relief) Remplit(dc, win::RECT{left, top, t->rcLignes.right, bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+  cell(win::RECT{left, top, static_cast<std::int16_t>(t->rcLignes.left - 1), bottom}, false);
+  Ligne(dc, left, bottom, t->rcLignes.right, bottom, frame);
   Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), top, static_cast<std::int16_t>(t->rcLignes.left - 1),
         bottom, frame);
   win::SetTextColor(dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : win::GetSysColor(win::COLOR_BTNTEXT));
@@ -198,7 +235,7 @@ void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
     }
     return;
   }
-  std::int16_t left = MARGE, right = static_cast<std::int16_t>(t->rcLignes.left - 1);
+  std::int16_t left = Gauche(t), right = static_cast<std::int16_t>(t->rcLignes.left - 1);
   std::int16_t current = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
   for (std::int16_t r = 0; r < t->nLignesPage; ++r) {
     std::int16_t top = static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas);
@@ -518,7 +555,7 @@ void Presse(FEN_Objet* o, TAB_Colonne* c, bool pressed) {
   if (!c || (c->bEnfonce != 0) == pressed) return;
   c->bEnfonce = pressed;
   const TAB_Tableau* t = pstTAB_Description(o);
-  win::RECT r{c->rcCellule.left, MARGE, c->rcCellule.right, t->rcLignes.top};
+  win::RECT r{c->rcCellule.left, nTAB_HautEntete(t), c->rcCellule.right, t->rcLignes.top};
   win::InvalidateRect(o->hObjet, &r, 0);
 }
 
@@ -527,7 +564,7 @@ void Presse(FEN_Objet* o, TAB_Colonne* c, bool pressed) {
 void Marque(FEN_Objet* o, std::int16_t x, std::int16_t width) {
   const TAB_Tableau* t = pstTAB_Description(o);
   win::HDC dc = win::GetDC(o->hObjet);
-  win::RECT r{x, MARGE, static_cast<std::int16_t>(x + width), t->rcLignes.bottom};
+  win::RECT r{x, nTAB_HautEntete(t), static_cast<std::int16_t>(x + width), t->rcLignes.bottom};
   win::DrawFocusRect(dc, &r);
   win::ReleaseDC(o->hObjet, dc);
 }
@@ -780,8 +817,8 @@ std::int16_t nFEN_ZoneTableau(FEN_Objet* o, std::int16_t x, std::int16_t y, TAB_
   *row = -1;
   win::RECT rows = t->rcLignes;
   bool inRows = y >= rows.top && y < rows.bottom;
-  bool inHeader = !(t->wFlags & TAB_SANS_ENTETE) && y >= MARGE && y < rows.top;
-  if (inRows && x >= MARGE && x < rows.left) {
+  bool inHeader = !(t->wFlags & TAB_SANS_ENTETE) && y >= nTAB_HautEntete(t) && y < rows.top;
+  if (inRows && x >= Gauche(t) && x < rows.left) {
     *row = static_cast<std::int16_t>(Origine(t) + (y - rows.top) / t->nPas);
     return Z_SELECTEUR;
   }
@@ -834,7 +871,7 @@ bool bTAB_ColonneBulle(FEN_Objet* o, win::POINT screen, FEN_Objet** column, win:
         p.x >= cell.right - TAB_LARGEUR_BOUTON_COMBO)
       return false;
   }
-  win::POINT a{c->rcCellule.left, MARGE}, b{c->rcCellule.right, static_cast<std::int16_t>(t->rcLignes.top - 1)};
+  win::POINT a{c->rcCellule.left, nTAB_HautEntete(t)}, b{c->rcCellule.right, nTAB_BasEntete(t)};
   win::ClientToScreen(o->hObjet, &a);
   win::ClientToScreen(o->hObjet, &b);
   *header = {a.x, a.y, b.x, b.y};
@@ -848,11 +885,15 @@ void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {
   int saved = win::SaveDC(dc);
   std::int16_t separator = nTAB_Separateur(o);
   win::RECT all{0, 0, o->nLargeur, o->nHauteur};
-  win::FrameRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
-  const auto* font = static_cast<const GDI_Police*>(win::PtrFromFar(t->lpPoliceCellule, sizeof(GDI_Police)));
-  win::SelectObject(dc, hGDI_Police(font));
   win::SetBkMode(dc, win::TRANSPARENT);
+  if (const TAB_Aspect* aspect = pstTAB_Aspect(t)) {
+    Cadre(dc, o, t, aspect, all);
+  } else {
+    win::FrameRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
+  }
+  win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceEntete)));
   Entete(dc, o, t, separator);
+  win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceCellule)));
   Selecteurs(dc, o, t);
   Lignes(dc, o, t, separator);
   win::RestoreDC(dc, saved);
@@ -866,7 +907,7 @@ void vTAB_RedessineLigne(FEN_Objet* o, std::int16_t row) {
   const TAB_Tableau* t = pstTAB_Description(o);
   std::int16_t r = LignePage(t, row);
   if (r < 0 || r >= t->nLignesPage || !o->hObjet) return;
-  win::RECT rc{MARGE, static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas), t->rcLignes.right,
+  win::RECT rc{0, static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas), t->rcLignes.right,
                static_cast<std::int16_t>(t->rcLignes.top + (r + 1) * t->nPas + 1)};
   win::InvalidateRect(o->hObjet, &rc, 0);
 }
