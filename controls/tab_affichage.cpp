@@ -939,7 +939,7 @@ void vTAB_ChargeEditeur(FEN_Objet* o) {
   pszTAB_TexteCellule(value, pszTAB_Ligne(t, static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0))),
                       t->nColonneCourante);
   const FEN_Objet* column = c->pObjet.get();
-  vTAB_TexteCellule(column, value, cell);
+  vTAB_TexteEditeur(column, value, cell);
   // The column's limit first: the text must not be cut to the one before.
   if (column) {
     std::uint16_t limit = pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax;
@@ -976,9 +976,11 @@ void vTAB_ValeurColonneCourante(FEN_Objet* o) {
   if (bTAB_EstColonneCombo(column)) return;
   pszTAB_TexteCellule(text, pszTAB_Ligne(t, row), t->nColonneCourante);
   // A cell shown as it was is left in its own form.
-  vTAB_TexteCellule(column, text, cell);
+  vTAB_TexteEditeur(column, text, cell);
   if (!std::strcmp(shown, cell)) return;
-  vTAB_ValeurCellule(column, shown, text);
+  char old[TAB_CELLULE_MAX + 1];
+  std::memcpy(old, text, sizeof old);
+  vTAB_ValeurEditeur(column, old, shown, text);
   if (nCHP_SansEspace()) pszCHN_SupprimeBlancsFin(text);
   nTAB_ModifieCellule(&t->stTri, store, ref, t->nColonneCourante, t->nColonnes, text);
   t = pstTAB_Description(o);
