@@ -1,5 +1,6 @@
-// Codes in the rows of a memory table, as a person meets them: a cell
-// drawn through caption codes is typed into as the plain text it shows.
+// Codes in the rows of a memory table, as a person meets them: colour
+// codes that begin a row's text become the row's colours, and a cell drawn
+// through caption codes is typed into as the plain text it shows.
 #include <string>
 
 #include "controls/lst_couleur.h"
@@ -81,6 +82,52 @@ TEST_F(TableauCodes, TheEditorShowsAndTakesTheTextWithoutItsCodes) {
   Tape("Nice");
   ASSERT_TRUE(vz::Attend([&] { return Ligne(1) == "Martin\t\x1BR(1,2,5,9,R,N)\x1BVNice\x1BV"; })) << Ligne(1);
   EXPECT_EQ(Ville(1), "Nice");
+}
+
+TEST_F(TableauCodes, ColourCodesBeforeARowsTextAreItsColours) {
+  auto entry = [&](std::int16_t row) {
+    kv::LST_Couleur e{};
+    bool found = kv::bLST_AttributColonne(kv::pstTAB_Stock(T()), kv::lTAB_RefLigneTable(T(), row), 0, &e);
+    return std::pair{found, e};
+  };
+  auto expected = [](const char* codes) {
+    kv::LST_Couleur e{};
+    EXPECT_TRUE(kv::bLST_ParseCouleurs(codes, &e));
+    return e;
+  };
+  EXPECT_EQ(Ligne(2), "Bernard\tNantes");
+  EXPECT_EQ(Ligne(3), "Petit\tLille");
+  const kv::LST_Couleur yellow = expected("\x1B" "FRGB(255,255,0)\x1B" "TRGB(0,0,128)");
+  auto [found2, e2] = entry(2);
+  ASSERT_TRUE(found2);
+  EXPECT_EQ(e2.dwFond, yellow.dwFond);
+  EXPECT_EQ(e2.dwTexte, yellow.dwTexte);
+  auto [found3, e3] = entry(3);
+  ASSERT_TRUE(found3);
+  EXPECT_EQ(e3.cFlags & (kv::LST_COUL_FOND | kv::LST_COUL_TEXTE), kv::LST_COUL_TEXTE);
+  EXPECT_EQ(e3.dwTexte, expected("\x1BTR").dwTexte);
+  EXPECT_FALSE(entry(4).first);
+  // A row modified by code with codes takes them too, its other colours kept.
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 64);
+  char* value = static_cast<char*>(win::GlobalLock(h));
+  std::snprintf(value, 64, "%s", "\x1B" "TRGB(0,128,0)Bernard\tNancy");
+  vz::DansClient(fiche, [&](void*) {
+    kv::CHP_Operation op{};
+    kv::FEN_Objet* target = kv::pstCHP_PrepareManip(kv::CHP_MODIFIE, 3, table, &op);
+    op.lpValeur = win::FarFromPtr(value);
+    std::int16_t r = target ? kv::nCHP_Manip(target, &op, 0) : 0;
+    win::UpdateWindow(table->hObjet);
+    return r;
+  });
+  win::GlobalUnlock(h);
+  win::GlobalFree(h);
+  EXPECT_EQ(Ligne(2), "Bernard\tNancy");
+  auto [found, e] = entry(2);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(e.dwFond, yellow.dwFond);
+  EXPECT_EQ(e.dwTexte, expected("\x1B" "TRGB(0,128,0)").dwTexte);
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_codes.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
 }
 
 }  // namespace
