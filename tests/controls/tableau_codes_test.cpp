@@ -100,12 +100,12 @@ TEST_F(TableauCodes, ColourCodesBeforeARowsTextAreItsColours) {
   const kv::LST_Couleur yellow = expected("\x1B" "FRGB(255,255,0)\x1B" "TRGB(0,0,128)");
   auto [found2, e2] = entry(2);
   ASSERT_TRUE(found2);
-  EXPECT_EQ(e2.dwFond, yellow.dwFond);
-  EXPECT_EQ(e2.dwTexte, yellow.dwTexte);
+  EXPECT_EQ(+e2.dwFond, +yellow.dwFond);
+  EXPECT_EQ(+e2.dwTexte, +yellow.dwTexte);
   auto [found3, e3] = entry(3);
   ASSERT_TRUE(found3);
-  EXPECT_EQ(e3.cFlags & (kv::LST_COUL_FOND | kv::LST_COUL_TEXTE), kv::LST_COUL_TEXTE);
-  EXPECT_EQ(e3.dwTexte, expected("\x1BTR").dwTexte);
+  EXPECT_EQ(e3.cFlags & (kv::LST_COUL_FOND | kv::LST_COUL_TEXTE), +kv::LST_COUL_TEXTE);
+  EXPECT_EQ(+e3.dwTexte, +expected("\x1BTR").dwTexte);
   EXPECT_FALSE(entry(4).first);
   // A row modified by code with codes takes them too, its other colours kept.
   win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 64);
@@ -124,8 +124,8 @@ TEST_F(TableauCodes, ColourCodesBeforeARowsTextAreItsColours) {
   EXPECT_EQ(Ligne(2), "Bernard\tNancy");
   auto [found, e] = entry(2);
   ASSERT_TRUE(found);
-  EXPECT_EQ(e.dwFond, yellow.dwFond);
-  EXPECT_EQ(e.dwTexte, expected("\x1B" "TRGB(0,128,0)").dwTexte);
+  EXPECT_EQ(+e.dwFond, +yellow.dwFond);
+  EXPECT_EQ(+e.dwTexte, +expected("\x1B" "TRGB(0,128,0)").dwTexte);
   std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_codes.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
 }

@@ -41,16 +41,16 @@ TEST(TableauStyles, EachBuiltInLookAsTheWindowFileAsks) {
     ASSERT_TRUE(t);
     const kv::TAB_Aspect* a = kv::pstTAB_Aspect(t);
     ASSERT_TRUE(a);
-    EXPECT_EQ(Police(t->lpPoliceEntete)->nGraisse, c.weight);
-    EXPECT_EQ(Police(t->lpPoliceCellule)->nGraisse, c.weight);
+    EXPECT_EQ(+Police(t->lpPoliceEntete)->nGraisse, c.weight);
+    EXPECT_EQ(+Police(t->lpPoliceCellule)->nGraisse, c.weight);
     EXPECT_EQ(t->cHauteurPolice ? t->cHauteurPolice : 15, c.fontHeight);
-    EXPECT_EQ(t->cModeSeparateur, c.separator);
+    EXPECT_EQ(+t->cModeSeparateur, +c.separator);
     const std::int16_t h = t->nHauteurLibelle;
-    EXPECT_EQ(a->stMarges.nHaut, c.captionBand ? 2 * h + 6 : h + 5);
-    EXPECT_EQ(t->rcLignes.top, a->stMarges.nHaut);
+    EXPECT_EQ(+a->stMarges.nHaut, c.captionBand ? 2 * h + 6 : h + 5);
+    EXPECT_EQ(+t->rcLignes.top, +a->stMarges.nHaut);
   }
-  EXPECT_EQ(w.T("S0")->nHauteurLibelle, 18);
-  EXPECT_EQ(w.T("S1")->stLibelle.nHaut, 4);  // the header moved down
+  EXPECT_EQ(+w.T("S0")->nHauteurLibelle, 18);
+  EXPECT_EQ(+w.T("S1")->stLibelle.nHaut, 4);  // the header moved down
   EXPECT_TRUE(w.T("S4")->wFlags & kv::TAB_RELIEF);
   EXPECT_FALSE(w.T("S2")->wFlags & kv::TAB_RELIEF);
   win::RECT r;
@@ -95,7 +95,7 @@ column H 60 "Deux" invisible
     win::RECT r, bar;
     win::GetWindowRect(o->hObjet, &r);
     EXPECT_EQ(r.bottom - r.top, c.height);
-    EXPECT_EQ(o->nHauteur, c.height);
+    EXPECT_EQ(+o->nHauteur, c.height);
     const kv::TAB_Tableau* t = kv::pstTAB_Description(o);
     win::GetWindowRect(t->hVertical, &bar);
     EXPECT_EQ(bar.bottom, r.top + t->rcLignes.bottom);
