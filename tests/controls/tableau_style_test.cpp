@@ -7,6 +7,7 @@
 #include "controls/tab_style.h"
 #include "tableau_fixture.h"
 #include "vazovar/gdi.h"
+#include "win/inject.h"
 #include "win/memory.h"
 #include "win/window.h"
 
@@ -57,6 +58,18 @@ TEST(TableauStyles, EachBuiltInLookAsTheWindowFileAsks) {
   win::GetWindowRect(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(w.Fenetre("S0")))->hObjet, &r);
   EXPECT_EQ(r.right - r.left, 310);
   w.Golden("tableau_styles.png");
+  // The header where the look puts it takes the clicks: twice on "Deux"
+  // of the lowered header sorts, then reverses.
+  auto* s1 = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(w.Fenetre("S1")));
+  const kv::TAB_Tableau* t = kv::pstTAB_Description(s1);
+  win::GetWindowRect(s1->hObjet, &r);
+  const kv::TAB_Colonne* deux = kv::pTAB_Colonne(t, 1);
+  const int x = r.left + (deux->rcCellule.left + deux->rcCellule.right) / 2;
+  const int y = r.top + (kv::nTAB_HautEntete(t) + kv::nTAB_BasEntete(t)) / 2;
+  ASSERT_GT(y, r.top + t->stLibelle.nHaut);
+  for (int i = 0; i < 2; ++i) win::inject::Click(x, y);
+  EXPECT_TRUE(vz::Attend([&] { return std::string(kv::pszTAB_Ligne(w.T("S1"), 0)) == "c\td"; }))
+      << kv::pszTAB_Ligne(w.T("S1"), 0);
 }
 
 }  // namespace
