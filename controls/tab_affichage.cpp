@@ -128,23 +128,6 @@ void Ligne(win::HDC dc, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::
   win::DeleteObject(pen);
 }
 
-// A raised cell (or a pressed one) with the button face inside.
-void Relief(win::HDC dc, win::RECT r, bool pressed) {
-  std::uint32_t face = win::GetSysColor(win::COLOR_BTNFACE), light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
-  std::uint32_t shadow = win::GetSysColor(win::COLOR_BTNSHADOW);
-  Remplit(dc, r, face);
-  if (r.right - r.left < 2 || r.bottom - r.top < 2) return;
-  if (pressed) {
-    Ligne(dc, r.left, r.bottom - 1, r.left, r.top, shadow);
-    Ligne(dc, r.left, r.top, r.right, r.top, shadow);
-    return;
-  }
-  Ligne(dc, r.left, r.bottom - 1, r.left, r.top, light);
-  Ligne(dc, r.left, r.top, r.right - 1, r.top, light);
-  Ligne(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, shadow);
-  Ligne(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, shadow);
-}
-
 const GDI_Police* Police(win::FARPTR fp) { return static_cast<const GDI_Police*>(win::PtrFromFar(fp, sizeof(GDI_Police))); }
 
 // A table of a built-in look: its margins on the button face, the frame
@@ -178,23 +161,56 @@ void Cadre(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, const TAB_Aspe
   win::SelectObject(dc, old);
 }
 
-// The header: one raised cell per column in view, the corner above the
-// selectors and an empty cell up to the row area's edge; a flat header
-// (neither style 4 nor the 3-D flag) shows its captions on the button face
-// with no relief and no separators.
+// A 3-D header cell: outlined in the frame colour on the button face,
+// raised (highlight left and top, shadow right and bottom; a cell cut at
+// the row area's edge is left open at its right and keeps only its bottom
+// shadow) or pressed (a shadow line down its left and along its top).
+void CelluleRelief(win::HDC dc, win::RECT r, bool pressed, bool cut) {
+  std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME), light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
+  std::uint32_t shadow = win::GetSysColor(win::COLOR_BTNSHADOW);
+  Remplit(dc, r, win::GetSysColor(win::COLOR_BTNFACE));
+  if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
+  const std::int16_t l = r.left, t = r.top, rr = static_cast<std::int16_t>(r.right - 1), b = static_cast<std::int16_t>(r.bottom - 1);
+  const std::int16_t end = cut ? r.right : rr;
+  Ligne(dc, end, t, l, t, frame);
+  Ligne(dc, l, t, l, b, frame);
+  Ligne(dc, l, b, static_cast<std::int16_t>(end + (cut ? 0 : 1)), b, frame);
+  if (!cut) Ligne(dc, rr, t, rr, b, frame);
+  const std::int16_t l1 = static_cast<std::int16_t>(l + 1), t1 = static_cast<std::int16_t>(t + 1);
+  const std::int16_t b1 = static_cast<std::int16_t>(b - 1), r1 = static_cast<std::int16_t>(cut ? r.right : rr - 1);
+  if (pressed) {
+    Ligne(dc, l1, b, l1, t1, shadow);
+    Ligne(dc, l1, t1, r1, t1, shadow);
+    return;
+  }
+  Ligne(dc, l1, b1, l1, t1, light);
+  Ligne(dc, l1, t1, r1, t1, light);
+  if (!cut) Ligne(dc, r1, t1, r1, b, shadow);
+  Ligne(dc, l1, b1, static_cast<std::int16_t>(r1 + 1), b1, shadow);
+}
+
+// The header: one cell per column in view, spanning its width and its
+// separator; in a 3-D header the cell after a separator (and the first
+// one shown) starts a pixel to the left so that neighbours share their
+// outline, and an empty raised cell closes the header up to the row area's
+// edge. A flat header (neither style 4 nor the 3-D flag) shows its
+// captions on the button face alone.
 void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
   if (t->wFlags & TAB_SANS_ENTETE) return;
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
   std::int16_t top = nTAB_HautEntete(t), bottom = nTAB_BasEntete(t), left = Gauche(t);
+  const std::int16_t edge = t->rcLignes.right;
   const bool relief = bTAB_EnteteRelief(t);
-  auto cell = [&](win::RECT r, bool pressed) {
-    if (relief) Relief(dc, r, pressed);
-  };
-  if (!relief) Remplit(dc, win::RECT{left, top, t->rcLignes.right, bottom}, win::GetSysColor(win::COLOR_BTNFACE));
-  cell(win::RECT{left, top, static_cast<std::int16_t>(t->rcLignes.left - 1), bottom}, false);
-  Ligne(dc, left, bottom, t->rcLignes.right, bottom, frame);
-  Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), top, static_cast<std::int16_t>(t->rcLignes.left - 1),
-        bottom, frame);
+  // 3-D cells share their bottom outline with the row area's top line.
+  const std::int16_t under = static_cast<std::int16_t>(relief ? t->rcLignes.top + 1 : bottom + 1);
+  if (relief) {
+    CelluleRelief(dc, win::RECT{left, top, t->rcLignes.left, under}, false, false);
+  } else {
+    Remplit(dc, win::RECT{left, top, edge, bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+    Ligne(dc, left, bottom, edge, bottom, frame);
+    Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), top, static_cast<std::int16_t>(t->rcLignes.left - 1),
+          bottom, frame);
+  }
   win::SetTextColor(dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : win::GetSysColor(win::COLOR_BTNTEXT));
   std::int16_t end = t->rcLignes.left;
   const TAB_Colonne* head = Tete(t);
@@ -202,32 +218,51 @@ void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t 
   const TAB_Colonne* c = first;
   do {
     if (c != head && Vue(c)) {
-      win::RECT r{c->rcCellule.left, top, c->rcCellule.right, bottom};
+      const TAB_Colonne* before = c->pPrecedent.get();
+      bool shared = relief && (c == first || !before || before == head || (before->cFlags & TAB_COL_SEPARATEUR));
+      std::int32_t right = c->rcCellule.left + c->nLargeur + Sep(c, separator);
+      bool cut = right > edge;
+      win::RECT r{static_cast<std::int16_t>(c->rcCellule.left - (shared ? 1 : 0)), top,
+                  static_cast<std::int16_t>(std::min<std::int32_t>(right, edge)), under};
       if (r.right - r.left > LARGEUR_MIN) {
-        cell(r, c->bEnfonce != 0);
+        if (relief) CelluleRelief(dc, r, c->bEnfonce != 0, cut);
         if (const char* caption = static_cast<const char*>(win::PtrFromFar(c->lpLibelle))) {
-          win::RECT text{static_cast<std::int16_t>(r.left + 2), r.top, static_cast<std::int16_t>(r.right - 3), r.bottom};
-          if (c->bEnfonce && relief) win::OffsetRect(&text, 2, 1);
+          win::RECT text{r.left, r.top, static_cast<std::int16_t>(r.right - 3), bottom};
+          if (relief && c->bEnfonce) win::OffsetRect(&text, 2, 1);
+          else if (relief) win::InflateRect(&text, -1, -1);
           win::DrawText(dc, caption, -1, &text, FORMAT_ENTETE);
         }
       }
-      std::int16_t sep = Sep(c, separator);
-      if (sep && relief && c->rcCellule.right < t->rcLignes.right)
-        Remplit(dc, win::RECT{c->rcCellule.right, top, static_cast<std::int16_t>(std::min<int>(c->rcCellule.right + sep, t->rcLignes.right)), bottom},
-                frame);
-      end = std::max<std::int16_t>(end, static_cast<std::int16_t>(c->rcCellule.right + sep));
+      end = std::max<std::int16_t>(end, r.right);
+      if (cut) break;
     }
     c = c->pSuivant.get();
   } while (c && c != first);
-  if (end < t->rcLignes.right) cell(win::RECT{end, top, t->rcLignes.right, bottom}, false);
+  if (relief && end < edge)
+    CelluleRelief(dc, win::RECT{static_cast<std::int16_t>(end - 1), top, edge, under}, false, false);
 }
 
-// The row selectors: a raised cell per row of the page, the current row's
-// with an arrow.
-void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
+// The selector arrow, pointing right: its base at x 0, its tip 4 pixels
+// right of it, from the place given.
+void Fleche(win::HDC dc, std::int16_t x, std::int16_t y) {
+  static constexpr std::int8_t points[7][2] = {{0, -2}, {1, -2}, {4, 1}, {4, 2}, {1, 5}, {0, 5}, {0, 2}};
+  win::POINT arrow[7];
+  for (int k = 0; k < 7; ++k)
+    arrow[k] = {static_cast<std::int16_t>(x + points[k][0]), static_cast<std::int16_t>(y + points[k][1])};
+  win::HGDIOBJ oldBrush = win::SelectObject(dc, win::GetStockObject(win::BLACK_BRUSH));
+  win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
+  win::Polygon(dc, arrow, 7);
+  win::SelectObject(dc, oldPen);
+  win::SelectObject(dc, oldBrush);
+}
+
+// The row selectors: a cell per row of the page framed in the frame
+// colour, stepping by the row pitch so that neighbours share their frame;
+// the pressed row's sunken, the others raised; the arrow row's with an
+// arrow. Without selectors, styles 1 and 3 mark the rows' left edge.
+void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t pressed, std::int16_t arrow) {
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
   if (t->wFlags & TAB_SANS_ENTETE) {
-    // Styles 1 and 3 mark the rows' left edge with a line instead.
     if (t->nStyle == 1 || t->nStyle == 3) {
       bool bar = t->hHorizontal && win::IsWindowVisible(t->hHorizontal) && (t->wFlags & TAB_DEBORDE);
       Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), t->rcLignes.top,
@@ -235,29 +270,37 @@ void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
     }
     return;
   }
-  std::int16_t left = Gauche(t), right = static_cast<std::int16_t>(t->rcLignes.left - 1);
-  std::int16_t current = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
+  if (arrow == -1) arrow = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
+  std::uint32_t light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT), shadow = win::GetSysColor(win::COLOR_BTNSHADOW);
+  win::HBRUSH border = win::CreateSolidBrush(frame);
+  const std::int16_t left = Gauche(t), right = t->rcLignes.left;
   for (std::int16_t r = 0; r < t->nLignesPage; ++r) {
     std::int16_t top = static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas);
-    win::RECT cell{left, static_cast<std::int16_t>(top + 1), right, static_cast<std::int16_t>(top + t->nPas)};
-    Relief(dc, cell, false);
-    Ligne(dc, left, static_cast<std::int16_t>(top + t->nPas), right, static_cast<std::int16_t>(top + t->nPas), frame);
-    if (r == current && !(o->cEtat & OBJ_GRISE)) {
-      std::int16_t x = static_cast<std::int16_t>(left + (right - left) / 2 - 2);
-      std::int16_t y = static_cast<std::int16_t>(cell.top + (cell.bottom - cell.top) / 2);
-      win::POINT arrow[] = {{x, static_cast<std::int16_t>(y - 4)}, {static_cast<std::int16_t>(x + 4), y},
-                            {x, static_cast<std::int16_t>(y + 4)}};
-      win::HBRUSH black = static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH));
-      win::HGDIOBJ oldBrush = win::SelectObject(dc, black);
-      win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
-      win::Polygon(dc, arrow, 3);
-      win::SelectObject(dc, oldPen);
-      win::SelectObject(dc, oldBrush);
+    win::RECT cell{left, top, right, static_cast<std::int16_t>(top + t->cHauteurCellule)};
+    win::FrameRect(dc, &cell, border);
+    win::InflateRect(&cell, -1, -1);
+    Remplit(dc, cell, win::GetSysColor(win::COLOR_BTNFACE));
+    const std::int16_t l = cell.left, tp = cell.top, rr = static_cast<std::int16_t>(cell.right - 1),
+                       b = static_cast<std::int16_t>(cell.bottom - 1);
+    std::int16_t shift = 0;
+    if (r == pressed) {
+      Ligne(dc, l, static_cast<std::int16_t>(b + 1), l, tp, shadow);
+      Ligne(dc, l, tp, static_cast<std::int16_t>(rr + 1), tp, shadow);
+      shift = 2;
+    } else {
+      Ligne(dc, l, b, l, tp, light);
+      Ligne(dc, l, tp, rr, tp, light);
+      Ligne(dc, rr, tp, rr, b, shadow);
+      Ligne(dc, l, b, static_cast<std::int16_t>(rr + 1), b, shadow);
     }
+    if (r == arrow && !(o->cEtat & OBJ_GRISE))
+      Fleche(dc, static_cast<std::int16_t>(left + t->cHauteurEntete / 2 - 3 + shift),
+             static_cast<std::int16_t>(top + t->cHauteurCellule / 2 - 2 + shift));
   }
+  win::DeleteObject(border);
   std::int16_t below = static_cast<std::int16_t>(t->rcLignes.top + t->nLignesPage * t->nPas + 1);
-  Ligne(dc, right, t->rcLignes.top, right, t->rcLignes.bottom, frame);
-  Remplit(dc, win::RECT{left, below, right, t->rcLignes.bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+  Ligne(dc, static_cast<std::int16_t>(right - 1), t->rcLignes.top, static_cast<std::int16_t>(right - 1), t->rcLignes.bottom, frame);
+  Remplit(dc, win::RECT{left, below, static_cast<std::int16_t>(right - 1), t->rcLignes.bottom}, win::GetSysColor(win::COLOR_BTNFACE));
 }
 
 // A colour cell of the table's aspect description, the system colour
@@ -894,7 +937,7 @@ void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {
   win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceEntete)));
   Entete(dc, o, t, separator);
   win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceCellule)));
-  Selecteurs(dc, o, t);
+  Selecteurs(dc, o, t, -1, -1);
   Lignes(dc, o, t, separator);
   win::RestoreDC(dc, saved);
 }
