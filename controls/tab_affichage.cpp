@@ -189,11 +189,23 @@ void CelluleRelief(win::HDC dc, win::RECT r, bool pressed, bool cut) {
   Ligne(dc, l1, b1, static_cast<std::int16_t>(r1 + 1), b1, shadow);
 }
 
-// The header: one cell per column in view, spanning its width and its
-// separator; in a 3-D header the cell after a separator (and the first
-// one shown) starts a pixel to the left so that neighbours share their
-// outline, and an empty raised cell closes the header up to the row area's
-// edge. A flat header (neither style 4 nor the 3-D flag) shows its
+// A column's header cell across: its width and its separator, cut at the
+// row area's edge; in a 3-D header the cell after a separator (and the
+// first one shown) starts a pixel to the left, so that neighbours share
+// their outline.
+win::RECT CelluleEntete(const TAB_Tableau* t, const TAB_Colonne* c, std::int16_t separator, bool* cut) {
+  const TAB_Colonne* before = c->pPrecedent.get();
+  const bool shared = bTAB_EnteteRelief(t) && (c == pTAB_Colonne(t, t->nPremiereColonne) || !before ||
+                                               before == Tete(t) || (before->cFlags & TAB_COL_SEPARATEUR));
+  const std::int32_t right = c->rcCellule.left + c->nLargeur + Sep(c, separator);
+  *cut = right > t->rcLignes.right;
+  return win::RECT{static_cast<std::int16_t>(c->rcCellule.left - (shared ? 1 : 0)), nTAB_HautEntete(t),
+                   static_cast<std::int16_t>(std::min<std::int32_t>(right, t->rcLignes.right)),
+                   static_cast<std::int16_t>(t->rcLignes.top + 1)};
+}
+
+// The header: one cell per column in view, an empty raised cell closing
+// a 3-D header up to the row area's edge. A flat header (neither style 4 nor the 3-D flag) shows its
 // captions on the button face alone.
 void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
   if (t->wFlags & TAB_SANS_ENTETE) return;
@@ -218,12 +230,9 @@ void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t 
   const TAB_Colonne* c = first;
   do {
     if (c != head && Vue(c)) {
-      const TAB_Colonne* before = c->pPrecedent.get();
-      bool shared = relief && (c == first || !before || before == head || (before->cFlags & TAB_COL_SEPARATEUR));
-      std::int32_t right = c->rcCellule.left + c->nLargeur + Sep(c, separator);
-      bool cut = right > edge;
-      win::RECT r{static_cast<std::int16_t>(c->rcCellule.left - (shared ? 1 : 0)), top,
-                  static_cast<std::int16_t>(std::min<std::int32_t>(right, edge)), under};
+      bool cut = false;
+      win::RECT r = CelluleEntete(t, c, separator, &cut);
+      r.bottom = under;
       if (r.right - r.left > LARGEUR_MIN) {
         if (relief) CelluleRelief(dc, r, c->bEnfonce != 0, cut);
         if (const char* caption = static_cast<const char*>(win::PtrFromFar(c->lpLibelle))) {
@@ -594,12 +603,10 @@ void TriEntete(FEN_Objet* o, TAB_Colonne* c) {
 std::int16_t X(win::LPARAM l) { return static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))); }
 std::int16_t Y(win::LPARAM l) { return static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l))); }
 
-void Presse(FEN_Objet* o, TAB_Colonne* c, bool pressed) {
+void Presse(TAB_Colonne* c, bool pressed) {
   if (!c || (c->bEnfonce != 0) == pressed) return;
   c->bEnfonce = pressed;
-  const TAB_Tableau* t = pstTAB_Description(o);
-  win::RECT r{c->rcCellule.left, nTAB_HautEntete(t), c->rcCellule.right, t->rcLignes.top};
-  win::InvalidateRect(o->hObjet, &r, 0);
+  vTAB_InvalideColonne(c->pObjet.get(), TAB_INV_ENTETE);
 }
 
 // The mark of a drag, from the header's top to the rows' bottom: drawn
@@ -707,7 +714,7 @@ bool Enfonce(FEN_Objet* o, win::LPARAM l) {
       return false;
   }
   t = pstTAB_Description(o);
-  if (zone != Z_SEPARATEUR) Presse(o, c, true);
+  if (zone != Z_SEPARATEUR) Presse(c, true);
   g->pTable = o;
   g->nZone = zone;
   g->nColonne = Numero(t, c);
@@ -733,7 +740,7 @@ void FinSuivi(FEN_Objet* o) {
   if (g->bBulles && pstBUL_Bulle()) nBUL_Active(pstBUL_Bulle(), 1);
   g->bBulles = 0;
   const TAB_Tableau* t = pstTAB_Description(o);
-  Presse(o, pTAB_Colonne(t, g->nColonne), false);
+  Presse(pTAB_Colonne(t, g->nColonne), false);
 }
 
 void Relache(FEN_Objet* o, win::LPARAM l) {
@@ -846,7 +853,7 @@ void Glisse(FEN_Objet* o, win::LPARAM l) {
   TAB_Colonne* under = nullptr;
   std::int16_t row;
   nFEN_ZoneTableau(o, X(l), Y(l), &under, &row);
-  Presse(o, c, under == c && Y(l) < t->rcLignes.top);
+  Presse(c, under == c && Y(l) < t->rcLignes.top);
   if (g->nZone != Z_ENTETE) return;
   if (under && under != c) PoseMarque(o, static_cast<std::int16_t>(Frontiere(under, X(l)) - 2), 6);
   else EffaceMarque(o);
@@ -953,6 +960,40 @@ void vTAB_RedessineLigne(FEN_Objet* o, std::int16_t row) {
   win::RECT rc{0, static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas), t->rcLignes.right,
                static_cast<std::int16_t>(t->rcLignes.top + (r + 1) * t->nPas + 1)};
   win::InvalidateRect(o->hObjet, &rc, 0);
+}
+
+void vTAB_InvalideColonne(FEN_Objet* column, std::uint16_t flags) {
+  FEN_Objet* o = column ? pstTAB_TableDe(column) : nullptr;
+  const TAB_Tableau* t = o ? pstTAB_Description(o) : nullptr;
+  if (!t || !t->lpColonnes || !o->hObjet || column->nElement < 0 || column->nElement >= t->nColonnes) return;
+  if ((flags & TAB_INV_COMBO) && bTAB_ListeComboOuverte(o)) {
+    vTAB_FermeListeCombo(o);
+    t = pstTAB_Description(o);
+  }
+  const TAB_Colonne* c = pTAB_Colonne(t, column->nElement);
+  if (!Vue(c)) return;
+  win::RECT r{std::max(c->rcCellule.left, t->rcLignes.left), t->rcLignes.top,
+              (flags & TAB_INV_A_DROITE) ? t->rcLignes.right : std::min(c->rcCellule.right, t->rcLignes.right),
+              t->rcLignes.bottom};
+  if (r.right <= r.left) return;
+  if (flags & TAB_INV_ENTETE) {
+    bool cut = false;
+    win::RECT cell = CelluleEntete(t, c, nTAB_Separateur(o), &cut);
+    r.left = std::min(r.left, cell.left);
+    r.right = std::max(r.right, cell.right);
+    r.top = bTAB_EnteteRelief(t) ? std::int16_t{0} : nTAB_HautEntete(t);
+    if (!(flags & TAB_INV_BANDE)) r.bottom = cell.bottom;
+  }
+  win::InvalidateRect(o->hObjet, &r, 0);
+}
+
+std::int16_t nTAB_RedessineSelecteurs(FEN_Objet* o, std::int16_t pressed) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  if (!t || !t->lpColonnes || !o->hObjet || (t->wFlags & TAB_SANS_ENTETE)) return 1;
+  win::HDC dc = win::GetDC(o->hObjet);
+  Selecteurs(dc, o, t, pressed, -1);
+  win::ReleaseDC(o->hObjet, dc);
+  return 1;
 }
 
 void vTAB_PlaceEditeur(FEN_Objet* o) {

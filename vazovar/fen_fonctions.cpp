@@ -465,6 +465,8 @@ std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
   if (colours && o && (o->nType == O_LIBELLE || o->nType == O_SAISIE)) {
     bool fore = false;
     if (!bCHP_CouleursLibelle(o, text + 2, &fore)) return 0;
+    // A column has no window: its cells are the table's to draw again.
+    if (o->bDansTableau) vTAB_InvalideColonne(o, TAB_INV_COMBO | TAB_INV_BANDE);
     for (win::HWND h : {o->hObjet, o->hControle})
       if (h) win::InvalidateRect(h, nullptr, 1);
     return 1;

@@ -354,6 +354,64 @@ TEST(TableauEntete, FlatWithoutTheReliefFlagRaisedWithItOrInStyleFour) {
   w.Golden("tableau_entetes.png");
 }
 
+// A pressed row selector is drawn sunken, the others raised; a column
+// invalidates its strip, to the row area's edge, its header cell (which
+// in a 3-D header reaches the client area's top and takes in the outline
+// it shares with the cell before) or both.
+TEST(TableauDessin, APressedSelectorIsSunkenAndAColumnInvalidatesWhatItsFlagsSay) {
+  Tables w("Dessin", {"TAB 10 10 170 60 flags 0602"}, {"a\\x09b", "c\\x09d"});
+  ASSERT_TRUE(w.fiche);
+  win::HWND h = w.Fenetre("TAB");
+  auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h));
+  ASSERT_TRUE(o && o->hObjet);
+  vz::Attend([] { return false; });
+  const kv::TAB_Tableau* t = w.T("TAB");
+  ASSERT_GE(t->nLignesPage, 2);
+  vz::DansClient(w.fiche, [&](void*) { return kv::nTAB_RedessineSelecteurs(o, 1); });
+  win::RECT frame, own;
+  win::GetWindowRect(w.fiche, &frame);
+  win::GetWindowRect(o->hObjet, &own);
+  win::gfx::Surface shot = vz::Capture(w.fiche);
+  auto at = [&](std::int16_t x, std::int16_t y) { return shot.Row(own.top - frame.top + y)[own.left - frame.left + x]; };
+  const auto inner = [&](std::int16_t row) {
+    return at(static_cast<std::int16_t>(t->rcSelecteurs.left + 1), static_cast<std::int16_t>(t->rcLignes.top + row * t->nPas + 1));
+  };
+  EXPECT_EQ(inner(0), win::GetSysColor(win::COLOR_BTNHIGHLIGHT) & 0xFFFFFF);
+  EXPECT_EQ(inner(1), win::GetSysColor(win::COLOR_BTNSHADOW) & 0xFFFFFF);
+
+  kv::FEN_Objet* column = kv::pTAB_Colonne(t, 1)->pObjet.get();
+  const win::RECT cell = kv::pTAB_Colonne(t, 1)->rcCellule, rows = t->rcLignes;
+  auto invalid = [&](std::uint16_t flags) {
+    win::RECT r{};
+    vz::DansClient(w.fiche, [&](void*) {
+      win::ValidateRect(o->hObjet, nullptr);
+      kv::vTAB_InvalideColonne(column, flags);
+      win::GetUpdateRect(o->hObjet, &r, 0);
+      return 0;
+    });
+    return r;
+  };
+  struct Case {
+    std::uint16_t flags;
+    win::RECT expected;
+  } cases[] = {
+      {0, {cell.left, rows.top, cell.right, rows.bottom}},
+      {kv::TAB_INV_A_DROITE, {cell.left, rows.top, rows.right, rows.bottom}},
+      {kv::TAB_INV_ENTETE, {static_cast<std::int16_t>(cell.left - 1), 0, static_cast<std::int16_t>(cell.right + kv::nTAB_Separateur(o)),
+                            static_cast<std::int16_t>(rows.top + 1)}},
+      {kv::TAB_INV_ENTETE | kv::TAB_INV_BANDE,
+       {static_cast<std::int16_t>(cell.left - 1), 0, static_cast<std::int16_t>(cell.right + kv::nTAB_Separateur(o)), rows.bottom}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    win::RECT r = invalid(c.flags);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+  }
+}
+
 // A query's rows loaded by SQLTable from the session's data source: into
 // a memory table whose column widths it sets, and at most two of them into
 // a list.
