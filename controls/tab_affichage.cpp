@@ -208,7 +208,7 @@ win::RECT CelluleEntete(const TAB_Tableau* t, const TAB_Colonne* c, std::int16_t
 // a 3-D header up to the row area's edge. A flat header (neither style 4 nor the 3-D flag) shows its
 // captions on the button face alone.
 void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
-  if (t->wFlags & TAB_SANS_ENTETE) return;
+  if ((t->wFlags & TAB_SANS_ENTETE) || t->cSansBandeau) return;
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
   std::int16_t top = nTAB_HautEntete(t), bottom = nTAB_BasEntete(t), left = Gauche(t);
   const std::int16_t edge = t->rcLignes.right;

@@ -64,7 +64,7 @@ const GDI_Police* Police(win::FARPTR fp) { return static_cast<const GDI_Police*>
 // band and the header.
 void PlaceLignes(FEN_Objet* o, TAB_Tableau* t) {
   std::int16_t selector = (t->wFlags & TAB_SANS_ENTETE) ? std::int16_t{1} : std::int16_t{t->cHauteurEntete};
-  std::int16_t header = (t->wFlags & TAB_SANS_ENTETE) ? std::int16_t{0} : std::int16_t{t->cHauteurEntete};
+  std::int16_t header = (t->wFlags & TAB_SANS_ENTETE) || t->cSansBandeau ? std::int16_t{0} : std::int16_t{t->cHauteurEntete};
   TAB_Placement m{MARGE, static_cast<std::int16_t>(MARGE + header), MARGE, MARGE};
   if (const TAB_Aspect* a = pstTAB_Aspect(t)) m = a->stMarges;
   std::int16_t width = static_cast<std::int16_t>(o->nLargeur + ((t->wFlags & TAB_SANS_VERTICAL) ? 16 : 0) - m.nGauche -
@@ -76,6 +76,26 @@ void PlaceLignes(FEN_Objet* o, TAB_Tableau* t) {
   t->rcLignes = r;
   t->nLargeurLignes = static_cast<std::int16_t>(r.right - r.left);
   t->nHauteurLignes = static_cast<std::int16_t>(r.bottom - r.top);
+}
+
+// The table's caption, or one of its columns', is more than blanks.
+bool Legendes(const TAB_Tableau* t) {
+  const char* caption = static_cast<const char*>(win::PtrFromFar(t->lpLibelle));
+  if (caption && caption[std::strspn(caption, " ")]) return true;
+  for (std::int16_t i = 0; i < t->nColonnes; ++i)
+    if (pTAB_Colonne(t, i)->lpLibelle) return true;
+  return false;
+}
+
+// Neither the table nor a column has a caption: the band above the rows
+// closes up (a table's own aspect keeps only its frame's width there).
+void FermeBandeau(FEN_Objet* o, TAB_Tableau* t) {
+  t->cSansBandeau = 1;
+  if (auto* a = const_cast<TAB_Aspect*>(pstTAB_Aspect(t))) {
+    a->stMarges.nHaut = a->stMarges.nBas;
+    t->stLibelle.nHaut = t->stLibelle.nBas = a->stMarges.nHaut;
+  }
+  PlaceLignes(o, t);
 }
 
 win::HWND Controle(FEN_Objet* o, std::int16_t kind, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
@@ -359,6 +379,7 @@ FEN_Objet* pstTAB_FinTableau(FEN_Contexte* w, const win::RECT*, void*, const voi
     c->nHauteur = t->cPasLigne;
   }
   std::memset(&cols[n], 0, sizeof cols[n]);
+  if (!Legendes(t)) FermeBandeau(o, t);
   std::int16_t separator = nTAB_Separateur(o);
   // Tables of the flatter styles end where their rows do.
   if (std::int16_t trim = nTAB_RognureStyle(t, separator); trim > 0 && trim < o->nHauteur) {

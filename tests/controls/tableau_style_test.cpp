@@ -115,3 +115,58 @@ column H 60 "Deux" invisible
   }
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
+
+// With no caption on the table nor on any column the band above the rows
+// closes up: the rows start under the frame (under its sunken edge in a
+// built-in look); one column's caption keeps the header.
+TEST(TableauStyles, NoCaptionAnywhereClosesTheBandAboveTheRows) {
+  vz::Application(R"(window FICHE
+title "Bandeau"
+size 520 170
+table NU 10 10 160 60 flags 0602
+column A 60 ""
+column B 60 " "
+table UN 180 10 160 60 flags 0602
+column C 60 ""
+column D 60 "Deux"
+table S0 10 80 310 70 builtin flags 0282 style 0
+column E 60 ""
+column F 60 ""
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "NU"
+  PUSHSTR "a\x09b"
+  CALLBI 0x32D 2
+  PUSHSTR "UN"
+  PUSHSTR "a\x09b"
+  CALLBI 0x32D 2
+  PUSHSTR "S0"
+  PUSHSTR "a\x09b"
+  CALLBI 0x32D 2
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_TRUE(fiche);
+  auto table = [&](const char* name) {
+    win::HWND h = vz::Handle(prog.Key(), (std::string("FICHE.") + name).c_str());
+    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)));
+  };
+  const kv::TAB_Tableau* nu = table("NU");
+  const kv::TAB_Tableau* un = table("UN");
+  const kv::TAB_Tableau* s0 = table("S0");
+  ASSERT_TRUE(nu && un && s0);
+  EXPECT_EQ(+nu->rcLignes.top, 1);
+  EXPECT_EQ(+un->rcLignes.top, 1 + un->cHauteurEntete);
+  const kv::TAB_Aspect* a = kv::pstTAB_Aspect(s0);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(+s0->rcLignes.top, +a->stMarges.nBas);
+  EXPECT_GT(s0->nLignesPage, nu->nLignesPage) << "the rows take the band's room";
+  vz::Attend([&] { return table("S0")->nLignes == 1; });
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_bandeau.png", 0, 0);
+  EXPECT_EQ(why, "");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
