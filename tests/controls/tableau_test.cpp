@@ -16,6 +16,7 @@
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_fonctions.h"
 #include "tableau_fixture.h"
 #include "vz.h"
 #include "win/controls.h"
@@ -410,6 +411,18 @@ TEST(TableauDessin, APressedSelectorIsSunkenAndAColumnInvalidatesWhatItsFlagsSay
     EXPECT_EQ(r.right, c.expected.right);
     EXPECT_EQ(r.bottom, c.expected.bottom);
   }
+  // A column, which has no window, given colours by a caption: its cells
+  // are to be drawn again.
+  win::RECT r{};
+  vz::DansClient(w.fiche, [&](void*) {
+    win::ValidateRect(o->hObjet, nullptr);
+    kv::bRUN_FixeLibelle(column, "\x1F" "C\x1B" "FRGB(255,0,0)");
+    win::GetUpdateRect(o->hObjet, &r, 0);
+    return 0;
+  });
+  EXPECT_EQ(r.left, cell.left);
+  EXPECT_EQ(r.right, cell.right);
+  EXPECT_EQ(r.bottom, rows.bottom);
 }
 
 // A query's rows loaded by SQLTable from the session's data source: into
