@@ -18,6 +18,7 @@
 #include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
 #include "controls/tab_masque.h"
+#include "controls/tab_style.h"
 #include "core/mem.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
@@ -46,7 +47,6 @@ namespace kv {
 namespace {
 
 constexpr std::int16_t HORS_VUE = -1000;
-constexpr std::int16_t MARGE = 1;
 // The aspect description and its colour cells of relief lines.
 constexpr win::DWORD TAILLE_ASPECT = 93;
 constexpr std::size_t ASPECT_OMBRE = 55, ASPECT_CLAIR = 60;
@@ -85,6 +85,10 @@ std::int16_t Sep(const TAB_Colonne* c, std::int16_t separator) {
   return c->cFlags & TAB_COL_SEPARATEUR ? separator : std::int16_t{0};
 }
 bool Vue(const TAB_Colonne* c) { return !(c->cFlags & TAB_COL_HORS_VUE); }
+// The left edge of the row selectors (and of the header's corner).
+std::int16_t Gauche(const TAB_Tableau* t) {
+  return static_cast<std::int16_t>(t->rcLignes.left - ((t->wFlags & TAB_SANS_ENTETE) ? 1 : t->cHauteurEntete));
+}
 
 // Row mode: the table has no usable cell; the current row is shown whole
 // and no editor is shown.
@@ -124,40 +128,101 @@ void Ligne(win::HDC dc, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::
   win::DeleteObject(pen);
 }
 
-// A raised cell (or a pressed one) with the button face inside.
-void Relief(win::HDC dc, win::RECT r, bool pressed) {
-  std::uint32_t face = win::GetSysColor(win::COLOR_BTNFACE), light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
-  std::uint32_t shadow = win::GetSysColor(win::COLOR_BTNSHADOW);
-  Remplit(dc, r, face);
-  if (r.right - r.left < 2 || r.bottom - r.top < 2) return;
-  if (pressed) {
-    Ligne(dc, r.left, r.bottom - 1, r.left, r.top, shadow);
-    Ligne(dc, r.left, r.top, r.right, r.top, shadow);
-    return;
+const GDI_Police* Police(win::FARPTR fp) { return static_cast<const GDI_Police*>(win::PtrFromFar(fp, sizeof(GDI_Police))); }
+
+// A table of a built-in look: its margins on the button face, the frame
+// of its aspect (a sunken edge, then a line in the window-frame colour)
+// and its caption in the band above the header.
+void Cadre(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, const TAB_Aspect* aspect, win::RECT r) {
+  Remplit(dc, r, win::GetSysColor(win::COLOR_BTNFACE));
+  if (!aspect->cSansCadre) {
+    std::uint32_t shadow = win::GetSysColor(win::COLOR_BTNSHADOW), light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
+    for (std::int16_t k = 0; k < aspect->nBord && r.right - r.left > 2; ++k) {
+      Ligne(dc, r.left, static_cast<std::int16_t>(r.bottom - 1), r.left, r.top, shadow);
+      Ligne(dc, r.left, r.top, r.right, r.top, shadow);
+      Ligne(dc, static_cast<std::int16_t>(r.right - 1), r.top, static_cast<std::int16_t>(r.right - 1), r.bottom, light);
+      Ligne(dc, r.left, static_cast<std::int16_t>(r.bottom - 1), r.right, static_cast<std::int16_t>(r.bottom - 1), light);
+      win::InflateRect(&r, -1, -1);
+    }
+    win::HBRUSH frame = win::CreateSolidBrush(win::GetSysColor(win::COLOR_WINDOWFRAME));
+    for (std::int16_t k = 0; k < aspect->nTrait && r.right - r.left > 2; ++k) {
+      win::FrameRect(dc, &r, frame);
+      win::InflateRect(&r, -1, -1);
+    }
+    win::DeleteObject(frame);
   }
-  Ligne(dc, r.left, r.bottom - 1, r.left, r.top, light);
-  Ligne(dc, r.left, r.top, r.right - 1, r.top, light);
-  Ligne(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, shadow);
-  Ligne(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, shadow);
+  const char* caption = static_cast<const char*>(win::PtrFromFar(t->lpLibelle));
+  if (!caption || !*caption || t->stLibelle.nHaut <= t->stEntete.nHaut) return;
+  win::RECT band{t->stEntete.nGauche, t->stEntete.nHaut, static_cast<std::int16_t>(o->nLargeur - t->stEntete.nDroite),
+                 t->stLibelle.nHaut};
+  win::HGDIOBJ old = win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceLibelle)));
+  win::SetTextColor(dc, win::GetSysColor((o->cEtat & OBJ_GRISE) ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT));
+  win::DrawText(dc, caption, -1, &band, win::DT_LEFT | win::DT_VCENTER | DT_UNE_LIGNE | win::DT_NOPREFIX);
+  win::SelectObject(dc, old);
 }
 
-// The header: one raised cell per column in view, the corner above the
-// selectors and an empty cell up to the row area's edge; a flat header
-// (neither style 4 nor the 3-D flag) shows its captions on the button face
-// with no relief and no separators.
+// A 3-D header cell: outlined in the frame colour on the button face,
+// raised (highlight left and top, shadow right and bottom; a cell cut at
+// the row area's edge is left open at its right and keeps only its bottom
+// shadow) or pressed (a shadow line down its left and along its top).
+void CelluleRelief(win::HDC dc, win::RECT r, bool pressed, bool cut) {
+  std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME), light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT);
+  std::uint32_t shadow = win::GetSysColor(win::COLOR_BTNSHADOW);
+  Remplit(dc, r, win::GetSysColor(win::COLOR_BTNFACE));
+  if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
+  const std::int16_t l = r.left, t = r.top, rr = static_cast<std::int16_t>(r.right - 1), b = static_cast<std::int16_t>(r.bottom - 1);
+  const std::int16_t end = cut ? r.right : rr;
+  Ligne(dc, end, t, l, t, frame);
+  Ligne(dc, l, t, l, b, frame);
+  Ligne(dc, l, b, static_cast<std::int16_t>(end + (cut ? 0 : 1)), b, frame);
+  if (!cut) Ligne(dc, rr, t, rr, b, frame);
+  const std::int16_t l1 = static_cast<std::int16_t>(l + 1), t1 = static_cast<std::int16_t>(t + 1);
+  const std::int16_t b1 = static_cast<std::int16_t>(b - 1), r1 = static_cast<std::int16_t>(cut ? r.right : rr - 1);
+  if (pressed) {
+    Ligne(dc, l1, b, l1, t1, shadow);
+    Ligne(dc, l1, t1, r1, t1, shadow);
+    return;
+  }
+  Ligne(dc, l1, b1, l1, t1, light);
+  Ligne(dc, l1, t1, r1, t1, light);
+  if (!cut) Ligne(dc, r1, t1, r1, b, shadow);
+  Ligne(dc, l1, b1, static_cast<std::int16_t>(r1 + 1), b1, shadow);
+}
+
+// A column's header cell across: its width and its separator, cut at the
+// row area's edge; in a 3-D header the cell after a separator (and the
+// first one shown) starts a pixel to the left, so that neighbours share
+// their outline.
+win::RECT CelluleEntete(const TAB_Tableau* t, const TAB_Colonne* c, std::int16_t separator, bool* cut) {
+  const TAB_Colonne* before = c->pPrecedent.get();
+  const bool shared = bTAB_EnteteRelief(t) && (c == pTAB_Colonne(t, t->nPremiereColonne) || !before ||
+                                               before == Tete(t) || (before->cFlags & TAB_COL_SEPARATEUR));
+  const std::int32_t right = c->rcCellule.left + c->nLargeur + Sep(c, separator);
+  *cut = right > t->rcLignes.right;
+  return win::RECT{static_cast<std::int16_t>(c->rcCellule.left - (shared ? 1 : 0)), nTAB_HautEntete(t),
+                   static_cast<std::int16_t>(std::min<std::int32_t>(right, t->rcLignes.right)),
+                   static_cast<std::int16_t>(t->rcLignes.top + 1)};
+}
+
+// The header: one cell per column in view, an empty raised cell closing
+// a 3-D header up to the row area's edge. A flat header (neither style 4 nor the 3-D flag) shows its
+// captions on the button face alone.
 void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t separator) {
-  if (t->wFlags & TAB_SANS_ENTETE) return;
+  if ((t->wFlags & TAB_SANS_ENTETE) || t->cSansBandeau) return;
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
-  std::int16_t top = MARGE, bottom = static_cast<std::int16_t>(t->rcLignes.top - 1);
+  std::int16_t top = nTAB_HautEntete(t), bottom = nTAB_BasEntete(t), left = Gauche(t);
+  const std::int16_t edge = t->rcLignes.right;
   const bool relief = bTAB_EnteteRelief(t);
-  auto cell = [&](win::RECT r, bool pressed) {
-    if (relief) Relief(dc, r, pressed);
-  };
-  if (!relief) Remplit(dc, win::RECT{MARGE, top, t->rcLignes.right, bottom}, win::GetSysColor(win::COLOR_BTNFACE));
-  cell(win::RECT{MARGE, top, static_cast<std::int16_t>(t->rcLignes.left - 1), bottom}, false);
-  Ligne(dc, MARGE, bottom, t->rcLignes.right, bottom, frame);
-  Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), top, static_cast<std::int16_t>(t->rcLignes.left - 1),
-        bottom, frame);
+  // 3-D cells share their bottom outline with the row area's top line.
+  const std::int16_t under = static_cast<std::int16_t>(relief ? t->rcLignes.top + 1 : bottom + 1);
+  if (relief) {
+    CelluleRelief(dc, win::RECT{left, top, t->rcLignes.left, under}, false, false);
+  } else {
+    Remplit(dc, win::RECT{left, top, edge, bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+    Ligne(dc, left, bottom, edge, bottom, frame);
+    Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), top, static_cast<std::int16_t>(t->rcLignes.left - 1),
+          bottom, frame);
+  }
   win::SetTextColor(dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : win::GetSysColor(win::COLOR_BTNTEXT));
   std::int16_t end = t->rcLignes.left;
   const TAB_Colonne* head = Tete(t);
@@ -165,32 +230,48 @@ void Entete(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t 
   const TAB_Colonne* c = first;
   do {
     if (c != head && Vue(c)) {
-      win::RECT r{c->rcCellule.left, top, c->rcCellule.right, bottom};
+      bool cut = false;
+      win::RECT r = CelluleEntete(t, c, separator, &cut);
+      r.bottom = under;
       if (r.right - r.left > LARGEUR_MIN) {
-        cell(r, c->bEnfonce != 0);
+        if (relief) CelluleRelief(dc, r, c->bEnfonce != 0, cut);
         if (const char* caption = static_cast<const char*>(win::PtrFromFar(c->lpLibelle))) {
-          win::RECT text{static_cast<std::int16_t>(r.left + 2), r.top, static_cast<std::int16_t>(r.right - 3), r.bottom};
-          if (c->bEnfonce && relief) win::OffsetRect(&text, 2, 1);
+          win::RECT text{r.left, r.top, static_cast<std::int16_t>(r.right - 3), bottom};
+          if (relief && c->bEnfonce) win::OffsetRect(&text, 2, 1);
+          else if (relief) win::InflateRect(&text, -1, -1);
           win::DrawText(dc, caption, -1, &text, FORMAT_ENTETE);
         }
       }
-      std::int16_t sep = Sep(c, separator);
-      if (sep && relief && c->rcCellule.right < t->rcLignes.right)
-        Remplit(dc, win::RECT{c->rcCellule.right, top, static_cast<std::int16_t>(std::min<int>(c->rcCellule.right + sep, t->rcLignes.right)), bottom},
-                frame);
-      end = std::max<std::int16_t>(end, static_cast<std::int16_t>(c->rcCellule.right + sep));
+      end = std::max<std::int16_t>(end, r.right);
+      if (cut) break;
     }
     c = c->pSuivant.get();
   } while (c && c != first);
-  if (end < t->rcLignes.right) cell(win::RECT{end, top, t->rcLignes.right, bottom}, false);
+  if (relief && end < edge)
+    CelluleRelief(dc, win::RECT{static_cast<std::int16_t>(end - 1), top, edge, under}, false, false);
 }
 
-// The row selectors: a raised cell per row of the page, the current row's
-// with an arrow.
-void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
+// The selector arrow, pointing right: its base at x 0, its tip 4 pixels
+// right of it, from the place given.
+void Fleche(win::HDC dc, std::int16_t x, std::int16_t y) {
+  static constexpr std::int8_t points[7][2] = {{0, -2}, {1, -2}, {4, 1}, {4, 2}, {1, 5}, {0, 5}, {0, 2}};
+  win::POINT arrow[7];
+  for (int k = 0; k < 7; ++k)
+    arrow[k] = {static_cast<std::int16_t>(x + points[k][0]), static_cast<std::int16_t>(y + points[k][1])};
+  win::HGDIOBJ oldBrush = win::SelectObject(dc, win::GetStockObject(win::BLACK_BRUSH));
+  win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
+  win::Polygon(dc, arrow, 7);
+  win::SelectObject(dc, oldPen);
+  win::SelectObject(dc, oldBrush);
+}
+
+// The row selectors: a cell per row of the page framed in the frame
+// colour, stepping by the row pitch so that neighbours share their frame;
+// the pressed row's sunken, the others raised; the arrow row's with an
+// arrow. Without selectors, styles 1 and 3 mark the rows' left edge.
+void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t, std::int16_t pressed, std::int16_t arrow) {
   std::uint32_t frame = win::GetSysColor(win::COLOR_WINDOWFRAME);
   if (t->wFlags & TAB_SANS_ENTETE) {
-    // Styles 1 and 3 mark the rows' left edge with a line instead.
     if (t->nStyle == 1 || t->nStyle == 3) {
       bool bar = t->hHorizontal && win::IsWindowVisible(t->hHorizontal) && (t->wFlags & TAB_DEBORDE);
       Ligne(dc, static_cast<std::int16_t>(t->rcLignes.left - 1), t->rcLignes.top,
@@ -198,29 +279,37 @@ void Selecteurs(win::HDC dc, const FEN_Objet* o, const TAB_Tableau* t) {
     }
     return;
   }
-  std::int16_t left = MARGE, right = static_cast<std::int16_t>(t->rcLignes.left - 1);
-  std::int16_t current = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
+  if (arrow == -1) arrow = t->nLigneCourante >= 0 ? LignePage(t, t->nLigneCourante) : std::int16_t{-1};
+  std::uint32_t light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT), shadow = win::GetSysColor(win::COLOR_BTNSHADOW);
+  win::HBRUSH border = win::CreateSolidBrush(frame);
+  const std::int16_t left = Gauche(t), right = t->rcLignes.left;
   for (std::int16_t r = 0; r < t->nLignesPage; ++r) {
     std::int16_t top = static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas);
-    win::RECT cell{left, static_cast<std::int16_t>(top + 1), right, static_cast<std::int16_t>(top + t->nPas)};
-    Relief(dc, cell, false);
-    Ligne(dc, left, static_cast<std::int16_t>(top + t->nPas), right, static_cast<std::int16_t>(top + t->nPas), frame);
-    if (r == current && !(o->cEtat & OBJ_GRISE)) {
-      std::int16_t x = static_cast<std::int16_t>(left + (right - left) / 2 - 2);
-      std::int16_t y = static_cast<std::int16_t>(cell.top + (cell.bottom - cell.top) / 2);
-      win::POINT arrow[] = {{x, static_cast<std::int16_t>(y - 4)}, {static_cast<std::int16_t>(x + 4), y},
-                            {x, static_cast<std::int16_t>(y + 4)}};
-      win::HBRUSH black = static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH));
-      win::HGDIOBJ oldBrush = win::SelectObject(dc, black);
-      win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
-      win::Polygon(dc, arrow, 3);
-      win::SelectObject(dc, oldPen);
-      win::SelectObject(dc, oldBrush);
+    win::RECT cell{left, top, right, static_cast<std::int16_t>(top + t->cHauteurCellule)};
+    win::FrameRect(dc, &cell, border);
+    win::InflateRect(&cell, -1, -1);
+    Remplit(dc, cell, win::GetSysColor(win::COLOR_BTNFACE));
+    const std::int16_t l = cell.left, tp = cell.top, rr = static_cast<std::int16_t>(cell.right - 1),
+                       b = static_cast<std::int16_t>(cell.bottom - 1);
+    std::int16_t shift = 0;
+    if (r == pressed) {
+      Ligne(dc, l, static_cast<std::int16_t>(b + 1), l, tp, shadow);
+      Ligne(dc, l, tp, static_cast<std::int16_t>(rr + 1), tp, shadow);
+      shift = 2;
+    } else {
+      Ligne(dc, l, b, l, tp, light);
+      Ligne(dc, l, tp, rr, tp, light);
+      Ligne(dc, rr, tp, rr, b, shadow);
+      Ligne(dc, l, b, static_cast<std::int16_t>(rr + 1), b, shadow);
     }
+    if (r == arrow && !(o->cEtat & OBJ_GRISE))
+      Fleche(dc, static_cast<std::int16_t>(left + t->cHauteurEntete / 2 - 3 + shift),
+             static_cast<std::int16_t>(top + t->cHauteurCellule / 2 - 2 + shift));
   }
+  win::DeleteObject(border);
   std::int16_t below = static_cast<std::int16_t>(t->rcLignes.top + t->nLignesPage * t->nPas + 1);
-  Ligne(dc, right, t->rcLignes.top, right, t->rcLignes.bottom, frame);
-  Remplit(dc, win::RECT{left, below, right, t->rcLignes.bottom}, win::GetSysColor(win::COLOR_BTNFACE));
+  Ligne(dc, static_cast<std::int16_t>(right - 1), t->rcLignes.top, static_cast<std::int16_t>(right - 1), t->rcLignes.bottom, frame);
+  Remplit(dc, win::RECT{left, below, static_cast<std::int16_t>(right - 1), t->rcLignes.bottom}, win::GetSysColor(win::COLOR_BTNFACE));
 }
 
 // A colour cell of the table's aspect description, the system colour
@@ -514,12 +603,10 @@ void TriEntete(FEN_Objet* o, TAB_Colonne* c) {
 std::int16_t X(win::LPARAM l) { return static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))); }
 std::int16_t Y(win::LPARAM l) { return static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l))); }
 
-void Presse(FEN_Objet* o, TAB_Colonne* c, bool pressed) {
+void Presse(TAB_Colonne* c, bool pressed) {
   if (!c || (c->bEnfonce != 0) == pressed) return;
   c->bEnfonce = pressed;
-  const TAB_Tableau* t = pstTAB_Description(o);
-  win::RECT r{c->rcCellule.left, MARGE, c->rcCellule.right, t->rcLignes.top};
-  win::InvalidateRect(o->hObjet, &r, 0);
+  vTAB_InvalideColonne(c->pObjet.get(), TAB_INV_ENTETE);
 }
 
 // The mark of a drag, from the header's top to the rows' bottom: drawn
@@ -527,7 +614,7 @@ void Presse(FEN_Objet* o, TAB_Colonne* c, bool pressed) {
 void Marque(FEN_Objet* o, std::int16_t x, std::int16_t width) {
   const TAB_Tableau* t = pstTAB_Description(o);
   win::HDC dc = win::GetDC(o->hObjet);
-  win::RECT r{x, MARGE, static_cast<std::int16_t>(x + width), t->rcLignes.bottom};
+  win::RECT r{x, nTAB_HautEntete(t), static_cast<std::int16_t>(x + width), t->rcLignes.bottom};
   win::DrawFocusRect(dc, &r);
   win::ReleaseDC(o->hObjet, dc);
 }
@@ -627,7 +714,7 @@ bool Enfonce(FEN_Objet* o, win::LPARAM l) {
       return false;
   }
   t = pstTAB_Description(o);
-  if (zone != Z_SEPARATEUR) Presse(o, c, true);
+  if (zone != Z_SEPARATEUR) Presse(c, true);
   g->pTable = o;
   g->nZone = zone;
   g->nColonne = Numero(t, c);
@@ -653,7 +740,7 @@ void FinSuivi(FEN_Objet* o) {
   if (g->bBulles && pstBUL_Bulle()) nBUL_Active(pstBUL_Bulle(), 1);
   g->bBulles = 0;
   const TAB_Tableau* t = pstTAB_Description(o);
-  Presse(o, pTAB_Colonne(t, g->nColonne), false);
+  Presse(pTAB_Colonne(t, g->nColonne), false);
 }
 
 void Relache(FEN_Objet* o, win::LPARAM l) {
@@ -766,7 +853,7 @@ void Glisse(FEN_Objet* o, win::LPARAM l) {
   TAB_Colonne* under = nullptr;
   std::int16_t row;
   nFEN_ZoneTableau(o, X(l), Y(l), &under, &row);
-  Presse(o, c, under == c && Y(l) < t->rcLignes.top);
+  Presse(c, under == c && Y(l) < t->rcLignes.top);
   if (g->nZone != Z_ENTETE) return;
   if (under && under != c) PoseMarque(o, static_cast<std::int16_t>(Frontiere(under, X(l)) - 2), 6);
   else EffaceMarque(o);
@@ -780,8 +867,8 @@ std::int16_t nFEN_ZoneTableau(FEN_Objet* o, std::int16_t x, std::int16_t y, TAB_
   *row = -1;
   win::RECT rows = t->rcLignes;
   bool inRows = y >= rows.top && y < rows.bottom;
-  bool inHeader = !(t->wFlags & TAB_SANS_ENTETE) && y >= MARGE && y < rows.top;
-  if (inRows && x >= MARGE && x < rows.left) {
+  bool inHeader = !(t->wFlags & TAB_SANS_ENTETE) && y >= nTAB_HautEntete(t) && y < rows.top;
+  if (inRows && x >= Gauche(t) && x < rows.left) {
     *row = static_cast<std::int16_t>(Origine(t) + (y - rows.top) / t->nPas);
     return Z_SELECTEUR;
   }
@@ -834,7 +921,7 @@ bool bTAB_ColonneBulle(FEN_Objet* o, win::POINT screen, FEN_Objet** column, win:
         p.x >= cell.right - TAB_LARGEUR_BOUTON_COMBO)
       return false;
   }
-  win::POINT a{c->rcCellule.left, MARGE}, b{c->rcCellule.right, static_cast<std::int16_t>(t->rcLignes.top - 1)};
+  win::POINT a{c->rcCellule.left, nTAB_HautEntete(t)}, b{c->rcCellule.right, nTAB_BasEntete(t)};
   win::ClientToScreen(o->hObjet, &a);
   win::ClientToScreen(o->hObjet, &b);
   *header = {a.x, a.y, b.x, b.y};
@@ -848,12 +935,16 @@ void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {
   int saved = win::SaveDC(dc);
   std::int16_t separator = nTAB_Separateur(o);
   win::RECT all{0, 0, o->nLargeur, o->nHauteur};
-  win::FrameRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
-  const auto* font = static_cast<const GDI_Police*>(win::PtrFromFar(t->lpPoliceCellule, sizeof(GDI_Police)));
-  win::SelectObject(dc, hGDI_Police(font));
   win::SetBkMode(dc, win::TRANSPARENT);
+  if (const TAB_Aspect* aspect = pstTAB_Aspect(t)) {
+    Cadre(dc, o, t, aspect, all);
+  } else {
+    win::FrameRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
+  }
+  win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceEntete)));
   Entete(dc, o, t, separator);
-  Selecteurs(dc, o, t);
+  win::SelectObject(dc, hGDI_Police(Police(t->lpPoliceCellule)));
+  Selecteurs(dc, o, t, -1, -1);
   Lignes(dc, o, t, separator);
   win::RestoreDC(dc, saved);
 }
@@ -866,9 +957,43 @@ void vTAB_RedessineLigne(FEN_Objet* o, std::int16_t row) {
   const TAB_Tableau* t = pstTAB_Description(o);
   std::int16_t r = LignePage(t, row);
   if (r < 0 || r >= t->nLignesPage || !o->hObjet) return;
-  win::RECT rc{MARGE, static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas), t->rcLignes.right,
+  win::RECT rc{0, static_cast<std::int16_t>(t->rcLignes.top + r * t->nPas), t->rcLignes.right,
                static_cast<std::int16_t>(t->rcLignes.top + (r + 1) * t->nPas + 1)};
   win::InvalidateRect(o->hObjet, &rc, 0);
+}
+
+void vTAB_InvalideColonne(FEN_Objet* column, std::uint16_t flags) {
+  FEN_Objet* o = column ? pstTAB_TableDe(column) : nullptr;
+  const TAB_Tableau* t = o ? pstTAB_Description(o) : nullptr;
+  if (!t || !t->lpColonnes || !o->hObjet || column->nElement < 0 || column->nElement >= t->nColonnes) return;
+  if ((flags & TAB_INV_COMBO) && bTAB_ListeComboOuverte(o)) {
+    vTAB_FermeListeCombo(o);
+    t = pstTAB_Description(o);
+  }
+  const TAB_Colonne* c = pTAB_Colonne(t, column->nElement);
+  if (!Vue(c)) return;
+  win::RECT r{std::max(c->rcCellule.left, t->rcLignes.left), t->rcLignes.top,
+              (flags & TAB_INV_A_DROITE) ? t->rcLignes.right : std::min(c->rcCellule.right, t->rcLignes.right),
+              t->rcLignes.bottom};
+  if (r.right <= r.left) return;
+  if (flags & TAB_INV_ENTETE) {
+    bool cut = false;
+    win::RECT cell = CelluleEntete(t, c, nTAB_Separateur(o), &cut);
+    r.left = std::min(r.left, cell.left);
+    r.right = std::max(r.right, cell.right);
+    r.top = bTAB_EnteteRelief(t) ? std::int16_t{0} : nTAB_HautEntete(t);
+    if (!(flags & TAB_INV_BANDE)) r.bottom = cell.bottom;
+  }
+  win::InvalidateRect(o->hObjet, &r, 0);
+}
+
+std::int16_t nTAB_RedessineSelecteurs(FEN_Objet* o, std::int16_t pressed) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  if (!t || !t->lpColonnes || !o->hObjet || (t->wFlags & TAB_SANS_ENTETE)) return 1;
+  win::HDC dc = win::GetDC(o->hObjet);
+  Selecteurs(dc, o, t, pressed, -1);
+  win::ReleaseDC(o->hObjet, dc);
+  return 1;
 }
 
 void vTAB_PlaceEditeur(FEN_Objet* o) {
@@ -898,7 +1023,7 @@ void vTAB_ChargeEditeur(FEN_Objet* o) {
   pszTAB_TexteCellule(value, pszTAB_Ligne(t, static_cast<std::int16_t>(t->nLigneCourante - (t->bFichier ? t->nPremiereLigne : 0))),
                       t->nColonneCourante);
   const FEN_Objet* column = c->pObjet.get();
-  vTAB_TexteCellule(column, value, cell);
+  vTAB_TexteEditeur(column, value, cell);
   // The column's limit first: the text must not be cut to the one before.
   if (column) {
     std::uint16_t limit = pCHP_Description<CHP_DescSaisie>(column)->nLongueurMax;
@@ -935,9 +1060,11 @@ void vTAB_ValeurColonneCourante(FEN_Objet* o) {
   if (bTAB_EstColonneCombo(column)) return;
   pszTAB_TexteCellule(text, pszTAB_Ligne(t, row), t->nColonneCourante);
   // A cell shown as it was is left in its own form.
-  vTAB_TexteCellule(column, text, cell);
+  vTAB_TexteEditeur(column, text, cell);
   if (!std::strcmp(shown, cell)) return;
-  vTAB_ValeurCellule(column, shown, text);
+  char old[TAB_CELLULE_MAX + 1];
+  std::memcpy(old, text, sizeof old);
+  vTAB_ValeurEditeur(column, old, shown, text);
   if (nCHP_SansEspace()) pszCHN_SupprimeBlancsFin(text);
   nTAB_ModifieCellule(&t->stTri, store, ref, t->nColonneCourante, t->nColonnes, text);
   t = pstTAB_Description(o);

@@ -11,6 +11,7 @@
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
 #include "controls/tab_ligne.h"
+#include "controls/tab_style.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -58,19 +59,43 @@ std::uint16_t Format(std::uint16_t align) {
 const GDI_Police* Police(win::FARPTR fp) { return static_cast<const GDI_Police*>(win::PtrFromFar(fp, sizeof(GDI_Police))); }
 
 // The row area inside the frame: header at the top, row selectors at the
-// left, the vertical bar's room at the right.
+// left, the vertical bar's room at the right; a table of a built-in look
+// takes its margins from its aspect, whose top margin holds the caption
+// band and the header.
 void PlaceLignes(FEN_Objet* o, TAB_Tableau* t) {
   std::int16_t selector = (t->wFlags & TAB_SANS_ENTETE) ? std::int16_t{1} : std::int16_t{t->cHauteurEntete};
-  std::int16_t header = (t->wFlags & TAB_SANS_ENTETE) ? std::int16_t{0} : std::int16_t{t->cHauteurEntete};
-  std::int16_t width = static_cast<std::int16_t>(o->nLargeur + ((t->wFlags & TAB_SANS_VERTICAL) ? 16 : 0) - 2 * MARGE -
-                                                 selector - BARRE);
-  std::int16_t height = static_cast<std::int16_t>(o->nHauteur - 2 * MARGE - header);
-  win::RECT r{static_cast<std::int16_t>(MARGE + selector), static_cast<std::int16_t>(MARGE + header), 0, 0};
+  std::int16_t header = (t->wFlags & TAB_SANS_ENTETE) || t->cSansBandeau ? std::int16_t{0} : std::int16_t{t->cHauteurEntete};
+  TAB_Placement m{MARGE, static_cast<std::int16_t>(MARGE + header), MARGE, MARGE};
+  if (const TAB_Aspect* a = pstTAB_Aspect(t)) m = a->stMarges;
+  std::int16_t width = static_cast<std::int16_t>(o->nLargeur + ((t->wFlags & TAB_SANS_VERTICAL) ? 16 : 0) - m.nGauche -
+                                                 m.nDroite - selector - BARRE);
+  std::int16_t height = static_cast<std::int16_t>(o->nHauteur - m.nHaut - m.nBas);
+  win::RECT r{static_cast<std::int16_t>(m.nGauche + selector), m.nHaut, 0, 0};
   r.right = static_cast<std::int16_t>(r.left + (width > 0 ? width : 0));
   r.bottom = static_cast<std::int16_t>(r.top + (height > 0 ? height : 0));
   t->rcLignes = r;
   t->nLargeurLignes = static_cast<std::int16_t>(r.right - r.left);
   t->nHauteurLignes = static_cast<std::int16_t>(r.bottom - r.top);
+}
+
+// The table's caption, or one of its columns', is more than blanks.
+bool Legendes(const TAB_Tableau* t) {
+  const char* caption = static_cast<const char*>(win::PtrFromFar(t->lpLibelle));
+  if (caption && caption[std::strspn(caption, " ")]) return true;
+  for (std::int16_t i = 0; i < t->nColonnes; ++i)
+    if (pTAB_Colonne(t, i)->lpLibelle) return true;
+  return false;
+}
+
+// Neither the table nor a column has a caption: the band above the rows
+// closes up (a table's own aspect keeps only its frame's width there).
+void FermeBandeau(FEN_Objet* o, TAB_Tableau* t) {
+  t->cSansBandeau = 1;
+  if (auto* a = const_cast<TAB_Aspect*>(pstTAB_Aspect(t))) {
+    a->stMarges.nHaut = a->stMarges.nBas;
+    t->stLibelle.nHaut = t->stLibelle.nBas = a->stMarges.nHaut;
+  }
+  PlaceLignes(o, t);
 }
 
 win::HWND Controle(FEN_Objet* o, std::int16_t kind, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
@@ -102,7 +127,7 @@ bool CreeParties(FEN_Objet* o) {
   t->hHorizontal = horizontal;
   bool vertical = (t->wFlags & TAB_VERTICAL) && !(t->wFlags & TAB_VERTICAL_CACHE);
   bool relief = bTAB_EnteteRelief(t);
-  std::int16_t vy = relief ? MARGE : rows.top;
+  std::int16_t vy = relief ? nTAB_HautEntete(t) : rows.top;
   std::int16_t vh = static_cast<std::int16_t>(rows.bottom - vy + (overflow ? 1 : 0));
   win::HWND vbar = Controle(o, CHP_CTRL_ASCENSEUR, vertical ? static_cast<std::int16_t>(o->nX + rows.right) : HORS_VUE,
                             static_cast<std::int16_t>(o->nY + vy), BARRE, vh,
@@ -223,12 +248,22 @@ FEN_Objet* pstTAB_CreeTableau(FEN_Contexte* w, const win::RECT* rect, void* desc
   auto* d = static_cast<TAB_Tableau*>(description);
   d->lpPoliceCellule = win::FarFromPtr(pstGDI_PartagePolice(Police(d->lpPoliceCellule)));
   d->lpPoliceEntete = win::FarFromPtr(pstGDI_PartagePolice(Police(d->lpPoliceEntete)));
+  d->lpPoliceLibelle = win::FarFromPtr(pstGDI_PartagePolice(Police(d->lpPoliceLibelle)));
+  // The aspect a built-in look names is the table's own copy.
+  TAB_Aspect* aspect = nullptr;
+  if (const TAB_Aspect* given = pstTAB_Aspect(d)) {
+    aspect = static_cast<TAB_Aspect*>(pMEM_Alloue(sizeof(TAB_Aspect)));
+    if (aspect) std::memcpy(aspect, given, sizeof *aspect);
+  }
+  d->lpAspect = win::FarFromPtr(aspect);
   std::uint8_t block[sizeof(TAB_Tableau) + TAB_TAILLE_PARCOURS] = {};
   std::memcpy(block, d, sizeof *d);
   FEN_Objet* o = pstCHP_AlloueObjet(O_TABLEAU, rect, block, sizeof block, w, offsetof(TAB_Tableau, lpLibelle), nullptr);
   if (!o) {
     vGDI_LiberePolice(Police(d->lpPoliceCellule));
     vGDI_LiberePolice(Police(d->lpPoliceEntete));
+    vGDI_LiberePolice(Police(d->lpPoliceLibelle));
+    if (aspect) bMEM_Libere(aspect);
     nMSG_Erreur(MSG_HEAP, {pszMSG_Texte(NOM_TABLE)});
     return nullptr;
   }
@@ -344,7 +379,15 @@ FEN_Objet* pstTAB_FinTableau(FEN_Contexte* w, const win::RECT*, void*, const voi
     c->nHauteur = t->cPasLigne;
   }
   std::memset(&cols[n], 0, sizeof cols[n]);
+  if (!Legendes(t)) FermeBandeau(o, t);
   std::int16_t separator = nTAB_Separateur(o);
+  // Tables of the flatter styles end where their rows do.
+  if (std::int16_t trim = nTAB_RognureStyle(t, separator); trim > 0 && trim < o->nHauteur) {
+    o->nHauteur = static_cast<std::int16_t>(o->nHauteur - trim);
+    PlaceLignes(o, t);
+    if (o->hObjet)
+      win::SetWindowPos(o->hObjet, 0, 0, 0, o->nLargeur, o->nHauteur, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  }
   nTAB_DisposeColonnes(t, separator);
   if (!AgranditTableau(&o) || !CreeParties(o) || !CreeStock(o)) {
     vRUN_DetruitObjetComplet(o);
@@ -386,7 +429,10 @@ void vTAB_LibereTableau(FEN_Objet* o) {
   t->nColonnes = 0;
   vGDI_LiberePolice(Police(t->lpPoliceCellule));
   vGDI_LiberePolice(Police(t->lpPoliceEntete));
-  t->lpPoliceCellule = t->lpPoliceEntete = 0;
+  vGDI_LiberePolice(Police(t->lpPoliceLibelle));
+  t->lpPoliceCellule = t->lpPoliceEntete = t->lpPoliceLibelle = 0;
+  if (void* aspect = win::PtrFromFar(t->lpAspect)) bMEM_Libere(aspect);
+  t->lpAspect = 0;
 }
 
 namespace {

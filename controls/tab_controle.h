@@ -96,6 +96,16 @@ bool bTAB_TextePressePapier(std::string* out);
 void vTAB_Dessine(win::HDC dc, FEN_Objet* table);
 void vTAB_InvalideTableau(FEN_Objet* table);
 void vTAB_RedessineLigne(FEN_Objet* table, std::int16_t row);
+// Invalidates (without erasing) one column of its table: its strip over
+// the row area, to the row area's right edge with TAB_INV_A_DROITE; its
+// header cell instead with TAB_INV_ENTETE, down over its strip too with
+// TAB_INV_BANDE as well; an open combo list hidden first with
+// TAB_INV_COMBO.
+enum : std::uint16_t { TAB_INV_ENTETE = 0x01, TAB_INV_BANDE = 0x02, TAB_INV_A_DROITE = 0x04, TAB_INV_COMBO = 0x08 };
+void vTAB_InvalideColonne(FEN_Objet* column, std::uint16_t flags);
+// Paints the row selectors at once, the page's row `pressed` sunken (-1:
+// none) and the current row's arrow; 1.
+std::int16_t nTAB_RedessineSelecteurs(FEN_Objet* table, std::int16_t pressed);
 // Makes a cell current: the page scrolls to the row, the table to the
 // column, the editor is loaded and placed (focus given when `focus`).
 void vTAB_ChoisitCellule(FEN_Objet* table, std::int16_t row, std::int16_t column, bool focus);

@@ -74,7 +74,8 @@ struct TAB_Tableau {
   std::uint8_t cEtatInitial;      // 161: initial state bits of the object
   std::uint16_t wRaccourci;       // 162: shortcut key
   std::int16_t nLongueurLibelle;  // 164: run: caption length + 1
-  std::uint8_t cLibre166[2];
+  std::uint8_t cSansBandeau;      // 166: run: no caption anywhere, the band above the rows closed
+  std::uint8_t cLibre167;
   std::int16_t nColonnes;         // 168: run: number of columns
   std::int16_t nLignesPage;       // 170: run: rows that fit in the row area
   std::uint8_t cHauteurCellule;   // 172: run: font height + 2

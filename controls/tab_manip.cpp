@@ -12,6 +12,7 @@
 #include "controls/chp_desc.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
+#include "controls/lst_couleur.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
 #include "controls/tab_ligne.h"
@@ -91,11 +92,14 @@ void PremiereLigne(FEN_Objet* o) {
 std::int16_t Ajoute(FEN_Objet* o, CHP_Operation* op, std::int16_t host, std::int16_t index, const char* value) {
   TAB_Tableau* t = pstTAB_Description(o);
   std::string text = Rangee(value);
+  // Colour codes before the text are the row's colours.
+  const char* plain = pszLST_ApresCouleurs(text.c_str());
   LST_StockElements* store = pstTAB_Stock(t);
   bool append = index < 0 || index >= t->nLignes;
-  if (!append && t->stTri.nCles) index = static_cast<std::int16_t>(nTAB_PositionTriee(&t->stTri, store, References(t).data(), t->nLignes, text.c_str(), pszTAB_TexteTriCombo, o));
+  if (!append && t->stTri.nCles) index = static_cast<std::int16_t>(nTAB_PositionTriee(&t->stTri, store, References(t).data(), t->nLignes, plain, pszTAB_TexteTriCombo, o));
   append = index < 0 || index >= t->nLignes;
-  LST_RefElement ref = store ? lLST_AjouteElement(store, text.c_str()) : 0;
+  LST_RefElement ref = store ? lLST_AjouteElement(store, plain) : 0;
+  if (ref && plain != text.c_str()) nLST_FixeAttributLigne(store, ref, LST_LIGNE, text.c_str(), true);
   t = pstTAB_Description(o);
   win::LRESULT at = ref ? win::SendMessage(t->hListe, win::LB_INSERTSTRING, static_cast<win::WPARAM>(append ? -1 : index),
                                            reinterpret_cast<win::LPARAM>(""))
@@ -231,8 +235,12 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
       vTAB_ValeurColonneCourante(o);
       t = pstTAB_Description(o);
       std::string text = Rangee(Valeur(op));
-      if (LST_StockElements* store = pstTAB_Stock(t))
-        nTAB_ModifieLigne(&t->stTri, store, lTAB_RefLigneTable(t, row), text.c_str());
+      const char* plain = pszLST_ApresCouleurs(text.c_str());
+      if (LST_StockElements* store = pstTAB_Stock(t)) {
+        LST_RefElement ref = lTAB_RefLigneTable(t, row);
+        nTAB_ModifieLigne(&t->stTri, store, ref, plain);
+        if (plain != text.c_str()) nLST_FixeAttributLigne(store, ref, LST_LIGNE, text.c_str(), true);
+      }
       vCHP_MarqueModifie(o, 1);
       vTAB_RedessineLigne(o, row);
       if (row == pstTAB_Description(o)->nLigneCourante) vTAB_ChargeEditeur(o);

@@ -9,6 +9,7 @@
 #include "controls/masque/msq.h"
 #include "controls/tab_ligne.h"
 #include "controls/chp_objet.h"
+#include "vazovar/gdi_libelle.h"
 #include "win/memory.h"
 
 namespace kv {
@@ -54,6 +55,29 @@ void vTAB_ValeurCellule(const FEN_Objet* column, const char* text, char* out) {
   else if (d->cGenreMasque == MSQ_DATE) vMSQ_ValeurDate(text, TexteMasque(d), d->nMasque, stMSQ_Aujourdhui(), value);
   else vMSQ_ValeurHeure(text, TexteMasque(d), d->nMasque, value);
   Copie(value, out);
+}
+
+namespace {
+
+constexpr char MARQUE[] = "\x1bV";  // bounds of the part of a caption kept when stripped
+
+}  // namespace
+
+void vTAB_TexteEditeur(const FEN_Objet* column, const char* value, char* out) {
+  if (!bGDI_LibelleRiche(value, 0)) return vTAB_TexteCellule(column, value, out);
+  char plain[GDI_LIB_TAILLE_MAX + 1];
+  std::snprintf(plain, sizeof plain, "%s", value);
+  GDI_ContexteLibelle context{};
+  context.lFond = GDI_COUL_TRANSPARENT;
+  if (nGDI_DessineLibelle(nullptr, &context, plain, GDI_LIB_EPURE) < 0) std::snprintf(plain, sizeof plain, "%s", value);
+  Copie(plain, out);
+}
+
+void vTAB_ValeurEditeur(const FEN_Objet* column, const char* value, const char* typed, char* out) {
+  const char* open = std::strstr(value, MARQUE);
+  const char* close = open ? std::strstr(open + 2, MARQUE) : nullptr;
+  if (!close) return vTAB_ValeurCellule(column, typed, out);
+  std::snprintf(out, TAB_CELLULE_MAX + 1, "%.*s%s%s", static_cast<int>(open + 2 - value), value, typed, close);
 }
 
 }  // namespace kv

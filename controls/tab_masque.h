@@ -15,5 +15,14 @@ const CHP_DescSaisie* pstTAB_MasqueColonne(const FEN_Objet* column);
 void vTAB_TexteCellule(const FEN_Objet* column, const char* value, char* out);
 // A screen text back to the value the cell stores.
 void vTAB_ValeurCellule(const FEN_Objet* column, const char* text, char* out);
+// The cell editor's text of a value: a value with caption codes shows its
+// plain text, as the cell draws it (only the part between its two ESC V
+// marks when it has them); any other value as the column shows it.
+void vTAB_TexteEditeur(const FEN_Objet* column, const char* value, char* out);
+// What the editor's text `typed` stores in a cell of value `value`: a
+// value with ESC V marks keeps its codes round the part between them,
+// which the typed text replaces; any other takes the typed text through
+// the column's mask.
+void vTAB_ValeurEditeur(const FEN_Objet* column, const char* value, const char* typed, char* out);
 
 }  // namespace kv

@@ -467,11 +467,13 @@ struct Blocs {
   CHP_DescSelecteur selecteur;
   ONG_Desc onglet;
   char* pOptions = nullptr;  // a selector's labels or a tab's panes, in a block of the client until it is made
+  TAB_Style* pStyle = nullptr;  // a table's built-in look, likewise
   Blocs() = default;
   Blocs(const Blocs&) = delete;
   Blocs& operator=(const Blocs&) = delete;
   ~Blocs() {
     if (pOptions) bMEM_Libere(pOptions);
+    if (pStyle) bMEM_Libere(pStyle);
   }
 };
 
@@ -544,8 +546,10 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       if (w & CHP_SAISIE_CACHEE) d.cMotDePasse = 'X';
       vSTY_DecritSaisie(caption, style, width, height, static_cast<std::int16_t>(d.nLongueurMax), d.nLignes,
                         text ? 1 : 0, &d);
-      // A table column's options and the alignment of its cells.
+      // A table column's options, the alignment of its cells and its
+      // initial state (a column is no window of its own).
       if (Champ<std::uint8_t>(en.e, chg::entree::COLONNE)) {
+        d.cEtat = attribute & OBJ_AFFICHAGE;
         d.wOptionsColonne = Champ<std::uint16_t>(en.type, S::OPTIONS_COLONNE);
         d.wAlignement = Champ<std::uint16_t>(en.type, S::ALIGNEMENT) & (DES_CENTRE | DES_DROITE);
       }
@@ -597,9 +601,14 @@ void* Decrit(const Fichier& f, const Entree& en, std::int16_t kind, std::int16_t
       b->combo.lpTexte = Legende(caption);
       return &b->combo;
     }
-    case O_TABLEAU:
-      vCHG_DecritTableau(en.type.p, en.type.n, Legende(caption), shortcut, &b->tableau);
+    case O_TABLEAU: {
+      if (bCHG_TableauPredefini(en.type.p, en.type.n)) {
+        b->pStyle = static_cast<TAB_Style*>(pMEM_Alloue(sizeof(TAB_Style)));
+        if (!b->pStyle) return nullptr;
+      }
+      vCHG_DecritTableau(en.type.p, en.type.n, Legende(caption), shortcut, b->pStyle, width, &b->tableau);
       return &b->tableau;
+    }
     case O_SELECTEUR: case O_INTERRUPTEURS: {
       if (!CopieClient(Libelle(f, Champ<std::uint16_t>(en.type, chg::selecteur::OPTIONS)), &b->pOptions))
         return nullptr;

@@ -185,7 +185,8 @@ constexpr std::uint16_t LARGEUR_SEPARATEUR = 4;  // u8 separator width of mode 2
 constexpr std::uint16_t STYLE = 5;            // i16 built-in style 0 to 4
 constexpr std::uint16_t EDITEUR = 7;          // u8 cell editor options (0x01 multi-line)
 constexpr std::uint16_t ETAT = 8;             // u8 initial state bits (0x10: the rows are chosen whole)
-constexpr std::uint16_t TAILLE = 9;
+constexpr std::uint16_t PREDEFINI = 9;        // u8 set: the built-in look of STYLE (its fonts, separator, frame)
+constexpr std::uint16_t TAILLE = 10;
 }  // namespace tableau
 
 // Type record of a selector (entry type 2) or of check boxes (3).

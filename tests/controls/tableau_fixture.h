@@ -14,6 +14,7 @@
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
+#include "display/png.h"
 #include "vazovar/fen.h"
 #include "vz.h"
 #include "win/inject.h"
@@ -85,6 +86,52 @@ class TableauFixture : public ::testing::Test {
   win::HWND fiche = 0;
   kv::FEN_Objet* table = nullptr;
   win::RECT ecran{};
+};
+
+// A window "FICHE" of tables of two columns "Un" and "Deux" (each given as
+// "NAME X Y W H options"), every one filled with `rows` at opening; the
+// program closed by keys.
+class Tables {
+ public:
+  Tables(const char* title, const std::vector<std::string>& tables, const std::vector<const char*>& rows,
+         const char* size = "380 150")
+      : prog_((Installe(title, tables, rows, size), std::vector<std::string>{"PROG,APP.KVP"})) {
+    fiche = vz::Montre(prog_, "FICHE");
+    if (!fiche) return;
+    const std::string last = tables.back().substr(0, tables.back().find(' '));
+    vz::Attend([&] { return T(last.c_str())->nLignes == static_cast<std::int16_t>(rows.size()); });
+  }
+  ~Tables() { EXPECT_TRUE(vz::FermeAuClavier(prog_)); }
+  kv::TAB_Tableau* T(const char* name) const {
+    const std::string full = std::string("FICHE.") + name;
+    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog_.Key(), full.c_str()))));
+  }
+  win::HWND Fenetre(const char* name) const {
+    return vz::Handle(prog_.Key(), (std::string("FICHE.") + name).c_str());
+  }
+  void Golden(const char* file) const {
+    std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/" + file, 0, 0);
+    EXPECT_TRUE(why.empty()) << why;
+  }
+  win::HWND fiche = 0;
+
+ private:
+  static void Installe(const char* title, const std::vector<std::string>& tables, const std::vector<const char*>& rows,
+                       const char* size) {
+    std::string d = std::string("window FICHE\ntitle \"") + title + "\"\nsize " + size + "\n";
+    char column = 'A';
+    for (const std::string& t : tables) {
+      d += "table " + t + "\n";
+      for (const char* caption : {"Un", "Deux"}) d += std::string("column ") + column++ + " 60 \"" + caption + "\"\n";
+    }
+    d += "sarbo\nmodule FENETRE.INF\ncode\n";
+    for (const std::string& t : tables)
+      for (const char* row : rows)
+        d += "  PUSHSTR \"" + t.substr(0, t.find(' ')) + "\"\n  PUSHSTR \"" + row + "\"\n  CALLBI 0x32D 2\n";
+    d += "  RET\nend\nendsarbo\n";
+    vz::Application(d);
+  }
+  vz::Programme prog_;
 };
 
 }  // namespace vz

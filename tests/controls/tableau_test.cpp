@@ -16,6 +16,7 @@
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_fonctions.h"
 #include "tableau_fixture.h"
 #include "vz.h"
 #include "win/controls.h"
@@ -85,6 +86,7 @@ endsarbo
   return d;
 }
 
+using vz::Tables;
 using vz::Texte;
 
 void Clic(int x, int y) { win::inject::Click(x, y); }
@@ -327,47 +329,6 @@ TEST_F(TableauLignes, TheCurrentRowIsChosenWhole) {
   EXPECT_TRUE(why.empty()) << why;
 }
 
-// A window "FICHE" of tables of two columns "Un" and "Deux" (each given as
-// "NAME X Y W H options"), every one filled with `rows` at opening; the
-// program closed by keys.
-class Tables {
- public:
-  Tables(const char* title, const std::vector<std::string>& tables, const std::vector<const char*>& rows)
-      : prog_((Installe(title, tables, rows), std::vector<std::string>{"PROG,APP.KVP"})) {
-    fiche = vz::Montre(prog_, "FICHE");
-    if (!fiche) return;
-    const std::string last = tables.back().substr(0, tables.back().find(' '));
-    vz::Attend([&] { return T(last.c_str())->nLignes == static_cast<std::int16_t>(rows.size()); });
-  }
-  ~Tables() { EXPECT_TRUE(vz::FermeAuClavier(prog_)); }
-  kv::TAB_Tableau* T(const char* name) const {
-    const std::string full = std::string("FICHE.") + name;
-    return kv::pstTAB_Description(static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog_.Key(), full.c_str()))));
-  }
-  void Golden(const char* file) const {
-    std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/" + file, 0, 0);
-    EXPECT_TRUE(why.empty()) << why;
-  }
-  win::HWND fiche = 0;
-
- private:
-  static void Installe(const char* title, const std::vector<std::string>& tables, const std::vector<const char*>& rows) {
-    std::string d = std::string("window FICHE\ntitle \"") + title + "\"\nsize 380 150\n";
-    char column = 'A';
-    for (const std::string& t : tables) {
-      d += "table " + t + "\n";
-      for (const char* caption : {"Un", "Deux"}) d += std::string("column ") + column++ + " 60 \"" + caption + "\"\n";
-    }
-    d += "sarbo\nmodule FENETRE.INF\ncode\n";
-    for (const std::string& t : tables)
-      for (const char* row : rows)
-        d += "  PUSHSTR \"" + t.substr(0, t.find(' ')) + "\"\n  PUSHSTR \"" + row + "\"\n  CALLBI 0x32D 2\n";
-    d += "  RET\nend\nendsarbo\n";
-    vz::Application(d);
-  }
-  vz::Programme prog_;
-};
-
 // The separators' kinds: dotted (1), relief (3) and, in a table of style 3
 // without header and selectors, the line that marks the rows' left edge.
 // Each column's right edge carries its separator down the whole row area.
@@ -392,6 +353,76 @@ TEST(TableauEntete, FlatWithoutTheReliefFlagRaisedWithItOrInStyleFour) {
   ASSERT_TRUE(w.fiche);
   ASSERT_EQ(+w.T("PLAT")->nLignes, 1);
   w.Golden("tableau_entetes.png");
+}
+
+// A pressed row selector is drawn sunken, the others raised; a column
+// invalidates its strip, to the row area's edge, its header cell (which
+// in a 3-D header reaches the client area's top and takes in the outline
+// it shares with the cell before) or both.
+TEST(TableauDessin, APressedSelectorIsSunkenAndAColumnInvalidatesWhatItsFlagsSay) {
+  Tables w("Dessin", {"TAB 10 10 170 60 flags 0602"}, {"a\\x09b", "c\\x09d"});
+  ASSERT_TRUE(w.fiche);
+  win::HWND h = w.Fenetre("TAB");
+  auto* o = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h));
+  ASSERT_TRUE(o && o->hObjet);
+  vz::Attend([] { return false; });
+  const kv::TAB_Tableau* t = w.T("TAB");
+  ASSERT_GE(t->nLignesPage, 2);
+  vz::DansClient(w.fiche, [&](void*) { return kv::nTAB_RedessineSelecteurs(o, 1); });
+  win::RECT frame, own;
+  win::GetWindowRect(w.fiche, &frame);
+  win::GetWindowRect(o->hObjet, &own);
+  win::gfx::Surface shot = vz::Capture(w.fiche);
+  auto at = [&](std::int16_t x, std::int16_t y) { return shot.Row(own.top - frame.top + y)[own.left - frame.left + x]; };
+  const auto inner = [&](std::int16_t row) {
+    return at(static_cast<std::int16_t>(t->rcSelecteurs.left + 1), static_cast<std::int16_t>(t->rcLignes.top + row * t->nPas + 1));
+  };
+  EXPECT_EQ(inner(0), win::GetSysColor(win::COLOR_BTNHIGHLIGHT) & 0xFFFFFF);
+  EXPECT_EQ(inner(1), win::GetSysColor(win::COLOR_BTNSHADOW) & 0xFFFFFF);
+
+  kv::FEN_Objet* column = kv::pTAB_Colonne(t, 1)->pObjet.get();
+  const win::RECT cell = kv::pTAB_Colonne(t, 1)->rcCellule, rows = t->rcLignes;
+  auto invalid = [&](std::uint16_t flags) {
+    win::RECT r{};
+    vz::DansClient(w.fiche, [&](void*) {
+      win::ValidateRect(o->hObjet, nullptr);
+      kv::vTAB_InvalideColonne(column, flags);
+      win::GetUpdateRect(o->hObjet, &r, 0);
+      return 0;
+    });
+    return r;
+  };
+  struct Case {
+    std::uint16_t flags;
+    win::RECT expected;
+  } cases[] = {
+      {0, {cell.left, rows.top, cell.right, rows.bottom}},
+      {kv::TAB_INV_A_DROITE, {cell.left, rows.top, rows.right, rows.bottom}},
+      {kv::TAB_INV_ENTETE, {static_cast<std::int16_t>(cell.left - 1), 0, static_cast<std::int16_t>(cell.right + kv::nTAB_Separateur(o)),
+                            static_cast<std::int16_t>(rows.top + 1)}},
+      {kv::TAB_INV_ENTETE | kv::TAB_INV_BANDE,
+       {static_cast<std::int16_t>(cell.left - 1), 0, static_cast<std::int16_t>(cell.right + kv::nTAB_Separateur(o)), rows.bottom}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    win::RECT r = invalid(c.flags);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+  }
+  // A column, which has no window, given colours by a caption: its cells
+  // are to be drawn again.
+  win::RECT r{};
+  vz::DansClient(w.fiche, [&](void*) {
+    win::ValidateRect(o->hObjet, nullptr);
+    kv::bRUN_FixeLibelle(column, "\x1F" "C\x1B" "FRGB(255,0,0)");
+    win::GetUpdateRect(o->hObjet, &r, 0);
+    return 0;
+  });
+  EXPECT_EQ(r.left, cell.left);
+  EXPECT_EQ(r.right, cell.right);
+  EXPECT_EQ(r.bottom, rows.bottom);
 }
 
 // A query's rows loaded by SQLTable from the session's data source: into
