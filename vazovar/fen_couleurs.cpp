@@ -89,7 +89,9 @@ void ChangePaire(GDI_Fond* backCell, GDI_Couleur* textCell, F f) {
 }  // namespace
 
 void vRUN_ReafficheCouleurs(FEN_Objet* o) {
-  if (o->nType == O_TABLEAU || o->bDansTableau) {
+  // A column has no window: its cells are the table's to draw again.
+  if (o->bDansTableau) return vTAB_InvalideColonne(o, TAB_INV_COMBO | TAB_INV_BANDE);
+  if (o->nType == O_TABLEAU) {
     if (FEN_Objet* table = pstTAB_TableDe(o)) vTAB_InvalideTableau(table);
     return;
   }
