@@ -5,7 +5,15 @@
 // code.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "controls/chp_objet.h"
+#include "controls/tab_fichier.h"
+#include "lib/kvd.h"
+#include "vazovar/fen.h"
+#include "vz.h"
+#include "win/dos.h"
 
 namespace kvart {
 
@@ -15,6 +23,21 @@ file ARTICLE prefix AR
 item CODE type 5 size 4 unique
 item NOM type 2 size 21 dup
 )";
+
+// The analysis written as C:\APP\GESTION.KVD: "" or what failed.
+inline std::string EcritAnalyse() {
+  kvfix::KvdAnalysis a;
+  std::string why = kvfix::ParseKvd(kAnalyse, &a), linux;
+  if (why.empty() && win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux)) why = "no Linux path";
+  return why.empty() ? kvfix::WriteKvd(linux, a) : why;
+}
+
+// The file table TAB of the window FICHE of the program `key`, or null.
+inline kv::FEN_Objet* TableFichier(std::uint16_t key) {
+  win::HWND h = vz::Handle(key, "FICHE.TAB");
+  auto* o = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
+  return o && kv::bTAB_EstFichier(o) ? o : nullptr;
+}
 
 // The window's opening code (module FENETRE.INF with `vars` declared
 // before the articles'): it makes the file, writes `count` articles, then

@@ -101,11 +101,7 @@ class TableLecture : public ::testing::Test {
     kvfix::ProjectDescription d;
     ASSERT_EQ(kvfix::ParseProjectDescription("window REMPLIT.KVW\nanalysis GESTION\n", &d), "");
     ASSERT_EQ(kvfix::MakeProject("C:\\APP\\REMPLIT.KVP", d), "");
-    kvfix::KvdAnalysis a;
-    ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
-    std::string linux;
-    ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
-    ASSERT_EQ(kvfix::WriteKvd(linux, a), "");
+    ASSERT_EQ(kvart::EcritAnalyse(), "");
     win::MsgBoxClearJournal();
     autre = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,REMPLIT.KVP"});
     win::HWND etat = 0;
@@ -119,9 +115,7 @@ class TableLecture : public ::testing::Test {
     }
     prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
     ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
-    win::HWND h = vz::Handle(prog->Key(), "FICHE.TAB");
-    table = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
-    ASSERT_TRUE(table && kv::bTAB_EstFichier(table));
+    ASSERT_TRUE(table = kvart::TableFichier(prog->Key()));
     p = kv::pstTAB_Parcours(table);
     ASSERT_TRUE(vz::Attend([&] { return p->nRemplies == T()->nLignesPage; })) << p->nRemplies;
     win::GetWindowRect(table->hObjet, &ecran);
