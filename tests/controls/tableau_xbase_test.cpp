@@ -296,6 +296,8 @@ TEST_F(TableXbase, RowsAddedChangedAndDeletedWhileAnotherProgramAdds) {
   Clic("SUPPRIME");
   ASSERT_TRUE(vz::Attend([&] { return Cellule(4, 0) == "Client 00005"; })) << Page();
   EXPECT_EQ(+p->lNbEnr, kClients + 50);
+  Clic("COMPTE");
+  EXPECT_TRUE(vz::Attend([&] { return p->lNbEnr == kClients + 50; })) << p->lNbEnr;
   EXPECT_TRUE(Boites().empty()) << Boites()[0];
   ASSERT_TRUE(vz::FermeAuClavier(*prog));
   prog.reset();
