@@ -5,14 +5,9 @@
 // code.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "controls/chp_objet.h"
-#include "controls/tab_fichier.h"
 #include "lib/kvd.h"
-#include "vazovar/fen.h"
-#include "vz.h"
 #include "win/dos.h"
 
 namespace kvart {
@@ -30,13 +25,6 @@ inline std::string EcritAnalyse() {
   std::string why = kvfix::ParseKvd(kAnalyse, &a), linux;
   if (why.empty() && win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux)) why = "no Linux path";
   return why.empty() ? kvfix::WriteKvd(linux, a) : why;
-}
-
-// The file table TAB of the window FICHE of the program `key`, or null.
-inline kv::FEN_Objet* TableFichier(std::uint16_t key) {
-  win::HWND h = vz::Handle(key, "FICHE.TAB");
-  auto* o = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
-  return o && kv::bTAB_EstFichier(o) ? o : nullptr;
 }
 
 // The window's opening code (module FENETRE.INF with `vars` declared

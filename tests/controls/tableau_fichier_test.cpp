@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "articles.h"
+#include "table_ecran.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"

@@ -15,6 +15,7 @@
 
 #include "articles.h"
 #include "autre_programme.h"
+#include "table_ecran.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
