@@ -20,6 +20,7 @@
 #include "core/cmd.h"
 #include "core/msg.h"
 #include "data/qf_glue.h"
+#include "data/xb.h"
 #include "kv/segment.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
@@ -818,10 +819,13 @@ std::int16_t Requete(TAB_Parcours* p, std::int16_t request) {
   }
 }
 
-// The record count from the file: HInfogene's h.NbEnr; 0 on a failure.
+// The record count from the file: HInfogene's h.NbEnr, less, on an xBase
+// file, its records marked deleted (which the browse passes over, and which
+// a QF file's count already leaves out); 0 on a failure.
 std::int32_t CompteFichier(TAB_Parcours* p) {
   if (!SurFichier(p, H_INFOGENE)) return 0;
-  return H().NbEnr;
+  bool xbase = XbCtx() && XbCtx()->bDernierXB;
+  return xbase ? H().NbEnr - H().NbSup : H().NbEnr;
 }
 
 void Reinitialise(TAB_Parcours* p) {

@@ -287,16 +287,15 @@ TEST_F(TableXbase, RowsAddedChangedAndDeletedWhileAnotherProgramAdds) {
   ASSERT_TRUE(vz::Attend([&] { return p->nNouvelle == 0 && Cellule(0, 0) == "Client 00000"; })) << Page();
   EXPECT_EQ(Cellule(0, 1), "9999");
   EXPECT_EQ(+p->lNbEnr, kClients + 1);
-  // Counted again, the file holds every client of both programs.
-  Clic("COMPTE");
-  ASSERT_TRUE(vz::Attend([&] { return p->lNbEnr == kClients + 51; })) << p->lNbEnr;
-  // The fourth client deleted.
+  // The fourth client deleted before the file is counted again: the
+  // table's count knows nothing yet of the other program's clients.
   ClicCellule(4, 0);
   ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 4; }));
   ASSERT_EQ(Cellule(4, 0), "Client 00004");
   Clic("SUPPRIME");
   ASSERT_TRUE(vz::Attend([&] { return Cellule(4, 0) == "Client 00005"; })) << Page();
-  EXPECT_EQ(+p->lNbEnr, kClients + 50);
+  EXPECT_EQ(+p->lNbEnr, kClients);
+  // Counted again: every client of both programs, the deleted one not.
   Clic("COMPTE");
   EXPECT_TRUE(vz::Attend([&] { return p->lNbEnr == kClients + 50; })) << p->lNbEnr;
   EXPECT_TRUE(Boites().empty()) << Boites()[0];
