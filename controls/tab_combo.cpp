@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/bul.h"
+#include "controls/chp_clavier.h"
 #include "controls/chp_combo.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
@@ -152,8 +153,9 @@ void Ouvre(FEN_Objet* table, FEN_Objet* column) {
 }
 
 // The drop-down list's own handling: a release or Enter chooses, Escape
-// and Alt+Up close, the focus leaving for a window outside the table
-// closes it.
+// and Alt+Up close, Tab chooses and moves on to the next cell, the focus
+// leaving for a window outside the table closes it; the other keys are the
+// controls' shared ones (function keys, shortcuts).
 bool Liste(win::HWND h, FEN_Objet* column, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPARAM l, win::LRESULT* out) {
   FEN_Objet* table = pstTAB_TableDe(column);
   if (!table || !bTAB_EstColonneCombo(column)) return false;
@@ -172,16 +174,39 @@ bool Liste(win::HWND h, FEN_Objet* column, FEN_Contexte* w, fen::UINT m, fen::WP
       Choisit(table, column);
       return true;
     case win::WM_KEYDOWN:
-      if (wp == win::VK_RETURN) Choisit(table, column);
-      else if (wp == win::VK_ESCAPE) vTAB_FermeListeCombo(table);
-      else return false;
+      if (wp == win::VK_RETURN) {
+        Choisit(table, column);
+      } else if (wp == win::VK_ESCAPE) {
+        vTAB_FermeListeCombo(table);
+      } else if (wp == win::VK_TAB) {
+        // Chosen, then the table moves on as from its cell editor.
+        Choisit(table, column);
+        Envoie(pstTAB_Description(table)->hEditeur, m, wp, l);
+      } else if (wp == win::VK_DELETE || !bCHP_TraiteClavier(w, column, h, m, wp)) {
+        return false;
+      }
+      *out = 0;
+      return true;
+    case win::WM_CHAR:
+      // Tab and Enter were taken as they went down; other characters
+      // choose by their first letter in the list.
+      if (wp != '\t' && wp != '\r') return false;
       *out = 0;
       return true;
     case win::WM_SYSKEYDOWN:
-      // The key goes on to the class: the Alt key's release must not open
-      // the menu.
-      if (wp == win::VK_UP || wp == win::VK_DOWN) Choisit(table, column);
+      // A key not taken goes on to the class: the Alt key's release must
+      // not open the menu.
+      if (wp == win::VK_UP || wp == win::VK_DOWN) {
+        Choisit(table, column);
+      } else if (bCHP_TraiteClavier(w, column, h, m, wp)) {
+        *out = 0;
+        return true;
+      }
       return false;
+    case win::WM_SYSCHAR: case win::WM_KEYUP:
+      if (!bCHP_TraiteClavier(w, column, h, m, wp)) return false;
+      *out = 0;
+      return true;
     case win::WM_KILLFOCUS: {
       auto to = static_cast<win::HWND>(wp);
       if (to != pstTAB_Description(table)->hEditeur && win::IsWindowVisible(column->hControle))

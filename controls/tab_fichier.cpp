@@ -20,6 +20,7 @@
 #include "core/cmd.h"
 #include "core/msg.h"
 #include "data/qf_glue.h"
+#include "data/xb.h"
 #include "kv/segment.h"
 #include "vazovar/chg_desc.h"
 #include "vazovar/eve_code.h"
@@ -38,7 +39,7 @@ namespace {
 // Statements of data access by index.
 enum : std::uint8_t {
   H_AJOUTE = 1, H_INFOGENE = 9, H_LIT = 10, H_DERNIER = 11, H_PRECEDENT = 13, H_PREMIER = 15,
-  H_RECHERCHE = 17, H_SUIVANT = 19, H_MODIFIE = 22, H_REPLACE = 26, H_SUPPRIME = 30, H_VALCLE = 31,
+  H_PRECEDENT_SEUL = 14, H_RECHERCHE = 17, H_SUIVANT = 19, H_SUIVANT_SEUL = 20, H_MODIFIE = 22, H_REPLACE = 26, H_SUPPRIME = 30, H_VALCLE = 31,
   H_DEJA_BLOQUE = 59, H_CHANGECLE = 111,
 };
 
@@ -201,6 +202,21 @@ Lu Lit(TAB_Parcours* p, std::uint8_t index) {
   ++g->lLectures;
   if (!Instruction(p, index, {ArgTexte(p->szFichier), ArgTexte(Cle(p))})) return LU_ERREUR;
   if (H().EnDehors || p->bFin) return LU_AUCUN;
+  p->lNumLu = H().NumEnr;
+  return LU_OK;
+}
+
+// The key moved on to the next or previous entry without its record read:
+// the records a long move passes over by the runtime's own statements. An
+// xBase file's index keeps the entries of records marked deleted, which
+// only a read passes over: there every record is read.
+Lu Passe(TAB_Parcours* p, bool backward) {
+  if (!ParInstructions(p) || p->bFin || (XbCtx() && XbCtx()->bDernierXB))
+    return Lit(p, backward ? H_PRECEDENT : H_SUIVANT);
+  ++g->lLectures;
+  QF_ArgInterne file = ArgTexte(p->szFichier);
+  if (!Instruction(p, backward ? H_PRECEDENT_SEUL : H_SUIVANT_SEUL, {file, ArgTexte(Cle(p))})) return LU_ERREUR;
+  if (H().EnDehors) return LU_AUCUN;
   p->lNumLu = H().NumEnr;
   return LU_OK;
 }
@@ -710,7 +726,8 @@ std::int16_t Deplace(TAB_Parcours* p) {
   std::uint8_t index = p->nSens ? H_PRECEDENT : H_SUIVANT;
   bool end = false;
   while (p->lCompteur > 0) {
-    Lu r = Lit(p, index);
+    // Passed over without a read but for the record the move stops on.
+    Lu r = p->lCompteur > 1 ? Passe(p, p->nSens) : Lit(p, index);
     if (r == LU_ERREUR) return ARRET;
     if (r == LU_AUCUN) {
       end = true;
@@ -818,10 +835,13 @@ std::int16_t Requete(TAB_Parcours* p, std::int16_t request) {
   }
 }
 
-// The record count from the file: HInfogene's h.NbEnr; 0 on a failure.
+// The record count from the file: HInfogene's h.NbEnr, less, on an xBase
+// file, its records marked deleted (which the browse passes over, and which
+// a QF file's count already leaves out); 0 on a failure.
 std::int32_t CompteFichier(TAB_Parcours* p) {
   if (!SurFichier(p, H_INFOGENE)) return 0;
-  return H().NbEnr;
+  bool xbase = XbCtx() && XbCtx()->bDernierXB;
+  return xbase ? H().NbEnr - H().NbSup : H().NbEnr;
 }
 
 void Reinitialise(TAB_Parcours* p) {

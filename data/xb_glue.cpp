@@ -193,6 +193,20 @@ bool EcritMemos(XB_Fichier* f, const std::vector<std::int32_t>* blocks) {
   return true;
 }
 
+// The records marked deleted among the first `count`, each read; the
+// driver's buffer and current record are left as they were.
+std::int32_t Rayes(XB_Fichier* f, std::int32_t count) {
+  KVDB_DINFO info{};
+  if (XbAppel(P().c.SCDDRINFOH, f->hDonnees, &info) || !info.record || info.size <= 0) return 0;
+  std::uint8_t* buffer = info.record;
+  std::vector<std::uint8_t> kept(buffer, buffer + info.size);
+  std::int32_t n = 0;
+  for (std::int32_t i = 1; i <= count; ++i) n += XbAppel(P().c.SCDDRGET, f->hDonnees, i) == KVDB_DELETED;
+  if (f->lNumEnreg > 0) XbAppel(P().c.SCDDRGET, f->hDonnees, f->lNumEnreg);
+  std::memcpy(buffer, kept.data(), kept.size());
+  return n;
+}
+
 // ---- reading ----
 
 bool CommencePar(const XB_Fichier* f, const XB_Cle* k, const std::uint8_t* key) {
@@ -900,7 +914,9 @@ void Execute(int index, QF_Args& a, XB_Fichier* f) {
       std::int32_t count = 0;
       XbAppel(P().c.SCDDSIZE, f->hDonnees, &count);
       h.Lenr = static_cast<std::int16_t>(f->wTailleEnreg);
-      h.NbSup = 0;
+      // The record count stays the file's own, marked records with it: a
+      // program's HEcrit at h.NbEnr + 1 appends.
+      h.NbSup = Rayes(f, count);
       h.NbEnr = count;
       h.Typ = f->pIndex ? 2 : 0;
       return;

@@ -185,8 +185,10 @@ bool NdxAppend(Index& x, std::int16_t* r) {
   std::uint32_t n = U32(parent);
   // The old last child gets its greatest key; the new leaf becomes the last child.
   std::memcpy(parent + 4 + n * entry + 8, x.entries[last].key.data(), x.keyLen);
+  // The last child is a pointer alone: in a full block its record word
+  // would lie past the block's end.
   Put32(parent + 4 + (n + 1) * entry, fresh);
-  Put32(parent + 4 + (n + 1) * entry + 4, 0);
+  if (4 + (n + 1) * entry + 8 <= kBlock) Put32(parent + 4 + (n + 1) * entry + 4, 0);
   Put32(parent, n + 1);
   std::int32_t above = -1;
   for (std::size_t i = 0; i < x.pages.size(); ++i)

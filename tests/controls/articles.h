@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "lib/kvd.h"
+#include "win/dos.h"
+
 namespace kvart {
 
 inline const char* kAnalyse = R"(
@@ -15,6 +18,14 @@ file ARTICLE prefix AR
 item CODE type 5 size 4 unique
 item NOM type 2 size 21 dup
 )";
+
+// The analysis written as C:\APP\GESTION.KVD: "" or what failed.
+inline std::string EcritAnalyse() {
+  kvfix::KvdAnalysis a;
+  std::string why = kvfix::ParseKvd(kAnalyse, &a), linux;
+  if (why.empty() && win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux)) why = "no Linux path";
+  return why.empty() ? kvfix::WriteKvd(linux, a) : why;
+}
 
 // The window's opening code (module FENETRE.INF with `vars` declared
 // before the articles'): it makes the file, writes `count` articles, then

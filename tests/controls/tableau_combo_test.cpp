@@ -26,7 +26,8 @@
 
 namespace {
 
-std::string Fenetre() {
+// `controls` go after the table, `modules` into its code.
+std::string Fenetre(const std::string& controls = {}, const std::string& modules = {}) {
   std::string d = R"(window FICHE
 title "Clients"
 size 340 200
@@ -34,8 +35,7 @@ table TAB 10 10 320 140 flags 0682
 column NOM 100 "Nom"
 combocolumn PAYS 110 "Pays" items "France,Belgique,Suisse,Canada" rows 6 button current
 combocolumn TAILLE 60 "Taille" items "S,M,L" button all
-sarbo
-module FENETRE.INF
+)" + controls + "sarbo\n" + modules + R"(module FENETRE.INF
 code
 )";
   // Row 1's country is beyond the list: it shows nothing.
@@ -184,6 +184,45 @@ TEST_F(Combos, AltDownOpensAndTheListsKeysWriteTheCell) {
   Touche(win::VK_RETURN);
   ASSERT_TRUE(vz::Attend([&] { return !Ouverte(1); }));
   EXPECT_EQ(Cellule(4, 1), "4");
+}
+
+// The open list shares the controls' keys: Tab chooses and moves on to the
+// next cell, an Alt shortcut clicks its button.
+class CombosBouton : public Combos {
+ protected:
+  void SetUp() override {
+    Ouvre(Fenetre("label VU 110 160 100 16 \"\"\nbutton OK 10 156 80 24 \"&Valider\"\n",
+                  "module OK.SOR\nvar VU none flags=ext\ncode\n  PUSHREF VU\n  PUSHSTR \"vu\"\n  ASSIGN\n  RET\nend\n"));
+  }
+};
+
+TEST_F(CombosBouton, TheOpenListTakesTabAndShortcuts) {
+  win::HWND vu = vz::Handle(prog->Key(), "FICHE.VU");
+  ASSERT_TRUE(vu);
+  Clique(4, 0);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 4 && win::GetFocus() == T()->hEditeur; }));
+  Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 1; }));
+  auto alt = [](win::UINT vk) {
+    win::inject::Key(win::VK_MENU, 0, true);
+    Touche(vk);
+    win::inject::Key(win::VK_MENU, 0, false);
+  };
+  // Tab in the open list writes its choice and moves on.
+  alt(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return Ouverte(1) && win::GetFocus() == Liste(1); }));
+  Touche(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return Selection(1) == 1; }));
+  Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 2 && !Ouverte(1); }));
+  EXPECT_EQ(Cellule(4, 1), "2");
+  std::int16_t row = T()->nLigneCourante;
+  EXPECT_EQ(row, 4);
+  // The button's shortcut reaches the window from the next column's list.
+  alt(win::VK_DOWN);
+  ASSERT_TRUE(vz::Attend([&] { return Ouverte(2) && win::GetFocus() == Liste(2); }));
+  alt('V');
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(vu) == "vu"; })) << vz::Texte(vu);
 }
 
 TEST_F(Combos, ColumnOperationsActOnTheListAndTheCells) {

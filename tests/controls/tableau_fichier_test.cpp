@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "articles.h"
+#include "table_ecran.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
@@ -56,16 +57,10 @@ class TableFichier : public ::testing::Test {
  protected:
   void SetUp() override {
     vz::Application(Description(), "window FICHE.KVW\nanalysis GESTION\n");
-    kvfix::KvdAnalysis a;
-    ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
-    std::string linux;
-    ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
-    ASSERT_EQ(kvfix::WriteKvd(linux, a), "");
+    ASSERT_EQ(kvart::EcritAnalyse(), "");
     prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
     ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
-    win::HWND h = vz::Handle(prog->Key(), "FICHE.TAB");
-    table = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
-    ASSERT_TRUE(table && kv::bTAB_EstFichier(table));
+    ASSERT_TRUE(table = kvart::TableFichier(prog->Key()));
     p = kv::pstTAB_Parcours(table);
     // The opening code writes the whole file first.
     bool filled = false;

@@ -6,9 +6,6 @@
 // cell is written back to the file when the row is left, and another
 // program (this one forked) deletes and appends records of a large file
 // while the table browses it.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +14,8 @@
 #include <vector>
 
 #include "articles.h"
+#include "autre_programme.h"
+#include "table_ecran.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
@@ -54,42 +53,8 @@ sarbo
          "endsarbo\n";
 }
 
-// A database statement of the other program on the articles, with its
-// text arguments in a block of global memory (entry 0 the statement's
-// result); true when it ran without error.
-bool Instruction(std::uint8_t index, const std::vector<std::string>& args) {
-  static std::uint8_t* block = static_cast<std::uint8_t*>(
-      win::GlobalLock(win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, 1024)));
-  win::FARPTR values[4] = {win::FarFromPtr(block)};
-  std::uint8_t types[4] = {};
-  std::uint16_t sizes[4] = {16};
-  char flags[4] = {'N', 'N', 'N', 'N'};
-  for (std::size_t i = 0; i < args.size() && i < 3; ++i) {
-    std::uint8_t* at = block + 16 + 64 * i;
-    std::snprintf(reinterpret_cast<char*>(at), 64, "%s", args[i].c_str());
-    values[i + 1] = win::FarFromPtr(at);
-    types[i + 1] = kv::TYP_CHZ;
-    sizes[i + 1] = static_cast<std::uint16_t>(args[i].size() + 1);
-  }
-  std::uint16_t status = 0;
-  return kv::nQF_AppelFonction(static_cast<std::int16_t>(args.size()), values, types, sizes, flags, index,
-                               &status) == 0 &&
-         status == 0;
-}
-
-// Another program on the same files: a process of its own (this one
-// forked, its data access begun again) that runs `work` and ends; 0 when
-// it succeeded.
-int AutreProgramme(const std::function<bool()>& work) {
-  pid_t pid = fork();
-  if (!pid) {
-    kv::vQF_InitGlue();
-    _exit(kv::nQF_OuvreAnalyse("GESTION", "") || !work() ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
+using kvart::AutreProgramme;
+using kvart::Instruction;
 
 // The other program deletes the first `deleted` articles and appends
 // `added` after the last.
@@ -137,11 +102,7 @@ class TableLecture : public ::testing::Test {
     kvfix::ProjectDescription d;
     ASSERT_EQ(kvfix::ParseProjectDescription("window REMPLIT.KVW\nanalysis GESTION\n", &d), "");
     ASSERT_EQ(kvfix::MakeProject("C:\\APP\\REMPLIT.KVP", d), "");
-    kvfix::KvdAnalysis a;
-    ASSERT_EQ(kvfix::ParseKvd(kvart::kAnalyse, &a), "");
-    std::string linux;
-    ASSERT_EQ(win::dos::LinuxPath("C:\\APP\\GESTION.KVD", &linux), 0);
-    ASSERT_EQ(kvfix::WriteKvd(linux, a), "");
+    ASSERT_EQ(kvart::EcritAnalyse(), "");
     win::MsgBoxClearJournal();
     autre = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,REMPLIT.KVP"});
     win::HWND etat = 0;
@@ -155,9 +116,7 @@ class TableLecture : public ::testing::Test {
     }
     prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
     ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
-    win::HWND h = vz::Handle(prog->Key(), "FICHE.TAB");
-    table = h ? static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(h)) : nullptr;
-    ASSERT_TRUE(table && kv::bTAB_EstFichier(table));
+    ASSERT_TRUE(table = kvart::TableFichier(prog->Key()));
     p = kv::pstTAB_Parcours(table);
     ASSERT_TRUE(vz::Attend([&] { return p->nRemplies == T()->nLignesPage; })) << p->nRemplies;
     win::GetWindowRect(table->hObjet, &ecran);

@@ -3,6 +3,8 @@
 // typed into through the cell editor and read back by code, a header
 // clicked to sort (a second click sorts the other way), a column resized
 // by dragging its header's edge.
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/scroll.h"
+#include "win/session.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
 
@@ -425,10 +428,10 @@ TEST(TableauDessin, APressedSelectorIsSunkenAndAColumnInvalidatesWhatItsFlagsSay
   EXPECT_EQ(r.bottom, rows.bottom);
 }
 
-// A query's rows loaded by SQLTable from the session's data source: into
-// a memory table whose column widths it sets, and at most two of them into
-// a list.
-TEST(TableauSql, SqlTableLoadsAQueryIntoATableAndAList) {
+// A query's rows loaded by SQLTable from the data source `source`: into a
+// memory table whose column titles and widths it sets, and at most two of
+// them into a list.
+void SqlTableChargeUneRequete(const char* source, const char* user) {
 #if defined(__SANITIZE_ADDRESS__)
   // A library the ODBC stack loads and unloads while the program runs
   // keeps allocations the leak checker can no longer name (nor suppress).
@@ -447,12 +450,12 @@ list LST 270 10 100 120 ""
 sarbo
 module FENETRE.INF
 code
-  PUSHSTR "KVLOCAL"
-  PUSHSTR ""
+  PUSHSTR ")" + std::string(source) + R"("
+  PUSHSTR ")" + user + R"("
   PUSHSTR ""
   CALLBI 0x431 3
 )";
-  d += exec("CREATE TABLE IF NOT EXISTS stock(nom TEXT, qte INTEGER)", "");
+  d += exec("CREATE TABLE IF NOT EXISTS stock(nom VARCHAR(20), qte INTEGER)", "");
   d += exec("DELETE FROM stock", "");
   d += exec("INSERT INTO stock VALUES ('Vis', 120), ('Clou', 45), ('Boulon', 7)", "");
   d += exec("SELECT nom, qte FROM stock ORDER BY qte", "TOUT");
@@ -461,6 +464,10 @@ code
   d += "  PUSHSTR \"NOMS\"\n  PUSHSTR \"LST\"\n  PUSHI16 2\n  CALLBI 0x433 3\n";
   d += "  RET\nend\nendsarbo\n";
   vz::Application(d);
+  win::MsgBoxClearJournal();
+  if (const char* port = std::getenv("KV_PG_PORT"))
+    std::ofstream(win::session::WindowsDirLinux() + "/odbc.ini")
+        << "[KVPG]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" << port << "\nDatabase=postgres\n";
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND fiche = vz::Montre(prog, "FICHE");
   ASSERT_TRUE(fiche);
@@ -478,7 +485,19 @@ code
   ASSERT_TRUE(list);
   auto* l = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(list));
   ASSERT_TRUE(vz::Attend([&] { return win::SendMessage(l->hControle, win::LB_GETCOUNT, 0, 0) == 2; }));
+  EXPECT_TRUE(win::MsgBoxJournal().empty()) << win::MsgBoxJournal()[0].text;
   EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// The session's own data source, a database file of the session.
+TEST(TableauSql, SqlTableLoadsAQueryIntoATableAndAList) {
+  SqlTableChargeUneRequete("KVLOCAL", "");
+}
+
+// The PostgreSQL server that the run started (tests/data/pg_serveur.sh).
+TEST(TableauSqlServeur, SqlTableLoadsAServerQuery) {
+  if (!std::getenv("KV_PG_PORT")) GTEST_SKIP() << "no PostgreSQL server (run through pg_serveur.sh)";
+  SqlTableChargeUneRequete("KVPG", "kv");
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 # the run: created in a temporary folder, started on a free local port as an
 # unprivileged user, stopped and removed at the end. Exit 77 (skipped) when
 # the server programs or an unprivileged user are not at hand.
-# Usage: pg_serveur.sh TEST_PROGRAM
+# Usage: pg_serveur.sh TEST_PROGRAM [GTEST_FILTER] (by default SqlServeur.*)
 set -euo pipefail
 prog=$1
+filter=${2:-SqlServeur.*}
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1 || true)
 if [[ -z "$bin" || ! -x "$bin/initdb" ]]; then
@@ -49,4 +50,4 @@ if ((!started)); then
   exit 1
 fi
 
-KV_PG_PORT=$port "$prog" --gtest_filter='SqlServeur.*'
+KV_PG_PORT=$port "$prog" --gtest_filter="$filter"

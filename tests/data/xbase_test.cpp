@@ -214,6 +214,11 @@ TEST_F(XbTest, PastTheEndAndBackAndTheDeletedRecordsPassedOver) {
   EXPECT_EQ(H().Sup, 1);
   EXPECT_EQ(H().Actif, 0);
   EXPECT_EQ(Valeur("NOM"), "MARTIN");
+  // Counted, the file keeps its three records, one of them marked; the
+  // record read stays in the buffer.
+  EXPECT_EQ(Nombre(), 3);
+  EXPECT_EQ(H().NbSup, 1);
+  EXPECT_EQ(Valeur("NOM"), "MARTIN");
 }
 
 TEST_F(XbTest, MemosAreWrittenReadAndReplaced) {

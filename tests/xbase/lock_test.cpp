@@ -248,3 +248,60 @@ TEST_F(XbLocks, ConcurrentAddsKeepEveryEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another process appends while this one holds the index open, then this
+// one adds a record before every other and marks one deleted, with no
+// walk of the index in between: walked again, the index holds every
+// record once, in order, and the marked record is still counted by the
+// file's record count (a mark is not a removal) but read as deleted.
+TEST_F(XbLocks, AppendsOfAnotherProcessThenAnAddAndADeleteHere) {
+  ASSERT_EQ(SCDNCREATE(Dos("PARTAGE.NDX").c_str(), "NOM", 'C', 10, 0), 0);
+  std::int16_t x = 0;
+  ASSERT_EQ(SCDNOPENX(&x, Dos("PARTAGE.NDX").c_str(), 2), 0);
+  auto add = [](std::int16_t h, std::int16_t ix, int n) -> std::int16_t {
+    char key[KVDB_KEYMAX + 1];
+    std::snprintf(key, sizeof key, "C%09d", n);
+    Blank(h);
+    Set(h, "NOM", key);
+    std::int32_t rec = 0;
+    if (std::int16_t r = SCDDRPUT(h, &rec, 0)) return r;
+    return SCDNKADD(ix, key, rec);
+  };
+  // Two records without keys from SetUp; enough keyed ones for inner blocks.
+  constexpr int kOwn = 600, kOther = 50;
+  for (int i = 1; i <= kOwn; ++i) ASSERT_EQ(add(h_, x, i), 0);
+  char key[KVDB_KEYMAX + 1];
+  std::int32_t rec = 0;
+  ASSERT_EQ(SCDNKTOP(x, key, &rec), 0);
+  ASSERT_EQ(Other([&add](std::int16_t h) -> std::int16_t {
+              std::int16_t ix = 0;
+              if (std::int16_t r = SCDNOPENX(&ix, Dos("PARTAGE.NDX").c_str(), 2)) return r;
+              for (int i = kOwn + 1; i <= kOwn + kOther; ++i)
+                if (std::int16_t r = add(h, ix, i)) return r;
+              return 0;
+            }),
+            0);
+  ASSERT_EQ(add(h_, x, 0), 0);
+  const std::int32_t fourth = 2 + 4;  // "C000000004"
+  ASSERT_EQ(SCDDRDEL(h_, fourth), 0);
+  std::int32_t count = 0;
+  ASSERT_EQ(SCDDSIZE(h_, &count), 0);
+  EXPECT_EQ(count, 2 + kOwn + kOther + 1);
+  int entries = 0, live = 0;
+  std::string last;
+  for (std::int16_t r = SCDNKTOP(x, key, &rec); r == 0; r = SCDNKNEXT(x, key, &rec)) {
+    std::string k(key, 10);
+    EXPECT_LT(last, k);
+    last = k;
+    ++entries;
+    std::int16_t got = SCDDRGET(h_, rec);
+    EXPECT_TRUE(got == 0 || (got == KVDB_DELETED && rec == fourth)) << rec;
+    live += got == 0;
+  }
+  EXPECT_EQ(entries, kOwn + kOther + 1);
+  EXPECT_EQ(live, kOwn + kOther);
+}
+
+}  // namespace
