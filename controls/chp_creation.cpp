@@ -30,6 +30,7 @@
 #include "win/dialog.h"
 #include "win/format.h"
 #include "win/gdiobj.h"
+#include "win/localheap.h"
 #include "win/memory.h"
 #include "win/scroll.h"
 #include "win/syscolor.h"
@@ -42,6 +43,7 @@ constexpr std::uint16_t MSG_CLASSE_DETRUITE = 1410;
 constexpr std::uint16_t MSG_MEMOIRE = 1067;
 constexpr std::uint16_t MSG_HEAP = 1075;
 constexpr std::uint16_t MSG_TAILLE_SAISIE = 1368;
+constexpr std::uint16_t MSG_TAS_LOCAL = 2788;
 constexpr std::uint16_t NOM_LIBELLE = 2656, NOM_SAISIE = 2655, NOM_BOUTON = 2658, NOM_ASCENSEUR = 2660;
 constexpr std::uint16_t TAS_SAISIE = 144;
 constexpr std::int16_t EXTRA_CLASSE = 6, EXTRA_FENETRE = 2;
@@ -221,19 +223,28 @@ std::int32_t nCHP_CreeControle(FEN_Objet* o, const CHP_CreeCtrl* p) {
   if (!w) return -1;
   CHP_CreationSaisie creation{};
   void* data = nullptr;
+  win::HINSTANCE instance = w->hInstance;
   if (p->nGenre == CHP_CTRL_SAISIE) {
-    // The field's own shared block, its local heap once the platform makes
-    // local heaps: the field's text lives there.
+    // The field's own shared block with a local heap in it, handed to the
+    // EDIT as its instance: the field's text lives there, not in the
+    // runtime's data segment. The superclass is still found, the block
+    // belonging to the module that registered it.
     win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT | win::GMEM_DDESHARE, TAS_SAISIE);
     if (!h || !win::GlobalLock(h)) {
       if (h) win::GlobalFree(h);
       return nMSG_ErreurMoinsUn(MSG_MEMOIRE);
     }
+    const bool heap = win::LocalInit(h, 0, TAS_SAISIE - 16);
     win::GlobalUnlock(h);
+    if (!heap) {
+      win::GlobalFree(h);
+      return nMSG_ErreurMoinsUn(MSG_TAS_LOCAL);
+    }
     o->hTas = h;
     o->wSegment = KvSegment().CurrentSelector();
     creation.wRecord = win::SelectorOf(o);
     data = &creation;
+    instance = h;
   }
   if (o->bDansTableau && p->nGenre == CHP_CTRL_STATIC) {
     const FEN_Objet* table = o->pProprio.get();
@@ -242,7 +253,7 @@ std::int32_t nCHP_CreeControle(FEN_Objet* o, const CHP_CreeCtrl* p) {
   std::int16_t row = p->nGenre == CHP_CTRL_BOUTON_ONGLET ? std::int16_t{CHP_CTRL_BOUTON} : p->nGenre;
   win::HWND parent = p->hParent ? p->hParent : w->hFenetre;
   win::HWND h = win::CreateWindow(NomClasse(row), "", p->dwStyle, p->nX, p->nY, p->nLargeur, p->nHauteur, parent,
-                                  p->wId, w->hInstance, data);
+                                  p->wId, instance, data);
   if (!h) return Echec(o, p->wNomGenre);
   if (row == CHP_CTRL_STATIC || row == CHP_CTRL_BOUTON) o->hObjet = h;
   if (!bRUN_EnregistreHandle(h, o)) return Echec(o, p->wNomGenre);
