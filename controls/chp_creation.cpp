@@ -32,6 +32,7 @@
 #include "win/gdiobj.h"
 #include "win/localheap.h"
 #include "win/memory.h"
+#include "win/paint.h"
 #include "win/scroll.h"
 #include "win/syscolor.h"
 
@@ -516,6 +517,30 @@ bool bCHP_CouleursLibelle(FEN_Objet* o, const char* codes, bool* fore) {
     p += 2 + used;
   }
   return back || *fore;
+}
+
+bool bCHP_CouleursControle(FEN_Objet* o, const char* codes) {
+  CHP_CouleursZone* zone = nullptr;
+  switch (o ? o->nType : 0) {
+    case O_LIBELLE: case O_SAISIE: break;
+    case O_BOUTON: zone = &pCHP_Description<CHP_DescBouton>(o)->stCouleurs; break;
+    case O_LISTE: zone = &pCHP_Description<CHP_DescListe>(o)->stCouleurs[0]; break;
+    case O_COMBO: zone = &pCHP_Description<CHP_DescCombo>(o)->stCouleurs[0]; break;
+    case O_IMAGE: case O_BOUTONIMAGE: zone = &pCHP_Description<CHP_DescImage>(o)->stCouleurs; break;
+    default: return false;
+  }
+  bool fore = false;
+  if (!bCHP_CouleursLibelle(o, codes, &fore)) return false;
+  if (zone) {
+    // The record is packed: the cells are copied by bytes.
+    const GDI_Fond fond = o->stCouleurs.stFond;
+    const GDI_Couleur texte = o->stCouleurs.stTexte;
+    std::memcpy(reinterpret_cast<char*>(zone) + offsetof(CHP_CouleursZone, stFond), &fond, sizeof fond);
+    std::memcpy(reinterpret_cast<char*>(zone) + offsetof(CHP_CouleursZone, stTexte), &texte, sizeof texte);
+  }
+  for (win::HWND h : {o->hObjet, o->hControle, o->hPartie})
+    if (h) win::InvalidateRect(h, nullptr, 1);
+  return true;
 }
 
 void vCHP_CouleursZone(FEN_Objet* o, const CHP_CouleursZone& zone) { Couleurs(o, zone); }

@@ -460,15 +460,9 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
 }
 
 std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
-  // Labels and input fields take their colours from a caption of codes.
+  // Controls take their colours from a caption of codes.
   const bool colours = text && text[0] == 0x1F && text[1] == 'C';
-  if (colours && o && (o->nType == O_LIBELLE || o->nType == O_SAISIE)) {
-    bool fore = false;
-    if (!bCHP_CouleursLibelle(o, text + 2, &fore)) return 0;
-    for (win::HWND h : {o->hObjet, o->hControle})
-      if (h) win::InvalidateRect(h, nullptr, 1);
-    return 1;
-  }
+  if (colours && o && o->nType != O_MULTISELECT) return bCHP_CouleursControle(o, text + 2) ? 1 : 0;
   switch (o ? o->nType : 0) {
     case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
     case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);
