@@ -104,6 +104,40 @@ TEST_F(Focus, ExitThenEntryCodeInOrderAndAMandatoryFieldKeepsTheFocus) {
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
 
+// A mandatory combo box with an edit part refuses the move while its edit
+// text is empty, as a mandatory field does; typed into, it lets it go on.
+TEST_F(Focus, AMandatoryComboBoxKeepsTheFocusUntilItsEditPartHoldsAText) {
+  vz::Application(R"(window FICHE
+title "Combo"
+size 280 120
+field A 60 10 150 -1 ""
+combo VILLE 60 40 150 -1 "" edit items "Lyon,Paris" mandatory
+field C 60 70 150 -1 ""
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND a = vz::Handle(prog.Key(), "FICHE.A"), c = vz::Handle(prog.Key(), "FICHE.C");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
+  Touche(win::VK_TAB);
+  win::HWND edit = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (edit = win::GetFocus()) && edit != a; }));
+  Touche(win::VK_TAB);
+  win::HWND box = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; }));
+  Touche(win::VK_RETURN);
+  ASSERT_TRUE(vz::Attend([&] { return !win::IsWindow(box); }));
+  ASSERT_FALSE(win::MsgBoxJournal().empty());
+  EXPECT_EQ(win::MsgBoxJournal().back().text, "Saisie obligatoire");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == edit; }));
+  win::inject::Type("Nice");
+  Touche(win::VK_TAB);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == c; }));
+  EXPECT_EQ(win::MsgBoxJournal().size(), 1u);
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
 // The management timer closes the client's idle box after the delay its
 // code set; the focus stays where the refused move left it.
 TEST_F(Focus, TheManagementTimerClosesAnIdleBox) {
