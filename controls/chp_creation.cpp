@@ -17,6 +17,7 @@
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "core/mem.h"
@@ -497,26 +498,61 @@ std::int16_t nCHP_MesureElement(win::HWND parent, void* measure) {
 
 std::int32_t nCHP_CreeLegende(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
 
-bool bCHP_CouleursLibelle(FEN_Objet* o, const char* codes, bool* fore) {
+namespace {
+
+// The codes of a colour caption over `count` colour records: the k-th
+// background code goes to record k, the k-th text code too; codes beyond
+// the count are read and dropped. Whether any background and any text
+// colour was set.
+template <class Record>
+bool AppliqueCouleurs(const char* codes, std::int16_t count, Record record, bool* fore) {
   const char* p = *codes ? codes : "\x1B" "FD\x1B" "TD";
-  bool back = false;
-  *fore = false;
+  std::int16_t backs = 0, fores = 0;
   while (p[0] == 0x1B && (p[1] == 'F' || p[1] == 'T')) {
     std::int32_t c = 0;
     std::int16_t used = 0;
     if (nGDI_LitCouleur(p + 2, &c, &used) != 1) break;
-    if (p[1] == 'F' && !back) {
-      back = true;
-      GDI_Fond fond = FondDeCouleur(o, c);
-      nGDI_FixeCouleurs(&o->stCouleurs, &fond, nullptr);
-    } else if (p[1] == 'T' && !*fore) {
-      *fore = true;
-      GDI_Couleur texte = TexteDeCouleur(o, c);
-      nGDI_FixeCouleurs(&o->stCouleurs, nullptr, &texte);
+    std::int16_t& k = p[1] == 'F' ? backs : fores;
+    if (FEN_Objet* o = k < count ? record(k) : nullptr) {
+      if (c == GDI_COUL_D && o->bDansTableau) {
+        // A column is made with no colours of its own: its cells go back
+        // to the row's and the table's.
+        vGDI_LibereCouleurs(&o->stCouleurs, p[1] == 'F' ? 1 : 2);
+      } else if (p[1] == 'F') {
+        GDI_Fond fond = FondDeCouleur(o, c);
+        nGDI_FixeCouleurs(&o->stCouleurs, &fond, nullptr);
+      } else {
+        GDI_Couleur texte = TexteDeCouleur(o, c);
+        nGDI_FixeCouleurs(&o->stCouleurs, nullptr, &texte);
+      }
     }
+    ++k;
     p += 2 + used;
   }
-  return back || *fore;
+  *fore = fores > 0 && count > 0;
+  return (backs > 0 && count > 0) || *fore;
+}
+
+// A table's caption colours its columns, the k-th code the k-th column.
+bool CouleursColonnes(FEN_Objet* o, const char* codes) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (!t) return false;
+  bool fore = false;
+  auto column = [t](std::int16_t k) -> FEN_Objet* {
+    TAB_Colonne* c = pTAB_Colonne(t, k);
+    return c ? c->pObjet.get() : nullptr;
+  };
+  if (!AppliqueCouleurs(codes, t->nColonnes, column, &fore)) return false;
+  vTAB_InvalideTableau(o);
+  // The cell editor over the current cell draws in its column's colours.
+  if (t->hEditeur) win::InvalidateRect(t->hEditeur, nullptr, 1);
+  return true;
+}
+
+}  // namespace
+
+bool bCHP_CouleursLibelle(FEN_Objet* o, const char* codes, bool* fore) {
+  return AppliqueCouleurs(codes, 1, [o](std::int16_t) { return o; }, fore);
 }
 
 bool bCHP_CouleursControle(FEN_Objet* o, const char* codes) {
@@ -527,6 +563,7 @@ bool bCHP_CouleursControle(FEN_Objet* o, const char* codes) {
     case O_LISTE: zone = &pCHP_Description<CHP_DescListe>(o)->stCouleurs[0]; break;
     case O_COMBO: zone = &pCHP_Description<CHP_DescCombo>(o)->stCouleurs[0]; break;
     case O_IMAGE: case O_BOUTONIMAGE: zone = &pCHP_Description<CHP_DescImage>(o)->stCouleurs; break;
+    case O_TABLEAU: return CouleursColonnes(o, codes);
     default: return false;
   }
   bool fore = false;
