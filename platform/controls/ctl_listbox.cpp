@@ -237,6 +237,21 @@ void Redraw(HWND hwnd) {
   UpdateWindow(hwnd);
 }
 
+// Items from `from` on were added or removed: the scroll bars are set
+// now, and the part of the client area from that item down is left to
+// the next paint (none when the item lies below the view).
+void Changed(HWND hwnd, List& l, int from) {
+  const int top = l.top, offset = l.xOffset;
+  SetBars(hwnd, l);
+  if (!IsWindowVisible(hwnd) || (Style(hwnd) & LBS_NOREDRAW)) return;
+  RECT r = Client(hwnd);
+  if (!(Style(hwnd) & LBS_MULTICOLUMN) && l.top == top && l.xOffset == offset && from >= l.top) {
+    if (from > l.top + PageItems(hwnd, l)) return;
+    r.top = ItemRect(hwnd, l, from).top;
+  }
+  InvalidateRect(hwnd, &r, TRUE);
+}
+
 // --- changing ---
 
 void ShowItem(HWND hwnd, List& l, int i) {
@@ -290,7 +305,7 @@ LRESULT Insert(HWND hwnd, List& l, int at, LPARAM value, bool sortedAdd) {
   l.items.insert(l.items.begin() + at, std::move(item));
   if (l.sel >= at) ++l.sel;
   if (l.caret >= at && Count(l) > 1) ++l.caret;
-  Redraw(hwnd);
+  Changed(hwnd, l, at);
   return at;
 }
 
@@ -309,7 +324,7 @@ LRESULT Delete(HWND hwnd, List& l, int i) {
   if (l.sel == i) l.sel = -1;
   else if (l.sel > i) --l.sel;
   if (l.caret > i || l.caret >= Count(l)) l.caret = std::max(0, l.caret - 1);
-  Redraw(hwnd);
+  Changed(hwnd, l, i);
   return Count(l);
 }
 

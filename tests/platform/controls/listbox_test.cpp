@@ -213,8 +213,10 @@ TEST_F(Lists, OwnerDrawnItemsWithoutTextsAreMeasuredSortedDrawnAndDeleted) {
   EXPECT_EQ(SendMessage(l, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(&data)), 4);
   EXPECT_EQ(data, 20u);
   EXPECT_EQ(SendMessage(l, LB_FINDSTRING, static_cast<WPARAM>(-1), 30), 2);  // finds the data
-  g_owner.drawn.clear();
+  // The adds left the items to one paint of the next pump.
   usertest::Pump();
+  EXPECT_EQ(g_owner.drawn, (std::vector<DWORD>{10, 20, 30}));
+  g_owner.drawn.clear();
   InvalidateRect(l, nullptr, TRUE);
   UpdateWindow(l);
   EXPECT_EQ(g_owner.drawn, (std::vector<DWORD>{10, 20, 30}));
