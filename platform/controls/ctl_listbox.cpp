@@ -209,15 +209,20 @@ void Hold(HWND hwnd, List& l) {
   l.xOffset = std::clamp(l.xOffset, 0, LastOffset(hwnd, l));
 }
 
-// One window scroll bar at `pos` of 0..last.
+// One window scroll bar at `pos` of 0..last. A bar whose thumb stays at
+// the start of a range still in use looks the same: it is not redrawn
+// (a fill from the top grows the range with every item).
 void ShowBar(HWND hwnd, int bar, int last, int pos) {
+  int oldMin = 0, oldLast = 0;
+  GetScrollRange(hwnd, bar, &oldMin, &oldLast);
+  const bool same = pos == 0 && GetScrollPos(hwnd, bar) == 0 && oldMin == 0 && oldLast > 0 && last > 0;
   if (last > 0 || !(Style(hwnd) & LBS_DISABLENOSCROLL)) {
     SetScrollRange(hwnd, bar, 0, last, FALSE);
     EnableScrollBar(hwnd, bar, ESB_ENABLE_BOTH);
   } else {
     EnableScrollBar(hwnd, bar, ESB_DISABLE_BOTH);
   }
-  SetScrollPos(hwnd, bar, pos, TRUE);
+  SetScrollPos(hwnd, bar, pos, !same);
 }
 
 // The window's scroll bars show the top item (or column) and the offset.
