@@ -17,6 +17,7 @@
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_procedures.h"
 #include "controls/masque/msq.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "core/mem.h"
@@ -30,7 +31,9 @@
 #include "win/dialog.h"
 #include "win/format.h"
 #include "win/gdiobj.h"
+#include "win/localheap.h"
 #include "win/memory.h"
+#include "win/paint.h"
 #include "win/scroll.h"
 #include "win/syscolor.h"
 
@@ -42,6 +45,7 @@ constexpr std::uint16_t MSG_CLASSE_DETRUITE = 1410;
 constexpr std::uint16_t MSG_MEMOIRE = 1067;
 constexpr std::uint16_t MSG_HEAP = 1075;
 constexpr std::uint16_t MSG_TAILLE_SAISIE = 1368;
+constexpr std::uint16_t MSG_TAS_LOCAL = 2788;
 constexpr std::uint16_t NOM_LIBELLE = 2656, NOM_SAISIE = 2655, NOM_BOUTON = 2658, NOM_ASCENSEUR = 2660;
 constexpr std::uint16_t TAS_SAISIE = 144;
 constexpr std::int16_t EXTRA_CLASSE = 6, EXTRA_FENETRE = 2;
@@ -221,19 +225,28 @@ std::int32_t nCHP_CreeControle(FEN_Objet* o, const CHP_CreeCtrl* p) {
   if (!w) return -1;
   CHP_CreationSaisie creation{};
   void* data = nullptr;
+  win::HINSTANCE instance = w->hInstance;
   if (p->nGenre == CHP_CTRL_SAISIE) {
-    // The field's own shared block, its local heap once the platform makes
-    // local heaps: the field's text lives there.
+    // The field's own shared block with a local heap in it, handed to the
+    // EDIT as its instance: the field's text lives there, not in the
+    // runtime's data segment. The superclass is still found, the block
+    // belonging to the module that registered it.
     win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT | win::GMEM_DDESHARE, TAS_SAISIE);
     if (!h || !win::GlobalLock(h)) {
       if (h) win::GlobalFree(h);
       return nMSG_ErreurMoinsUn(MSG_MEMOIRE);
     }
+    const bool heap = win::LocalInit(h, 0, TAS_SAISIE - 16);
     win::GlobalUnlock(h);
+    if (!heap) {
+      win::GlobalFree(h);
+      return nMSG_ErreurMoinsUn(MSG_TAS_LOCAL);
+    }
     o->hTas = h;
     o->wSegment = KvSegment().CurrentSelector();
     creation.wRecord = win::SelectorOf(o);
     data = &creation;
+    instance = h;
   }
   if (o->bDansTableau && p->nGenre == CHP_CTRL_STATIC) {
     const FEN_Objet* table = o->pProprio.get();
@@ -242,7 +255,7 @@ std::int32_t nCHP_CreeControle(FEN_Objet* o, const CHP_CreeCtrl* p) {
   std::int16_t row = p->nGenre == CHP_CTRL_BOUTON_ONGLET ? std::int16_t{CHP_CTRL_BOUTON} : p->nGenre;
   win::HWND parent = p->hParent ? p->hParent : w->hFenetre;
   win::HWND h = win::CreateWindow(NomClasse(row), "", p->dwStyle, p->nX, p->nY, p->nLargeur, p->nHauteur, parent,
-                                  p->wId, w->hInstance, data);
+                                  p->wId, instance, data);
   if (!h) return Echec(o, p->wNomGenre);
   if (row == CHP_CTRL_STATIC || row == CHP_CTRL_BOUTON) o->hObjet = h;
   if (!bRUN_EnregistreHandle(h, o)) return Echec(o, p->wNomGenre);
@@ -485,26 +498,91 @@ std::int16_t nCHP_MesureElement(win::HWND parent, void* measure) {
 
 std::int32_t nCHP_CreeLegende(FEN_Objet* o, std::uint16_t align) { return Libelle(o, align); }
 
-bool bCHP_CouleursLibelle(FEN_Objet* o, const char* codes, bool* fore) {
+namespace {
+
+// The codes of a colour caption over `count` colour records: the k-th
+// background code goes to record k, the k-th text code too; codes beyond
+// the count are read and dropped. Whether any background and any text
+// colour was set.
+template <class Record>
+bool AppliqueCouleurs(const char* codes, std::int16_t count, Record record, bool* fore) {
   const char* p = *codes ? codes : "\x1B" "FD\x1B" "TD";
-  bool back = false;
-  *fore = false;
+  std::int16_t backs = 0, fores = 0;
   while (p[0] == 0x1B && (p[1] == 'F' || p[1] == 'T')) {
     std::int32_t c = 0;
     std::int16_t used = 0;
     if (nGDI_LitCouleur(p + 2, &c, &used) != 1) break;
-    if (p[1] == 'F' && !back) {
-      back = true;
-      GDI_Fond fond = FondDeCouleur(o, c);
-      nGDI_FixeCouleurs(&o->stCouleurs, &fond, nullptr);
-    } else if (p[1] == 'T' && !*fore) {
-      *fore = true;
-      GDI_Couleur texte = TexteDeCouleur(o, c);
-      nGDI_FixeCouleurs(&o->stCouleurs, nullptr, &texte);
+    std::int16_t& k = p[1] == 'F' ? backs : fores;
+    if (FEN_Objet* o = k < count ? record(k) : nullptr) {
+      if (c == GDI_COUL_D && o->bDansTableau) {
+        // A column is made with no colours of its own: its cells go back
+        // to the row's and the table's.
+        vGDI_LibereCouleurs(&o->stCouleurs, p[1] == 'F' ? 1 : 2);
+      } else if (p[1] == 'F') {
+        GDI_Fond fond = FondDeCouleur(o, c);
+        nGDI_FixeCouleurs(&o->stCouleurs, &fond, nullptr);
+      } else {
+        GDI_Couleur texte = TexteDeCouleur(o, c);
+        nGDI_FixeCouleurs(&o->stCouleurs, nullptr, &texte);
+      }
     }
+    ++k;
     p += 2 + used;
   }
-  return back || *fore;
+  *fore = fores > 0 && count > 0;
+  return (backs > 0 && count > 0) || *fore;
+}
+
+// A table's caption colours its columns, the k-th code the k-th column.
+bool CouleursColonnes(FEN_Objet* o, const char* codes) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  if (!t) return false;
+  bool fore = false;
+  auto column = [t](std::int16_t k) -> FEN_Objet* {
+    TAB_Colonne* c = pTAB_Colonne(t, k);
+    return c ? c->pObjet.get() : nullptr;
+  };
+  if (!AppliqueCouleurs(codes, t->nColonnes, column, &fore)) return false;
+  vTAB_InvalideTableau(o);
+  // The cell editor over the current cell draws in its column's colours.
+  if (t->hEditeur) win::InvalidateRect(t->hEditeur, nullptr, 1);
+  return true;
+}
+
+}  // namespace
+
+bool bCHP_CouleursLibelle(FEN_Objet* o, const char* codes, bool* fore) {
+  return AppliqueCouleurs(codes, 1, [o](std::int16_t) { return o; }, fore);
+}
+
+bool bCHP_CouleursControle(FEN_Objet* o, const char* codes) {
+  CHP_CouleursZone* zone = nullptr;
+  switch (o ? o->nType : 0) {
+    case O_LIBELLE: case O_SAISIE: break;
+    case O_BOUTON: zone = &pCHP_Description<CHP_DescBouton>(o)->stCouleurs; break;
+    case O_LISTE: zone = &pCHP_Description<CHP_DescListe>(o)->stCouleurs[0]; break;
+    case O_COMBO: zone = &pCHP_Description<CHP_DescCombo>(o)->stCouleurs[0]; break;
+    case O_IMAGE: case O_BOUTONIMAGE: zone = &pCHP_Description<CHP_DescImage>(o)->stCouleurs; break;
+    case O_TABLEAU: return CouleursColonnes(o, codes);
+    default: return false;
+  }
+  bool fore = false;
+  if (!bCHP_CouleursLibelle(o, codes, &fore)) return false;
+  if (zone) {
+    // The record is packed: the cells are copied by bytes.
+    const GDI_Fond fond = o->stCouleurs.stFond;
+    const GDI_Couleur texte = o->stCouleurs.stTexte;
+    std::memcpy(reinterpret_cast<char*>(zone) + offsetof(CHP_CouleursZone, stFond), &fond, sizeof fond);
+    std::memcpy(reinterpret_cast<char*>(zone) + offsetof(CHP_CouleursZone, stTexte), &texte, sizeof texte);
+  }
+  // A column has no window: its cells are the table's to draw again.
+  if (o->bDansTableau) {
+    vTAB_InvalideColonne(o, TAB_INV_COMBO | TAB_INV_BANDE);
+    return true;
+  }
+  for (win::HWND h : {o->hObjet, o->hControle, o->hPartie})
+    if (h) win::InvalidateRect(h, nullptr, 1);
+  return true;
 }
 
 void vCHP_CouleursZone(FEN_Objet* o, const CHP_CouleursZone& zone) { Couleurs(o, zone); }

@@ -98,6 +98,13 @@ void vCHP_CouleursZone(FEN_Objet* object, const CHP_CouleursZone& zone);
 // parse stops at the first other code. Whether anything changed, and
 // whether the text colour did; the caller repaints.
 bool bCHP_CouleursLibelle(FEN_Objet* object, const char* codes, bool* fore);
+// The same for a whole control of a kind that takes colour captions
+// (labels, input fields, buttons, lists, combo boxes, images, image
+// buttons and tables): the kinds that draw from their description keep
+// the colours there too, and the control is redrawn; a table's k-th
+// background and k-th text code go to its k-th column. False for another
+// kind, or when the codes set nothing.
+bool bCHP_CouleursControle(FEN_Objet* object, const char* codes);
 void vCHP_SousClasseEditCombo(win::HWND edit);
 // A combo column's drop-down list runs LRUN_TRAITECBNTABLE.
 void vCHP_SousClasseListeCombo(win::HWND list);

@@ -288,6 +288,7 @@ constexpr std::uint16_t CHP_COMBO_TRI = 0x0004;      // elements sorted
 constexpr std::uint16_t CHP_COMBO_AUTOH = 0x0008;    // the edit part scrolls horizontally
 constexpr std::uint16_t CHP_COMBO_VSCROLL = 0x0010;  // the list has a vertical scroll bar
 constexpr std::uint16_t CHP_COMBO_TABLE = 0x0080;    // a column of a table
+constexpr std::uint16_t CHP_COMBO_OBLIGATOIRE = 0x1000;  // an edit part left empty refuses the move
 // Kind of a selector (byType).
 constexpr std::uint8_t CHP_OPTIONS_RADIO = 0, CHP_INTERRUPTEURS = 1;
 

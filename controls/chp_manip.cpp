@@ -29,6 +29,7 @@
 #include "vazovar/fen_defilement.h"
 #include "vazovar/fen_forme.h"
 #include "win/input.h"
+#include "win/memory.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -365,6 +366,26 @@ std::int16_t nCHP_ChangeEtat(FEN_Objet* o, std::uint8_t old, std::uint8_t bits, 
       !(w->dwFlags & FEN_FOCUS_CODE))
     bEVE_PosteEvenement(w, EVE_SUIVANT, o);
   return r;
+}
+
+CHP_Valeur::CHP_Valeur(const char* text) {
+  if (!text) return;
+  lp_ = win::FarFromPtr(text);
+  // An address inside a block must also have the whole text in it.
+  const std::size_t n = std::strlen(text) + 1;
+  if (lp_ && win::PtrFromFar(lp_, static_cast<win::DWORD>(n))) return;
+  lp_ = 0;
+  copy_ = win::GlobalAlloc(win::GMEM_MOVEABLE, static_cast<win::DWORD>(n));
+  if (auto* p = copy_ ? static_cast<char*>(win::GlobalLock(copy_)) : nullptr) {
+    std::memcpy(p, text, n);
+    lp_ = win::FarFromPtr(p);
+  }
+}
+
+CHP_Valeur::~CHP_Valeur() {
+  if (!copy_) return;
+  win::GlobalUnlock(copy_);
+  win::GlobalFree(copy_);
 }
 
 std::int16_t bCHP_LitTexte(FEN_Objet* o, char* out, std::uint16_t size) {

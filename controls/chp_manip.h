@@ -85,6 +85,24 @@ std::int16_t nCHP_ManipCommune(FEN_Objet* object, CHP_Operation* op, std::int16_
 // Combo boxes (controls/chp_manip_combo.cpp).
 std::int16_t nCHP_ManipCombo(FEN_Objet* object, CHP_Operation* op, std::int16_t host);
 
+// The far value an operation takes for a text held anywhere: the text's
+// own far address when it lies in a global block, else the address of a
+// copy in a block of its own, kept while this lives (a text on the stack
+// or in a string has no far address: it would read as empty). `lp` is 0
+// for a null text or when no copy could be made.
+class CHP_Valeur {
+ public:
+  explicit CHP_Valeur(const char* text);
+  ~CHP_Valeur();
+  CHP_Valeur(const CHP_Valeur&) = delete;
+  CHP_Valeur& operator=(const CHP_Valeur&) = delete;
+  win::FARPTR lp() const { return lp_; }
+
+ private:
+  win::HGLOBAL copy_ = 0;
+  win::FARPTR lp_ = 0;
+};
+
 // Helpers built on operations: the text of a control into `out` (`size`
 // bytes), and a text shown in it.
 std::int16_t bCHP_LitTexte(FEN_Objet* object, char* out, std::uint16_t size);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/chp_objet.h"
+#include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "core/fic.h"
 #include "core/msg.h"
@@ -144,6 +145,32 @@ std::int16_t nCHP_CommandeEdition(FEN_Objet* o, std::uint32_t value, std::uint16
     return 1;
   }
   return 0;
+}
+
+FEN_Objet* pstEVE_ObjetSousPoint(FEN_Contexte* w, win::POINT client) {
+  vCHP_NoteMenuEdition(nullptr, 0, 0, 0);
+  FEN_Objet* head = w->pTete.get();
+  constexpr std::int16_t CELLULE = 1, SELECTEURS = 6;
+  for (FEN_Objet* o = head ? head->pTabSuivant.get() : nullptr; o && o != head; o = o->pTabSuivant.get()) {
+    if (o->nType != O_TABLEAU || !o->hObjet || !bCHP_PeutPrendreFocus(o)) continue;
+    win::POINT p = client;
+    win::MapWindowPoints(w->hFenetre, o->hObjet, &p, 1);
+    TAB_Colonne* c = nullptr;
+    std::int16_t row = -1;
+    const std::int16_t zone = nFEN_ZoneTableau(o, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y), &c, &row);
+    if (zone == CELLULE && c && c->pObjet) return c->pObjet.get();
+    const std::uint16_t flags = pstTAB_Description(o)->wFlags;  // packed: by value
+    if (zone == SELECTEURS && (flags & TAB_MENU_EDITION)) {
+      win::POINT screen = client;
+      win::ClientToScreen(w->hFenetre, &screen);
+      vCHP_NoteMenuEdition(o, 1, static_cast<std::int16_t>(screen.x), static_cast<std::int16_t>(screen.y));
+      bEVE_PosteEvenement(w, EVE_MENU_EDITION, o);
+      return nullptr;
+    }
+  }
+  win::HWND child = win::ChildWindowFromPoint(w->hFenetre, client);
+  FEN_Objet* o = child && child != w->hFenetre ? pstFEN_ObjetDeHandle(child, w) : nullptr;
+  return o ? o : head;
 }
 
 }  // namespace kv

@@ -16,6 +16,7 @@
 namespace kv {
 
 struct FEN_Objet;
+struct FEN_Contexte;
 
 // The command sent to the object's control: wParam the entry from 1.
 constexpr std::uint16_t CHP_MSG_EDITION = 0x5FA;
@@ -46,5 +47,13 @@ void vCHP_AfficheMenuEdition(const FEN_Objet* object, win::HWND window, std::int
 // longer pending); 0 at once for a control's notification.
 std::int16_t nCHP_CommandeEdition(FEN_Objet* object, std::uint32_t value, std::uint16_t control, std::uint16_t code,
                                   std::uint16_t id);
+// The object a right click on a window's own area is for (a click on a
+// control that takes no mouse input of its own, such as a disabled one):
+// the popup pending is forgotten; a table that may take the focus gives
+// the column of the cell under the point, or on its row selectors, when it offers the edit menu,
+// notes the popup, posts the event that shows it and gives null; else the
+// control under the point, else the window's head object. `client` is in
+// the window's client coordinates.
+FEN_Objet* pstEVE_ObjetSousPoint(FEN_Contexte* window, win::POINT client);
 
 }  // namespace kv

@@ -66,7 +66,7 @@ void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {
 // The push button of Windows 3.1: a black frame with rounded corners (two
 // pixels for the default button), a face raised two pixels, pushed flat.
 void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, bool disabled, const char* text,
-            win::HFONT font, std::uint32_t face, FEN_Contexte* owner, GDI_ContexteLibelle* own) {
+            win::HFONT font, std::uint32_t face, std::uint32_t ink, FEN_Contexte* owner, GDI_ContexteLibelle* own) {
   win::FillRect(dc, &r, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOWFRAME)));
   std::uint32_t behind = win::GetSysColor(win::COLOR_WINDOW);
   for (auto [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
@@ -85,14 +85,14 @@ void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, b
   }
   win::HGDIOBJ old = font ? win::SelectObject(dc, font) : 0;
   win::SetBkMode(dc, win::TRANSPARENT);
-  win::SetTextColor(dc, win::GetSysColor(disabled ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT));
+  const std::uint32_t colour = disabled ? win::GetSysColor(win::COLOR_GRAYTEXT) : ink;
+  win::SetTextColor(dc, colour);
   std::int16_t n = static_cast<std::int16_t>(std::strlen(text));
   int w = 0, h = 0;
   const bool codes = bGDI_LibelleRiche(text, 0);
   if (codes) {
     // A caption with codes: drawn by the caption renderer, centred on the
     // face (DrawText underlines a mnemonic alone as the renderer does).
-    const std::uint32_t colour = win::GetSysColor(disabled ? win::COLOR_GRAYTEXT : win::COLOR_BTNTEXT);
     std::int32_t size = nGDI_DessineLibelleAligne(owner, dc, text, t, static_cast<std::int32_t>(colour),
                                                   GDI_COUL_TRANSPARENT, GDI_ALIGNE_CENTRE, GDI_LIB_DESSINE, own);
     if (size > 0) w = static_cast<std::uint16_t>(size), h = static_cast<std::uint16_t>(size >> 16);
@@ -194,11 +194,15 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   const GDI_Police* font = b->pPolice.get();
   std::uint32_t face = lDES_CouleurSys2(&b->stCouleurs.stFond);
   if (!b->stCouleurs.stFond.cPresent && !b->stCouleurs.stFond.cCode) face = win::GetSysColor(win::COLOR_BTNFACE);
+  // The text in the button's own colour when its style or a colour caption
+  // gave one, else the system's button text.
+  const GDI_Couleur texte = b->stCouleurs.stTexte;
+  const std::uint32_t ink = texte.cCode || texte.dwRgb ? lDES_CouleurSys(&texte) : win::GetSysColor(win::COLOR_BTNTEXT);
   // Pictures the caption names stay in the button's own cache.
   const win::FARPTR own = lGDI_PrepareLibelle(o->lpLibelle, w, text);
   o->lpLibelle = own;
   Bouton(d->hDC, d->rcItem, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
-         (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face, w,
+         (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face, ink, w,
          pstGDI_ContexteLibelle(own));
   vDES_ImageBouton(d, o);
   return 1;

@@ -301,9 +301,19 @@ std::int16_t nEVE_PosteValidation(FEN_Objet* o, std::int16_t flag) {
   return bEVE_PosteEvenement(w, EVE_VALIDATION, o);
 }
 
+namespace {
+
+// Input fields and combo boxes with an edit part may be mandatory.
+bool Obligatoire(const FEN_Objet* o) {
+  if (o->nType == O_SAISIE) return pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_OBLIGATOIRE;
+  return o->nType == O_COMBO && (o->wFlags & OBJ_COMBO_SAISIE) &&
+         (pCHP_Description<CHP_DescCombo>(o)->wFlags & CHP_COMBO_OBLIGATOIRE);
+}
+
+}  // namespace
+
 std::int16_t bEVE_ControleObligatoire(FEN_Objet* o) {
-  if (!o || Pseudo(o) || (o->cEtat & OBJ_AFFICHAGE) || o->nType != O_SAISIE) return 0;
-  if (!(pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_OBLIGATOIRE) || !bCHP_PeutPrendreFocus(o)) return 0;
+  if (!o || Pseudo(o) || (o->cEtat & OBJ_AFFICHAGE) || !Obligatoire(o) || !bCHP_PeutPrendreFocus(o)) return 0;
   char text[256];
   bCHP_LitTexte(o, text, sizeof text);
   if (pszCHN_SupprimeBlancs(text)[0]) return 0;

@@ -126,35 +126,6 @@ std::int16_t bRUN_FixeCouleurs(FEN_Objet* o, std::int32_t colour) {
   return 1;
 }
 
-std::int16_t bRUN_CouleursLibelle(FEN_Objet* o, const char* codes) {
-  if (!o) return 0;
-  bool fore = false, done = false;
-  switch (o->nType) {
-    case O_TABLEAU:
-      ChaqueColonne(o, [&](FEN_Objet* column) { done = bCHP_CouleursLibelle(column, codes, &fore) || done; });
-      break;
-    case O_LIBELLE: case O_SAISIE: case O_BOUTON: case O_LISTE: case O_COMBO: case O_IMAGE: case O_BOUTONIMAGE:
-      done = bCHP_CouleursLibelle(o, codes, &fore);
-      break;
-    default: return 0;
-  }
-  if (!done) return 0;
-  // The descriptions the drawing reads keep the colours too.
-  if (fore)
-    if (GDI_Couleur* cell = TexteDescription(o)) *cell = o->stCouleurs.stTexte;
-  switch (o->nType) {
-    case O_BOUTON: pCHP_Description<CHP_DescBouton>(o)->stCouleurs.stFond = o->stCouleurs.stFond; break;
-    case O_LISTE: pCHP_Description<CHP_DescListe>(o)->stCouleurs[0].stFond = o->stCouleurs.stFond; break;
-    case O_COMBO: pCHP_Description<CHP_DescCombo>(o)->stCouleurs[0].stFond = o->stCouleurs.stFond; break;
-    case O_IMAGE: case O_BOUTONIMAGE:
-      pCHP_Description<CHP_DescImage>(o)->stCouleurs.stFond = o->stCouleurs.stFond;
-      break;
-    default: break;
-  }
-  vRUN_ReafficheCouleurs(o);
-  return 1;
-}
-
 std::int16_t bRUN_CouleursSelection(FEN_Objet* o, const char* codes) {
   if (!o) return 0;
   LST_Couleur e{};

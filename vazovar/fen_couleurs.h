@@ -24,12 +24,6 @@ std::int16_t bRUN_FixeCouleurs(FEN_Objet* object, std::int32_t colour);
 // drawn again. 1, or 0 for another type or codes that read nothing.
 std::int16_t bRUN_CouleursSelection(FEN_Objet* object, const char* codes);
 
-// The colour codes of a caption (0x1F "C" stripped: ESC "F" colour, ESC
-// "T" colour, "" both back to the initial ones) on a label, input field,
-// button, list, combo box, image or table (every column); the description
-// follows and the control is drawn again. 1 when a code was read.
-std::int16_t bRUN_CouleursLibelle(FEN_Objet* object, const char* codes);
-
 // A control drawn again after its colours changed: a column through its
 // table, a selector with its options, any other with its windows erased.
 void vRUN_ReafficheCouleurs(FEN_Objet* object);

@@ -491,9 +491,9 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
 }
 
 std::int16_t bRUN_FixeLibelle(FEN_Objet* o, const char* text) {
-  // A caption of codes gives colours (a selector reads its own).
+  // Controls take their colours from a caption of codes.
   const bool colours = text && text[0] == 0x1F && text[1] == 'C';
-  if (colours && o && o->nType != O_MULTISELECT) return bRUN_CouleursLibelle(o, text + 2);
+  if (colours && o && o->nType != O_MULTISELECT) return bCHP_CouleursControle(o, text + 2) ? 1 : 0;
   switch (o ? o->nType : 0) {
     case O_MULTISELECT: return bRUN_FixeLibelleSelecteur(&o, text);
     case O_LIBELLE: case O_BOUTON: return bCHP_FixeTexte(o, text);

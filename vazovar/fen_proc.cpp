@@ -164,17 +164,6 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
   return 0;
 }
 
-// The object a right click is for: the child control under the point
-// (a greyed one takes no mouse input of its own, so the click comes here),
-// else the window's head object.
-FEN_Objet* ObjetSousPoint(win::HWND h, FEN_Contexte* w, win::LPARAM l) {
-  win::POINT p{static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))),
-               static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l)))};
-  win::HWND child = win::ChildWindowFromPoint(h, p);
-  FEN_Objet* o = child && child != h ? pstFEN_ObjetDeHandle(child, w) : nullptr;
-  return o ? o : w->pTete.get();
-}
-
 // A control's bar scrolled: no messages pumped and no stepping through
 // code meanwhile (the display code a table's scroll runs), and no cell
 // left marked as hit.
@@ -352,10 +341,13 @@ bool Traite(win::HWND h, FEN_Contexte* w, fen::UINT m, fen::WPARAM wp, win::LPAR
     case win::WM_LBUTTONUP:
       vCHP_RelacheBouton();
       return false;
-    case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK:
-      vCHP_NoteMenuEdition(nullptr, 0, 0, 0);  // a click elsewhere forgets the pending popup
-      nCHP_PosteValidation(w, ObjetSousPoint(h, w, l), 1);
+    case win::WM_RBUTTONDOWN: case win::WM_RBUTTONDBLCLK: {
+      // A greyed control takes no mouse input of its own: its click comes here.
+      const win::POINT p{static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(l))),
+                         static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(l)))};
+      if (FEN_Objet* o = pstEVE_ObjetSousPoint(w, p)) nCHP_PosteValidation(w, o, 1);
       return false;
+    }
     case win::WM_SYSCOMMAND:
       // The close of the system menu is the key Alt+F4.
       if ((wp & 0xFFF0) != win::SC_CLOSE || !bCHP_TraiteClavier(w, w->pCourant.get(), h, win::WM_SYSKEYDOWN, win::VK_F4))

@@ -209,15 +209,20 @@ void Hold(HWND hwnd, List& l) {
   l.xOffset = std::clamp(l.xOffset, 0, LastOffset(hwnd, l));
 }
 
-// One window scroll bar at `pos` of 0..last.
+// One window scroll bar at `pos` of 0..last. A bar whose thumb stays at
+// the start of a range still in use looks the same: it is not redrawn
+// (a fill from the top grows the range with every item).
 void ShowBar(HWND hwnd, int bar, int last, int pos) {
+  int oldMin = 0, oldLast = 0;
+  GetScrollRange(hwnd, bar, &oldMin, &oldLast);
+  const bool same = pos == 0 && GetScrollPos(hwnd, bar) == 0 && oldMin == 0 && oldLast > 0 && last > 0;
   if (last > 0 || !(Style(hwnd) & LBS_DISABLENOSCROLL)) {
     SetScrollRange(hwnd, bar, 0, last, FALSE);
     EnableScrollBar(hwnd, bar, ESB_ENABLE_BOTH);
   } else {
     EnableScrollBar(hwnd, bar, ESB_DISABLE_BOTH);
   }
-  SetScrollPos(hwnd, bar, pos, TRUE);
+  SetScrollPos(hwnd, bar, pos, !same);
 }
 
 // The window's scroll bars show the top item (or column) and the offset.
@@ -235,6 +240,21 @@ void Redraw(HWND hwnd) {
   if (!IsWindowVisible(hwnd) || (Style(hwnd) & LBS_NOREDRAW)) return;
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateWindow(hwnd);
+}
+
+// Items from `from` on were added or removed: the scroll bars are set
+// now, and the part of the client area from that item down is left to
+// the next paint (none when the item lies below the view).
+void Changed(HWND hwnd, List& l, int from) {
+  const int top = l.top, offset = l.xOffset;
+  SetBars(hwnd, l);
+  if (!IsWindowVisible(hwnd) || (Style(hwnd) & LBS_NOREDRAW)) return;
+  RECT r = Client(hwnd);
+  if (!(Style(hwnd) & LBS_MULTICOLUMN) && l.top == top && l.xOffset == offset && from >= l.top) {
+    if (from > l.top + PageItems(hwnd, l)) return;
+    r.top = ItemRect(hwnd, l, from).top;
+  }
+  InvalidateRect(hwnd, &r, TRUE);
 }
 
 // --- changing ---
@@ -290,7 +310,7 @@ LRESULT Insert(HWND hwnd, List& l, int at, LPARAM value, bool sortedAdd) {
   l.items.insert(l.items.begin() + at, std::move(item));
   if (l.sel >= at) ++l.sel;
   if (l.caret >= at && Count(l) > 1) ++l.caret;
-  Redraw(hwnd);
+  Changed(hwnd, l, at);
   return at;
 }
 
@@ -309,7 +329,7 @@ LRESULT Delete(HWND hwnd, List& l, int i) {
   if (l.sel == i) l.sel = -1;
   else if (l.sel > i) --l.sel;
   if (l.caret > i || l.caret >= Count(l)) l.caret = std::max(0, l.caret - 1);
-  Redraw(hwnd);
+  Changed(hwnd, l, i);
   return Count(l);
 }
 

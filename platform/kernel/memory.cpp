@@ -39,6 +39,7 @@ struct Block {
   int tiles = 0;   // selectors held
   bool live = false;
   StorageRelease release = nullptr;  // storage not ours (a mapping): never grows
+  HINSTANCE owner = 0;               // the task current at its allocation
 };
 
 struct Table {
@@ -87,6 +88,7 @@ Block* Live(HGLOBAL h) {
 }
 
 SharedFreeHook g_freeHook = nullptr;
+OwnerSource g_ownerSource = nullptr;
 
 void SetTiles(int first, int count, int value) {
   for (int i = 0; i < count; ++i) T().tiles[first + i] = value;
@@ -110,7 +112,8 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     n = static_cast<int>(t.blocks.size());
     t.blocks.emplace_back();
   }
-  t.blocks[n] = Block{base, bytes, flags, 0, first, tiles, true};
+  HINSTANCE owner = g_ownerSource ? g_ownerSource() : HINSTANCE{0};
+  t.blocks[n] = Block{base, bytes, flags, 0, first, tiles, true, nullptr, owner};
   SetTiles(first, tiles, n);
   t.byBase[reinterpret_cast<std::uintptr_t>(base)] = n;
   ++t.live;
@@ -204,6 +207,13 @@ UINT GlobalFlags(HGLOBAL h) {
 }
 
 void SetSharedFreeHook(SharedFreeHook hook) { g_freeHook = hook; }
+
+HINSTANCE GlobalOwner(HGLOBAL h) {
+  const Block* b = Live(h);
+  return b ? b->owner : HINSTANCE{0};
+}
+
+void SetGlobalOwnerSource(OwnerSource source) { g_ownerSource = source; }
 
 DWORD GlobalHandle(SEL sel) {
   void* base;

@@ -122,9 +122,16 @@ Task* NewTask(const char* name, DWORD dataBytes, HMODULE module) {
   return raw;
 }
 
+HINSTANCE CurrentInstance() { return L().current ? L().current->data : HINSTANCE{0}; }
+
+// The handle that stands for a task's module: tasks started in the process
+// have no module of their own, and each is then a program of its own.
+HANDLE ModuleKey(const Task& t) { return t.module ? t.module : t.data; }
+
 Task* First() {
   TaskList& l = L();
   if (l.tasks.empty()) {
+    SetGlobalOwnerSource(CurrentInstance);
     l.current = NewTask(ProgramModuleName().c_str(), 4096, 0);
     WriteTail(l.current->psp, ProcessTail());
   }
@@ -253,6 +260,15 @@ void ResetTaskDos() {
   d.drive = 2;
   for (auto& dir : d.dirs) dir = "\\";
   d.lastError = 0;
+}
+
+HANDLE ModuleOfHandle(HANDLE h) {
+  First();
+  const HINSTANCE owner = GlobalOwner(h);
+  for (const HANDLE inst : {HANDLE{h}, HANDLE{owner}})
+    for (auto& t : L().tasks)
+      if (inst && t->data == inst) return ModuleKey(*t);
+  return 0;
 }
 
 HTASK TaskOfInstance(HINSTANCE h) {

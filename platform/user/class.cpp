@@ -1,7 +1,9 @@
 // Window classes: registration, look-up and the class words.
 //
 // A class is found by name without case: first among the classes of the
-// caller's instance, then the global classes (CS_GLOBALCLASS) of any
+// caller's module (any instance of the module that registered it, an
+// instance or a block the module's task allocated, such as an input
+// field's own data segment), then the global classes (CS_GLOBALCLASS) of any
 // instance, then the platform's own. A class cannot be unregistered while a
 // window of it lives. Class extra bytes start zeroed.
 #include <strings.h>
@@ -16,6 +18,7 @@
 #include "user/msgform.h"
 #include "user/wnd.h"
 #include "win/resource.h"
+#include "win/task.h"
 
 namespace win::user {
 namespace {
@@ -35,12 +38,20 @@ bool SameName(const Class& c, LPCSTR name) {
   return strcasecmp(c.name.c_str(), name) == 0;
 }
 
+// The module an instance stands for; a handle of no known module stands for
+// itself.
+HANDLE ModuleKey(HINSTANCE inst) {
+  const HANDLE m = ModuleOfHandle(inst);
+  return m ? m : inst;
+}
+
 Class* Find(HINSTANCE inst, LPCSTR name, bool local, bool global, bool system) {
   if (!name) return nullptr;
+  const HANDLE module = local ? ModuleKey(inst) : HANDLE{0};
   for (auto& c : Classes()) {
     if (!SameName(*c, name)) continue;
     bool isGlobal = (c->style & CS_GLOBALCLASS) != 0;
-    if (c->system ? system : isGlobal ? global : local && c->inst == inst) return c.get();
+    if (c->system ? system : isGlobal ? global : local && ModuleKey(c->inst) == module) return c.get();
   }
   return nullptr;
 }
@@ -136,7 +147,7 @@ ATOM w32::RegisterClass(const w32::WNDCLASS* wc) {
 BOOL UnregisterClass(LPCSTR className, HINSTANCE inst) {
   Class* c = Find(inst, className, true, false, false);
   if (!c) c = Find(inst, className, false, true, false);
-  if (!c || c->inst != inst || c->windows > 0) return 0;
+  if (!c || ModuleKey(c->inst) != ModuleKey(inst) || c->windows > 0) return 0;
   ReleaseClassDC(c);
   std::erase_if(Classes(), [c](const std::unique_ptr<Class>& p) { return p.get() == c; });
   return 1;

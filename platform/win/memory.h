@@ -74,5 +74,12 @@ using SharedFreeHook = void (*)(HGLOBAL h);
 void SetSharedFreeHook(SharedFreeHook hook);
 // Selectors not in use, of the process's 8,191.
 DWORD FreeSelectorCount();
+// The instance of the task that allocated a live block (its owner, as the
+// system keeps one in every block); 0 for a dead block or one allocated
+// before any task. The task list names the current task's instance through
+// the source (nothing is recorded without one).
+HINSTANCE GlobalOwner(HGLOBAL h);
+using OwnerSource = HINSTANCE (*)();
+void SetGlobalOwnerSource(OwnerSource source);
 
 }  // namespace win

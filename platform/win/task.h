@@ -183,6 +183,12 @@ int GetModuleFileName(HINSTANCE h, LPSTR out, int size);
 HMODULE ModuleOfAddress(const void* address);
 // The Linux path of a module; empty when unknown.
 std::string ModuleLinuxPath(HMODULE h);
+// The module a task's instance handle or a global block belongs to (a block
+// by the task that allocated it), as the system finds the module of any
+// handle its program holds; a task without a module of its own (one started
+// by TaskStart) is a program of its own and its instance stands for its
+// module. 0 for any other handle.
+HANDLE ModuleOfHandle(HANDLE h);
 // Number of loads of a library still held; 0 when not loaded by LoadLibrary.
 // For an instance WinExec answered: how many programs of its module run in
 // the session (win/exec.h).

@@ -477,6 +477,39 @@ TEST_F(Parcours, FieldOperationsRunTheMachineAsAStep) {
   EXPECT_EQ(Nom(25), "OP");
 }
 
+// Add and insert take their row's text from a string held anywhere, given
+// as the operation's far value: a text on the stack or in a string has no
+// far address of its own, so the value is a copy that has one.
+TEST_F(Parcours, AddAndInsertTakeTheirTextFromAStringHeldAnywhere) {
+  Articles(3);
+  lTAB_ModeFichier(p_, 2, "");
+  auto manip = [&](std::int16_t code, const char* text) {
+    CHP_Valeur value(text);
+    EXPECT_NE(value.lp(), 0u) << text;
+    CHP_Operation op{};
+    op.nCode = code;
+    op.nIndice = -1;
+    op.lpValeur = value.lp();
+    if (nCHP_Manip(tf_.objet, &op, 0) == 2) {  // the browse step, run as the driver runs it
+      RUN_Etape* step = pstRUN_EtapePreparee();
+      EXPECT_EQ(step->pfn(nullptr, step, 0), 3);
+    }
+  };
+  const std::string added = "25\tAJOUT";
+  manip(CHP_AJOUTE, added.c_str());
+  manip(33, "");  // TableEnregistre
+  EXPECT_EQ(Page(), "10 20 25 30 -");
+  EXPECT_EQ(Nom(25), "AJOUT");
+  p_->nCible = 1;
+  Requete(TAB_VA_LIGNE);
+  char inserted[] = "15\tINSERE";
+  manip(CHP_INSERE, inserted);
+  EXPECT_EQ(tf_.Ligne(1), "15\tINSERE");
+  manip(33, "");
+  EXPECT_EQ(Page(), "10 15 20 25 30");
+  EXPECT_EQ(Nom(15), "INSERE");
+}
+
 // The edit menu's moves on a file table: copy puts the current row on the
 // clipboard, cut also deletes its record, paste inserts the clipboard's row
 // as a new row that is written like a typed one.

@@ -24,6 +24,7 @@
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/localheap.h"
 #include "win/memory.h"
 #include "win/profile.h"
 #include "win/window.h"
@@ -129,6 +130,60 @@ TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
   EXPECT_TRUE(kv::bCHP_EstModifie(codeField));
   std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/saisie.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
+
+  win::inject::Key(win::VK_MENU, 0, true);
+  Touche(win::VK_F4);
+  win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// Whether the field's own block holds `text` (the EDIT keeps its text in
+// the local heap of that block, not in the runtime's data segment).
+bool DansSonTas(const kv::FEN_Objet* o, const std::string& text) {
+  const win::HGLOBAL h = o->hTas;
+  const auto* p = static_cast<const char*>(win::GlobalLock(h));
+  if (!p) return false;
+  const std::string bytes(p, win::GlobalSize(h));
+  win::GlobalUnlock(h);
+  return bytes.find(text + '\0') != std::string::npos;
+}
+
+// Each input field's text lives in the local heap of its own block, handed
+// to its EDIT as its instance; a long text grows that block.
+TEST(Saisie, EachFieldKeepsItsTextInItsOwnLocalHeap) {
+  vz::Application(R"(window FICHE
+title "Tas"
+size 280 100
+field NOM 80 10 150 -1 "Nom :"
+field NOTE 80 40 150 -1 "Note :" length 3000
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), note = vz::Handle(prog.Key(), "FICHE.NOTE");
+  auto* oNom = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(nom));
+  auto* oNote = static_cast<kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(note));
+  ASSERT_TRUE(oNom && oNote);
+  ASSERT_TRUE(oNom->hTas && oNote->hTas);
+  EXPECT_NE(oNom->hTas, oNote->hTas);
+  EXPECT_EQ(win::GetWindowWord(nom, win::GWW_HINSTANCE), oNom->hTas);
+  EXPECT_TRUE(win::HasLocalHeap(oNom->hTas));
+
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == nom; }));
+  win::inject::Type("Martin\t");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == note; }));
+  win::inject::Type("court");
+  ASSERT_TRUE(vz::Attend([&] { return Texte(note) == "court"; })) << Texte(note);
+  EXPECT_TRUE(DansSonTas(oNom, "Martin"));
+  EXPECT_FALSE(DansSonTas(oNom, "court"));
+  EXPECT_TRUE(DansSonTas(oNote, "court"));
+
+  // Far more than the block's first 144 bytes: its heap grows.
+  const std::string longue(2000, 'x');
+  win::SetWindowText(note, longue.c_str());
+  EXPECT_EQ(win::GetWindowTextLength(note), 2000);
+  EXPECT_GT(win::GlobalSize(oNote->hTas), 2000u);
+  EXPECT_TRUE(DansSonTas(oNote, longue));
 
   win::inject::Key(win::VK_MENU, 0, true);
   Touche(win::VK_F4);

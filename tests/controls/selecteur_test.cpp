@@ -405,4 +405,73 @@ TEST(Selecteur, ColourCaptionsAlsoColourLabelsAndInputFields) {
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// Colour captions on a push button, a list, a combo box and an image: each
+// draws its background and text in the colours the codes give, and the
+// prefix alone gives back the colours it was made with.
+TEST(Selecteur, ColourCaptionsColourButtonsListsCombosAndImages) {
+  auto set = [](const char* target, const char* text) {
+    return std::string("  SETPROP 19\n  PUSHREF ") + target + "\n  PUSHSTR \"" + text + "\"\n  ASSIGN\n";
+  };
+  const char* coloured = "\\x1F\\x43\\x1B\\x46RGB(255,255,0)\\x1BTRGB(255,0,0)";
+  vz::Application(std::string("window FICHE\ntitle \"Couleurs\"\nsize 330 120\n"
+                              "button BT 10 10 80 24 \"Bouton\"\nlist LI 100 10 100 -1 \"\" rows 3\n"
+                              "combo CO 210 10 110 -1 \"\" items \"Un,Deux\"\nimage IM 10 50 40 30 \"NULLE.BMP\"\n"
+                              "button GO 100 80 60 24 \"Go\"\nbutton RAZ 170 80 60 24 \"Raz\"\nsarbo\n"
+                              "module FENETRE.INF\ncode\n  PUSHSTR \"LI\"\n  PUSHSTR \"Ligne\"\n  CALLBI 0x304 2\n"
+                              "  RET\nend\nmodule GO.SOR\nvar BT none flags=ext\nvar LI none flags=ext\n"
+                              "var CO none flags=ext\nvar IM none flags=ext\ncode\n") +
+                  set("BT", coloured) + set("LI", coloured) + set("CO", coloured) + set("IM", coloured) +
+                  "  RET\nend\nmodule RAZ.SOR\nvar BT none flags=ext\nvar LI none flags=ext\ncode\n" +
+                  set("BT", "\\x1F\\x43") + set("LI", "\\x1F\\x43") + "  RET\nend\nendsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(+fiche, 0);
+  auto record = [&](const char* name) {
+    return static_cast<const kv::FEN_Objet*>(kv::pstFEN_RecordDeHandle(vz::Handle(prog.Key(), name)));
+  };
+  const kv::FEN_Objet *bt = record("FICHE.BT"), *li = record("FICHE.LI"), *co = record("FICHE.CO"),
+                      *im = record("FICHE.IM");
+  ASSERT_TRUE(bt && li && co && im);
+  // Pixels of a colour the control's window shows on the screen.
+  auto count = [](win::HWND h, std::uint32_t rgb) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    const win::gfx::Surface& screen = win::gfx::Screen();
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += screen.Row(y)[x] == rgb;
+    return n;
+  };
+  struct Cas {
+    const char* name;
+    win::HWND h;
+    bool text;  // shows text in the colour
+  };
+  const Cas cases[] = {{"button", bt->hObjet, true}, {"list", li->hControle, true},
+                       {"combo", co->hControle, true}, {"image", im->hObjet, false}};
+  constexpr std::uint32_t kYellow = 0xFFFF00, kRed = 0xFF0000;
+  for (const Cas& c : cases) {
+    EXPECT_EQ(count(c.h, kYellow), 0) << c.name;
+    EXPECT_EQ(count(c.h, kRed), 0) << c.name;
+  }
+  Clique(vz::Handle(prog.Key(), "FICHE.GO"));
+  vz::Attend([&] {
+    for (const Cas& c : cases)
+      if (!count(c.h, kYellow) || (c.text && !count(c.h, kRed))) return false;
+    return true;
+  });
+  for (const Cas& c : cases) {
+    EXPECT_GT(count(c.h, kYellow), 0) << c.name;
+    if (c.text) {
+      EXPECT_GT(count(c.h, kRed), 0) << c.name;
+    }
+  }
+  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/controles_couleurs.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  Clique(vz::Handle(prog.Key(), "FICHE.RAZ"));
+  EXPECT_TRUE(vz::Attend([&] { return count(bt->hObjet, kRed) == 0 && count(li->hControle, kRed) == 0; }));
+  EXPECT_EQ(count(bt->hObjet, kYellow), 0);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 #include "controls/tab_fichier.h"
 #include "lib/kvd.h"
 #include "display/png.h"
+#include "gdi/surface.h"
 #include "tableau_fixture.h"
 #include "vz.h"
 #include "win/dos.h"
 #include "win/inject.h"
+#include "win/syscolor.h"
 #include "win/window.h"
 
 namespace {
@@ -194,6 +196,66 @@ endsarbo
   ASSERT_TRUE(vz::Attend([&] { return kv::pstTAB_Parcours(table)->lNbEnr == 1; }));
   EXPECT_EQ(vide(), "0");
   EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A colour caption given to the table colours its columns: the k-th
+// background code the k-th column's cells, the k-th text code their text;
+// "D" gives a column back the colours it was made with.
+class TableauLegende : public vz::TableauFixture {
+ public:
+  void SetUp() override {
+    std::string d =
+        "window FICHE\ntitle \"Table\"\nsize 300 200\ntable TAB 10 10 250 130 flags 8682\n"
+        "column NOM 90 \"Nom\"\ncolumn QTE 50 \"Qte\" kind numeric align right\n"
+        "button COUL 10 150 60 20 \"Couleurs\"\nbutton RAZ 80 150 60 20 \"Raz\"\nsarbo\nmodule FENETRE.INF\ncode\n";
+    for (int i = 1; i <= 12; ++i)
+      d += "  PUSHSTR \"TAB\"\n  PUSHSTR \"Nom " + std::to_string(i) + "\\x09" + std::to_string(i) + "\"\n  CALLBI 0x32D 2\n";
+    d += "  RET\nend\n";
+    const struct {
+      const char* bouton;
+      const char* codes;
+    } codes[] = {{"COUL", "\\x1BFRGB(255,255,0)\\x1BTRGB(255,0,0)\\x1BFRGB(0,255,255)"},
+                 {"RAZ", "\\x1BFD\\x1BFD\\x1BTD"}};
+    for (const auto& c : codes)
+      d += std::string("module ") + c.bouton + ".SOR\nvar TAB none flags=ext\ncode\n  SETPROP 19\n  PUSHREF TAB\n"
+           "  PUSHSTR \"\\x1F\\x43" + c.codes + "\"\n  ASSIGN\n  RET\nend\n";
+    Ouvre(d + "endsarbo\n");
+  }
+  // Pixels of a colour in a column's cells on the screen.
+  int Pixels(std::int16_t column, std::uint32_t rgb) const {
+    const win::RECT c = kv::pTAB_Colonne(T(), column)->rcCellule;
+    win::POINT a{c.left, c.top}, b{c.right, c.bottom};
+    win::ClientToScreen(table->hObjet, &a);
+    win::ClientToScreen(table->hObjet, &b);
+    const win::gfx::Surface& screen = win::gfx::Screen();
+    int n = 0;
+    for (int y = a.y; y < b.y; ++y)
+      for (int x = a.x; x < b.x; ++x) n += screen.Row(y)[x] == rgb;
+    return n;
+  }
+};
+
+TEST_F(TableauLegende, TheKthCodeColoursTheKthColumn) {
+  constexpr std::uint32_t kYellow = 0xFFFF00, kRed = 0xFF0000, kCyan = 0x00FFFF;
+  const std::uint32_t window = win::GetSysColor(win::COLOR_WINDOW);
+  const std::uint32_t ink = win::GetSysColor(win::COLOR_WINDOWTEXT);
+  ASSERT_EQ(Pixels(0, kYellow) + Pixels(1, kCyan), 0);
+  Bouton("COUL");
+  ASSERT_TRUE(vz::Attend([&] { return Pixels(0, kYellow) && Pixels(1, kCyan); }));
+  EXPECT_EQ(Pixels(0, kCyan) + Pixels(1, kYellow), 0) << "each column takes its own code";
+  EXPECT_GT(Pixels(0, kRed), 0);
+  EXPECT_EQ(Pixels(1, kRed), 0) << "one text code colours the first column only";
+  EXPECT_GT(Pixels(1, ink), 0);
+  EXPECT_EQ(vz::Perime(fiche), "");
+  std::string why =
+      win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/tableau_legende.png", 0, 0);
+  EXPECT_EQ(why, "");
+  Bouton("RAZ");
+  ASSERT_TRUE(vz::Attend([&] { return !Pixels(0, kYellow) && !Pixels(1, kCyan); }));
+  EXPECT_EQ(Pixels(0, kRed), 0);
+  EXPECT_GT(Pixels(0, window), 0);
+  EXPECT_GT(Pixels(1, window), 0);
+  EXPECT_EQ(vz::Perime(fiche), "") << "the cell editor is redrawn too";
 }
 
 }  // namespace

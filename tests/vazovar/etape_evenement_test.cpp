@@ -8,6 +8,7 @@
 
 #include "controls/bul.h"
 #include "controls/chp_manip.h"
+#include "controls/chp_procedures.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
@@ -198,6 +199,42 @@ TEST_F(EtapeEvenement, ARightClickOnATablesCellValidatesThroughTheWindowsButton)
     win::inject::Click(p.x, p.y, win::inject::Button::right);
     EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "valide"; })) << row << " " << vz::Texte(res);
   }
+}
+
+// A table whose own window takes no mouse input: a right click on one of
+// its cells reaches the window, which hit-tests the table and validates
+// for the column under the point; its row selectors, on a table offering
+// the edit menu, show the menu and validate nothing.
+TEST_F(EtapeEvenement, ARightClickThroughToTheWindowIsForTheColumnUnderThePoint) {
+  win::EnableWindow(table->hObjet, 0);
+  win::RECT r;
+  win::GetWindowRect(table->hObjet, &r);
+  const kv::TAB_Colonne* qte = kv::pTAB_Colonne(T(), 1);
+  const win::POINT cell{static_cast<std::int16_t>(r.left + (qte->rcCellule.left + qte->rcCellule.right) / 2),
+                        static_cast<std::int16_t>(r.top + T()->rcLignes.top + 2 * T()->nPas + T()->nPas / 2)};
+  // The type of the object a right click left waiting for the focus (0 none).
+  auto attente = [&] {
+    return vz::DansClient(fiche, [](void*) {
+      const kv::FEN_Objet* o = kv::pstCHP_ObjetEnAttente();
+      return static_cast<std::uint32_t>(o ? o->nType : 0);
+    });
+  };
+  win::inject::Click(cell.x, cell.y, win::inject::Button::right);
+  ASSERT_TRUE(vz::Attend([&] { return attente() == kv::O_SAISIE; })) << attente();
+  EXPECT_EQ(vz::DansClient(fiche, [](void*) { return static_cast<std::uint32_t>(kv::pstCHP_ObjetEnAttente()->nElement); }), 1u);
+
+  // The row selectors of a table offering the edit menu.
+  vz::DansClient(fiche, [&](void*) {
+    T()->wFlags = static_cast<std::uint16_t>(T()->wFlags | kv::TAB_MENU_EDITION);
+    kv::vCHP_FixeObjetEnAttente(nullptr);
+    return 0;
+  });
+  const win::POINT selectors{static_cast<std::int16_t>(r.left + T()->rcSelecteurs.left + 2), cell.y};
+  win::inject::Click(selectors.x, selectors.y, win::inject::Button::right);
+  ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
+  vz::Touche(win::VK_ESCAPE);
+  EXPECT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) == 0; }));
+  EXPECT_EQ(attente(), 0u);  // nothing validated
 }
 
 // The tooltip colours come from the system's settings, read again on the

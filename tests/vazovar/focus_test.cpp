@@ -62,6 +62,17 @@ void Touche(win::UINT vk) {
   win::inject::Key(vk, 0, false);
 }
 
+// Tab pressed on a field whose move is refused: the box shown, answered
+// by Return; its text ("" when no box came and went).
+std::string BoiteDuRefus(win::HWND fiche) {
+  Touche(win::VK_TAB);
+  win::HWND box = 0;
+  if (!vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; })) return "";
+  Touche(win::VK_RETURN);
+  if (!vz::Attend([&] { return !win::IsWindow(box); }) || win::MsgBoxJournal().empty()) return "";
+  return win::MsgBoxJournal().back().text;
+}
+
 void Clic(win::HWND h) {
   win::RECT r;
   win::GetWindowRect(h, &r);
@@ -82,13 +93,7 @@ TEST_F(Focus, ExitThenEntryCodeInOrderAndAMandatoryFieldKeepsTheFocus) {
   EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
   EXPECT_EQ(Texte(trace), "eA,sA,eB,");
   // B is empty: the move is refused with a box, no exit code runs, B keeps the focus.
-  Touche(win::VK_TAB);
-  win::HWND box = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; }));
-  Touche(win::VK_RETURN);
-  ASSERT_TRUE(vz::Attend([&] { return !win::IsWindow(box); }));
-  ASSERT_FALSE(win::MsgBoxJournal().empty());
-  EXPECT_EQ(win::MsgBoxJournal().back().text, "Saisie obligatoire");
+  EXPECT_EQ(BoiteDuRefus(fiche), "Saisie obligatoire");
   EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
   EXPECT_EQ(Texte(trace), "eA,sA,eB,");
   // Filled, it lets the focus go on; a click goes back to A.
@@ -101,6 +106,34 @@ TEST_F(Focus, ExitThenEntryCodeInOrderAndAMandatoryFieldKeepsTheFocus) {
   win::inject::Key(win::VK_MENU, 0, true);
   Touche(win::VK_F4);
   win::inject::Key(win::VK_MENU, 0, false);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// A mandatory combo box with an edit part refuses the move while its edit
+// text is empty, as a mandatory field does; typed into, it lets it go on.
+TEST_F(Focus, AMandatoryComboBoxKeepsTheFocusUntilItsEditPartHoldsAText) {
+  vz::Application(R"(window FICHE
+title "Combo"
+size 280 120
+field A 60 10 150 -1 ""
+combo VILLE 60 40 150 -1 "" edit items "Lyon,Paris" mandatory
+field C 60 70 150 -1 ""
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND a = vz::Handle(prog.Key(), "FICHE.A"), c = vz::Handle(prog.Key(), "FICHE.C");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
+  Touche(win::VK_TAB);
+  win::HWND edit = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (edit = win::GetFocus()) && edit != a; }));
+  EXPECT_EQ(BoiteDuRefus(fiche), "Saisie obligatoire");
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == edit; }));
+  win::inject::Type("Nice");
+  Touche(win::VK_TAB);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == c; }));
+  EXPECT_EQ(win::MsgBoxJournal().size(), 1u);
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
 

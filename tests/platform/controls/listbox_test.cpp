@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ctl_fixture.h"
+#include "gdi/surface.h"
 #include "win/input.h"
 #include "win/scroll.h"
 #include "win/window.h"
@@ -213,8 +214,10 @@ TEST_F(Lists, OwnerDrawnItemsWithoutTextsAreMeasuredSortedDrawnAndDeleted) {
   EXPECT_EQ(SendMessage(l, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(&data)), 4);
   EXPECT_EQ(data, 20u);
   EXPECT_EQ(SendMessage(l, LB_FINDSTRING, static_cast<WPARAM>(-1), 30), 2);  // finds the data
-  g_owner.drawn.clear();
+  // The adds left the items to one paint of the next pump.
   usertest::Pump();
+  EXPECT_EQ(g_owner.drawn, (std::vector<DWORD>{10, 20, 30}));
+  g_owner.drawn.clear();
   InvalidateRect(l, nullptr, TRUE);
   UpdateWindow(l);
   EXPECT_EQ(g_owner.drawn, (std::vector<DWORD>{10, 20, 30}));
@@ -346,4 +349,36 @@ TEST_F(Lists, DisableNoScrollKeepsADisabledBarAndAnExtentScrollsSideways) {
   EXPECT_FALSE(BarShown(wide, WS_HSCROLL));
   SendMessage(wide, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
   EXPECT_EQ(item.left, 0);
+}
+
+// A list filled one item at a time, from the top and then scrolled, shows
+// after the pump what a repaint of it whole shows: no item, bar or thumb
+// is left as it was drawn before.
+TEST_F(Lists, AFilledListShowsWhatARepaintShows) {
+  HWND l = List(WS_VSCROLL, {});
+  auto shown = [&] {
+    usertest::Pump();
+    RECT r;
+    GetWindowRect(l, &r);
+    const gfx::Surface& screen = gfx::Screen();
+    std::vector<std::uint32_t> px;
+    for (int y = r.top; y < r.bottom; ++y) px.insert(px.end(), screen.Row(y) + r.left, screen.Row(y) + r.right);
+    return px;
+  };
+  auto fresh = [&] {
+    RedrawWindow(l, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    return shown();
+  };
+  const struct {
+    int from, to, top;
+  } steps[] = {{1, 1, 0}, {2, 3, 0}, {4, 30, 0}, {31, 40, 12}, {41, 41, 12}};
+  for (const auto& s : steps) {
+    Add(l, s.from, s.to);
+    if (s.top) SendMessage(l, LB_SETTOPINDEX, static_cast<WPARAM>(s.top), 0);
+    std::vector<std::uint32_t> now = shown();
+    EXPECT_TRUE(now == fresh()) << "after item " << s.to;
+  }
+  SendMessage(l, LB_DELETESTRING, 0, 0);
+  std::vector<std::uint32_t> now = shown();
+  EXPECT_TRUE(now == fresh()) << "after a delete above the view";
 }

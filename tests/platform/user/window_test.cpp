@@ -12,6 +12,8 @@
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/palette.h"
+#include "win/memory.h"
+#include "win/task.h"
 
 using namespace win;
 using namespace usertest;
@@ -308,6 +310,43 @@ TEST_F(Windows, ClassesAreFoundByInstanceThenGlobalAndKeepTheirWords) {
   EXPECT_TRUE(UnregisterClass("Words", kInst + 8));
   EXPECT_TRUE(UnregisterClass("GlobalOne", kInst + 16));
   EXPECT_EQ(CreateWindow("Words", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInst, nullptr), 0);
+}
+
+// An application class belongs to the module that registered it: any
+// instance of that module finds it, such as a block its task allocated
+// (a control's own data segment), and another program's blocks do not.
+TEST_F(Windows, AnApplicationClassIsFoundThroughAnyHandleOfItsModule) {
+  const HTASK a = TaskStart("OWNERA", 256);
+  const HINSTANCE instA = TaskInstance(a);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Rec16;
+  wc.hInstance = instA;
+  wc.lpszClassName = "Owned";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  const HGLOBAL blockA = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, 64);
+  EXPECT_EQ(ModuleOfHandle(blockA), ModuleOfHandle(instA));
+  wc.hInstance = blockA;
+  EXPECT_EQ(RegisterClass(&wc), 0);  // the same module has it already
+  HWND h = CreateWindow("Owned", "", WS_POPUP, 0, 0, 10, 10, 0, 0, blockA, nullptr);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(GetWindowWord(h, GWW_HINSTANCE), blockA);  // the window keeps the handle it was given
+
+  const HTASK b = TaskStart("OWNERB", 256);
+  const HGLOBAL blockB = GlobalAlloc(GMEM_MOVEABLE, 64);
+  EXPECT_NE(ModuleOfHandle(blockB), ModuleOfHandle(instA));
+  EXPECT_EQ(CreateWindow("Owned", "", WS_POPUP, 0, 0, 10, 10, 0, 0, blockB, nullptr), 0);
+  wc.hInstance = TaskInstance(b);
+  EXPECT_NE(RegisterClass(&wc), 0);  // another program's class of the same name
+  EXPECT_TRUE(UnregisterClass("Owned", blockB));
+  GlobalFree(blockB);
+  TaskEnd(b);
+
+  TaskSwitch(a);
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("Owned", blockA));
+  EXPECT_EQ(ModuleOfHandle(0x7FF7), 0);  // no block, no task
+  GlobalFree(blockA);
+  TaskEnd(a);
 }
 
 TEST_F(Windows, ZOrderKeepsTheTopmostBandAbove) {
