@@ -14,11 +14,14 @@
 #include "core/msg.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_ouverture.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/run_etape.h"
 #include "win/format.h"
+#include "win/input.h"
 #include "win/msgbox.h"
+#include "win/window.h"
 
 namespace kv {
 namespace {
@@ -363,10 +366,31 @@ std::int16_t bEVE_ValideChamps(FEN_Contexte* w) {
   return 0;
 }
 
+namespace {
+
+// The keyboard stays with the active MDI daughter: a daughter whose own code
+// brought another to the front, and a mother finishing a move (a menu option,
+// a bar's button) while a daughter holds the focus, leave it there. A move the
+// code asked for is kept.
+bool FocusALaFilleActive(FEN_Contexte* w) {
+  win::HWND client = hMDI_Client(w);
+  if (!client || bFEN_FocusDemande(w)) return false;
+  if (bMDI_FilleMDI(w)) {
+    FEN_Contexte* active = pstMDI_FilleActive(w->pMere.get());
+    if (!active || active == w) return false;
+    nFEN_DonneFocus(w, client);
+    return true;
+  }
+  win::HWND f = win::GetFocus();
+  return f && win::IsChild(client, f);
+}
+
+}  // namespace
+
 std::int16_t nEVE_FinFocus(FEN_Objet* o, std::int16_t) {
   FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
   if (!w) return 3;
-  if (o != w->pTete.get() && !(o->wFlags2 & (OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2)))
+  if (o != w->pTete.get() && !(o->wFlags2 & (OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2)) && !FocusALaFilleActive(w))
     nFEN_DonneFocus(w, hRUN_HandleObjet(o));
   o->wFlags2 &= static_cast<std::uint16_t>(~(OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2));
   if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_TOUT))

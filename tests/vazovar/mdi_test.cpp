@@ -405,3 +405,103 @@ image VUE 10 10 16 16 "C:\\APP\\TEINTES.BMP"
 }
 
 }  // namespace
+
+namespace {
+
+// A descendant whose class starts with cls (and with that text when given).
+win::HWND Enfant(win::HWND parent, const char* cls, const char* text) {
+  for (win::HWND h = win::GetWindow(parent, win::GW_CHILD); h; h = win::GetWindow(h, win::GW_HWNDNEXT)) {
+    if (Classe(h).starts_with(cls) && (!text || vz::Texte(h) == text)) return h;
+    if (win::HWND in = Enfant(h, cls, text)) return in;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A daughter's button whose code brings the other daughter to the front, then
+// the Window menu's option run from the keyboard: the
+// keyboard stays with the newly active daughter's field, neither in the
+// daughter left behind nor on the mother's icon-bar button clicked before.
+TEST(MdiFocus, TheFocusFollowsTheDaughterBroughtToTheFront) {
+  vz::Application(R"(window FICHE
+title "Gestion"
+frame sizeable
+mdi mother
+size 500 300
+menu 0 "&Fichier" number 1
+menu 1 "&Quitter" number 2
+menu 0 "Fe&n\xeatre" number 3
+menu 1 "&Mosa\xefque" number 4 code MMOS.MNU
+label PDIBARICON 0 0 500 28 ""
+button ILISTE 4 3 60 22 "Liste"
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "D1=DOC.KVW"
+  CALLBI 0x367 1
+  PUSHSTR "D2=DOC.KVW"
+  CALLBI 0x367 1
+  RET
+end
+module MMOS.MNU
+code
+  PUSHSTR "MOSAIQUE"
+  CALLBI 0x37D 1
+  RET
+end
+endsarbo
+)");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", R"(window DOC
+title "Document"
+frame sizeable
+mdi daughter FICHE
+size 220 120
+field NOM 10 10 120 -1 ""
+button AUTRE 10 50 90 24 "Autre"
+sarbo
+module AUTRE.SOR
+code
+  PUSHSTR "D1"
+  CALLBI 0x37E 1
+  RET
+end
+endsarbo
+)"),
+            "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND mere = 0, d1 = 0, d2 = 0;
+  ASSERT_TRUE(vz::Attend([&] {
+    mere = vz::Handle(prog.Key(), "FICHE");
+    d1 = vz::Handle(prog.Key(), "D1");
+    d2 = vz::Handle(prog.Key(), "D2");
+    return mere && d1 && d2 && win::IsWindowVisible(d2);
+  }));
+  win::HWND client = win::GetParent(d1);
+  ASSERT_TRUE(vz::Attend([&] { return Active(client) == d2; }));
+  win::HWND liste = Enfant(Enfant(mere, "BARICON", nullptr), "BUTTON", nullptr);
+  win::HWND autre = Enfant(d2, "BUTTON", "Autre");
+  win::HWND nom1 = Enfant(d1, "EDIT", nullptr);
+  ASSERT_TRUE(liste && autre && nom1);
+  auto Clic = [](win::HWND h) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  // The icon bar's button makes itself the mother's previous object.
+  Clic(liste);
+  vz::Attend([] { return false; });
+  Clic(autre);
+  ASSERT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom1; })) << "focus left in " << Classe(win::GetFocus());
+
+  win::inject::Key(win::VK_MENU, 0, true);
+  vz::Touche('N');
+  win::inject::Key(win::VK_MENU, 0, false);
+  vz::Touche('M');
+  vz::Attend([] { return false; });
+  EXPECT_EQ(Active(client), d1);
+  EXPECT_EQ(win::GetFocus(), nom1) << "after the menu from the keyboard: " << vz::Texte(win::GetFocus());
+
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
