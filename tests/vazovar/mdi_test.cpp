@@ -489,3 +489,52 @@ endsarbo
   win::PostMessage(mere, win::WM_CLOSE, 0, 0);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
+
+// Fichier > Quitter from the keyboard with the focus in a daughter's field:
+// the option's code ends the program, which closes.
+TEST(MdiFocus, QuittingFromTheMenuWithTheFocusInADaughtersField) {
+  vz::Application(R"(window FICHE
+title "Gestion"
+frame sizeable
+mdi mother
+size 400 240
+menu 0 "&Fichier" number 1
+menu 1 "&Quitter" number 2 code MQUIT.MNU
+label PDIBARICON 0 0 400 28 ""
+button ICONE 4 3 60 22 "Icone"
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "D1=DOC.KVW"
+  CALLBI 0x367 1
+  RET
+end
+module ICONE.SOR
+code
+  RET
+end
+module MQUIT.MNU
+code
+  CALLBI 0x36F 0
+  RET
+end
+endsarbo
+)");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", kFille), "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND d1 = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (d1 = vz::Handle(prog.Key(), "D1")) && win::IsWindowVisible(d1); }));
+  for (const char* name : {"FICHE.ICONE", "D1.NOM"}) {
+    win::HWND h = vz::Handle(prog.Key(), name);
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == h; })) << name;
+  }
+  win::inject::Key(win::VK_MENU, 0, true);
+  vz::Touche('F');
+  win::inject::Key(win::VK_MENU, 0, false);
+  vz::Touche('Q');
+  EXPECT_TRUE(vz::Attend([&] { return prog.Done(); }));
+  if (!prog.Done()) win::PostMessage(vz::Handle(prog.Key(), "FICHE"), win::WM_CLOSE, 0, 0);
+}
