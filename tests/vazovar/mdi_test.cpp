@@ -506,7 +506,6 @@ endsarbo
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
-
 // After the Window menu (a daughter chosen from its list, or an arrangement
 // option running its code), the focus is on the active daughter's field,
 // not on the icon clicked before the menu opened.
