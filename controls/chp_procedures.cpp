@@ -235,6 +235,12 @@ void vCHP_RelacheBouton() {
   g->pPresse = nullptr;
 }
 
+FEN_Objet* pstCHP_BoutonEnfonce() {
+  FEN_Objet* o = g->pPresse.get();
+  win::HWND h = hRUN_HandleObjet(o);
+  return h && win::GetCapture() == h ? o : nullptr;
+}
+
 std::int16_t nCHP_PosteValidation(FEN_Contexte* w, FEN_Objet* o, std::int16_t remember) {
   if (remember) vCHP_FixeObjetEnAttente(o);
   return w ? bEVE_PosteEvenement(w, EVE_LIEN1, o) : 0;
