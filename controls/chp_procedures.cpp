@@ -110,11 +110,14 @@ bool Bouton(win::HWND h, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARAM
       return false;
     case win::WM_LBUTTONUP: {
       if (bOLE_EstChampOle(o)) return false;
+      bool held = win::GetCapture() == h;
       if (c.bPousse) {
+        // A double click's press was taken here, not by the button, which
+        // then would not give the mouse back on this release.
         fen::Envoie(h, fen::BM_SETSTATE_, 0, 0);
         c.bPousse = 0;
+        if (held) win::ReleaseCapture();
       }
-      bool held = win::GetCapture() == h;
       if (held && Dedans(h, l) && c.pPresse == o) {
         o->stAnimation.wMode |= 0x40;
         if (w->pBoutonCourant == o) nEVE_PosteValidation(o, 1);
@@ -230,6 +233,12 @@ void vCHP_RelacheBouton() {
   fen::Envoie(h, fen::BM_SETSTATE_, 0, 0);
   g->bPousse = 0;
   g->pPresse = nullptr;
+}
+
+FEN_Objet* pstCHP_BoutonEnfonce() {
+  FEN_Objet* o = g->pPresse.get();
+  win::HWND h = hRUN_HandleObjet(o);
+  return h && win::GetCapture() == h ? o : nullptr;
 }
 
 std::int16_t nCHP_PosteValidation(FEN_Contexte* w, FEN_Objet* o, std::int16_t remember) {

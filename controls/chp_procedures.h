@@ -37,6 +37,10 @@ void vCHP_NoteClicSouris(FEN_Contexte* window, win::POINT point);
 // A button the runtime holds pushed (its double click) let go when the
 // button is released outside it, its capture lost (BM_SETSTATE 0).
 void vCHP_RelacheBouton();
+// The push or image button the mouse is held pressed on (its window has
+// the capture), null when none: the focus must not be taken from it before
+// the release, or its click is lost.
+FEN_Objet* pstCHP_BoutonEnfonce();
 std::int16_t nCHP_PosteValidation(FEN_Contexte* window, FEN_Objet* object, std::int16_t remember);
 // The common course of a control found through the window-handle map: the
 // bindings before, the busy filter, the kind's own handling (`own`, TRUE

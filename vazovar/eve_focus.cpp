@@ -10,6 +10,7 @@
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
+#include "controls/chp_procedures.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "vazovar/eve_code.h"
@@ -390,7 +391,13 @@ bool FocusALaFilleActive(FEN_Contexte* w) {
 std::int16_t nEVE_FinFocus(FEN_Objet* o, std::int16_t) {
   FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
   if (!w) return 3;
-  if (o != w->pTete.get() && !(o->wFlags2 & (OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2)) && !FocusALaFilleActive(w))
+  // A button of the window pressed meanwhile keeps the focus it took: a
+  // focus move ending late (the code of a window reactivated by that very
+  // press) would end the press and lose the click.
+  FEN_Objet* pressed = pstCHP_BoutonEnfonce();
+  bool keep = pressed && pressed != o && pressed->pFenetre.get() == w;
+  if (o != w->pTete.get() && !keep && !(o->wFlags2 & (OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2)) &&
+      !FocusALaFilleActive(w))
     nFEN_DonneFocus(w, hRUN_HandleObjet(o));
   o->wFlags2 &= static_cast<std::uint16_t>(~(OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2));
   if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_TOUT))

@@ -815,6 +815,9 @@ LRESULT EditProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       return 0;
     case WM_KILLFOCUS:
       e->focus = false;
+      // A press whose focus went elsewhere before its release gives the
+      // mouse back, or the next click would still come here.
+      if (e->tracking && GetCapture() == hwnd) ReleaseCapture();
       e->tracking = false;
       DestroyCaret();
       InvalidateRect(hwnd, nullptr, TRUE);

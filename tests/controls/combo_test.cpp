@@ -380,4 +380,53 @@ TEST(Combo, DropDownsCloseOnTheFrameAndBoundCombosTakeTheirValue) {
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// Typed into, then left by a click or by Tab, an editable combo lets the
+// next click on a push button run that button's code.
+TEST(Combo, AButtonClickAfterTypingInAComboRunsItsCode) {
+  vz::Application(R"(window FICHE
+title "Combo"
+size 340 120
+combo VILLE 10 10 160 -1 "Ville :" edit items "Paris,Lyon,Nice"
+field RES 10 50 150 -1 "Res :"
+button OK 200 50 60 24 "Ok"
+sarbo
+module OK.SOR
+var RES none flags=ext
+code
+  PUSHREF RES
+  PUSHVAL RES
+  PUSHSTR "+"
+  ADD
+  ASSIGN
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  kv::FEN_Objet* ville = Objet(prog.Key(), "FICHE.VILLE");
+  win::HWND res = vz::Handle(prog.Key(), "FICHE.RES"), ok = vz::Handle(prog.Key(), "FICHE.OK");
+  ASSERT_TRUE(ville && ville->hPartie && res && ok);
+  // Left by the click on the button itself.
+  Clic(ville->hPartie, 5, 5);
+  win::inject::Type("bern");
+  ASSERT_TRUE(vz::Attend([&] { return Texte(ville->hPartie) == "bern"; }));
+  Clic(ok, 10, 10);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(res) == "+"; })) << Texte(res);
+  // Left by a click on another field, then the button clicked.
+  Clic(ville->hPartie, 5, 5);
+  win::inject::Type("x");
+  Clic(res, 60, 5);
+  Clic(ok, 10, 10);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(res) == "++"; })) << Texte(res);
+  // Left by Tab.
+  Clic(ville->hPartie, 5, 5);
+  win::inject::Type("y");
+  Touche(win::VK_TAB);
+  Clic(ok, 10, 10);
+  EXPECT_TRUE(vz::Attend([&] { return Texte(res) == "+++"; })) << Texte(res);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 }  // namespace

@@ -404,6 +404,102 @@ image VUE 10 10 16 16 "C:\\APP\\TEINTES.BMP"
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
 
+
+// A button double-clicked, its code closing a window opened by OuvreFille,
+// gives the mouse back: a click on another button then runs that button's
+// code, here Ouvre of the same window, which shows.
+TEST(Reouverture, AClickAfterADoubleClickedButtonReachesItsButton) {
+  vz::Application(R"(window FICHE
+title "Gestion"
+size 300 200
+button FILLE 10 10 60 24 "Fille"
+button FERME 10 40 60 24 "Ferme"
+button OUVRE 10 70 60 24 "Ouvre"
+sarbo
+module FILLE.SOR
+code
+  PUSHSTR "E=DOC.KVW"
+  CALLBI 0x367 1
+  RET
+end
+module FERME.SOR
+code
+  PUSHSTR "E"
+  CALLBI 0x30F 1
+  RET
+end
+module OUVRE.SOR
+code
+  PUSHSTR "DOC.KVW"
+  CALLBI 0x30E 1
+  RET
+end
+endsarbo
+)");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", "window DOC\ntitle \"Document\"\nposition 320 40\nsize 200 100\n"
+                                                      "field NOM 10 40 120 -1 \"\"\n"),
+            "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  ASSERT_NE(vz::Montre(prog, "FICHE"), 0);
+  auto at = [&](const char* name) {
+    win::RECT r{};
+    win::GetWindowRect(vz::Handle(prog.Key(), name), &r);
+    return win::POINT{static_cast<std::int16_t>(r.left + 5), static_cast<std::int16_t>(r.top + 5)};
+  };
+  auto shown = [&](const char* name) {
+    return vz::Attend([&] { win::HWND h = vz::Handle(prog.Key(), name); return h && win::IsWindowVisible(h); });
+  };
+  win::POINT p = at("FICHE.FILLE");
+  win::inject::Click(p.x, p.y);
+  ASSERT_TRUE(shown("E"));
+  p = at("FICHE.FERME");
+  win::inject::DoubleClick(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return !vz::Handle(prog.Key(), "E"); }));
+  p = at("FICHE.OUVRE");
+  win::inject::Click(p.x, p.y);
+  EXPECT_TRUE(shown("DOC"));
+}
+
+// With the window opened by OuvreFille active, one click on a button of the
+// window that opened it activates that window and runs the button's code:
+// here Ferme, which closes the other window.
+TEST(Reouverture, TheFirstClickOnTheOpenersButtonRunsItsCode) {
+  vz::Application(R"(window FICHE
+title "Gestion"
+size 300 200
+button FILLE 10 10 60 24 "Fille"
+button FERME 10 40 60 24 "Ferme"
+sarbo
+module FILLE.SOR
+code
+  PUSHSTR "E=DOC.KVW"
+  CALLBI 0x367 1
+  RET
+end
+module FERME.SOR
+code
+  PUSHSTR "E"
+  CALLBI 0x30F 1
+  RET
+end
+endsarbo
+)");
+  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", "window DOC\ntitle \"Document\"\nposition 320 40\nsize 200 100\n"
+                                                      "field NOM 10 40 120 -1 \"\"\n"),
+            "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  ASSERT_NE(vz::Montre(prog, "FICHE"), 0);
+  auto click = [&](const char* name) {
+    win::RECT r{};
+    win::GetWindowRect(vz::Handle(prog.Key(), name), &r);
+    win::inject::Click(static_cast<std::int16_t>(r.left + 5), static_cast<std::int16_t>(r.top + 5));
+  };
+  click("FICHE.FILLE");
+  ASSERT_TRUE(vz::Attend([&] { win::HWND h = vz::Handle(prog.Key(), "E"); return h && win::GetActiveWindow() == h; }));
+  click("FICHE.FERME");
+  EXPECT_TRUE(vz::Attend([&] { return !vz::Handle(prog.Key(), "E"); }));
+  EXPECT_EQ(win::GetActiveWindow(), vz::Handle(prog.Key(), "FICHE"));
+}
 }  // namespace
 
 namespace {
