@@ -1,7 +1,9 @@
 // An MDI mother with its menu bar and two daughters opened by its opening
 // code inside its MDI client; the daughters switched by a click and by
 // Ctrl+F6, arranged by their three-letter codes, and closed with the mother.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "../controls/bmp.h"
 #include "display/png.h"
@@ -405,11 +407,12 @@ image VUE 10 10 16 16 "C:\\APP\\TEINTES.BMP"
 }
 
 
-// A button double-clicked, its code closing a window opened by OuvreFille,
-// gives the mouse back: a click on another button then runs that button's
-// code, here Ouvre of the same window, which shows.
-TEST(Reouverture, AClickAfterADoubleClickedButtonReachesItsButton) {
-  vz::Application(R"(window FICHE
+// A window whose buttons open a window by OuvreFille, close it and open it
+// again by Ouvre, clicked as a person does.
+class Reouverture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(R"(window FICHE
 title "Gestion"
 size 300 200
 button FILLE 10 10 60 24 "Fille"
@@ -436,70 +439,54 @@ code
 end
 endsarbo
 )");
-  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", "window DOC\ntitle \"Document\"\nposition 320 40\nsize 200 100\n"
-                                                      "field NOM 10 40 120 -1 \"\"\n"),
-            "");
-  vz::Programme prog({"PROG,APP.KVP"});
-  ASSERT_NE(vz::Montre(prog, "FICHE"), 0);
-  auto at = [&](const char* name) {
+    ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", "window DOC\ntitle \"Document\"\nposition 320 40\nsize 200 100\n"
+                                                        "field NOM 10 40 120 -1 \"\"\n"),
+              "");
+    prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
+    ASSERT_NE(vz::Montre(*prog, "FICHE"), 0);
+  }
+  win::POINT At(const char* name) const {
     win::RECT r{};
-    win::GetWindowRect(vz::Handle(prog.Key(), name), &r);
+    win::GetWindowRect(vz::Handle(prog->Key(), name), &r);
     return win::POINT{static_cast<std::int16_t>(r.left + 5), static_cast<std::int16_t>(r.top + 5)};
-  };
-  auto shown = [&](const char* name) {
-    return vz::Attend([&] { win::HWND h = vz::Handle(prog.Key(), name); return h && win::IsWindowVisible(h); });
-  };
-  win::POINT p = at("FICHE.FILLE");
-  win::inject::Click(p.x, p.y);
-  ASSERT_TRUE(shown("E"));
-  p = at("FICHE.FERME");
+  }
+  void Click(const char* name) const {
+    const win::POINT p = At(name);
+    win::inject::Click(p.x, p.y);
+  }
+  bool Shown(const char* name) const {
+    return vz::Attend([&] { win::HWND h = vz::Handle(prog->Key(), name); return h && win::IsWindowVisible(h); });
+  }
+  bool Gone(const char* name) const {
+    return vz::Attend([&] { return !vz::Handle(prog->Key(), name); });
+  }
+  std::unique_ptr<vz::Programme> prog;
+};
+
+// A button double-clicked, its code closing a window opened by OuvreFille,
+// gives the mouse back: a click on another button then runs that button's
+// code, here Ouvre of the same window, which shows.
+TEST_F(Reouverture, AClickAfterADoubleClickedButtonReachesItsButton) {
+  Click("FICHE.FILLE");
+  ASSERT_TRUE(Shown("E"));
+  const win::POINT p = At("FICHE.FERME");
   win::inject::DoubleClick(p.x, p.y);
-  ASSERT_TRUE(vz::Attend([&] { return !vz::Handle(prog.Key(), "E"); }));
-  p = at("FICHE.OUVRE");
-  win::inject::Click(p.x, p.y);
-  EXPECT_TRUE(shown("DOC"));
+  ASSERT_TRUE(Gone("E"));
+  Click("FICHE.OUVRE");
+  EXPECT_TRUE(Shown("DOC"));
 }
 
 // With the window opened by OuvreFille active, one click on a button of the
 // window that opened it activates that window and runs the button's code:
 // here Ferme, which closes the other window.
-TEST(Reouverture, TheFirstClickOnTheOpenersButtonRunsItsCode) {
-  vz::Application(R"(window FICHE
-title "Gestion"
-size 300 200
-button FILLE 10 10 60 24 "Fille"
-button FERME 10 40 60 24 "Ferme"
-sarbo
-module FILLE.SOR
-code
-  PUSHSTR "E=DOC.KVW"
-  CALLBI 0x367 1
-  RET
-end
-module FERME.SOR
-code
-  PUSHSTR "E"
-  CALLBI 0x30F 1
-  RET
-end
-endsarbo
-)");
-  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", "window DOC\ntitle \"Document\"\nposition 320 40\nsize 200 100\n"
-                                                      "field NOM 10 40 120 -1 \"\"\n"),
-            "");
-  vz::Programme prog({"PROG,APP.KVP"});
-  ASSERT_NE(vz::Montre(prog, "FICHE"), 0);
-  auto click = [&](const char* name) {
-    win::RECT r{};
-    win::GetWindowRect(vz::Handle(prog.Key(), name), &r);
-    win::inject::Click(static_cast<std::int16_t>(r.left + 5), static_cast<std::int16_t>(r.top + 5));
-  };
-  click("FICHE.FILLE");
-  ASSERT_TRUE(vz::Attend([&] { win::HWND h = vz::Handle(prog.Key(), "E"); return h && win::GetActiveWindow() == h; }));
-  click("FICHE.FERME");
-  EXPECT_TRUE(vz::Attend([&] { return !vz::Handle(prog.Key(), "E"); }));
-  EXPECT_EQ(win::GetActiveWindow(), vz::Handle(prog.Key(), "FICHE"));
+TEST_F(Reouverture, TheFirstClickOnTheOpenersButtonRunsItsCode) {
+  Click("FICHE.FILLE");
+  ASSERT_TRUE(vz::Attend([&] { win::HWND h = vz::Handle(prog->Key(), "E"); return h && win::GetActiveWindow() == h; }));
+  Click("FICHE.FERME");
+  EXPECT_TRUE(Gone("E"));
+  EXPECT_EQ(win::GetActiveWindow(), vz::Handle(prog->Key(), "FICHE"));
 }
+
 }  // namespace
 
 namespace {
