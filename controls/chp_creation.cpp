@@ -16,6 +16,7 @@
 #include "controls/chp_onglet.h"
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_procedures.h"
+#include "controls/chp_selecteur.h"
 #include "controls/masque/msq.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
@@ -555,6 +556,22 @@ bool bCHP_CouleursLibelle(FEN_Objet* o, const char* codes, bool* fore) {
   return AppliqueCouleurs(codes, 1, [o](std::int16_t) { return o; }, fore);
 }
 
+void vRUN_ReafficheCouleurs(FEN_Objet* o) {
+  // A column has no window: its cells are the table's to draw again.
+  if (o->bDansTableau) return vTAB_InvalideColonne(o, TAB_INV_COMBO | TAB_INV_BANDE);
+  if (o->nType == O_TABLEAU) {
+    if (FEN_Objet* table = pstTAB_TableDe(o)) vTAB_InvalideTableau(table);
+    return;
+  }
+  for (win::HWND h : {o->hObjet, o->hControle, o->hPartie})
+    if (h) win::InvalidateRect(h, nullptr, o->nType == O_BOUTONIMAGE ? 0 : 1);
+  if (o->nType != O_MULTISELECT) return;
+  std::int16_t n = 0;
+  CHP_Option* rows = pCHP_Options(o, &n);
+  for (std::int16_t i = 0; rows && i < n; ++i)
+    if (win::HWND h = rows[i].hBouton) win::InvalidateRect(h, nullptr, 1);
+}
+
 bool bCHP_CouleursControle(FEN_Objet* o, const char* codes) {
   CHP_CouleursZone* zone = nullptr;
   switch (o ? o->nType : 0) {
@@ -575,13 +592,7 @@ bool bCHP_CouleursControle(FEN_Objet* o, const char* codes) {
     std::memcpy(reinterpret_cast<char*>(zone) + offsetof(CHP_CouleursZone, stFond), &fond, sizeof fond);
     std::memcpy(reinterpret_cast<char*>(zone) + offsetof(CHP_CouleursZone, stTexte), &texte, sizeof texte);
   }
-  // A column has no window: its cells are the table's to draw again.
-  if (o->bDansTableau) {
-    vTAB_InvalideColonne(o, TAB_INV_COMBO | TAB_INV_BANDE);
-    return true;
-  }
-  for (win::HWND h : {o->hObjet, o->hControle, o->hPartie})
-    if (h) win::InvalidateRect(h, nullptr, 1);
+  vRUN_ReafficheCouleurs(o);
   return true;
 }
 

@@ -98,6 +98,10 @@ void vCHP_CouleursZone(FEN_Objet* object, const CHP_CouleursZone& zone);
 // parse stops at the first other code. Whether anything changed, and
 // whether the text colour did; the caller repaints.
 bool bCHP_CouleursLibelle(FEN_Objet* object, const char* codes, bool* fore);
+// A control drawn again after its colours changed: a column through its
+// table, a selector with its options, any other with its windows erased.
+void vRUN_ReafficheCouleurs(FEN_Objet* object);
+
 // The same for a whole control of a kind that takes colour captions
 // (labels, input fields, buttons, lists, combo boxes, images, image
 // buttons and tables): the kinds that draw from their description keep

@@ -88,22 +88,6 @@ void ChangePaire(GDI_Fond* backCell, GDI_Couleur* textCell, F f) {
 
 }  // namespace
 
-void vRUN_ReafficheCouleurs(FEN_Objet* o) {
-  // A column has no window: its cells are the table's to draw again.
-  if (o->bDansTableau) return vTAB_InvalideColonne(o, TAB_INV_COMBO | TAB_INV_BANDE);
-  if (o->nType == O_TABLEAU) {
-    if (FEN_Objet* table = pstTAB_TableDe(o)) vTAB_InvalideTableau(table);
-    return;
-  }
-  for (win::HWND h : {o->hObjet, o->hControle, o->hPartie})
-    if (h) win::InvalidateRect(h, nullptr, o->nType == O_BOUTONIMAGE ? 0 : 1);
-  if (o->nType != O_MULTISELECT) return;
-  std::int16_t n = 0;
-  CHP_Option* rows = pCHP_Options(o, &n);
-  for (std::int16_t i = 0; rows && i < n; ++i)
-    if (win::HWND h = rows[i].hBouton) win::InvalidateRect(h, nullptr, 1);
-}
-
 std::int16_t bRUN_FixeCouleurs(FEN_Objet* o, std::int32_t colour) {
   if (!o) return 0;
   if (o->nType == O_TABLEAU || o->bDansTableau) {

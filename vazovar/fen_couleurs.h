@@ -24,8 +24,4 @@ std::int16_t bRUN_FixeCouleurs(FEN_Objet* object, std::int32_t colour);
 // drawn again. 1, or 0 for another type or codes that read nothing.
 std::int16_t bRUN_CouleursSelection(FEN_Objet* object, const char* codes);
 
-// A control drawn again after its colours changed: a column through its
-// table, a selector with its options, any other with its windows erased.
-void vRUN_ReafficheCouleurs(FEN_Objet* object);
-
 }  // namespace kv
