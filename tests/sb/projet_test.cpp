@@ -15,6 +15,7 @@
 #include "kv/segment.h"
 #include "lib/project.h"
 #include "lib/component.h"
+#include "lib/container.h"
 #include "sb/composants.h"
 #include "sb/cpl_lien.h"
 #include "sb/module.h"
@@ -606,6 +607,38 @@ TEST_F(ProjetTest, TheComponentsOfTheTestListGiveTheirClassesInTestMode) {
   EXPECT_EQ(Appelle("MESSAGE", {5001}), -1000 - 3713);
   ASSERT_EQ(nPRJ_OuvreProjet(nullptr, 1, nullptr), 0);
   EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, true));  // gone with the project
+  win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
+  win::WriteProfileString("KORVAN", "REP", nullptr);
+}
+
+// A component file that cannot be read, whatever the reason, is skipped and
+// said by its name; the good component after it still loads.
+TEST_F(ProjetTest, AComponentThatCannotBeReadIsSkippedAndSaid) {
+  const std::string apps = root_ + "/drive_c/APPS";
+  std::filesystem::create_directories(apps + "/ABIME");
+  ASSERT_TRUE(kvtest::WriteFile(apps + "/TEXTE.KVC", "not a container at all"));
+  Construit("C:\\APPS\\PROJET.KVC", "sarbo\nmodule M\ncode\n RET\nend\nendsarbo\n");  // another kind
+  for (const char* m : {"SOURCE", "PCODE"}) ASSERT_TRUE(kvtest::WriteFile(apps + "/ABIME/" + m, "damaged"));
+  ASSERT_EQ(kvfix::PackFolder(apps + "/ABIME", apps + "/ABIME.KVC", 16), "");
+  ASSERT_EQ(kvfix::MakeComponent("C:\\APPS\\COMPTE.KVC", kCompte), "");
+  Construit("C:\\APPS\\APPLI.KVP",
+            "testlist .\\TEXTE.KVC\ntestlist .\\PROJET.KVC\ntestlist .\\ABIME.KVC\ntestlist .\\COMPTE.KVC\n"
+            "sarbo\nmodule M\ncode\n RET\nend\nendsarbo\n");
+  win::WriteProfileString("KORVAN", "DllModeTest", "OUI");
+  win::WriteProfileString("KORVAN", "REP", "C:\\APPS");
+  Demarre();
+  win::MsgBoxClearJournal();
+  Ouvre("C:\\APPS\\APPLI");
+  std::vector<std::string> said;
+  for (const auto& box : win::MsgBoxJournal()) said.push_back(box.text);
+  ASSERT_EQ(said.size(), 3u);
+  const char* names[] = {"C:\\APPS\\TEXTE.KVC", "C:\\APPS\\PROJET.KVC", "C:\\APPS\\ABIME.KVC"};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(said[i].find(names[i]), std::string::npos) << said[i];
+  dyn::Espace space = nullptr;
+  DYN_HandleObjet root = 0;
+  ASSERT_TRUE(bCMP_ComposantSuivant(&space, &root, true));
+  EXPECT_STREQ(static_cast<const char*>(dyn::pDynObjet(space, root)) + CMP::NOM, "COMPTE");
+  EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, false));
   win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
   win::WriteProfileString("KORVAN", "REP", nullptr);
 }
