@@ -5,8 +5,9 @@
 # stepped in each mode, read and changed; then interrupted, left to go on,
 # and left by a debugger that is killed. With --fenetre, the debugger's
 # window instead, driven by its own input script: stepped, read, assigned,
-# run to a line; its screenshots compared with the goldens beside this
-# script (KV_UPDATE_GOLDENS=1 rewrites them).
+# run to a line, its screenshots compared with the goldens beside this
+# script (KV_UPDATE_GOLDENS=1 rewrites them); then interrupted after a
+# double click, and left by Quitter.
 # kvdbg_cli.sh KVFIX KVHOST KVDBG [--win32] [--fenetre]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -155,6 +156,19 @@ fenetre_test() {
       fail "screenshot $shot differs from its golden (kept as /tmp/kvdbg_$shot.png)"
     fi
   done
+  # Its other ways out, each in a run of its own: a line double-clicked is
+  # run to, where F2 interrupts the run (the host reads the line of the
+  # interruption next); Quitter leaves the program to go on to its end.
+  printf 'PROG,C:\\APP\\APP.KVP\nDFTO\n' >commands.txt
+  printf 'wait 800\ndblclick 200 204\nwait 300\nkey VK_F2\n' >"$KVDBG_SCRIPT"
+  start --script commands.txt
+  finish
+  grep -a '^DFTO -> 3' out.txt | grep -q -a 'text=3,,<PROGRAMME>.INP,Interruption' ||
+    fail "F2 after a double click on line 3 did not interrupt the run there"
+  printf 'wait 800\nclick 535 62\n' >"$KVDBG_SCRIPT"
+  start --script commands.txt
+  finish
+  grep -q 'PROG,C:\\APP\\APP.KVP -> 3' out.txt || fail "the program did not go on after Quitter"
   unset KVDBG_FORME KVDBG_SCRIPT
 }
 
