@@ -7,6 +7,7 @@
 # link is dead.
 # dbg_lien.sh KVFIX KVHOST DBGPAIR [--win32]
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 kvfix=$(realpath "$1")
 kvhost=$(realpath "$2")
 pair=$(realpath "$3")
@@ -19,13 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"
-export KV_SESSION=$work/session
-export KV_MSGBOX_ECHO=1  # the boxes said on the error output
-"$kvfix" session "$KV_SESSION" "C=$work/c" >/dev/null || exit 1
-mkdir -p c/app c/bin
-ln -s "$pair" c/bin/KVDBG416.EXE
-ln -s "$pair" c/bin/KVDBG432.EXE
-printf '[KORVAN]\r\nDllModeTest=OUI\r\nRepExe=C:\\BIN\\\r\n' >c/WINDOWS/WIN.INI
+# shellcheck source=dbg_session.sh
+. "$here/dbg_session.sh"
+dbg_session "$kvfix" "$pair" || exit 1
 cat >app.txt <<'END'
 debugger
 sarbo

@@ -29,13 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"
-export KV_SESSION=$work/session
-export KV_MSGBOX_ECHO=1  # the boxes said on the error output
-"$kvfix" session "$KV_SESSION" "C=$work/c" >/dev/null || exit 1
-mkdir -p c/app c/bin
-ln -s "$kvdbg" c/bin/KVDBG416.EXE
-ln -s "$kvdbg" c/bin/KVDBG432.EXE
-printf '[KORVAN]\r\nDllModeTest=OUI\r\nRepExe=C:\\BIN\\\r\n' >c/WINDOWS/WIN.INI
+# shellcheck source=dbg_session.sh
+. "$here/dbg_session.sh"
+dbg_session "$kvfix" "$kvdbg" || exit 1
 cat >app.txt <<'END'
 debugger
 sarbo
