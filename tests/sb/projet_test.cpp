@@ -405,7 +405,8 @@ TEST(ProjetDescription, SarboBlocksAreCheckedWhenTheProjectIsBuilt) {
 }
 
 // ESSAI compiles DYN at run time, checks that Compile answered the empty
-// text and calls the new procedure: DYN(N) = N + 40.
+// text and calls the new procedure: DYN(N) = N + 40. FAUX compiles a
+// faulty DYN: 1 when Compile answered the compiler's text for line 3.
 constexpr const char* kCompile = R"(window ACCUEIL
 sarbo
 module ESSAI
@@ -430,6 +431,20 @@ echec:
   SETRES
   RET
 end
+module FAUX
+code
+  PUSHSTR "DYN"
+  PUSHSTR "module DYN\x0acode\x0a NOSUCH 1\x0a RET\x0aend"
+  CALLBI 0x1BA 2
+  PUSHRES
+  PUSHI16 7
+  CALLBI 0x116 2
+  PUSHRES
+  PUSHSTR "line 3:"
+  EQ
+  SETRES
+  RET
+end
 endsarbo
 )";
 
@@ -444,6 +459,8 @@ TEST_F(ProjetTest, CompileAtRunTimeRegistersTheSetAndAnswersTheCompilersMessage)
   Demarre();
   Ouvre("C:\\APPS\\APPLI");
   EXPECT_EQ(Appelle("ESSAI", {}), 42);
+  EXPECT_EQ(Appelle("FAUX", {}), 1);
+  EXPECT_EQ(Appelle("DYN", {3}), 43);  // the good set kept
   // the same set compiled again replaces the first
   EXPECT_EQ(Compile("DYN", "module DYN\nvar N int flags=param\ncode\n PUSHVAL_I N\n SETRES\n RET\nend"), "");
   EXPECT_EQ(Appelle("DYN", {5}), 5);

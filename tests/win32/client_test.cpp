@@ -253,12 +253,16 @@ TEST_F(Clients32, AComponentOfTheTestListGivesItsClass) {
 // Compile in the Win32 runtime: the compiled set registered in the
 // project and called by name, from the program that compiled it (ESSAI:
 // DYN(2) = 2 + 40 when Compile answered the empty text, else -1) and from
-// the host; a faulty source answers the compiler's text.
+// the host; a faulty source answers the compiler's text (FAUX: 1 when it
+// names line 3).
 TEST_F(Clients32, CompileRegistersASetTheProgramThenCalls) {
   Projet("sarbo\nmodule ESSAI\nvar DYN none flags=ext\ncode\n PUSHSTR \"DYN\"\n"
          " PUSHSTR \"module DYN\\x0avar N int flags=param\\x0acode\\x0a PUSHVAL_I N\\x0a PUSHI16 40\\x0a ADD_I\\x0a"
          " SETRES\\x0a RET\\x0aend\"\n CALLBI 0x1BA 2\n PUSHRES\n CALLBI 0x104 1\n PUSHRES\n PUSHI16 0\n EQ_I\n"
          " JF echec\n MARKNEW\n PUSHI16 2\n CALL DYN 1\n SETRES\n RET\nechec:\n PUSHI16 -1\n SETRES\n RET\nend\n"
+         "module FAUX\ncode\n PUSHSTR \"DYN\"\n PUSHSTR \"module DYN\\x0acode\\x0a NOSUCH 1\\x0a RET\\x0aend\"\n"
+         " CALLBI 0x1BA 2\n PUSHRES\n PUSHI16 7\n CALLBI 0x116 2\n PUSHRES\n PUSHSTR \"line 3:\"\n EQ\n SETRES\n"
+         " RET\nend\n"
          "endsarbo\n",
          "APPS/DYN.KVP");
   Client c("APP");
@@ -266,6 +270,8 @@ TEST_F(Clients32, CompileRegistersASetTheProgramThenCalls) {
   kv::WR_EntreePile e{};
   EXPECT_EQ(Execute("ESSAI", &e), 0);
   EXPECT_EQ(e.v.n, 42);
+  EXPECT_EQ(Execute("FAUX", &e), 0);
+  EXPECT_EQ(e.v.n, 1) << "the compiler's text for line 3";
   char out[1001];
   kv::vCPL_Compile("DYN", "module DYN\ncode\n PUSHI16 7\n SETRES\n RET\nend", out);
   EXPECT_STREQ(out, "");
