@@ -1161,6 +1161,38 @@ std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint
   return Enreg(a, p, rec, 0);
 }
 
+std::uint16_t wNDX_Saute(std::uint16_t numero, int k, bool previous, std::uint32_t count, std::uint32_t* rec) {
+  NDX_Descripteur* d = nullptr;
+  if (std::uint16_t r = PretACle(numero, k, false, &d)) return r;
+  Arbre a = Cle(d, k, nullptr);
+  NDX_Page p;
+  if (std::uint16_t r = Lit(a, a.ch[0].dwPage, 0, &p)) return r;
+  NDX_Chemin garde[NDX_MAX_NIVEAUX];
+  std::memcpy(garde, a.ch, sizeof garde);
+  // The entries left in the leaf are passed at once; one step more enters
+  // the neighbour leaf.
+  for (NDX_Chemin& f = a.ch[0]; count > 0; --count) {
+    if (f.wPos < 1 || f.wPos > p.wNb) {
+      std::memcpy(a.ch, garde, sizeof garde);
+      return wNDX_Abime(f.dwPage);
+    }
+    std::uint32_t room = previous ? f.wPos - 1u : std::uint32_t(p.wNb - f.wPos);
+    if (count <= room) {
+      f.wPos = static_cast<std::uint16_t>(previous ? f.wPos - count : f.wPos + count);
+      return Enreg(a, p, rec, 0);
+    }
+    count -= room;
+    f.wPos = previous ? 1 : p.wNb;
+    std::uint16_t r = Pas(a, previous, &p);
+    if (r == PERIME) r = wNDX_Abime(f.dwPage);
+    if (r) {
+      std::memcpy(a.ch, garde, sizeof garde);
+      return r;
+    }
+  }
+  return Enreg(a, p, rec, 0);
+}
+
 bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec) {
   NDX_Descripteur* d = Desc(numero);
   if (!d || wNDX_Acheve(d)) return false;
