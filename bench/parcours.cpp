@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
               statementsForward);
   std::printf("  file table   thumb to the end %.3f ms, back to the top %.3f ms, SB_BOTTOM %.3f ms\n", thumbEnd,
               thumbBack, bottom);
-  std::printf("  file table   thumb to the middle %.3f ms (the records before it passed one by one)\n", middle);
+  std::printf("  file table   thumb to the middle %.3f ms (all but the last passed in one engine call, whole index leaves at a time)\n", middle);
   std::printf("  file table   key seek %.3f ms (worst %.3f, %d seeks: HLitRecherche and the page refreshed)\n",
               seek / kSeeks, seekWorst, kSeeks);
   std::printf("  SQLite       page down %8.3f ms  page up %8.3f ms  (keyset paging)\n", sqlForward, sqlBack);

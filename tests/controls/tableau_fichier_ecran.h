@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "articles.h"
 #include "table_ecran.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
@@ -62,20 +63,7 @@ class TableauFichierEcran : public ::testing::Test {
     win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
   // The thumb dragged from where it stands to `y` on the screen.
-  void Glisse(int y) {
-    win::RECT bar;
-    win::GetWindowRect(T()->hVertical, &bar);
-    int x = (bar.left + bar.right) / 2, arrow = bar.right - bar.left;
-    int lo = 0, hi = 0;
-    win::GetScrollRange(T()->hVertical, win::SB_CTL, &lo, &hi);
-    int track = bar.bottom - bar.top - 3 * arrow;  // less the thumb
-    int at = bar.top + arrow + arrow / 2 +
-             (hi > lo ? track * (win::GetScrollPos(T()->hVertical, win::SB_CTL) - lo) / (hi - lo) : 0);
-    win::inject::MouseMove(x, at);
-    win::inject::MouseButton(win::inject::Button::left, true);
-    for (int step = 1; step <= 4; ++step) win::inject::MouseMove(x, at + (y - at) * step / 4);
-    win::inject::MouseButton(win::inject::Button::left, false);
-  }
+  void Glisse(int y) { GlissePouce(T()->hVertical, y); }
   static std::vector<std::string> Boites() {
     std::vector<std::string> out;
     for (const auto& b : win::MsgBoxJournal()) out.push_back(b.text);
