@@ -99,7 +99,8 @@ std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint
                            bool shared);
 // Moves key k's position, which stands on an entry, `count` entries on
 // (or back), a leaf's entries at a time: the index keeps no counts above
-// its leaves, so each leaf passed is read once. 11 (12 back) when fewer
+// its leaves, so each leaf passed is seen once, from its parent, for its
+// number of entries. 11 (12 back) when fewer
 // entries lie that way: the position is then unchanged.
 std::uint16_t wNDX_Saute(std::uint16_t numero, int k, bool previous, std::uint32_t count, std::uint32_t* rec);
 // Whether the entry (value, rec) of key k is the last of its leaf page.

@@ -788,10 +788,11 @@ TEST_F(Parcours, FilterOnARangeOfImages) {
 }
 
 // A pass of many entries (codes 18 and 19, no read) lands where as many
-// single steps do, over many leaves, both ways; one that would run past an
-// end, or out of a filter, leaves the position where it was.
+// single steps do, over many leaves and their parents (a tree of three
+// levels), both ways; one that would run past an end, or out of a filter,
+// leaves the position where it was.
 TEST_F(Parcours, APassOfManyEntriesLandsWhereSingleStepsDo) {
-  constexpr i32 kIds = 3000;
+  constexpr i32 kIds = 20000;
   std::map<i32, i32> rec;
   for (i32 id = 6; id <= kIds; ++id) ASSERT_EQ(f.Insere(id, "P", &rec[id]), 0);
   f.Libere();
@@ -811,8 +812,9 @@ TEST_F(Parcours, APassOfManyEntriesLandsWhereSingleStepsDo) {
     bool back;
     i32 count;
   };
-  const Cas cases[] = {{false, 1}, {false, 2}, {false, 60}, {false, 113}, {false, 1500}, {false, kIds - 1},
-                       {true, 2}, {true, 200}, {true, kIds - 1}};
+  const Cas cases[] = {{false, 1},    {false, 2},    {false, 60},   {false, 113},      {false, 1500},
+                       {false, 9000}, {false, 15000}, {false, kIds - 1}, {true, 2}, {true, 200},
+                       {true, 7000},  {true, kIds - 1}};
   for (const Cas& c : cases) {
     i32 n = 0;
     ASSERT_EQ(Suite(c.back ? 17 : 16, 1, &n), 0);
@@ -835,6 +837,13 @@ TEST_F(Parcours, APassOfManyEntriesLandsWhereSingleStepsDo) {
   EXPECT_EQ(pass(18, kIds - 1, &n), 2);
   ASSERT_EQ(Suite(14, 1, &n), 0);
   EXPECT_EQ(f.Id(), 3);
+  // From inside a leaf, there and back.
+  EXPECT_EQ(pass(18, 9999, &n), 0);
+  EXPECT_EQ(n, rec[10002]);
+  EXPECT_EQ(pass(19, 9990, &n), 0);
+  EXPECT_EQ(n, rec[12]);
+  ASSERT_EQ(Suite(14, 1, &n), 0);
+  EXPECT_EQ(f.Id(), 13);
   // Inside a filter: entry by entry, and not out of it.
   Bytes lo = Image(100), hi = Image(199);
   u16 st = 0;
