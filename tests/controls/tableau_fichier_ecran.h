@@ -24,6 +24,35 @@
 
 namespace kvart {
 
+// The buttons of a file table TAB's window, in a row at y 190: Ajouter (a
+// row at the end), Ecrire (TableEnregistre), Supprimer (the current row)
+// and Compter (TableMode "TOUS" again); their lines of the window
+// description and their modules.
+struct BoutonsTable {
+  std::string lignes, modules;
+};
+inline BoutonsTable Boutons() {
+  struct B {
+    const char* name;
+    const char* caption;
+    const char* code;
+  };
+  const B list[] = {
+      {"AJOUTE", "Ajouter", "  PUSHSTR \"TAB\"\n  PUSHSTR \"\"\n  CALLBI 0x32D 2\n"},
+      {"ECRIT", "Ecrire", "  PUSHSTR \"TAB\"\n  CALLBI 0x327 1\n"},
+      {"SUPPRIME", "Supprimer", "  PUSHSTR \"TAB\"\n  CALLBI 0x32F 1\n"},
+      {"COMPTE", "Compter", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n"},
+  };
+  BoutonsTable out;
+  int x = 10;
+  for (const B& b : list) {
+    out.lignes += std::string("button ") + b.name + " " + std::to_string(x) + " 190 70 24 \"" + b.caption + "\"\n";
+    out.modules += std::string("module ") + b.name + ".SOR\ncode\n" + b.code + "  RET\nend\n";
+    x += 75;
+  }
+  return out;
+}
+
 class TableauFichierEcran : public ::testing::Test {
  protected:
   // The program of project APP.KVP started, its table showing a full page
@@ -43,6 +72,13 @@ class TableauFichierEcran : public ::testing::Test {
     }
   }
   const kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
+  // `count` numbers from `first` (a page's when 0), as the tests' Page()
+  // shows them.
+  std::string Attendue(int first, int count = 0) const {
+    std::string out;
+    for (int r = 0; r < (count ? count : T()->nLignesPage); ++r) out += (r ? " " : "") + std::to_string(first + r);
+    return out;
+  }
   // A cell's text, blanks trimmed.
   std::string Cellule(std::int16_t row, std::int16_t column) const {
     char cell[kv::TAB_CELLULE_MAX + 1];

@@ -82,37 +82,20 @@ std::string ResumeDuFichier(const std::vector<std::int32_t>& asked) {
 // (TableEnregistre), Supprimer (the current row) and Compter (TableMode
 // "TOUS" again).
 std::string Fenetre() {
-  std::string buttons, modules;
-  struct B {
-    const char* name;
-    const char* caption;
-    const char* code;
-  };
-  const B list[] = {
-      {"AJOUTE", "Ajouter", "  PUSHSTR \"TAB\"\n  PUSHSTR \"\"\n  CALLBI 0x32D 2\n"},
-      {"ECRIT", "Ecrire", "  PUSHSTR \"TAB\"\n  CALLBI 0x327 1\n"},
-      {"SUPPRIME", "Supprimer", "  PUSHSTR \"TAB\"\n  CALLBI 0x32F 1\n"},
-      {"COMPTE", "Compter", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n"},
-  };
-  int x = 10;
-  for (const B& b : list) {
-    buttons += std::string("button ") + b.name + " " + std::to_string(x) + " 190 70 24 \"" + b.caption + "\"\n";
-    modules += std::string("module ") + b.name + ".SOR\ncode\n" + b.code + "  RET\nend\n";
-    x += 75;
-  }
+  kvart::BoutonsTable buttons = kvart::Boutons();
   return R"(window FICHE
 title "Articles"
 size 320 230
 table TAB 10 10 300 170 flags 0602 file ARTICLE key CODE
 column CODE 80 "Code" item CODE kind numeric align right
 column NOM 170 "Nom" item NOM length 20
-)" + buttons + "sarbo\nmodule FENETRE.INF\ncode\n" +
+)" + buttons.lignes + "sarbo\nmodule FENETRE.INF\ncode\n" +
          R"(  PUSHSTR "TAB"
   PUSHSTR "TOUS"
   CALLBI 0x37C 2
   RET
 end
-)" + modules + "endsarbo\n";
+)" + buttons.modules + "endsarbo\n";
 }
 
 class TableQf : public kvart::TableauFichierEcran {
@@ -130,11 +113,6 @@ class TableQf : public kvart::TableauFichierEcran {
       std::string s = Cellule(r, 0);
       out += (r ? " " : "") + (s.empty() ? "-" : s);
     }
-    return out;
-  }
-  std::string Attendue(int first, int count = 0) const {
-    std::string out;
-    for (int r = 0; r < (count ? count : T()->nLignesPage); ++r) out += (r ? " " : "") + std::to_string(first + r);
     return out;
   }
 };
