@@ -1777,6 +1777,33 @@ TEST_F(Fenetres, EachModeChosenInTheKindWindow) {
   win::WriteProfileString("KORVAN", "KVINDEX", nullptr);
 }
 
+// A label holding commas reaches the list whole: the runtime takes the
+// rest of the command as the line's text.
+TEST_F(Fenetres, ALabelWithCommasListedWhole) {
+  std::string text = kAnalyse;
+  text.replace(text.find("file CLIENT"), 11, "file CLIENT label \"Clients, prospects, anciens\"");
+  Analyse(text);
+  Cree(10);
+  Lance("A=" + ana);
+  win::HWND fichiers = Montre("LLISTE");
+  ASSERT_NE(fichiers, 0);
+  const win::HWND liste = vz::DansClient(vz::Handle(cle, "LLISTE.LISTE1"),
+                                         [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; });
+  char ligne[128] = {};
+  ASSERT_TRUE(vz::Attend([&] {
+    return win::SendMessage(liste, win::LB_GETTEXT, 0, reinterpret_cast<win::LPARAM>(ligne)) > 0;
+  }));
+  EXPECT_EQ(std::string(ligne), "CLIENT    Clients, prospects, anciens");
+  Clic("LLISTE.OK");
+  ASSERT_TRUE(vz::Attend([&] {
+    win::HWND h = vz::Handle(cle, "LLISTE");
+    return h && vz::Texte(h) == "Liste des Affectations d'un Fichier";
+  }));
+  Clic("LLISTE.ANNULER");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_FALSE(bilan.bLance);
+}
+
 // Escape in the kind's window: nothing runs, the files stay as they were;
 // Cancel in the analyses' list abandons the file.
 TEST_F(Fenetres, CancelledInTheKindWindowOrTheList) {
