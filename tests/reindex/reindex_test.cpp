@@ -181,8 +181,10 @@ class Reindex : public testing::Test {
     return file;
   }
 
-  // `count` records through the engine; those of `deleted` deleted after.
-  void Cree(int count, const std::set<int>& deleted = {}) {
+  // `count` records through the engine (each then given to `each` with
+  // its number, the record in `rec`); those of `deleted` deleted after.
+  void Cree(int count, const std::set<int>& deleted = {},
+            const std::function<void(i16 file, i32 n, std::vector<std::uint8_t>& rec)>& each = nullptr) {
     std::vector<std::uint8_t> rec(f.wTaille);
     u16 st = 0;
     i16 file = Ouvre(rec, true, &st);
@@ -193,6 +195,7 @@ class Reindex : public testing::Test {
       i32 n = 0;
       outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
       ASSERT_EQ(st, 0);
+      if (each) each(file, n, rec);
     }
     for (int i : deleted) {
       Ecrit(rec.data(), De(i), rec.size());
@@ -1124,31 +1127,16 @@ item NOTE type 15 size 20
   // record damaged; the three files kept to start each case from.
   void Fabrique(bool soldeCle = true) {
     Decrit(soldeCle);
-    std::vector<std::uint8_t> rec(f.wTaille);
-    u16 st = 0;
-    i16 file = Ouvre(rec, true, &st);
-    ASSERT_EQ(st, 0);
-    for (int i = 1; i <= N; ++i) {
-      Ecrit(rec.data(), De(i), rec.size());
-      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
-      i32 n = 0;
-      outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
-      ASSERT_EQ(st, 0);
-      std::string m = Memo(i);
+    Cree(N, effaces, [this](i16 file, i32 n, std::vector<std::uint8_t>& rec) {
+      std::string m = Memo((Lit(rec.data()).id - 1000) / 3);
       i32 ref = 0;
+      u16 st = 0;
       ecritMemo(inst(), file, n, 0, m.data(), i32(m.size()), &ref, &st);
       ASSERT_EQ(st, 0);
       std::memcpy(rec.data() + P_NOTE, &ref, 4);
       outil.moteur.WSIPPUT(inst(), file, &st, n);
       ASSERT_EQ(st, 0);
-    }
-    for (int i : effaces) {
-      Ecrit(rec.data(), De(i), rec.size());
-      std::string k = sNDX_TamponCles(outil.moteur, f, rec.data());
-      sup(inst(), 0, reinterpret_cast<std::uint8_t*>(k.data()), file, &st, i);
-      ASSERT_EQ(st, 0);
-    }
-    outil.moteur.WSIPCLOSE(inst(), file, &st);
+    });
     Patche(Linux(fic), long(abime) * f.wTaille, "X");
     donnees = kvtest::ReadFile(Linux(fic));
     memos = kvtest::ReadFile(Linux("C:\\DATA\\CLIENT.MMO"));
