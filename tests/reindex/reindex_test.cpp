@@ -1072,10 +1072,14 @@ std::string VersQF3(const std::string& ndx) {
 // and every live record's memo read back.
 class Echelle : public Reindex {
  protected:
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr int N = 10000;  // every access checked: a tenth, within a test's time
+#else
   static constexpr int N = 100000;
+#endif
   static constexpr int P_NOTE = P_SOLDE + 8;
-  const std::set<int> effaces{1, 2, 5000, 77777, N};
-  const int abime = 12345;  // a damaged record (status byte 'X')
+  const std::set<int> effaces{1, 2, N / 20, N * 7 / 9, N};
+  const int abime = N / 8 + 1;  // a damaged record (status byte 'X')
   decltype(&::WSIPMMOMODL) ecritMemo = nullptr;
   decltype(&::WSIPMMOLITL) litMemo = nullptr;
   std::string donnees, memos, index;  // the file as made
