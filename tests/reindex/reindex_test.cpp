@@ -1215,7 +1215,7 @@ item NOTE type 15 size 20
 };
 
 // Each mode from a deleted index: normal, fast, compacting, and a selective
-// run that adds the key the analysis gained to an index of the older keys.
+// run, which with no trees to keep rebuilds every key.
 TEST_F(Echelle, EachModeRebuildsADeletedIndex) {
   Fabrique();
   struct Cas {
@@ -1223,15 +1223,18 @@ TEST_F(Echelle, EachModeRebuildsADeletedIndex) {
     const char* options;
     const char* ini;
     bool compacte;
+    const char* cles;
   } cas[] = {
-      {"normal", "/N /M", "NORMAL", false},
-      {"fast", "/N /M", "FAST", false},
-      {"automatic", "/N /M", "", false},
-      {"compacting", "/NC /NCOK /M", "", true},
+      {"normal", "/N /M", "NORMAL", false, ""},
+      {"fast", "/N /M", "FAST", false, ""},
+      {"automatic", "/N /M", "", false, ""},
+      {"compacting", "/NC /NCOK /M", "", true, ""},
+      {"selective", "/N /M", "", false, "2,2"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     Remet();
+    outil.listeCles = c.cles;
     win::dos::Delete(ndx.c_str());
     EXPECT_NE(Etat(5), 0);
     Reconstruit(c.options, c.ini, c.compacte, Vivants(), 1);
