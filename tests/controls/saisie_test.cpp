@@ -2,6 +2,7 @@
 // program built by the toolkit, each field typing through its mask (a date
 // picture, a numeric text, an identifier filter), pasting through the
 // clipboard, and the move to the next field when a field is full.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -117,10 +118,12 @@ TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
   Touche(win::VK_BACK);
   EXPECT_TRUE(vz::Attend([&] { return Texte(num) == "-1234,"; })) << Texte(num);
 
-  // Pasting types the clipboard's text through the filter: an identifier
-  // in capitals, the leading digit refused.
+  // Left by Tab, the number shows in its mask's form. Pasting types the
+  // clipboard's text through the filter: an identifier in capitals, the
+  // leading digit refused.
   win::inject::Type("\t");
   ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == code; }));
+  EXPECT_EQ(Texte(num), "-1.234,00");
   Presse("9ab_c1");
   win::inject::Key(win::VK_SHIFT, 0, true);
   win::inject::Key(win::VK_INSERT, 0x100, true);
@@ -250,36 +253,51 @@ endsarbo
 
 // The masks a window file gives its fields, handed over by window loading:
 // a predefined date mask, a mask text written with the regional separators,
-// a filter, a text picture, a currency field's default mask; US settings
-// turn the separators round. Typed into as a person types.
+// a filter, a text picture, a time mask, a currency field's default mask;
+// US settings turn the separators round. Typed into as a person types,
+// refused characters left out; a field left by Tab shows its value again
+// in its mask's form (a date typed in part completed from today, a time's
+// minutes filled, a number grouped with its decimals).
 TEST(Saisie, LoadedFieldsTypeThroughTheMasksTheirEntriesName) {
   struct Cas {
     const char* field;
     const char* typed;
     const char* shown;
+    std::string left;  // shown once left by Tab; empty: not left
+  };
+  const kv::MSQ_Jour today = kv::stMSQ_Aujourdhui();
+  auto completed = [&](char sep) {
+    char t[32];
+    std::snprintf(t, sizeof t, "12%c%02d%c%04d", sep, today.nMois, sep, today.nAnnee);
+    return std::string(t);
   };
   struct Reglage {
     const char* decimal;
     const char* thousands;
+    const char* date;
     const char* mask;  // NUM's mask text once loaded
     std::vector<Cas> cases;
   } reglages[] = {
-      {",", ".", "+9.999,99",
-       {{"DATE", "31122026", "31/12/2026"}, {"NUM", "-12345.5", "-1234,5"}, {"CODE", "9ab_c1", "AB_C1"},
-        {"CP", "54a0x00", "54000"}}},
-      {".", ",", "+9,999.99", {{"NUM", "1234.56", "1234.56"}}},
+      {",", ".", "/", "+9.999,99",
+       {{"DATE", "31122026", "31/12/2026", ""}, {"NUM", "-12345.5", "-1234,5", "-1.234,50"},
+        {"CODE", "9ab_c1", "AB_C1", ""}, {"CP", "54a0x00", "54000", ""}, {"HEURE", "295", "2_", "20:00"}}},
+      {".", ",", "-", "+9,999.99",
+       {{"NUM", "1234.56", "1234.56", "1,234.56"}, {"DATE", "1x2", "12-", completed('-')},
+        {"HEURE", "x07", "07:", "07:00"}}},
   };
   for (const Reglage& r : reglages) {
     vz::Application(R"(window FICHE
 title "Masques"
-size 280 190
+size 280 220
 field DATE 80 10 150 -1 "" kind date mask 2
 field NUM 80 40 150 -1 "" kind numeric mask "+9.999,99" intl
 field CODE 80 70 150 -1 "" mask 14 length 12
 field CP 80 100 150 -1 "" mask "99999" length 5
 field MONT 80 130 150 -1 "" kind currency mask 1
+field HEURE 80 160 150 -1 "" kind time mask 1
 )");
     win::WriteProfileString("intl", "sDecimal", r.decimal);
+    win::WriteProfileString("intl", "sDate", r.date);
     win::WriteProfileString("intl", "sThousand", r.thousands);
     win::WriteProfileString("intl", "iCurrDigits", "2");
     vz::Programme prog({"PROG,APP.KVP"});
@@ -310,6 +328,9 @@ field MONT 80 130 150 -1 "" kind currency mask 1
       ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == h; })) << c.field;
       win::inject::Type(c.typed);
       EXPECT_TRUE(vz::Attend([&] { return Texte(h) == c.shown; })) << c.field << ": " << Texte(h);
+      if (c.left.empty()) continue;
+      Touche(win::VK_TAB);
+      EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() != h && Texte(h) == c.left; })) << c.field << ": " << Texte(h);
     }
     win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
     ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
