@@ -412,9 +412,11 @@ TEST(Saisie, TheEditPopupMenuFollowsTheObjectAndTheClipboard) {
 }
 
 // A right click on a row of a table that offers the edit menu shows it;
-// "Supprimer" chosen by keys reaches the cell editor, which takes it, and
-// deletes the current row. A table without the offer shows no menu.
-TEST(Saisie, TheEditPopupMenuOfATableDeletesTheCurrentRow) {
+// an entry chosen by keys reaches the cell editor, which takes it:
+// "Supprimer" deletes the current row, "Couper" puts it in the clipboard
+// and deletes it, "Insérer" puts the clipboard's text in as a row before
+// the current one. A table without the offer shows no menu.
+TEST(Saisie, TheEditPopupMenuOfATableCutsInsertsAndDeletesRows) {
   std::string d = "window FICHE\nsize 320 170\ntable TAB 10 10 140 120 flags 0E82\ncolumn C 100 \"Nom\"\n"
                   "table AUTRE 170 10 140 120 flags 0682\ncolumn D 100 \"Nom\"\nsarbo\nmodule FENETRE.INF\ncode\n";
   for (const char* table : {"TAB", "AUTRE"})
@@ -448,8 +450,32 @@ TEST(Saisie, TheEditPopupMenuOfATableDeletesTheCurrentRow) {
   ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
   for (win::UINT vk : {win::VK_UP, win::VK_RETURN}) Touche(vk);
   ASSERT_TRUE(vz::Attend([&] { return lignes("FICHE.TAB") == 2; })) << lignes("FICHE.TAB");
-  const kv::TAB_Tableau* tab = table("FICHE.TAB");
-  EXPECT_EQ(std::string(kv::pszTAB_Ligne(tab, 0)) + "," + kv::pszTAB_Ligne(tab, 1), "Dupont,Bernard");
+  auto rangs = [&] {
+    const kv::TAB_Tableau* t = table("FICHE.TAB");
+    std::string all;
+    for (int i = 0; i < t->nLignes; ++i) all += std::string(i ? "," : "") + kv::pszTAB_Ligne(t, static_cast<std::int16_t>(i));
+    return all;
+  };
+  EXPECT_EQ(rangs(), "Dupont,Bernard");
+  // Bernard cut: the first entry.
+  Presse("");
+  p = point("FICHE.TAB", 1);
+  win::inject::Click(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.TAB")->nLigneCourante == 1; }));
+  win::inject::Click(p.x, p.y, win::inject::Button::right);
+  ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
+  for (win::UINT vk : {win::VK_DOWN, win::VK_RETURN}) Touche(vk);
+  EXPECT_TRUE(vz::Attend([&] { return rangs() == "Dupont" && vz::PressePapiers() == "Bernard"; }))
+      << rangs() << " / " << vz::PressePapiers();
+  // Put back before Dupont: "Insérer", above "Supprimer" ("Coller" stays
+  // greyed on a table).
+  p = point("FICHE.TAB", 0);
+  win::inject::Click(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.TAB")->nLigneCourante == 0; }));
+  win::inject::Click(p.x, p.y, win::inject::Button::right);
+  ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
+  for (win::UINT vk : {win::VK_UP, win::VK_UP, win::VK_RETURN}) Touche(vk);
+  EXPECT_TRUE(vz::Attend([&] { return rangs() == "Bernard,Dupont"; })) << rangs();
 
   p = point("FICHE.AUTRE", 1);
   win::inject::Click(p.x, p.y, win::inject::Button::right);
