@@ -12,8 +12,16 @@
 namespace {
 
 // AV, AP and RF are the bound procedures (their buttons' click codes): each
-// adds its letter to NOM; RF also answers the message it is bound to.
-const char kFenetre[] = R"(window FICHE
+// adds its letter to NOM, as the click codes of OK and NON do; RF also
+// answers the message it is bound to.
+std::string Ajoute(const char* module, const char* letter, const std::string& vars = {},
+                   const std::string& code = {}) {
+  return std::string("module ") + module + "\nvar NOM none flags=ext\n" + vars + "code\n  PUSHREF NOM\n  PUSHVAL NOM\n" +
+         "  PUSHSTR \"" + letter + "\"\n  ADD\n  ASSIGN\n" + code + "  RET\nend\n";
+}
+
+std::string Fenetre() {
+  return std::string(R"(window FICHE
 title "Liaisons"
 size 260 120
 field NOM 10 10 150 -1 ""
@@ -51,62 +59,10 @@ code
   ASSIGN
   RET
 end
-module OK.SOR
-var NOM none flags=ext
-code
-  PUSHREF NOM
-  PUSHVAL NOM
-  PUSHSTR "C"
-  ADD
-  ASSIGN
-  RET
-end
-module NON.SOR
-var NOM none flags=ext
-code
-  PUSHREF NOM
-  PUSHVAL NOM
-  PUSHSTR "N"
-  ADD
-  ASSIGN
-  RET
-end
-module AV.SOR
-var NOM none flags=ext
-code
-  PUSHREF NOM
-  PUSHVAL NOM
-  PUSHSTR "A"
-  ADD
-  ASSIGN
-  RET
-end
-module AP.SOR
-var NOM none flags=ext
-code
-  PUSHREF NOM
-  PUSHVAL NOM
-  PUSHSTR "B"
-  ADD
-  ASSIGN
-  RET
-end
-module RF.SOR
-var NOM none flags=ext
-var _EVE.RETOUR chz len=11 flags=ext
-code
-  PUSHREF NOM
-  PUSHVAL NOM
-  PUSHSTR "R"
-  ADD
-  ASSIGN
-  PUSHREF _EVE.RETOUR
-  PUSHSTR "1"
-  ASSIGN
-  RET
-end
-endsarbo
-)";
+)") + Ajoute("OK.SOR", "C") + Ajoute("NON.SOR", "N") + Ajoute("AV.SOR", "A") + Ajoute("AP.SOR", "B") +
+         Ajoute("RF.SOR", "R", "var _EVE.RETOUR chz len=11 flags=ext\n", "  PUSHREF _EVE.RETOUR\n  PUSHSTR \"1\"\n  ASSIGN\n") +
+         "endsarbo\n";
+}
 
 void Clique(win::HWND h) {
   win::RECT r;
@@ -115,7 +71,7 @@ void Clique(win::HWND h) {
 }
 
 TEST(Bouton, AClickRunsTheBindingsOfBothPassesThenItsCodeAndAnAnsweredPressNone) {
-  vz::Application(kFenetre);
+  vz::Application(Fenetre());
   vz::Programme prog({"PROG,APP.KVP"});
   win::HWND fiche = 0;
   ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
