@@ -1,9 +1,10 @@
-// Field operations on labels, input fields and buttons, one table of steps
-// run in turn on a loaded window: values shown through date, time and
-// numeric masks, a date typed in part completed from today and a number
-// typed bare put in its mask's form when the field is reformatted, empty
-// and reset values in the mask's picture, captions, hidden values, a
-// label's caption reset to the window file's.
+// Field operations on labels, input fields, buttons and scroll bars, one
+// table of steps run in turn on a loaded window: values shown through
+// date, time and numeric masks, a date typed in part completed from today
+// and a number typed bare put in its mask's form when the field is
+// reformatted, empty and reset values in the mask's picture, captions,
+// hidden values, a label's caption reset to the window file's, a scroll
+// bar's position kept in its range.
 #include <cstdio>
 #include <string>
 
@@ -46,7 +47,7 @@ std::string Lit(kv::FEN_Objet* o, std::int16_t code) {
   return text;
 }
 
-TEST(Operations, LabelsFieldsAndButtonsChangedAndReadThroughTheirMasks) {
+TEST(Operations, LabelsFieldsButtonsAndScrollBarsChangedAndRead) {
   vz::Application(R"(window FICHE
 size 300 220
 label LIB 10 10 120 16 "Initial"
@@ -55,6 +56,7 @@ field DAT 80 60 150 -1 "Date :" kind date mask 2
 field HEU 80 90 150 -1 "Heure :" kind time mask 2
 field NUM 80 120 150 -1 "Montant :" kind numeric mask "+9.999,99" intl
 button BOU 10 160 80 24 "&Bouton"
+scrollbar ASC 10 195 130 -1 range 0 10 page 4 horizontal
 )");
   vz::Client client;
   ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
@@ -96,6 +98,10 @@ button BOU 10 160 80 24 "&Bouton"
       {"NUM", kv::CHP_REFORMATE, nullptr, "999999", nullptr},  // too wide: kept as typed
       {"BOU", kv::CHP_AFFECTE, "Autre", "Autre", "Autre"},
       {"BOU", kv::CHP_LIBELLE, nullptr, nullptr, "Autre"},
+      // A scroll bar's value is its position, kept in its range.
+      {"ASC", kv::CHP_AFFECTE, "7", nullptr, "7"},
+      {"ASC", kv::CHP_AFFECTE, "15", nullptr, "10"},
+      {"ASC", kv::CHP_RAZ, nullptr, nullptr, "0"},
   };
   for (const Pas& p : kPas) {
     SCOPED_TRACE(std::string(p.name) + " " + std::to_string(p.code) + " " + (p.value ? p.value : ""));
