@@ -253,8 +253,8 @@ endsarbo
 
 // The masks a window file gives its fields, handed over by window loading:
 // a predefined date mask, a mask text written with the regional separators,
-// a filter, a text picture, a time mask, a currency field's default mask;
-// US settings turn the separators round. Typed into as a person types,
+// a filter, a text picture, a time mask, a currency field's default mask,
+// numbers beyond their tables; US settings turn the separators round. Typed into as a person types,
 // refused characters left out; a field left by Tab shows its value again
 // in its mask's form (a date typed in part completed from today, a time's
 // minutes filled, a number grouped with its decimals).
@@ -288,13 +288,15 @@ TEST(Saisie, LoadedFieldsTypeThroughTheMasksTheirEntriesName) {
   for (const Reglage& r : reglages) {
     vz::Application(R"(window FICHE
 title "Masques"
-size 280 220
+size 280 250
 field DATE 80 10 150 -1 "" kind date mask 2
 field NUM 80 40 150 -1 "" kind numeric mask "+9.999,99" intl
 field CODE 80 70 150 -1 "" mask 14 length 12
 field CP 80 100 150 -1 "" mask "99999" length 5
 field MONT 80 130 150 -1 "" kind currency mask 1
 field HEURE 80 160 150 -1 "" kind time mask 1
+field FIL 80 190 60 -1 "" mask 20
+field D9 150 190 60 -1 "" kind date mask 9
 )");
     win::WriteProfileString("intl", "sDecimal", r.decimal);
     win::WriteProfileString("intl", "sDate", r.date);
@@ -320,6 +322,13 @@ field HEURE 80 160 150 -1 "" kind time mask 1
     const win::FARPTR codeMask = desc("FICHE.CODE")->lpMasque;
     EXPECT_EQ(filter, 14);
     EXPECT_EQ(codeMask, 0u);
+    // Numbers beyond the tables, checked at loading: a filter past 15 is
+    // none; a date mask past 7 is the default order's.
+    const std::int16_t none = desc("FICHE.FIL")->nFiltre;
+    const std::uint8_t handled = desc("FICHE.FIL")->bGereMasque;
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(mask(desc("FICHE.D9")), mask(desc("FICHE.DATE")));
     for (const Cas& c : r.cases) {
       win::HWND h = vz::Handle(prog.Key(), (std::string("FICHE.") + c.field).c_str());
       win::RECT rc;
