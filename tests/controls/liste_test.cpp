@@ -245,6 +245,7 @@ TEST(Liste, FieldOperationsOnATableOfCases) {
     const char* commande;
     const char* texte;     // null: not looked at
     const char* contenu;
+    int code = 3;          // 4: refused
   };
   const Cas kCas[] = {
       {"LISTE,AJOUTE,L=Paris", nullptr, nullptr},
@@ -265,7 +266,7 @@ TEST(Liste, FieldOperationsOnATableOfCases) {
       {"LISTE,SELECT,?,L", "2", "Lyon"},
       {"LISTE,MODIFIE,L,2=Rennes", nullptr, nullptr},  // replaced, still selected
       {"LISTE,SELECT,?,L", "2", "Rennes"},
-      {"LISTE,SELECT,+,L,9", nullptr, nullptr},        // no such element: the selection stays
+      {"LISTE,SELECT,+,L,9", nullptr, nullptr, 4},     // no such element: refused, the selection stays
       {"LISTE,SELECT,?,L", "2", "Rennes"},
       {"LISTE,SELECT,-,L,*", nullptr, nullptr},
       {"LISTE,SELECT,?,L", "-1", ""},
@@ -274,7 +275,7 @@ TEST(Liste, FieldOperationsOnATableOfCases) {
   };
   for (const Cas& c : kCas) {
     kvhost::Reponse r = client.Send(c.commande);
-    EXPECT_EQ(r.code, 3) << c.commande;
+    EXPECT_EQ(r.code, c.code) << c.commande;
     if (c.texte) {
       EXPECT_EQ(r.text, c.texte) << c.commande;
     }
