@@ -142,9 +142,12 @@ std::int16_t ManipListeTableau(std::int16_t code, bool list) {
     }
     case CHP_CHERCHE:
       op.nDebut = 0;
-      // A third argument 0 asks for the whole text, any other for its
-      // beginning.
-      if (count >= 3 && nFEN_ArgumentEntier(3, 0) != 0) op.wOptions |= OPT_GENERIQUE;
+      // A third argument 0 accepts an element the text begins, any other
+      // asks for the whole text.
+      if (count >= 3) {
+        if (nFEN_ArgumentEntier(3, 1) == 0) op.wOptions |= OPT_GENERIQUE;
+        else op.wOptions = static_cast<std::uint16_t>(op.wOptions & ~OPT_GENERIQUE);
+      }
       if (count >= 4) {
         std::int16_t start = static_cast<std::int16_t>(nFEN_ArgumentEntier(4, 1) - 1);
         op.nDebut = start < 0 ? 0 : start;

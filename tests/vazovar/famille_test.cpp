@@ -5,7 +5,8 @@
 // (or "ok" for a function without a result). RES left at "-" shows that
 // the code stopped at the call; the message reported, if any, comes back
 // in the host's result block. Rows run in order in one client, so that a
-// list filled by one row is counted by the next. Every function whose
+// list filled by one row is counted by the next (the rows that close or
+// replace the window each in a client of its own). Every function whose
 // entry asks for arguments also gets a row with one argument too few,
 // which must be a fatal report of 2090, the function not called.
 #include <cstdio>
@@ -34,14 +35,14 @@ namespace {
 std::string S(const char* text) { return std::string("  PUSHSTR \"") + text + "\"\n"; }
 std::string I(int n) { return "  PUSHI16 " + std::to_string(n) + "\n"; }
 
-// A row: the function's index and minimum argument count (as the family's
-// table gives them), its arguments, whether it answers a value, what RES
-// shows afterwards ("#" any number, "-" the code stopped at the call),
-// the message reported (0 none) and the answer scripted for its box.
 // The interpreter reports the call itself: its message is no number of the
 // result block.
 constexpr int INTERPRETE = -1;
 
+// A row: the function's index and minimum argument count (as the family's
+// table gives them), its arguments, whether it answers a value, what RES
+// shows afterwards ("#" any number, "-" the code stopped at the call),
+// the message reported (0 none) and the answer scripted for its box.
 struct Cas {
   int index;
   int minimum;
@@ -68,9 +69,9 @@ const std::vector<Cas>& Lignes() {
       {30, 1, S("PASLA"), 1, true, "0", 2085},
       {37, 2, S("LST") + S("Tr"), 2, true, "-1"},  // the whole text by default
       {37, 2, S("LST") + S("trois"), 2, true, "3"},
-      {37, 2, S("LST") + S("Tr") + I(0), 3, true, "-1"},  // 0: the whole text
-      {37, 2, S("LST") + S("Tr") + I(1), 3, true, "3"},  // 1: the text begins the element
-      {37, 2, S("LST") + S("U") + I(1) + I(2), 4, true, "-1"},  // from the second element
+      {37, 2, S("LST") + S("Tr") + I(0), 3, true, "3"},  // 0: the text begins the element
+      {37, 2, S("LST") + S("Tr") + I(1), 3, true, "-1"},  // 1: the whole text
+      {37, 2, S("LST") + S("U") + I(0) + I(2), 4, true, "-1"},  // from the second element
       {37, 2, S("PASLA") + S("x"), 2, true, "0", 2085},
       {7, 1, S("LST"), 1, true, "-1"},  // none selected
       {8, 1, S("LST") + S("2"), 2, false, "ok"},
@@ -488,9 +489,6 @@ TEST_F(Famille, EveryFunctionOnATableOfCases) {
   for (int index = 1; index <= 127; ++index) EXPECT_TRUE(seen[index]) << index;
 }
 
-}  // namespace
-
-namespace {
 
 // Multitache waits the hundredths its argument gives with the messages
 // processed: a positive wait holds the controls' input meanwhile, a
@@ -526,9 +524,6 @@ TEST(Multitache, APositiveWaitHoldsTheInputANegativeOneDoesNot) {
   ASSERT_TRUE(vz::FermeAuClavier(prog));
 }
 
-}  // namespace
-
-namespace {
 
 // A window whose buttons a person clicks: boxes of code answered on the
 // screen, a code timer started and stopped, menu options changed.
