@@ -424,9 +424,9 @@ std::int16_t nCHP_InsereElement(FEN_Objet* o, const char* text, std::int16_t ind
     bLST_SupprimeElement(Stock(o), ref);
     return -1;
   }
+  // The list paints what it was given at the next pump, when the element
+  // holds its reference.
   Lb(o, win::LB_SETITEMDATA, static_cast<fen::WPARAM>(at), static_cast<win::LPARAM>(ref));
-  // The list may have drawn the element before it held its reference.
-  win::InvalidateRect(o->hControle, nullptr, 0);
   return static_cast<std::int16_t>(at);
 }
 
