@@ -413,10 +413,11 @@ void vCHP_LibereListe(FEN_Objet* o) {
 
 std::int16_t nCHP_InsereElement(FEN_Objet* o, const char* text, std::int16_t index, std::int16_t atEnd) {
   LST_StockElements* s = Stock(o);
-  const char* plain = pszLST_ApresCouleurs(text);
-  LST_RefElement ref = lLST_AjouteElement(s, plain);
+  // The codes that begin the text become the element's whole-row colours.
+  LST_Couleur row{0, 0, LST_LIGNE, 0, 0};
+  const char* plain = pszLST_ApresCouleurs(text, &row);
+  LST_RefElement ref = lLST_AjouteElement(s, plain, &row, plain != text ? 1 : 0);
   if (!ref) return -1;
-  if (plain != text) nLST_FixeAttributLigne(s, ref, LST_LIGNE, text, false);
   auto lp = reinterpret_cast<win::LPARAM>(plain);
   win::LRESULT at = atEnd || !Existe(o, index) ? Lb(o, win::LB_ADDSTRING, 0, lp)
                                                : Lb(o, win::LB_INSERTSTRING, static_cast<fen::WPARAM>(index), lp);
