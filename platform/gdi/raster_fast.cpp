@@ -475,4 +475,38 @@ void PaintMask(gfx::Surface& s, const Region& clip, std::int32_t x, std::int32_t
   }
 }
 
+void InvertDottedFrame(gfx::Surface& s, const Region& clip, const Rect32& f, std::int32_t phase) {
+  constexpr WordOp op = WordOpOf(0x55, 0);  // DSTINVERT
+  DeviceColour device{s.bitsPixel};
+  const auto invert = [&](std::int32_t x, std::int32_t y) {
+    std::uint32_t& p = s.Row(y)[x];
+    p = device((p & op.x0) ^ op.m0);
+  };
+  // Pixels [x0, x1) of row y, and [y0, y1) of column x, under each
+  // rectangle of the clip (which lies on the surface).
+  const auto row = [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    for (const Rect32& c : clip.Rects()) {
+      if (c.top > y) break;
+      if (y >= c.bottom) continue;
+      std::int32_t x = std::max(x0, c.left);
+      if (((x + y) & 1) != phase) ++x;
+      for (const std::int32_t end = std::min(x1, c.right); x < end; x += 2) invert(x, y);
+    }
+  };
+  const auto column = [&](std::int32_t x, std::int32_t y0, std::int32_t y1) {
+    for (const Rect32& c : clip.Rects()) {
+      if (c.top >= y1) break;
+      if (x < c.left || x >= c.right) continue;
+      std::int32_t y = std::max(y0, c.top);
+      if (((x + y) & 1) != phase) ++y;
+      for (const std::int32_t end = std::min(y1, c.bottom); y < end; y += 2) invert(x, y);
+    }
+  };
+  row(f.top, f.left, f.right);
+  if (f.bottom - 1 > f.top) row(f.bottom - 1, f.left, f.right);
+  column(f.left, f.top + 1, f.bottom - 1);
+  if (f.right - 1 > f.left) column(f.right - 1, f.top + 1, f.bottom - 1);
+  s.Touch(gfx::Intersect(f, clip.Bounds()));
+}
+
 }  // namespace win::gdi

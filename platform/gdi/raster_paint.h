@@ -103,6 +103,11 @@ void TransferArea(gfx::Surface& s, const gfx::Region& area, const Transfer& t);
 void PaintMask(gfx::Surface& s, const gfx::Region& clip, std::int32_t x, std::int32_t y, const std::uint8_t* mask,
                std::int32_t width, std::int32_t height, std::int32_t pitch, std::uint32_t pixel);
 
+// The dotted focus frame: every other pixel of the one-pixel frame `f` (on
+// the surface), those whose x + y has the parity `phase`, inverted under
+// `clip`; the same pixels as DSTINVERT over an area of those dots.
+void InvertDottedFrame(gfx::Surface& s, const gfx::Region& clip, const gfx::Rect32& f, std::int32_t phase);
+
 bool FastPaths();
 void SetFastPaths(bool on);
 

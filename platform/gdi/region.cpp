@@ -101,7 +101,9 @@ std::vector<Rect32> SortedByTop(const std::vector<Rect32>& in) {
   for (const Rect32& r : in) {
     if (!r.Empty()) out.push_back(r);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Rect32& x, const Rect32& y) { return x.top < y.top; });
+  const auto byTop = [](const Rect32& x, const Rect32& y) { return x.top < y.top; };
+  // Rectangles made row by row need no sort.
+  if (!std::is_sorted(out.begin(), out.end(), byTop)) std::stable_sort(out.begin(), out.end(), byTop);
   return out;
 }
 
@@ -158,8 +160,9 @@ bool FromRows(std::vector<Rect32>& sorted, std::vector<Rect32>& out) {
       out.clear();
       return false;
     }
-    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i), sorted.begin() + static_cast<std::ptrdiff_t>(end),
-              [](const Rect32& a, const Rect32& b) { return a.left < b.left; });
+    const auto byLeft = [](const Rect32& a, const Rect32& b) { return a.left < b.left; };
+    const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(i), last = sorted.begin() + static_cast<std::ptrdiff_t>(end);
+    if (!std::is_sorted(first, last, byLeft)) std::sort(first, last, byLeft);
     std::size_t start = out.size();
     for (std::size_t k = i; k < end; ++k) {
       if (out.size() > start && sorted[k].left <= out.back().right) {
