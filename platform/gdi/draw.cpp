@@ -141,8 +141,14 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   Rect32 r = DeviceRect(*dc, *rect);
   // One logical unit wide, at least a pixel.
   std::int32_t w = std::max(1, gdi::DeviceLengthX(*dc, 1)), h = std::max(1, gdi::DeviceLengthY(*dc, 1));
-  Region frame = Region::Combine(Region(r), Region({r.left + w, r.top + h, r.right - w, r.bottom - h}),
-                                 Region::Op::Diff);
+  // The rectangle less its inside: four bands, or the whole when nothing
+  // is left inside.
+  const Rect32 in{r.left + w, r.top + h, r.right - w, r.bottom - h};
+  const Region frame = in.Empty() ? Region(r)
+                                  : Region::FromRects({{r.left, r.top, r.right, in.top},
+                                                       {r.left, in.top, in.left, in.bottom},
+                                                       {in.right, in.top, r.right, in.bottom},
+                                                       {r.left, in.bottom, r.right, r.bottom}});
   return Patterned(hdc, frame, brush, PATCOPY);
 }
 
