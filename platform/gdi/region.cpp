@@ -229,6 +229,19 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
     FromRows(kept, out.rects_);
     return out;
   }
+  // A rectangle less another (clips excluding a control, frames): at most
+  // a band above, the two sides, a band below.
+  if (op == Op::Diff && a.rects_.size() == 1 && b.rects_.size() == 1) {
+    const Rect32 r = a.rects_[0], hole = Intersect(r, b.rects_[0]);
+    if (hole.Empty()) return a;
+    Region out;
+    std::vector<Rect32>& v = out.rects_;
+    if (hole.top > r.top) v.push_back({r.left, r.top, r.right, hole.top});
+    if (hole.left > r.left) v.push_back({r.left, hole.top, hole.left, hole.bottom});
+    if (hole.right < r.right) v.push_back({hole.right, hole.top, r.right, hole.bottom});
+    if (hole.bottom < r.bottom) v.push_back({r.left, hole.bottom, r.right, r.bottom});
+    return out;
+  }
   // An empty operand leaves the other as it is, or nothing.
   if (a.rects_.empty() || b.rects_.empty()) {
     bool keepA = !a.rects_.empty() && op != Op::And;
