@@ -37,15 +37,26 @@ void Trait(win::HDC dc, int x1, int y1, int x2, int y2, std::uint32_t colour) {
   win::SelectObject(dc, old);
 }
 
-// A raised (or sunken) relief of `width` pixels inside the rectangle.
+// A raised (or sunken) relief of `width` pixels inside the rectangle: the
+// light sides of every ring with one pen, then the dark ones with another
+// (the rings' lines share no pixel, so the order does not show).
 void Relief(win::HDC dc, win::RECT* r, int width, std::uint32_t light, std::uint32_t dark) {
+  win::HGDIOBJ old = win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, light));
   for (int i = 0; i < width; ++i) {
-    Trait(dc, r->left, r->bottom - 1, r->left, r->top, light);
-    Trait(dc, r->left, r->top, r->right - 1, r->top, light);
-    Trait(dc, r->right - 1, r->top, r->right - 1, r->bottom - 1, dark);
-    Trait(dc, r->right - 1, r->bottom - 1, r->left, r->bottom - 1, dark);
-    *r = Inset(*r, 1);
+    const win::POINT side[3] = {{static_cast<std::int16_t>(r->left + i), static_cast<std::int16_t>(r->bottom - 1 - i)},
+                                {static_cast<std::int16_t>(r->left + i), static_cast<std::int16_t>(r->top + i)},
+                                {static_cast<std::int16_t>(r->right - 1 - i), static_cast<std::int16_t>(r->top + i)}};
+    win::Polyline(dc, side, 3);
   }
+  win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, dark));
+  for (int i = 0; i < width; ++i) {
+    const win::POINT side[3] = {{static_cast<std::int16_t>(r->right - 1 - i), static_cast<std::int16_t>(r->top + i)},
+                                {static_cast<std::int16_t>(r->right - 1 - i), static_cast<std::int16_t>(r->bottom - 1 - i)},
+                                {static_cast<std::int16_t>(r->left + i), static_cast<std::int16_t>(r->bottom - 1 - i)}};
+    win::Polyline(dc, side, 3);
+  }
+  win::SelectObject(dc, old);
+  *r = Inset(*r, width);
 }
 
 void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {

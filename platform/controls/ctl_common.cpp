@@ -94,15 +94,30 @@ void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
   DeleteObject(pen);
 }
 
+// The light sides of every ring with one pen, then the dark sides with
+// another: rings are nested, so no two colours share a pixel.
 void Edge3D(HDC dc, const RECT& r, bool sunken, int depth) {
   COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
   if (sunken) std::swap(light, dark);
-  for (int i = 0; i < depth; ++i) {
-    int l = r.left + i, t = r.top + i, rt = r.right - 1 - i, b = r.bottom - 1 - i;
-    Line(dc, l, t, rt, t, light);
-    Line(dc, l, t, l, b, light);
-    Line(dc, l, b, rt + 1, b, dark);
-    Line(dc, rt, t, rt, b, dark);
+  for (bool lit : {true, false}) {
+    HPEN pen = CreatePen(PS_SOLID, 1, lit ? light : dark);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int i = 0; i < depth; ++i) {
+      int l = r.left + i, t = r.top + i, rt = r.right - 1 - i, b = r.bottom - 1 - i;
+      if (lit) {
+        MoveTo(dc, l, t);
+        LineTo(dc, rt, t);
+        MoveTo(dc, l, t);
+        LineTo(dc, l, b);
+      } else {
+        MoveTo(dc, l, b);
+        LineTo(dc, rt + 1, b);
+        MoveTo(dc, rt, t);
+        LineTo(dc, rt, b);
+      }
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
   }
 }
 

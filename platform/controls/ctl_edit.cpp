@@ -320,20 +320,36 @@ void Paint(HWND hwnd, HDC dc, Edit& e) {
     std::vector<int> xs = Positions(e, ln);
     int x0 = r.left + AlignOffset(hwnd, e, ln) - e.xOffset;
     int y = r.top + (i - e.firstLine) * e.lineHeight;
+    // Plain characters each at its place, a stretch of them at a time.
+    std::vector<int> lefts;
+    std::string plain;
+    auto flush = [&] {
+      SetTextColor(dc, ink);
+      SetBkColor(dc, paper);
+      TextCells(dc, lefts.data(), y, plain.data(), static_cast<int>(plain.size()));
+      lefts.clear();
+      plain.clear();
+    };
     for (std::size_t c = 0; c < ln.length; ++c) {
       std::size_t at = ln.start + c;
       char ch = e.text[at];
       bool sel = showSel && at >= s0 && at < s1;
-      SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
-      SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : paper);
       RECT cell{static_cast<std::int16_t>(x0 + xs[c]), static_cast<std::int16_t>(y),
                 static_cast<std::int16_t>(x0 + xs[c + 1]), static_cast<std::int16_t>(y + e.lineHeight)};
       char shown = static_cast<char>(Shown(e, ch));
       if (ch == '\t' && !e.password) shown = ' ';
-      if (sel || ch == '\t') ExtTextOut(dc, cell.left, y, ETO_OPAQUE | ETO_CLIPPED, &cell, ch == '\t' ? "" : &shown,
-                                        ch == '\t' ? 0 : 1, nullptr);
-      else TextOut(dc, cell.left, y, &shown, 1);
+      if (!sel && ch != '\t') {
+        lefts.push_back(cell.left);
+        plain.push_back(shown);
+        continue;
+      }
+      if (!plain.empty()) flush();
+      SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
+      SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : paper);
+      ExtTextOut(dc, cell.left, y, ETO_OPAQUE | ETO_CLIPPED, &cell, ch == '\t' ? "" : &shown, ch == '\t' ? 0 : 1,
+                 nullptr);
     }
+    if (!plain.empty()) flush();
   }
   SelectClipRgn(dc, 0);
   DeleteObject(clip);

@@ -7,6 +7,7 @@
 #include "gdi/gdi_color.h"
 #include "gdi/gdi_dc.h"
 #include "gdi/gdi_rop.h"
+#include "gdi/raster_paint.h"
 #include "win/dc.h"
 
 namespace win {
@@ -140,8 +141,14 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   Rect32 r = DeviceRect(*dc, *rect);
   // One logical unit wide, at least a pixel.
   std::int32_t w = std::max(1, gdi::DeviceLengthX(*dc, 1)), h = std::max(1, gdi::DeviceLengthY(*dc, 1));
-  Region frame = Region::Combine(Region(r), Region({r.left + w, r.top + h, r.right - w, r.bottom - h}),
-                                 Region::Op::Diff);
+  // The rectangle less its inside: four bands, or the whole when nothing
+  // is left inside.
+  const Rect32 in{r.left + w, r.top + h, r.right - w, r.bottom - h};
+  const Region frame = in.Empty() ? Region(r)
+                                  : Region::FromRects({{r.left, r.top, r.right, in.top},
+                                                       {r.left, in.top, in.left, in.bottom},
+                                                       {in.right, in.top, r.right, in.bottom},
+                                                       {r.left, in.bottom, r.right, r.bottom}});
   return Patterned(hdc, frame, brush, PATCOPY);
 }
 
@@ -155,19 +162,27 @@ void DrawFocusRect(HDC hdc, const RECT* rect) {
   if (!dc || !rect) return;
   Rect32 r = DeviceRect(*dc, *rect);
   if (r.Empty()) return;
-  // Every other pixel of the frame, by the parity of x + y.
+  if (gdi::FastPaths() && dc->procs == &gdi::RasterDevice() && dc->surface) {
+    const Rect32 on{r.left + dc->origin.x, r.top + dc->origin.y, r.right + dc->origin.x, r.bottom + dc->origin.y};
+    gdi::InvertDottedFrame(*dc->surface, gdi::DrawRegion(*dc), on, (dc->origin.x + dc->origin.y) & 1);
+    return;
+  }
+  // Every other pixel of the frame, by the parity of x + y, made row by row
+  // from the top and left to right: already in the region's order.
   std::vector<Rect32> dots;
+  dots.reserve(static_cast<std::size_t>(r.right - r.left + r.bottom - r.top) + 2);
   auto dot = [&](std::int32_t x, std::int32_t y) {
     if (((x + y) & 1) == 0) dots.push_back({x, y, x + 1, y + 1});
   };
-  for (std::int32_t x = r.left; x < r.right; ++x) {
-    dot(x, r.top);
-    if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
-  }
+  auto row = [&](std::int32_t y) {
+    for (std::int32_t x = r.left + ((r.left + y) & 1); x < r.right; x += 2) dots.push_back({x, y, x + 1, y + 1});
+  };
+  row(r.top);
   for (std::int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
     dot(r.left, y);
     if (r.right - 1 > r.left) dot(r.right - 1, y);
   }
+  if (r.bottom - 1 > r.top) row(r.bottom - 1);
   Patterned(hdc, Region::FromRects(dots), 0, DSTINVERT);
 }
 

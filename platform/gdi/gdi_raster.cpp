@@ -73,6 +73,16 @@ Region Clipped(DC& dc, Region area) {
 }
 
 void PaintDevice(DC& dc, const Region& deviceArea, const Ink& ink, std::uint8_t code) {
+  // A rectangle under a rectangular clip, the common case: their overlap.
+  const Region& draw = DrawRegion(dc);
+  if (deviceArea.Rects().size() == 1 && draw.Rects().size() == 1) {
+    const Rect32 a = deviceArea.Rects().front();
+    PaintRect(*dc.surface,
+              gfx::Intersect({a.left + dc.origin.x, a.top + dc.origin.y, a.right + dc.origin.x, a.bottom + dc.origin.y},
+                             draw.Rects().front()),
+              ink, code);
+    return;
+  }
   PaintArea(*dc.surface, Clipped(dc, deviceArea), ink, code);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "gdi/raster_paint.h"
@@ -39,7 +40,10 @@ void ToDevice(std::uint32_t* d, std::int32_t n, DeviceColour& device) {
 // `r` (on the surface) filled with `v`.
 void Fill(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
   const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
-  if (pixman_fill(s.pixels.data(), s.width, 32, r.left, r.top, w, h, v)) return;
+  // pixman's set-up outweighs a narrow line or a small box: those are
+  // written here.
+  const bool small = w < 16 || w * h <= 256;
+  if (!small && pixman_fill(s.pixels.data(), s.width, 32, r.left, r.top, w, h, v)) return;
   for (std::int32_t y = r.top; y < r.bottom; ++y) std::fill_n(s.Row(y) + r.left, w, v);
 }
 
@@ -56,6 +60,12 @@ void FillPatternRow(std::uint32_t* d, std::int32_t n, const std::uint32_t* cells
 }
 
 // d[i] = (d[i] & x0) ^ m0: an operation of the destination alone.
+// `v` where the mask has ink; every pixel is written (with itself where
+// not), which lets the row be done in vectors.
+KV_ROW_KERNEL void MaskRow(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, std::uint32_t v) {
+  for (std::int32_t i = 0; i < n; ++i) d[i] = m[i] ? v : d[i];
+}
+
 KV_ROW_KERNEL void DestRow(std::uint32_t* d, std::int32_t n, std::uint32_t x0, std::uint32_t m0) {
   for (std::int32_t i = 0; i < n; ++i) d[i] = (d[i] & x0) ^ m0;
 }
@@ -393,16 +403,16 @@ void Stretched(gfx::Surface& s, const Region& area, const Transfer& t) {
 
 }  // namespace
 
-void FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t code) {
+void FastPaint(gfx::Surface& s, std::span<const Rect32> area, const Ink& ink, std::uint8_t code) {
   DeviceColour device{s.bitsPixel};
   if (ink.solid) {
     const WordOp op = WordOpOf(code, ink.color);
     if (op.x0 == 0) {
       const std::uint32_t v = device(op.m0);
-      for (const Rect32& r : area.Rects()) Fill(s, r, v);
+      for (const Rect32& r : area) Fill(s, r, v);
       return;
     }
-    for (const Rect32& r : area.Rects()) {
+    for (const Rect32& r : area) {
       for (std::int32_t y = r.top; y < r.bottom; ++y) {
         std::uint32_t* d = s.Row(y) + r.left;
         const std::int32_t n = r.right - r.left;
@@ -419,7 +429,7 @@ void FastPaint(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t
     fills = fills && ops[c].x0 == 0;
     fill[c] = device(ops[c].m0);
   }
-  for (const Rect32& r : area.Rects()) {
+  for (const Rect32& r : area) {
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
       std::uint32_t* row = s.Row(y);
       const std::size_t base = static_cast<std::size_t>(((y - ink.oy) & 7) * 8);
@@ -467,12 +477,43 @@ void PaintMask(gfx::Surface& s, const Region& clip, std::int32_t x, std::int32_t
     }
     for (std::int32_t row = part.top; row < part.bottom; ++row) {
       const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(row - y) * pitch + (part.left - x);
-      std::uint32_t* d = s.Row(row) + part.left;
-      for (std::int32_t i = 0; i < part.right - part.left; ++i) {
-        if (m[i]) d[i] = v;
-      }
+      MaskRow(s.Row(row) + part.left, m, part.right - part.left, v);
     }
   }
+}
+
+void InvertDottedFrame(gfx::Surface& s, const Region& clip, const Rect32& f, std::int32_t phase) {
+  constexpr WordOp op = WordOpOf(0x55, 0);  // DSTINVERT
+  DeviceColour device{s.bitsPixel};
+  const auto invert = [&](std::int32_t x, std::int32_t y) {
+    std::uint32_t& p = s.Row(y)[x];
+    p = device((p & op.x0) ^ op.m0);
+  };
+  // Pixels [x0, x1) of row y, and [y0, y1) of column x, under each
+  // rectangle of the clip (which lies on the surface).
+  const auto row = [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    for (const Rect32& c : clip.Rects()) {
+      if (c.top > y) break;
+      if (y >= c.bottom) continue;
+      std::int32_t x = std::max(x0, c.left);
+      if (((x + y) & 1) != phase) ++x;
+      for (const std::int32_t end = std::min(x1, c.right); x < end; x += 2) invert(x, y);
+    }
+  };
+  const auto column = [&](std::int32_t x, std::int32_t y0, std::int32_t y1) {
+    for (const Rect32& c : clip.Rects()) {
+      if (c.top >= y1) break;
+      if (x < c.left || x >= c.right) continue;
+      std::int32_t y = std::max(y0, c.top);
+      if (((x + y) & 1) != phase) ++y;
+      for (const std::int32_t end = std::min(y1, c.bottom); y < end; y += 2) invert(x, y);
+    }
+  };
+  row(f.top, f.left, f.right);
+  if (f.bottom - 1 > f.top) row(f.bottom - 1, f.left, f.right);
+  column(f.left, f.top + 1, f.bottom - 1);
+  if (f.right - 1 > f.left) column(f.right - 1, f.top + 1, f.bottom - 1);
+  s.Touch(gfx::Intersect(f, clip.Bounds()));
 }
 
 }  // namespace win::gdi

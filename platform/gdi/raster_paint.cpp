@@ -130,11 +130,21 @@ void SetFastPaths(bool on) { FastFlag() = on; }
 void PaintArea(gfx::Surface& s, const Region& area, const Ink& ink, std::uint8_t code) {
   if (ink.none || area.Empty()) return;
   if (FastPaths()) {
-    FastPaint(s, area, ink, code);
+    FastPaint(s, area.Rects(), ink, code);
   } else {
     GeneralPaint(s, area, ink, code);
   }
   s.Touch(area.Bounds());
+}
+
+void PaintRect(gfx::Surface& s, const gfx::Rect32& r, const Ink& ink, std::uint8_t code) {
+  if (ink.none || r.Empty()) return;
+  if (FastPaths()) {
+    FastPaint(s, {&r, 1}, ink, code);
+  } else {
+    GeneralPaint(s, Region(r), ink, code);
+  }
+  s.Touch(r);
 }
 
 void TransferArea(gfx::Surface& s, const Region& area, const Transfer& t) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "gdi/gdi_color.h"
 #include "gdi/gdi_device.h"
@@ -94,6 +95,8 @@ struct Transfer {
 
 // `area` (on the surface) painted with `ink` through `code`.
 void PaintArea(gfx::Surface& s, const gfx::Region& area, const Ink& ink, std::uint8_t code);
+// The same for one rectangle, with no region made for it.
+void PaintRect(gfx::Surface& s, const gfx::Rect32& r, const Ink& ink, std::uint8_t code);
 // A transfer onto `area` (on the surface, within `t.dst`).
 void TransferArea(gfx::Surface& s, const gfx::Region& area, const Transfer& t);
 // The ink of a coverage mask (`height` rows of `pitch` bytes, nonzero =
@@ -103,12 +106,17 @@ void TransferArea(gfx::Surface& s, const gfx::Region& area, const Transfer& t);
 void PaintMask(gfx::Surface& s, const gfx::Region& clip, std::int32_t x, std::int32_t y, const std::uint8_t* mask,
                std::int32_t width, std::int32_t height, std::int32_t pitch, std::uint32_t pixel);
 
+// The dotted focus frame: every other pixel of the one-pixel frame `f` (on
+// the surface), those whose x + y has the parity `phase`, inverted under
+// `clip`; the same pixels as DSTINVERT over an area of those dots.
+void InvertDottedFrame(gfx::Surface& s, const gfx::Region& clip, const gfx::Rect32& f, std::int32_t phase);
+
 bool FastPaths();
 void SetFastPaths(bool on);
 
 // The fast paths (raster_fast.cpp); a transfer's answers false where it
 // does not apply.
-void FastPaint(gfx::Surface& s, const gfx::Region& area, const Ink& ink, std::uint8_t code);
+void FastPaint(gfx::Surface& s, std::span<const gfx::Rect32> area, const Ink& ink, std::uint8_t code);
 bool FastTransfer(gfx::Surface& s, const gfx::Region& area, const Transfer& t);
 
 }  // namespace win::gdi

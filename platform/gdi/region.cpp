@@ -101,7 +101,9 @@ std::vector<Rect32> SortedByTop(const std::vector<Rect32>& in) {
   for (const Rect32& r : in) {
     if (!r.Empty()) out.push_back(r);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Rect32& x, const Rect32& y) { return x.top < y.top; });
+  const auto byTop = [](const Rect32& x, const Rect32& y) { return x.top < y.top; };
+  // Rectangles made row by row need no sort.
+  if (!std::is_sorted(out.begin(), out.end(), byTop)) std::stable_sort(out.begin(), out.end(), byTop);
   return out;
 }
 
@@ -158,8 +160,9 @@ bool FromRows(std::vector<Rect32>& sorted, std::vector<Rect32>& out) {
       out.clear();
       return false;
     }
-    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i), sorted.begin() + static_cast<std::ptrdiff_t>(end),
-              [](const Rect32& a, const Rect32& b) { return a.left < b.left; });
+    const auto byLeft = [](const Rect32& a, const Rect32& b) { return a.left < b.left; };
+    const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(i), last = sorted.begin() + static_cast<std::ptrdiff_t>(end);
+    if (!std::is_sorted(first, last, byLeft)) std::sort(first, last, byLeft);
     std::size_t start = out.size();
     for (std::size_t k = i; k < end; ++k) {
       if (out.size() > start && sorted[k].left <= out.back().right) {
@@ -224,6 +227,19 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
     }
     Region out;
     FromRows(kept, out.rects_);
+    return out;
+  }
+  // A rectangle less another (clips excluding a control, frames): at most
+  // a band above, the two sides, a band below.
+  if (op == Op::Diff && a.rects_.size() == 1 && b.rects_.size() == 1) {
+    const Rect32 r = a.rects_[0], hole = Intersect(r, b.rects_[0]);
+    if (hole.Empty()) return a;
+    Region out;
+    std::vector<Rect32>& v = out.rects_;
+    if (hole.top > r.top) v.push_back({r.left, r.top, r.right, hole.top});
+    if (hole.left > r.left) v.push_back({r.left, hole.top, hole.left, hole.bottom});
+    if (hole.right < r.right) v.push_back({hole.right, hole.top, r.right, hole.bottom});
+    if (hole.bottom < r.bottom) v.push_back({r.left, hole.bottom, r.right, r.bottom});
     return out;
   }
   // An empty operand leaves the other as it is, or nothing.

@@ -317,6 +317,43 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
   return gdi::TextOutAt(*dc, x, y, 0, nullptr, text, count, nullptr, nullptr);
 }
 
+BOOL TextCells(HDC hdc, const int* lefts, int y, LPCSTR text, int count) {
+  DC* dc = DCOf(hdc);
+  if (!dc || count < 0 || (count && (!text || !lefts))) return FALSE;
+  auto font = gdi::FontOfDC(*dc);
+  if (!font) return FALSE;
+  // Drawn alone, each character fills its cell (its advance) in opaque mode
+  // and then inks its glyph; a later cell's fill would cover what an earlier
+  // glyph put beyond its own cell. Where every glyph stays inside its cell
+  // and the cells follow each other, one run (fills, then glyphs) leaves
+  // the same pixels. Runs are taken only where a lone character's advance
+  // is the run's: no justification, no rotation, left and top alignment.
+  const bool runs = dc->procs == &gdi::RasterDevice() && dc->s.textAlign == 0 && !dc->s.breakExtra &&
+                    font->Escapement() == 0;
+  const std::int32_t extra = dc->s.charExtra ? gdi::DeviceLengthX(*dc, dc->s.charExtra) : 0;
+  const auto inCell = [&](int i, std::int32_t* advance) {
+    const auto c = static_cast<std::uint8_t>(text[i]);
+    *advance = font->Width(c) + extra;
+    const gdi::Glyph& g = font->GlyphOf(c);
+    return g.width == 0 || g.rows == 0 || (g.left >= 0 && g.left + g.width <= *advance);
+  };
+  for (int i = 0; i < count;) {
+    int j = i + 1;
+    std::int32_t advance = 0;
+    if (runs && inCell(i, &advance)) {
+      std::int32_t next = gdi::ToDevice(*dc, lefts[i], y).x + advance;
+      while (j < count && gdi::ToDevice(*dc, lefts[j], y).x == next && inCell(j, &advance)) {
+        next += advance;
+        ++j;
+      }
+    }
+    if (!gdi::RecordedText(*dc, lefts[i], y, 0, nullptr, text + i, j - i, nullptr, true))
+      gdi::TextOutAt(*dc, lefts[i], y, 0, nullptr, text + i, j - i, nullptr, nullptr);
+    i = j;
+  }
+  return TRUE;
+}
+
 LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, const std::int16_t* stops,
                    int tabOrigin) {
   DC* dc = DCOf(hdc);

@@ -59,6 +59,11 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 // clips the text (ETO_CLIPPED); `dx` gives each character's advance.
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                 const std::int16_t* dx);
+// Not in Windows: the characters of `text` each drawn at its own x
+// (`lefts`, logical), exactly as TextOut(dc, lefts[i], y, text + i, 1) in
+// turn would draw them, the font realised once and neighbours whose ink
+// stays in its own cell drawn as one run (an edit control's line).
+BOOL TextCells(HDC dc, const int* lefts, int y, LPCSTR text, int count);
 // Tab stops as GetTabbedTextExtent's, measured from `tabOrigin`; answers
 // the extent drawn.
 LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabs, const std::int16_t* stops,

@@ -195,6 +195,35 @@ TEST(GdiDraw, FillsExcludeRightAndBottomAndInversionsUndoThemselves) {
   EXPECT_EQ(d.Text(), Picture({"......", "......", "......", "......"}));
 }
 
+// FrameRect paints the rectangle less its inside, one logical unit in from
+// each edge: the same pixels as that difference of regions filled, for thin
+// and thick (scaled) frames and frames with nothing inside.
+TEST(GdiDraw, FrameRectIsTheRectangleLessItsInside) {
+  const RECT rects[] = {{1, 1, 11, 8}, {2, 2, 4, 9}, {0, 0, 1, 1}, {3, 1, 9, 3}, {1, 1, 2, 7}};
+  for (int scale : {1, 2, 3}) {
+    for (const RECT& r : rects) {
+      Canvas framed(36, 30), filled(36, 30);
+      for (Canvas* c : {&framed, &filled}) {
+        SetMapMode(c->dc, MM_ANISOTROPIC);
+        SetWindowExt(c->dc, 1, 1);
+        SetViewportExt(c->dc, scale, scale == 3 ? 2 : scale);
+      }
+      FrameRect(framed.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      HRGN outer = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+      // (CreateRectRgn would order a crossed rectangle's edges: nothing is inside.)
+      HRGN inner = r.right - r.left > 2 && r.bottom - r.top > 2
+                       ? CreateRectRgn(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1)
+                       : CreateRectRgn(0, 0, 0, 0);
+      CombineRgn(outer, outer, inner, RGN_DIFF);
+      FillRgn(filled.dc, outer, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      DeleteObject(outer);
+      DeleteObject(inner);
+      EXPECT_EQ(framed.Text(), filled.Text()) << r.left << "," << r.top << "," << r.right << "," << r.bottom
+                                              << " scale " << scale;
+    }
+  }
+}
+
 TEST(GdiDraw, EllipsesAreSymmetricAndTouchEveryEdgeOfTheirBox) {
   for (auto [w, h] : {std::pair{9, 7}, {8, 8}, {15, 4}, {3, 12}}) {
     Canvas c(w + 2, h + 2);

@@ -12,6 +12,7 @@
 #include "gdi/gdi_rop.h"
 #include "gdi/raster_paint.h"
 #include "gdi_testing.h"
+#include "win/mapping.h"
 #include "win/rgn.h"
 #include "win/text.h"
 
@@ -270,6 +271,24 @@ TEST(GdiFastPaths, TextUnderEveryClip) {
               ExtTextOut(d.dc, 1, 6, ETO_OPAQUE | ETO_CLIPPED, &r, "Clipped", 7, nullptr);
             },
             std::string("text ") + Name(clip) + (bkMode == OPAQUE ? " opaque" : " transparent"));
+      }
+    }
+  }
+}
+
+TEST(GdiFastPaths, DottedFocusFramesUnderEveryClipAndOrigin) {
+  const RECT frames[] = {{2, 3, 25, 14}, {-4, -2, 9, 30}, {5, 5, 6, 12}, {3, 8, 20, 9}, {7, 7, 9, 9}, {11, 4, 12, 5}};
+  for (int depth : {24, 8, 4, 1}) {
+    for (Clip clip : kClips) {
+      for (int shift : {0, 1}) {
+        ExpectSamePixels(
+            {depth, depth, false},
+            [&](Canvas& d, Canvas&) {
+              SetClip(d, clip);
+              SetViewportOrg(d.dc, shift, 0);
+              for (const RECT& f : frames) DrawFocusRect(d.dc, &f);
+            },
+            std::string("focus frames ") + Name(clip) + (shift ? " shifted" : ""));
       }
     }
   }

@@ -56,16 +56,18 @@ void ExpectCanonical(const Region& r) {
 TEST(Region, OperationsMatchAPixelModelOnRandomRectangles) {
   std::mt19937 rng(1234);
   std::uniform_int_distribution<int> c(0, 24);
+  int round = 0;
   auto randomRegion = [&] {
     std::vector<Rect32> rs;
-    int n = 1 + static_cast<int>(rng() % 5);
+    // Every third round of single rectangles (their own fast paths).
+    int n = round % 3 == 0 ? 1 : 1 + static_cast<int>(rng() % 5);
     for (int i = 0; i < n; ++i) {
       int x0 = c(rng), y0 = c(rng), x1 = c(rng), y1 = c(rng);
       rs.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
     }
     return Region::FromRects(rs);
   };
-  for (int round = 0; round < 300; ++round) {
+  for (; round < 300; ++round) {
     Region a = randomRegion();
     Region b = randomRegion();
     Pixels pa = PixelsOf(a), pb = PixelsOf(b);

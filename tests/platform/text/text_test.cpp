@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gdi/gdi_objects.h"
 #include "display/png.h"
@@ -263,6 +264,58 @@ TEST(TextOutPixels, ExtTextOutOptionsAndWidths) {
   EXPECT_GE(ink.right, 50);
   EXPECT_LT(ink.right, 60);
   EXPECT_FALSE(win::ExtTextOut(c.dc, 0, 0, 0, nullptr, nullptr, 3, nullptr));
+}
+
+// TextCells leaves the pixels of one TextOut a character, in turn: with
+// glyphs that reach out of their cells (italics), cells that follow each
+// other, leave gaps or overlap, and what changes a lone character's
+// advance (character extra, justification) or its place (the mapping).
+TEST(TextOutPixels, TextCellsDrawAsOneTextOutACharacter) {
+  struct Case {
+    const char* face;
+    bool italic, underline;
+    int bkMode, charExtra, breakExtra, viewportX;
+    int gap;  // added after each character's advance
+  };
+  const Case cases[] = {
+      {"Arial", false, false, win::OPAQUE, 0, 0, 0, 0},      {"Arial", false, true, win::OPAQUE, 0, 0, 1, 0},
+      {"Times New Roman", true, false, win::OPAQUE, 0, 0, 0, 0}, {"Times New Roman", true, true, win::OPAQUE, 0, 0, 0, -2},
+      {"Arial", false, false, win::TRANSPARENT, 0, 0, 0, 1}, {"Arial", false, false, win::OPAQUE, 3, 0, 0, 0},
+      {"Arial", false, false, win::OPAQUE, 0, 7, 0, 0},      {"Courier New", false, false, win::OPAQUE, 0, 0, 0, 3},
+  };
+  const char text[] = "fifty jolly (wavy) f/j";
+  const int n = static_cast<int>(std::strlen(text));
+  for (const Case& k : cases) {
+    std::vector<std::uint32_t> got[2];
+    for (int cells = 0; cells < 2; ++cells) {
+      Canvas c(260, 40);
+      win::HFONT font = win::CreateFont(-22, 0, 0, 0, win::FW_NORMAL, k.italic, k.underline, 0, win::ANSI_CHARSET, 0,
+                                        0, 0, 0, k.face);
+      win::HGDIOBJ old = win::SelectObject(c.dc, font);
+      win::SetViewportOrg(c.dc, k.viewportX, 0);
+      win::SetBkMode(c.dc, k.bkMode);
+      win::SetBkColor(c.dc, win::RGB(0, 200, 0));
+      win::SetTextColor(c.dc, win::RGB(200, 0, 0));
+      win::SetTextCharacterExtra(c.dc, k.charExtra);
+      if (k.breakExtra) win::SetTextJustification(c.dc, k.breakExtra, 2);
+      std::vector<int> lefts;
+      int x = 3;
+      for (int i = 0; i < n; ++i) {
+        lefts.push_back(x);
+        x += win::LOWORD(win::GetTextExtent(c.dc, text + i, 1)) + k.gap;
+      }
+      if (cells) {
+        ASSERT_TRUE(win::TextCells(c.dc, lefts.data(), 6, text, n));
+      } else {
+        for (int i = 0; i < n; ++i) win::TextOut(c.dc, lefts[i], 6, text + i, 1);
+      }
+      got[cells] = c.Pixels().pixels;
+      win::SelectObject(c.dc, old);
+      win::DeleteObject(font);
+    }
+    EXPECT_TRUE(got[0] == got[1]) << k.face << (k.italic ? " italic" : "") << " gap " << k.gap << " extra "
+                                  << k.charExtra << " justified " << k.breakExtra;
+  }
 }
 
 TEST(TextOutPixels, TabbedTextOutPlacesPiecesAtTheStops) {
