@@ -590,90 +590,6 @@ endsarbo
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
-// After the Window menu (a daughter chosen from its list, or an arrangement
-// option running its code), the focus is on the active daughter's field,
-// not on the icon clicked before the menu opened.
-TEST(MdiFocus, TheWindowMenuLeavesTheFocusOnTheActiveDaughter) {
-  vz::Application(R"(window FICHE
-title "Gestion"
-frame sizeable
-mdi mother
-size 400 240
-menu 0 "&Fichier" number 1
-menu 1 "&Quitter" number 2
-menu 0 "Fe&n\xeatre" number 3 windows
-menu 1 "&Mosa\xefque" number 4 code MMOS.MNU
-label PDIBARICON 0 0 400 28 ""
-button ICONE 4 3 60 22 "Icone"
-sarbo
-module FENETRE.INF
-code
-  PUSHSTR "D1=DOC.KVW"
-  CALLBI 0x367 1
-  PUSHSTR "D2=DOC.KVW"
-  CALLBI 0x367 1
-  RET
-end
-module ICONE.SOR
-code
-  PUSHSTR "D3=DOC.KVW"
-  CALLBI 0x367 1
-  RET
-end
-module MMOS.MNU
-code
-  PUSHSTR "MOSAIQUE"
-  CALLBI 0x370 1
-  RET
-end
-endsarbo
-)");
-  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", kFille), "");
-  vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND mere = 0, d1 = 0, d2 = 0;
-  ASSERT_TRUE(vz::Attend([&] {
-    mere = vz::Handle(prog.Key(), "FICHE");
-    d1 = vz::Handle(prog.Key(), "D1");
-    d2 = vz::Handle(prog.Key(), "D2");
-    return mere && d1 && d2 && win::IsWindowVisible(mere) && win::IsWindowVisible(d2);
-  }));
-  win::HWND client = win::GetParent(d1);
-  win::HWND icone = vz::Handle(prog.Key(), "FICHE.ICONE");
-  win::HWND nom1 = vz::Handle(prog.Key(), "D1.NOM");
-  ASSERT_NE(icone, 0);
-  auto clicSur = [](win::HWND h) {
-    win::RECT r;
-    win::GetWindowRect(h, &r);
-    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    vz::Attend([&] { return win::GetFocus() == h; });
-  };
-  // An icon that opens a daughter clicked, then the new daughter's field:
-  // the icon stays its window's current object.
-  clicSur(icone);
-  win::HWND d3 = 0, nom3 = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (d3 = vz::Handle(prog.Key(), "D3")) && win::IsWindowVisible(d3); }));
-  nom3 = vz::Handle(prog.Key(), "D3.NOM");
-  clicSur(nom3);
-  ASSERT_EQ(win::GetFocus(), nom3);
-  // The arrangement option, from the keyboard.
-  win::inject::Key(win::VK_MENU, 0, true);
-  vz::Touche('N');
-  win::inject::Key(win::VK_MENU, 0, false);
-  vz::Touche('M');
-  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom3; })) << Classe(win::GetFocus());
-  EXPECT_EQ(Active(client), d3);
-  // The first daughter chosen from the menu's list (the options after the
-  // menu's own: 1 then 2).
-  win::inject::Key(win::VK_MENU, 0, true);
-  vz::Touche('N');
-  win::inject::Key(win::VK_MENU, 0, false);
-  vz::Touche('1');
-  EXPECT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
-  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom1; })) << Classe(win::GetFocus());
-  win::PostMessage(mere, win::WM_CLOSE, 0, 0);
-  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
-}
-
 // Fichier > Quitter from the keyboard with the focus in a daughter's field:
 // the option's code ends the program, which closes.
 TEST(MdiFocus, QuittingFromTheMenuWithTheFocusInADaughtersField) {
@@ -909,4 +825,42 @@ TEST_F(MdiSaisie, TheWindowMenuByTheMouseArrangesAndChoosesADaughter) {
   win::inject::Type("Nice");
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(H("D1.NOM")) == "Nice"; })) << vz::Texte(H("D1.NOM"));
   EXPECT_EQ(vz::Texte(H("D1.TRACE")), "e,");
+}
+
+// After the Window menu (a daughter chosen from its list, or an arrangement
+// option running its code), the focus is on the active daughter's field,
+// not on the icon clicked before the menu opened.
+TEST_F(MdiSaisie, TheWindowMenuLeavesTheFocusOnTheActiveDaughter) {
+  win::HWND icone = H("FICHE.NOUVEAU");
+  win::HWND nom1 = H("D1.NOM");
+  ASSERT_NE(icone, 0);
+  auto clicSur = [](win::HWND h) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    vz::Attend([&] { return win::GetFocus() == h; });
+  };
+  // An icon that opens a daughter clicked, then the new daughter's field:
+  // the icon stays its window's current object.
+  clicSur(icone);
+  win::HWND d3 = 0, nom3 = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (d3 = H("D3")) && win::IsWindowVisible(d3); }));
+  nom3 = H("D3.NOM");
+  clicSur(nom3);
+  ASSERT_EQ(win::GetFocus(), nom3);
+  // The arrangement option, from the keyboard.
+  win::inject::Key(win::VK_MENU, 0, true);
+  vz::Touche('N');
+  win::inject::Key(win::VK_MENU, 0, false);
+  vz::Touche('M');
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom3; })) << Classe(win::GetFocus());
+  EXPECT_EQ(Active(client), d3);
+  // The first daughter chosen from the menu's list (the options after the
+  // menu's own: 1 then 2).
+  win::inject::Key(win::VK_MENU, 0, true);
+  vz::Touche('N');
+  win::inject::Key(win::VK_MENU, 0, false);
+  vz::Touche('1');
+  EXPECT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom1; })) << Classe(win::GetFocus());
 }
