@@ -10,7 +10,10 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_barres.h"
+#include "vazovar/gdi.h"
 #include "vazovar/run_etape.h"
+#include "win/draw.h"
+#include "win/paint.h"
 #include "win/rect.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
@@ -277,6 +280,38 @@ std::int16_t nFEN_FixeAscenseur(FEN_Objet* o, std::int16_t position) {
   std::int16_t r = nFEN_DefileAscenseur(o, win::SB_THUMBPOSITION, position);
   g->bParCode = old;
   return r;
+}
+
+namespace {
+
+// The line left of and above `r` (in `into`'s client co-ordinates).
+void Equerre(win::HWND into, win::RECT r, std::uint32_t colour) {
+  if (!into) return;
+  win::HDC dc = win::GetDC(into);
+  win::HBRUSH brush = hGDI_BrosseUnie(colour);
+  const auto x = static_cast<std::int16_t>(r.left - 1), y = static_cast<std::int16_t>(r.top - 1);
+  win::RECT left{x, y, r.left, r.bottom}, top{x, y, r.right, r.top};
+  win::FillRect(dc, &left, brush);
+  win::FillRect(dc, &top, brush);
+  win::ReleaseDC(into, dc);
+}
+
+win::RECT RectDans(win::HWND into, win::HWND control) {
+  win::RECT r;
+  win::GetWindowRect(control, &r);
+  win::POINT a{r.left, r.top}, b{r.right, r.bottom};
+  win::ScreenToClient(into, &a);
+  win::ScreenToClient(into, &b);
+  return win::RECT{a.x, a.y, b.x, b.y};
+}
+
+}  // namespace
+
+void vFEN_CadreControle(const FEN_Objet* o, win::HWND control, std::uint32_t colour) {
+  if (!o || !control) return;
+  // The edit's window and the frame window beside it each paint their part.
+  for (win::HWND into : {win::GetParent(control), o->hObjet})
+    if (into && into != control) Equerre(into, RectDans(into, control), colour);
 }
 
 }  // namespace kv

@@ -38,6 +38,11 @@ void vFEN_DeplaceObjets(FEN_Contexte* window, std::int16_t dx, std::int16_t dy);
 // (its top-left corner first when it is larger than the client area).
 void vFEN_MontreObjet(FEN_Contexte* window, const FEN_Objet* object);
 
+// An input field without a frame of its own: a one-pixel line of `colour`
+// (its background) left of and above its edit window `control`, painted in
+// the window that holds the edit and in the field's own frame window.
+void vFEN_CadreControle(const FEN_Objet* object, win::HWND control, std::uint32_t colour);
+
 // A scroll-bar field's WM_HSCROLL or WM_VSCROLL (`code` SB_*, `position`
 // for the thumb codes): the new position within the range, stored and
 // shown; a change the user made runs the modification code at once for a

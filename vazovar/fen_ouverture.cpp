@@ -26,6 +26,7 @@
 #include "vazovar/fen_boucle.h"
 #include "vazovar/fen_defilement.h"
 #include "vazovar/fen_fonctions.h"
+#include "vazovar/fen_mdi.h"
 #include "vazovar/fen_outils.h"
 #include "vazovar/fen_statique.h"
 #include "vazovar/run_etape.h"
@@ -286,7 +287,13 @@ std::int16_t nFEN_MachineOuverture(FEN_Contexte*, RUN_Etape* step, std::int16_t 
               bEVE_PosteEvenement(w, EVE_PERTE_FOCUS, parent);
               if (parent) bEVE_PosteEvenement(w, EVE_PRISE_FOCUS, w);
             }
-            if ((w->wOuverture & FEN_MODALE) || !(w->wOuverture & (FEN_FILLE | FEN_FILLE_PARENT)))
+            // An MDI daughter was made active by its MDI client when it was
+            // made, before it had fields: it is entered at its first field
+            // as a window of its own, and activating it again would take
+            // the keyboard back to the daughter's own window.
+            const bool daughter = bMDI_FilleMDI(w) != 0;
+            if (daughter) w->dwFlags &= ~FEN_ACTIVATION_DUE;
+            if (daughter || (w->wOuverture & FEN_MODALE) || !(w->wOuverture & (FEN_FILLE | FEN_FILLE_PARENT)))
               bEVE_PosteEvenement(w, EVE_FOCUS, w->pDemande.get());
           }
           w->dwFlags &= ~FEN_OUVERTURE;

@@ -158,6 +158,7 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
   if (cc.kind == win::CTLCOLOR_EDIT && o->nType == O_SAISIE) {
     win::SetTextColor(cc.dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : o->stCouleurs.dwTexte);
     win::SetBkColor(cc.dc, o->stCouleurs.dwFond);
+    if (!(o->wFlags & OBJ_CADRE_PROPRE) && !o->bDansTableau) vFEN_CadreControle(o, cc.control, o->stCouleurs.dwFond);
     *handled = o->stCouleurs.hFond != 0;
     return o->stCouleurs.hFond;
   }

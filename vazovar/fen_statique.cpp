@@ -18,6 +18,7 @@
 #include "kv/segment.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_barres.h"
+#include "vazovar/fen_defilement.h"
 #include "vazovar/fen_proc.h"
 #include "vazovar/gdi.h"
 #include "vazovar/gdi_libelle.h"
@@ -113,6 +114,10 @@ void Zone(win::HDC dc, FEN_Objet* o, const D* b) {
   win::FillRect(dc, &caption, parent);
   vDES_DessineCadre(dc, &b->stCadre, &frame);
   nRUN_DessineLibelle(dc, o);
+  // A field without a frame of its own keeps the line of its background
+  // beside its edit when only this window is painted again.
+  if (o->nType == O_SAISIE && !(o->wFlags & OBJ_CADRE_PROPRE) && !o->bDansTableau)
+    vFEN_CadreControle(o, o->hControle, o->stCouleurs.dwFond);
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 
 #include "display/png.h"
 #include "gdi/surface.h"
+#include "lib/style.h"
 #include "vz.h"
 #include "controls/chp_objet.h"
 #include "vazovar/fen.h"
 #include "win/input.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/paint.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
@@ -215,6 +217,63 @@ endsarbo
   ASSERT_TRUE(o && o->hControle);
   win::SendMessage(fiche, win::WM_VSCROLL, win::SB_LINEUP, win::MAKELONG(0, o->hControle));
   EXPECT_EQ(vz::Texte(val), "9");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A field whose style draws no frame, on a yellow background, above a field
+// framed by the default style; both typed into and left.
+TEST(CadreControle, ABorderlessFieldIsEdgedWithItsBackgroundLeftOfAndAboveItsText) {
+  vz::Application(R"(window FICHE
+title "Cadres"
+size 240 100
+field NU 20 20 120 -1 "" style 2
+field CADRE 20 56 120 -1 ""
+)");
+  ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\KV.STY", "field 2\nframe none\nback 255 255 0\n"), "");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND nu = vz::Handle(prog.Key(), "FICHE.NU"), cadre = vz::Handle(prog.Key(), "FICHE.CADRE");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == nu; }));
+  win::inject::Type("Lyon");
+  vz::Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == cadre; }));
+  win::inject::Type("Metz");
+  vz::Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == nu; }));
+  auto Pixel = [](win::HWND h, int dx, int dy) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    return win::gfx::Screen().Row(r.top + dy)[r.left + dx] & 0xFFFFFFu;
+  };
+  const std::uint32_t yellow = 0xFFFF00u, grey = 0xC0C0C0u;
+  auto Bords = [&](const char* when) {
+    win::RECT r;
+    win::GetWindowRect(nu, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_EQ(Pixel(nu, -1, h / 2), yellow) << when;
+    EXPECT_EQ(Pixel(nu, w / 2, -1), yellow) << when;
+    EXPECT_EQ(Pixel(nu, -1, -1), yellow) << when;
+    // One pixel only, and none right of or below it.
+    EXPECT_EQ(Pixel(nu, -2, h / 2), grey) << when;
+    EXPECT_EQ(Pixel(nu, w / 2, -2), grey) << when;
+    EXPECT_EQ(Pixel(nu, w, h / 2), grey) << when;
+    EXPECT_EQ(Pixel(nu, w / 2, h), grey) << when;
+    // The framed field keeps its own frame's line there.
+    EXPECT_EQ(Pixel(cadre, -1, 5), 0u) << when;
+    EXPECT_EQ(Pixel(cadre, 5, -1), 0u) << when;
+  };
+  vz::Attend([] { return false; });
+  Bords("typed into and left");
+  // Its frame window painted again alone, then everything from scratch.
+  win::HWND frame = vz::DansClient(nu, [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hObjet; });
+  win::InvalidateRect(frame, nullptr, 1);
+  vz::Attend([] { return false; });
+  Bords("its frame window painted again");
+  win::RedrawWindow(0, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN);
+  vz::Attend([] { return false; });
+  Bords("all painted again");
+  EXPECT_EQ(vz::Perime(nu), "");
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 

@@ -1,7 +1,8 @@
 // The focus machine as a person drives it: Tab and clicks between input
 // fields run the exit code of the field left, then the entry code of the
 // field reached, each code recording itself in a hidden field; a mandatory
-// field left empty refuses the move and keeps the focus.
+// field left empty refuses the move and keeps the focus; the management
+// timer closes its own program's idle box and no other.
 #include <string>
 
 #include "core/ins.h"
@@ -162,6 +163,51 @@ TEST_F(Focus, TheManagementTimerClosesAnIdleBox) {
   EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
   win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// Two programs of one application: the management timer of the first, set
+// to close idle boxes, leaves the second program's box alone; that program
+// gone, the first one's own box closes by itself.
+TEST_F(Focus, TheManagementTimerClosesOnlyItsOwnClientsBox) {
+  vz::Programme a({"PROG,APP.KVP"}), b({"PROG,APP.KVP"});
+  win::HWND fa = 0, fb = 0;
+  ASSERT_TRUE(vz::Attend([&] {
+    fa = vz::Handle(a.Key(), "FICHE");
+    fb = vz::Handle(b.Key(), "FICHE");
+    return fa && fb && win::IsWindowVisible(fa) && win::IsWindowVisible(fb);
+  }));
+  {
+    win::SegmentGuard guard(KvSegment());
+    ASSERT_TRUE(kv::bINS_SelectionneClient(a.Key()));
+    kv::vRUN_FixeFermetureAuto(1, 300);
+  }
+  // A refused move shows its box; nothing is pressed.
+  auto Boite = [&](const vz::Programme& p, win::HWND fiche) {
+    win::HWND field = vz::Handle(p.Key(), "FICHE.B");
+    Clic(field);
+    EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == field; }));
+    Touche(win::VK_TAB);
+    win::HWND box = 0;
+    EXPECT_TRUE(vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche && box != fa && box != fb; }));
+    return box;
+  };
+  // The second program's window lies over the first's.
+  win::HWND other = Boite(b, fb);
+  ASSERT_NE(other, 0);
+  std::uint32_t shown = win::GetTickCount();
+  while (win::GetTickCount() - shown < 1200) win::Yield();
+  EXPECT_TRUE(win::IsWindow(other)) << "the other program's box closed";
+  Touche(win::VK_RETURN);
+  ASSERT_TRUE(vz::Attend([&] { return !win::IsWindow(other); }));
+  win::PostMessage(fb, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return b.Done(); }));
+  win::HWND own = Boite(a, fa);
+  ASSERT_NE(own, 0);
+  shown = win::GetTickCount();
+  while (win::IsWindow(own) && win::GetTickCount() - shown < 5000) win::Yield();
+  EXPECT_FALSE(win::IsWindow(own));
+  win::PostMessage(fa, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return a.Done(); }));
 }
 
 // A language timer runs its procedure in its window every period while the

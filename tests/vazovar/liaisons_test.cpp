@@ -8,6 +8,9 @@
 #include "vazovar/fen.h"
 #include "output/dde.h"
 #include "vz.h"
+#include "win/inject.h"
+#include "win/input.h"
+#include "win/keyboard.h"
 #include "win/message.h"
 #include "win/window.h"
 
@@ -336,6 +339,100 @@ TEST(Identifiants, EventVariablesAreFoundByNameInTheirGroupOnly) {
   ASSERT_TRUE(kv::nDDE_ResoutVariable("_DDE", "SUJET", &dde));
   EXPECT_EQ(topic.pAdresse, dde.pAdresse);
   EXPECT_EQ(topic.bType, dde.bType);
+}
+
+// A program whose opening code binds procedures to the characters typed
+// into its fields: before and after the runtime's own handling on NOM (each
+// adds its mark to TRACE), before it on CODE and after it on VILLE with a
+// return value, which replaces what would follow.
+const char kFrappe[] = R"(window FICHE
+title "Frappe"
+size 320 170
+field NOM 60 10 150 -1 ""
+field CODE 60 40 150 -1 ""
+field VILLE 60 70 150 -1 ""
+field TRACE 60 100 150 -1 ""
+button AVANT 4 140 40 20 "Av"
+button APRES 50 140 40 20 "Ap"
+button REFUS 96 140 40 20 "Re"
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "FICHE.AVANT..CLIC"
+  PUSHSTR "FICHE.NOM"
+  PUSHI16 258
+  CALLBI 0x377 3
+  PUSHSTR "FICHE.APRES..CLIC"
+  PUSHSTR "FICHE.NOM"
+  PUSHI16 258
+  PUSHI16 1
+  CALLBI 0x377 4
+  PUSHSTR "FICHE.REFUS..CLIC"
+  PUSHSTR "FICHE.CODE"
+  PUSHI16 258
+  CALLBI 0x377 3
+  PUSHSTR "FICHE.REFUS..CLIC"
+  PUSHSTR "FICHE.VILLE"
+  PUSHI16 258
+  PUSHI16 1
+  CALLBI 0x377 4
+  RET
+end
+module AVANT.SOR
+var TRACE none flags=ext
+code
+  PUSHREF TRACE
+  PUSHVAL TRACE
+  PUSHSTR "<"
+  ADD
+  ASSIGN
+  RET
+end
+module APRES.SOR
+var TRACE none flags=ext
+code
+  PUSHREF TRACE
+  PUSHVAL TRACE
+  PUSHSTR ">"
+  ADD
+  ASSIGN
+  RET
+end
+module REFUS.SOR
+var _EVE.RETOUR chz len=11 flags=ext
+code
+  PUSHREF _EVE.RETOUR
+  PUSHSTR "0"
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+
+// Keys typed by a person reach the bound procedures, the one bound before
+// the runtime's handling first; a procedure that answers, before or after
+// the runtime's own handling, keeps the character out of its field.
+TEST(LiaisonsAuClavier, TypedCharactersReachProceduresBeforeAndAfterTheRuntime) {
+  vz::Application(kFrappe);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND nom = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (nom = vz::Handle(prog.Key(), "FICHE.NOM")) && win::GetFocus() == nom; }));
+  auto Vu = [&](const char* name) { return vz::Texte(vz::Handle(prog.Key(), name)); };
+  win::inject::Type("ab");
+  EXPECT_TRUE(vz::Attend([&] { return Vu("FICHE.NOM") == "ab"; })) << Vu("FICHE.NOM");
+  EXPECT_TRUE(vz::Attend([&] { return Vu("FICHE.TRACE") == "<><>"; })) << Vu("FICHE.TRACE");
+  // (A click moves on: the refusal takes Tab's character too.)
+  for (const char* field : {"FICHE.CODE", "FICHE.VILLE"}) {
+    win::RECT r;
+    win::GetWindowRect(vz::Handle(prog.Key(), field), &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == vz::Handle(prog.Key(), field); })) << field;
+    win::inject::Type("xy");
+    vz::Attend([] { return false; });
+    EXPECT_EQ(Vu(field), "") << field;
+  }
+  EXPECT_EQ(Vu("FICHE.TRACE"), "<><>");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
 }  // namespace

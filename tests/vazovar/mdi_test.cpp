@@ -25,6 +25,7 @@
 #include "win/palette.h"
 #include "win/scroll.h"
 #include "win/sysmetrics.h"
+#include "win/text.h"
 #include "win/window.h"
 
 namespace {
@@ -589,90 +590,6 @@ endsarbo
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
-// After the Window menu (a daughter chosen from its list, or an arrangement
-// option running its code), the focus is on the active daughter's field,
-// not on the icon clicked before the menu opened.
-TEST(MdiFocus, TheWindowMenuLeavesTheFocusOnTheActiveDaughter) {
-  vz::Application(R"(window FICHE
-title "Gestion"
-frame sizeable
-mdi mother
-size 400 240
-menu 0 "&Fichier" number 1
-menu 1 "&Quitter" number 2
-menu 0 "Fe&n\xeatre" number 3 windows
-menu 1 "&Mosa\xefque" number 4 code MMOS.MNU
-label PDIBARICON 0 0 400 28 ""
-button ICONE 4 3 60 22 "Icone"
-sarbo
-module FENETRE.INF
-code
-  PUSHSTR "D1=DOC.KVW"
-  CALLBI 0x367 1
-  PUSHSTR "D2=DOC.KVW"
-  CALLBI 0x367 1
-  RET
-end
-module ICONE.SOR
-code
-  PUSHSTR "D3=DOC.KVW"
-  CALLBI 0x367 1
-  RET
-end
-module MMOS.MNU
-code
-  PUSHSTR "MOSAIQUE"
-  CALLBI 0x370 1
-  RET
-end
-endsarbo
-)");
-  ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\DOC.KVW", kFille), "");
-  vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND mere = 0, d1 = 0, d2 = 0;
-  ASSERT_TRUE(vz::Attend([&] {
-    mere = vz::Handle(prog.Key(), "FICHE");
-    d1 = vz::Handle(prog.Key(), "D1");
-    d2 = vz::Handle(prog.Key(), "D2");
-    return mere && d1 && d2 && win::IsWindowVisible(mere) && win::IsWindowVisible(d2);
-  }));
-  win::HWND client = win::GetParent(d1);
-  win::HWND icone = vz::Handle(prog.Key(), "FICHE.ICONE");
-  win::HWND nom1 = vz::Handle(prog.Key(), "D1.NOM");
-  ASSERT_NE(icone, 0);
-  auto clicSur = [](win::HWND h) {
-    win::RECT r;
-    win::GetWindowRect(h, &r);
-    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    vz::Attend([&] { return win::GetFocus() == h; });
-  };
-  // An icon that opens a daughter clicked, then the new daughter's field:
-  // the icon stays its window's current object.
-  clicSur(icone);
-  win::HWND d3 = 0, nom3 = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (d3 = vz::Handle(prog.Key(), "D3")) && win::IsWindowVisible(d3); }));
-  nom3 = vz::Handle(prog.Key(), "D3.NOM");
-  clicSur(nom3);
-  ASSERT_EQ(win::GetFocus(), nom3);
-  // The arrangement option, from the keyboard.
-  win::inject::Key(win::VK_MENU, 0, true);
-  vz::Touche('N');
-  win::inject::Key(win::VK_MENU, 0, false);
-  vz::Touche('M');
-  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom3; })) << Classe(win::GetFocus());
-  EXPECT_EQ(Active(client), d3);
-  // The first daughter chosen from the menu's list (the options after the
-  // menu's own: 1 then 2).
-  win::inject::Key(win::VK_MENU, 0, true);
-  vz::Touche('N');
-  win::inject::Key(win::VK_MENU, 0, false);
-  vz::Touche('1');
-  EXPECT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
-  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom1; })) << Classe(win::GetFocus());
-  win::PostMessage(mere, win::WM_CLOSE, 0, 0);
-  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
-}
-
 // Fichier > Quitter from the keyboard with the focus in a daughter's field:
 // the option's code ends the program, which closes.
 TEST(MdiFocus, QuittingFromTheMenuWithTheFocusInADaughtersField) {
@@ -720,4 +637,230 @@ endsarbo
   vz::Touche('Q');
   EXPECT_TRUE(vz::Attend([&] { return prog.Done(); }));
   if (!prog.Done()) win::PostMessage(vz::Handle(prog.Key(), "FICHE"), win::WM_CLOSE, 0, 0);
+}
+
+namespace {
+
+// A mother whose opening code opens two daughters and whose icon opens a
+// third; each daughter's first field records its entry in TRACE.
+const char kMereNouveau[] = R"(window FICHE
+title "Gestion"
+frame sizeable
+mdi mother
+size 460 300
+menu 0 "&Fichier" number 1
+menu 1 "&Quitter" number 2
+menu 0 "Fe&n\xeatre" number 3 windows
+menu 1 "&Mosa\xefque" number 4 code MMOS.MNU
+menu 1 "&Cascade" number 5 code MCAS.MNU
+label PDIBARICON 0 0 460 28 ""
+button NOUVEAU 4 3 60 22 "Nouveau"
+sarbo
+module FENETRE.INF
+code
+  PUSHSTR "D1=SAISIE.KVW"
+  CALLBI 0x367 1
+  PUSHSTR "D2=SAISIE.KVW"
+  CALLBI 0x367 1
+  RET
+end
+module NOUVEAU.SOR
+code
+  PUSHSTR "D3=SAISIE.KVW"
+  CALLBI 0x367 1
+  RET
+end
+module MMOS.MNU
+code
+  PUSHSTR "MOSAIQUE"
+  CALLBI 0x370 1
+  RET
+end
+module MCAS.MNU
+code
+  PUSHSTR "cascade"
+  CALLBI 0x370 1
+  RET
+end
+endsarbo
+)";
+
+const char kSaisie[] = R"(window SAISIE
+title "Saisie"
+frame sizeable
+mdi daughter FICHE
+size 200 110
+label LNOM 10 12 -1 -1 "Nom"
+field NOM 50 10 120 -1 ""
+field VILLE 50 40 120 -1 ""
+field TRACE 50 70 120 -1 "" hidden
+sarbo
+module NOM.ENT
+var TRACE none flags=ext
+code
+  PUSHREF TRACE
+  PUSHVAL TRACE
+  PUSHSTR "e,"
+  ADD
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+
+class MdiSaisie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vz::Application(kMereNouveau);
+    ASSERT_EQ(kvfix::MakeWindowFile("C:\\APP\\SAISIE.KVW", kSaisie), "");
+    prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
+    ASSERT_TRUE(vz::Attend([&] {
+      mere = vz::Handle(prog->Key(), "FICHE");
+      d1 = vz::Handle(prog->Key(), "D1");
+      d2 = vz::Handle(prog->Key(), "D2");
+      return mere && d1 && d2 && win::IsWindowVisible(mere) && win::IsWindowVisible(d2);
+    }));
+    client = win::GetParent(d1);
+  }
+  void TearDown() override {
+    if (!prog) return;
+    win::PostMessage(mere, win::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(vz::Attend([&] { return prog->Done(); }));
+  }
+  win::HWND H(const char* name) const { return vz::Handle(prog->Key(), name); }
+  std::unique_ptr<vz::Programme> prog;
+  win::HWND mere = 0, d1 = 0, d2 = 0, client = 0;
+};
+
+}  // namespace
+
+// A daughter just opened, by the mother's opening code or by a click on an
+// icon, has the keyboard in its first field, whose entry code ran once; what
+// is typed goes there, Tab goes on to the next field.
+TEST_F(MdiSaisie, AFreshlyOpenedDaughterTakesTheKeysInItsFirstField) {
+  ASSERT_EQ(Active(client), d2);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == H("D2.NOM"); })) << Classe(win::GetFocus());
+  EXPECT_EQ(vz::Texte(H("D2.TRACE")), "e,");
+  win::inject::Type("Lyon");
+  vz::Touche(win::VK_TAB);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == H("D2.VILLE"); })) << Classe(win::GetFocus());
+  EXPECT_EQ(vz::Texte(H("D2.NOM")), "Lyon");
+  EXPECT_EQ(vz::Texte(H("D1.NOM")), "");
+
+  win::RECT r;
+  win::GetWindowRect(H("FICHE.NOUVEAU"), &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  win::HWND d3 = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (d3 = H("D3")) && win::IsWindowVisible(d3) && Active(client) == d3; }));
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == H("D3.NOM"); })) << Classe(win::GetFocus());
+  win::inject::Type("Metz");
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(H("D3.NOM")) == "Metz"; })) << vz::Texte(H("D3.NOM"));
+  EXPECT_EQ(vz::Texte(H("D3.TRACE")), "e,");
+  EXPECT_EQ(vz::Texte(H("D2.VILLE")), "");
+}
+
+namespace {
+
+bool MenuOuvert() {
+  win::HWND popup = win::FindWindow("#32768", nullptr);
+  return popup && win::IsWindowVisible(popup);
+}
+
+// The centre of the bar's second title (after "&Fichier"), as the bar lays
+// its titles out: each set off by an average character on either side.
+win::POINT TitreFenetre(win::HWND mere) {
+  win::HDC dc = win::GetDC(mere);
+  win::TEXTMETRIC tm{};
+  win::GetTextMetrics(dc, &tm);
+  win::SIZE first{}, second{};
+  win::GetTextExtentPoint(dc, "&Fichier", 8, &first);
+  win::GetTextExtentPoint(dc, "Fe&n\xeatre", 8, &second);
+  win::ReleaseDC(mere, dc);
+  win::POINT p{0, 0};
+  win::ClientToScreen(mere, &p);
+  const int x = p.x + tm.tmAveCharWidth + first.cx + 2 * tm.tmAveCharWidth + tm.tmAveCharWidth + second.cx / 2;
+  return win::POINT{static_cast<std::int16_t>(x), static_cast<std::int16_t>(p.y - win::GetSystemMetrics(win::SM_CYMENU) / 2)};
+}
+
+// The Window menu opened by a click on its title, then its item `n` (from
+// 0) clicked.
+void ChoisitALaSouris(win::HWND mere, int n) {
+  const win::POINT t = TitreFenetre(mere);
+  win::inject::Click(t.x, t.y);
+  ASSERT_TRUE(vz::Attend(MenuOuvert));
+  win::RECT popup;
+  win::GetWindowRect(win::FindWindow("#32768", nullptr), &popup);
+  const int h = win::GetSystemMetrics(win::SM_CYMENU);
+  win::inject::Click(popup.left + 20, popup.top + 1 + n * h + h / 2);
+  ASSERT_TRUE(vz::Attend([] { return !MenuOuvert(); }));
+}
+
+}  // namespace
+
+// The Window menu driven by the mouse: its options arrange the daughters by
+// their codes, and the daughters it lists after them are chosen by a click,
+// the chosen one taking the keyboard in its current field.
+TEST_F(MdiSaisie, TheWindowMenuByTheMouseArrangesAndChoosesADaughter) {
+  auto Rect = [](win::HWND h) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    return r;
+  };
+  ASSERT_NO_FATAL_FAILURE(ChoisitALaSouris(mere, 0));
+  ASSERT_TRUE(vz::Attend([&] {
+    win::RECT a = Rect(d1), b = Rect(d2);
+    return (a.top == b.top) != (a.left == b.left) && (a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+                                                        b.bottom <= a.top);
+  })) << "tiled side by side";
+  ASSERT_NO_FATAL_FAILURE(ChoisitALaSouris(mere, 1));
+  ASSERT_TRUE(vz::Attend([&] {
+    win::RECT a = Rect(d1), b = Rect(d2);
+    return a.left < b.left && a.top < b.top;
+  })) << "cascaded, the active one in front";
+  EXPECT_EQ(Active(client), d2);
+  // The third item is the first daughter listed.
+  ASSERT_NO_FATAL_FAILURE(ChoisitALaSouris(mere, 2));
+  EXPECT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == H("D1.NOM"); })) << Classe(win::GetFocus());
+  win::inject::Type("Nice");
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(H("D1.NOM")) == "Nice"; })) << vz::Texte(H("D1.NOM"));
+  EXPECT_EQ(vz::Texte(H("D1.TRACE")), "e,");
+}
+
+// After the Window menu (a daughter chosen from its list, or an arrangement
+// option running its code), the focus is on the active daughter's field,
+// not on the icon clicked before the menu opened.
+TEST_F(MdiSaisie, TheWindowMenuLeavesTheFocusOnTheActiveDaughter) {
+  win::HWND icone = H("FICHE.NOUVEAU");
+  win::HWND nom1 = H("D1.NOM");
+  ASSERT_NE(icone, 0);
+  auto clicSur = [](win::HWND h) {
+    win::RECT r;
+    win::GetWindowRect(h, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    vz::Attend([&] { return win::GetFocus() == h; });
+  };
+  // An icon that opens a daughter clicked, then the new daughter's field:
+  // the icon stays its window's current object.
+  clicSur(icone);
+  win::HWND d3 = 0, nom3 = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (d3 = H("D3")) && win::IsWindowVisible(d3); }));
+  nom3 = H("D3.NOM");
+  clicSur(nom3);
+  ASSERT_EQ(win::GetFocus(), nom3);
+  // The arrangement option, from the keyboard.
+  win::inject::Key(win::VK_MENU, 0, true);
+  vz::Touche('N');
+  win::inject::Key(win::VK_MENU, 0, false);
+  vz::Touche('M');
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom3; })) << Classe(win::GetFocus());
+  EXPECT_EQ(Active(client), d3);
+  // The first daughter chosen from the menu's list (the options after the
+  // menu's own: 1 then 2).
+  win::inject::Key(win::VK_MENU, 0, true);
+  vz::Touche('N');
+  win::inject::Key(win::VK_MENU, 0, false);
+  vz::Touche('1');
+  EXPECT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom1; })) << Classe(win::GetFocus());
 }

@@ -90,9 +90,11 @@ TEST_F(Programme, TheFirstWindowShowsTakesInputRunsItsCodeAndCloses) {
   EXPECT_TRUE(vz::Attend([&] { return Texte(nom) == "Dupont"; }));
   Clic(ville);
   EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == ville; }));
-  // The button's click code assigns the field.
+  // The button's click code assigns the field, which the screen shows: what
+  // the field shows is what a repaint from scratch draws.
   Clic(ok);
   EXPECT_TRUE(vz::Attend([&] { return Texte(nom) == "Bonjour"; }));
+  EXPECT_EQ(vz::Perime(nom), "");
   FermeParLaCase(fiche);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
   EXPECT_FALSE(win::IsWindow(fiche));
