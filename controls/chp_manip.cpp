@@ -3,6 +3,8 @@
 // results.
 #include "controls/chp_manip.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +22,14 @@
 #include "controls/tab_ligne.h"
 #include "controls/tab_masque.h"
 #include "controls/masque/msq.h"
+#include "controls/masque/msq_format.h"
 #include "controls/chp_selecteur.h"
 #include "core/cmd.h"
 #include "core/fic.h"
 #include "core/mem.h"
 #include "kv/segment.h"
 #include "output/img_champ.h"
+#include "sb/decimal.h"
 #include "sb/sb.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
@@ -171,6 +175,50 @@ void AfficheValeur(FEN_Objet* o, const char* value) {
   Affiche(o, shown);
 }
 
+// A masked field's text taken back to its value in place (a number in the
+// value's form, a date or time in its stored digits); an empty text and
+// the other masks give the text as it stands.
+void ValeurMasque(const FEN_Objet* o, char* text) {
+  if (!MasqueConverti(o) || !text[std::strspn(text, " ")]) return;
+  char value[TAB_CELLULE_MAX + 1];
+  vTAB_ValeurCellule(o, text, value);
+  std::strcpy(text, value);
+}
+
+// A typed result into the running built-in's.
+std::int16_t ResultatType(std::uint8_t code, const void* bytes, std::size_t n) {
+  if (!g->pType || !g->pValeur) return 3;
+  *g->pType = code;
+  std::memcpy(g->pValeur, bytes, n);
+  return 3;
+}
+
+// A numeric field's value as the built-in's typed result, by the field's
+// numeric kind: 32-bit, real, decimal or 16-bit; an empty result when the
+// text is no number of that kind.
+std::int16_t Nombre(const FEN_Objet* o, const char* text) {
+  const auto* d = pCHP_Description<CHP_DescSaisie>(o);
+  const std::uint16_t kind = d ? d->wTypeValeur : 0;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  const bool number = !text[std::strspn(text, " +-.0123456789Ee")] && end != text && !end[std::strspn(end, " ")] &&
+                      errno == 0;
+  if (number && (kind == 5 || kind == 6)) return ResultatType(TYP_REEL8, &v, sizeof v);
+  if (number && kind == 7) {
+    std::uint16_t decimal[5] = {};
+    if (bWrTexteVersDecimal(text, decimal)) return ResultatType(TYP_DECIMAL, decimal, sizeof decimal);
+  } else if (number && kind == 4 && v >= INT32_MIN && v <= INT32_MAX) {
+    const auto n = static_cast<std::int32_t>(v);
+    return ResultatType(TYP_LONG, &n, sizeof n);
+  } else if (number && kind != 4 && v >= INT16_MIN && v <= INT16_MAX) {
+    const auto n = static_cast<std::int16_t>(v);
+    return ResultatType(TYP_ENTIER, &n, sizeof n);
+  }
+  nCHP_ResultatTexte("", 0);
+  return 3;
+}
+
 std::int16_t Saisie(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   switch (op->nCode) {
     case CHP_SUPPRIME: case CHP_VIDE: case CHP_AFFECTE: case CHP_MODIFIE: case CHP_AJOUTE: case CHP_INSERE:
@@ -179,6 +227,9 @@ std::int16_t Saisie(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
       char text[TEXTE_MAX + 1];
       LitFenetre(o, text, sizeof text);
+      if (op->nCode != CHP_BRUT) ValeurMasque(o, text);
+      std::uint16_t type = o->stEntete.wTypeEntree;
+      if (op->nCode == CHP_LIT && !host && (type == 9 || type == 20) && !bMSQ_SansFormat()) return Nombre(o, text);
       return Resultat(op, text, host);
     }
     case CHP_ETAT:

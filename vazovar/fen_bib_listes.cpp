@@ -99,7 +99,8 @@ std::int16_t Index(const char* text, bool zeroKept) {
 }
 
 // The common body: one field operation from the arguments; 0, 2 when the
-// operation prepared a step, 32 when it was refused.
+// operation prepared a step, 32 when it was refused (an element or option
+// the control does not hold is an error of the code, never done).
 std::int16_t ManipListeTableau(std::int16_t code, bool list) {
   std::int16_t status;
   FEN_Objet* o = Champ(&status);
@@ -176,7 +177,8 @@ std::int16_t ManipListeTableau(std::int16_t code, bool list) {
   }
   op.nCode = code;
   std::int16_t answer = nCHP_Manip(o, &op, 0);
-  return answer == 4 ? FEN_ETAT_ERREUR : answer == 2 ? FEN_ETAT_ETAPE : 0;
+  if (answer == 4 || (op.wControle & CHP_REFUSE)) return FEN_ETAT_ERREUR;
+  return answer == 2 ? FEN_ETAT_ETAPE : 0;
 }
 
 // A table that browses a data file named by argument 1: 2, else the

@@ -5,6 +5,7 @@
 // nothing. A text
 // longer than the field of the control record it goes into is cut to it,
 // the fields behind it left whole.
+#include <cstdio>
 #include <string>
 
 #include "controls/bul.h"
@@ -65,6 +66,59 @@ TEST(HorsBornes, AnIndexOrPaneOutOfRangeIsAnErrorForEveryKind) {
       EXPECT_EQ(r.text, c.text) << c.command;
     }
   }
+  client.Send("FERME");
+}
+
+// The same from Sarbo: a list function on an element the control does not
+// hold stops the code as an error (what follows the call never runs),
+// while on one that exists the code goes on.
+struct Appel {
+  const char* bouton;
+  int index;  // the member of the window functions
+  const char* arguments;
+  bool suite;  // the code goes on after the call
+};
+const Appel kAppels[] = {
+    {"SUPL4", 6, "  PUSHSTR \"L\"\n  PUSHSTR \"4\"\n", false},              // ListeSupprime
+    {"SELL2", 8, "  PUSHSTR \"L\"\n  PUSHSTR \"2\"\n", false},              // ListeSelectPlus
+    {"SELL1", 8, "  PUSHSTR \"L\"\n  PUSHSTR \"1\"\n", true},
+    {"POSL3", 26, "  PUSHSTR \"L\"\n  PUSHSTR \"3\"\n", false},             // ListePosition
+    {"POSL1", 26, "  PUSHSTR \"L\"\n  PUSHSTR \"1\"\n", true},
+    {"SELCO3", 8, "  PUSHSTR \"CO\"\n  PUSHSTR \"3\"\n", false},
+    {"SUPCO5", 6, "  PUSHSTR \"CO\"\n  PUSHSTR \"5\"\n", false},
+    {"SUPCO2", 6, "  PUSHSTR \"CO\"\n  PUSHSTR \"2\"\n", true},
+    {"CHERCHE", 37, "  PUSHSTR \"CO\"\n  PUSHSTR \"Rome\"\n", true},     // ListeCherche: -1 is an answer
+};
+
+std::string FenetreSarbo() {
+  std::string d = "window FICHE\nsize 330 200\nlist L 10 10 120 -1 \"\" rows 3\n"
+                  "combo CO 10 80 120 -1 \"\" items \"Lyon,Paris\"\nfield RES 150 10 150 -1 \"\"\n";
+  int n = 0;
+  for (const Appel& a : kAppels) {
+    d += std::string("button ") + a.bouton + " " + std::to_string(150 + 60 * (n % 3)) + " " +
+         std::to_string(40 + 20 * (n / 3)) + " 50 16 \"" + a.bouton + "\"\n";
+    ++n;
+  }
+  d += "sarbo\nmodule FENETRE.INF\ncode\n  PUSHSTR \"L\"\n  PUSHSTR \"Brest\"\n  CALLBI 0x304 2\n  RET\nend\n";
+  for (const Appel& a : kAppels) {
+    char call[40];
+    std::snprintf(call, sizeof call, "  CALLBI 0x%X 2\n", 0x300 | a.index);
+    d += std::string("module ") + a.bouton + ".SOR\nvar RES none flags=ext\ncode\n" + a.arguments + call +
+         "  PUSHREF RES\n  PUSHSTR \"suite\"\n  ASSIGN\n  RET\nend\n";
+  }
+  return d + "endsarbo\n";
+}
+
+TEST(HorsBornes, AListFunctionOnAnElementOutOfRangeStopsTheCode) {
+  vz::Application(FenetreSarbo());
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND res = vz::Handle(client.Key(), "FICHE.RES");
+  ASSERT_TRUE(res);
+  for (const Appel& a : kAppels) {
+    EXPECT_EQ(vz::ExecuteClic(client, res, a.bouton), a.suite ? "suite" : "-") << a.bouton;
+  }
+  EXPECT_EQ(client.Send("LISTE,OCCURRENCE,CO").text, "1") << "the element that existed was deleted";
   client.Send("FERME");
 }
 

@@ -6,11 +6,13 @@
 // hidden values, a label's caption reset to the window file's, a scroll
 // bar's position kept in its range.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/masque/msq.h"
+#include "sb/decimal.h"
 #include "sb/sb.h"
 #include "vazovar/fen.h"
 #include "vz.h"
@@ -61,8 +63,9 @@ scrollbar ASC 10 195 130 -1 range 0 10 page 4 horizontal
   vz::Client client;
   ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
   const kv::MSQ_Jour today = kv::stMSQ_Aujourdhui();
-  char completed[32];
+  char completed[32], stored[32];
   std::snprintf(completed, sizeof completed, "12/%02d/%04d", today.nMois, today.nAnnee);
+  std::snprintf(stored, sizeof stored, "12%02d%04d", today.nMois, today.nAnnee);
   const Pas kPas[] = {
       {"LIB", kv::CHP_AFFECTE, "Nouveau", "Nouveau", "Nouveau"},
       {"LIB", kv::CHP_LIBELLE, nullptr, nullptr, "Nouveau"},
@@ -74,26 +77,28 @@ scrollbar ASC 10 195 130 -1 range 0 10 page 4 horizontal
       // Dates: digits placed in the mask's positions whatever separates
       // them; a day alone completed from today; a two-digit year in a
       // four-digit mask takes the century; emptied, the picture shows.
-      {"DAT", kv::CHP_AFFECTE, "31122026", "31/12/2026", "31/12/2026"},
+      // Read back, a date is its digits in the mask's order.
+      {"DAT", kv::CHP_AFFECTE, "31122026", "31/12/2026", "31122026"},
       {"DAT", kv::CHP_MODIFIE, "01-02-2003", "01/02/2003", nullptr},
       {"DAT", TEXTE_TAPE, "12/__/____", nullptr, nullptr},
-      {"DAT", kv::CHP_REFORMATE, nullptr, completed, completed},
+      {"DAT", kv::CHP_REFORMATE, nullptr, completed, stored},
       {"DAT", TEXTE_TAPE, "29/02/00__", nullptr, nullptr},
       {"DAT", kv::CHP_VALIDE, nullptr, "29/02/2000", nullptr},
       {"DAT", kv::CHP_VIDE, nullptr, "__/__/____", nullptr},
       {"DAT", TEXTE_TAPE, "", nullptr, nullptr},
       {"DAT", kv::CHP_REFORMATE, nullptr, "", nullptr},  // nothing typed stays empty
       {"HEU", kv::CHP_AFFECTE, "0930", "09:30:__", nullptr},
-      {"HEU", kv::CHP_REFORMATE, nullptr, "09:30:00", "09:30:00"},
+      {"HEU", kv::CHP_REFORMATE, nullptr, "09:30:00", "093000"},
       // Numbers: the value's point read as the decimal separator, the
       // groups and decimals of the mask; reset shows zero in that form;
-      // too wide for the mask, "+++"; typed bare, reformatted.
-      {"NUM", kv::CHP_AFFECTE, "1234.5", "1.234,50", "1.234,50"},
+      // too wide for the mask, "+++"; typed bare, reformatted. Read
+      // back, a number is in the value's form.
+      {"NUM", kv::CHP_AFFECTE, "1234.5", "1.234,50", "1234.50"},
       {"NUM", kv::CHP_AFFECTE, "-7", "-7,00", nullptr},
       {"NUM", kv::CHP_RAZ, nullptr, "0,00", nullptr},
       {"NUM", kv::CHP_AFFECTE, "123456", "+++", nullptr},
       {"NUM", TEXTE_TAPE, "-12,5", nullptr, nullptr},
-      {"NUM", kv::CHP_REFORMATE, nullptr, "-12,50", "-12,50"},
+      {"NUM", kv::CHP_REFORMATE, nullptr, "-12,50", "-12.50"},
       {"NUM", TEXTE_TAPE, "999999", nullptr, nullptr},
       {"NUM", kv::CHP_REFORMATE, nullptr, "999999", nullptr},  // too wide: kept as typed
       {"BOU", kv::CHP_AFFECTE, "Autre", "Autre", "Autre"},
@@ -126,6 +131,80 @@ scrollbar ASC 10 195 130 -1 range 0 10 page 4 horizontal
       if (p.read) {
         EXPECT_EQ(Lit(o, p.code == kv::CHP_LIBELLE ? kv::CHP_LIBELLE : kv::CHP_TEXTE), p.read);
       }
+      return 0;
+    });
+  }
+  client.Send("FERME");
+}
+
+// Operation 2 of a numeric field gives the built-in a value of the field's
+// numeric kind, taken back through its mask; an empty field or a text that
+// is no number gives an empty result; in raw-value mode, the text itself.
+TEST(Operations, NumericFieldsReadAsTypedValues) {
+  vz::Application(R"(window FICHE
+size 300 220
+field COURT 80 10 150 -1 "" kind numeric
+field LONG 80 40 150 -1 "" kind numeric value 4
+field REEL 80 70 150 -1 "" kind numeric mask "+9.999,99" intl value 6
+field DECI 80 100 150 -1 "" kind numeric value 7
+field DAT 80 130 150 -1 "" kind date mask 2
+)");
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  const struct {
+    const char* name;
+    const char* text;  // the field's text
+    std::uint8_t type;  // the result's type code
+    std::string value;  // its bytes' meaning, as text
+  } kCas[] = {
+      {"COURT", "1234", kv::TYP_ENTIER, "1234"},
+      {"COURT", "40000", kv::TYP_DYN, ""},  // beyond 16 bits: no value
+      {"COURT", "", kv::TYP_DYN, ""},
+      {"COURT", "12a", kv::TYP_DYN, ""},
+      {"LONG", "123456", kv::TYP_LONG, "123456"},
+      {"REEL", "-1.234,50", kv::TYP_REEL8, "-1234.5"},
+      {"DECI", "12", kv::TYP_DECIMAL, "12"},
+      {"DAT", "05/06/2026", kv::TYP_DYN, "05062026"},  // not numeric: the value's text
+  };
+  for (const auto& c : kCas) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.text);
+    win::HWND h = vz::Handle(client.Key(), (std::string("FICHE.") + c.name).c_str());
+    ASSERT_TRUE(h);
+    vz::DansClient(h, [&](void* record) {
+      auto* o = static_cast<kv::FEN_Objet*>(record);
+      win::SetWindowText(o->hControle ? o->hControle : o->hObjet, c.text);
+      kv::CHP_Operation op{};
+      kv::FEN_Objet* target = kv::pstCHP_PrepareManip(kv::CHP_LIT, -1, o, &op);
+      std::uint8_t type = 0;
+      alignas(8) std::uint8_t value[16] = {};
+      kv::lCHP_FixeResultat(&type, value, 0);
+      kv::nCHP_Manip(target, &op, 0);
+      kv::lCHP_FixeResultat(nullptr, nullptr, 0);
+      EXPECT_EQ(type, c.type);
+      std::string got;
+      if (type == kv::TYP_ENTIER) {
+        std::int16_t n;
+        std::memcpy(&n, value, 2);
+        got = std::to_string(n);
+      } else if (type == kv::TYP_LONG) {
+        std::int32_t n;
+        std::memcpy(&n, value, 4);
+        got = std::to_string(n);
+      } else if (type == kv::TYP_REEL8) {
+        double d;
+        std::memcpy(&d, value, 8);
+        char t[32];
+        std::snprintf(t, sizeof t, "%g", d);
+        got = t;
+      } else if (type == kv::TYP_DECIMAL) {
+        got = std::to_string(kv::lWrDecimalVersLong(reinterpret_cast<const std::uint16_t*>(value)));
+      } else {
+        std::uint16_t h2;
+        std::memcpy(&h2, value, 2);
+        got = h2 ? std::string(kv::pWrTexteChaine(h2), kv::wWrLongueurChaine(h2)) : "";
+        if (h2) kv::vWrLibereTemporaire(h2);
+      }
+      EXPECT_EQ(got, c.value);
       return 0;
     });
   }
