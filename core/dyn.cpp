@@ -9,6 +9,8 @@
 //   0  4  its size
 //   4  ...  blocks, each a DYN_EnTeteObjet and its room (the header's size
 //           rounded up to 4), filling the block exactly
+// Table of spaces (one block): the 2,500 DYN_Espace entries, then a 4-byte
+// record of search hints for each (DynIndices).
 // Chain table (2 x slots bytes, only for a space with an extension):
 //   0  4  far pointer of the extension's index block
 //   2n 2  the extension's handle of the object that handle n stands for
@@ -29,14 +31,25 @@ namespace kv {
 namespace {
 
 constexpr std::uint16_t MSG_FATAL = 1080;            // "2%s"
-constexpr std::uint32_t TAILLE_TABLE = 50000;        // 2,500 entries of 20 bytes
+constexpr std::uint32_t TAILLE_ENTREES = 50000;      // 2,500 entries of 20 bytes
+constexpr std::uint32_t TAILLE_TABLE = TAILLE_ENTREES + DYN_NB_ESPACES * 4u;  // and their hints
 constexpr std::uint16_t HANDLES_AJOUT = 64;          // index growth
 constexpr std::uint32_t CROISSANCE_MIN = 1024;       // data block growth
 constexpr std::uint32_t DONNEES_MIN = 12;
 constexpr char kInconnu[] = "????";
 
+// Where the searches of a space may start (0: at the start). Every block
+// before wBloc is used and wBloc starts a block; every slot before wSlot is
+// used. Frees move them back, walks forward past what they see used, so a
+// search from them finds what one from the start finds.
+struct DynIndices {
+  std::uint16_t wBloc;
+  std::uint16_t wSlot;
+};
+static_assert(sizeof(DynIndices) == 4);
+
 struct DynGlobals {
-  win::FARPTR pTable;              // the 2,500 entries
+  win::FARPTR pTable;              // the 2,500 entries, then their 2,500 hints
   std::int16_t bSilencieux;        // quiet mode
   std::int16_t bEchec;             // failure flag
   std::int16_t bVerification;      // check mode
@@ -93,6 +106,46 @@ DYN_Espace* Extension(const DYN_Espace* e) {
 DYN_Espace* Parent(const DYN_Espace* e) { return e->wParent ? Table() + (e->wParent - 1) : nullptr; }
 std::uint16_t Numero(const DYN_Espace* e) { return static_cast<std::uint16_t>(e - Table() + 1); }
 
+// The hints of a space (a record of the table block; read and written whole).
+DynIndices* PlaceIndices(const DYN_Espace* e) {
+  DYN_Espace* t = Table();
+  return reinterpret_cast<DynIndices*>(reinterpret_cast<std::uint8_t*>(t) + TAILLE_ENTREES) + (e - t);
+}
+DynIndices Indices(const DYN_Espace* e) {
+  DynIndices i;
+  std::memcpy(&i, PlaceIndices(e), sizeof i);
+  return i;
+}
+void FixeIndices(const DYN_Espace* e, DynIndices i) { std::memcpy(PlaceIndices(e), &i, sizeof i); }
+
+std::uint32_t DebutBlocs(const DYN_Espace* e) {
+  std::uint16_t o = Indices(e).wBloc;
+  return o < 4 ? 4 : o;
+}
+void FixeDebutBlocs(const DYN_Espace* e, std::uint32_t offset) {
+  DynIndices i = Indices(e);
+  i.wBloc = static_cast<std::uint16_t>(offset);
+  FixeIndices(e, i);
+}
+// A block at `offset` (the start of a block whose predecessors did not
+// change) may now be free.
+void ReculeBlocs(const DYN_Espace* e, std::uint32_t offset) {
+  if (offset < DebutBlocs(e)) FixeDebutBlocs(e, offset);
+}
+DYN_HandleObjet DebutSlots(const DYN_Espace* e) {
+  std::uint16_t h = Indices(e).wSlot;
+  return h < 2 ? 2 : h;
+}
+void FixeDebutSlots(const DYN_Espace* e, DYN_HandleObjet h) {
+  DynIndices i = Indices(e);
+  i.wSlot = h;
+  FixeIndices(e, i);
+}
+// Slot h was freed.
+void ReculeSlots(const DYN_Espace* e, DYN_HandleObjet h) {
+  if (h < DebutSlots(e)) FixeDebutSlots(e, h);
+}
+
 // Offset of the object of slot h in the space's own data block; 0 when the
 // slot is free or points elsewhere (into an extension).
 std::uint32_t OffsetObjet(const DYN_Espace* e, DYN_HandleObjet h) {
@@ -127,7 +180,7 @@ void RafraichitParents(DYN_Espace* e) {
 // The last block's offset (the data block always holds at least one).
 std::uint32_t DernierBloc(const DYN_Espace* e) {
   const std::uint8_t* d = Donnees(e);
-  std::uint32_t size = TailleDonnees(e), o = 4, last = 4;
+  std::uint32_t size = TailleDonnees(e), o = DebutBlocs(e), last = o;
   while (o < size) {
     last = o;
     o += Arrondi(reinterpret_cast<const DYN_EnTeteObjet*>(d + o)->wTaille);
@@ -141,6 +194,7 @@ void BlocLibre(DYN_Espace* e, std::uint32_t offset, std::uint32_t room) {
   b->wTaille = static_cast<std::uint16_t>(room);
   b->bFlags = 0;
   b->bType = 0;
+  ReculeBlocs(e, offset);
 }
 
 // Takes the free block at `offset` for an object of `size` bytes.
@@ -154,25 +208,35 @@ void OccupeBloc(DYN_Espace* e, std::uint32_t offset, std::uint32_t size) {
   std::memset(Donnees(e) + offset + 4, 0, size);
 }
 
-// First free block of at least `need` bytes of room; 0 when none.
-// (The walks take the data block's address once: it does not move while
-// they run, and a list's adds walk every block before the free end.)
+// First free block of at least `need` bytes of room; 0 when none. The walk
+// starts at the hint and moves it past the used blocks it meets first (never
+// past the last block, so that the hint always starts one).
 std::uint32_t PremierLibre(const DYN_Espace* e, std::uint32_t need) {
   const std::uint8_t* d = Donnees(e);
-  std::uint32_t size = TailleDonnees(e);
-  for (std::uint32_t o = 4; o < size;) {
+  std::uint32_t size = TailleDonnees(e), start = DebutBlocs(e), hint = start;
+  std::uint32_t found = 0;
+  for (std::uint32_t o = start; o < size;) {
     const auto* b = reinterpret_cast<const DYN_EnTeteObjet*>(d + o);
-    if (!(b->bFlags & DYN_OCCUPE) && b->wTaille >= need) return o;
-    o += Arrondi(b->wTaille);
+    std::uint32_t next = o + Arrondi(b->wTaille);
+    if (!(b->bFlags & DYN_OCCUPE)) {
+      if (b->wTaille >= need) {
+        found = o;
+        break;
+      }
+    } else if (hint == o && next < size) {
+      hint = next;
+    }
+    o = next;
   }
-  return 0;
+  if (hint != start) FixeDebutBlocs(e, hint);
+  return found;
 }
 
 void Fusionne(DYN_Espace* e) {
   std::uint8_t* d = Donnees(e);
   auto at = [d](std::uint32_t o) { return reinterpret_cast<DYN_EnTeteObjet*>(d + o); };
   std::uint32_t size = TailleDonnees(e);
-  for (std::uint32_t o = 4; o < size; o += Arrondi(at(o)->wTaille)) {
+  for (std::uint32_t o = DebutBlocs(e); o < size; o += Arrondi(at(o)->wTaille)) {
     DYN_EnTeteObjet* b = at(o);
     if (b->bFlags & DYN_OCCUPE) continue;
     std::uint32_t n = o + b->wTaille;
@@ -194,10 +258,11 @@ std::vector<DYN_HandleObjet> Proprietaires(const DYN_Espace* e) {
 // Moves every used block down over the free room before it; the free room
 // ends as one block at the end. 0 or the message id.
 std::uint16_t Compacte(DYN_Espace* e) {
+  std::uint32_t size = TailleDonnees(e), dst = DebutBlocs(e), last = dst;
+  if (dst + Arrondi(Bloc(e, dst)->wTaille) >= size) return 0;  // nothing free before the last block
   std::vector<DYN_HandleObjet> owner = Proprietaires(e);
-  std::uint32_t size = TailleDonnees(e), dst = 4;
   std::uint32_t* idx = Index(e);
-  for (std::uint32_t o = 4; o < size;) {
+  for (std::uint32_t o = dst; o < size;) {
     DYN_EnTeteObjet* b = Bloc(e, o);
     std::uint32_t room = Arrondi(b->wTaille);
     if (b->bFlags & DYN_OCCUPE) {
@@ -205,10 +270,12 @@ std::uint16_t Compacte(DYN_Espace* e) {
       if (!h) return DYN_MSG_INTERNE;
       if (dst != o) std::memmove(Donnees(e) + dst, Donnees(e) + o, room);
       idx[h] = FarObjet(e, dst);
+      last = dst;
       dst += room;
     }
     o += room;
   }
+  FixeDebutBlocs(e, dst < size ? dst : last);
   if (dst < size) BlocLibre(e, dst, size - dst);
   RafraichitParents(e);
   return 0;
@@ -224,6 +291,7 @@ bool ChangeBlocDonnees(DYN_Espace* e, std::uint32_t size) {
   std::memset(fresh, 0, size);
   std::memcpy(fresh, old, oldSize < size ? oldSize : size);
   std::memcpy(fresh, &size, 4);
+  if (DebutBlocs(e) >= size) FixeDebutBlocs(e, 0);
   win::SEL oldSel = SelDonnees(e);
   std::uint32_t* idx = Index(e);
   idx[1] = win::FarFromPtr(fresh);
@@ -286,9 +354,10 @@ std::uint16_t AgranditIndex(DYN_Espace* e) {
 DYN_HandleObjet SlotLibre(DYN_Espace* e, std::uint16_t* err) {
   const std::uint32_t* idx = Index(e);
   const std::uint16_t slots = Slots(e);
-  for (DYN_HandleObjet h = 2; h < slots; ++h)
-    if (!idx[h]) return h;
-  DYN_HandleObjet h = slots;
+  DYN_HandleObjet h = DebutSlots(e);
+  while (h < slots && idx[h]) ++h;
+  FixeDebutSlots(e, h);
+  if (h < slots) return h;
   *err = AgranditIndex(e);
   return *err ? 0 : h;
 }
@@ -299,14 +368,20 @@ std::uint16_t Verifie(DYN_Espace* e) {
   if (!e) return DYN_MSG_ESPACE_NUL;
   std::uint32_t size = TailleDonnees(e), o = 4;
   std::vector<std::uint8_t> pointed(size / 4 + 1, 0);  // 1 free block, 2 used block
+  const std::uint32_t hint = DebutBlocs(e);
+  bool hintSeen = false;
   while (o < size) {
     const DYN_EnTeteObjet* b = Bloc(e, o);
     if (b->wTaille < 4 || o + Arrondi(b->wTaille) > size) return DYN_MSG_TAILLE_BLOCS;
     pointed[o / 4] = (b->bFlags & DYN_OCCUPE) ? 2 : 1;
+    hintSeen = hintSeen || o == hint;
+    if (!hintSeen && pointed[o / 4] == 1) return DYN_MSG_INTERNE;  // a free block the searches would miss
     o += Arrondi(b->wTaille);
   }
+  if (!hintSeen) return DYN_MSG_INTERNE;
   std::uint16_t used = 0;
   for (DYN_HandleObjet h = 2; h < Slots(e); ++h) {
+    if (!Index(e)[h] && h < DebutSlots(e)) return DYN_MSG_INTERNE;
     if (!Index(e)[h]) continue;
     ++used;
     if (DansExtension(e, h)) continue;
@@ -352,6 +427,7 @@ void LibereEspace(DYN_Espace* e) {
   bMEM_Libere(Donnees(e));
   bMEM_Libere(Index(e));
   if (std::uint16_t* c = Chaine(e)) bMEM_Libere(c);
+  FixeIndices(e, DynIndices{});
   *e = DYN_Espace{};
 }
 
@@ -425,6 +501,7 @@ std::uint16_t Libere(DYN_Espace* e, DYN_HandleObjet h) {
     DYN_HandleObjet hx = c[h];
     c[h] = 0;
     Index(e)[h] = 0;
+    ReculeSlots(e, h);
     --e->wNbObjets;
     return Libere(x, hx);
   }
@@ -432,6 +509,7 @@ std::uint16_t Libere(DYN_Espace* e, DYN_HandleObjet h) {
   if (!o) return DYN_MSG_INTERNE;
   BlocLibre(e, o, Arrondi(Bloc(e, o)->wTaille));
   Index(e)[h] = 0;
+  ReculeSlots(e, h);
   --e->wNbObjets;
   return 0;
 }
@@ -441,6 +519,7 @@ void ChangeHandle(DYN_Espace* e, DYN_HandleObjet target, DYN_HandleObjet source)
   std::uint32_t* idx = Index(e);
   idx[target] = idx[source];
   idx[source] = 0;
+  ReculeSlots(e, source);
   if (std::uint16_t* c = Chaine(e)) {
     c[target] = c[source];
     c[source] = 0;
@@ -457,6 +536,7 @@ bool GranditSurPlace(DYN_Espace* e, std::uint32_t o, std::uint32_t size) {
     if (n >= TailleDonnees(e) || (Bloc(e, n)->bFlags & DYN_OCCUPE) || room + Bloc(e, n)->wTaille < need)
       return false;
     room += Bloc(e, n)->wTaille;
+    ReculeBlocs(e, o);  // the block at n, which the hint may start at, is gone
     if (room > need) BlocLibre(e, o + need, room - need);
   }
   std::memset(Donnees(e) + o + 4 + old, 0, size - old);
@@ -484,6 +564,7 @@ bool DecaleVersFin(DYN_Espace* e, DYN_HandleObjet h, std::uint32_t size) {
   std::uint32_t room = Arrondi(b->wTaille), extra = Arrondi(size + 4) - room, freeRoom = LibreEnFin(e);
   if (!freeRoom || freeRoom < extra || last < o + room) return false;
   std::vector<DYN_HandleObjet> owner = Proprietaires(e);
+  ReculeBlocs(e, o);  // the blocks after o move
   std::memmove(Donnees(e) + o + room + extra, Donnees(e) + o + room, last - (o + room));
   std::uint32_t* idx = Index(e);
   for (std::uint32_t p = o + room; p < last;) {
@@ -707,6 +788,7 @@ std::uint16_t wDynCreeEspace(std::uint16_t size, std::uint16_t slots, DYN_Espace
   std::memcpy(dat, &data, 4);
   *e = DYN_Espace{};
   e->pEspace = win::FarFromPtr(idx);
+  FixeIndices(e, DynIndices{});
   BlocLibre(e, 4, data - 4);
   *out = e;
   return 0;

@@ -49,6 +49,23 @@ bool InOwnBlock(DYN_Espace* e, DYN_HandleObjet h) {
   return win::SELECTOROF(fpDynSlot(e, h)) == win::SELECTOROF(fpDynSlot(e, 1));
 }
 
+// Where an object of `size` bytes goes, found the plain way: the handle is
+// the lowest free slot, the bytes the first free block of the own data
+// block with room enough (0 when it takes joining, compacting or growing).
+DYN_HandleObjet LowestFreeSlot(DYN_Espace* e) {
+  DYN_HandleObjet h = 2;
+  while (h < nDynNbHandles(e) && fpDynSlot(e, h)) ++h;
+  return h;
+}
+std::uint32_t FirstFit(DYN_Espace* e, std::uint32_t size) {
+  std::uint32_t need = (size + 4 + 3) & ~3u, end = U32(Data(e));
+  for (std::uint32_t o = 4; o < end; o += (Header(e, o).wTaille + 3u) & ~3u) {
+    DYN_EnTeteObjet b = Header(e, o);
+    if (!(b.bFlags & DYN_OCCUPE) && b.wTaille >= need) return o;
+  }
+  return 0;
+}
+
 // Each death test shows the box text on its standard error.
 void Echo() { setenv("KV_MSGBOX_ECHO", "1", 1); }
 
@@ -161,8 +178,16 @@ TEST_F(Dyn, RandomSequenceKeepsEveryObject) {
     int op = static_cast<int>(rng() % 10);
     if (model.empty() || (op < 4 && live < 180000)) {
       std::uint32_t n = size();
+      vDynFixeVerification(0);  // the plain search reads slot by slot
+      DYN_HandleObjet slot = LowestFreeSlot(e);
+      std::uint32_t fit = FirstFit(e, n);
+      vDynFixeVerification(1);
       DYN_HandleObjet h = hDynAjoute(e, n);
-      ASSERT_GE(h, 2);
+      ASSERT_EQ(h, slot) << "step " << step;
+      if (fit) {
+        ASSERT_TRUE(InOwnBlock(e, h));
+        ASSERT_EQ(win::OFFSETOF(fpDynSlot(e, h)), fit + 4) << "step " << step;
+      }
       ASSERT_EQ(model.count(h), 0u);
       model[h] = {std::string(n, 0), 0};
       ASSERT_EQ(Bytes(e, h), model[h].bytes) << "new objects are zero-filled";
