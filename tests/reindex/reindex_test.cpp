@@ -1908,6 +1908,78 @@ TEST_F(Fenetres, TheBrowserPagesThroughItsWindow) {
   EXPECT_EQ(nav.premier, 0);
 }
 
+// The elevator beside the page: its thumb (a block in the OEM font) stands
+// in the first row at the start and the last at the end, follows Page Down,
+// and a click on one of its rows shows the page that row stands for.
+TEST_F(Fenetres, TheElevatorFollowsThePageAndJumpsWhereClicked) {
+  std::vector<std::string> items;
+  for (int i = 1; i <= 100; ++i) items.push_back("Ligne " + std::to_string(i));
+  Navigation nav;
+  std::int32_t choisi = -2;
+  corps = [&](Outil* o) {
+    o->Envoie("OUVRE,PARCOURS.KVW");
+    sNDX_Navigue(o, &items, &nav, &choisi);
+    o->Envoie("FERME");
+  };
+  Lance("");
+  ASSERT_NE(Montre("PARCOURS"), 0);
+  auto controle = [&](const char* name) {
+    return vz::DansClient(vz::Handle(cle, name), [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; });
+  };
+  const win::HWND liste = controle("PARCOURS.VISION"), asc = controle("PARCOURS.ASC");
+  auto texte = [](win::HWND h, int row) {
+    char buf[64] = {};
+    win::SendMessage(h, win::LB_GETTEXT, static_cast<win::WPARAM>(row), reinterpret_cast<win::LPARAM>(buf));
+    return std::string(buf);
+  };
+  const int V = static_cast<int>(win::SendMessage(liste, win::LB_GETCOUNT, 0, 0));
+  // The thumb's row, or -1 while the elevator shows none or more than one.
+  auto pouce = [&] {
+    int at = -1;
+    const int E = static_cast<int>(win::SendMessage(asc, win::LB_GETCOUNT, 0, 0));
+    for (int r = 0; r < E; ++r) {
+      if (texte(asc, r) == "\xDB") {
+        if (at >= 0) return -1;
+        at = r;
+      } else if (!texte(asc, r).empty()) return -1;
+    }
+    return at;
+  };
+  ASSERT_TRUE(vz::Attend([&] { return texte(liste, 0) == "Ligne 1" && pouce() == 0; }));
+  const int E = static_cast<int>(win::SendMessage(asc, win::LB_GETCOUNT, 0, 0));
+  ASSERT_GT(E, 3);
+  auto attend = [&](int first, int thumb) {
+    return vz::Attend([&] { return texte(liste, 0) == items[std::size_t(first)] && pouce() == thumb; });
+  };
+  const int dernier = 100 - V;
+  vz::Touche(win::VK_NEXT);
+  ASSERT_TRUE(attend(V, (V * (E - 1) + dernier / 2) / dernier)) << pouce();
+  EXPECT_GT(pouce(), 0);
+  vz::Touche(win::VK_END);
+  ASSERT_TRUE(attend(dernier, E - 1)) << pouce();
+  vz::Touche(win::VK_HOME);
+  ASSERT_TRUE(attend(0, 0)) << pouce();
+  // A click on a row of the elevator: the page it stands for, the focus
+  // back in the list; its last row shows the last page.
+  auto clic = [&](int row) {
+    win::RECT r;
+    win::SendMessage(asc, win::LB_GETITEMRECT, static_cast<win::WPARAM>(row), reinterpret_cast<win::LPARAM>(&r));
+    win::POINT p{static_cast<std::int16_t>((r.left + r.right) / 2), static_cast<std::int16_t>((r.top + r.bottom) / 2)};
+    win::ClientToScreen(asc, &p);
+    win::inject::Click(p.x, p.y);
+  };
+  const int milieu = E / 2;
+  clic(milieu);
+  ASSERT_TRUE(attend((milieu * dernier + (E - 1) / 2) / (E - 1), milieu)) << texte(liste, 0) << " " << pouce();
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == liste; }));
+  clic(E - 1);
+  ASSERT_TRUE(attend(dernier, E - 1)) << texte(liste, 0);
+  EXPECT_FALSE(fini);
+  vz::Touche(win::VK_ESCAPE);
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_EQ(nav.premier, dernier);
+}
+
 // The progress window as the run fills it, its bar at 40 percent.
 TEST_F(Fenetres, TheProgressWindowAndItsBar) {
   vz::Client c;
