@@ -1436,6 +1436,7 @@ struct Ecran {
   std::vector<std::string> recus;
   std::string haut, bas;
   Reponse courant;  // what ECRAN,COURANT answers
+  std::int32_t rangeeAsc = 0;  // the elevator's selected row
   int beeps = 0;
   Reponse operator()(const std::string& c) {
     recus.push_back(c);
@@ -1447,6 +1448,7 @@ struct Ecran {
     if (c == "ECRAN,RECUPERE,haut") return {"", 0, "^^^"};
     if (c == "ECRAN,RECUPERE,bas") return {"", 0, "vvv"};
     if (c == "ECRAN,COURANT") return courant;
+    if (c == "ECRAN,RECUPERE,ASC") return {"", rangeeAsc, ""};
     if (c == "ECRAN,SAISIE/CR") {
       std::string k = touches.empty() ? "ESC" : touches.front();
       if (!touches.empty()) touches.pop_front();
@@ -1530,17 +1532,22 @@ TEST_F(Navigateur, MarksAndTheElevator) {
   for (int i = 0; i < 20; ++i) items.push_back(" item " + std::to_string(i));
   nav.bMarque = true;
   ecran.E = 6;
-  ecran.courant = {"", 5, "", "ASC"};
+  ecran.courant = {"", 1, "", "ASC"};
+  ecran.rangeeAsc = 5;
   EXPECT_EQ(Navigue({"TF2", "TF2", "FLH", "TF2", "TF9", "RET"}), "RET");
   EXPECT_EQ(items[0], "*item 0");
   EXPECT_EQ(items[1], " item 1");
   EXPECT_TRUE(std::count(ecran.recus.begin(), ecran.recus.end(),
                          "Sortie,ESC=A,TF9=V,RET=V,PGU=A,PGD=A,HOM=A,END=A,FLB=A,FLH=A,TF2=A"));
-  // Row 5 of an elevator of 6 rows: (5 - 1) x (20 - 3 - 1) / (6 - 2).
-  EXPECT_EQ(nav.premier, 16);
+  // Row 5 of an elevator of 6 rows standing for the first shown indexes
+  // 0 to 17: 4 x 17 / 5, rounded.
+  EXPECT_EQ(nav.premier, 14);
   EXPECT_EQ(ecran.rangees, Page());
   EXPECT_EQ(ecran.recus.back(), "ECRAN,RECUPERE,vision");
   EXPECT_TRUE(std::count(ecran.recus.begin(), ecran.recus.end(), std::string("AFFICHE,ASC,5=") + char(219)));
+  // The elevator's rows were all made before the first thumb was placed.
+  const auto premierPouce = std::find(ecran.recus.begin(), ecran.recus.end(), std::string("AFFICHE,ASC,1=") + char(219));
+  EXPECT_LT(std::find(ecran.recus.begin(), ecran.recus.end(), "AFFICHE,ASC,6="), premierPouce);
 }
 
 // ---- the side tools ----
