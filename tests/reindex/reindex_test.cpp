@@ -1436,6 +1436,7 @@ struct Ecran {
   std::vector<std::string> recus;
   std::string haut, bas;
   Reponse courant;  // what ECRAN,COURANT answers
+  std::int32_t rangeeAsc = 0;  // the elevator's selected row
   int beeps = 0;
   Reponse operator()(const std::string& c) {
     recus.push_back(c);
@@ -1447,6 +1448,7 @@ struct Ecran {
     if (c == "ECRAN,RECUPERE,haut") return {"", 0, "^^^"};
     if (c == "ECRAN,RECUPERE,bas") return {"", 0, "vvv"};
     if (c == "ECRAN,COURANT") return courant;
+    if (c == "ECRAN,RECUPERE,ASC") return {"", rangeeAsc, ""};
     if (c == "ECRAN,SAISIE/CR") {
       std::string k = touches.empty() ? "ESC" : touches.front();
       if (!touches.empty()) touches.pop_front();
@@ -1530,17 +1532,22 @@ TEST_F(Navigateur, MarksAndTheElevator) {
   for (int i = 0; i < 20; ++i) items.push_back(" item " + std::to_string(i));
   nav.bMarque = true;
   ecran.E = 6;
-  ecran.courant = {"", 5, "", "ASC"};
+  ecran.courant = {"", 1, "", "ASC"};
+  ecran.rangeeAsc = 5;
   EXPECT_EQ(Navigue({"TF2", "TF2", "FLH", "TF2", "TF9", "RET"}), "RET");
   EXPECT_EQ(items[0], "*item 0");
   EXPECT_EQ(items[1], " item 1");
   EXPECT_TRUE(std::count(ecran.recus.begin(), ecran.recus.end(),
                          "Sortie,ESC=A,TF9=V,RET=V,PGU=A,PGD=A,HOM=A,END=A,FLB=A,FLH=A,TF2=A"));
-  // Row 5 of an elevator of 6 rows: (5 - 1) x (20 - 3 - 1) / (6 - 2).
-  EXPECT_EQ(nav.premier, 16);
+  // Row 5 of an elevator of 6 rows standing for the first shown indexes
+  // 0 to 17: 4 x 17 / 5, rounded.
+  EXPECT_EQ(nav.premier, 14);
   EXPECT_EQ(ecran.rangees, Page());
   EXPECT_EQ(ecran.recus.back(), "ECRAN,RECUPERE,vision");
   EXPECT_TRUE(std::count(ecran.recus.begin(), ecran.recus.end(), std::string("AFFICHE,ASC,5=") + char(219)));
+  // The elevator's rows were all made before the first thumb was placed.
+  const auto premierPouce = std::find(ecran.recus.begin(), ecran.recus.end(), std::string("AFFICHE,ASC,1=") + char(219));
+  EXPECT_LT(std::find(ecran.recus.begin(), ecran.recus.end(), "AFFICHE,ASC,6="), premierPouce);
 }
 
 // ---- the side tools ----
@@ -1906,6 +1913,78 @@ TEST_F(Fenetres, TheBrowserPagesThroughItsWindow) {
   EXPECT_EQ(fin, "TF9");
   EXPECT_EQ(choisi, 2);
   EXPECT_EQ(nav.premier, 0);
+}
+
+// The elevator beside the page: its thumb (a block in the OEM font) stands
+// in the first row at the start and the last at the end, follows Page Down,
+// and a click on one of its rows shows the page that row stands for.
+TEST_F(Fenetres, TheElevatorFollowsThePageAndJumpsWhereClicked) {
+  std::vector<std::string> items;
+  for (int i = 1; i <= 100; ++i) items.push_back("Ligne " + std::to_string(i));
+  Navigation nav;
+  std::int32_t choisi = -2;
+  corps = [&](Outil* o) {
+    o->Envoie("OUVRE,PARCOURS.KVW");
+    sNDX_Navigue(o, &items, &nav, &choisi);
+    o->Envoie("FERME");
+  };
+  Lance("");
+  ASSERT_NE(Montre("PARCOURS"), 0);
+  auto controle = [&](const char* name) {
+    return vz::DansClient(vz::Handle(cle, name), [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; });
+  };
+  const win::HWND liste = controle("PARCOURS.VISION"), asc = controle("PARCOURS.ASC");
+  auto texte = [](win::HWND h, int row) {
+    char buf[64] = {};
+    win::SendMessage(h, win::LB_GETTEXT, static_cast<win::WPARAM>(row), reinterpret_cast<win::LPARAM>(buf));
+    return std::string(buf);
+  };
+  const int V = static_cast<int>(win::SendMessage(liste, win::LB_GETCOUNT, 0, 0));
+  // The thumb's row, or -1 while the elevator shows none or more than one.
+  auto pouce = [&] {
+    int at = -1;
+    const int E = static_cast<int>(win::SendMessage(asc, win::LB_GETCOUNT, 0, 0));
+    for (int r = 0; r < E; ++r) {
+      if (texte(asc, r) == "\xDB") {
+        if (at >= 0) return -1;
+        at = r;
+      } else if (!texte(asc, r).empty()) return -1;
+    }
+    return at;
+  };
+  ASSERT_TRUE(vz::Attend([&] { return texte(liste, 0) == "Ligne 1" && pouce() == 0; }));
+  const int E = static_cast<int>(win::SendMessage(asc, win::LB_GETCOUNT, 0, 0));
+  ASSERT_GT(E, 3);
+  auto attend = [&](int first, int thumb) {
+    return vz::Attend([&] { return texte(liste, 0) == items[std::size_t(first)] && pouce() == thumb; });
+  };
+  const int dernier = 100 - V;
+  vz::Touche(win::VK_NEXT);
+  ASSERT_TRUE(attend(V, (V * (E - 1) + dernier / 2) / dernier)) << pouce();
+  EXPECT_GT(pouce(), 0);
+  vz::Touche(win::VK_END);
+  ASSERT_TRUE(attend(dernier, E - 1)) << pouce();
+  vz::Touche(win::VK_HOME);
+  ASSERT_TRUE(attend(0, 0)) << pouce();
+  // A click on a row of the elevator: the page it stands for, the focus
+  // back in the list; its last row shows the last page.
+  auto clic = [&](int row) {
+    win::RECT r;
+    win::SendMessage(asc, win::LB_GETITEMRECT, static_cast<win::WPARAM>(row), reinterpret_cast<win::LPARAM>(&r));
+    win::POINT p{static_cast<std::int16_t>((r.left + r.right) / 2), static_cast<std::int16_t>((r.top + r.bottom) / 2)};
+    win::ClientToScreen(asc, &p);
+    win::inject::Click(p.x, p.y);
+  };
+  const int milieu = E / 2;
+  clic(milieu);
+  ASSERT_TRUE(attend((milieu * dernier + (E - 1) / 2) / (E - 1), milieu)) << texte(liste, 0) << " " << pouce();
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == liste; }));
+  clic(E - 1);
+  ASSERT_TRUE(attend(dernier, E - 1)) << texte(liste, 0);
+  EXPECT_FALSE(fini);
+  vz::Touche(win::VK_ESCAPE);
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_EQ(nav.premier, dernier);
 }
 
 // The progress window as the run fills it, its bar at 40 percent.

@@ -10,6 +10,7 @@
 namespace kv::ndx {
 namespace {
 
+// The thumb: a solid block in the elevator's OEM font.
 constexpr char kPouce = static_cast<char>(219);
 constexpr char kPoint = static_cast<char>(183);
 constexpr std::size_t kMaxLignes = 600;
@@ -29,6 +30,15 @@ struct Page {
     for (std::int32_t r = 1; r <= V; ++r) Rangee(r);
   }
   std::int32_t Dernier() const { return std::max<std::int32_t>(0, N() - V); }
+  // The elevator's E rows stand for the first shown indexes 0 to Dernier():
+  // its first row for the start, its last for the end, rounded between.
+  std::int32_t Pouce(std::int32_t first, std::int32_t E) const {
+    const std::int32_t d = Dernier();
+    return d > 0 && E > 1 ? 1 + static_cast<std::int32_t>((std::int64_t(first) * (E - 1) + d / 2) / d) : 1;
+  }
+  std::int32_t PremierDe(std::int32_t row, std::int32_t E) const {
+    return E > 1 ? static_cast<std::int32_t>((std::int64_t(std::clamp(row, 1, E) - 1) * Dernier() + (E - 1) / 2) / (E - 1)) : 0;
+  }
   // The first shown index to `first`, the rows filled again.
   void Va(std::int32_t first) {
     first = std::clamp<std::int32_t>(first, 0, Dernier());
@@ -64,6 +74,9 @@ std::string sNDX_Navigue(Outil* o, std::vector<std::string>* items, Navigation* 
   const std::int32_t E = o->Envoie("ECRAN,XVAR,ASC").valeur;
   std::string cellule;
   if (E > 0) cellule = o->Envoie("Ecran,Recupere,ASC,1").texte;
+  if (cellule == "-1") cellule.clear();  // the answer of a list without rows: its cells blank
+  // The elevator's rows exist before the thumb is placed in one of them.
+  for (std::int32_t r = 1; r <= E; ++r) o->Envoie("AFFICHE,ASC," + std::to_string(r) + "=" + cellule);
   p.V = std::max<std::int32_t>(1, o->Envoie("ECRAN,XVAR,vision").valeur);
   n->premier = std::clamp<std::int32_t>(n->premier, 0, p.Dernier());
   n->ligne = std::clamp<std::int32_t>(n->ligne, 1, p.V);
@@ -79,7 +92,6 @@ std::string sNDX_Navigue(Outil* o, std::vector<std::string>* items, Navigation* 
     haut = o->Envoie("ECRAN,RECUPERE,haut").texte;
     bas = o->Envoie("ECRAN,RECUPERE,bas").texte;
   }
-  const double ratio = E > 2 ? double(p.N() - p.V - 1) / double(E - 2) : 0;
   std::int32_t pouce = 0;
   for (;;) {
     if (indicateurs) {
@@ -87,7 +99,7 @@ std::string sNDX_Navigue(Outil* o, std::vector<std::string>* items, Navigation* 
       o->Envoie("AFFICHE,bas=" + (n->premier + p.V < p.N() ? bas : std::string(bas.size(), kPoint)));
     }
     if (E > 0) {
-      std::int32_t place = ratio > 0 ? std::clamp<std::int32_t>(static_cast<std::int32_t>(n->premier / ratio) + 1, 1, E) : 1;
+      const std::int32_t place = p.Pouce(n->premier, E);
       if (pouce) o->Envoie("AFFICHE,ASC," + std::to_string(pouce) + "=" + cellule);
       o->Envoie("AFFICHE,ASC," + std::to_string(place) + "=" + std::string(1, kPouce));
       o->Envoie("AFFICHE,ASC=" + std::to_string(place));
@@ -97,9 +109,8 @@ std::string sNDX_Navigue(Outil* o, std::vector<std::string>* items, Navigation* 
     o->Envoie("ECRAN,PREMIER,vision");
     const std::string cle = o->Envoie("ECRAN,SAISIE/CR").code;
     if (cle == "TF9" && E > 0) {
-      Reponse c = o->Envoie("ECRAN,COURANT");
-      if (c.champ == "ASC") {
-        p.Va(static_cast<std::int32_t>((c.valeur - 1) * (ratio > 0 ? ratio : 0)));
+      if (o->Envoie("ECRAN,COURANT").champ == "ASC") {
+        p.Va(p.PremierDe(o->Envoie("ECRAN,RECUPERE,ASC").valeur, E));
         continue;
       }
     }
