@@ -47,6 +47,7 @@ namespace kv {
 namespace {
 
 constexpr std::int16_t HORS_VUE = -1000;
+constexpr std::int16_t BARRE_VERTICALE = 17;  // the vertical scroll bar's width
 // The aspect description and its colour cells of relief lines.
 constexpr win::DWORD TAILLE_ASPECT = 93;
 constexpr std::size_t ASPECT_OMBRE = 55, ASPECT_CLAIR = 60;
@@ -951,6 +952,25 @@ void vTAB_Dessine(win::HDC dc, FEN_Objet* o) {
 
 void vTAB_InvalideTableau(FEN_Objet* o) {
   if (o->hObjet) win::InvalidateRect(o->hObjet, nullptr, 0);
+}
+
+void vTAB_InvalideTableau(FEN_Objet* o, bool withHeader) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  if (!o->hObjet || !t->lpColonnes) return;
+  win::RECT r = t->rcLignes;
+  if (withHeader) r.top = bTAB_EnteteRelief(t) ? std::int16_t{0} : nTAB_HautEntete(t);
+  win::InvalidateRect(o->hObjet, &r, 0);
+  if (t->hEditeur) win::InvalidateRect(t->hEditeur, nullptr, 1);
+}
+
+void vTAB_InvalideEntete(FEN_Objet* o) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  if (!o->hObjet) return;
+  win::RECT r;
+  win::GetClientRect(o->hObjet, &r);
+  if (bTAB_EnteteRelief(t)) r.right = static_cast<std::int16_t>(std::max<int>(r.left, r.right - BARRE_VERTICALE));
+  win::InvalidateRect(o->hObjet, &r, 0);
+  if (t->hEditeur) win::InvalidateRect(t->hEditeur, nullptr, 1);
 }
 
 void vTAB_RedessineLigne(FEN_Objet* o, std::int16_t row) {

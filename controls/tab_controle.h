@@ -95,6 +95,13 @@ bool bTAB_TextePressePapier(std::string* out);
 // --- display, scrolling, the cell editor and the mouse ---
 void vTAB_Dessine(win::HDC dc, FEN_Objet* table);
 void vTAB_InvalideTableau(FEN_Objet* table);
+// The row area invalidated (from the header's top with `withHeader`, from
+// the window's top with a 3-D header) and the cell editor with it.
+void vTAB_InvalideTableau(FEN_Objet* table, bool withHeader);
+// The whole window invalidated (less the bar's width at its right with a
+// 3-D header, where the vertical bar stands from the header's top) and the
+// cell editor with it.
+void vTAB_InvalideEntete(FEN_Objet* table);
 void vTAB_RedessineLigne(FEN_Objet* table, std::int16_t row);
 // Invalidates (without erasing) one column of its table: its strip over
 // the row area, to the row area's right edge with TAB_INV_A_DROITE; its

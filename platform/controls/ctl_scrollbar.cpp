@@ -10,7 +10,8 @@
 // SBM_ENABLE_ARROWS disables arrows: drawn grey, they take no press or key;
 // both disabled (or the window disabled), the bar has no thumb and takes
 // nothing. SBM_SETSCROLLINFO gives it a page (a thumb in proportion), as
-// a window's bars have.
+// a window's bars have. A drag tells only the last of the mouse moves
+// already waiting, as the queue's coalesced moves would.
 #include <algorithm>
 
 #include "controls/ctl_common.h"
@@ -200,6 +201,8 @@ LRESULT ScrollProc(HWND hwnd, w32::UINT msg, WPARAM32 w, LPARAM l) {
       if (b.code < 0) return 0;
       b.at = Point(l);
       if (b.code == SB_THUMBTRACK) {
+        MSG next;
+        if (PeekMessage(&next, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE | PM_NOYIELD)) return 0;
         int along = (Vertical(hwnd) ? b.at.y : b.at.x) - b.grab;
         int pos = PosAt(hwnd, b, along);
         if (pos != b.trackPos) {

@@ -420,6 +420,30 @@ TEST(Onglet, TheHostShowsOlderPagesByName) {
   client.Send("FERME");
 }
 
+// Older pages are numbered 1 to 20: a number outside is a run-time error
+// and the page shown stays.
+TEST(Onglet, AnOlderPageOutsideOneToTwentyIsReported) {
+  vz::Application(kVolets);
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND nom = vz::Handle(client.Key(), "FICHE.NOM");
+  ASSERT_TRUE(nom);
+  for (const char* number : {"0", "21"}) {
+    win::MsgBoxClearJournal();
+    client.Send(std::string("ECRAN,SELECT,_ONGLET") + number + ",+");
+    ASSERT_EQ(win::MsgBoxJournal().size(), 1u) << number;
+    EXPECT_EQ(win::MsgBoxJournal()[0].text, std::string("\nNum\xE9ro d'onglet ") + number + " hors limite.");
+    EXPECT_TRUE(win::IsWindowVisible(nom)) << number;
+  }
+  // The last number in range is looked for as any other page: it has no
+  // field here.
+  win::MsgBoxClearJournal();
+  client.Send("ECRAN,SELECT,_ONGLET20,+");
+  ASSERT_EQ(win::MsgBoxJournal().size(), 1u);
+  EXPECT_EQ(win::MsgBoxJournal()[0].text, "L'onglet _ONGLET20 ne contient pas de champ.");
+  client.Send("FERME");
+}
+
 // A window without older tabs holds no page: a page name from the host or
 // from code is reported (4021) and changes nothing.
 TEST(Onglet, AWindowWithoutOlderTabsHasNoPages) {

@@ -4,6 +4,7 @@
 // clicked to sort (a second click sorts the other way), a column resized
 // by dragging its header's edge.
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_ligne.h"
+#include "controls/tab_style.h"
+#include "core/mem.h"
+#include "core/msg.h"
 #include "core/pump.h"
 #include "display/png.h"
 #include "gdi/surface.h"
@@ -223,6 +227,35 @@ TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
   Golden("tableau_saisie.png");
 }
 
+// A table whose record cannot be had (its caption alone passes a block)
+// is the heap's fatal error naming the table: its box, then the end.
+TEST_F(Tableau, ATableThatCannotBeMadeIsReported) {
+  // In a global block, as far addresses reach it.
+  win::HGLOBAL h = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, kv::MEM_TAILLE_MAX + 1);
+  char* caption = static_cast<char*>(win::GlobalLock(h));
+  std::memset(caption, 'x', kv::MEM_TAILLE_MAX);
+  EXPECT_EXIT(
+      {
+        win::MsgBoxClearJournal();
+        win::SetFatalExitHook([](const char*) {
+          for (const auto& box : win::MsgBoxJournal()) std::fprintf(stderr, "[%s]", box.text.c_str());
+          std::fprintf(stderr, "error %u\n", kv::wMSG_DerniereErreur());
+          std::fflush(stderr);
+          std::_Exit(7);
+        });
+        vz::DansClient(fiche, [&](void* record) {
+          kv::TAB_Tableau d{};
+          d.lpLibelle = win::FarFromPtr(caption);
+          win::RECT r{10, 10, 200, 100};
+          return kv::pstTAB_CreeTableau(static_cast<kv::FEN_Contexte*>(record), &r, &d, nullptr);
+        });
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(7), "\\[[^]]*cr.er l'objet table\\.[^]]*\\]error 1075");
+  win::GlobalUnlock(h);
+  win::GlobalFree(h);
+}
+
 TEST_F(Tableau, AHeaderClickSortsAndASecondReverses) {
   win::POINT city = Entete(2);
   Clic(city.x, city.y);
@@ -264,6 +297,44 @@ TEST_F(Tableau, AHeaderEdgeDraggedResizesItsColumn) {
   win::inject::MouseMove(ecran.left + c->rcCellule.left + 1, y);
   win::inject::MouseButton(win::inject::Button::left, false);
   ASSERT_TRUE(vz::Attend([&] { return kv::pTAB_Colonne(T(), 0)->nLargeur == 4; })) << kv::pTAB_Colonne(T(), 0)->nLargeur;
+}
+
+// What each invalidation leaves to paint, flat and 3-D header: the rows,
+// the rows from the header's top, the window less the bar's width beside
+// a 3-D header; the cell editor each time.
+TEST_F(Tableau, InvalidationsCoverTheirAreasAndTheEditor) {
+  struct Cas {
+    bool relief;
+    int form;  // 0 rows, 1 rows with header, 2 header form
+  };
+  for (Cas c : {Cas{false, 0}, Cas{false, 1}, Cas{false, 2}, Cas{true, 0}, Cas{true, 1}, Cas{true, 2}}) {
+    SCOPED_TRACE(std::to_string(c.relief) + " " + std::to_string(c.form));
+    vz::DansClient(fiche, [&](void*) {
+      kv::TAB_Tableau* t = T();
+      std::uint16_t flags = t->wFlags;
+      t->wFlags = static_cast<std::uint16_t>(c.relief ? flags | kv::TAB_RELIEF : flags & ~kv::TAB_RELIEF);
+      win::RECT client;
+      win::GetClientRect(table->hObjet, &client);
+      win::ValidateRect(table->hObjet, nullptr);
+      win::ValidateRect(t->hEditeur, nullptr);
+      if (c.form == 2) kv::vTAB_InvalideEntete(table);
+      else kv::vTAB_InvalideTableau(table, c.form == 1);
+      win::RECT want = t->rcLignes;
+      if (c.form == 1) want.top = c.relief ? std::int16_t{0} : kv::nTAB_HautEntete(t);
+      if (c.form == 2) {
+        want = client;
+        if (c.relief) want.right = static_cast<std::int16_t>(want.right - 17);
+      }
+      win::RECT got{}, editor{};
+      EXPECT_TRUE(win::GetUpdateRect(table->hObjet, &got, 0));
+      EXPECT_EQ(std::vector<int>({got.left, got.top, got.right, got.bottom}),
+                std::vector<int>({want.left, want.top, want.right, want.bottom}));
+      EXPECT_TRUE(win::GetUpdateRect(t->hEditeur, &editor, 0));
+      t->wFlags = flags;
+      kv::vTAB_InvalideTableau(table);
+      return 0;
+    });
+  }
 }
 
 // The cell editor takes its cell's colours: the second row yellow on navy.

@@ -107,6 +107,32 @@ TEST_F(ScrollBars, DraggingTheThumbTracksAndEndsWhereItIsLetGo) {
   EXPECT_EQ(GetCapture(), 0);
 }
 
+// Moves already waiting when the bar takes one are told as the last alone;
+// moves taken one at a time are each told.
+TEST_F(ScrollBars, ADragTellsOnlyTheLastOfTheMovesWaiting) {
+  POINT from = OnScreen(bar, 8, 17 + 35 + 8);
+  inject::MouseMove(from.x, from.y);
+  inject::MouseButton(inject::Button::left, true);
+  for (int dy = 12; dy <= 60; dy += 12) inject::MouseMove(from.x, from.y + dy);
+  usertest::Pump();
+  const int end = 3 + (60 * 10 + 119 / 2) / 119;
+  EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, int>>{{SB_THUMBTRACK, end}}));
+  usertest::Log().clear();
+  for (int dy = 48; dy >= 0; dy -= 24) {
+    inject::MouseMove(from.x, from.y + dy);
+    usertest::Pump();
+  }
+  EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, int>>{{SB_THUMBTRACK, 3 + (48 * 10 + 119 / 2) / 119},
+                                                       {SB_THUMBTRACK, 3 + (24 * 10 + 119 / 2) / 119},
+                                                       {SB_THUMBTRACK, 3}}));
+  usertest::Log().clear();
+  inject::MouseMove(from.x, from.y + 60);
+  inject::MouseButton(inject::Button::left, false);
+  usertest::Pump();
+  EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, int>>{{SB_THUMBTRACK, end}, {SB_THUMBPOSITION, end},
+                                                       {SB_ENDSCROLL, 0}}));
+}
+
 TEST_F(ScrollBars, AnArrowHeldDownRepeats) {
   POINT p = OnScreen(bar, 8, 165);
   inject::MouseMove(p.x, p.y);
