@@ -6,9 +6,11 @@
 // its elements itself, cell by cell; the bare one draws its texts). The
 // runtime's list is on a window a host program opened. Prints the time per
 // element and per line of both and their ratio; each figure is the best of
-// a few runs.
+// a few runs. The bare LISTBOX is also filled alone with BARE elements,
+// past what a list of the runtime holds.
 //
-// listes [ELEMENTS] (default 8,000, the capacity of a list's element store).
+// listes [ELEMENTS] [BARE] (default 8,000, the capacity of a list's element
+// store, and 30,000).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,10 +29,11 @@
 
 namespace {
 
-const bench::Usage kUsage{"listes", "[ELEMENTS]",
+const bench::Usage kUsage{"listes", "[ELEMENTS] [BARE]",
                           "Adds ELEMENTS elements (default 8,000, at most 8,000: a list's capacity) to a list of\n"
                           "the runtime and to the platform's bare LISTBOX, scrolls each to its end a line at a\n"
-                          "time, painting it, and prints the time per element and per line of each and the ratios."};
+                          "time, painting it, and prints the time per element and per line of each and the ratios;\n"
+                          "then fills the bare LISTBOX alone with BARE elements (default 30,000, at most 32,767)."};
 
 const char kFenetre[] = R"(window FICHE
 title "Liste"
@@ -69,6 +72,7 @@ void Defile(win::HWND list, int count) {
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   int count = static_cast<int>(bench::Number(argc, argv, 1, 8000, 1, 8000, kUsage));
+  int alone = static_cast<int>(bench::Number(argc, argv, 2, 30000, 1, 32767, kUsage));
   std::string root = bench::WorkFolder(kUsage);
   win::SegmentGuard guard(KvSegment());
   bench::Fiche fiche = bench::OuvreFiche("listes", root, kFenetre);
@@ -106,13 +110,19 @@ int main(int argc, char** argv) {
       kv::nCHP_Manip(o, &op, 0);
     }
   };
-  auto fillBare = [&] {
+  auto fillBareWith = [&](int n) {
     win::SendMessage(bare, win::LB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < n; ++i) {
       std::string t = Texte(i);
       win::SendMessage(bare, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(t.c_str()));
     }
   };
+  auto fillBare = [&] { fillBareWith(count); };
+  double fillAlone = bench::Best(3, [&] { fillBareWith(alone); });
+  if (win::SendMessage(bare, win::LB_GETCOUNT, 0, 0) != alone) {
+    std::fprintf(stderr, "listes: the bare list does not hold %d elements\n", alone);
+    return 1;
+  }
   double fillB = bench::Best(3, fillBare), fillR = bench::Best(3, fillRuntime);
   if (win::SendMessage(list, win::LB_GETCOUNT, 0, 0) != count || win::SendMessage(bare, win::LB_GETCOUNT, 0, 0) != count) {
     std::fprintf(stderr, "listes: the lists do not hold %d elements\n", count);
@@ -127,6 +137,7 @@ int main(int argc, char** argv) {
               1000.0 * fillR / count, fillR / fillB);
   std::printf("  scroll  bare LISTBOX %.2f us, runtime list %.2f us a line (%.2fx)\n", 1000.0 * scrollB / lines,
               1000.0 * scrollR / lines, scrollR / scrollB);
+  std::printf("  fill    bare LISTBOX alone, %d elements: %.2f us an element\n", alone, 1000.0 * fillAlone / alone);
   win::DestroyWindow(parent);
   fiche.client->Send("FERME");
   std::filesystem::remove_all(root);

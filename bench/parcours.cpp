@@ -2,8 +2,9 @@
 // to the start, against SQLite reading the same rows a page at a time by
 // keyset paging (WHERE key > last ORDER BY key LIMIT page, and back with
 // key < first ... DESC). Prints milliseconds per page of each, the engine
-// statements the table makes per page, and the thumb dragged to the end
-// and back. Run with a record count (default 100,000).
+// statements the table makes per page, the thumb dragged to the end and
+// back, and a key seek (the file placed on a key value, the table refreshed
+// around it). Run with a record count (default 100,000).
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "controls/tab_fichier.h"
 #include "core/dyn.h"
+#include "sb/sbtypes.h"
 #include "statement_call.h"
 #include "table_fichier.h"
 
@@ -52,8 +54,9 @@ constexpr bench::Usage kUsage{
     "A file table of 20 rows over a QF file of RECORDS records (default 100,000):\n"
     "every page forward to the end, then back to the start, in milliseconds per page,\n"
     "with the engine statements made per page; the thumb dragged to the end and back,\n"
-    "and to the middle; and SQLite reading the same pages by keyset paging. Its\n"
-    "session and files are made under TMPDIR and removed."};
+    "and to the middle; a key seek (HLitRecherche on the key, then the table\n"
+    "refreshed); and SQLite reading the same pages by keyset paging. Its session\n"
+    "and files are made under TMPDIR and removed."};
 
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
@@ -111,6 +114,28 @@ int main(int argc, char** argv) {
   t0 = Horloge::now();
   kv::nTAB_DefilementFichier(p, win::SB_THUMBPOSITION, 16383);
   double middle = Depuis(t0) * 1000;
+  // Key seeks spread over the file: each the record found shown on the
+  // current row of the refreshed page.
+  constexpr int kSeeks = 50;
+  double seek = 0, seekWorst = 0;
+  for (int k = 1; k <= kSeeks; ++k) {
+    std::int32_t target = static_cast<std::int32_t>(std::int64_t{n} * k / (kSeeks + 1)) + 1;
+    t0 = Horloge::now();
+    {
+      bench::Appel c(banc.block);
+      c.Texte("BENCH");
+      c.Texte("ID");
+      c.Arg(kv::TYP_LONG, &target, 4);
+      c.Run(17);  // HLitRecherche
+    }
+    p->nRafraichit = 35;
+    kv::nTAB_Requete(p, kv::TAB_RAFRAICHIT);
+    double ms = Depuis(t0) * 1000;
+    seek += ms;
+    if (ms > seekWorst) seekWorst = ms;
+    if (p->nLigneCourante < 0 || tf.Ligne(p->nLigneCourante).rfind(std::to_string(target) + "\t", 0) != 0)
+      bench::Echec("key seek", target);
+  }
   tf.Libere();
 
   sqlite3* db = nullptr;
@@ -164,7 +189,9 @@ int main(int argc, char** argv) {
               statementsForward);
   std::printf("  file table   thumb to the end %.3f ms, back to the top %.3f ms, SB_BOTTOM %.3f ms\n", thumbEnd,
               thumbBack, bottom);
-  std::printf("  file table   thumb to the middle %.3f ms (the records before it passed one by one)\n", middle);
+  std::printf("  file table   thumb to the middle %.3f ms (all but the last passed in one engine call, whole index leaves at a time)\n", middle);
+  std::printf("  file table   key seek %.3f ms (worst %.3f, %d seeks: HLitRecherche and the page refreshed)\n",
+              seek / kSeeks, seekWorst, kSeeks);
   std::printf("  SQLite       page down %8.3f ms  page up %8.3f ms  (keyset paging)\n", sqlForward, sqlBack);
   bench::Termine(banc);
   return 0;

@@ -2,8 +2,9 @@
 // identifier and two texts; 5: a signed byte and a real as well): its
 // normal, fast and compacting rebuilds, beside a plain engine rebuild
 // (every record inserted again, its keys one by one) and SQLite's REINDEX
-// and CREATE INDEX of the same records and keys. Prints milliseconds and
-// the peak resident memory of each rebuild.
+// and CREATE INDEX of the same records and keys. Prints milliseconds, the
+// peak resident memory of each rebuild and how far it rose above the
+// resident memory at the rebuild's start.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -46,23 +47,26 @@ item VILLE type 2 size 9 dup
 // high-water mark, which writing 5 to clear_refs brings down to the
 // current size).
 void RemetPic() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double Pic() {
+// A field of /proc/self/status in MiB: "VmHWM:" the peak, "VmRSS:" now.
+double Statut(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
+  const std::size_t n = std::strlen(field);
   while (std::getline(in, line))
-    if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.compare(0, n, field) == 0) return std::atof(line.c_str() + n) / 1024.0;
   return 0;
 }
 
 struct Mesure {
-  double ms = 0, mib = 0;
+  double ms = 0, mib = 0, depart = 0;  // time, peak, resident at the start
 };
 template <class F>
 Mesure Chrono(F&& f) {
   RemetPic();
   Mesure m;
+  m.depart = Statut("VmRSS:");
   m.ms = bench::Best(1, f);
-  m.mib = Pic();
+  m.mib = Statut("VmHWM:");
   return m;
 }
 
@@ -182,9 +186,9 @@ int main(int argc, char** argv) {
   Mesure compact = run("NORMAL", "/NC /NCOK");
   Mesure create, reindex;
   Sqlite(dir, n, keys, &create, &reindex);
-  std::printf("reindex of %d records, %d keys (ms, peak resident MiB)\n", n, keys);
+  std::printf("reindex of %d records, %d keys (ms, peak resident MiB, peak above the start)\n", n, keys);
   auto ligne = [](const char* what, const Mesure& m, const char* note) {
-    std::printf("  %-24s %10.1f %8.1f%s\n", what, m.ms, m.mib, note);
+    std::printf("  %-24s %10.1f %8.1f %8.1f%s\n", what, m.ms, m.mib, m.mib - m.depart, note);
   };
   ligne("tool, normal", normal, "");
   ligne("tool, fast (key by key)", fast, "");

@@ -5,8 +5,11 @@
 // key taken from the queue and dispatched, the browse machine, the table
 // and its editor painted and the display brought up to date. Prints the
 // milliseconds of a page down and of a page up, the worst of each, and the
-// reads and database statements a page. Run with a record count (default
-// 100,000) and a number of pages each way (default 200).
+// reads and database statements a page; then, the runtime reading the file
+// itself (TableMode "TOUS"), the thumb dragged to the end, back to the top
+// and to the middle by posted mouse moves, each timed to the painted table.
+// Run with a record count (default 100,000) and a number of pages each way
+// (default 200).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +52,8 @@ const bench::Usage kUsage{"tableau_ecran", "[RECORDS [PAGES]]",
                           "reading through its own event code, paged PAGES times down then up (default\n"
                           "200) by keys posted to its cell editor. Prints the milliseconds of a page move\n"
                           "from the posted key to the painted table (goal 16), the worst move, and the\n"
-                          "reads and database statements a page."};
+                          "reads and database statements a page; then the thumb dragged to the end, back\n"
+                          "and to the middle, the runtime reading the file (TableMode \"TOUS\")."};
 
 [[noreturn]] void Echec(const char* what) {
   std::fprintf(stderr, "tableau_ecran: %s\n", what);
@@ -153,12 +157,41 @@ int main(int argc, char** argv) {
   for (int k = 0; k < down; ++k) sumUp += move(win::VK_PRIOR, &worstUp);
   if (std::string(kv::pszTAB_Ligne(t, 0)).rfind("1\t", 0) != 0) Echec("the pages up did not come back");
 
+  // The runtime reading the file itself, its count the file's (TableMode
+  // "TOUS"): the thumb dragged to the end, back to the top and to the
+  // middle, each from the posted mouse moves to the painted table.
+  kv::lTAB_ModeFichier(p, 2, "");
+  bench::Pompe();
+  bench::UnePasse(w);
+  win::RECT bar;
+  win::GetWindowRect(t->hVertical, &bar);
+  auto drag = [&](int y) {
+    auto a0 = Horloge::now();
+    kvart::GlissePouce(t->hVertical, y);
+    bench::Pompe();
+    bench::UnePasse(w);
+    win::UpdateWindow(table->hObjet);
+    win::UpdateWindow(t->hEditeur);
+    win::display::Flush();
+    return Ms(a0, Horloge::now());
+  };
+  double thumbEnd = drag(bar.bottom + 20);
+  if (std::string(kv::pszTAB_Ligne(t, 0)).rfind(std::to_string(n) + "\t", 0) != 0) Echec("the thumb did not reach the end");
+  double thumbTop = drag(bar.top - 20);
+  if (std::string(kv::pszTAB_Ligne(t, 0)).rfind("1\t", 0) != 0) Echec("the thumb did not come back");
+  double thumbMiddle = drag((bar.top + bar.bottom) / 2);
+  std::int32_t middle = p->lPremier;
+  if (middle < n / 4 || middle > 3 * n / 4) Echec("the thumb did not reach the middle");
+
   const char* display = win::display::CurrentMode() == win::display::Mode::x11 ? "x11" : "headless";
   std::printf("tableau_ecran: display %s, %d records, %d rows a page, %d pages each way\n", display, n, rows, down);
   std::printf("  page down %7.3f ms (worst %.3f)  page up %7.3f ms (worst %.3f)  goal 16 ms\n", sumDown / down,
               worstDown, sumUp / down, worstUp);
   std::printf("  %.1f reads by the table's code and %.1f other database statements a page down\n", readsDown,
               statementsDown);
+  std::printf("  runtime reading (TableMode \"TOUS\"): thumb to the end %.3f ms, back to the top %.3f ms,\n"
+              "  to the middle (record %d) %.3f ms, from the posted mouse moves to the painted table\n",
+              thumbEnd, thumbTop, middle + 1, thumbMiddle);
   client.Send("FERME");
   std::filesystem::remove_all(root);
   return 0;

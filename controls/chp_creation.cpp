@@ -3,6 +3,8 @@
 // input fields and push buttons.
 #include "controls/chp_creation.h"
 
+#include <strings.h>
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
+#include "core/ins.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "kv/segment.h"
@@ -105,9 +108,24 @@ bool Enregistre(const fen::WNDCLASS& edit, win::HINSTANCE number) {
   return fen::EnregistreClasse(&wc) != 0;
 }
 
+// Whether another live client holds the input-field class `name` of
+// `number`: two clients of one task share it, and it is no leftover of a
+// client that ended abnormally.
+bool AutreUsager(const char* name, win::HINSTANCE number) {
+  const std::uint16_t self = wINS_CleCourante();
+  win::SegmentGuard guard(KvSegment());
+  for (int i = 0; i < INS_NB_CLIENTS; ++i) {
+    INS_Instance s = stINS_Slot(i);
+    if (s.wCle == self || !bINS_ClientVivant(i) || !KvSegment().Select(s.wSegment)) continue;
+    if (g->hSaisie == number && strcasecmp(g->szSaisie, name) == 0) return true;
+  }
+  return false;
+}
+
 // Registers "EDIT%04X", recovering a class a crashed client left: without
-// the retry flag it is unregistered and registered again, with it the
-// following numbers are tried.
+// the retry flag it is unregistered and registered again (a class another
+// live client holds is shared instead), with it the following numbers are
+// tried.
 bool SuperClasse(win::HINSTANCE number, std::int16_t retry) {
   CreationGlobals& c = *g;
   if (c.hSaisie) return true;
@@ -123,6 +141,10 @@ bool SuperClasse(win::HINSTANCE number, std::int16_t retry) {
       return true;
     }
     if (!retry) {
+      if (AutreUsager(c.szSaisie, number)) {
+        c.hSaisie = number;
+        return true;
+      }
       win::UnregisterClass(c.szSaisie, number);
       if (Enregistre(edit, number)) {
         c.hSaisie = number;
@@ -196,7 +218,9 @@ std::int16_t nCHP_InitClasses(win::HINSTANCE number, std::int16_t retry) {
 void vCHP_LibereClasseEdit(std::int16_t quiet) {
   CreationGlobals& c = *g;
   if (!c.hSaisie) return;
-  if (!win::UnregisterClass(c.szSaisie, c.hSaisie) && !quiet) nMSG_Erreur(MSG_CLASSE_DETRUITE, {c.szSaisie});
+  // The last of the clients sharing the class unregisters it.
+  if (!AutreUsager(c.szSaisie, c.hSaisie) && !win::UnregisterClass(c.szSaisie, c.hSaisie) && !quiet)
+    nMSG_Erreur(MSG_CLASSE_DETRUITE, {c.szSaisie});
   c.hSaisie = 0;
 }
 

@@ -413,10 +413,11 @@ void vCHP_LibereListe(FEN_Objet* o) {
 
 std::int16_t nCHP_InsereElement(FEN_Objet* o, const char* text, std::int16_t index, std::int16_t atEnd) {
   LST_StockElements* s = Stock(o);
-  const char* plain = pszLST_ApresCouleurs(text);
-  LST_RefElement ref = lLST_AjouteElement(s, plain);
+  // The codes that begin the text become the element's whole-row colours.
+  LST_Couleur row{0, 0, LST_LIGNE, 0, 0};
+  const char* plain = pszLST_ApresCouleurs(text, &row);
+  LST_RefElement ref = lLST_AjouteElement(s, plain, &row, plain != text ? 1 : 0);
   if (!ref) return -1;
-  if (plain != text) nLST_FixeAttributLigne(s, ref, LST_LIGNE, text, false);
   auto lp = reinterpret_cast<win::LPARAM>(plain);
   win::LRESULT at = atEnd || !Existe(o, index) ? Lb(o, win::LB_ADDSTRING, 0, lp)
                                                : Lb(o, win::LB_INSERTSTRING, static_cast<fen::WPARAM>(index), lp);
@@ -424,9 +425,9 @@ std::int16_t nCHP_InsereElement(FEN_Objet* o, const char* text, std::int16_t ind
     bLST_SupprimeElement(Stock(o), ref);
     return -1;
   }
+  // The list paints what it was given at the next pump, when the element
+  // holds its reference.
   Lb(o, win::LB_SETITEMDATA, static_cast<fen::WPARAM>(at), static_cast<win::LPARAM>(ref));
-  // The list may have drawn the element before it held its reference.
-  win::InvalidateRect(o->hControle, nullptr, 0);
   return static_cast<std::int16_t>(at);
 }
 

@@ -17,6 +17,9 @@
 #include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
+#include "controls/tab_ligne.h"
+#include "controls/tab_masque.h"
+#include "controls/masque/msq.h"
 #include "controls/chp_selecteur.h"
 #include "core/cmd.h"
 #include "core/fic.h"
@@ -97,17 +100,21 @@ void SansBlancs(char* text) {
   if (g->bSansEspace) pszCHN_SupprimeBlancsFin(text);
 }
 
+// The text an assignment shows: empty for a delete (8, 9), else the value
+// (its trailing blanks removed in that mode).
+const char* TexteAffecte(const CHP_Operation* op) {
+  char* v = Valeur(op);
+  if (!v) return "";
+  if (op->nCode == CHP_SUPPRIME || op->nCode == CHP_VIDE) v[0] = 0;
+  SansBlancs(v);
+  return v;
+}
+
 std::int16_t Commune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   switch (op->nCode) {
-    case CHP_SUPPRIME: case CHP_VIDE:
-      if (char* v = Valeur(op)) v[0] = 0;
-      [[fallthrough]];
-    case CHP_AFFECTE: case CHP_MODIFIE: case CHP_AJOUTE: case CHP_INSERE: {
-      char* v = Valeur(op);
-      if (v) SansBlancs(v);
-      Affiche(o, v ? v : "");
+    case CHP_SUPPRIME: case CHP_VIDE: case CHP_AFFECTE: case CHP_MODIFIE: case CHP_AJOUTE: case CHP_INSERE:
+      Affiche(o, TexteAffecte(op));
       return 3;
-    }
     case CHP_ETAT: {
       std::uint8_t bits = static_cast<std::uint8_t>(op->wOptions & 0xFF);
       std::uint8_t old = static_cast<std::uint8_t>(op->wOptions >> 8);
@@ -140,8 +147,35 @@ std::int16_t Commune(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   }
 }
 
+// An input field whose mask converts between its text and its value
+// (dates, times, numbers; not a table's column, whose cells hold the
+// values), else null.
+const CHP_DescSaisie* MasqueConverti(const FEN_Objet* o) {
+  const CHP_DescSaisie* d = o->bDansTableau ? nullptr : pstTAB_MasqueColonne(o);
+  if (!d) return nullptr;
+  const std::uint8_t kind = d->cGenreMasque;
+  return kind == MSQ_DATE || kind == MSQ_HEURE || kind == MSQ_NUMERIQUE ? d : nullptr;
+}
+
+// A value shown through the field's mask: at most its first 30 characters
+// are formatted. A numeric field given a text that is not a number in the
+// value's form (a sign, digits, a point, an exponent) shows it as it
+// stands: callers hand over texts already in the screen's form.
+void AfficheValeur(FEN_Objet* o, const char* value) {
+  const CHP_DescSaisie* d = MasqueConverti(o);
+  if (!d || (d->cGenreMasque == MSQ_NUMERIQUE && value[std::strspn(value, " +-.0123456789Ee")]))
+    return Affiche(o, value);
+  char head[31], shown[TAB_CELLULE_MAX + 1];
+  std::snprintf(head, sizeof head, "%s", value);
+  vTAB_TexteCellule(o, head, shown);
+  Affiche(o, shown);
+}
+
 std::int16_t Saisie(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   switch (op->nCode) {
+    case CHP_SUPPRIME: case CHP_VIDE: case CHP_AFFECTE: case CHP_MODIFIE: case CHP_AJOUTE: case CHP_INSERE:
+      AfficheValeur(o, TexteAffecte(op));
+      return 3;
     case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: {
       char text[TEXTE_MAX + 1];
       LitFenetre(o, text, sizeof text);
@@ -150,12 +184,30 @@ std::int16_t Saisie(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case CHP_ETAT:
       op->wControle |= 0x08;
       return Commune(o, op, host);
-    case CHP_REFORMATE: case CHP_VALIDE:
-      // The masks reformat and validate the text; a field without one keeps it.
+    case CHP_REFORMATE: case CHP_VALIDE: {
+      // The text taken back to its value and shown again in the mask's
+      // form: a date typed in part is completed, a number takes its
+      // decimals and groups. An empty field stays empty; a number too wide
+      // for the mask keeps what was typed rather than "+++"; a text already
+      // in that form is left alone.
+      if (!MasqueConverti(o)) return 3;
+      char text[TAB_CELLULE_MAX + 1], value[TAB_CELLULE_MAX + 1], shown[TAB_CELLULE_MAX + 1];
+      LitFenetre(o, text, sizeof text);
+      if (!text[std::strspn(text, " ")]) return 3;
+      vTAB_ValeurCellule(o, text, value);
+      vTAB_TexteCellule(o, value, shown);
+      if (std::strcmp(shown, "+++") != 0 && std::strcmp(shown, text) != 0) Affiche(o, shown);
       return 3;
+    }
+    case CHP_LIBELLE: {
+      // The caption is its static's; a field's own window holds its value.
+      char caption[256] = {};
+      if (o->hObjet && o->hObjet != o->hControle) win::GetWindowText(o->hObjet, caption, sizeof caption);
+      return Resultat(op, caption, host);
+    }
     case CHP_RAZ: {
       std::uint16_t type = o->stEntete.wTypeEntree;
-      Affiche(o, type == 9 || type == 20 ? "0" : "");
+      AfficheValeur(o, type == 9 || type == 20 ? "0" : "");
       return 3;
     }
     case CHP_REMPLIT:
@@ -180,8 +232,13 @@ std::int16_t Libelle(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
       }
       return r;
     }
-    case CHP_RAZ:
+    case CHP_RAZ: {
+      // Back to the caption the window file gave it.
+      const auto* d = pCHP_Description<CHP_DescLibelle>(o);
+      const char* initial = d ? static_cast<const char*>(win::PtrFromFar(d->lpTexte)) : nullptr;
+      Affiche(o, initial ? initial : "");
       return 3;
+    }
     case CHP_REMPLIT:
       return 3;
     default:

@@ -10,6 +10,7 @@
 #include "controls/chp_lien.h"
 #include "controls/chp_liste.h"
 #include "controls/chp_manip.h"
+#include "core/cmd.h"
 #include "controls/chp_objet.h"
 #include "win/memory.h"
 #include "win/paint.h"
@@ -22,15 +23,25 @@ constexpr std::uint16_t OPT_SANS_RESULTAT = 0x08 | CHP_OPT_PROPRIETE;
 
 bool Editable(const FEN_Objet* o) { return (o->wFlags & OBJ_COMBO_SAISIE) && o->hPartie; }
 
+// An element the combo does not hold: the operation is refused, never done.
+void Refuse(CHP_Operation* op) { op->wControle |= CHP_REFUSE; }
+
 // The element an operation names: its index, or the selected one for -1.
 std::int16_t Element(const FEN_Objet* o, const CHP_Operation* op) {
   return op->nIndice >= 0 ? op->nIndice : nCHP_SelectionCombo(o);
 }
 
 std::int16_t Entier(std::int16_t v, const CHP_Operation* op, std::int16_t host) {
-  if (host || (op->wOptions & OPT_SANS_RESULTAT)) return 3;
-  nCHP_ResultatEntier(v);
+  if (op->wOptions & OPT_SANS_RESULTAT) return 3;
+  if (host) vINS_ResultatEntier(v);
+  else nCHP_ResultatEntier(v);
   return 3;
+}
+
+// What an add or insert answers: 1 when every line was taken, 0 else, to
+// the built-in only.
+std::int16_t Compte(std::int16_t ok, const CHP_Operation* op, std::int16_t host) {
+  return host ? std::int16_t{3} : Entier(ok, op, host);
 }
 
 // The value's lines (LF-separated, a CR before it dropped) added in turn;
@@ -59,7 +70,7 @@ std::int16_t Ajoute(FEN_Objet* o, const char* value, std::int16_t index) {
 // (an element of that text is selected, another text goes to the edit part,
 // or none is selected), by the element's number from 1 for the others
 // (below 1: none selected).
-std::int16_t Affecte(FEN_Objet* o, const CHP_Operation* op) {
+std::int16_t Affecte(FEN_Objet* o, CHP_Operation* op) {
   const char* v = pszCHP_ValeurOperation(op);
   const char* value = v ? v : "";
   if (Editable(o) || bCHP_AffectationParValeur(o, op)) {
@@ -71,6 +82,7 @@ std::int16_t Affecte(FEN_Objet* o, const CHP_Operation* op) {
   long n = std::strtol(value, nullptr, 10);
   if (n < 1) vCHP_SelectionneCombo(o, -1);
   else if (n <= nCHP_NombreElements(stCHP_ElementsCombo(o))) vCHP_SelectionneCombo(o, static_cast<std::int16_t>(n - 1));
+  else Refuse(op);
   return 3;
 }
 
@@ -115,7 +127,7 @@ std::int16_t nCHP_ManipCombo(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
     case CHP_MODIFIE: {
       const char* v = pszCHP_ValeurOperation(op);
       std::int16_t i = Element(o, op);
-      if (!bCHP_RemplaceElement(e, i, v ? v : "")) return Entier(Ajoute(o, v, -1), op, host);
+      if (!bCHP_RemplaceElement(e, i, v ? v : "")) return Compte(Ajoute(o, v, -1), op, host);
       win::InvalidateRect(o->hControle, nullptr, 0);
       if (i == o->nSelection && Editable(o)) vCHP_SelectionneCombo(o, i);
       return 3;
@@ -123,12 +135,15 @@ std::int16_t nCHP_ManipCombo(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
     case CHP_LIT: case CHP_TEXTE: case CHP_BRUT:
       return Lit(o, op, host);
     case CHP_AJOUTE:
-      return Entier(Ajoute(o, pszCHP_ValeurOperation(op), -1), op, host);
+      return Compte(Ajoute(o, pszCHP_ValeurOperation(op), -1), op, host);
     case CHP_INSERE:
-      return Entier(Ajoute(o, pszCHP_ValeurOperation(op), Element(o, op)), op, host);
+      return Compte(Ajoute(o, pszCHP_ValeurOperation(op), Element(o, op)), op, host);
     case CHP_SUPPRIME: {
       std::int16_t i = Element(o, op), selected = o->nSelection;
-      if (!bCHP_SupprimeElement(e, i)) return 3;
+      if (!bCHP_SupprimeElement(e, i)) {
+        Refuse(op);
+        return 3;
+      }
       if (i == selected) vCHP_SelectionneCombo(o, -1);
       else if (i < selected) vCHP_SelectionneCombo(o, static_cast<std::int16_t>(selected - 1));
       lCHP_AjusteHauteurCombo(o->hControle, o);
@@ -153,6 +168,7 @@ std::int16_t nCHP_ManipCombo(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
         if (list) std::memcpy(&i, list, 2);
       }
       if (i >= 0 && i < nCHP_NombreElements(e)) vCHP_SelectionneCombo(o, i);
+      else Refuse(op);
       return 3;
     }
     case 23: case 24: case CHP_CACHE:

@@ -989,7 +989,9 @@ std::int16_t nONG_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case CHP_AFFECTE: {
       const char* v = pszCHP_ValeurOperation(op);
       int n = v ? std::atoi(v) : 0;
-      if (n >= 1 && n <= d->nPages && Montree(o, pages[n - 1])) nONG_SelectionnePage(o, static_cast<std::int16_t>(n - 1));
+      // A pane that does not exist is refused; a hidden one is not chosen.
+      if (n < 1 || n > d->nPages) op->wControle |= CHP_REFUSE;
+      else if (Montree(o, pages[n - 1])) nONG_SelectionnePage(o, static_cast<std::int16_t>(n - 1));
       return 3;
     }
     case CHP_LIT: case CHP_TEXTE: case CHP_BRUT: case CHP_COMPTE: {

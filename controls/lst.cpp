@@ -139,20 +139,30 @@ std::uint16_t nLST_TailleAttributs(const LST_StockElements* s, const std::uint8_
 }
 
 LST_RefElement lLST_AjouteElement(LST_StockElements* s, const char* text) {
+  return lLST_AjouteElement(s, text, nullptr, 0);
+}
+
+LST_RefElement lLST_AjouteElement(LST_StockElements* s, const char* text, const void* entries, std::uint16_t count) {
   if (s->nElements >= s->nCapacite) return Refuse(s);
   std::int16_t b = BlocLibre(s);
   if (b < 0) return Refuse(s);
   Espace e = Bloc(s, b);
   std::int16_t declared = s->nTailleFixe;  // by value: the store record is packed
   std::uint16_t fixed = s->nGenre == LST_REMPLISSAGE ? 0 : static_cast<std::uint16_t>(std::max<std::int16_t>(declared, 0));
+  if (fixed < 2) count = 0;
+  const std::uint32_t colours = 12u * count;
   std::size_t length = std::strlen(text);
-  std::uint32_t size = fixed + static_cast<std::uint32_t>(length) + 1;
+  std::uint32_t size = fixed + colours + static_cast<std::uint32_t>(length) + 1;
   if (size > DYN_TAILLE_MAX) return Refuse(s);
   Handle h = AjouteObjet(e, size);
   if (!h) return Refuse(s);
   auto* p = static_cast<std::uint8_t*>(dyn::pDynObjet(e, h));
   std::memset(p, 0, fixed);
-  std::memcpy(p + fixed, text, length + 1);
+  if (count) {
+    std::memcpy(p, &count, 2);
+    std::memcpy(p + fixed, entries, colours);
+  }
+  std::memcpy(p + fixed + colours, text, length + 1);
   s->nDernierBloc = b;
   ++s->nCompte[b];
   ++s->nElements;

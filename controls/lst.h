@@ -55,6 +55,11 @@ std::int16_t bLST_InitStock(LST_StockElements* store, std::int16_t kind, std::in
 // message 2336 the client's last error, and the first of a run of
 // refusals shows its box.
 LST_RefElement lLST_AjouteElement(LST_StockElements* store, const char* text);
+// The same with `count` colour entries of 12 bytes at `entries` in its
+// attribute part, in a store whose elements carry colours (they are
+// dropped in any other).
+LST_RefElement lLST_AjouteElement(LST_StockElements* store, const char* text, const void* entries,
+                                  std::uint16_t count);
 // 1, or 0 for a reference that names no element.
 std::int16_t bLST_SupprimeElement(LST_StockElements* store, LST_RefElement ref);
 // A new text under the same reference, the attribute part kept; the

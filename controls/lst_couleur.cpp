@@ -127,8 +127,12 @@ bool bLST_ParseCouleurs(const char* p, LST_Couleur* e) {
 
 const char* pszLST_ApresCouleurs(const char* text) {
   LST_Couleur e{};
+  return pszLST_ApresCouleurs(text, &e);
+}
+
+const char* pszLST_ApresCouleurs(const char* text, LST_Couleur* e) {
   bool read = false;
-  return Codes(text, &e, &read);
+  return Codes(text, e, &read);
 }
 
 std::int16_t nLST_FixeAttributLigne(LST_StockElements* s, LST_RefElement ref, std::int16_t column, const char* codes,

@@ -55,6 +55,8 @@ constexpr std::int16_t LST_TOUTES = -2;         // every entry of the row
 bool bLST_ParseCouleurs(const char* text, LST_Couleur* entry);
 // The text behind the codes that begin it.
 const char* pszLST_ApresCouleurs(const char* text);
+// The same, the codes read into the entry (only the fields given change).
+const char* pszLST_ApresCouleurs(const char* text, LST_Couleur* entry);
 // Stores, merges or removes the entry of `column` (LST_LIGNE the whole row,
 // LST_TOUTES every entry removed) in the element: codes that read nothing
 // remove the column's entry. 1, or 0 when the element is missing or no

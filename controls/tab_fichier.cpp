@@ -113,11 +113,11 @@ void Erreur(std::int16_t kind) {
 // A statement on the table's file: true when it ran (found or not). A lock
 // that the statement's own retries did not pass is offered again until the
 // user cancels; any other failure is reported.
-bool Instruction(TAB_Parcours* p, std::uint8_t index, std::initializer_list<QF_ArgInterne> args,
-                 bool report = true) {
+template <class F>
+bool Essaie(TAB_Parcours* p, F&& run, bool report) {
   for (;;) {
     ++g->lInstructions;
-    std::int16_t kind = nQF_AppelInterne(index, args);
+    std::int16_t kind = run();
     std::int16_t err = kind == 0 ? H().Erreur : 0;
     if (kind == 0 && err <= 2) return true;
     if (kind == 0 && err == 100) {
@@ -132,6 +132,11 @@ bool Instruction(TAB_Parcours* p, std::uint8_t index, std::initializer_list<QF_A
     if (report) Erreur(kind);
     return false;
   }
+}
+
+bool Instruction(TAB_Parcours* p, std::uint8_t index, std::initializer_list<QF_ArgInterne> args,
+                 bool report = true) {
+  return Essaie(p, [&] { return nQF_AppelInterne(index, args); }, report);
 }
 
 bool SurFichier(TAB_Parcours* p, std::uint8_t index, bool report = true) {
@@ -195,13 +200,15 @@ Lu LitParCode(TAB_Parcours* p, std::uint8_t index) {
   return LU_OK;
 }
 
-// A neighbour record read (first, next, previous, last).
+// A neighbour record read (first, next, previous, last). The end marker
+// that TableFin or the display code of a row left is cleared first, as the
+// table's reading code clears it: it ends one fill, not every later move.
 Lu Lit(TAB_Parcours* p, std::uint8_t index) {
   if (!ParInstructions(p)) return LitParCode(p, index);
-  if (p->bFin) return LU_AUCUN;
+  p->bFin = 0;
   ++g->lLectures;
   if (!Instruction(p, index, {ArgTexte(p->szFichier), ArgTexte(Cle(p))})) return LU_ERREUR;
-  if (H().EnDehors || p->bFin) return LU_AUCUN;
+  if (H().EnDehors) return LU_AUCUN;
   p->lNumLu = H().NumEnr;
   return LU_OK;
 }
@@ -211,11 +218,29 @@ Lu Lit(TAB_Parcours* p, std::uint8_t index) {
 // xBase file's index keeps the entries of records marked deleted, which
 // only a read passes over: there every record is read.
 Lu Passe(TAB_Parcours* p, bool backward) {
-  if (!ParInstructions(p) || p->bFin || (XbCtx() && XbCtx()->bDernierXB))
-    return Lit(p, backward ? H_PRECEDENT : H_SUIVANT);
+  if (!ParInstructions(p) || (XbCtx() && XbCtx()->bDernierXB)) return Lit(p, backward ? H_PRECEDENT : H_SUIVANT);
+  p->bFin = 0;
   ++g->lLectures;
   QF_ArgInterne file = ArgTexte(p->szFichier);
   if (!Instruction(p, backward ? H_PRECEDENT_SEUL : H_SUIVANT_SEUL, {file, ArgTexte(Cle(p))})) return LU_ERREUR;
+  if (H().EnDehors) return LU_AUCUN;
+  p->lNumLu = H().NumEnr;
+  return LU_OK;
+}
+
+// `count` records passed over in one call of the engine, by whole index
+// pages. LU_AUCUN when fewer lie that way (the position then unchanged) or
+// when the engine cannot: the table's code reads, the file is an xBase
+// file or the table has no key; the records are then passed one by one.
+Lu PasseBloc(TAB_Parcours* p, bool backward, std::int32_t count) {
+  if (!ParInstructions(p) || !AvecCle(p) || (XbCtx() && XbCtx()->bDernierXB)) return LU_AUCUN;
+  p->bFin = 0;
+  ++g->lLectures;
+  auto pass = [&] {
+    vQF_PasseCle(p->szFichier, Cle(p), count, backward);
+    return std::int16_t{0};
+  };
+  if (!Essaie(p, pass, true)) return LU_ERREUR;
   if (H().EnDehors) return LU_AUCUN;
   p->lNumLu = H().NumEnr;
   return LU_OK;
@@ -279,6 +304,14 @@ void AfficheLigne(TAB_Parcours* p, std::int16_t row) {
   if (row >= 0 && row < p->nLignesPage) LanceCode(p, CodeTable(p, CHG_AFF), EVE_AFFICHE, row);
 }
 
+// A row's text replaced; colour codes before it are merged into the row's
+// colours and left out of the text, as in memory tables.
+void TexteAvecCouleurs(TAB_Parcours* p, LST_RefElement ref, const char* text) {
+  const char* plain = pszLST_ApresCouleurs(text);
+  lLST_RemplaceTexte(Stock(p), ref, plain);
+  if (plain != text) nLST_FixeAttributLigne(Stock(p), ref, LST_LIGNE, text, true);
+}
+
 // The current record shown in a row, its colours cleared, then the
 // table's display code for it.
 void AfficheEnregistrement(TAB_Parcours* p, std::int16_t row) {
@@ -287,7 +320,7 @@ void AfficheEnregistrement(TAB_Parcours* p, std::int16_t row) {
   char text[4096];
   nTAB_TexteDepuisLiens(Table(p), text, sizeof text);
   lLST_VideAttributs(Stock(p), ref);
-  lLST_RemplaceTexte(Stock(p), ref, text);
+  TexteAvecCouleurs(p, ref, text);
   FixeNumEnr(p, ref, lQF_NumEnrCourant(p->szFichier));
   AfficheLigne(p, row);
 }
@@ -450,7 +483,8 @@ std::int16_t Remplit(TAB_Parcours* p) {
     if (row == p->nLigneRetour) byRow = row;
     if (byRecord < 0 && lTAB_NumEnrLigne(p, row) == noted) byRecord = row;
     if (row + 1 < p->nLignesPage) {
-      Lu r = Lit(p, H_SUIVANT);
+      // The row's display code may have ended the reading (TableFin).
+      Lu r = p->bFin ? LU_AUCUN : Lit(p, H_SUIVANT);
       if (r == LU_ERREUR) return ARRET;
       record = r == LU_OK;
     }
@@ -573,7 +607,9 @@ std::int16_t Positionne(TAB_Parcours* p) {
 
 std::int16_t VaLigne(TAB_Parcours* p) {
   std::int16_t target = p->nCible;
-  if (!QuitteNouvelle(p)) return ARRET;
+  // The current row chosen again (a click on a cell of the row being
+  // typed) leaves nothing: a new row stays pending.
+  if (target != p->nLigneCourante && !QuitteNouvelle(p)) return ARRET;
   p->nCible = target;
   if (target != p->nLigneCourante && Positionne(p) != FINI) return ARRET;
   Notifie(p, 0);
@@ -724,6 +760,17 @@ std::int16_t Deplace(TAB_Parcours* p) {
     }
   }
   std::uint8_t index = p->nSens ? H_PRECEDENT : H_SUIVANT;
+  // All but the record the move stops on passed at once where the engine
+  // can; else, or when another program left fewer, one by one.
+  if (p->lCompteur > 2) {
+    Lu r = PasseBloc(p, p->nSens, p->lCompteur - 1);
+    if (r == LU_ERREUR) return ARRET;
+    if (r == LU_OK) {
+      p->lPasses += p->lCompteur - 1;
+      at += p->nSens ? 1 - p->lCompteur : p->lCompteur - 1;
+      p->lCompteur = 1;
+    }
+  }
   bool end = false;
   while (p->lCompteur > 0) {
     // Passed over without a read but for the record the move stops on.
@@ -1042,7 +1089,10 @@ namespace {
 // that places it (an insert needs a current row and no other new row, and
 // an index of the page or -1, the current row).
 std::int16_t Nouvelle(TAB_Parcours* p, bool insert, std::int16_t index, const char* value) {
-  if (LST_RefElement spare = Ref(p, p->nLignesPage)) lLST_RemplaceTexte(Stock(p), spare, value);
+  if (LST_RefElement spare = Ref(p, p->nLignesPage)) {
+    lLST_VideAttributs(Stock(p), spare);
+    TexteAvecCouleurs(p, spare, value);
+  }
   insert = insert && !p->nNouvelle && p->nLigneCourante >= 0 && index >= -1 && index < p->nLignesPage;
   p->nCible = insert && index >= 0 ? index : p->nLigneCourante;
   return insert ? TAB_INSERE : TAB_AJOUTE;
@@ -1081,7 +1131,7 @@ std::int16_t nTAB_ManipFichier(FEN_Objet* table, CHP_Operation* op, std::int16_t
         op->nCode = CHP_AJOUTE;
         return nTAB_ManipFichier(table, op, host);
       }
-      if (LST_RefElement ref = Ref(p, row)) lLST_RemplaceTexte(Stock(p), ref, value ? value : "");
+      if (LST_RefElement ref = Ref(p, row)) TexteAvecCouleurs(p, ref, value ? value : "");
       Redessine(p);
       return 3;
     }

@@ -126,10 +126,11 @@ void RafraichitParents(DYN_Espace* e) {
 
 // The last block's offset (the data block always holds at least one).
 std::uint32_t DernierBloc(const DYN_Espace* e) {
+  const std::uint8_t* d = Donnees(e);
   std::uint32_t size = TailleDonnees(e), o = 4, last = 4;
   while (o < size) {
     last = o;
-    o += Arrondi(Bloc(e, o)->wTaille);
+    o += Arrondi(reinterpret_cast<const DYN_EnTeteObjet*>(d + o)->wTaille);
   }
   return last;
 }
@@ -154,22 +155,28 @@ void OccupeBloc(DYN_Espace* e, std::uint32_t offset, std::uint32_t size) {
 }
 
 // First free block of at least `need` bytes of room; 0 when none.
+// (The walks take the data block's address once: it does not move while
+// they run, and a list's adds walk every block before the free end.)
 std::uint32_t PremierLibre(const DYN_Espace* e, std::uint32_t need) {
+  const std::uint8_t* d = Donnees(e);
   std::uint32_t size = TailleDonnees(e);
-  for (std::uint32_t o = 4; o < size; o += Arrondi(Bloc(e, o)->wTaille)) {
-    const DYN_EnTeteObjet* b = Bloc(e, o);
+  for (std::uint32_t o = 4; o < size;) {
+    const auto* b = reinterpret_cast<const DYN_EnTeteObjet*>(d + o);
     if (!(b->bFlags & DYN_OCCUPE) && b->wTaille >= need) return o;
+    o += Arrondi(b->wTaille);
   }
   return 0;
 }
 
 void Fusionne(DYN_Espace* e) {
+  std::uint8_t* d = Donnees(e);
+  auto at = [d](std::uint32_t o) { return reinterpret_cast<DYN_EnTeteObjet*>(d + o); };
   std::uint32_t size = TailleDonnees(e);
-  for (std::uint32_t o = 4; o < size; o += Arrondi(Bloc(e, o)->wTaille)) {
-    DYN_EnTeteObjet* b = Bloc(e, o);
+  for (std::uint32_t o = 4; o < size; o += Arrondi(at(o)->wTaille)) {
+    DYN_EnTeteObjet* b = at(o);
     if (b->bFlags & DYN_OCCUPE) continue;
     std::uint32_t n = o + b->wTaille;
-    while (n < size && !(Bloc(e, n)->bFlags & DYN_OCCUPE)) n += Bloc(e, n)->wTaille;
+    while (n < size && !(at(n)->bFlags & DYN_OCCUPE)) n += at(n)->wTaille;
     b->wTaille = static_cast<std::uint16_t>(n - o);
   }
 }
@@ -277,9 +284,11 @@ std::uint16_t AgranditIndex(DYN_Espace* e) {
 // The first free slot, growing the index when none is left; 0 on failure
 // (`err` gets the id).
 DYN_HandleObjet SlotLibre(DYN_Espace* e, std::uint16_t* err) {
-  for (DYN_HandleObjet h = 2; h < Slots(e); ++h)
-    if (!Index(e)[h]) return h;
-  DYN_HandleObjet h = Slots(e);
+  const std::uint32_t* idx = Index(e);
+  const std::uint16_t slots = Slots(e);
+  for (DYN_HandleObjet h = 2; h < slots; ++h)
+    if (!idx[h]) return h;
+  DYN_HandleObjet h = slots;
   *err = AgranditIndex(e);
   return *err ? 0 : h;
 }

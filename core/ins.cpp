@@ -334,6 +334,11 @@ INS_Instance stINS_Slot(int index) {
   return index >= 0 && index < INS_NB_CLIENTS ? P().slots[index] : INS_Instance{};
 }
 
+std::int16_t bINS_ClientVivant(int index) {
+  INS_Instance s = stINS_Slot(index);
+  return s.wCle && TacheVivante(s.hInstance) ? 1 : 0;
+}
+
 // --- end ---
 
 std::int16_t bINS_FinInstance(std::uint16_t key, std::int16_t mode) {

@@ -41,6 +41,8 @@ win::HINSTANCE hFEN_InstanceTache();
 std::uint16_t wINS_CleCourante();
 // A copy of the slot (all zero when the index is outside the registry).
 INS_Instance stINS_Slot(int index);
+// TRUE when the slot holds a client whose task still runs.
+std::int16_t bINS_ClientVivant(int index);
 
 // End.
 std::int16_t bINS_FinInstance(std::uint16_t key, std::int16_t mode);

@@ -74,6 +74,11 @@ std::int16_t bQF_FixeEnDehors(const char* name, std::int16_t value);
 std::int32_t lQF_NumEnrCourant(const char* name);
 std::int16_t bQF_BufferEnregistrement(const char* name, win::FARPTR* buffer, std::uint16_t* size);
 std::int16_t nQF_NomCleCourante(const char* name, char out[11]);
+// Key `key` of `file` moved `count` entries on (or back) without a read,
+// as `count` HSuivant (HPrecedent) would leave it, in one call of the
+// engine that passes whole index pages: EnDehors, with the position
+// unchanged, when fewer entries lie that way.
+void vQF_PasseCle(const char* file, const char* key, std::int32_t count, bool backward);
 
 // The items of a file in their order (composite-key parts excluded): 0 with
 // a reference; 3 no engine bound; 4 unknown file; 5 at the end.

@@ -84,7 +84,8 @@ void LitEnregistrement(const char* file, std::int32_t n, std::int16_t lock) {
   });
 }
 
-void Parcourt(const Parcours& p, const char* file, const char* key) {
+// A browse of `file` on `key`; `count` the entries of a pass (codes 18, 19).
+void Parcourt(const Parcours& p, const char* file, const char* key, std::int32_t count = 0) {
   QF_Glue& g = G();
   QF_VariablesH& h = H();
   vQF_SelectionneFichier(file, 0, 1);
@@ -93,7 +94,7 @@ void Parcourt(const Parcours& p, const char* file, const char* key) {
     vQF_SelectionneCle(key);
     if (h.Erreur) return;
     nQF_Plie(key, pstQF_Courant()->szCleCourante, 10);
-    h.NumEnr = 0;
+    h.NumEnr = count;
     vQF_AvecReessai([&](std::uint16_t* st) {
       g.m.WSIPSUITE(g.wInstance, p.op, g.wNumCle, g.nNumMoteur, st, &h.NumEnr, p.lock, p.read);
     });
@@ -279,6 +280,10 @@ void vQF_LitMemos() {
     H().Erreur = static_cast<std::int16_t>(last);
     vQF_TraiteEtat(last);
   }
+}
+
+void vQF_PasseCle(const char* file, const char* key, std::int32_t count, bool backward) {
+  Parcourt(Parcours{0, static_cast<std::uint16_t>(backward ? 19 : 18), 0, 0}, file, key, count);
 }
 
 void vQF_Lecture(int index, QF_Args& a) {

@@ -1161,6 +1161,66 @@ std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint
   return Enreg(a, p, rec, 0);
 }
 
+std::uint16_t wNDX_Saute(std::uint16_t numero, int k, bool previous, std::uint32_t count, std::uint32_t* rec) {
+  NDX_Descripteur* d = nullptr;
+  if (std::uint16_t r = PretACle(numero, k, false, &d)) return r;
+  Arbre a = Cle(d, k, nullptr);
+  NDX_Page p;
+  if (std::uint16_t r = Lit(a, a.ch[0].dwPage, 0, &p)) return r;
+  NDX_Chemin garde[NDX_MAX_NIVEAUX];
+  std::memcpy(garde, a.ch, sizeof garde);
+  auto echec = [&](std::uint16_t r) {
+    std::memcpy(a.ch, garde, sizeof garde);
+    return r;
+  };
+  const int sens = previous ? -1 : 1;
+  for (NDX_Chemin& f = a.ch[0];;) {
+    if (f.wPos < 1 || f.wPos > p.wNb) return echec(wNDX_Abime(f.dwPage));
+    // The entries left in the leaf.
+    std::uint32_t room = previous ? f.wPos - 1u : std::uint32_t(p.wNb - f.wPos);
+    if (count <= room) {
+      f.wPos = static_cast<std::uint16_t>(previous ? f.wPos - count : f.wPos + count);
+      return Enreg(a, p, rec, 0);
+    }
+    count -= room;
+    f.wPos = previous ? 1 : p.wNb;
+    // The next leaves of the same parent, by their sizes alone: each is
+    // only seen, and read when the move stops in it.
+    if (a.prof > 1) {
+      NDX_Page up;
+      if (std::uint16_t r = Lit(a, a.ch[1].dwPage, 1, &up)) return echec(r);
+      int pos = a.ch[1].wPos;
+      if (pos < 1 || pos > up.wNb) return echec(wNDX_Abime(up.dwPropre));
+      bool passed = false;
+      for (int next = pos + sens; next >= 1 && next <= up.wNb; next += sens) {
+        NDX_Page tampon;
+        const NDX_Page* child = nullptr;
+        if (std::uint16_t r = Enfant(a, up, next, 0, &tampon, &child)) return echec(r);
+        if (child->wNb == 0) return echec(wNDX_Abime(child->dwPropre));
+        a.ch[1].wPos = static_cast<std::uint16_t>(next);
+        passed = true;
+        if (count <= child->wNb) {
+          std::memcpy(&p, child, NDX_TAILLE_PAGE);
+          f = NDX_Chemin{p.dwPropre, static_cast<std::uint16_t>(previous ? p.wNb - count + 1 : count)};
+          return Enreg(a, p, rec, 0);
+        }
+        count -= child->wNb;
+      }
+      // The parent passed to its end: the move goes on from its last leaf.
+      if (passed) {
+        if (std::uint16_t r = LitEnfant(a, &up, a.ch[1].wPos, 0)) return echec(r);
+        p = up;
+        f = NDX_Chemin{p.dwPropre, static_cast<std::uint16_t>(previous ? 1 : p.wNb)};
+      }
+    }
+    // One step into the neighbour leaf.
+    std::uint16_t r = Pas(a, previous, &p);
+    if (r == PERIME) r = wNDX_Abime(f.dwPage);
+    if (r) return echec(r);
+    --count;
+  }
+}
+
 bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec) {
   NDX_Descripteur* d = Desc(numero);
   if (!d || wNDX_Acheve(d)) return false;

@@ -97,6 +97,12 @@ std::uint16_t wNDX_Cherche(std::uint16_t numero, int k, const std::uint8_t* valu
 std::uint16_t wNDX_Premier(std::uint16_t numero, int k, bool last, std::uint32_t* rec, bool shared);
 std::uint16_t wNDX_Suivant(std::uint16_t numero, int k, bool previous, std::uint32_t* rec,
                            bool shared);
+// Moves key k's position, which stands on an entry, `count` entries on
+// (or back), a leaf's entries at a time: the index keeps no counts above
+// its leaves, so each leaf passed is seen once, from its parent, for its
+// number of entries. 11 (12 back) when fewer
+// entries lie that way: the position is then unchanged.
+std::uint16_t wNDX_Saute(std::uint16_t numero, int k, bool previous, std::uint32_t count, std::uint32_t* rec);
 // Whether the entry (value, rec) of key k is the last of its leaf page.
 bool bNDX_DerniereDeSaPage(std::uint16_t numero, int k, const std::uint8_t* value, std::uint32_t rec);
 // After the removal of the entry (value, rec) on which key k's position

@@ -168,6 +168,16 @@ std::uint16_t DansFiltre(QFF_ContexteFichier* f, int k) {
   return std::memcmp(cur, fl->abBas, L) < 0 || std::memcmp(cur, fl->abHaut, L) >= 0 ? 11 : 0;
 }
 
+// 17 when key `key` is the one last searched on and its current entry no
+// longer begins with the value searched, else 0.
+std::uint16_t HorsRecherche(QFF_ContexteFichier* f, std::uint16_t key) {
+  if (f->wCleRecherche != key) return 0;
+  int k = key - 1;
+  std::uint8_t cur[NDX_TAILLE_PAGE];
+  std::uint16_t lg = LgComparee(f, k, f->abValeurRecherche);
+  return !wNDX_CleCourante(Numero(f), k, cur) && std::memcmp(cur, f->abValeurRecherche, lg) != 0 ? 17 : 0;
+}
+
 // Reads the record of a move on key k (the lock mode as given). An entry
 // whose record is deleted or lies past the end of the data file is a
 // damaged index, not a result.
@@ -278,8 +288,57 @@ std::uint16_t wREC_Cherche(int slot, const std::uint8_t* value, std::uint16_t ke
   return r;
 }
 
+std::uint16_t wREC_Passe(int slot, std::uint16_t key, bool back, std::int32_t* rec) {
+  std::uint16_t r = 0;
+  QFF_ContexteFichier* f = IndexeCle(slot, key, &r);
+  if (!f) return r;
+  int k = key - 1;
+  std::int32_t count = *rec;
+  NDX_Descripteur* d = Desc(f);
+  // Put back when the move meets an end.
+  NDX_Chemin chemin[NDX_MAX_NIVEAUX];
+  std::uint8_t dernier[sizeof d->abDernierDeplace];
+  std::memcpy(chemin, d->aChemins[k], sizeof chemin);
+  std::memcpy(dernier, d->abDernierDeplace, sizeof dernier);
+  QFF_Parcours parcours = f->stParcours;
+  auto fin = [&](std::uint16_t e) {
+    if (e == 11 || e == 12) {
+      std::memcpy(d->aChemins[k], chemin, sizeof chemin);
+      std::memcpy(d->abDernierDeplace, dernier, sizeof dernier);
+      f->stParcours = parcours;
+    }
+    return e;
+  };
+  const std::uint16_t step = back ? 15 : 14;
+  std::int32_t n = 0;
+  // The first step as a single one: it finds the entry again after another
+  // program's changes. A filter is checked entry by entry.
+  r = wREC_Suite(slot, step, key, &n, -1, 0);
+  if (r && r != 17) return fin(r);
+  bool filtre = false;
+  {
+    Verrou<REC_Filtre> v(f->hFiltre);
+    filtre = Filtre(v, k) != nullptr;
+  }
+  if (!filtre && count > 1) {
+    std::uint32_t m = 0;
+    if (std::uint16_t e = wNDX_Saute(Numero(f), k, back, std::uint32_t(count - 1), &m)) return fin(e);
+    n = std::int32_t(m);
+    Pose(f, k, m);
+    r = HorsRecherche(f, key);
+  } else {
+    for (std::int32_t i = 1; i < count; ++i) {
+      r = wREC_Suite(slot, step, key, &n, -1, 0);
+      if (r && r != 17) return fin(r);
+    }
+  }
+  *rec = n;
+  return r;
+}
+
 std::uint16_t wREC_Suite(int slot, std::uint16_t code, std::uint16_t key, std::int32_t* rec,
                          std::int16_t lockMode, std::int16_t read) {
+  if (code == 18 || code == 19) return wREC_Passe(slot, key, code == 19, rec);
   std::uint16_t r = 0;
   QFF_ContexteFichier* f = IndexeCle(slot, key, &r);
   if (!f) return r;
@@ -313,12 +372,7 @@ std::uint16_t wREC_Suite(int slot, std::uint16_t code, std::uint16_t key, std::i
     Pose(f, k, n);
     *rec = std::int32_t(n);
     if (std::uint16_t e = DansFiltre(f, k)) return e;
-    r = 0;
-    if (f->wCleRecherche == key) {
-      std::uint8_t cur[NDX_TAILLE_PAGE];
-      std::uint16_t lg = LgComparee(f, k, f->abValeurRecherche);
-      if (!wNDX_CleCourante(num, k, cur) && std::memcmp(cur, f->abValeurRecherche, lg) != 0) r = 17;
-    }
+    r = HorsRecherche(f, key);
   } else {
     f->awRecherche[k] = 1;
     if (f->wCleRecherche == key) f->wCleRecherche = 0;

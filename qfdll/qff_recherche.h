@@ -29,8 +29,15 @@ static_assert(sizeof(REC_Filtre) == 206);
 // Each returns 0 or an internal error code.
 std::uint16_t wREC_Cherche(int slot, const std::uint8_t* value, std::uint16_t key, std::int32_t* rec,
                            std::int16_t lockMode, std::int16_t read);
+// Code 14/15 next/previous, 16/17 first/last; 18/19 *rec entries on/back
+// without a read (wREC_Passe).
 std::uint16_t wREC_Suite(int slot, std::uint16_t code, std::uint16_t key, std::int32_t* rec,
                          std::int16_t lockMode, std::int16_t read);
+// Key `key` moved *rec entries on (or back) without a read, *rec then the
+// record there: the first step as code 14/15 makes it, the others by whole
+// index leaves (entry by entry under a filter). 11 (12 back) when fewer
+// entries lie that way: the position is then unchanged.
+std::uint16_t wREC_Passe(int slot, std::uint16_t key, bool back, std::int32_t* rec);
 std::uint16_t wREC_Replace(int slot, std::uint8_t* value, const std::uint8_t* search, std::uint16_t key,
                            std::int32_t* rec);
 std::uint16_t wREC_Filtre(int slot, std::int16_t key, const std::uint8_t* low, const std::uint8_t* high);

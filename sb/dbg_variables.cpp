@@ -2,6 +2,7 @@
 // assignment from a text.
 #include "sb/dbg_variables.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -143,7 +144,24 @@ std::int16_t bDBG_EcritVariable(const char* name, const std::uint16_t indexes[3]
   WR_Identificateur id{};
   // A member is only read.
   if (std::strchr(name, ':') || !bWrChercheVariable(name, &id)) return 0;
-  return bWrEcritElement(&id, indexes[0], indexes[1], indexes[2], text) ? 1 : 0;
+  // A value the language refuses is said by its own error box, but it is
+  // not the program's error: no handler of the program catches it, and the
+  // run goes on as it was, its registers, status and last error untouched.
+  WR_Etat& e = E();
+  const WR_Registres before = e.r;
+  const std::uint16_t error = e.wDerniereErreur, caught = e.wErreurAttrapee;
+  const std::uint16_t status = e.pStatut ? *e.pStatut : 0;
+  const std::string message = e.szErreur;
+  e.r.ExceptLevel = 0;
+  bool written = bWrEcritElement(&id, indexes[0], indexes[1], indexes[2], text);
+  e.r.ExceptLevel = before.ExceptLevel;
+  if (written) return 1;
+  e.r = before;
+  e.wDerniereErreur = error;
+  e.wErreurAttrapee = caught;
+  if (e.pStatut) *e.pStatut = status;
+  std::snprintf(e.szErreur, sizeof e.szErreur, "%s", message.c_str());
+  return 0;
 }
 
 std::int16_t bDBG_FixeModeDebug(std::int16_t on) { return bWrFixeModeDebug(on != 0) ? 1 : 0; }

@@ -153,6 +153,13 @@ std::int16_t ResultatVariable(const CMD_Variable& v) {
   }
 }
 
+// A field operation for the host: refused (an element, option or pane
+// that does not exist), it is answered as an error, never as done.
+std::int16_t Manip(FEN_Objet* o, CHP_Operation* op) {
+  std::int16_t r = nCHP_Manip(o, op, 1);
+  return r == 3 && (op->wControle & CHP_REFUSE) ? std::int16_t{4} : r;
+}
+
 // A field reference read for AFFI or RECU: the control, or else whether the
 // name, well read, designates none (then it may be a variable of the
 // program, read from the command at `start`).
@@ -171,7 +178,7 @@ Reference LitReference(Curseur* c, std::uint16_t flags) {
 std::int16_t Affi(Curseur* c) {
   Reference r = LitReference(c, 0x17E);
   if (r.o) {
-    std::int16_t answer = nCHP_Manip(r.o, &r.op, 1);
+    std::int16_t answer = Manip(r.o, &r.op);
     if (const FEN_Contexte* w = r.o->pFenetre.get()) bGDI_Invalide(w->hFenetre, nullptr, 1);
     return answer;
   }
@@ -186,7 +193,7 @@ std::int16_t Affi(Curseur* c) {
 
 std::int16_t Recu(Curseur* c) {
   Reference r = LitReference(c, 0x4E);
-  if (r.o) return nCHP_Manip(r.o, &r.op, 1);
+  if (r.o) return Manip(r.o, &r.op);
   if (!r.absent) return 3;
   CMD_Variable v;
   if (!bCMD_LitVariable(Analyse() + r.start, &v)) {
@@ -202,7 +209,7 @@ std::int16_t Poin(Curseur* c) {
   if (!o) return 4;
   const char* text = pszINS_TexteLong();
   op.lpValeur = text ? win::FarFromPtr(text) : 0;
-  return nCHP_Manip(o, &op, 1);
+  return Manip(o, &op);
 }
 
 // --- boxes and texts ---
@@ -529,7 +536,7 @@ std::int16_t Operation(Curseur* c, std::uint16_t flags, std::int16_t code) {
   FEN_Objet* o = pstCMD_LitChamp(c, flags, &op, nullptr);
   if (!o) return 4;
   op.nCode = code;
-  return nCHP_Manip(o, &op, 1);
+  return Manip(o, &op);
 }
 std::int16_t ChAjo(Curseur* c) { return Operation(c, 0x26, CHP_AJOUTE); }
 std::int16_t ChMod(Curseur* c) { return Operation(c, 0x2E, CHP_MODIFIE); }
@@ -566,7 +573,7 @@ std::int16_t ChSup(Curseur* c) {
   if (!Element(c, &o, &op, "*", &index, &star)) return 4;
   op.nCode = index >= 0 ? CHP_SUPPRIME : CHP_VIDE;
   op.nIndice = index;
-  return nCHP_Manip(o, &op, 1);
+  return Manip(o, &op);
 }
 
 std::int16_t ChSel(Curseur* c) {
@@ -580,7 +587,7 @@ std::int16_t ChSel(Curseur* c) {
   if (!kind) return 3;
   op.nCode = kind == '?' ? 20 : kind == '+' ? (star ? 22 : 21) : (star ? 24 : 23);
   op.nIndice = index;
-  return nCHP_Manip(o, &op, 1);
+  return Manip(o, &op);
 }
 
 std::int16_t ChIns(Curseur* c) {
@@ -595,7 +602,7 @@ std::int16_t ChIns(Curseur* c) {
   FEN_Objet* o = pstCMD_LitChamp(c, 0x2C, &op, nullptr);
   if (!o) return 4;
   op.nCode = CHP_INSERE;
-  return nCHP_Manip(o, &op, 1);
+  return Manip(o, &op);
 }
 
 std::int16_t ChAff(Curseur* c) {
@@ -606,7 +613,7 @@ std::int16_t ChAff(Curseur* c) {
   if (!Element(c, &o, &op, "T*P", &index, &letter)) return 4;
   op.nCode = letter == 'P' ? CHP_REAFFICHE : 34;
   op.nIndice = letter ? -1 : index;
-  return nCHP_Manip(o, &op, 1);
+  return Manip(o, &op);
 }
 
 std::int16_t ChChe(Curseur* c) {
@@ -624,7 +631,7 @@ std::int16_t ChChe(Curseur* c) {
   if (!buffer) return 4;
   std::memcpy(buffer, text, std::strlen(text) + 1);
   op.lpValeur = win::FarFromPtr(buffer);
-  return nCHP_Manip(o, &op, 1);
+  return Manip(o, &op);
 }
 
 std::int16_t List(Curseur* c) {

@@ -6,6 +6,8 @@
 
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "core/msg.h"
@@ -169,7 +171,8 @@ class AppelEnCours {
 
 std::int16_t nFEN_AppelBibFenetre(LIB_Appel* call) {
   std::int16_t index = call->nIndex;
-  if (index < 1 || index > FEN_NB_FONCTIONS) return 0;
+  // A number the table does not hold is refused, not taken for a success.
+  if (index < 1 || index > FEN_NB_FONCTIONS) return 1;
   AppelEnCours running(call, index);
   std::memset(win::PtrFromFar(call->pValeur[0], 2), 0, 2);
   const Membre& m = kMembres[index - 1];
@@ -325,11 +328,23 @@ FEN_Objet* pstFEN_ChampArgument() {
     FEN_Contexte* w = pstFEN_FenetreArgument(name);
     return w ? w->pDemande.get() : nullptr;
   }
+  if (nFEN_NbArguments() >= 3) o->nIndices[1] = static_cast<std::int16_t>(nFEN_ArgumentEntier(3, 0) - 1);
+  if (FEN_Objet* column = pstFEN_AppliqueIndices(o)) return column;
   if (nFEN_NbArguments() >= 2) {
     std::int16_t n = nFEN_ArgumentEntier(2, 0);
     if (FEN_Objet* element = pstFEN_ElementObjet(o, static_cast<std::int16_t>(n - 1))) o = element;
   }
   return o;
+}
+
+FEN_Objet* pstFEN_AppliqueIndices(FEN_Objet* o) {
+  if (!o || o->nType != O_TABLEAU || o->nIndices[1] < 0) return nullptr;
+  const TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t n = o->nIndices[1];
+  o->nIndices[1] = -1;
+  if (!t || t->nColonnes <= 0) return nullptr;
+  const TAB_Colonne* c = pTAB_Colonne(t, static_cast<std::int16_t>(n % t->nColonnes));
+  return c ? c->pObjet.get() : nullptr;
 }
 
 }  // namespace kv

@@ -23,7 +23,8 @@ constexpr std::uint16_t FEN_ETAT_ETAPE = 2, FEN_ETAT_HOTE = 4, FEN_ETAT_GARDE = 
                         FEN_ETAT_FIN = 64;
 
 // Family 3 as the interpreter calls it: the member's status through the
-// call's status word; always 0 (a call is never refused as unknown).
+// call's status word; 0, or 1 for an index outside 1..127 (refused, the
+// status left as it was).
 std::int16_t nFEN_AppelBibFenetre(LIB_Appel* call);
 // Makes the dispatcher the interpreter's family 3 (a client's start, after
 // the interpreter's).
@@ -67,9 +68,13 @@ std::int16_t nFEN_Signale(std::uint16_t id, const char* text);
 // The function's name as reports give it ("French/English").
 const char* pszFEN_NomFonction();
 
-// The field named by arguments 1 [, 2] (pstFEN_ResoudNom, else a window's
-// next field; argument 2 an element of a repeated control); without
-// arguments the current field; null none.
+// The field named by arguments 1 [, 2 [, 3]] (pstFEN_ResoudNom, else a
+// window's next field; argument 2 an element of a repeated control,
+// argument 3 a table's column); without arguments the current field; null
+// none.
 FEN_Objet* pstFEN_ChampArgument();
+// A table whose second pending index is set: that column (modulo the
+// column count), the index used up; null for anything else.
+FEN_Objet* pstFEN_AppliqueIndices(FEN_Objet* control);
 
 }  // namespace kv

@@ -200,9 +200,13 @@ std::int16_t nBIB_Execute() {
   return nEVE_LanceCode(t.pFenetre, t.pObjet, t.lpCode, 0) == 2 ? FEN_ETAT_GARDE | FEN_ETAT_ETAPE : 0;
 }
 
+// A wait of |n| hundredths with the messages processed: the controls'
+// input is held for n >= 0, while a negative n lets the runtime's events
+// run meanwhile (-1 waits for nothing).
 std::int16_t nBIB_Multitache() {
-  std::int32_t duration = lFEN_ArgumentLong(1, 0);
-  return nFEN_LanceAttente(duration, duration == -1 ? 1 : 0, 0) == 2 ? FEN_ETAT_ETAPE : FEN_ETAT_ERREUR;
+  std::int32_t n = lFEN_ArgumentLong(1, 0);
+  std::int32_t duration = n == -1 ? 0 : n < 0 ? -n : n;
+  return nFEN_LanceAttente(duration, n >= 0 ? 1 : 0, 0) == 2 ? FEN_ETAT_ETAPE : FEN_ETAT_ERREUR;
 }
 
 std::int16_t nBIB_InitFenetre() {
@@ -237,7 +241,8 @@ std::int16_t nBIB_MenuInvisible() { return EtatOptions('I'); }
 std::int16_t nBIB_MenuMarquage() {
   std::int16_t answer = 0;
   if (!LitEtatOption(1, &answer)) return nFEN_ResultatEntier(0);
-  return nFEN_ResultatEntier(answer != 0 ? 1 : 0);
+  // An option not found (-1) is not marked.
+  return nFEN_ResultatEntier(answer > 0 ? 1 : 0);
 }
 
 std::int16_t nBIB_MenuEtat() {
@@ -283,9 +288,9 @@ std::int16_t nBIB_Timer() {
   RUN_TimerCode t{};
   t.nNumero = nFEN_ArgumentEntier(3, 0);
   t.nValeur = nFEN_ArgumentEntier(4, -1);
-  // The period counts hundredths of a second.
-  std::int32_t hundredths = lFEN_ArgumentLong(2, 0);
-  t.dwPeriode = static_cast<std::uint32_t>(hundredths < 0 ? 0 : hundredths) * 10u;
+  // The period counts hundredths of a second, fractions too.
+  double hundredths = dFEN_ArgumentReel(2, 0);
+  t.dwPeriode = !(hundredths > 0) ? 0u : hundredths >= 4e8 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(hundredths * 10);
   t.lpCode = code.lpCode;
   t.pFenetre = code.pFenetre ? code.pFenetre : pstFEN_FenetreDesFonctions();
   t.dwDernier = win::GetTickCount();
@@ -399,6 +404,9 @@ std::int16_t nBIB_Environnement() {
   if (nFEN_NbArguments() == 0) return nFEN_ResultatTexte(pszINS_Environnement());
   char name[FEN_NOM];
   pszFEN_Argument(1, name, FEN_NOM - 1);
+  // The line of that name: PATH is not PATHEXT.
+  std::size_t n = std::strlen(name);
+  if (n && name[n - 1] != '=' && n + 1 < sizeof name) std::memcpy(name + n, "=", 2);
   char* out = pszFEN_Travail();
   if (!bINS_ChercheEnvironnement(name, out, 32767)) out[0] = 0;
   return nFEN_ResultatTexte(out);
@@ -420,9 +428,10 @@ std::int16_t nBIB_HRaz() {
   char file[FEN_NOM];
   pszFEN_Argument(1, file, FEN_NOM - 1);
   WR_RefVariable item{};
-  constexpr std::int16_t FICHIER_INCONNU = 4;
+  constexpr std::int16_t SANS_MOTEUR = 3, FICHIER_INCONNU = 4;
   std::int16_t r = nQF_PremiereRubrique(file, &item);
-  if (r == FICHIER_INCONNU) return nFEN_ErreurFatale(MSG_INTROUVABLE, file);
+  // Without an analysis open no file is known either.
+  if (r == SANS_MOTEUR || r == FICHIER_INCONNU) return nFEN_ErreurFatale(MSG_INTROUVABLE, file);
   // Every element of every item takes the empty text in its own type.
   for (; r == 0; r = nQF_RubriqueSuivante(&item)) {
     std::uint16_t count = item.wNombre ? item.wNombre : 1;

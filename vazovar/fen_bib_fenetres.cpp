@@ -282,7 +282,8 @@ std::int16_t nBIB_Ferme() {
   }
   if (w->wOuverture & FEN_IMBRIQUEE) *gEtatFerme = 1;
   FEN_Contexte* current = pstFEN_ContexteCourantValide();
-  bool own = current && (w == current || bFEN_EstDescendant(current->nLigneRegistre, w->nLigneRegistre));
+  // The code closes its own window or one of that window's parents.
+  bool own = current && (w == current || bFEN_EstDescendant(w->nLigneRegistre, current->nLigneRegistre));
   bool modalWithCode = (w->wOuverture & FEN_MODALE) && w->nCodes[0];
   if (!own && !modalWithCode) {
     if (!w->nLigneRegistre) return 0;

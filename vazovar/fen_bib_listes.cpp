@@ -27,7 +27,8 @@ constexpr std::uint16_t TEXTE = 32767;
 enum : std::int16_t { OP_SELECTION_PLUS = 21, OP_SELECTION_MOINS = 23, OP_COLONNE = 30, OP_ENREGISTRE = 33,
                       OP_AFFICHE_LIGNE = 34, OP_AFFICHE_TABLE = 36, OP_RECHARGE = 40, OP_SOMME = 82,
                       OP_MODE = 84 };
-constexpr std::uint16_t OPT_EXACTE = 0x02;
+// The search accepts an element that begins with the text.
+constexpr std::uint16_t OPT_GENERIQUE = 0x02;
 
 bool TableFichier(const FEN_Objet* o) { return bTAB_EstFichier(o); }
 
@@ -85,6 +86,7 @@ FEN_Objet* Champ(std::int16_t* status) {
   FEN_Contexte* window = nullptr;
   FEN_Objet* o = pstFEN_ResoudNom(pszFEN_Argument(1, name, FEN_NOM - 1), &window);
   *status = o ? 0 : nFEN_ChampInconnu(name);
+  if (FEN_Objet* column = pstFEN_AppliqueIndices(o)) return column;
   return o;
 }
 
@@ -140,9 +142,11 @@ std::int16_t ManipListeTableau(std::int16_t code, bool list) {
     }
     case CHP_CHERCHE:
       op.nDebut = 0;
+      // A third argument 0 accepts an element the text begins, any other
+      // asks for the whole text.
       if (count >= 3) {
-        if (nFEN_ArgumentEntier(3, 1) == 0) op.wOptions |= OPT_EXACTE;
-        else op.wOptions = static_cast<std::uint16_t>(op.wOptions & ~OPT_EXACTE);
+        if (nFEN_ArgumentEntier(3, 1) == 0) op.wOptions |= OPT_GENERIQUE;
+        else op.wOptions = static_cast<std::uint16_t>(op.wOptions & ~OPT_GENERIQUE);
       }
       if (count >= 4) {
         std::int16_t start = static_cast<std::int16_t>(nFEN_ArgumentEntier(4, 1) - 1);
@@ -321,8 +325,8 @@ std::int16_t nBIB_TableTri() {
   if (nFEN_NbArguments() >= 2) {
     if (bFEN_ArgumentTexte(2)) return nFEN_ResultatEntier(0);
     std::int16_t mode = nFEN_ArgumentEntier(2, 0);
-    if (n) return 0;
-    if (table && mode == 0) {
+    // Listed columns are sorted on whatever the mode.
+    if (!n && table && mode == 0) {
       nTAB_RazClesTri(&pstTAB_Description(table)->stTri, true);
       return nFEN_ResultatEntier(1);
     }

@@ -22,7 +22,8 @@ constexpr std::uint8_t CODE_FOND_STYLE = win::COLOR_BTNFACE + 1;
 
 GDI_Couleur EntreeTexte(const FEN_Objet* o, std::int32_t c) {
   if (c == GDI_COUL_D) return o->stTexteInitial;
-  if (c == GDI_COUL_SYSTEME) return GDI_Couleur{0, CODE_TEXTE_STYLE};
+  // A text has no transparent colour: -1 is the style's own, as -2.
+  if (c == GDI_COUL_SYSTEME || c == GDI_COUL_TRANSPARENT) return GDI_Couleur{0, CODE_TEXTE_STYLE};
   return GDI_Couleur{static_cast<std::uint32_t>(c), 0};
 }
 

@@ -126,18 +126,19 @@ const char* TexteAffecte(const FEN_Objet* o) {
   return TexteNumero(o->pFenetre.get(), o->hTexte);
 }
 
-// A new assigned text in a block of its own (the previous one freed);
-// FALSE when no block could be had.
+// A new assigned text in a block of its own, the previous one (or the
+// numbered text) freed once the new block is had; FALSE, the old text
+// kept, when none could be had.
 bool AffecteTexte(FEN_Objet* o, const char* text) {
+  std::size_t n = std::strlen(text) + 1;
+  void* block = n <= MEM_TAILLE_MAX ? pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n)) : nullptr;
+  if (!block) return false;
   if (o->lpTexteAffecte) {
     if (void* p = win::PtrFromFar(o->lpTexteAffecte)) bMEM_Libere(p);
     o->lpTexteAffecte = 0;
   } else if (o->hTexte) {
     o->hTexte = FixeTexteNumero(o->pFenetre.get(), o->hTexte, "");
   }
-  std::size_t n = std::strlen(text) + 1;
-  void* block = n <= MEM_TAILLE_MAX ? pMEM_AlloueSansErreur(static_cast<std::uint16_t>(n)) : nullptr;
-  if (!block) return false;
   std::memcpy(block, text, n);
   o->lpTexteAffecte = win::FarFromPtr(block);
   return true;
@@ -150,8 +151,13 @@ bool SansLigne(const FEN_Objet* o, const TAB_Tableau* t) {
   return !p || p->bVide;
 }
 
-// An input field's edit window, for its selection; 0 for other kinds.
-win::HWND Edition(const FEN_Objet* o) { return o->nType == O_SAISIE ? o->hControle : 0; }
+// The edit window of an input field or of a combo box's edit part, for
+// their selection; 0 for other kinds.
+win::HWND Edition(const FEN_Objet* o) {
+  if (o->nType == O_SAISIE) return o->hControle;
+  if (o->nType == O_COMBO && !(pCHP_Description<CHP_DescCombo>(o)->wFlags & CHP_COMBO_LISTE)) return o->hPartie;
+  return 0;
+}
 
 // The properties of a control read from its record and its windows.
 void LitPropriete(std::uint8_t code, FEN_Objet* o) {

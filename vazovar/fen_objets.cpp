@@ -310,6 +310,8 @@ FEN_Objet* pstFEN_ChercheObjetIndice(FEN_Contexte* window, const char* name, con
       // Lists, combo boxes, selectors, tables and tab controls are one
       // control whose element (a tab's pane) the index names.
       o->nIndices[0] = first;
+      // A table's second index names its column.
+      if (o->nType == O_TABLEAU) o->nIndices[1] = count > 1 ? indices[1] : -1;
       return o;
     default:
       return first >= 0 ? pstFEN_ElementObjet(o, first) : o;

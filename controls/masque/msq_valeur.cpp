@@ -108,7 +108,8 @@ std::int16_t bMSQ_DateIncorrecte(const char* text, const char* mask) {
   if (dd > (kJours[2 * (mo - 1)] - '0') * 10 + (kJours[2 * mo - 1] - '0')) return 1;
   if (mo == 2 && dd == 29 && year) {
     int yy = y->Valeur();
-    if (y->Chiffres() <= 2) yy += 1900;
+    // A two-digit year is in the century that completing it gives.
+    if (y->Chiffres() <= 2) yy += pstMSQ_Intl()->nSiecle * 100;
     if (!Bissextile(yy)) return 1;
   }
   return 0;

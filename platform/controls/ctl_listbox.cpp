@@ -123,10 +123,13 @@ int ItemAt(HWND hwnd, const List& l, int x, int y) {
   return -1;
 }
 
-// Items that fit whole from the top.
+// Items that fit whole from the top (items of one height counted at once:
+// every change of the list asks).
 int PageItems(HWND hwnd, const List& l) {
-  if (Style(hwnd) & LBS_MULTICOLUMN) return Rows(hwnd, l) * std::max(1, Client(hwnd).right / ColumnWidth(hwnd, l));
+  const DWORD style = Style(hwnd);
+  if (style & LBS_MULTICOLUMN) return Rows(hwnd, l) * std::max(1, Client(hwnd).right / ColumnWidth(hwnd, l));
   int h = Client(hwnd).bottom, n = 0;
+  if (!(style & LBS_OWNERDRAWVARIABLE)) return std::max(1, std::min(Count(l) - l.top, h / std::max(1, l.itemHeight)));
   for (int i = l.top; i < Count(l) && h >= ItemHeight(hwnd, l, i); ++i, ++n) h -= ItemHeight(hwnd, l, i);
   return std::max(1, n);
 }
@@ -189,13 +192,16 @@ void Paint(HWND hwnd, HDC dc, List& l) {
 // The last top item: from it the last page shows whole (in columns: the
 // first item of the last column that lets the last one show).
 int LastTop(HWND hwnd, const List& l) {
-  if (Style(hwnd) & LBS_MULTICOLUMN) {
+  const DWORD style = Style(hwnd);
+  if (style & LBS_MULTICOLUMN) {
     int rows = Rows(hwnd, l), cols = std::max(1, Client(hwnd).right / ColumnWidth(hwnd, l));
     int columns = (Count(l) + rows - 1) / rows;
     return std::max(0, columns - cols) * rows;
   }
   int h = Client(hwnd).bottom, t = Count(l);
-  while (t > 0 && h >= ItemHeight(hwnd, l, t - 1)) h -= ItemHeight(hwnd, l, --t);
+  if (!(style & LBS_OWNERDRAWVARIABLE)) t = std::max(0, t - h / std::max(1, l.itemHeight));
+  else
+    while (t > 0 && h >= ItemHeight(hwnd, l, t - 1)) h -= ItemHeight(hwnd, l, --t);
   return std::min(t, std::max(0, Count(l) - 1));
 }
 

@@ -235,7 +235,9 @@ void* MapViewOfFile(HANDLE mapping, DWORD, DWORD offsetHigh, DWORD offsetLow, DW
   if (!m || offsetHigh || offsetLow >= m->size) return nullptr;
   if (bytes == 0) bytes = m->size - offsetLow;
   if (bytes > m->size - offsetLow || offsetLow % static_cast<DWORD>(sysconf(_SC_PAGESIZE))) return nullptr;
-  int fd = dup(m->fd);
+  // Kept from the programs this one starts, as the handle's own is: a
+  // child holding it would look like this process to the other side.
+  int fd = fcntl(m->fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offsetLow);
   if (p == MAP_FAILED) {

@@ -2,13 +2,16 @@
 // articles analysis, the opening code that writes articles 1 to N named
 // "Article N", and a window whose table reads them through its own code
 // (first, next and previous records) and computes a column in its display
-// code.
+// code; the thumb of a table's bar dragged as a person drags it.
 #pragma once
 
 #include <string>
 
 #include "lib/kvd.h"
 #include "win/dos.h"
+#include "win/inject.h"
+#include "win/scroll.h"
+#include "win/window.h"
 
 namespace kvart {
 
@@ -98,6 +101,22 @@ code
 end
 endsarbo
 )";
+}
+
+// The thumb of the vertical scroll bar `bar` dragged from where it stands
+// to `y` on the screen, in four moves.
+inline void GlissePouce(win::HWND bar, int y) {
+  win::RECT r;
+  win::GetWindowRect(bar, &r);
+  int x = (r.left + r.right) / 2, arrow = r.right - r.left;
+  int lo = 0, hi = 0;
+  win::GetScrollRange(bar, win::SB_CTL, &lo, &hi);
+  int track = r.bottom - r.top - 3 * arrow;  // less the thumb
+  int at = r.top + arrow + arrow / 2 + (hi > lo ? track * (win::GetScrollPos(bar, win::SB_CTL) - lo) / (hi - lo) : 0);
+  win::inject::MouseMove(x, at);
+  win::inject::MouseButton(win::inject::Button::left, true);
+  for (int step = 1; step <= 4; ++step) win::inject::MouseMove(x, at + (y - at) * step / 4);
+  win::inject::MouseButton(win::inject::Button::left, false);
 }
 
 }  // namespace kvart

@@ -3,7 +3,9 @@
 // four copies, the first left normal, the others greyed, inactive and
 // invisible. A greyed or inactive control takes no click and no focus; an
 // inactive input field keeps its window enabled; an invisible one is
-// hidden; setting the normal state brings every copy back.
+// hidden; setting the normal state brings every copy back. The kinds that
+// take the focus are also shown focused, reached by Tab.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,8 @@
 #include "win/input.h"
 #include "win/message.h"
 #include "win/inject.h"
+#include "win/keyboard.h"
+#include "win/rect.h"
 #include "win/window.h"
 
 namespace {
@@ -38,6 +42,7 @@ const Genre kGenres[] = {
     {"BO", "button %s %d %d 80 24 \"&Bouton\"", 28},
     {"CA", "checkboxes %s %d %d -1 -1 \"Cases\" options \"Une|Deux\"", 58},
     {"SE", "selector %s %d %d -1 -1 \"Choix\" options \"Oui|Non\"", 58},
+    {"AS", "scrollbar %s %d %d 130 -1 range 0 10 page 4 horizontal", 22},
     {"LI", "list %s %d %d 130 -1 \"Liste :\" rows 2", 58},
     {"CO", "combo %s %d %d 130 -1 \"Combo :\" items \"Lyon,Paris\"", 44},
     {"IM", "image %s %d %d -1 -1 \"DISQUE.BMP\"", 22},
@@ -53,7 +58,7 @@ std::string Nom(const Genre& g, int copy) { return std::string(g.prefix) + std::
 // The window: the rows of copies, a field for the states read back and the
 // two buttons whose code sets the states and brings them back.
 std::string Fenetre() {
-  std::string d = "window FICHE\ntitle \"\xC9tats\"\nsize 590 520\n";
+  std::string d = "window FICHE\ntitle \"\xC9tats\"\nsize 590 542\n";
   int y = 8;
   for (const Genre& g : kGenres) {
     for (int copy = 0; copy < 4; ++copy) {
@@ -133,17 +138,29 @@ std::vector<win::HWND> Fenetres(const kv::FEN_Objet* o) {
   return out;
 }
 
-TEST(Etats, EveryKindGreyedInactiveAndInvisibleFromSarbo) {
+// The application and its picture: a dark disc on white, whose greyed
+// look is the disc's relief.
+void Installe() {
   vz::Application(Fenetre());
   const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
-  // A dark disc on white: its greyed look is the disc's relief.
   ASSERT_TRUE(kvtest::WriteFile(app + "/DISQUE.BMP", chptest::Bmp(16, 16, [](int x, int y) -> std::uint32_t {
     int dx = 2 * x - 15, dy = 2 * y - 15;
     return dx * dx + dy * dy < 12 * 12 ? 0x000080 : 0xFFFFFF;
   })));
-  vz::Programme prog({"PROG,APP.KVP"});
+}
+
+// The program's window once it shows, 0 when it does not.
+win::HWND Fiche(const vz::Programme& prog) {
   win::HWND fiche = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); });
+  return fiche && win::IsWindowVisible(fiche) ? fiche : 0;
+}
+
+TEST(Etats, EveryKindGreyedInactiveAndInvisibleFromSarbo) {
+  ASSERT_NO_FATAL_FAILURE(Installe());
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = Fiche(prog);
+  ASSERT_TRUE(fiche);
   win::HWND lus = vz::Handle(prog.Key(), "FICHE.LUS");
   ASSERT_TRUE(lus);
   for (const Genre& g : kGenres)
@@ -209,15 +226,85 @@ TEST(Etats, EveryKindGreyedInactiveAndInvisibleFromSarbo) {
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
+// The focused look of every kind that takes the focus, reached by Tab
+// from the first field as a person moves through the window: for each
+// kind, its second copy (unfocused) and its first once focused, side by
+// side in one picture.
+TEST(Etats, EveryKindFocusedAsTabReachesIt) {
+  ASSERT_NO_FATAL_FAILURE(Installe());
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = Fiche(prog);
+  ASSERT_TRUE(fiche);
+  const char* kFocus[] = {"SA", "BO", "CA", "SE", "LI", "CO", "TA"};
+  auto owns = [&](const kv::FEN_Objet* o, win::HWND focus) {
+    for (win::HWND h : Fenetres(o))
+      if (h == focus || win::IsChild(h, focus)) return true;
+    return false;
+  };
+  // A control's area on the window's picture, a little round it.
+  auto zone = [&](const kv::FEN_Objet* o) {
+    win::RECT r{}, frame;
+    for (win::HWND h : Fenetres(o)) {
+      win::RECT one;
+      win::GetWindowRect(h, &one);
+      win::UnionRect(&r, &r, &one);
+    }
+    win::GetWindowRect(fiche, &frame);
+    win::OffsetRect(&r, -frame.left, -frame.top);
+    win::InflateRect(&r, 3, 3);
+    return r;
+  };
+  std::vector<win::gfx::Surface> rows;
+  win::HWND first = Objet(prog.Key(), "SA0")->hControle;
+  Clique(first);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == first; }));
+  std::size_t next = 0;
+  win::HWND was = 0;
+  for (int tabs = 0; next < std::size(kFocus) && tabs < 80; ++tabs) {
+    const kv::FEN_Objet* focused = Objet(prog.Key(), std::string(kFocus[next]) + "0");
+    vz::Attend([&] { return win::GetFocus() && win::GetFocus() != was; });
+    was = win::GetFocus();
+    if (owns(focused, was)) {
+      vz::Attend([] { return false; });  // the focus drawn
+      win::gfx::Surface shot = vz::Capture(fiche);
+      win::RECT a = zone(Objet(prog.Key(), std::string(kFocus[next]) + "1")), b = zone(focused);
+      int w = a.right - a.left, h = a.bottom - a.top;
+      win::gfx::Surface row = win::gfx::MakeSurface(2 * w + 8, h, 24, 0x808080);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          row.Row(y)[x] = shot.Row(a.top + y)[a.left + x];
+          row.Row(y)[w + 8 + x] = shot.Row(b.top + y)[b.left + x];
+        }
+      rows.push_back(row);
+      ++next;
+    }
+    vz::Touche(win::VK_TAB);
+  }
+  ASSERT_EQ(next, std::size(kFocus)) << "not reached by Tab: " << kFocus[next];
+  int width = 0, height = 0;
+  for (const auto& r : rows) {
+    width = std::max(width, r.width);
+    height += r.height + 4;
+  }
+  win::gfx::Surface mosaic = win::gfx::MakeSurface(width, height, 24, 0x808080);
+  int y0 = 0;
+  for (const auto& r : rows) {
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) mosaic.Row(y0 + y)[x] = r.Row(y)[x];
+    y0 += r.height + 4;
+  }
+  std::string why = win::gfx::png::CheckGolden(mosaic, std::string(KV_CHP_GOLDEN_DIR) + "/etats_focus.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
 // A field greyed while it holds the focus sends it on to the next control
 // in tab order, the next field.
 TEST(Etats, AFocusedFieldGreyedSendsTheFocusOn) {
-  vz::Application(Fenetre());
-  const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
-  ASSERT_TRUE(kvtest::WriteFile(app + "/DISQUE.BMP", chptest::Bmp(16, 16, [](int, int) { return 0x000080u; })));
+  ASSERT_NO_FATAL_FAILURE(Installe());
   vz::Programme prog({"PROG,APP.KVP"});
-  win::HWND fiche = 0;
-  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND fiche = Fiche(prog);
+  ASSERT_TRUE(fiche);
   kv::FEN_Objet* sa1 = Objet(prog.Key(), "SA1");
   win::HWND edit = sa1->hControle, suivant = Objet(prog.Key(), "SA2")->hControle;
   Clique(edit);

@@ -22,6 +22,7 @@
 #include "win/keyboard.h"
 #include "win/msgbox.h"
 #include "win/paint.h"
+#include "win/scroll.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
 
@@ -120,8 +121,13 @@ TEST(Liste, ClickedScrolledAndDoubleClickedAsAPersonDoes) {
   EXPECT_TRUE(vz::Attend([&] { return Lb(list, win::LB_GETTOPINDEX) == 2; })) << Lb(list, win::LB_GETTOPINDEX);
   win::inject::Click(x, at(3));
   EXPECT_TRUE(vz::Attend([&] { return Texte(choix) == "Rennes"; })) << Texte(choix);
-  std::string why = win::gfx::png::CheckGolden(vz::Capture(fiche), std::string(KV_CHP_GOLDEN_DIR) + "/liste.png", 0, 0);
+  win::gfx::Surface shown = vz::Capture(fiche);
+  std::string why = win::gfx::png::CheckGolden(shown, std::string(KV_CHP_GOLDEN_DIR) + "/liste.png", 0, 0);
   EXPECT_TRUE(why.empty()) << why;
+  // Nothing of the list, its bar or its thumb stays as drawn before the clicks.
+  EXPECT_EQ(win::GetScrollPos(list, win::SB_VERT), 2);
+  win::RedrawWindow(list, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_UPDATENOW);
+  EXPECT_TRUE(vz::Capture(fiche).pixels == shown.pixels) << "the list differs from a repaint of it whole";
 
   // A double click runs the validation button, which reads the selection.
   win::inject::DoubleClick(x, at(2));
@@ -245,6 +251,7 @@ TEST(Liste, FieldOperationsOnATableOfCases) {
     const char* commande;
     const char* texte;     // null: not looked at
     const char* contenu;
+    int code = 3;          // 4: refused
   };
   const Cas kCas[] = {
       {"LISTE,AJOUTE,L=Paris", nullptr, nullptr},
@@ -265,7 +272,7 @@ TEST(Liste, FieldOperationsOnATableOfCases) {
       {"LISTE,SELECT,?,L", "2", "Lyon"},
       {"LISTE,MODIFIE,L,2=Rennes", nullptr, nullptr},  // replaced, still selected
       {"LISTE,SELECT,?,L", "2", "Rennes"},
-      {"LISTE,SELECT,+,L,9", nullptr, nullptr},        // no such element: the selection stays
+      {"LISTE,SELECT,+,L,9", nullptr, nullptr, 4},     // no such element: refused, the selection stays
       {"LISTE,SELECT,?,L", "2", "Rennes"},
       {"LISTE,SELECT,-,L,*", nullptr, nullptr},
       {"LISTE,SELECT,?,L", "-1", ""},
@@ -274,7 +281,7 @@ TEST(Liste, FieldOperationsOnATableOfCases) {
   };
   for (const Cas& c : kCas) {
     kvhost::Reponse r = client.Send(c.commande);
-    EXPECT_EQ(r.code, 3) << c.commande;
+    EXPECT_EQ(r.code, c.code) << c.commande;
     if (c.texte) {
       EXPECT_EQ(r.text, c.texte) << c.commande;
     }

@@ -170,11 +170,13 @@ TEST(Masques, DeletingAndSelectionsInBothModes) {
 }
 
 TEST(Masques, DateCheck) {
+  Regle(kFrance);  // two-digit years in the current century
   struct {
     const char *text, *mask;
     int wrong;
   } cases[] = {
-      {"31/04/2026", "JJ/MM/AAAA", 1}, {"30/04/26", "JJ/MM/AA", 0},   {"29/02/00", "JJ/MM/AA", 1},
+      {"31/04/2026", "JJ/MM/AAAA", 1}, {"30/04/26", "JJ/MM/AA", 0},   {"29/02/00", "JJ/MM/AA", 0},
+      {"29/02/01", "JJ/MM/AA", 1},
       {"29/02/2000", "JJ/MM/AAAA", 0}, {"29/02/2100", "JJ/MM/AAAA", 1}, {"00/01/2000", "JJ/MM/AAAA", 1},
       {"15/13/2000", "JJ/MM/AAAA", 1}, {"02/30/99", "MM/JJ/AA", 1},   {"__/__/____", "JJ/MM/AAAA", 0},
       {"29/02", "JJ/MM", 0},           {"2026-02-29", "AAAA-MM-JJ", 1},

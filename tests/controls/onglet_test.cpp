@@ -390,8 +390,12 @@ TEST(Onglet, OlderPagesAreMadeWhenFirstShownAndHideEachOther) {
   Clique(commun);
   win::inject::Type("\t");
   ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == vz::Handle(prog.Key(), "FICHE.UN"); }));
-  Clique(vz::Handle(prog.Key(), "FICHE.DEUX"));
+  // By the keyboard: Tab to the second tab, the space bar shows its page.
+  win::inject::Type("\t");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == vz::Handle(prog.Key(), "FICHE.DEUX"); }));
+  vz::Touche(win::VK_SPACE);
   ASSERT_TRUE(vz::Attend([&] { return win::IsWindowVisible(ville); }));
+  EXPECT_FALSE(win::IsWindowVisible(nom));
   EXPECT_EQ(vz::Handle(prog.Key(), "FICHE.VILLE"), ville);
   EXPECT_EQ(Texte(ville), "Lyon");
   ASSERT_TRUE(vz::FermeAuClavier(prog));

@@ -15,6 +15,7 @@
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/lst.h"
+#include "controls/lst_couleur.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_desc.h"
 #include "controls/tab_controle.h"
@@ -207,6 +208,21 @@ TEST_F(Parcours, RowMovesScrollAtTheEdgesOfThePage) {
   Requete(TAB_VA_LIGNE);
   EXPECT_EQ(+p_->nLigneCourante, 3);
   EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), 5);
+}
+
+// TableFin (or a row's display code) ends the fill under way; the moves
+// after it read again.
+TEST_F(Parcours, TheEndMarkerEndsOneFillNotTheMovesAfterIt) {
+  Articles(12);
+  lTAB_ModeFichier(p_, 2, "");
+  vTAB_MarqueFichierParcours(p_);
+  p_->nCible = 3;
+  Requete(TAB_VA_LIGNE);
+  EXPECT_EQ(+p_->nLigneCourante, 3);
+  EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), 4);
+  vTAB_MarqueFichierParcours(p_);
+  Requete(TAB_PAGE_SUIVANTE);
+  EXPECT_EQ(Page(), "60 70 80 90 100");
 }
 
 TEST_F(Parcours, AShortFileLeavesBlankRowsAndAnEmptyFileAnEmptyPage) {
@@ -510,6 +526,43 @@ TEST_F(Parcours, AddAndInsertTakeTheirTextFromAStringHeldAnywhere) {
   EXPECT_EQ(Nom(15), "INSERE");
 }
 
+// Colour codes before a row's text given by code are the row's colours,
+// not text; a record read into a row has the colours of none.
+TEST_F(Parcours, ColourCodesBeforeARowsTextAreItsColours) {
+  Articles(3);
+  lTAB_ModeFichier(p_, 2, "");
+  auto manip = [&](std::int16_t code, std::int16_t index, const char* text) {
+    CHP_Valeur value(text);
+    CHP_Operation op{};
+    op.nCode = code;
+    op.nIndice = index;
+    op.lpValeur = value.lp();
+    if (nCHP_Manip(tf_.objet, &op, 0) == 2) {  // the browse step, run as the driver runs it
+      RUN_Etape* step = pstRUN_EtapePreparee();
+      EXPECT_EQ(step->pfn(nullptr, step, 0), 3);
+    }
+  };
+  auto colours = [&](std::int16_t row) {
+    LST_Couleur e{};
+    if (!bLST_AttributColonne(store_, lTAB_RefLigne(list_, row), LST_LIGNE, &e)) return std::string("none");
+    return std::to_string(e.dwFond) + "/" + std::to_string(e.dwTexte);
+  };
+  const std::string red = std::to_string(win::RGB(255, 0, 0)), blue = std::to_string(win::RGB(0, 0, 255));
+  manip(CHP_MODIFIE, 1, "\x1B" "FR" "20\tROUGE");
+  EXPECT_EQ(tf_.Ligne(1), "20\tROUGE");
+  EXPECT_EQ(colours(1), red + "/0");
+  manip(CHP_MODIFIE, 1, "\x1B" "TB" "20\tBLEU");  // merged with the row's colours
+  EXPECT_EQ(colours(1), red + "/" + blue);
+  manip(CHP_AJOUTE, -1, "\x1B" "TB" "25\tAJOUT");
+  ASSERT_NE(+p_->nNouvelle, 0);
+  EXPECT_EQ(tf_.Ligne(p_->nLigneCourante), "25\tAJOUT");
+  EXPECT_EQ(colours(p_->nLigneCourante), "0/" + blue);
+  manip(33, -1, "");  // TableEnregistre: the page read again from the file
+  EXPECT_EQ(Page(), "10 20 25 30 -");
+  EXPECT_EQ(Nom(25), "AJOUT");
+  for (std::int16_t r = 0; r < 4; ++r) EXPECT_EQ(colours(r), "none") << r;
+}
+
 // The edit menu's moves on a file table: copy puts the current row on the
 // clipboard, cut also deletes its record, paste inserts the clipboard's row
 // as a new row that is written like a typed one.
@@ -611,12 +664,13 @@ TEST_F(Parcours, TableModeCountsPositionsAndRefreshes) {
   Requete(TAB_DERNIER);
   EXPECT_EQ(std::string(pszTAB_TexteLigne(p_, 0)).substr(0, 3), "300");
   EXPECT_EQ(+p_->lPremier, 29);
-  // The end marker: a reading finds nothing more.
+  // The end marker puts the file out; the next reading clears it.
   Requete(TAB_PREMIER);
   vTAB_MarqueFichierParcours(p_);
-  Requete(TAB_SUIVANTE);
-  EXPECT_EQ(+p_->nLigneCourante, 0);
   EXPECT_EQ(bQF_EnDehors("ARTICLE"), 1);
+  Requete(TAB_SUIVANTE);
+  EXPECT_EQ(+p_->nLigneCourante, 1);
+  EXPECT_EQ(lQF_NumEnrCourant("ARTICLE"), 2);
   // Outside mode 2 the table's own reading code is needed: nothing is read.
   EXPECT_EQ(lTAB_ModeFichier(p_, 0, ""), 1);
   EXPECT_EQ(Requete(TAB_PREMIER), 0);

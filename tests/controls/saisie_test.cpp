@@ -2,6 +2,7 @@
 // program built by the toolkit, each field typing through its mask (a date
 // picture, a numeric text, an identifier filter), pasting through the
 // clipboard, and the move to the next field when a field is full.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -117,10 +118,12 @@ TEST(Saisie, FieldsTypeThroughTheirMasksAsAPersonTypes) {
   Touche(win::VK_BACK);
   EXPECT_TRUE(vz::Attend([&] { return Texte(num) == "-1234,"; })) << Texte(num);
 
-  // Pasting types the clipboard's text through the filter: an identifier
-  // in capitals, the leading digit refused.
+  // Left by Tab, the number shows in its mask's form. Pasting types the
+  // clipboard's text through the filter: an identifier in capitals, the
+  // leading digit refused.
   win::inject::Type("\t");
   ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == code; }));
+  EXPECT_EQ(Texte(num), "-1.234,00");
   Presse("9ab_c1");
   win::inject::Key(win::VK_SHIFT, 0, true);
   win::inject::Key(win::VK_INSERT, 0x100, true);
@@ -250,36 +253,53 @@ endsarbo
 
 // The masks a window file gives its fields, handed over by window loading:
 // a predefined date mask, a mask text written with the regional separators,
-// a filter, a text picture, a currency field's default mask; US settings
-// turn the separators round. Typed into as a person types.
+// a filter, a text picture, a time mask, a currency field's default mask,
+// numbers beyond their tables; US settings turn the separators round. Typed into as a person types,
+// refused characters left out; a field left by Tab shows its value again
+// in its mask's form (a date typed in part completed from today, a time's
+// minutes filled, a number grouped with its decimals).
 TEST(Saisie, LoadedFieldsTypeThroughTheMasksTheirEntriesName) {
   struct Cas {
     const char* field;
     const char* typed;
     const char* shown;
+    std::string left;  // shown once left by Tab; empty: not left
+  };
+  const kv::MSQ_Jour today = kv::stMSQ_Aujourdhui();
+  auto completed = [&](char sep) {
+    char t[32];
+    std::snprintf(t, sizeof t, "12%c%02d%c%04d", sep, today.nMois, sep, today.nAnnee);
+    return std::string(t);
   };
   struct Reglage {
     const char* decimal;
     const char* thousands;
+    const char* date;
     const char* mask;  // NUM's mask text once loaded
     std::vector<Cas> cases;
   } reglages[] = {
-      {",", ".", "+9.999,99",
-       {{"DATE", "31122026", "31/12/2026"}, {"NUM", "-12345.5", "-1234,5"}, {"CODE", "9ab_c1", "AB_C1"},
-        {"CP", "54a0x00", "54000"}}},
-      {".", ",", "+9,999.99", {{"NUM", "1234.56", "1234.56"}}},
+      {",", ".", "/", "+9.999,99",
+       {{"DATE", "31122026", "31/12/2026", ""}, {"NUM", "-12345.5", "-1234,5", "-1.234,50"},
+        {"CODE", "9ab_c1", "AB_C1", ""}, {"CP", "54a0x00", "54000", ""}, {"HEURE", "295", "2_", "20:00"}}},
+      {".", ",", "-", "+9,999.99",
+       {{"NUM", "1234.56", "1234.56", "1,234.56"}, {"DATE", "1x2", "12-", completed('-')},
+        {"HEURE", "x07", "07:", "07:00"}}},
   };
   for (const Reglage& r : reglages) {
     vz::Application(R"(window FICHE
 title "Masques"
-size 280 190
+size 280 250
 field DATE 80 10 150 -1 "" kind date mask 2
 field NUM 80 40 150 -1 "" kind numeric mask "+9.999,99" intl
 field CODE 80 70 150 -1 "" mask 14 length 12
 field CP 80 100 150 -1 "" mask "99999" length 5
 field MONT 80 130 150 -1 "" kind currency mask 1
+field HEURE 80 160 150 -1 "" kind time mask 1
+field FIL 80 190 60 -1 "" mask 20
+field D9 150 190 60 -1 "" kind date mask 9
 )");
     win::WriteProfileString("intl", "sDecimal", r.decimal);
+    win::WriteProfileString("intl", "sDate", r.date);
     win::WriteProfileString("intl", "sThousand", r.thousands);
     win::WriteProfileString("intl", "iCurrDigits", "2");
     vz::Programme prog({"PROG,APP.KVP"});
@@ -302,6 +322,13 @@ field MONT 80 130 150 -1 "" kind currency mask 1
     const win::FARPTR codeMask = desc("FICHE.CODE")->lpMasque;
     EXPECT_EQ(filter, 14);
     EXPECT_EQ(codeMask, 0u);
+    // Numbers beyond the tables, checked at loading: a filter past 15 is
+    // none; a date mask past 7 is the default order's.
+    const std::int16_t none = desc("FICHE.FIL")->nFiltre;
+    const std::uint8_t handled = desc("FICHE.FIL")->bGereMasque;
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(mask(desc("FICHE.D9")), mask(desc("FICHE.DATE")));
     for (const Cas& c : r.cases) {
       win::HWND h = vz::Handle(prog.Key(), (std::string("FICHE.") + c.field).c_str());
       win::RECT rc;
@@ -310,6 +337,9 @@ field MONT 80 130 150 -1 "" kind currency mask 1
       ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == h; })) << c.field;
       win::inject::Type(c.typed);
       EXPECT_TRUE(vz::Attend([&] { return Texte(h) == c.shown; })) << c.field << ": " << Texte(h);
+      if (c.left.empty()) continue;
+      Touche(win::VK_TAB);
+      EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() != h && Texte(h) == c.left; })) << c.field << ": " << Texte(h);
     }
     win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
     ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
@@ -391,9 +421,11 @@ TEST(Saisie, TheEditPopupMenuFollowsTheObjectAndTheClipboard) {
 }
 
 // A right click on a row of a table that offers the edit menu shows it;
-// "Supprimer" chosen by keys reaches the cell editor, which takes it, and
-// deletes the current row. A table without the offer shows no menu.
-TEST(Saisie, TheEditPopupMenuOfATableDeletesTheCurrentRow) {
+// an entry chosen by keys reaches the cell editor, which takes it:
+// "Supprimer" deletes the current row, "Couper" puts it in the clipboard
+// and deletes it, "Insérer" puts the clipboard's text in as a row before
+// the current one. A table without the offer shows no menu.
+TEST(Saisie, TheEditPopupMenuOfATableCutsInsertsAndDeletesRows) {
   std::string d = "window FICHE\nsize 320 170\ntable TAB 10 10 140 120 flags 0E82\ncolumn C 100 \"Nom\"\n"
                   "table AUTRE 170 10 140 120 flags 0682\ncolumn D 100 \"Nom\"\nsarbo\nmodule FENETRE.INF\ncode\n";
   for (const char* table : {"TAB", "AUTRE"})
@@ -427,8 +459,32 @@ TEST(Saisie, TheEditPopupMenuOfATableDeletesTheCurrentRow) {
   ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
   for (win::UINT vk : {win::VK_UP, win::VK_RETURN}) Touche(vk);
   ASSERT_TRUE(vz::Attend([&] { return lignes("FICHE.TAB") == 2; })) << lignes("FICHE.TAB");
-  const kv::TAB_Tableau* tab = table("FICHE.TAB");
-  EXPECT_EQ(std::string(kv::pszTAB_Ligne(tab, 0)) + "," + kv::pszTAB_Ligne(tab, 1), "Dupont,Bernard");
+  auto rangs = [&] {
+    const kv::TAB_Tableau* t = table("FICHE.TAB");
+    std::string all;
+    for (int i = 0; i < t->nLignes; ++i) all += std::string(i ? "," : "") + kv::pszTAB_Ligne(t, static_cast<std::int16_t>(i));
+    return all;
+  };
+  EXPECT_EQ(rangs(), "Dupont,Bernard");
+  // Bernard cut: the first entry.
+  Presse("");
+  p = point("FICHE.TAB", 1);
+  win::inject::Click(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.TAB")->nLigneCourante == 1; }));
+  win::inject::Click(p.x, p.y, win::inject::Button::right);
+  ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
+  for (win::UINT vk : {win::VK_DOWN, win::VK_RETURN}) Touche(vk);
+  EXPECT_TRUE(vz::Attend([&] { return rangs() == "Dupont" && vz::PressePapiers() == "Bernard"; }))
+      << rangs() << " / " << vz::PressePapiers();
+  // Put back before Dupont: "Insérer", above "Supprimer" ("Coller" stays
+  // greyed on a table).
+  p = point("FICHE.TAB", 0);
+  win::inject::Click(p.x, p.y);
+  ASSERT_TRUE(vz::Attend([&] { return table("FICHE.TAB")->nLigneCourante == 0; }));
+  win::inject::Click(p.x, p.y, win::inject::Button::right);
+  ASSERT_TRUE(vz::Attend([] { return win::FindWindow("#32768", nullptr) != 0; }));
+  for (win::UINT vk : {win::VK_UP, win::VK_UP, win::VK_RETURN}) Touche(vk);
+  EXPECT_TRUE(vz::Attend([&] { return rangs() == "Bernard,Dupont"; })) << rangs();
 
   p = point("FICHE.AUTRE", 1);
   win::inject::Click(p.x, p.y, win::inject::Button::right);

@@ -49,6 +49,7 @@ const Appel kAppels[] = {
     {"MOD", "  PUSHSTR \"TAB\"\n  PUSHSTR \"Hugo\\x095\"\n  PUSHI16 3\n", 46, 3, false},            // TableModifie
     {"VID", "  PUSHSTR \"TAB\"\n", 59, 1, false},                                                   // TableSupprimeTout
     {"TRI", "  PUSHSTR \"-QTE\"\n", 117, 1, true},                                                  // TableTri
+    {"TRI2", "  PUSHSTR \"PAYS\\x09-QTE\"\n", 117, 1, true},                                          // by two columns
     {"TRI0", "  PUSHSTR \"TAB\"\n  PUSHI16 0\n", 117, 2, true},
     {"AJU", "  PUSHSTR \"TAB\"\n  PUSHSTR \"\\x09-1\\x0AQuantite\\x097\\x09D\"\n", 100, 2, false},           // TableAjuste
 };
@@ -125,6 +126,13 @@ TEST_F(TableauOps, TheTableFunctionsChangeItsRows) {
       // A modified row of fewer cells reads its missing cells as empty.
       {"MOD", [](TableauOps& t) { return t.Ligne(2) == "Hugo\t5"; }},
       {"TRI", [](TableauOps& t) { return Texte(t.res) == "1" && t.Ligne(0) == "Durand\t100\tBrest\tFrance"; }},
+      // By country, then by quantity from the greatest (the rows without a
+      // country first).
+      {"TRI2", [](TableauOps& t) {
+         return Texte(t.res) == "1" && t.Ligne(0) == "Hugo\t5" && t.Ligne(1) == "Zola\t1\tRoubaix" &&
+                t.Ligne(2) == "Durand\t100\tBrest\tFrance" && t.Ligne(3) == "David\t77\tArles\tFrance" &&
+                t.Ligne(static_cast<std::int16_t>(t.T()->nLignes - 1)) == "Leroy\t23\tSion\tSuisse";
+       }},
       {"TRI0", [](TableauOps& t) { return Texte(t.res) == "1" && t.T()->stTri.nCles == 0; }},
       {"VID", [](TableauOps& t) {
          return t.T()->nLignes == 0 && t.T()->nLigneCourante == -1 && !win::IsWindowEnabled(t.T()->hVertical);
@@ -234,6 +242,22 @@ TEST_F(TableauSouris, TheCursorFollowsTheHeaderZones) {
     win::HCURSOR want = win::LoadCursor(0, c.cursor);
     EXPECT_TRUE(vz::Attend([&] { return win::GetCursor() == want; })) << c.where;
   }
+}
+
+// A click on a free column's box fixes it (behind the fixed ones); a click
+// on a fixed column's box frees it.
+TEST_F(TableauSouris, TheFixingBoxFixesAndFreesItsColumn) {
+  auto fixed = [&](std::int16_t column) { return (kv::pTAB_Colonne(T(), column)->cFlags & kv::TAB_COL_FIXE) != 0; };
+  ASSERT_FALSE(fixed(2));
+  win::POINT box = Tete(2, 3);
+  win::inject::Click(box.x, box.y);
+  ASSERT_TRUE(vz::Attend([&] { return fixed(2); }));
+  EXPECT_EQ(Ordre(), (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_EQ(+kv::pTAB_Colonne(T(), 2)->rcCellule.left, kv::pTAB_Colonne(T(), 0)->rcCellule.right + 1);
+  box = Tete(2, 3);
+  win::inject::Click(box.x, box.y);
+  ASSERT_TRUE(vz::Attend([&] { return !fixed(2); }));
+  EXPECT_TRUE(fixed(0));
 }
 
 // A header dragged past the row area's right edge scrolls the table one

@@ -13,7 +13,7 @@
 
 #include "articles.h"
 #include "autre_programme.h"
-#include "table_ecran.h"
+#include "tableau_fichier_ecran.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
@@ -113,31 +113,14 @@ std::vector<std::string> NomsDuFichier() {
 // the end), Ecrire (TableEnregistre), Supprimer (the current row) and
 // Compter (TableMode "TOUS" again).
 std::string Fenetre() {
-  std::string buttons, modules;
-  struct B {
-    const char* name;
-    const char* caption;
-    const char* code;
-  };
-  const B list[] = {
-      {"AJOUTE", "Ajouter", "  PUSHSTR \"TAB\"\n  PUSHSTR \"\"\n  CALLBI 0x32D 2\n"},
-      {"ECRIT", "Ecrire", "  PUSHSTR \"TAB\"\n  CALLBI 0x327 1\n"},
-      {"SUPPRIME", "Supprimer", "  PUSHSTR \"TAB\"\n  CALLBI 0x32F 1\n"},
-      {"COMPTE", "Compter", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n"},
-  };
-  int x = 10;
-  for (const B& b : list) {
-    buttons += std::string("button ") + b.name + " " + std::to_string(x) + " 190 70 24 \"" + b.caption + "\"\n";
-    modules += std::string("module ") + b.name + ".SOR\ncode\n" + b.code + "  RET\nend\n";
-    x += 75;
-  }
+  kvart::BoutonsTable buttons = kvart::Boutons();
   return R"(window FICHE
 title "Clients"
 size 320 230
 table TAB 10 10 300 170 flags 0602 file CLIENTS key NOM
 column NOM 170 "Nom" item NOM
 column CODE 80 "Code" item CODE kind numeric align right
-)" + buttons + "sarbo\nmodule FENETRE.INF\ncode\n" +
+)" + buttons.lignes + "sarbo\nmodule FENETRE.INF\ncode\n" +
          R"(  PUSHSTR "CLIENTS"
   PUSHSTR "CL"
   PUSHSTR "C:\\XB\\CLIENTS.DBF"
@@ -151,10 +134,10 @@ column CODE 80 "Code" item CODE kind numeric align right
   CALLBI 0x37C 2
   RET
 end
-)" + modules + "endsarbo\n";
+)" + buttons.modules + "endsarbo\n";
 }
 
-class TableXbase : public ::testing::Test {
+class TableXbase : public kvart::TableauFichierEcran {
  protected:
   void SetUp() override {
     vz::Application(Fenetre(), "window FICHE.KVW\nanalysis GESTION\n");
@@ -167,28 +150,7 @@ class TableXbase : public ::testing::Test {
                 return Instruction(103, {kNdx, "NOM", ""}) && Instruction(104, {}) && Ajoute(1, kClients);
               }),
               0);
-    win::MsgBoxClearJournal();
-    prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
-    ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
-    ASSERT_TRUE(table = kvart::TableFichier(prog->Key()));
-    p = kv::pstTAB_Parcours(table);
-    ASSERT_TRUE(vz::Attend([&] { return p->lNbEnr == kClients && p->nRemplies == T()->nLignesPage; }))
-        << p->lNbEnr;
-    win::GetWindowRect(table->hObjet, &ecran);
-  }
-  void TearDown() override {
-    if (prog) {
-      EXPECT_TRUE(vz::FermeAuClavier(*prog));
-    }
-  }
-  const kv::TAB_Tableau* T() const { return kv::pstTAB_Description(table); }
-  std::string Cellule(std::int16_t row, std::int16_t column) const {
-    char cell[kv::TAB_CELLULE_MAX + 1];
-    kv::pszTAB_TexteCellule(cell, kv::pszTAB_Ligne(T(), row), column);
-    std::string s = cell;
-    s.erase(0, s.find_first_not_of(' '));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
+    Demarre(kClients);
   }
   // The numbers of the page's names, blank rows as "-".
   std::string Page() const {
@@ -199,47 +161,6 @@ class TableXbase : public ::testing::Test {
     }
     return out;
   }
-  std::string Attendue(int first, int count = 0) const {
-    std::string out;
-    for (int r = 0; r < (count ? count : T()->nLignesPage); ++r) out += (r ? " " : "") + std::to_string(first + r);
-    return out;
-  }
-  void ClicCellule(std::int16_t row, std::int16_t column) {
-    const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), column);
-    win::inject::Click(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2,
-                       ecran.top + T()->rcLignes.top + row * T()->nPas + T()->nPas / 2);
-  }
-  void Clic(const char* button) {
-    win::RECT r;
-    win::GetWindowRect(vz::Handle(prog->Key(), (std::string("FICHE.") + button).c_str()), &r);
-    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  }
-  // The thumb dragged from where it stands to `y` on the screen.
-  void Glisse(int y) {
-    win::RECT bar;
-    win::GetWindowRect(T()->hVertical, &bar);
-    int x = (bar.left + bar.right) / 2, arrow = bar.right - bar.left;
-    int lo = 0, hi = 0;
-    win::GetScrollRange(T()->hVertical, win::SB_CTL, &lo, &hi);
-    int track = bar.bottom - bar.top - 3 * arrow;  // less the thumb
-    int at = bar.top + arrow + arrow / 2 +
-             (hi > lo ? track * (win::GetScrollPos(T()->hVertical, win::SB_CTL) - lo) / (hi - lo) : 0);
-    win::inject::MouseMove(x, at);
-    win::inject::MouseButton(win::inject::Button::left, true);
-    for (int step = 1; step <= 4; ++step) win::inject::MouseMove(x, at + (y - at) * step / 4);
-    win::inject::MouseButton(win::inject::Button::left, false);
-  }
-  static std::vector<std::string> Boites() {
-    std::vector<std::string> out;
-    for (const auto& b : win::MsgBoxJournal()) out.push_back(b.text);
-    return out;
-  }
-
-  std::unique_ptr<vz::Programme> prog;
-  win::HWND fiche = 0;
-  kv::FEN_Objet* table = nullptr;
-  kv::TAB_Parcours* p = nullptr;
-  win::RECT ecran{};
 };
 
 TEST_F(TableXbase, PagesAndTheThumbDraggedToTheEndAndBack) {

@@ -4,6 +4,7 @@
 #include "win/sharedmem.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,38 @@ TEST_F(SharedMemory, NamedMappingsAreFoundByNameWithoutCase) {
   EXPECT_FALSE(UnmapViewOfFile(v));
   EXPECT_TRUE(CloseHandle(m));
   EXPECT_EQ(OpenFileMapping(FILE_MAP_ALL_ACCESS, 0, "Kv.Essai"), nullptr) << "gone with its last handle";
+}
+
+// A program started by the process that maps a view holds nothing of it:
+// once that process is gone, the other side sees it gone.
+TEST_F(SharedMemory, AProgramStartedMeanwhileKeepsNoViewOpen) {
+  using namespace w32;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(InChild([&] {
+              w32::HANDLE m = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1037, "Kv.Lance");
+              if (!m || !MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0)) return 1;
+              pid_t started = fork();
+              if (started == 0) {
+                execl("/bin/sleep", "sleep", "10", static_cast<char*>(nullptr));
+                _exit(127);
+              }
+              return write(fds[1], &started, sizeof started) == sizeof started ? 0 : 1;  // ends with both open
+            }),
+            0);
+  pid_t started = 0;
+  ASSERT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+  close(fds[0]);
+  close(fds[1]);
+  w32::HANDLE o = OpenFileMapping(FILE_MAP_ALL_ACCESS, 0, "Kv.Lance");
+  ASSERT_NE(o, nullptr);
+  // the started program lets go once it runs its own image
+  bool shared = true;
+  for (int i = 0; i < 200 && (shared = FileMappingShared(o)); ++i) usleep(10000);
+  EXPECT_FALSE(shared) << "the started program holds the view of its parent";
+  kill(started, SIGKILL);
+  waitpid(started, nullptr, 0);
+  CloseHandle(o);
 }
 
 }  // namespace

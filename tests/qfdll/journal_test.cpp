@@ -787,6 +787,76 @@ TEST_F(Parcours, FilterOnARangeOfImages) {
   EXPECT_EQ(f.Id(), 4);
 }
 
+// A pass of many entries (codes 18 and 19, no read) lands where as many
+// single steps do, over many leaves and their parents (a tree of three
+// levels), both ways; one that would run past an end, or out of a filter,
+// leaves the position where it was.
+TEST_F(Parcours, APassOfManyEntriesLandsWhereSingleStepsDo) {
+  constexpr i32 kIds = 20000;
+  std::map<i32, i32> rec;
+  for (i32 id = 6; id <= kIds; ++id) ASSERT_EQ(f.Insere(id, "P", &rec[id]), 0);
+  f.Libere();
+  for (i32 id = 1; id <= 5; ++id) {
+    i32 n = 0;
+    ASSERT_EQ(Suite(16, 1, &n), 0);
+    for (i32 k = 1; k < id; ++k) ASSERT_EQ(Suite(14, 1, &n), 0);
+    rec[id] = n;
+  }
+  auto pass = [&](u16 code, i32 count, i32* n) {
+    u16 st = 0;
+    *n = count;
+    WSIPSUITE(f.inst, code, 1, f.file, &st, n, -1, 0);
+    return st;
+  };
+  struct Cas {
+    bool back;
+    i32 count;
+  };
+  const Cas cases[] = {{false, 1},    {false, 2},    {false, 60},   {false, 113},      {false, 1500},
+                       {false, 9000}, {false, 15000}, {false, kIds - 1}, {true, 2}, {true, 200},
+                       {true, 7000},  {true, kIds - 1}};
+  for (const Cas& c : cases) {
+    i32 n = 0;
+    ASSERT_EQ(Suite(c.back ? 17 : 16, 1, &n), 0);
+    i32 to = c.back ? kIds - c.count : 1 + c.count;
+    EXPECT_EQ(pass(c.back ? 19 : 18, c.count, &n), 0) << c.count;
+    EXPECT_EQ(n, rec[to]) << c.count;
+    // The next step goes on from there.
+    u16 st = Suite(c.back ? 15 : 14, 1, &n);
+    if (to == 1 || to == kIds) {
+      EXPECT_EQ(st, 2) << c.count;
+    } else {
+      EXPECT_EQ(st, 0) << c.count;
+      EXPECT_EQ(f.Id(), c.back ? to - 1 : to + 1) << c.count;
+    }
+  }
+  // Past the end: nothing moves.
+  i32 n = 0;
+  ASSERT_EQ(Suite(16, 1, &n), 0);
+  ASSERT_EQ(Suite(14, 1, &n), 0);
+  EXPECT_EQ(pass(18, kIds - 1, &n), 2);
+  ASSERT_EQ(Suite(14, 1, &n), 0);
+  EXPECT_EQ(f.Id(), 3);
+  // From inside a leaf, there and back.
+  EXPECT_EQ(pass(18, 9999, &n), 0);
+  EXPECT_EQ(n, rec[10002]);
+  EXPECT_EQ(pass(19, 9990, &n), 0);
+  EXPECT_EQ(n, rec[12]);
+  ASSERT_EQ(Suite(14, 1, &n), 0);
+  EXPECT_EQ(f.Id(), 13);
+  // Inside a filter: entry by entry, and not out of it.
+  Bytes lo = Image(100), hi = Image(199);
+  u16 st = 0;
+  WSIPFILTRE(f.inst, f.file, 1, lo.data(), hi.data(), &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(Suite(16, 1, &n), 0);
+  EXPECT_EQ(pass(18, 50, &n), 0);
+  EXPECT_EQ(n, rec[150]);
+  EXPECT_EQ(pass(18, 60, &n), 2);
+  ASSERT_EQ(Suite(14, 1, &n), 0);
+  EXPECT_EQ(f.Id(), 151);
+}
+
 TEST_F(Parcours, SavedPositionsAreRestoredAfterOtherMovesAndFreed) {
   i32 n = 0;
   std::vector<i16> h;

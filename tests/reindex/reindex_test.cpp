@@ -32,6 +32,7 @@
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
 #include "win/profile.h"
 #include "win/scheduler.h"
 #include "win/task.h"
@@ -180,8 +181,10 @@ class Reindex : public testing::Test {
     return file;
   }
 
-  // `count` records through the engine; those of `deleted` deleted after.
-  void Cree(int count, const std::set<int>& deleted = {}) {
+  // `count` records through the engine (each then given to `each` with
+  // its number, the record in `rec`); those of `deleted` deleted after.
+  void Cree(int count, const std::set<int>& deleted = {},
+            const std::function<void(i16 file, i32 n, std::vector<std::uint8_t>& rec)>& each = nullptr) {
     std::vector<std::uint8_t> rec(f.wTaille);
     u16 st = 0;
     i16 file = Ouvre(rec, true, &st);
@@ -192,6 +195,7 @@ class Reindex : public testing::Test {
       i32 n = 0;
       outil.moteur.WSIPINS(inst(), reinterpret_cast<std::uint8_t*>(k.data()), file, &st, &n, 0);
       ASSERT_EQ(st, 0);
+      if (each) each(file, n, rec);
     }
     for (int i : deleted) {
       Ecrit(rec.data(), De(i), rec.size());
@@ -1035,6 +1039,261 @@ TEST_F(Reindex, MemosReadBackAfterARebuildAndACompaction) {
   }
 }
 
+// ---- the older index layout ----
+
+// An index of the current layout rewritten in the older one (up to 10
+// keys, a 324-byte header, the same pages): the fields of the current
+// header moved to their older places, the rest of block 0 cleared.
+std::string VersQF3(const std::string& ndx) {
+  std::string b = ndx;
+  std::string h(324, '\0');
+  auto place = [&](std::size_t from, std::size_t to, std::size_t n) { h.replace(to, n, ndx, from, n); };
+  place(0, 0, 20);       // depths
+  place(46, 20, 40);     // roots
+  place(138, 60, 20);    // key lengths
+  place(184, 80, 12);    // first free page, free pages, end of the file
+  place(196, 92, 65);    // path
+  h[157] = '@';
+  place(262, 158, 22);   // key count, pointer size, next record, scramble word, free-record lists
+  place(284, 180, 2);    // generation
+  place(302, 182, 4);    // modification counter, bytes of the inline list
+  place(306, 186, 120);  // inline list (30 numbers)
+  place(466, 306, 8);    // last number handed out, use counter
+  b.replace(0, 734, std::string(734, '\0'));
+  b.replace(0, h.size(), h);
+  return b;
+}
+
+// ---- 100,000 records with 5 keys and memos ----
+
+// One file at scale, its index deleted, damaged in each way the engine
+// reports or left in the older layout, rebuilt in each mode: every key
+// browsed whole (each live record once, in key order, its contents whole)
+// and every live record's memo read back.
+class Echelle : public Reindex {
+ protected:
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr int N = 10000;  // every access checked: a tenth, within a test's time
+#else
+  static constexpr int N = 100000;
+#endif
+  static constexpr int P_NOTE = P_SOLDE + 8;
+  const std::set<int> effaces{1, 2, N / 20, N * 7 / 9, N};
+  const int abime = N / 8 + 1;  // a damaged record (status byte 'X')
+  decltype(&::WSIPMMOMODL) ecritMemo = nullptr;
+  decltype(&::WSIPMMOLITL) litMemo = nullptr;
+  std::string donnees, memos, index;  // the file as made
+
+  static std::string Texte(bool soldeCle) {
+    std::string t = R"(
+analysis GESTION version 5 language 2 ident ABCD
+file CLIENT dir C:\DATA gen 3
+item ID type 5 size 4 unique
+item NOM type 2 size 13 dup
+item VILLE type 2 size 9 dup
+item AGE type 4 size 1 dup
+item SOLDE type 7 size 8 dup
+item NOTE type 15 size 20
+)";
+    if (!soldeCle) t.replace(t.find("size 8 dup"), 10, "size 8");
+    return t;
+  }
+  static std::string Memo(int i) { return "memo " + std::to_string(i) + std::string(std::size_t(i % 97), 'm'); }
+
+  void Decrit(bool soldeCle) {
+    Analyse(Texte(soldeCle));
+    ASSERT_TRUE(bNDX_Decrit(outil.moteur, ana, "CLIENT", &f));
+    f.physique = "CLIENT";
+    f.repertoire = "C:\\DATA\\";
+  }
+
+  void SetUp() override {
+    Reindex::SetUp();
+    ecritMemo = reinterpret_cast<decltype(ecritMemo)>(win::GetProcAddress(outil.moteur.h, "WSIPMMOMODL"));
+    litMemo = reinterpret_cast<decltype(litMemo)>(win::GetProcAddress(outil.moteur.h, "WSIPMMOLITL"));
+    ASSERT_TRUE(ecritMemo && litMemo);
+    facteurMemo = 1;
+    win::WriteProfileString("KORVAN", "KVINDEX", "NORMAL");
+    Exclusif();
+  }
+  // The test's own reads in exclusive use, so that browsing 100,000
+  // records takes no lock at each step; the tool runs in its own mode.
+  void Exclusif(bool on = true) {
+    u16 st = 0;
+    outil.moteur.WSIPOPTION(inst(), 4, on ? 2 : 0, &st);
+  }
+  void TearDown() override {
+    win::WriteProfileString("KORVAN", "KVINDEX", nullptr);
+    Reindex::TearDown();
+  }
+
+  // The records, each with its memo, then the deleted ones removed and one
+  // record damaged; the three files kept to start each case from.
+  void Fabrique(bool soldeCle = true) {
+    Decrit(soldeCle);
+    Cree(N, effaces, [this](i16 file, i32 n, std::vector<std::uint8_t>& rec) {
+      std::string m = Memo((Lit(rec.data()).id - 1000) / 3);
+      i32 ref = 0;
+      u16 st = 0;
+      ecritMemo(inst(), file, n, 0, m.data(), i32(m.size()), &ref, &st);
+      ASSERT_EQ(st, 0);
+      std::memcpy(rec.data() + P_NOTE, &ref, 4);
+      outil.moteur.WSIPPUT(inst(), file, &st, n);
+      ASSERT_EQ(st, 0);
+    });
+    Patche(Linux(fic), long(abime) * f.wTaille, "X");
+    donnees = kvtest::ReadFile(Linux(fic));
+    memos = kvtest::ReadFile(Linux("C:\\DATA\\CLIENT.MMO"));
+    index = kvtest::ReadFile(Linux(ndx));
+    ASSERT_FALSE(memos.empty());
+  }
+  void Remet() {
+    ASSERT_TRUE(kvtest::WriteFile(Linux(fic), donnees));
+    ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\DATA\\CLIENT.MMO"), memos));
+    ASSERT_TRUE(kvtest::WriteFile(Linux(ndx), index));
+  }
+  std::set<int> Vivants() {
+    std::set<int> s = Tous(N, effaces);
+    s.erase(abime);
+    return s;
+  }
+
+  // Each live record's memo, by its reference in the record, read whole.
+  void VerifieMemos(const std::set<int>& vivants) {
+    std::vector<std::uint8_t> rec(f.wTaille);
+    u16 st = 0;
+    i16 file = Ouvre(rec, false, &st);
+    ASSERT_EQ(st, 0);
+    std::set<int> vus;
+    std::string m(200, '\0');
+    i32 n = 0;
+    for (suite(inst(), 16, 1, file, &st, &n, -1, 1); st == 0; suite(inst(), 14, 1, file, &st, &n, -1, 1)) {
+      const int i = (Lit(rec.data()).id - 1000) / 3;
+      i32 ref = 0, longueur = 0;
+      std::memcpy(&ref, rec.data() + P_NOTE, 4);
+      u16 s2 = 0;
+      litMemo(inst(), file, ref, m.data(), i32(m.size()), &longueur, &s2);
+      if (s2 || m.compare(0, std::size_t(longueur), Memo(i)) != 0 || std::size_t(longueur) != Memo(i).size()) {
+        ADD_FAILURE() << "memo of record " << n << " (" << s2 << ")";
+        break;
+      }
+      vus.insert(i);
+    }
+    EXPECT_EQ(vus, vivants);
+    outil.moteur.WSIPCLOSE(inst(), file, &st);
+  }
+
+  // A rebuild with `options` and the KVINDEX words `ini`, then the file
+  // read back; `compacte`: the deleted and damaged records gone from it.
+  void Reconstruit(const std::string& options, const char* ini, bool compacte, const std::set<int>& vivants,
+                   int endommages) {
+    win::WriteProfileString("KORVAN", "KVINDEX", ini);
+    Exclusif(false);
+    Bilan b = Lance(options);
+    Exclusif();
+    ASSERT_TRUE(b.bComplet) << b.erreur;
+    EXPECT_EQ(b.lEnreg, N);
+    EXPECT_EQ(b.lRefuses, 0);
+    EXPECT_EQ(b.lEndommages, compacte ? 0 : endommages);
+    const std::string h = kvtest::ReadFile(Linux(ndx));
+    ASSERT_GT(h.size(), 1024u);
+    EXPECT_EQ(h[261], '@');  // the current layout
+    EXPECT_EQ(Verifie(vivants, 5), 0);
+    VerifieMemos(vivants);
+    const std::string now = kvtest::ReadFile(Linux(fic));
+    if (compacte) {
+      EXPECT_EQ(now.size(), (vivants.size() + 1) * f.wTaille);
+      for (std::size_t r = 1; r < now.size() / f.wTaille; ++r)
+        if (now[r * f.wTaille] != ' ') {
+          ADD_FAILURE() << "record " << r << " is not live after compacting";
+          break;
+        }
+    } else {
+      EXPECT_EQ(now.size(), donnees.size());
+    }
+  }
+};
+
+// Each mode from a deleted index: normal, fast, compacting, and a selective
+// run, which with no trees to keep rebuilds every key.
+TEST_F(Echelle, EachModeRebuildsADeletedIndex) {
+  Fabrique();
+  struct Cas {
+    const char* nom;
+    const char* options;
+    const char* ini;
+    bool compacte;
+    const char* cles;
+  } cas[] = {
+      {"normal", "/N /M", "NORMAL", false, ""},
+      {"fast", "/N /M", "FAST", false, ""},
+      {"automatic", "/N /M", "", false, ""},
+      {"compacting", "/NC /NCOK /M", "", true, ""},
+      {"selective", "/N /M", "", false, "2,2"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Remet();
+    outil.listeCles = c.cles;
+    win::dos::Delete(ndx.c_str());
+    EXPECT_NE(Etat(5), 0);
+    Reconstruit(c.options, c.ini, c.compacte, Vivants(), 1);
+  }
+}
+
+// The other trees are kept as they are: the record left live in them.
+TEST_F(Echelle, ASelectiveRunAddsTheKeyTheAnalysisGained) {
+  Fabrique(false);
+  Patche(Linux(fic), long(abime) * f.wTaille, " ");
+  std::set<int> vivants = Vivants();
+  vivants.insert(abime);
+  EXPECT_EQ(Verifie(vivants, 4), 0);
+  Decrit(true);
+  EXPECT_NE(Etat(5), 0);  // 4 keys where the analysis has 5
+  outil.listeCles = "-1,5,-8";
+  Reconstruit("/N /M", "", false, vivants, 0);
+}
+
+// Each of the engine's damage cases, and the older layout, which the engine
+// refuses as such (46) and the tool rebuilds into the current one.
+TEST_F(Echelle, EachDamagedIndexAndTheOlderLayoutRebuilt) {
+  Fabrique();
+  std::set<int> indexes = Vivants();  // the damaged record is in the index as made
+  indexes.insert(abime);
+  ASSERT_EQ(Verifie(indexes, 5), 0);
+  std::uint32_t racine2 = 0;
+  std::memcpy(&racine2, index.data() + 46 + 4, 4);
+  struct Cas {
+    const char* nom;
+    std::function<void()> abime;
+    u16 etat;  // what the engine answers before the rebuild (0: any failure)
+    const char* options;
+    const char* ini;
+    const char* cles;  // a key list: selective
+  } cas[] = {
+      {"cut after its header", [&] { ASSERT_EQ(::truncate(Linux(ndx).c_str(), 1024), 0); }, 0, "/N /M", "NORMAL", ""},
+      {"a root zeroed", [&] { Patche(Linux(ndx), long(racine2) + 16, std::string(900, '\0')); }, 0, "/N /M", "FAST", "2,2"},
+      {"a page of key 2 zeroed", [&] { Patche(Linux(ndx), 3 * 1024 + 100, std::string(600, '\0')); }, 0, "/N /M", "FAST", ""},
+      {"key count changed", [&] { Patche(Linux(ndx), 262, std::string(1, '\x03')); }, 0, "/NC /NCOK /M", "", ""},
+      {"next record beyond the file", [&] { Patche(Linux(ndx), 266, std::string(4, '\x7F')); }, 0, "/N /M", "", ""},
+      {"mark gone", [&] { Patche(Linux(ndx), 261, "#"); }, 46, "/N /M", "NORMAL", "1,1"},
+      {"older layout, normal", [&] { kvtest::WriteFile(Linux(ndx), VersQF3(index)); }, 46, "/N /M", "NORMAL", ""},
+      {"older layout, fast", [&] { kvtest::WriteFile(Linux(ndx), VersQF3(index)); }, 46, "/N /M", "FAST", ""},
+      {"older layout, selective", [&] { kvtest::WriteFile(Linux(ndx), VersQF3(index)); }, 46, "/N /M", "", "3,3"},
+      {"older layout, compacting", [&] { kvtest::WriteFile(Linux(ndx), VersQF3(index)); }, 46, "/NC /NCOK /M", "", ""},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Remet();
+    c.abime();
+    const u16 etat = Etat(5);
+    if (c.etat) EXPECT_EQ(etat, c.etat);
+    else EXPECT_NE(etat, 0);
+    outil.listeCles = c.cles;
+    Reconstruit(c.options, c.ini, std::string(c.options).find("/NC") != std::string::npos, Vivants(), 1);
+  }
+}
+
 // ---- listings ----
 
 using Lignes = std::vector<std::string>;
@@ -1120,13 +1379,20 @@ TEST_F(Reindex, TheDataFileAndIndexListings) {
                                "    Generation            : 03", "    Records count         : 20", dernier,
                                "    Memo file             : No"}));
   const long blocs = static_cast<long>(kvtest::ReadFile(Linux(ndx)).size() / 1024);
-  EXPECT_EQ(index(), (Lignes{"Informations from index file C:\\DATA\\CLIENT.NDX", "    NDX Format : QF4",
-                             "    Generation : 3", "    Block size : 1024 bytes per block",
-                             "    Blocks     : " + std::to_string(blocs), "    Encryption : None", "    Keys       : 6",
-                             "    Records    : 20", "    Deleted    : 2",
-                             "   1    Type  : Numerical    , size      : 4", "   2    Type  : Alphabetical , size      : 12",
-                             "   3    Type  : Alphabetical , size      : 8", "   4    Type  : Numerical    , size      : 1",
-                             "   5    Type  : Numerical    , size      : 8", "   6    Type  : Alphabetical , size      : 20"}));
+  Lignes attendu{"Informations from index file C:\\DATA\\CLIENT.NDX", "    NDX Format : QF4",
+                 "    Generation : 3", "    Block size : 1024 bytes per block",
+                 "    Blocks     : " + std::to_string(blocs), "    Encryption : None", "    Keys       : 6",
+                 "    Records    : 20", "    Deleted    : 2",
+                 "   1    Type  : Numerical    , size      : 4", "   2    Type  : Alphabetical , size      : 12",
+                 "   3    Type  : Alphabetical , size      : 8", "   4    Type  : Numerical    , size      : 1",
+                 "   5    Type  : Numerical    , size      : 8", "   6    Type  : Alphabetical , size      : 20"};
+  EXPECT_EQ(index(), attendu);
+  // The same index in the older layout shows the same fields.
+  const std::string intact = kvtest::ReadFile(Linux(ndx));
+  ASSERT_TRUE(kvtest::WriteFile(Linux(ndx), VersQF3(intact)));
+  attendu[1] = "    NDX Format : QF3";
+  EXPECT_EQ(index(), attendu);
+  ASSERT_TRUE(kvtest::WriteFile(Linux(ndx), intact));
   ASSERT_TRUE(kvtest::WriteFile(Linux("C:\\DATA\\CLIENT.MMO"), "memo"));
   EXPECT_EQ(donnees().back(), "    Memo file             : Yes");
 
@@ -1461,6 +1727,76 @@ TEST_F(Fenetres, FilesChosenInTheListsThenRebuilt) {
   EXPECT_TRUE(bilan.bComplet) << bilan.erreur;
   EXPECT_EQ(bilan.lEnreg, N);
   EXPECT_EQ(Verifie(Tous(N)), 0);
+}
+
+// Each mode from the kind's window, clicked: fast (the KVINDEX word), a
+// selective run (the command's key list), damaged records removed, and
+// compaction once its question is answered.
+TEST_F(Fenetres, EachModeChosenInTheKindWindow) {
+  const int N = 400;
+  const std::set<int> effaces{3, 200, N};
+  struct Cas {
+    const char* nom;
+    const char* bouton;
+    const char* options;
+    const char* ini;
+    bool abime;  // record 100 damaged
+  } cas[] = {
+      {"fast", "QFINDM.HNN", "", "FAST", false},
+      {"selective", "QFINDM.HNN", " /CLE=2,2", "NORMAL", false},
+      {"damaged removed", "QFINDM.HNS", "", "NORMAL", true},
+      {"compacting", "QFINDM.HNC", "", "", true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    win::WriteProfileString("KORVAN", "KVINDEX", c.ini);
+    Cree(N, effaces);
+    if (c.abime) Patche(Linux(fic), 100L * f.wTaille, "X");
+    if (std::string(c.bouton) == "QFINDM.HNC") win::MsgBoxScript({win::IDYES});
+    fini = false;
+    cle = 0;
+    Lance("A=" + ana + " G=CLIENT!CLIENT!C:\\DATA" + c.options, true);
+    ASSERT_NE(Montre("QFINDM"), 0);
+    Clic(c.bouton);
+    ASSERT_TRUE(vz::Attend([&] { return fini; }));
+    std::set<int> live = Tous(N, effaces);
+    if (c.abime) live.erase(100);
+    EXPECT_EQ(Verifie(live), 0);
+    const std::string now = kvtest::ReadFile(Linux(fic));
+    if (std::string(c.bouton) == "QFINDM.HNC") {
+      EXPECT_EQ(now.size(), (live.size() + 1) * f.wTaille);
+    } else if (c.abime) {
+      EXPECT_EQ(now[100 * f.wTaille], '*');
+    }
+  }
+  win::WriteProfileString("KORVAN", "KVINDEX", nullptr);
+}
+
+// A label holding commas reaches the list whole: the runtime takes the
+// rest of the command as the line's text.
+TEST_F(Fenetres, ALabelWithCommasListedWhole) {
+  std::string text = kAnalyse;
+  text.replace(text.find("file CLIENT"), 11, "file CLIENT label \"Clients, prospects, anciens\"");
+  Analyse(text);
+  Cree(10);
+  Lance("A=" + ana);
+  win::HWND fichiers = Montre("LLISTE");
+  ASSERT_NE(fichiers, 0);
+  const win::HWND liste = vz::DansClient(vz::Handle(cle, "LLISTE.LISTE1"),
+                                         [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hControle; });
+  char ligne[128] = {};
+  ASSERT_TRUE(vz::Attend([&] {
+    return win::SendMessage(liste, win::LB_GETTEXT, 0, reinterpret_cast<win::LPARAM>(ligne)) > 0;
+  }));
+  EXPECT_EQ(std::string(ligne), "CLIENT    Clients, prospects, anciens");
+  Clic("LLISTE.OK");
+  ASSERT_TRUE(vz::Attend([&] {
+    win::HWND h = vz::Handle(cle, "LLISTE");
+    return h && vz::Texte(h) == "Liste des Affectations d'un Fichier";
+  }));
+  Clic("LLISTE.ANNULER");
+  ASSERT_TRUE(vz::Attend([&] { return fini; }));
+  EXPECT_FALSE(bilan.bLance);
 }
 
 // Escape in the kind's window: nothing runs, the files stay as they were;

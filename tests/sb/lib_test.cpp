@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/dosprim.h"
 #include "core/msg.h"
@@ -17,9 +18,11 @@
 #include "sb/lib.h"
 #include "sbtest.h"
 #include "win/clipboard.h"
+#include "win/journal.h"
 #include "win/memory.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
+#include "win/session.h"
 
 namespace {
 
@@ -365,6 +368,28 @@ TEST_F(LibTest, SystemFunctions) {
   nLIB_Arrete();
   ASSERT_TRUE(bLIB_Demarre());
   Check({" CALLBI 0x1D0 0", 'l', 1, ""});
+}
+
+// WHelp: help on help from the Windows folder, a file's index, a topic by
+// context number (a real converted to a long) or by partial keyword.
+TEST_F(LibTest, HelpReachesTheFileAndTopicAsked) {
+  std::size_t before = win::journal::Read("WinHelp").size();
+  Table({
+      {" CALLBI 0x12A 0", 'n', 0, ""},
+      {" PUSHSTR \"C:\\x5cAIDE\\x5cAPP.HLP\"\n CALLBI 0x12A 1", 'n', 0, ""},
+      {" PUSHSTR \"APP.HLP\"\n PUSHR8 70000.0\n CALLBI 0x12A 2", 'n', 0, ""},
+      {" PUSHSTR \"APP.HLP\"\n PUSHSTR \"Clie\"\n CALLBI 0x12A 2", 'n', 0, ""},
+      {" PUSHSTR \"a\"\n PUSHSTR \"b\"\n PUSHSTR \"c\"\n CALLBI 0x12A 3", 'e', 2714, "WHelp"},
+  });
+  std::vector<std::string> lines;
+  std::vector<win::journal::Event> events = win::journal::Read("WinHelp");
+  for (std::size_t i = before; i < events.size(); ++i) lines.push_back(events[i].line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       win::session::WindowsDirDos() + "\\Winhelp.hlp\thelponhelp\t",
+                       "C:\\AIDE\\APP.HLP\tindex\t",
+                       "APP.HLP\tcontext\t70000",
+                       "APP.HLP\tpartialkey\tClie",
+                   }));
 }
 
 TEST_F(LibTest, Numbers) {

@@ -15,6 +15,7 @@
 #include "kv/segment.h"
 #include "lib/project.h"
 #include "lib/component.h"
+#include "lib/container.h"
 #include "sb/composants.h"
 #include "sb/cpl_lien.h"
 #include "sb/module.h"
@@ -404,7 +405,8 @@ TEST(ProjetDescription, SarboBlocksAreCheckedWhenTheProjectIsBuilt) {
 }
 
 // ESSAI compiles DYN at run time, checks that Compile answered the empty
-// text and calls the new procedure: DYN(N) = N + 40.
+// text and calls the new procedure: DYN(N) = N + 40. FAUX compiles a
+// faulty DYN: 1 when Compile answered the compiler's text for line 3.
 constexpr const char* kCompile = R"(window ACCUEIL
 sarbo
 module ESSAI
@@ -429,6 +431,20 @@ echec:
   SETRES
   RET
 end
+module FAUX
+code
+  PUSHSTR "DYN"
+  PUSHSTR "module DYN\x0acode\x0a NOSUCH 1\x0a RET\x0aend"
+  CALLBI 0x1BA 2
+  PUSHRES
+  PUSHI16 7
+  CALLBI 0x116 2
+  PUSHRES
+  PUSHSTR "line 3:"
+  EQ
+  SETRES
+  RET
+end
 endsarbo
 )";
 
@@ -443,6 +459,8 @@ TEST_F(ProjetTest, CompileAtRunTimeRegistersTheSetAndAnswersTheCompilersMessage)
   Demarre();
   Ouvre("C:\\APPS\\APPLI");
   EXPECT_EQ(Appelle("ESSAI", {}), 42);
+  EXPECT_EQ(Appelle("FAUX", {}), 1);
+  EXPECT_EQ(Appelle("DYN", {3}), 43);  // the good set kept
   // the same set compiled again replaces the first
   EXPECT_EQ(Compile("DYN", "module DYN\nvar N int flags=param\ncode\n PUSHVAL_I N\n SETRES\n RET\nend"), "");
   EXPECT_EQ(Appelle("DYN", {5}), 5);
@@ -606,6 +624,38 @@ TEST_F(ProjetTest, TheComponentsOfTheTestListGiveTheirClassesInTestMode) {
   EXPECT_EQ(Appelle("MESSAGE", {5001}), -1000 - 3713);
   ASSERT_EQ(nPRJ_OuvreProjet(nullptr, 1, nullptr), 0);
   EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, true));  // gone with the project
+  win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
+  win::WriteProfileString("KORVAN", "REP", nullptr);
+}
+
+// A component file that cannot be read, whatever the reason, is skipped and
+// said by its name; the good component after it still loads.
+TEST_F(ProjetTest, AComponentThatCannotBeReadIsSkippedAndSaid) {
+  const std::string apps = root_ + "/drive_c/APPS";
+  std::filesystem::create_directories(apps + "/ABIME");
+  ASSERT_TRUE(kvtest::WriteFile(apps + "/TEXTE.KVC", "not a container at all"));
+  Construit("C:\\APPS\\PROJET.KVC", "sarbo\nmodule M\ncode\n RET\nend\nendsarbo\n");  // another kind
+  for (const char* m : {"SOURCE", "PCODE"}) ASSERT_TRUE(kvtest::WriteFile(apps + "/ABIME/" + m, "damaged"));
+  ASSERT_EQ(kvfix::PackFolder(apps + "/ABIME", apps + "/ABIME.KVC", 16), "");
+  ASSERT_EQ(kvfix::MakeComponent("C:\\APPS\\COMPTE.KVC", kCompte), "");
+  Construit("C:\\APPS\\APPLI.KVP",
+            "testlist .\\TEXTE.KVC\ntestlist .\\PROJET.KVC\ntestlist .\\ABIME.KVC\ntestlist .\\COMPTE.KVC\n"
+            "sarbo\nmodule M\ncode\n RET\nend\nendsarbo\n");
+  win::WriteProfileString("KORVAN", "DllModeTest", "OUI");
+  win::WriteProfileString("KORVAN", "REP", "C:\\APPS");
+  Demarre();
+  win::MsgBoxClearJournal();
+  Ouvre("C:\\APPS\\APPLI");
+  std::vector<std::string> said;
+  for (const auto& box : win::MsgBoxJournal()) said.push_back(box.text);
+  ASSERT_EQ(said.size(), 3u);
+  const char* names[] = {"C:\\APPS\\TEXTE.KVC", "C:\\APPS\\PROJET.KVC", "C:\\APPS\\ABIME.KVC"};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(said[i].find(names[i]), std::string::npos) << said[i];
+  dyn::Espace space = nullptr;
+  DYN_HandleObjet root = 0;
+  ASSERT_TRUE(bCMP_ComposantSuivant(&space, &root, true));
+  EXPECT_STREQ(static_cast<const char*>(dyn::pDynObjet(space, root)) + CMP::NOM, "COMPTE");
+  EXPECT_FALSE(bCMP_ComposantSuivant(&space, &root, false));
   win::WriteProfileString("KORVAN", "DllModeTest", nullptr);
   win::WriteProfileString("KORVAN", "REP", nullptr);
 }

@@ -5,8 +5,9 @@
 # stepped in each mode, read and changed; then interrupted, left to go on,
 # and left by a debugger that is killed. With --fenetre, the debugger's
 # window instead, driven by its own input script: stepped, read, assigned,
-# run to a line; its screenshots compared with the goldens beside this
-# script (KV_UPDATE_GOLDENS=1 rewrites them).
+# run to a line, its screenshots compared with the goldens beside this
+# script (KV_UPDATE_GOLDENS=1 rewrites them); then interrupted after a
+# double click, and left by Quitter.
 # kvdbg_cli.sh KVFIX KVHOST KVDBG [--win32] [--fenetre]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,12 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"
-export KV_SESSION=$work/session
-"$kvfix" session "$KV_SESSION" "C=$work/c" >/dev/null || exit 1
-mkdir -p c/app c/bin
-ln -s "$kvdbg" c/bin/KVDBG416.EXE
-ln -s "$kvdbg" c/bin/KVDBG432.EXE
-printf '[KORVAN]\r\nDllModeTest=OUI\r\nRepExe=C:\\BIN\\\r\n' >c/WINDOWS/WIN.INI
+# shellcheck source=dbg_session.sh
+. "$here/dbg_session.sh"
+dbg_session "$kvfix" "$kvdbg" || exit 1
 cat >app.txt <<'END'
 debugger
 sarbo
@@ -89,15 +87,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The program under the debugger, its terminal a pipe and a file.
+# The program under the debugger, its terminal a pipe and a file; kvhost
+# runs the project, or the arguments given.
 seen=0
 start() {
+  local args=("$@")
+  ((${#args[@]})) || args=('C:\APP\APP.KVP')
   rm -f in out.txt
   mkfifo in
   : >out.txt
   seen=0
   # shellcheck disable=SC2086
-  "$kvhost" $form 'C:\APP\APP.KVP' <in >out.txt 2>&1 &
+  "$kvhost" $form "${args[@]}" <in >out.txt 2>&1 &
   host=$!
   pids+=("$host")
   exec 3>in
@@ -151,6 +152,19 @@ fenetre_test() {
       fail "screenshot $shot differs from its golden (kept as /tmp/kvdbg_$shot.png)"
     fi
   done
+  # Its other ways out, each in a run of its own: a line double-clicked is
+  # run to, where F2 interrupts the run (the host reads the line of the
+  # interruption next); Quitter leaves the program to go on to its end.
+  printf 'PROG,C:\\APP\\APP.KVP\nDFTO\n' >commands.txt
+  printf 'wait 800\ndblclick 200 204\nwait 300\nkey VK_F2\n' >"$KVDBG_SCRIPT"
+  start --script commands.txt
+  finish
+  grep -a '^DFTO -> 3' out.txt | grep -q -a 'text=3,,<PROGRAMME>.INP,Interruption' ||
+    fail "F2 after a double click on line 3 did not interrupt the run there"
+  printf 'wait 800\nclick 535 62\n' >"$KVDBG_SCRIPT"
+  start --script commands.txt
+  finish
+  grep -q 'PROG,C:\\APP\\APP.KVP -> 3' out.txt || fail "the program did not go on after Quitter"
   unset KVDBG_FORME KVDBG_SCRIPT
 }
 
@@ -171,18 +185,35 @@ say 'watch +N' && next '= 10'
 say 'set N=100'
 say over && next 'stop 4 <PROGRAMME>.INP'
 say 'watch N' && next '= 101'
+# Assigned through the language's conversions: a text that is no number
+# gives 0, a real its whole part; a value too large for the variable is
+# refused with the language's own error, the variable kept and the run
+# going on to a good end.
+say 'set N=abc'
+say 'watch N' && next '= 0'
+say 'set N=12.7'
+say 'watch N' && next '= 12'
+say 'set N=99999' && next 'Trop de chiffres'
+say 'watch N' && next '= 12'
+say 'set N=101'
 say 'set T[2]=7'
 say 'watch T[2]' && next '= 7'
 say 'watch T[4]' && next '= ????'
 say 'watch NOTHING' && next '= ????'
 say 'watch N=3' && next '? watch'
+# Texts the block cannot hold are refused whole, never cut.
+say "watch $(printf 'N%.0s' $(seq 1100))" && next '? too long'
+say "set N=$(printf '9%.0s' $(seq 1100))" && next '? too long'
+say 'watch N' && next '= 101'
 say 'line 5' && next 'stop 5 <PROGRAMME>.INP'
 say run && next 'end'
 finish
 [[ $rc -eq 0 ]] || fail "the program ended with $rc"
 
-# Stepping over a call does not stop inside it.
-start
+# Stepping over a call does not stop inside it. Interrupted, the run ends
+# with the user's interruption as the last error, which the host reads next.
+printf 'PROG,C:\\APP\\APP.KVP\nDFTO\n' >commands.txt
+start --script commands.txt
 next 'stop 1 <PROGRAMME>.INP'
 say over && next 'stop 2'
 say over && next 'stop 3 <PROGRAMME>.INP'
@@ -191,7 +222,8 @@ say interrupt
 finish
 grep -q 'stop 10' out.txt && fail "stepping over stopped inside the call"
 grep -q 'stop 4' out.txt && fail "the interrupted program went on"
-grep -q 'PROG,APP.KVP -> 4' out.txt || fail "the interruption was not reported as the start's failure"
+grep -q 'PROG,C:\\APP\\APP.KVP -> 4' out.txt || fail "the interruption was not reported as the start's failure"
+grep -a '^DFTO -> 3' out.txt | grep -q -a 'Interruption demand' || fail "the last error was not the user's interruption"
 
 # The debugger leaves: the program goes on to its end.
 start
@@ -315,6 +347,8 @@ pids+=("$host")
 exec 3>in
 next 'stop 1 <PROGRAMME>.INP'
 say over && next 'stop 2 <PROGRAMME>.INP'
+say 'watch OB:MONTANT' && next '= 42'
+say 'set OB:MONTANT=5'  # a member is only read
 say 'watch OB:MONTANT' && next '= 42'
 say run && next 'end'
 finish

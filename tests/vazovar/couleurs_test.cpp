@@ -146,4 +146,32 @@ TEST_F(Couleurs, TheTablesSelectionColoursComeFromCodes) {
   EXPECT_EQ(table()->stTexteSelection.cCode, win::COLOR_HIGHLIGHTTEXT + 1);
 }
 
+// A text has no transparent colour: -1 gives an input field's text its
+// style's own colour back, as -2 does, not the value -1 taken as a colour.
+TEST(CouleurTexte, MinusOneIsTheStylesOwnTextColour) {
+  vz::Application(
+      "window FICHE\nsize 200 60\nfield NOM 10 10 100 -1 \"\"\n"
+      "button BLEU 10 30 40 16 \"B\"\nbutton SANS 60 30 40 16 \"S\"\nsarbo\n"
+      "module BLEU.SOR\nvar NOM none flags=ext\ncode\n  SETPROP 18\n  PUSHREF NOM\n  PUSHSTR \"16711680\"\n"
+      "  ASSIGN\n  RET\nend\nmodule SANS.SOR\nvar NOM none flags=ext\ncode\n  SETPROP 18\n  PUSHREF NOM\n"
+      "  PUSHSTR \"-1\"\n  ASSIGN\n  RET\nend\nendsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  ASSERT_TRUE(vz::Montre(prog, "FICHE"));
+  auto texte = [&] {
+    return vz::DansClient(vz::Handle(prog.Key(), "FICHE.NOM"),
+                          [](void* o) { return +static_cast<kv::FEN_Objet*>(o)->stCouleurs.dwTexte; });
+  };
+  auto clic = [&](const char* button) {
+    win::RECT r;
+    win::GetWindowRect(vz::Handle(prog.Key(), (std::string("FICHE.") + button).c_str()), &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  const std::uint32_t own = texte();
+  clic("BLEU");
+  ASSERT_TRUE(vz::Attend([&] { return texte() == BLEU; }));
+  clic("SANS");
+  EXPECT_TRUE(vz::Attend([&] { return texte() == own; })) << std::hex << texte();
+  ASSERT_TRUE(vz::FermeAuClavier(prog));
+}
+
 }  // namespace

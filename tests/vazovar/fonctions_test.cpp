@@ -243,15 +243,15 @@ TEST_F(Fonctions, TheWindowsCodesAreNamedByTheirWindowAndControls) {
   }
 }
 
-// Indices outside the family's 127 reach no member and leave the status as
-// the interpreter set it.
+// Indices outside the family's 127 reach no member, leave the status as
+// the interpreter set it and are refused (the interpreter reports them).
 TEST(FonctionsHorsTable, IndicesOutsideTheTableCallNothing) {
   for (std::uint8_t index : {0, 128, 255}) {
     kv::LIB_Appel call{};
     std::uint16_t status = 77;
     call.pwEtat = &status;
     call.nIndex = index;
-    EXPECT_EQ(kv::nFEN_AppelBibFenetre(&call), 0);
+    EXPECT_NE(kv::nFEN_AppelBibFenetre(&call), 0);
     EXPECT_EQ(status, 77) << static_cast<int>(index);
   }
 }

@@ -20,6 +20,7 @@
 #include "vazovar/fen_barres.h"
 #include "vz.h"
 #include "win/inject.h"
+#include "win/controls.h"
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/msgbox.h"
@@ -371,6 +372,65 @@ TEST(LimiteCombo, TheEditPartStopsAtALimitGivenByCode) {
   win::inject::Type("WXYZ");
   vz::Attend([&] { return vz::Texte(edit) == "WXYZ"; });
   EXPECT_EQ(vz::Texte(edit), "WXY");
+  ASSERT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// The caret and the selection end (properties 20 and 21, 1-based) of an
+// input field and of a combo box's edit part: read after a person typed,
+// assigned by code (20 places the caret, 21 extends the selection from
+// it), read back and seen by the edit window itself; a label has none (-1).
+TEST(SelectionCode, TheCaretAndTheSelectionOfFieldsAndComboEditParts) {
+  auto lire = [](const char* control) {
+    return std::string("  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 20\n  PUSHVAL ") + control +
+           "\n  ADD\n  PUSHSTR \",\"\n  ADD\n  SETPROP 21\n  PUSHVAL " + control + "\n  ADD\n  ASSIGN\n";
+  };
+  auto fixe = [](const char* control) {
+    return std::string("  SETPROP 20\n  PUSHREF ") + control + "\n  PUSHI16 2\n  ASSIGN\n  SETPROP 21\n  PUSHREF " +
+           control + "\n  PUSHI16 4\n  ASSIGN\n";
+  };
+  const char* vars = "var RES none flags=ext\nvar COM none flags=ext\nvar NOM none flags=ext\nvar ETI none flags=ext\ncode\n";
+  vz::Application(std::string("window FICHE\nsize 260 90\nfield RES 10 10 100 -1 \"\"\nfield NOM 120 10 100 -1 \"\"\n"
+                              "combo COM 10 30 80 -1 \"\" edit items \"A,B\"\nlabel ETI 120 30 60 -1 \"Texte\"\n"
+                              "button LCOM 10 60 40 16 \"L\"\nbutton FCOM 55 60 40 16 \"F\"\n"
+                              "button LNOM 100 60 40 16 \"N\"\nbutton FNOM 145 60 40 16 \"G\"\n"
+                              "button LETI 190 60 40 16 \"E\"\nsarbo\n") +
+                  "module LCOM.SOR\n" + vars + lire("COM") + "  RET\nend\nmodule FCOM.SOR\n" + vars + fixe("COM") +
+                  "  RET\nend\nmodule LNOM.SOR\n" + vars + lire("NOM") + "  RET\nend\nmodule FNOM.SOR\n" + vars +
+                  fixe("NOM") + "  RET\nend\nmodule LETI.SOR\n" + vars + lire("ETI") + "  RET\nend\nendsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  ASSERT_TRUE(vz::Montre(prog, "FICHE"));
+  auto record = [&](const char* name) {
+    return vz::DansClient(vz::Handle(prog.Key(), name), [](void* o) { return static_cast<kv::FEN_Objet*>(o); });
+  };
+  win::HWND res = record("FICHE.RES")->hControle, edit = record("FICHE.COM")->hPartie;
+  win::HWND nom = record("FICHE.NOM")->hControle;
+  ASSERT_TRUE(res && edit && nom);
+  auto clic = [&](const char* button) {
+    win::SetWindowText(res, "-");
+    Clic(vz::Handle(prog.Key(), (std::string("FICHE.") + button).c_str()));
+    vz::Attend([&] { return vz::Texte(res) != "-"; });
+    return vz::Texte(res);
+  };
+  auto selection = [](win::HWND h) {
+    auto sel = static_cast<std::uint32_t>(win::SendMessage(h, win::EM_GETSEL, 0, 0));
+    return std::to_string(sel & 0xFFFF) + "," + std::to_string(sel >> 16);
+  };
+  for (win::HWND typed : {edit, nom}) {
+    Clic(typed);
+    ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == typed; }));
+    win::inject::Type("Lyon");
+    ASSERT_TRUE(vz::Attend([&] { return vz::Texte(typed) == "Lyon"; }));
+  }
+  EXPECT_EQ(clic("LCOM"), "5,5");  // the caret after the four letters typed
+  EXPECT_EQ(clic("LNOM"), "5,5");
+  win::SetWindowText(res, "-");
+  Clic(vz::Handle(prog.Key(), "FICHE.FCOM"));
+  ASSERT_TRUE(vz::Attend([&] { return selection(edit) == "1,3"; })) << selection(edit);
+  Clic(vz::Handle(prog.Key(), "FICHE.FNOM"));
+  ASSERT_TRUE(vz::Attend([&] { return selection(nom) == "1,3"; })) << selection(nom);
+  EXPECT_EQ(clic("LCOM"), "2,4");
+  EXPECT_EQ(clic("LNOM"), "2,4");
+  EXPECT_EQ(clic("LETI"), "-1,-1");
   ASSERT_TRUE(vz::FermeAuClavier(prog));
 }
 

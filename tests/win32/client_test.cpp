@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/dosprim.h"
 #include "core/dynapi.h"
@@ -22,8 +23,10 @@
 #include "sb/sb.h"
 #include "support.h"
 #include "tests/core/client.h"
+#include "win/journal.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
+#include "win/session.h"
 #include "win32/dyn.h"
 
 namespace {
@@ -248,11 +251,27 @@ TEST_F(Clients32, AComponentOfTheTestListGivesItsClass) {
 }
 
 // Compile in the Win32 runtime: the compiled set registered in the
-// project and called by name; a faulty source answers the compiler's text.
+// project and called by name, from the program that compiled it (ESSAI:
+// DYN(2) = 2 + 40 when Compile answered the empty text, else -1) and from
+// the host; a faulty source answers the compiler's text (FAUX: 1 when it
+// names line 3).
 TEST_F(Clients32, CompileRegistersASetTheProgramThenCalls) {
-  Projet("sarbo\nmodule VIDE\ncode\n RET\nend\nendsarbo\n", "APPS/DYN.KVP");
+  Projet("sarbo\nmodule ESSAI\nvar DYN none flags=ext\ncode\n PUSHSTR \"DYN\"\n"
+         " PUSHSTR \"module DYN\\x0avar N int flags=param\\x0acode\\x0a PUSHVAL_I N\\x0a PUSHI16 40\\x0a ADD_I\\x0a"
+         " SETRES\\x0a RET\\x0aend\"\n CALLBI 0x1BA 2\n PUSHRES\n CALLBI 0x104 1\n PUSHRES\n PUSHI16 0\n EQ_I\n"
+         " JF echec\n MARKNEW\n PUSHI16 2\n CALL DYN 1\n SETRES\n RET\nechec:\n PUSHI16 -1\n SETRES\n RET\nend\n"
+         "module FAUX\ncode\n PUSHSTR \"DYN\"\n PUSHSTR \"module DYN\\x0acode\\x0a NOSUCH 1\\x0a RET\\x0aend\"\n"
+         " CALLBI 0x1BA 2\n PUSHRES\n PUSHI16 7\n CALLBI 0x116 2\n PUSHRES\n PUSHSTR \"line 3:\"\n EQ\n SETRES\n"
+         " RET\nend\n"
+         "endsarbo\n",
+         "APPS/DYN.KVP");
   Client c("APP");
   ASSERT_NO_FATAL_FAILURE(Ouvre(c, "C:\\APPS\\DYN"));
+  kv::WR_EntreePile e{};
+  EXPECT_EQ(Execute("ESSAI", &e), 0);
+  EXPECT_EQ(e.v.n, 42);
+  EXPECT_EQ(Execute("FAUX", &e), 0);
+  EXPECT_EQ(e.v.n, 1) << "the compiler's text for line 3";
   char out[1001];
   kv::vCPL_Compile("DYN", "module DYN\ncode\n PUSHI16 7\n SETRES\n RET\nend", out);
   EXPECT_STREQ(out, "");
@@ -275,6 +294,9 @@ TEST_F(Clients32, SystemFunctionsAnswerInTheWin32Runtime) {
          " PUSHREF I\n ADDR2INT\n PUSHI16 2\n CALLBI 0x1D4 3\n PUSHVAL C\n SETRES\n RET\nend\n"
          "module AILLEURS\nvar I int\ncode\n PUSHI32 0x12340000\n PUSHREF I\n ADDR2INT\n PUSHI16 2\n"
          " CALLBI 0x1D4 3\n RET\nend\n"
+         "module VERSION\ncode\n CALLBI 0x1E9 0\n PUSHRES\n CALLBI 0x104 1\n PUSHRES\n SETRES\n RET\nend\n"
+         "module AIDE\ncode\n PUSHSTR \"APP.HLP\"\n PUSHI16 12\n CALLBI 0x12A 2\n PUSHSTR \"APP.HLP\"\n"
+         " PUSHSTR \"Clie\"\n CALLBI 0x12A 2\n CALLBI 0x12A 0\n PUSHI16 0\n SETRES\n RET\nend\n"
          "endsarbo\n",
          "APPS/SYS.KVP");
   Client c("APP");
@@ -294,6 +316,15 @@ TEST_F(Clients32, SystemFunctionsAnswerInTheWin32Runtime) {
   EXPECT_EQ(v, 0x4241);
   win::MsgBoxClearJournal();
   EXPECT_EQ(run("AILLEURS", &v), 4315);  // not an address of the program's
+  EXPECT_EQ(run("VERSION", &v), 0);
+  EXPECT_EQ(v, 2);  // "16": the platform is Windows 3.1 in both forms
+  std::size_t before = win::journal::Read("WinHelp").size();
+  EXPECT_EQ(run("AIDE", &v), 0);
+  std::vector<std::string> help;
+  std::vector<win::journal::Event> events = win::journal::Read("WinHelp");
+  for (std::size_t i = before; i < events.size(); ++i) help.push_back(events[i].line);
+  EXPECT_EQ(help, (std::vector<std::string>{"APP.HLP\tcontext\t12", "APP.HLP\tpartialkey\tClie",
+                                            win::session::WindowsDirDos() + "\\Winhelp.hlp\thelponhelp\t"}));
   kv::vWrLibereContexte();
   ASSERT_EQ(kv::bINS_FinInstance(c.key, 0), 1);
 }

@@ -13,7 +13,6 @@
 namespace kvdbg {
 namespace {
 
-constexpr std::size_t kTexteMax = 1024;
 constexpr std::uint32_t kDelaiPoste = 2000;  // ms for the runtime to take a post
 constexpr std::uint32_t kVerifie = 250;      // ms between checks that the runtime lives
 

@@ -7,6 +7,9 @@
 
 namespace kvdbg {
 
+// The longest text the block holds.
+constexpr std::size_t kTexteMax = 1024;
+
 class Echange {
  public:
   // "/XCH=" gave a decimal handle (the 16-bit runtime's GMEM_DDESHARE

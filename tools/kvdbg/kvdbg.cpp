@@ -80,6 +80,12 @@ Suite Obeit(kvdbg::Echange& x, Etat& e, const std::string& line) {
   if (word == "line") return post("LIG=" + std::to_string(std::strtoul(arg.c_str(), nullptr, 10)) + " ACT=TLIG");
   if (word == "interrupt") return x.Poste("ACT=QUIT"), Suite::Fin;
   if (word == "quit") return x.Poste("ACT=TRUN"), Suite::Fin;
+  // A text the block cannot hold whole is refused: cut, an assignment would
+  // give the variable another value than the one typed.
+  if ((word == "watch" || word == "set") && 4 + 2 + arg.size() > kvdbg::kTexteMax) {
+    Sortie("? too long");
+    return Suite::Attend;
+  }
   // A text holding '=' is an assignment, which the runtime answers nothing.
   if (word == "watch" && !arg.empty() && arg.find('=') == std::string::npos) {
     std::string value;
@@ -99,6 +105,17 @@ Suite Obeit(kvdbg::Echange& x, Etat& e, const std::string& line) {
   return Suite::Attend;
 }
 
+// The next line typed, however long; "quit" once the input has ended.
+std::string LigneLue() {
+  std::string line;
+  char part[512];
+  while (std::fgets(part, sizeof part, stdin)) {
+    line += part;
+    if (line.back() == '\n') return line;
+  }
+  return line.empty() ? "quit" : line;
+}
+
 // The line form: the person's commands at each stop.
 int Ligne(kvdbg::Echange& x) {
   Etat e;
@@ -112,11 +129,7 @@ int Ligne(kvdbg::Echange& x) {
       case kvdbg::Texte::arret: {
         Montre(e);
         Suite s = Suite::Attend;
-        char line[1100];
-        while (s == Suite::Attend) {
-          if (!std::fgets(line, sizeof line, stdin)) std::strcpy(line, "quit");
-          s = Obeit(x, e, line);
-        }
+        while (s == Suite::Attend) s = Obeit(x, e, LigneLue());
         if (s == Suite::Fin) return 0;
         break;
       }

@@ -255,6 +255,31 @@ void vNDX_ListeDonnees(Listage* l, const Fichier& f, const Affectation& a) {
                                                         : T("    Fichier mémo          : Non", "    Memo file             : No"));
 }
 
+namespace {
+
+// The header of an index of the older layout (up to 10 keys, 324 bytes)
+// moved to the current layout's places, '$' at 261 when the older layout's
+// mark is there and a blank otherwise: the fields the listing shows.
+std::string EnteteQF3(const std::string& a) {
+  std::string b(474, '\0');
+  if (a.size() < 324) return b;
+  auto copie = [&](std::size_t from, std::size_t to, std::size_t n) { b.replace(to, n, a, from, n); };
+  copie(0, 0, 20);      // depths
+  copie(20, 46, 40);    // roots
+  copie(60, 138, 20);   // key lengths
+  copie(80, 184, 12);   // free pages and the end of the file
+  copie(92, 196, 65);   // path
+  copie(158, 262, 22);  // key count to the count of free record numbers
+  copie(180, 284, 2);   // generation
+  copie(182, 302, 4);   // modification counter, bytes of the inline list
+  copie(186, 306, 120); // inline list
+  copie(306, 466, 8);   // last number handed out, use counter
+  b[261] = a[157] == '@' ? '$' : ' ';
+  return b;
+}
+
+}  // namespace
+
 void vNDX_ListeIndex(Listage* l, const Fichier& f, const Affectation& a) {
   if (!f.wType) return;
   auto T = [&](const char* fr, const char* en) { return Txt(l, fr, en); };
@@ -264,14 +289,13 @@ void vNDX_ListeIndex(Listage* l, const Fichier& f, const Affectation& a) {
     l->Ajoute(T("------- Fichier inexistant -------", "------- File not found -------"));
     return;
   }
-  // An index of the older layout is not converted: its header is read as
-  // the current one, so it shows as old.
   std::string b = Octets(chemin, 0, 474);
-  if (b.size() < 474 || b[261] != '@') {
+  if (b.size() < 474 || b[261] != '@') b = EnteteQF3(Octets(chemin, 0, 324));
+  if (b[261] != '@' && b[261] != '$') {
     l->Ajoute(T("------- Fichier ancien ou endommagé -------", "------- Old or damaged file -------"));
     return;
   }
-  l->Ajoute(T("    Format NDX : QF4", "    NDX Format : QF4"));
+  l->Ajoute(b[261] == '@' ? T("    Format NDX : QF4", "    NDX Format : QF4") : T("    Format NDX : QF3", "    NDX Format : QF3"));
   l->Ajoute(Format(T("    Génération : %i", "    Generation : %i"), static_cast<int>(Mot(b, 284))));
   l->Ajoute(T("    Taille     : 1024 octets par bloc", "    Block size : 1024 bytes per block"));
   l->Ajoute(Format(T("    Blocs      : %ld", "    Blocks     : %ld"), static_cast<long>(Taille(chemin) / 1024)));

@@ -208,10 +208,11 @@ struct Passe {
         if (ec) return false;
       }
     }
+    // With no index to keep trees from, the run is whole.
     if (!liste.empty()) {
       std::string ndx = Linux(Index(f.CheminDonnees()));
-      fs::copy_file(ndx, Linux(Index(travail + f.physique + "." + f.extension)), ec);
-      if (ec) return false;
+      if (!fs::exists(ndx, ec)) liste.clear();
+      else if (fs::copy_file(ndx, Linux(Index(travail + f.physique + "." + f.extension)), ec); ec) return false;
     }
     return true;
   }
@@ -416,8 +417,9 @@ struct Passe {
         if (choix[k] == 'X') flags[k] = 'X';
       st = Ouvre(false, flags, 1);
       if (!st) m().WSIPECHANGEBLOCRACINE(inst(), fichier, liste.c_str(), &st);
-      // An index too damaged to keep any tree is rebuilt whole.
-      if (st == 21 || st == 41) {
+      // An index too damaged to keep any tree, or of the older layout, is
+      // rebuilt whole.
+      if (st == 21 || st == 41 || st == 46) {
         Ferme();
         liste.clear();
         flags = f.drapeaux;

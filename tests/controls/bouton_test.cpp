@@ -1,0 +1,93 @@
+// A push button clicked as a person clicks it, with Sarbo procedures bound
+// by the window's opening code to the button's own messages: the one bound
+// before the runtime and the one bound after it both run on the release,
+// then the button's click code; a procedure that answers the press takes
+// it from the button, whose click code then never runs.
+#include <string>
+
+#include "vz.h"
+#include "win/inject.h"
+#include "win/window.h"
+
+namespace {
+
+// AV, AP and RF are the bound procedures (their buttons' click codes): each
+// adds its letter to NOM, as the click codes of OK and NON do; RF also
+// answers the message it is bound to.
+std::string Ajoute(const char* module, const char* letter, const std::string& vars = {},
+                   const std::string& code = {}) {
+  return std::string("module ") + module + "\nvar NOM none flags=ext\n" + vars + "code\n  PUSHREF NOM\n  PUSHVAL NOM\n" +
+         "  PUSHSTR \"" + letter + "\"\n  ADD\n  ASSIGN\n" + code + "  RET\nend\n";
+}
+
+std::string Fenetre() {
+  return std::string(R"(window FICHE
+title "Liaisons"
+size 260 120
+field NOM 10 10 150 -1 ""
+field IDS 10 40 150 -1 ""
+button OK 10 80 60 24 "OK"
+button NON 80 80 60 24 "Non"
+button AV 150 80 30 24 "AV"
+button AP 185 80 30 24 "AP"
+button RF 220 80 30 24 "RF"
+sarbo
+module FENETRE.INF
+var IDS none flags=ext
+code
+  PUSHREF IDS
+  PUSHSTR ""
+  PUSHSTR "FICHE.AV..CLIC"
+  PUSHSTR "FICHE.OK"
+  PUSHI16 514
+  CALLBI 0x377 3
+  PUSHRES
+  ADD
+  PUSHSTR "FICHE.AP..CLIC"
+  PUSHSTR "FICHE.OK"
+  PUSHI16 514
+  PUSHI16 1
+  CALLBI 0x377 4
+  PUSHRES
+  ADD
+  PUSHSTR "FICHE.RF..CLIC"
+  PUSHSTR "FICHE.NON"
+  PUSHI16 513
+  CALLBI 0x377 3
+  PUSHRES
+  ADD
+  ASSIGN
+  RET
+end
+)") + Ajoute("OK.SOR", "C") + Ajoute("NON.SOR", "N") + Ajoute("AV.SOR", "A") + Ajoute("AP.SOR", "B") +
+         Ajoute("RF.SOR", "R", "var _EVE.RETOUR chz len=11 flags=ext\n", "  PUSHREF _EVE.RETOUR\n  PUSHSTR \"1\"\n  ASSIGN\n") +
+         "endsarbo\n";
+}
+
+void Clique(win::HWND h) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+TEST(Bouton, AClickRunsTheBindingsOfBothPassesThenItsCodeAndAnAnsweredPressNone) {
+  vz::Application(Fenetre());
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM");
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(vz::Handle(prog.Key(), "FICHE.IDS")) == "123"; }))
+      << vz::Texte(vz::Handle(prog.Key(), "FICHE.IDS"));
+  Clique(vz::Handle(prog.Key(), "FICHE.OK"));
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(nom) == "ABC"; })) << vz::Texte(nom);
+  Clique(vz::Handle(prog.Key(), "FICHE.NON"));
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(nom) == "ABCR"; })) << vz::Texte(nom);
+  vz::Attend([] { return false; });
+  EXPECT_EQ(vz::Texte(nom), "ABCR") << "the answered press clicked nothing";
+  // Nothing was left pressed or captured: the next click on OK runs again.
+  Clique(vz::Handle(prog.Key(), "FICHE.OK"));
+  EXPECT_TRUE(vz::Attend([&] { return vz::Texte(nom) == "ABCRABC"; })) << vz::Texte(nom);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+}  // namespace
