@@ -622,6 +622,11 @@ std::int16_t nPRJ_DechargeModule(const char* name) {
   return 0;
 }
 
+std::int16_t nPRJ_SlotModule(const char* name) {
+  std::uint8_t* p = g->bProjet ? pstPRJ_Projet() : nullptr;
+  return static_cast<std::int16_t>(p ? SlotDe(p, NomModule(name ? name : "")) : -1);
+}
+
 std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint16_t length) {
   ++g->dwGeneration;
   std::uint8_t* p = g->bProjet ? pstPRJ_Projet() : nullptr;

@@ -143,6 +143,9 @@ dyn::Espace pstPRJ_TableFenetres(DYN_HandleObjet* root);
 std::int16_t nPRJ_ChargeModule(const char* name);
 // 0 done, 1 no project, 2 no module, 3 not found.
 std::int16_t nPRJ_DechargeModule(const char* name);
+// The slot of the loaded module the name designates (as unloading reads
+// it), or -1.
+std::int16_t nPRJ_SlotModule(const char* name);
 std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint16_t length);
 // A number that changes whenever the set of procedures that can be found
 // changes (a project or a module file loaded or unloaded, procedures

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "controls/chp_objet.h"
 #include "core/mem.h"
@@ -20,6 +21,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen.h"
+#include "vazovar/fen_code.h"
 #include "vazovar/run_etape.h"
 #include "win/format.h"
 
@@ -307,6 +309,28 @@ void vEVE_RetireLiaisonsDe(const FEN_Contexte* w, const FEN_Objet* o) {
       }
     }
   }
+}
+
+void vEVE_RetireLiaisonsModule(std::int16_t slot) {
+  // Every list holding a binding is named by a row of the binding table;
+  // the lists are gathered first, as dropping a binding drops its row.
+  std::vector<EVE_ListeLiaisons*> lists;
+  const EVE_TableIdentifiants* t = &g->stLiaisons;
+  for (std::uint16_t i = 0; i < t->wNombre; ++i) {
+    Ligne r = Rangs(t)[i];
+    EVE_ListeLiaisons* l = ListeDe(r.wPremier, r.wSecond);
+    if (l && std::find(lists.begin(), lists.end(), l) == lists.end()) lists.push_back(l);
+  }
+  for (EVE_ListeLiaisons* l : lists)
+    for (std::uint16_t i = 0; i < l->wNombre;) {
+      EVE_Liaison b = Lignes(*l)[i];
+      if (!bEVE_CodeDuModule(slot, b.lpCode)) {
+        ++i;
+        continue;
+      }
+      Retire(*l, i);
+      OublieLigne(b.wIdentifiant, l);
+    }
 }
 
 EVE_TableIdentifiants* pstEVE_TableLiaisons() { return &g->stLiaisons; }

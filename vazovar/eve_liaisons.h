@@ -98,6 +98,9 @@ void vEVE_LibereLiaisons(EVE_Liaisons* holder);
 // Removes the client holders' bindings that run in the window or for the
 // control.
 void vEVE_RetireLiaisonsDe(const FEN_Contexte* window, const FEN_Objet* control);
+// Removes, from every holder, the bindings to procedures of the module in
+// the slot (before the module is unloaded).
+void vEVE_RetireLiaisonsModule(std::int16_t slot);
 // Adds a binding (its identifier row first); 0 when the list or the table
 // cannot grow. The global form adds to the client's holder for every window
 // (everyWindow 1) or for every control.

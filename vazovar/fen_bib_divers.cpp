@@ -22,6 +22,7 @@
 #include "vazovar/eve_code.h"
 #include "vazovar/fen_bib.h"
 #include "vazovar/fen_bib_membres.h"
+#include "vazovar/eve_liaisons.h"
 #include "vazovar/fen_code.h"
 #include "vazovar/fen_fonctions.h"
 #include "vazovar/fen_info.h"
@@ -90,6 +91,14 @@ std::int16_t Module(std::int16_t (*work)(const char*), std::uint16_t first, std:
     return FEN_ETAT_ERREUR;
   }
   return nFEN_ResultatEntier(r == 0 ? 1 : 0);
+}
+
+// Bindings and timers keep code addresses into the module: they end with it.
+std::int16_t DechargeModule(const char* name) {
+  std::int16_t slot = nPRJ_SlotModule(name);
+  vEVE_RetireLiaisonsModule(slot);
+  vRUN_FinTimersModule(slot);
+  return nPRJ_DechargeModule(name);
 }
 
 // The code a process name of argument 1 designates.
@@ -470,7 +479,7 @@ std::int16_t nBIB_Imbrique() {
 }
 
 std::int16_t nBIB_ChargeProcedure() { return Module(nPRJ_ChargeModule, MSG_CHARGE, 5); }
-std::int16_t nBIB_DechargeProcedure() { return Module(nPRJ_DechargeModule, MSG_DECHARGE, 3); }
+std::int16_t nBIB_DechargeProcedure() { return Module(DechargeModule, MSG_DECHARGE, 3); }
 
 std::int16_t nBIB_InfoBitmap() {
   char name[FEN_NOM], info[261] = {};

@@ -8,6 +8,7 @@
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "core/loc.h"
+#include "core/prj.h"
 #include "core/msg.h"
 #include "sb/sb.h"
 #include "vazovar/eve_code.h"
@@ -208,6 +209,13 @@ win::FARPTR bEVE_AnalyseTraitement(const char* given, FEN_Contexte** window, FEN
   int i = process[0] ? Place(kCodesFenetre, process) : -1;
   code = i >= 0 ? lpEVE_CodeFenetre(named, named->nCodes[i]) : 0;
   return code ? code : fail(MSG_SYNTAXE);
+}
+
+std::int16_t bEVE_CodeDuModule(std::int16_t slot, win::FARPTR code) {
+  if (slot < 0 || !code) return 0;
+  DYN_HandleObjet list = 0;
+  dyn::Espace e = pstPRJ_EspaceModule(static_cast<std::uint16_t>(slot), &list);
+  return e && bLOC_NomParCode(list, e, nullptr, win::PtrFromFar(code));
 }
 
 std::int16_t nEVE_LanceCode(FEN_Contexte* w, FEN_Objet* o, win::FARPTR code, std::int16_t mode) {

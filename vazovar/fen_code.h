@@ -23,6 +23,9 @@ win::FARPTR bEVE_AnalyseTraitement(const char* name, FEN_Contexte** window, FEN_
 // Prepares the code-run step: 2, or 4 for no code. Mode 0 runs it in the
 // target window, 1 goes back to the host afterwards, 2 as 0 without
 // changing windows.
+// TRUE when the code address is one of the procedures of the module in
+// the slot (bindings and timers hold such addresses).
+std::int16_t bEVE_CodeDuModule(std::int16_t slot, win::FARPTR code);
 std::int16_t nEVE_LanceCode(FEN_Contexte* window, FEN_Objet* control, win::FARPTR code, std::int16_t mode);
 std::int16_t nEVE_EtapeCode(FEN_Contexte* window, RUN_Etape* step, std::int16_t code);
 

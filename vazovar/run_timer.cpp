@@ -9,6 +9,7 @@
 #include "sb/sb.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
+#include "vazovar/fen_code.h"
 #include "vazovar/fen_forme.h"
 #include "vazovar/run_etape.h"
 #include "win/input.h"
@@ -195,6 +196,12 @@ std::int16_t bRUN_TimersEnAttente() {
 void vRUN_RetireTimersFenetre(const FEN_Contexte* w) {
   PourTimers([&](RUN_TimerCode* t) {
     if (t->pFenetre == w) bRUN_RetireTimer(t);
+  });
+}
+
+void vRUN_FinTimersModule(std::int16_t slot) {
+  PourTimers([&](RUN_TimerCode* t) {
+    if (bEVE_CodeDuModule(slot, t->lpCode)) t->bRetire = 1;
   });
 }
 

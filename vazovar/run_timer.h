@@ -46,6 +46,9 @@ std::int16_t bRUN_TimersEchus();
 // TRUE while the ring holds a timer (the message loop then polls).
 std::int16_t bRUN_TimersEnAttente();
 void vRUN_RetireTimersFenetre(const FEN_Contexte* window);
+// Ends the timers running procedures of the module in the slot (before the
+// module is unloaded); one whose code runs now is removed once it returns.
+void vRUN_FinTimersModule(std::int16_t slot);
 std::int16_t nRUN_PrepareTimers(FEN_Contexte* window);
 std::int16_t nRUN_EtapeTimers(FEN_Contexte* window, RUN_Etape* step, std::int16_t code);
 

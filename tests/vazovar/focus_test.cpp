@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/ins.h"
+#include "core/prj.h"
 #include "kv/segment.h"
 #include "vazovar/eve_code.h"
+#include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "vazovar/run_timer.h"
 #include "vz.h"
@@ -258,3 +260,77 @@ TEST_F(Focus, ALanguageTimerRunsItsProcedureUntilEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Procedure(const char* name) { return std::string("module ") + name + "\ncode\n  RET\nend\n"; }
+
+}  // namespace
+
+// Unloading a module ends the bindings and the timers that run its
+// procedures: A's entry code loads PROCS, binds its MARQUE to a message of
+// the window and starts a timer on its TIC; B's entry code unloads it; the
+// bound message and the timer's ticks then find nothing to run.
+TEST_F(Focus, UnloadingAModuleEndsItsBindingsAndTimers) {
+  vz::Application(R"(window FICHE
+title "Module"
+size 280 120
+field A 60 10 150 -1 ""
+field B 60 40 150 -1 ""
+sarbo
+module A.ENT
+code
+  PUSHSTR "PROCS"
+  CALLBI 0x362 1
+  PUSHSTR "MARQUE"
+  PUSHSTR "FICHE"
+  PUSHI16 1124
+  PUSHI16 0
+  CALLBI 0x377 4
+  PUSHSTR "TIC"
+  PUSHI16 5
+  CALLBI 0x355 2
+  RET
+end
+module B.ENT
+code
+  PUSHSTR "PROCS"
+  CALLBI 0x363 1
+  RET
+end
+endsarbo
+)",
+                  "window FICHE.KVW\nsarbo PROCS.KVW\n" + Procedure("MARQUE") + Procedure("TIC") + "endsarbo\n");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND a = vz::Handle(prog.Key(), "FICHE.A"), b = vz::Handle(prog.Key(), "FICHE.B");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
+  auto client = [&](auto f) {
+    win::SegmentGuard guard(KvSegment());
+    EXPECT_TRUE(kv::bINS_SelectionneClient(prog.Key()));
+    return f();
+  };
+  auto bindings = [] { return +kv::pstEVE_TableLiaisons()->wNombre; };
+  client([&] {
+    EXPECT_GE(kv::nPRJ_SlotModule("PROCS"), 0);
+    EXPECT_EQ(bindings(), 1);
+    EXPECT_TRUE(kv::bRUN_TimersEnAttente());
+  });
+  Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
+  client([&] {
+    EXPECT_EQ(kv::nPRJ_SlotModule("PROCS"), -1);
+    EXPECT_EQ(bindings(), 0);
+  });
+  // The ended timer leaves the ring at the end of the next ticks' step.
+  std::uint32_t start = win::GetTickCount();
+  while (client([] { return kv::bRUN_TimersEnAttente(); }) && win::GetTickCount() - start < 3000) win::Yield();
+  EXPECT_FALSE(client([] { return kv::bRUN_TimersEnAttente(); }));
+  win::PostMessage(fiche, win::WM_USER + 100, 0, 0);
+  start = win::GetTickCount();
+  while (win::GetTickCount() - start < 200) win::Yield();
+  EXPECT_EQ(win::GetFocus(), b);
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}

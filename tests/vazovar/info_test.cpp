@@ -101,6 +101,17 @@ const Appel kAppels[] = {
     {"ENREG", "  PUSHSTR \"ARTICLE\"\n  PUSHI16 31\n", 2},
     {"TAILLE", "  PUSHSTR \"ARTICLE\"\n  PUSHI16 32\n", 2},
     {"TAILLEX", "  PUSHSTR \"PASLA\"\n  PUSHI16 32\n", 2},
+    {"GRP", "  PUSHSTR \"NOM\"\n  PUSHI16 3\n", 2},
+    {"ONGT", "  PUSHSTR \"T3\"\n  PUSHI16 4\n", 2},
+    {"ONGN", "  PUSHSTR \"NOM\"\n  PUSHI16 4\n", 2},
+    {"ONGC", "  PUSHSTR \"C1\"\n  PUSHI16 4\n", 2},
+    {"FRERE", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 8\n  PUSHI16 1\n", 3},
+    {"SOURIS11", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 11\n", 2},
+    {"COMBO", "  PUSHSTR \"F:FICHE\"\n  PUSHI16 19\n", 2},
+    {"CAPT0", "  PUSHI16 27\n  PUSHI16 0\n", 2},
+    {"SUPPR", "  PUSHI16 28\n  PUSHI16 12\n", 2},
+    {"COMP0", "  PUSHI16 29\n  PUSHI16 0\n  PUSHI16 0\n", 3},
+    {"RIEN", "  PUSHI16 38\n", 1},
 };
 
 std::string Fenetre() {
@@ -175,6 +186,14 @@ TEST_F(Info, SubFunctionsOnTheWindowItsFieldsAndItsTable) {
       {"HDL", "NOM"}, {"HDL0", "0"},
       {"COMPTE", "0"}, {"COMPTE0", "1"},                    // the previous state of the count flag
       {"ENF", ""},
+      {"GRP", ""},                                          // a field outside any group
+      {"ONGT", "ONGLETS"}, {"ONGN", ""}, {"ONGC", ""},      // the tab holding it; a column: its table's
+      {"FRERE", ""},                                        // a top-level window: no sibling
+      {"COMBO", ""},                                        // no drop-down open
+      {"CAPT0", "0"},                                       // no rectangle: no copy
+      {"SUPPR", "0"},                                       // a handle no copy made
+      {"COMP0", "0"},                                       // no bitmap to compare
+      {"RIEN", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.button), c.expected) << c.button;
   EXPECT_NE(Run("INST"), "0");
@@ -247,6 +266,7 @@ TEST_F(Info, TheObjectUnderTheMouseOverATableIsItsColumn) {
     win::ClientToScreen(fiche, &p);
     win::SetCursorPos(p.x, p.y);
     EXPECT_EQ(Run("SOURIS"), c.expected) << c.x << "," << c.y;
+    EXPECT_EQ(Run("SOURIS11"), c.expected) << c.x << "," << c.y;  // 11 asks the same
   }
 }
 
