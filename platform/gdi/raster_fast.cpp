@@ -74,7 +74,7 @@ KV_ROW_KERNEL void DestRow(std::uint32_t* d, std::int32_t n, std::uint32_t x0, s
 // last) with the rectangles [first, last) of the row's band.
 template <typename Visit>
 void ForRows(const Region& area, bool upwards, Visit visit) {
-  const std::vector<Rect32>& rects = area.Rects();
+  const std::span<const Rect32> rects = area.Rects();
   const std::size_t n = rects.size();
   if (!upwards) {
     for (std::size_t i = 0, j = 0; i < n; i = j) {

@@ -32,7 +32,7 @@ std::int16_t Clamp16(std::int32_t v) {
 // instead of n squared (a line drawn pixel by pixel is thousands of them).
 class Cover {
  public:
-  explicit Cover(const std::vector<Rect32>& rects) : rects_(rects) {}
+  explicit Cover(std::span<const Rect32> rects) : rects_(rects) {}
 
   // The merged x-spans covered over the band [y0, y1).
   void SpansIn(std::int32_t y0, std::vector<Span>& out) {
@@ -53,7 +53,7 @@ class Cover {
   }
 
  private:
-  const std::vector<Rect32>& rects_;
+  std::span<const Rect32> rects_;
   std::size_t next_ = 0;
   std::vector<Rect32> active_;
 };
@@ -95,9 +95,8 @@ void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, Region
   }
 }
 
-std::vector<Rect32> SortedByTop(const std::vector<Rect32>& in) {
-  std::vector<Rect32> out;
-  out.reserve(in.size());
+RectList SortedByTop(std::span<const Rect32> in) {
+  RectList out;
   for (const Rect32& r : in) {
     if (!r.Empty()) out.push_back(r);
   }
@@ -107,15 +106,15 @@ std::vector<Rect32> SortedByTop(const std::vector<Rect32>& in) {
   return out;
 }
 
-std::vector<Rect32> Sweep(const std::vector<Rect32>& a, const std::vector<Rect32>& b, Region::Op op) {
+RectList Sweep(std::span<const Rect32> a, std::span<const Rect32> b, Region::Op op) {
   std::vector<std::int32_t> ys;
-  for (const auto* side : {&a, &b}) {
-    for (const Rect32& r : *side) ys.insert(ys.end(), {r.top, r.bottom});
+  for (const std::span<const Rect32> side : {a, b}) {
+    for (const Rect32& r : side) ys.insert(ys.end(), {r.top, r.bottom});
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
-  std::vector<Rect32> out;
+  RectList out;
   std::vector<Span> sa, sb, band, prev;
   std::vector<std::int32_t> xs;
   Cover ca(a), cb(b);
@@ -144,7 +143,7 @@ std::vector<Rect32> Sweep(const std::vector<Rect32>& a, const std::vector<Rect32
 // into the next (pixels, dotted frames, thin lines), are made canonical
 // row by row without a sweep. False when they are not such rows (`out` is
 // then to be thrown away; `sorted` may have rows sorted by left).
-bool FromRows(std::vector<Rect32>& sorted, std::vector<Rect32>& out) {
+bool FromRows(std::span<Rect32> sorted, RectList& out) {
   std::size_t prevStart = 0;
   std::int32_t prevBottom = std::numeric_limits<std::int32_t>::min();
   for (std::size_t i = 0; i < sorted.size();) {
@@ -204,9 +203,9 @@ Region::Region(const Rect32& r) {
   if (!r.Empty()) rects_.push_back(r);
 }
 
-Region Region::FromRects(const std::vector<Rect32>& rects) {
+Region Region::FromRects(std::span<const Rect32> rects) {
   Region out;
-  std::vector<Rect32> sorted = SortedByTop(rects);
+  RectList sorted = SortedByTop(rects);
   // Sorting a row by left keeps the whole sorted by top, as the sweep needs.
   if (!FromRows(sorted, out.rects_)) out.rects_ = Sweep(sorted, {}, Op::Or);
   return out;
@@ -220,7 +219,7 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
   if (op == Op::And && (a.rects_.size() == 1 || b.rects_.size() == 1)) {
     const Region& many = a.rects_.size() == 1 ? b : a;
     const Rect32 clip = a.rects_.size() == 1 ? a.rects_[0] : b.rects_[0];
-    std::vector<Rect32> kept;
+    RectList kept;
     for (const Rect32& r : many.rects_) {
       Rect32 q = Intersect(r, clip);
       if (!q.Empty()) kept.push_back(q);
@@ -235,7 +234,7 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
     const Rect32 r = a.rects_[0], hole = Intersect(r, b.rects_[0]);
     if (hole.Empty()) return a;
     Region out;
-    std::vector<Rect32>& v = out.rects_;
+    RectList& v = out.rects_;
     if (hole.top > r.top) v.push_back({r.left, r.top, r.right, hole.top});
     if (hole.left > r.left) v.push_back({r.left, hole.top, hole.left, hole.bottom});
     if (hole.right < r.right) v.push_back({hole.right, hole.top, r.right, hole.bottom});
@@ -255,7 +254,7 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
 
 Rect32 Region::Bounds() const {
   if (rects_.empty()) return {0, 0, 0, 0};
-  Rect32 b = rects_.front();
+  Rect32 b = rects_[0];
   for (const Rect32& r : rects_) {
     b.left = std::min(b.left, r.left);
     b.right = std::max(b.right, r.right);

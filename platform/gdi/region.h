@@ -12,7 +12,12 @@
 // bottom exclusive), as Windows' are.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "win/types.h"
@@ -34,6 +39,60 @@ inline Rect32 ToRect32(const RECT& r) { return {r.left, r.top, r.right, r.bottom
 RECT ToRECT(const Rect32& r);
 Rect32 Intersect(const Rect32& a, const Rect32& b);
 
+// A region's rectangles, the first few held inline: nearly every region made
+// on the way to a drawing (a window's clip, an update rectangle, a rectangle
+// less a control) has four or fewer, and making one should not reach the
+// heap. Past that they move to a vector and stay there.
+class RectList {
+ public:
+  static constexpr std::size_t kInline = 4;
+
+  std::size_t size() const { return onHeap_ ? heap_.size() : n_; }
+  bool empty() const { return size() == 0; }
+  Rect32* data() { return onHeap_ ? heap_.data() : inline_.data(); }
+  const Rect32* data() const { return onHeap_ ? heap_.data() : inline_.data(); }
+  Rect32* begin() { return data(); }
+  Rect32* end() { return data() + size(); }
+  const Rect32* begin() const { return data(); }
+  const Rect32* end() const { return data() + size(); }
+  Rect32& operator[](std::size_t i) { return data()[i]; }
+  const Rect32& operator[](std::size_t i) const { return data()[i]; }
+  Rect32& back() { return data()[size() - 1]; }
+  const Rect32& back() const { return data()[size() - 1]; }
+
+  void clear() {
+    heap_.clear();
+    n_ = 0;
+  }
+  void push_back(const Rect32& r) {
+    if (onHeap_) {
+      heap_.push_back(r);
+    } else if (n_ < kInline) {
+      inline_[n_++] = r;
+    } else {
+      heap_.reserve(2 * kInline);
+      heap_.assign(inline_.begin(), inline_.end());
+      heap_.push_back(r);
+      onHeap_ = true;
+    }
+  }
+  // Only ever shrinks.
+  void resize(std::size_t n) {
+    if (onHeap_) {
+      heap_.resize(n);
+    } else {
+      n_ = n;
+    }
+  }
+  bool operator==(const RectList& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+ private:
+  std::array<Rect32, kInline> inline_{};
+  std::size_t n_ = 0;
+  std::vector<Rect32> heap_;
+  bool onHeap_ = false;
+};
+
 class Region {
  public:
   enum class Op { And, Or, Xor, Diff };
@@ -42,14 +101,15 @@ class Region {
   explicit Region(const Rect32& r);
   // The union of any rectangles, overlapping or not (polygon and ellipse
   // regions are built from their scan lines this way).
-  static Region FromRects(const std::vector<Rect32>& rects);
+  static Region FromRects(std::span<const Rect32> rects);
+  static Region FromRects(std::initializer_list<Rect32> rects) { return FromRects({rects.begin(), rects.size()}); }
   static Region Combine(const Region& a, const Region& b, Op op);
 
   bool Empty() const { return rects_.empty(); }
   // Windows' complexity: 1 NULLREGION, 2 SIMPLEREGION, 3 COMPLEXREGION.
   int Complexity() const { return rects_.empty() ? 1 : rects_.size() == 1 ? 2 : 3; }
   Rect32 Bounds() const;
-  const std::vector<Rect32>& Rects() const { return rects_; }
+  std::span<const Rect32> Rects() const { return {rects_.data(), rects_.size()}; }
   bool Contains(std::int32_t x, std::int32_t y) const;
   bool Intersects(const Rect32& r) const;
   void Offset(std::int32_t dx, std::int32_t dy);
@@ -61,7 +121,7 @@ class Region {
   bool operator==(const Region&) const = default;
 
  private:
-  std::vector<Rect32> rects_;
+  RectList rects_;
 };
 
 }  // namespace win::gfx
