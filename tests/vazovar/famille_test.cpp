@@ -101,14 +101,22 @@ const std::vector<Cas>& Lignes() {
       {46, 1, S("TAB") + S("z\\x09" "9") + I(1), 3, false, "ok", 0, 0, "z\t9"},
       {48, 1, S("TAB"), 1, true, "2"},  // the first row added became current, then moved down
       {48, 1, S("TAB") + S("2"), 2, true, "0"},  // a row given is selected
-      {48, 1, S("TAB"), 1, true, "2"},
-      {49, 2, S("TAB") + S("1"), 2, false, "ok"},
+      {49, 2, S("TAB") + S("3"), 2, false, "ok"},  // the list's first index becomes current
+      {48, 1, S("TAB"), 1, true, "3"},
+      {49, 2, S("TAB") + S("1") + I(3), 3, false, "ok"},
+      {48, 1, S("TAB"), 1, true, "1"},
       {50, 1, S("TAB") + S("1"), 2, false, "ok"},
+      {48, 1, S("TAB"), 1, true, "1"},  // nothing to take out of a table's selection
       {52, 1, S("TAB") + S("1"), 2, false, "ok"},
       {52, 1, S("TAB"), 1, true, "1"},
       {42, 1, S("TAB") + S("P"), 2, false, "ok"},
       {42, 1, S("TAB") + S("2"), 2, false, "ok"},
       {54, 1, S("TAB") + S("a"), 2, true, "-1"},  // a search given to the table itself
+      {54, 1, S("C1") + S("A"), 2, true, "3"},  // a column's cells, letters folded
+      {54, 1, S("C2") + S("2"), 2, true, "2"},
+      {54, 1, S("C1") + S("Z") + I(1) + I(2), 4, true, "-1"},  // from the second row on
+      {54, 1, S("C1") + S("") + I(1), 3, true, "-1"},  // the whole cell
+      {54, 1, S("C1") + S("") + I(0), 3, true, "1"},  // 0: a cell the value begins
       {116, 1, S("C2"), 1, true, "0"},  // nothing sums a memory table's column
       {53, 1, S("C1") + S("2"), 2, true, "0"},
       {117, 1, S("C1"), 1, true, "1", 0, 0, "a\t5"},
@@ -441,18 +449,13 @@ class Famille : public ::testing::Test {
 TEST_F(Famille, EveryFunctionOnATableOfCases) {
   std::vector<bool> seen(129);
   const std::size_t last = rows.size() - Derniers().size();
-  int stops = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ::Cas& c = rows[i];
     seen[c.index] = true;
-    // The interpreter keeps the frame of each code stopped by an error and
-    // refuses code 50 frames deep: a client of its own every 40 stops.
-    if (i >= last || stops == 40) {
+    if (i >= last) {
       TearDown();
       SetUp();
-      stops = 0;
     }
-    if (c.attendu == "-") ++stops;
     if (c.reponse) win::MsgBoxScript({c.reponse});
     kvhost::Reponse r;
     std::string got = vz::ExecuteClic(*client, res, "B" + std::to_string(i), &r);
@@ -489,6 +492,36 @@ TEST_F(Famille, EveryFunctionOnATableOfCases) {
   for (int index = 1; index <= 127; ++index) EXPECT_TRUE(seen[index]) << index;
 }
 
+
+// Code stopped by an error, in a procedure it called, ends there: after
+// more stops than the interpreter nests calls, code still runs, and the
+// window counts no run still going on.
+TEST(Arrets, CodeStillRunsAfterManyStopsByErrors) {
+  vz::Application(
+      "window FICHE\nsize 200 60\nfield RES 10 10 100 -1 \"\"\n"
+      "button ERR 10 30 40 16 \"E\"\nbutton OK 60 30 40 16 \"O\"\nsarbo\n"
+      "module ERR.SOR\nvar FAUTE none flags=ext\ncode\n  MARKNONE\n  CALL FAUTE 0\n  RET\nend\n"
+      "module FAUTE.PRO\ncode\n  CALLBI 0x300 0\n  RET\nend\n"
+      "module OK.SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"ok\"\n  ASSIGN\n  RET\nend\n"
+      "endsarbo\n");
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND fiche = vz::Handle(client.Key(), "FICHE"), res = vz::Handle(client.Key(), "FICHE.RES");
+  ASSERT_TRUE(fiche && res);
+  auto imbrication = [&] {
+    return vz::DansClient(fiche, [](void* w) { return static_cast<kv::FEN_Contexte*>(w)->nImbrication; });
+  };
+  for (int i = 0; i < 60; ++i) {
+    kvhost::Reponse r;
+    ASSERT_EQ(vz::ExecuteClic(client, res, "ERR", &r), "-") << i;
+    ASSERT_EQ(r.key, "*E*") << i;
+    ASSERT_EQ(imbrication(), 0) << i;
+  }
+  kvhost::Reponse r;
+  EXPECT_EQ(vz::ExecuteClic(client, res, "OK", &r), "ok");
+  EXPECT_NE(r.key, "*E*") << r.text;
+  client.Send("FERME");
+}
 
 // Multitache waits the hundredths its argument gives with the messages
 // processed: a positive wait holds the controls' input meanwhile, a
