@@ -1179,25 +1179,6 @@ class StatutDeLAppel {
   std::uint16_t* avant_;
 };
 
-namespace {
-
-// A run stopped by an error is over: its frames, down to the level it
-// started at (or its outermost frame when that is not known), are removed
-// without running their end blocks, so that the caller's registers come
-// back and failed runs do not pile up towards the nesting limit.
-void OteRunEchoue(WR_Etat& e, std::uint16_t base) {
-  try {
-    while (e.r.gwLngPmo > base) {
-      e.r.EndAdr = 0;
-      std::int16_t mode = nWrRetourProcedure(true);
-      if (mode != 0 && mode != -1) break;
-    }
-  } catch (const WR_Trap&) {
-  }
-}
-
-}  // namespace
-
 std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_t flags, bool publish,
                                    std::uint16_t* status) {
   WR_Etat& e = E();
@@ -1205,7 +1186,6 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
   *status = 0;
   e.wDerniereErreur = 0;
   vWrValideAppels(e);
-  const std::uint16_t base = e.r.gwLngPmo;
   try {
     if (e.bPremier) {
       e.bPremier = false;
@@ -1227,12 +1207,10 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
     nWrEntreeProcedure(n, nullptr, mode, count, publish, false);
   } catch (const WR_Trap&) {
     *status |= ST_ERREUR;
-    OteRunEchoue(e, base);
     return e.wDerniereErreur;
   }
   vWrBouclePrincipale(false);
   if (*status & ST_ARRET_DEMANDE) return nWrDepileTraitements(status);
-  if (*status & ST_ERREUR) OteRunEchoue(e, base);
   return e.wDerniereErreur;
 }
 
@@ -1246,7 +1224,6 @@ std::uint16_t nWrRepriseTraitement(std::uint16_t* status) {
   vWrValideAppels(e);
   vWrBouclePrincipale(false);
   if (*status & ST_ARRET_DEMANDE) return nWrDepileTraitements(status);
-  if (*status & ST_ERREUR) OteRunEchoue(e, 0);
   return e.wDerniereErreur;
 }
 

@@ -181,8 +181,6 @@ std::int16_t nEVE_ExecuteCode(FEN_Contexte* w, RUN_Etape* step, std::int16_t cod
   }
   vRUN_FixeParametres(step, p);
   if (error) {
-    // The interpreter has ended the failed run: it no longer nests here.
-    if (w->nImbrication > 0) --w->nImbrication;
     vINS_FixeArretDemande(1);
     return nMSG_SignaleArret();
   }
