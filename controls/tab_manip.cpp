@@ -10,6 +10,7 @@
 
 #include "controls/chp_clavier.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_liste.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
 #include "controls/lst_couleur.h"
@@ -208,11 +209,52 @@ std::int16_t InsereColle(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
   return Ajoute(o, op, host, t->stTri.nCles ? std::int16_t{0} : t->nLigneOperation, text.c_str());
 }
 
+// The first index of an operation's index list, or its one index.
+std::int16_t PremierIndice(const CHP_Operation* op) {
+  if (!(op->wOptions & CHP_OPT_INDICES)) return op->nIndice;
+  std::int16_t first = -1;
+  if (op->nIndice > 0)
+    if (const auto* p = static_cast<const char*>(win::PtrFromFar(op->lpValeur, 2))) std::memcpy(&first, p, 2);
+  return first;
+}
+
 void Selectionne(FEN_Objet* o, std::int16_t row) {
   TAB_Tableau* t = pstTAB_Description(o);
   if (row < 0 || row >= t->nLignes) return;
   t->nLigneOperation = row;
   vTAB_ChoisitCellule(o, row, t->nColonneCourante, false);
+}
+
+std::string Minuscules(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// A search on a column runs down its table's rows from the start given:
+// the cell against the value, letters A to Z folded; with the prefix
+// option the cell need only begin with it. A date or time given in its
+// shown form is compared in the stored one.
+std::int16_t ChercheColonne(const FEN_Objet* o, const FEN_Objet* column, std::int16_t rows, const CHP_Operation* op,
+                            std::int16_t host) {
+  const TAB_Tableau* t = pstTAB_Description(o);
+  const char* v = Valeur(op);
+  std::string wanted(v ? v : "", v ? strnlen(v, TAB_CELLULE_MAX) : 0);
+  std::uint16_t type = column->stEntete.wTypeEntree;
+  if ((type == 10 || type == 11) && wanted.find_first_of("/:") != std::string::npos && pstTAB_MasqueColonne(column)) {
+    char stored[TAB_CELLULE_MAX + 1] = {};
+    vTAB_ValeurCellule(column, wanted.c_str(), stored);
+    wanted = stored;
+  }
+  wanted = Minuscules(wanted);
+  const bool prefix = (op->wOptions & CHP_OPT_PREFIXE) != 0;
+  for (std::int16_t i = op->nDebut > 0 ? op->nDebut : std::int16_t{0}; i < rows; ++i) {
+    char cell[TAB_CELLULE_MAX + 1] = {};
+    pszTAB_TexteCellule(cell, pszTAB_Ligne(t, i), column->nElement);
+    std::string c = Minuscules(cell);
+    if (prefix ? c.compare(0, wanted.size(), wanted) == 0 : c == wanted) return Entier(i + 1, host);
+  }
+  return Entier(-1, host);
 }
 
 }  // namespace
@@ -274,7 +316,7 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
       }
       return Entier(t->nLigneCourante + 1, host);
     case OP_SELECTIONNE:
-      Selectionne(o, op->nIndice);
+      Selectionne(o, PremierIndice(op));
       return 3;
     case CHP_CHERCHE:
       return Entier(-1, host);
@@ -398,6 +440,8 @@ std::int16_t nTAB_ManipColonneSaisie(FEN_Objet* column, CHP_Operation* op, std::
     case CHP_POSITION:
       vTAB_ChoisitCellule(o, t->nLigneCourante >= 0 ? t->nLigneCourante : std::int16_t{0}, number, false);
       return 3;
+    case CHP_CHERCHE:
+      return ChercheColonne(o, column, rows, op, host);
     case CHP_ETAT: {
       std::uint8_t bits = static_cast<std::uint8_t>(op->wOptions & 0xFF);
       std::uint8_t old = static_cast<std::uint8_t>(op->wOptions >> 8);

@@ -101,14 +101,22 @@ const std::vector<Cas>& Lignes() {
       {46, 1, S("TAB") + S("z\\x09" "9") + I(1), 3, false, "ok", 0, 0, "z\t9"},
       {48, 1, S("TAB"), 1, true, "2"},  // the first row added became current, then moved down
       {48, 1, S("TAB") + S("2"), 2, true, "0"},  // a row given is selected
-      {48, 1, S("TAB"), 1, true, "2"},
-      {49, 2, S("TAB") + S("1"), 2, false, "ok"},
+      {49, 2, S("TAB") + S("3"), 2, false, "ok"},  // the list's first index becomes current
+      {48, 1, S("TAB"), 1, true, "3"},
+      {49, 2, S("TAB") + S("1") + I(3), 3, false, "ok"},
+      {48, 1, S("TAB"), 1, true, "1"},
       {50, 1, S("TAB") + S("1"), 2, false, "ok"},
+      {48, 1, S("TAB"), 1, true, "1"},  // nothing to take out of a table's selection
       {52, 1, S("TAB") + S("1"), 2, false, "ok"},
       {52, 1, S("TAB"), 1, true, "1"},
       {42, 1, S("TAB") + S("P"), 2, false, "ok"},
       {42, 1, S("TAB") + S("2"), 2, false, "ok"},
       {54, 1, S("TAB") + S("a"), 2, true, "-1"},  // a search given to the table itself
+      {54, 1, S("C1") + S("A"), 2, true, "3"},  // a column's cells, letters folded
+      {54, 1, S("C2") + S("2"), 2, true, "2"},
+      {54, 1, S("C1") + S("Z") + I(1) + I(2), 4, true, "-1"},  // from the second row on
+      {54, 1, S("C1") + S("") + I(1), 3, true, "-1"},  // the whole cell
+      {54, 1, S("C1") + S("") + I(0), 3, true, "1"},  // 0: a cell the value begins
       {116, 1, S("C2"), 1, true, "0"},  // nothing sums a memory table's column
       {53, 1, S("C1") + S("2"), 2, true, "0"},
       {117, 1, S("C1"), 1, true, "1", 0, 0, "a\t5"},
