@@ -55,7 +55,7 @@ win::LRESULT Suite(std::int16_t kind, win::HWND h, fen::UINT m, fen::WPARAM w, w
 // data selected.
 FEN_Objet* RecordSaisie(win::HWND h) {
   if constexpr (win::crack::kWin32) {
-    return static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+    return pstFEN_ObjetDeHandle(h);
   } else {
     win::SEL sel = win::GetWindowWord(h, nCHP_ExtraEdit());
     auto* o = sel ? static_cast<FEN_Objet*>(win::PtrFromFar(win::MAKELP(sel, 0), sizeof(FEN_Objet))) : nullptr;
@@ -285,7 +285,7 @@ bool Ascenseur(win::HWND, FEN_Objet* o, FEN_Contexte* w, fen::UINT m, fen::WPARA
 win::LRESULT lCHP_TraiteParLaTable(std::int16_t kind, CHP_TraitePropre own, win::HWND h, fen::UINT m, fen::WPARAM wp,
                                    win::LPARAM l) {
   win::SegmentGuard guard(KvSegment());
-  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  auto* o = pstFEN_ObjetDeHandle(h);
   FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
   if (!o || !w) return Suite(kind, h, m, wp, l);
   win::LRESULT r = 0;

@@ -1335,7 +1335,7 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
     fen::WNDPROC p = pfnCHP_ProcedureClasse(CHP_CTRL_EDITEUR);
     return p ? fen::Appelle(p, h, m, wp, l) : fen::Defaut(h, m, wp, l);
   };
-  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  auto* o = pstFEN_ObjetDeHandle(h);
   FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
   if (!o || !w || o->nType != O_TABLEAU) return next();
   if (bEVE_ExisteEvenement(o, 0, m, 0) && bEVE_AppelleEvenement(pszCHP_Nom(o), h, m, static_cast<std::uint32_t>(wp), l))

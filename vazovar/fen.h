@@ -372,6 +372,13 @@ void* pstFEN_SansRecord();
 std::int16_t bFEN_AjouteHandle(win::HWND hwnd, win::SEL segment, const void* record);
 std::int16_t bFEN_RetireHandle(win::HWND hwnd);
 void* pstFEN_RecordDeHandle(win::HWND hwnd);
+// The control record of a control's window: null when the handle names no
+// record, or a print window's (a handle value used again may still name one
+// until its new window is entered).
+inline FEN_Objet* pstFEN_ObjetDeHandle(win::HWND hwnd) {
+  void* record = pstFEN_RecordDeHandle(hwnd);
+  return record == pstFEN_SansRecord() ? nullptr : static_cast<FEN_Objet*>(record);
+}
 void vFEN_NettoieTableHandles();
 // Rows in the map (tests).
 std::uint16_t nFEN_NbHandles();

@@ -277,7 +277,7 @@ KV_EXPORT win::LRESULT LRUN_TRAITEBARMESS(win::HWND h, kv::fen::UINT m, kv::fen:
   using namespace kv;
   win::SegmentGuard guard(KvSegment());
   KvSegment().Select(KvSegment().Home());
-  auto* bar = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  auto* bar = pstFEN_ObjetDeHandle(h);
   if (m != win::WM_PAINT || !bar) return fen::Defaut(h, m, wp, l);
   win::PAINTSTRUCT ps;
   win::HDC dc = win::BeginPaint(h, &ps);
@@ -290,7 +290,7 @@ KV_EXPORT win::LRESULT LRUN_TRAITEBARICON(win::HWND h, kv::fen::UINT m, kv::fen:
   using namespace kv;
   win::SegmentGuard guard(KvSegment());
   KvSegment().Select(KvSegment().Home());
-  auto* bar = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  auto* bar = pstFEN_ObjetDeHandle(h);
   switch (m) {
     case win::WM_PAINT: {
       win::PAINTSTRUCT ps;
@@ -321,7 +321,7 @@ KV_EXPORT win::LRESULT LRUN_TRAITEGROUPICON(win::HWND h, kv::fen::UINT m, kv::fe
   using namespace kv;
   win::SegmentGuard guard(KvSegment());
   KvSegment().Select(KvSegment().Home());
-  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  auto* o = pstFEN_ObjetDeHandle(h);
   FEN_Contexte* w = o ? o->pFenetre.get() : nullptr;
   if (!w) return fen::Defaut(h, m, wp, l);
   switch (m) {

@@ -277,7 +277,7 @@ std::int16_t nRUN_DessineLibelle(win::HDC dc, FEN_Objet* o) {
 KV_EXPORT win::LRESULT LRUN_TRAITESTATIC(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
   using namespace kv;
   win::SegmentGuard guard(KvSegment());
-  auto* o = static_cast<FEN_Objet*>(pstFEN_RecordDeHandle(h));
+  auto* o = pstFEN_ObjetDeHandle(h);
   auto next = [&]() {
     fen::WNDPROC p = ProcStatic();
     return p ? fen::Appelle(p, h, m, wp, l) : fen::Defaut(h, m, wp, l);
