@@ -23,6 +23,7 @@
 #include "win/input.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
 #include "win/window.h"
 
 namespace {
@@ -115,12 +116,18 @@ const Appel kAppels[] = {
     {"RIEN", "  PUSHI16 38\n", 1},
 };
 
+// Clicked by a person, below the table.
+const Appel kAutres[] = {
+    {"AUTO", "  PUSHI16 22\n  PUSHI32 40\n", 2},  // boxes close by themselves after 400 ms
+    {"AUTO0", "  PUSHI16 22\n  PUSHI32 0\n", 2},  // ... and no more
+};
+
 std::string Fenetre() {
   std::string d =
-      "window FICHE\ntitle \"Fiche\"\nsize 420 300\nframe sizeable\n"
+      "window FICHE\ntitle \"Fiche\"\nsize 420 320\nframe sizeable\n"
       "label LIB 4 4 50 -1 \"Nom\"\nfield NOM 60 4 150 -1 \"\"\nfield RES 60 24 350 -1 \"\" length 250\n"
       "button OK 220 4 40 16 \"OK\" role validation\nbutton CIBLE 264 4 40 16 \"Cible\"\n"
-      "button CREE 310 4 40 16 \"Cree\"\n"
+      "button CREE 310 4 40 16 \"Cree\"\nbutton BOITE 356 4 40 16 \"Boite\"\n"
       "table TAB 4 230 300 60\ncolumn C1 80 \"Un\"\ncolumn C2 80 \"Deux\"\n"
       "tabs ONGLETS 310 170 106 120 panes \"A;;;;Un|B;;;;Deux\"\n"
       "field T1 316 200 60 -1 \"\" pane ONGLETS,A\nfield T2 316 200 60 -1 \"\" pane ONGLETS,B\n"
@@ -133,11 +140,20 @@ std::string Fenetre() {
     d += line;
     ++n;
   }
+  n = 0;
+  for (const Appel& a : kAutres) {
+    char line[128];
+    std::snprintf(line, sizeof line, "button %s %d 296 40 14 \"%s\"\n", a.bouton, 4 + 46 * n++, a.bouton);
+    d += line;
+  }
   d += "sarbo\nmodule FENETRE.INF\ncode\n  RET\nend\n"
        "module EVT.INI\ncode\n  RET\nend\n"
+       "module BOITE.SOR\ncode\n  PUSHSTR \"Bonjour\"\n  CALLBI 0x30C 1\n  RET\nend\n"
        "module CREE.SOR\ncode\n  PUSHSTR \"ARTICLE\"\n  CALLBI 0x203 1\n  RET\nend\n"
        "module CIBLE.SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"cible\"\n  ASSIGN\n  RET\nend\n";
-  for (const Appel& a : kAppels) {
+  std::vector<Appel> all(std::begin(kAppels), std::end(kAppels));
+  all.insert(all.end(), std::begin(kAutres), std::end(kAutres));
+  for (const Appel& a : all) {
     char call[64];
     std::snprintf(call, sizeof call, "  CALLBI 0x36D %d\n", a.count);
     d += std::string("module ") + a.bouton + ".SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"\"\n" +
@@ -507,6 +523,47 @@ TEST(InfoPersonne, AShortcutSetByCodeIsPressedAndTheClickIsTheRunningEvent) {
   // The object under the mouse: the button clicked.
   Clic("SOURIS");
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "SOURIS"; })) << vz::Texte(res);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// Code sets the automatic closing of message boxes: a box its code shows
+// afterwards goes by itself once the delay has passed with nothing pressed;
+// set off again, the next box waits for the person.
+TEST(InfoPersonne, BoxesCloseByThemselvesAfterTheDelayCodeSet) {
+  vz::Application(Fenetre());
+  win::MsgBoxOnScreen(true);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  auto Clic = [&](const char* name) {
+    win::HWND b = vz::Handle(prog.Key(), (std::string("FICHE.") + name).c_str());
+    win::RECT r;
+    win::GetWindowRect(b, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto Boite = [&] {
+    Clic("BOITE");
+    win::HWND box = 0;
+    return vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; }) ? box : win::HWND{0};
+  };
+  Clic("AUTO");
+  vz::Attend([] { return false; });  // its code has run
+  win::HWND box = Boite();
+  ASSERT_NE(box, 0);
+  std::uint32_t shown = win::GetTickCount();
+  while (win::IsWindow(box) && win::GetTickCount() - shown < 5000) win::Yield();
+  EXPECT_FALSE(win::IsWindow(box));
+  EXPECT_GE(win::GetTickCount() - shown, 200u);
+  Clic("AUTO0");
+  vz::Attend([] { return false; });
+  box = Boite();
+  ASSERT_NE(box, 0);
+  shown = win::GetTickCount();
+  while (win::GetTickCount() - shown < 1500) win::Yield();
+  EXPECT_TRUE(win::IsWindow(box));
+  vz::Touche(win::VK_RETURN);
+  EXPECT_TRUE(vz::Attend([&] { return !win::IsWindow(box); }));
+  win::MsgBoxOnScreen(false);
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
