@@ -87,6 +87,8 @@ struct PrjGlobals {
   std::uint32_t dwGeneration;      // changes with the procedures that can be found
 };
 win::PerClient<PrjGlobals> g(KvSegment());
+// The same code for every client: set by the window engine.
+PRJ_AvantLiberation gAvantLiberation = nullptr;
 
 // A comparison of ANSI texts without case.
 int SansCasse(const char* a, const char* b) {
@@ -604,6 +606,8 @@ std::int16_t nPRJ_ChargeModule(const char* name) {
   return 0;
 }
 
+void vPRJ_FixeAvantLiberation(PRJ_AvantLiberation f) { gAvantLiberation = f; }
+
 std::int16_t nPRJ_DechargeModule(const char* name) {
   ++g->dwGeneration;
   std::uint8_t* p = g->bProjet ? pstPRJ_Projet() : nullptr;
@@ -611,6 +615,10 @@ std::int16_t nPRJ_DechargeModule(const char* name) {
   if (Mot(p, PRJ::NB_MODULES) == 0) return 2;
   int slot = SlotDe(p, NomModule(name ? name : ""));
   if (slot < 0) return 3;
+  if (gAvantLiberation) {
+    gAvantLiberation(static_cast<std::int16_t>(slot));
+    p = pstPRJ_Projet();
+  }
   dyn::Espace e = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * slot));
   dyn::Espace s = EspaceDe(Long(p, PRJ::MOD_SOURCE + 4u * slot));
   Libere(e);
@@ -639,6 +647,9 @@ std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint
   for (int i = 0; i < PRJ::NB_SLOTS && slot < 0; ++i)
     if (Long(p, PRJ::MOD_ESPACE + 4u * i) && SansCasse(Texte(p, PRJ::MOD_CHEMIN + 261u * i), nom) == 0) slot = i;
   if (slot >= 0) {
+    // What holds code addresses into the old set lets them go first.
+    if (gAvantLiberation) gAvantLiberation(static_cast<std::int16_t>(slot));
+    p = pstPRJ_Projet();
     dyn::Espace old = EspaceDe(Long(p, PRJ::MOD_ESPACE + 4u * slot));
     Libere(old);
   } else {

@@ -146,7 +146,13 @@ std::int16_t nPRJ_DechargeModule(const char* name);
 // The slot of the loaded module the name designates (as unloading reads
 // it), or -1.
 std::int16_t nPRJ_SlotModule(const char* name);
+// A procedure set compiled again under its name replaces the first.
 std::int16_t bPRJ_AjouteProcedures(const char* name, const void* code, std::uint16_t length);
+// Called with a module's slot before its space is freed (unloaded, or a
+// procedure set replaced), while its code can still be found there, so that
+// whatever keeps code addresses into it lets them go.
+using PRJ_AvantLiberation = void (*)(std::int16_t slot);
+void vPRJ_FixeAvantLiberation(PRJ_AvantLiberation f);
 // A number that changes whenever the set of procedures that can be found
 // changes (a project or a module file loaded or unloaded, procedures
 // added), so that callers keeping what they found know when to look again.

@@ -9,8 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "kv/segment.h"
 #include "sb/decimal.h"
 #include "sb/ops.h"
+#include "sb/sb.h"
+#include "win/dataseg.h"
+#include "win/memory.h"
 
 namespace kv {
 namespace {
@@ -314,6 +318,21 @@ void WrCvtCh(void* dest, std::uint8_t destType, std::uint16_t destSize, const vo
 
 // ---- assignment ----
 
+namespace {
+
+// The one place whose assignments are watched, and whether one happened.
+struct Surveillance {
+  const void* pPlace;
+  bool bAffectee;
+};
+win::PerClient<Surveillance> gSurveillance(KvSegment());
+
+}  // namespace
+
+void vWrSurveillePlace(const void* place) { *gSurveillance = Surveillance{place, false}; }
+
+bool bWrPlaceAffectee() { return gSurveillance->bAffectee; }
+
 void vWrAffecte(WR_EntreePile* l, WR_EntreePile* r) {
   WR_Etat& e = E();
   (void)e;
@@ -325,6 +344,8 @@ void vWrAffecte(WR_EntreePile* l, WR_EntreePile* r) {
   }
   WR_VERIFIE((l->t.cType & TYP_ADR) || l->t.bPtr);
   win::FARPTR adr = l->v.dw;
+  Surveillance& watch = *gSurveillance;
+  if (watch.pPlace && win::PtrFromFar(adr) == watch.pPlace) watch.bAffectee = true;
   if (l->t.bPtr) {
     if (MotType(r->t) != MotType(l->t)) {
       std::uint8_t rc = TypeCode(r->t);

@@ -52,6 +52,11 @@ bool bWrClasseCourante(std::uint16_t* cls, const char** name);
 // The debug mode (the debugger link switches it); returns the old setting.
 bool bWrFixeModeDebug(bool on);
 bool bWrModeDebug();
+// Assignments to one place are watched (null: none): the window engine
+// learns whether bound code gave its return variable a value, whatever the
+// value. Watching a place clears the flag.
+void vWrSurveillePlace(const void* place);
+bool bWrPlaceAffectee();
 
 // ---- values and stacks ----
 void vWrEmpile(const WR_Valeur* v, const WR_Type* t);

@@ -13,6 +13,7 @@
 #include "controls/chp_objet.h"
 #include "core/mem.h"
 #include "core/msg.h"
+#include "core/prj.h"
 #include "data/qf.h"
 #include "output/dde.h"
 #include "kv/segment.h"
@@ -23,6 +24,7 @@
 #include "vazovar/fen.h"
 #include "vazovar/fen_code.h"
 #include "vazovar/run_etape.h"
+#include "vazovar/run_timer.h"
 #include "win/format.h"
 
 namespace kv {
@@ -35,8 +37,9 @@ constexpr std::uint16_t LIAISONS_MAX = 4095;   // the largest block of bindings
 constexpr std::uint16_t LIGNES_MAX = 10920;    // the largest block of rows
 constexpr std::uint16_t LIGNES_PAS = 10;
 constexpr std::size_t RETOUR_MAX = 10;
-// RETOUR's value before the call: a procedure that leaves it so lets the
-// runtime's own processing go on.
+// RETOUR's value before the call. Whether the procedure answered is told by
+// the interpreter, which watches assignments to RETOUR: a text equal to the
+// preset is an answer too.
 constexpr char RETOUR_NEUF[] = "Coucou !";
 
 #pragma pack(push, 1)
@@ -240,11 +243,14 @@ std::int16_t bEVE_AppelleEvenement(const char* name, win::HWND hwnd, win::UINT, 
   else
     std::snprintf(c.szNom, sizeof c.szNom, "%s", name);
   bool debug = bWrFixeModeDebug(false);
+  vWrSurveillePlace(c.szRetour);
   bool ok = Lance(w, b.lpCode, b.pObjet.get());
+  bool answered = bWrPlaceAffectee();
+  vWrSurveillePlace(nullptr);
   bWrFixeModeDebug(debug);
   // Its code may have closed the window: nothing more is done for it then.
   if (ok && bFEN_ContexteValide(w) && bFEN_FocusDemande(w)) bEVE_PosteEvenement(w, EVE_FOCUS, w->pDemande.get());
-  return ok && std::strcmp(c.szRetour, RETOUR_NEUF) != 0;
+  return ok && answered;
 }
 
 std::int32_t lEVE_ValeurRetour() { return std::atol(g->szRetour); }
@@ -437,9 +443,20 @@ std::int16_t nEVE_ChercheMessage(const char* group, const char* name, WR_RefVari
   return 0;
 }
 
+namespace {
+
+// Bindings and timers keep code addresses into a module: they end with it.
+void ModuleLibere(std::int16_t slot) {
+  vEVE_RetireLiaisonsModule(slot);
+  vRUN_FinTimersModule(slot);
+}
+
+}  // namespace
+
 void vEVE_InitLiaisons() {
   LiaisonGlobals& c = *g;
   c = {};
+  vPRJ_FixeAvantLiberation(ModuleLibere);
   bEVE_InitIdentifiants(&c.stLiaisons, vEVE_RetireLiaisonsId, 1, 0, LIGNES_PAS);
   bEVE_InitIdentifiants(&c.stCommandes, nullptr, 0, wMSG_PremierIdLibre(), LIGNES_PAS);
 }

@@ -93,14 +93,6 @@ std::int16_t Module(std::int16_t (*work)(const char*), std::uint16_t first, std:
   return nFEN_ResultatEntier(r == 0 ? 1 : 0);
 }
 
-// Bindings and timers keep code addresses into the module: they end with it.
-std::int16_t DechargeModule(const char* name) {
-  std::int16_t slot = nPRJ_SlotModule(name);
-  vEVE_RetireLiaisonsModule(slot);
-  vRUN_FinTimersModule(slot);
-  return nPRJ_DechargeModule(name);
-}
-
 // The code a process name of argument 1 designates.
 struct Traitement {
   char szNom[256];
@@ -479,7 +471,7 @@ std::int16_t nBIB_Imbrique() {
 }
 
 std::int16_t nBIB_ChargeProcedure() { return Module(nPRJ_ChargeModule, MSG_CHARGE, 5); }
-std::int16_t nBIB_DechargeProcedure() { return Module(DechargeModule, MSG_DECHARGE, 3); }
+std::int16_t nBIB_DechargeProcedure() { return Module(nPRJ_DechargeModule, MSG_DECHARGE, 3); }
 
 std::int16_t nBIB_InfoBitmap() {
   char name[FEN_NOM], info[261] = {};

@@ -699,7 +699,9 @@ std::int16_t nFEN_InfoObjet() {
         return Texte(Nom(ColonneNumero(o, static_cast<std::int16_t>((at < 1 ? 1 : at) - 1))));
       }
     case 27: {
-      // The rectangle is a far pointer checked against its block.
+      // The rectangle's address, a 32-bit value, is a far pointer checked
+      // against its block: a number of another type copies nothing.
+      if (cFEN_TypeArgument(x) != TYP_LONG) return 0;
       const auto* r = static_cast<const win::RECT*>(win::PtrFromFar(static_cast<win::FARPTR>(lFEN_ArgumentLong(x, 0)),
                                                                      sizeof(win::RECT)));
       if (!r) return 0;
@@ -711,10 +713,15 @@ std::int16_t nFEN_InfoObjet() {
     case 29: {
       auto first = static_cast<win::HBITMAP>(nFEN_ArgumentEntier(x, 0));
       auto y = static_cast<std::int16_t>(x + 1);
+      // A 32-bit number is a colour; a handle (a capture's answer is a
+      // 16-bit one) is a bitmap when it names one.
+      const bool colour = cFEN_TypeArgument(y) == TYP_LONG;
+      std::int32_t value = lFEN_ArgumentLong(y, 0);
       win::BITMAP probe;
-      auto second = static_cast<win::HBITMAP>(nFEN_ArgumentEntier(y, 0));
-      if (Bitmap(second, &probe)) return nFEN_ResultatEntier(Compare(first, second));
-      win::HBITMAP plain = Uni(first, static_cast<std::uint32_t>(lFEN_ArgumentLong(y, 0)));
+      auto second = static_cast<win::HBITMAP>(value);
+      if (!colour && value == static_cast<std::int16_t>(value) && Bitmap(second, &probe))
+        return nFEN_ResultatEntier(Compare(first, second));
+      win::HBITMAP plain = Uni(first, static_cast<std::uint32_t>(value));
       std::int16_t same = Compare(first, plain);
       if (plain) win::DeleteObject(plain);
       return nFEN_ResultatEntier(same);

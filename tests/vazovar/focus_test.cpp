@@ -334,3 +334,76 @@ endsarbo
   win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
   ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
+
+// A procedure set compiled again under its name frees the first set's
+// code: the bindings and timers on it end first. A's entry code compiles
+// TIC, binds it to a message of the window and starts a timer on it; B's
+// entry code compiles TIC again and shows Compile's answer in C ("ok":
+// none). The bound message and the ticks then run nothing of the freed set.
+TEST_F(Focus, ASetCompiledAgainEndsTheBindingsAndTimersOfTheFirst) {
+  vz::Application(R"(window FICHE
+title "Module"
+size 280 120
+field A 60 10 150 -1 ""
+field B 60 40 150 -1 ""
+field C 60 70 150 -1 ""
+sarbo
+module A.ENT
+code
+  PUSHSTR "TIC"
+  PUSHSTR "module TIC\x0acode\x0a RET\x0aend"
+  CALLBI 0x1BA 2
+  PUSHSTR "TIC"
+  PUSHSTR "FICHE"
+  PUSHI16 1124
+  PUSHI16 0
+  CALLBI 0x377 4
+  PUSHSTR "TIC"
+  PUSHI16 5
+  CALLBI 0x355 2
+  RET
+end
+module B.ENT
+var C none flags=ext
+code
+  PUSHREF C
+  PUSHSTR "TIC"
+  PUSHSTR "module TIC\x0acode\x0a RET\x0aend"
+  CALLBI 0x1BA 2
+  PUSHRES
+  PUSHSTR "ok"
+  ADD
+  ASSIGN
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND a = vz::Handle(prog.Key(), "FICHE.A"), b = vz::Handle(prog.Key(), "FICHE.B");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
+  auto client = [&](auto f) {
+    win::SegmentGuard guard(KvSegment());
+    EXPECT_TRUE(kv::bINS_SelectionneClient(prog.Key()));
+    return f();
+  };
+  auto bindings = [] { return +kv::pstEVE_TableLiaisons()->wNombre; };
+  client([&] {
+    EXPECT_EQ(bindings(), 1);
+    EXPECT_TRUE(kv::bRUN_TimersEnAttente());
+  });
+  Touche(win::VK_TAB);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
+  EXPECT_EQ(Texte(vz::Handle(prog.Key(), "FICHE.C")), "ok");
+  client([&] { EXPECT_EQ(bindings(), 0); });
+  std::uint32_t start = win::GetTickCount();
+  while (client([] { return kv::bRUN_TimersEnAttente(); }) && win::GetTickCount() - start < 3000) win::Yield();
+  EXPECT_FALSE(client([] { return kv::bRUN_TimersEnAttente(); }));
+  win::PostMessage(fiche, win::WM_USER + 100, 0, 0);
+  start = win::GetTickCount();
+  while (win::GetTickCount() - start < 200) win::Yield();
+  EXPECT_EQ(win::GetFocus(), b);
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}

@@ -6,6 +6,7 @@
 // a shortcut defined by code then pressed; an unknown name.
 #include <cstdio>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "controls/bul.h"
@@ -22,6 +23,7 @@
 #include "win/input.h"
 #include "win/inject.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
 #include "win/window.h"
 
 namespace {
@@ -114,12 +116,18 @@ const Appel kAppels[] = {
     {"RIEN", "  PUSHI16 38\n", 1},
 };
 
+// Clicked by a person, below the table.
+const Appel kAutres[] = {
+    {"AUTO", "  PUSHI16 22\n  PUSHI32 40\n", 2},  // boxes close by themselves after 400 ms
+    {"AUTO0", "  PUSHI16 22\n  PUSHI32 0\n", 2},  // ... and no more
+};
+
 std::string Fenetre() {
   std::string d =
-      "window FICHE\ntitle \"Fiche\"\nsize 420 300\nframe sizeable\n"
+      "window FICHE\ntitle \"Fiche\"\nsize 420 320\nframe sizeable\n"
       "label LIB 4 4 50 -1 \"Nom\"\nfield NOM 60 4 150 -1 \"\"\nfield RES 60 24 350 -1 \"\" length 250\n"
       "button OK 220 4 40 16 \"OK\" role validation\nbutton CIBLE 264 4 40 16 \"Cible\"\n"
-      "button CREE 310 4 40 16 \"Cree\"\n"
+      "button CREE 310 4 40 16 \"Cree\"\nbutton BOITE 356 4 40 16 \"Boite\"\n"
       "table TAB 4 230 300 60\ncolumn C1 80 \"Un\"\ncolumn C2 80 \"Deux\"\n"
       "tabs ONGLETS 310 170 106 120 panes \"A;;;;Un|B;;;;Deux\"\n"
       "field T1 316 200 60 -1 \"\" pane ONGLETS,A\nfield T2 316 200 60 -1 \"\" pane ONGLETS,B\n"
@@ -132,11 +140,20 @@ std::string Fenetre() {
     d += line;
     ++n;
   }
+  n = 0;
+  for (const Appel& a : kAutres) {
+    char line[128];
+    std::snprintf(line, sizeof line, "button %s %d 296 40 14 \"%s\"\n", a.bouton, 4 + 46 * n++, a.bouton);
+    d += line;
+  }
   d += "sarbo\nmodule FENETRE.INF\ncode\n  RET\nend\n"
        "module EVT.INI\ncode\n  RET\nend\n"
+       "module BOITE.SOR\ncode\n  PUSHSTR \"Bonjour\"\n  CALLBI 0x30C 1\n  RET\nend\n"
        "module CREE.SOR\ncode\n  PUSHSTR \"ARTICLE\"\n  CALLBI 0x203 1\n  RET\nend\n"
        "module CIBLE.SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"cible\"\n  ASSIGN\n  RET\nend\n";
-  for (const Appel& a : kAppels) {
+  std::vector<Appel> all(std::begin(kAppels), std::end(kAppels));
+  all.insert(all.end(), std::begin(kAutres), std::end(kAutres));
+  for (const Appel& a : all) {
     char call[64];
     std::snprintf(call, sizeof call, "  CALLBI 0x36D %d\n", a.count);
     d += std::string("module ") + a.bouton + ".SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHSTR \"\"\n" +
@@ -352,6 +369,112 @@ TEST_F(InfoFichier, ADataFilesRecordBufferAndSize) {
   EXPECT_EQ(Run("TAILLEX"), "");  // an unknown file is no unknown object
 }
 
+// Captures as code makes them: the screen under a rectangle whose address
+// (four 16-bit numbers of the code's own array, ADDR2INT) is a 32-bit far
+// pointer, copied into bitmaps that are compared with one another and with
+// a colour, then deleted. The rectangle's corners come from the fields X1,
+// Y1, X2, Y2; each capture keeps its handle in a field of its own; the
+// other buttons write what the call answered into RES.
+std::string FenetreCaptures() {
+  struct Capture {
+    const char* champ;
+    const char* adresse;  // assembler lines pushing the rectangle's address
+    int rouge;
+  };
+  struct Bouton {
+    const char* nom;
+    std::vector<Capture> captures;
+  };
+  const std::string r = "  PUSHREF R\n  ADDR2INT\n";
+  const Bouton boutons[] = {
+      {"C1", {{"H1", r.c_str(), 0}}},
+      {"C2", {{"H2", r.c_str(), 0}}},
+      {"CR", {{"H3", r.c_str(), 1}, {"H4", r.c_str(), 0}}},  // copied, filled with red, copied again
+      {"CT", {{"RES", "  PUSHSTR \"\"\n  PUSHREF R\n  ADDR2INT\n  ADD\n", 0}}},  // the address as a text
+      {"CX", {{"RES", "  PUSHI32 0x12340000\n", 0}}},        // an address in no block
+      {"CV", {{"RES", "  PUSHREF V\n  ADDR2INT\n", 0}}},     // an empty rectangle
+  };
+  const Appel appels[] = {
+      {"EG12", "  PUSHI16 29\n  PUSHVAL H1\n  PUSHVAL H2\n", 3},
+      {"EG13", "  PUSHI16 29\n  PUSHVAL H1\n  PUSHVAL H3\n", 3},
+      {"EG14", "  PUSHI16 29\n  PUSHVAL H1\n  PUSHVAL H4\n", 3},
+      {"ROUGE4", "  PUSHI16 29\n  PUSHVAL H4\n  PUSHI32 0xFF\n", 3},
+      {"ROUGE1", "  PUSHI16 29\n  PUSHVAL H1\n  PUSHI32 0xFF\n", 3},
+      {"SUPPR1", "  PUSHI16 28\n  PUSHVAL H1\n", 2},
+  };
+  const char* const champs[] = {"H1", "H2", "H3", "H4", "X1", "Y1", "X2", "Y2"};
+  std::string d = "window FICHE\ntitle \"Captures\"\nsize 400 200\nfield RES 60 4 300 -1 \"\" length 250\n";
+  int n = 0;
+  for (const char* f : champs)
+    d += std::string("field ") + f + " " + std::to_string(4 + 48 * n++) + " 24 44 -1 \"\"\n";
+  n = 0;
+  auto bouton = [&](const char* name) {
+    d += std::string("button ") + name + " " + std::to_string(4 + 46 * (n % 8)) + " " +
+         std::to_string(60 + 18 * (n / 8)) + " 40 14 \"" + name + "\"\n";
+    ++n;
+  };
+  for (const Bouton& b : boutons) bouton(b.nom);
+  for (const Appel& a : appels) bouton(a.bouton);
+  d += "sarbo\n";
+  std::string vars;
+  for (const char* f : champs) vars += std::string("var ") + f + " none flags=ext\n";
+  for (const Bouton& b : boutons) {
+    d += std::string("module ") + b.nom + ".SOR\nvar RES none flags=ext\n" + vars +
+         "var R int dims=4\nvar V int dims=4\ncode\n";
+    // R from the fields; V stays all zero.
+    for (int i = 0; i < 4; ++i)
+      d += "  PUSHREF R\n  PUSHI16 " + std::to_string(i + 1) + "\n  IDXREF\n  PUSHVAL " + champs[4 + i] + "\n  ASSIGN\n";
+    for (const Capture& c : b.captures)
+      d += std::string("  PUSHREF ") + c.champ + "\n  PUSHSTR \"\"\n  PUSHI16 27\n" + c.adresse + "  PUSHI16 " +
+           std::to_string(c.rouge) + "\n  CALLBI 0x36D 3\n  PUSHRES\n  ADD\n  ASSIGN\n";
+    d += "  RET\nend\n";
+  }
+  for (const Appel& a : appels)
+    d += std::string("module ") + a.bouton + ".SOR\nvar RES none flags=ext\n" + vars + "code\n  PUSHREF RES\n" +
+         "  PUSHSTR \"\"\n" + a.arguments + "  CALLBI 0x36D " + std::to_string(a.count) +
+         "\n  PUSHRES\n  ADD\n  ASSIGN\n  RET\nend\n";
+  return d + "endsarbo\n";
+}
+
+TEST(InfoCaptures, CapturesOfARectangleAreComparedAndDeletedByTheirHandles) {
+  vz::Application(FenetreCaptures());
+  vz::Client client;
+  ASSERT_EQ(client.Send("OUVRE,FICHE.KVW").code, 3);
+  win::HWND res = vz::Handle(client.Key(), "FICHE.RES");
+  ASSERT_NE(res, 0);
+  auto handle = [&](const char* name) { return vz::Handle(client.Key(), (std::string("FICHE.") + name).c_str()); };
+  // An empty stretch of the window's client area, in screen co-ordinates.
+  win::POINT corners[2] = {{300, 150}, {340, 170}};
+  win::HWND capt = vz::Handle(client.Key(), "FICHE");
+  win::ClientToScreen(capt, &corners[0]);
+  win::ClientToScreen(capt, &corners[1]);
+  const int values[] = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  const char* const names[] = {"X1", "Y1", "X2", "Y2"};
+  for (int i = 0; i < 4; ++i) win::SetWindowText(handle(names[i]), std::to_string(values[i]).c_str());
+  auto run = [&](const char* button) { return vz::ExecuteClic(client, res, button); };
+  for (const char* b : {"C1", "C2", "CR"}) run(b);
+  std::set<std::string> handles;
+  for (const char* h : {"H1", "H2", "H3", "H4"}) {
+    EXPECT_NE(vz::Texte(handle(h)), "0") << h;
+    handles.insert(vz::Texte(handle(h)));
+  }
+  EXPECT_EQ(handles.size(), 4u);  // four bitmaps
+  // Nothing was drawn there between the first three copies; the red fill
+  // came after the third.
+  const struct {
+    const char* button;
+    const char* expected;
+  } cases[] = {
+      {"EG12", "1"}, {"EG13", "1"}, {"EG14", "0"},
+      {"ROUGE4", "1"}, {"ROUGE1", "0"},
+      {"CT", "0"}, {"CX", "0"}, {"CV", "0"},
+      {"SUPPR1", "1"}, {"SUPPR1", "0"},  // deleted once
+      {"EG12", "0"},                     // a deleted bitmap compares with nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.button), c.expected) << c.button;
+  client.Send("FERME");
+}
+
 // The key numbers of the names, with Alt (1) and Ctrl (2).
 TEST(InfoTouches, KeyNamesGiveTheKeyboardsNumbers) {
   const struct {
@@ -400,6 +523,47 @@ TEST(InfoPersonne, AShortcutSetByCodeIsPressedAndTheClickIsTheRunningEvent) {
   // The object under the mouse: the button clicked.
   Clic("SOURIS");
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(res) == "SOURIS"; })) << vz::Texte(res);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// Code sets the automatic closing of message boxes: a box its code shows
+// afterwards goes by itself once the delay has passed with nothing pressed;
+// set off again, the next box waits for the person.
+TEST(InfoPersonne, BoxesCloseByThemselvesAfterTheDelayCodeSet) {
+  vz::Application(Fenetre());
+  win::MsgBoxOnScreen(true);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  auto Clic = [&](const char* name) {
+    win::HWND b = vz::Handle(prog.Key(), (std::string("FICHE.") + name).c_str());
+    win::RECT r;
+    win::GetWindowRect(b, &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto Boite = [&] {
+    Clic("BOITE");
+    win::HWND box = 0;
+    return vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; }) ? box : win::HWND{0};
+  };
+  Clic("AUTO");
+  vz::Attend([] { return false; });  // its code has run
+  win::HWND box = Boite();
+  ASSERT_NE(box, 0);
+  std::uint32_t shown = win::GetTickCount();
+  while (win::IsWindow(box) && win::GetTickCount() - shown < 5000) win::Yield();
+  EXPECT_FALSE(win::IsWindow(box));
+  EXPECT_GE(win::GetTickCount() - shown, 200u);
+  Clic("AUTO0");
+  vz::Attend([] { return false; });
+  box = Boite();
+  ASSERT_NE(box, 0);
+  shown = win::GetTickCount();
+  while (win::GetTickCount() - shown < 1500) win::Yield();
+  EXPECT_TRUE(win::IsWindow(box));
+  vz::Touche(win::VK_RETURN);
+  EXPECT_TRUE(vz::Attend([&] { return !win::IsWindow(box); }));
+  win::MsgBoxOnScreen(false);
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 

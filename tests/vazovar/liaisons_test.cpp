@@ -17,7 +17,7 @@
 namespace {
 
 // Procedures sorted by name give the window's code indices: APRES 1,
-// AVANT 2, OK.SOR 3, REPOND 4.
+// AVANT 2, OK.SOR 3, REPOND 4, SALUT 5.
 const char kFenetre[] = R"(window FICHE
 title "Fiche"
 size 280 120
@@ -60,10 +60,18 @@ code
   ASSIGN
   RET
 end
+module SALUT
+var _EVE.RETOUR chz len=11 flags=ext
+code
+  PUSHREF _EVE.RETOUR
+  PUSHSTR "Coucou !"
+  ASSIGN
+  RET
+end
 endsarbo
 )";
 
-constexpr std::int16_t APRES = 1, AVANT = 2, CLIC = 3, REPOND = 4;
+constexpr std::int16_t APRES = 1, AVANT = 2, CLIC = 3, REPOND = 4, SALUT = 5;
 constexpr win::UINT MSG_A = win::WM_USER + 100, MSG_B = win::WM_USER + 101;
 
 class Liaisons : public ::testing::Test {
@@ -74,7 +82,7 @@ class Liaisons : public ::testing::Test {
     ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
     fiche = kv::pstFEN_ChercheFenetre("FICHE");
     ASSERT_NE(fiche, nullptr);
-    ASSERT_EQ(+fiche->nNbCodes, 4);
+    ASSERT_EQ(+fiche->nNbCodes, 5);
     ASSERT_EQ(+kv::pstFEN_ChercheObjet(fiche, "OK", nullptr)->nCodes[kv::CHG_CLI], CLIC);
   }
   void TearDown() override {
@@ -125,6 +133,30 @@ TEST_F(Liaisons, BeforeAndAfterTheRuntimeAndAReturnValueReplacesItsProcessing) {
   EXPECT_EQ(kv::nEVE_FinLiaison(4), 1);
   EXPECT_EQ(win::SendMessage(fiche->hFenetre, MSG_B, 7, 0), 0);
   EXPECT_EQ(Nom(), "ABBA");
+}
+
+// An answer is an assignment to RETOUR, whatever its text: the preset text
+// assigned by the procedure answers too (0, not a number), and the after
+// pass is skipped; a procedure that assigns nothing leaves the runtime's
+// processing and the after pass to run.
+TEST_F(Liaisons, AnAssignedReturnAnswersEvenWithThePresetText) {
+  const struct {
+    std::int16_t before;
+    win::WPARAM wParam;
+    win::LRESULT result;
+    const char* nom;  // after the message: "B" when the after pass ran
+  } cases[] = {{SALUT, 9, 0, ""}, {AVANT, 9, 0, "AB"}, {REPOND, 9, 9, ""}};
+  std::uint16_t id = 1;
+  for (const auto& c : cases) {
+    win::SetWindowText(kv::pstFEN_ChercheObjet(fiche, "NOM", nullptr)->hControle, "");
+    ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_A, c.before, false, id));
+    ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_A, APRES, true, static_cast<std::uint16_t>(id + 1)));
+    EXPECT_EQ(win::SendMessage(fiche->hFenetre, MSG_A, c.wParam, 0), c.result) << c.before;
+    EXPECT_EQ(Nom(), c.nom) << c.before;
+    EXPECT_EQ(kv::nEVE_FinLiaison(id), 1);
+    EXPECT_EQ(kv::nEVE_FinLiaison(static_cast<std::uint16_t>(id + 1)), 1);
+    id = static_cast<std::uint16_t>(id + 2);
+  }
 }
 
 TEST_F(Liaisons, ListsKeepTheNewestFirstMessageZeroForTheRestAndABlockBeyondTwo) {
