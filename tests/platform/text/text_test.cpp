@@ -2,6 +2,7 @@
 // pixels, alignment, DrawText's flags and golden pictures of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -266,6 +267,55 @@ TEST(TextOutPixels, ExtTextOutOptionsAndWidths) {
   EXPECT_FALSE(win::ExtTextOut(c.dc, 0, 0, 0, nullptr, nullptr, 3, nullptr));
 }
 
+// A run's glyphs leave the pixels each glyph leaves drawn alone, in turn:
+// glyphs that overlap (narrow given widths, italics), clipped through
+// their middles on every side, on a moved viewport, and a run too large to
+// be laid in one mask.
+TEST(TextOutPixels, ARunPaintsAsItsGlyphsOneByOne) {
+  struct Case {
+    bool italic;
+    std::int16_t advance;  // every character's given width
+    win::RECT clip;        // ETO_CLIPPED's rectangle; empty: none
+    int viewportX;
+    int height = -22;
+  };
+  const Case cases[] = {
+      {false, 14, {0, 0, 0, 0}, 0},   {false, 6, {0, 0, 0, 0}, 0},   {true, 9, {0, 0, 0, 0}, -3},
+      {false, 6, {17, 9, 83, 21}, 0}, {true, 9, {23, 4, 61, 30}, 5}, {false, 14, {40, 0, 41, 40}, 0},
+      {false, 70, {0, 0, 0, 0}, -30, -160},
+  };
+  const char text[] = "WAVfj@Mg";
+  const int n = static_cast<int>(std::strlen(text));
+  for (const Case& k : cases) {
+    std::vector<std::uint32_t> got[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      Canvas c(200, 180);
+      win::HFONT font = win::CreateFont(k.height, 0, 0, 0, win::FW_NORMAL, k.italic, 0, 0, win::ANSI_CHARSET, 0, 0, 0,
+                                        0, "Times New Roman");
+      win::HGDIOBJ old = win::SelectObject(c.dc, font);
+      win::SetViewportOrg(c.dc, k.viewportX, 0);
+      win::SetBkMode(c.dc, win::TRANSPARENT);
+      win::SetTextColor(c.dc, win::RGB(200, 0, 0));
+      const bool clipped = k.clip.right > k.clip.left;
+      const win::UINT options = clipped ? win::ETO_CLIPPED : 0;
+      const std::vector<std::int16_t> dx(n, k.advance);
+      if (whole) {
+        ASSERT_TRUE(win::ExtTextOut(c.dc, 4, 6, options, clipped ? &k.clip : nullptr, text, n, dx.data()));
+      } else {
+        for (int i = 0; i < n; ++i)
+          win::ExtTextOut(c.dc, 4 + i * k.advance, 6, options, clipped ? &k.clip : nullptr, text + i, 1, nullptr);
+      }
+      got[whole] = c.Pixels().pixels;
+      win::SelectObject(c.dc, old);
+      win::DeleteObject(font);
+    }
+    EXPECT_TRUE(got[0] == got[1]) << (k.italic ? "italic " : "") << "advance " << k.advance << " clip "
+                                  << k.clip.left << "," << k.clip.top << "," << k.clip.right << ","
+                                  << k.clip.bottom;
+    EXPECT_TRUE(std::any_of(got[1].begin(), got[1].end(), [](std::uint32_t p) { return p != kWhite; }));
+  }
+}
+
 // TextCells leaves the pixels of one TextOut a character, in turn: with
 // glyphs that reach out of their cells (italics), cells that follow each
 // other, leave gaps or overlap, and what changes a lone character's
@@ -525,6 +575,47 @@ TEST(DrawTextLayout, CalcRectAndPlacement) {
   EXPECT_EQ(c.Ink(), (Rect32{10, 10, 30, 20}));
   win::DrawText(c.dc, "Much wider than the box", -1, &small, win::DT_SINGLELINE | win::DT_NOCLIP);
   EXPECT_GT(c.Ink().right, 30);
+}
+
+// DrawTextPlaced draws as DrawText does and answers the box its line took:
+// the measured line where the format put it, its background box when
+// opaque, even when the rectangle is narrower than the text.
+TEST(DrawTextLayout, PlacedAnswersTheLineWhereItWasDrawn) {
+  struct Case {
+    const char* text;
+    win::UINT format;
+    win::RECT rect;
+  };
+  const Case cases[] = {
+      {"OK", win::DT_CENTER | win::DT_VCENTER, {10, 5, 90, 35}},
+      {"&Annuler", win::DT_CENTER | win::DT_VCENTER, {10, 5, 90, 35}},
+      {"Wider than its box", win::DT_CENTER | win::DT_VCENTER | win::DT_NOCLIP, {70, 10, 90, 20}},
+      {"Right", win::DT_RIGHT | win::DT_BOTTOM, {0, 0, 117, 39}},
+      {"Left", win::DT_LEFT, {3, 4, 100, 30}},
+  };
+  for (const Case& k : cases) {
+    Canvas drawn(160, 40), reference(160, 40);
+    Selected f1(drawn.dc, "Arial", -13), f2(reference.dc, "Arial", -13);
+    for (win::HDC dc : {drawn.dc, reference.dc}) {
+      win::SetBkMode(dc, win::OPAQUE);
+      win::SetBkColor(dc, win::RGB(0, 0, 255));
+    }
+    win::RECT r = k.rect, placed{-1, -1, -1, -1};
+    const int height = win::DrawTextPlaced(drawn.dc, k.text, -1, &r, k.format | win::DT_SINGLELINE, &placed);
+    win::RECT same = k.rect;
+    EXPECT_EQ(height, win::DrawText(reference.dc, k.text, -1, &same, k.format | win::DT_SINGLELINE)) << k.text;
+    EXPECT_TRUE(drawn.Pixels().pixels == reference.Pixels().pixels) << k.text;
+    win::RECT m = k.rect;
+    win::DrawText(drawn.dc, k.text, -1, &m, win::DT_SINGLELINE | win::DT_CALCRECT);
+    EXPECT_EQ(placed.right - placed.left, m.right - m.left) << k.text;
+    EXPECT_EQ(placed.bottom - placed.top, m.bottom - m.top) << k.text;
+    const Rect32 ink = drawn.Ink();
+    EXPECT_EQ((Rect32{placed.left, placed.top, placed.right, placed.bottom}), ink) << k.text;
+  }
+  // A measure is no drawing: nothing is placed.
+  Canvas c(10, 10);
+  win::RECT r{0, 0, 10, 10}, placed{};
+  EXPECT_EQ(win::DrawTextPlaced(c.dc, "x", 1, &r, win::DT_CALCRECT, &placed), 0);
 }
 
 TEST(DrawTextLayout, PrefixUnderlinesItsCharacter) {
