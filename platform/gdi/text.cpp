@@ -1,9 +1,7 @@
 // Text on a DC: metrics, extents, TextOut/ExtTextOut and tabbed text.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "gdi/font_object.h"
 #include "gdi/text_internal.h"
@@ -71,54 +69,17 @@ void PaintRun(DC& dc, const TextRun& run) {
   }
   if (!dc.procs->mask) return;
   for (const auto& [r, color] : run.fills) FillBox(dc, r, color);
-  // Each glyph's box on the device, and the part of it drawn.
-  const auto part = [&](std::size_t i, const Glyph& g, gfx::Rect32* box) {
-    *box = {run.pens[i].x + g.left, run.pens[i].y - g.top, run.pens[i].x + g.left + g.width,
-            run.pens[i].y - g.top + g.rows};
-    return g.width == 0 || g.rows == 0 ? gfx::Rect32{0, 0, 0, 0}
-                                       : run.clipped ? gfx::Intersect(*box, run.clip) : *box;
-  };
-  // The raster device writes the colour wherever a mask has ink, so the
-  // glyphs' masks laid into one give the same pixels in one pass (kept for
-  // runs of a small area).
-  gfx::Rect32 all{0, 0, 0, 0};
-  if (dc.procs == &RasterDevice() && run.codes.size() > 1) {
-    for (std::size_t i = 0; i < run.codes.size(); ++i) {
-      gfx::Rect32 box;
-      const gfx::Rect32 p = part(i, run.font->GlyphOf(run.codes[i]), &box);
-      if (p.Empty()) continue;
-      all = all.Empty() ? p
-                        : gfx::Rect32{std::min(all.left, p.left), std::min(all.top, p.top),
-                                      std::max(all.right, p.right), std::max(all.bottom, p.bottom)};
-    }
-  }
-  constexpr std::int64_t kOnePass = 1 << 16;  // bytes of the laid mask
-  const std::int32_t w = all.right - all.left, h = all.bottom - all.top;
-  if (!all.Empty() && std::int64_t{w} * h <= kOnePass) {
-    static std::vector<std::uint8_t> ink;  // scratch, laid anew for each run
-    ink.assign(static_cast<std::size_t>(w) * h, 0);
-    for (std::size_t i = 0; i < run.codes.size(); ++i) {
-      const Glyph& g = run.font->GlyphOf(run.codes[i]);
-      gfx::Rect32 box;
-      const gfx::Rect32 p = part(i, g, &box);
-      for (std::int32_t y = p.top; y < p.bottom; ++y) {
-        const std::uint8_t* from =
-            g.mask.data() + static_cast<std::size_t>(y - box.top) * g.width + (p.left - box.left);
-        std::uint8_t* to = ink.data() + static_cast<std::size_t>(y - all.top) * w + (p.left - all.left);
-        for (std::int32_t x = 0; x < p.right - p.left; ++x) to[x] |= from[x];
-      }
-    }
-    dc.procs->mask(dc, all.left, all.top, ink.data(), w, h, w, run.color);
-  } else {
-    for (std::size_t i = 0; i < run.codes.size(); ++i) {
-      const Glyph& g = run.font->GlyphOf(run.codes[i]);
-      gfx::Rect32 box;
-      const gfx::Rect32 p = part(i, g, &box);
-      if (p.Empty()) continue;
-      const std::uint8_t* start =
-          g.mask.data() + static_cast<std::size_t>(p.top - box.top) * g.width + (p.left - box.left);
-      dc.procs->mask(dc, p.left, p.top, start, p.right - p.left, p.bottom - p.top, g.width, run.color);
-    }
+  for (std::size_t i = 0; i < run.codes.size(); ++i) {
+    const Glyph& g = run.font->GlyphOf(run.codes[i]);
+    if (g.width == 0 || g.rows == 0) continue;
+    gfx::Rect32 box{run.pens[i].x + g.left, run.pens[i].y - g.top, run.pens[i].x + g.left + g.width,
+                    run.pens[i].y - g.top + g.rows};
+    gfx::Rect32 part = run.clipped ? gfx::Intersect(box, run.clip) : box;
+    if (part.Empty()) continue;
+    const std::uint8_t* start =
+        g.mask.data() + static_cast<std::size_t>(part.top - box.top) * g.width + (part.left - box.left);
+    dc.procs->mask(dc, part.left, part.top, start, part.right - part.left, part.bottom - part.top, g.width,
+                   run.color);
   }
   for (const gfx::Rect32& bar : run.bars) {
     FillBox(dc, run.clipped ? gfx::Intersect(bar, run.clip) : bar, run.color);

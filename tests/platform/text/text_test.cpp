@@ -2,7 +2,6 @@
 // pixels, alignment, DrawText's flags and golden pictures of them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -265,55 +264,6 @@ TEST(TextOutPixels, ExtTextOutOptionsAndWidths) {
   EXPECT_GE(ink.right, 50);
   EXPECT_LT(ink.right, 60);
   EXPECT_FALSE(win::ExtTextOut(c.dc, 0, 0, 0, nullptr, nullptr, 3, nullptr));
-}
-
-// A run's glyphs leave the pixels each glyph leaves drawn alone, in turn:
-// glyphs that overlap (narrow given widths, italics), clipped through
-// their middles on every side, on a moved viewport, and a run too large to
-// be laid in one mask.
-TEST(TextOutPixels, ARunPaintsAsItsGlyphsOneByOne) {
-  struct Case {
-    bool italic;
-    std::int16_t advance;  // every character's given width
-    win::RECT clip;        // ETO_CLIPPED's rectangle; empty: none
-    int viewportX;
-    int height = -22;
-  };
-  const Case cases[] = {
-      {false, 14, {0, 0, 0, 0}, 0},   {false, 6, {0, 0, 0, 0}, 0},   {true, 9, {0, 0, 0, 0}, -3},
-      {false, 6, {17, 9, 83, 21}, 0}, {true, 9, {23, 4, 61, 30}, 5}, {false, 14, {40, 0, 41, 40}, 0},
-      {false, 70, {0, 0, 0, 0}, -30, -160},
-  };
-  const char text[] = "WAVfj@Mg";
-  const int n = static_cast<int>(std::strlen(text));
-  for (const Case& k : cases) {
-    std::vector<std::uint32_t> got[2];
-    for (int whole = 0; whole < 2; ++whole) {
-      Canvas c(200, 180);
-      win::HFONT font = win::CreateFont(k.height, 0, 0, 0, win::FW_NORMAL, k.italic, 0, 0, win::ANSI_CHARSET, 0, 0, 0,
-                                        0, "Times New Roman");
-      win::HGDIOBJ old = win::SelectObject(c.dc, font);
-      win::SetViewportOrg(c.dc, k.viewportX, 0);
-      win::SetBkMode(c.dc, win::TRANSPARENT);
-      win::SetTextColor(c.dc, win::RGB(200, 0, 0));
-      const bool clipped = k.clip.right > k.clip.left;
-      const win::UINT options = clipped ? win::ETO_CLIPPED : 0;
-      const std::vector<std::int16_t> dx(n, k.advance);
-      if (whole) {
-        ASSERT_TRUE(win::ExtTextOut(c.dc, 4, 6, options, clipped ? &k.clip : nullptr, text, n, dx.data()));
-      } else {
-        for (int i = 0; i < n; ++i)
-          win::ExtTextOut(c.dc, 4 + i * k.advance, 6, options, clipped ? &k.clip : nullptr, text + i, 1, nullptr);
-      }
-      got[whole] = c.Pixels().pixels;
-      win::SelectObject(c.dc, old);
-      win::DeleteObject(font);
-    }
-    EXPECT_TRUE(got[0] == got[1]) << (k.italic ? "italic " : "") << "advance " << k.advance << " clip "
-                                  << k.clip.left << "," << k.clip.top << "," << k.clip.right << ","
-                                  << k.clip.bottom;
-    EXPECT_TRUE(std::any_of(got[1].begin(), got[1].end(), [](std::uint32_t p) { return p != kWhite; }));
-  }
 }
 
 // TextCells leaves the pixels of one TextOut a character, in turn: with
