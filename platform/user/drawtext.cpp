@@ -45,6 +45,7 @@ struct Layout {
   // width, tabs expanded.
   std::int32_t Width(const std::string& s, std::vector<std::int32_t>* xs = nullptr) const {
     std::int32_t x = 0;
+    if (xs) xs->reserve(xs->size() + s.size());
     for (char c : s) {
       if (xs) xs->push_back(x);
       x = Next(x, c);
