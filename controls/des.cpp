@@ -99,23 +99,21 @@ void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, b
   const std::uint32_t colour = disabled ? win::GetSysColor(win::COLOR_GRAYTEXT) : ink;
   win::SetTextColor(dc, colour);
   std::int16_t n = static_cast<std::int16_t>(std::strlen(text));
-  int w = 0, h = 0;
-  const bool codes = bGDI_LibelleRiche(text, 0);
-  if (codes) {
+  // Where the text went, for the focus frame around it.
+  win::RECT s{};
+  if (bGDI_LibelleRiche(text, 0)) {
     // A caption with codes: drawn by the caption renderer, centred on the
     // face (DrawText underlines a mnemonic alone as the renderer does).
     std::int32_t size = nGDI_DessineLibelleAligne(owner, dc, text, t, static_cast<std::int32_t>(colour),
                                                   GDI_COUL_TRANSPARENT, GDI_ALIGNE_CENTRE, GDI_LIB_DESSINE, own);
+    int w = 0, h = 0;
     if (size > 0) w = static_cast<std::uint16_t>(size), h = static_cast<std::uint16_t>(size >> 16);
+    int x = t.left + (t.right - t.left - w) / 2, y = t.top + (t.bottom - t.top - h) / 2;
+    s = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + w),
+         static_cast<std::int16_t>(y + h)};
   } else {
-    win::RECT m = t;
-    win::DrawText(dc, text, n, &m, win::DT_CENTER | win::DT_SINGLELINE | win::DT_CALCRECT);
-    w = m.right - m.left, h = m.bottom - m.top;
+    win::DrawTextPlaced(dc, text, n, &t, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOCLIP, &s);
   }
-  int x = t.left + (t.right - t.left - w) / 2, y = t.top + (t.bottom - t.top - h) / 2;
-  win::RECT s{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + w),
-              static_cast<std::int16_t>(y + h)};
-  if (!codes) win::DrawText(dc, text, n, &s, win::DT_SINGLELINE | win::DT_LEFT | win::DT_NOCLIP);
   if (focus && n) {
     win::RECT f{static_cast<std::int16_t>(s.left - 1), s.top, static_cast<std::int16_t>(s.right + 1), s.bottom};
     win::DrawFocusRect(dc, &f);

@@ -171,8 +171,7 @@ void OublieLigne(std::uint16_t id, const EVE_ListeLiaisons* list) {
 
 // ---- offers ----
 
-bool Cherche(EVE_Liaisons& holder, std::uint16_t message, std::int16_t after) {
-  EVE_ListeLiaisons& l = after ? holder.stApres : holder.stAvant;
+bool ChercheDans(EVE_ListeLiaisons& l, std::uint16_t message, std::int16_t after) {
   EVE_Liaison* rows = Lignes(l);
   if (!rows || !l.wNombre) return false;
   std::uint16_t at = Borne(l, message);
@@ -191,6 +190,13 @@ bool Cherche(EVE_Liaisons& holder, std::uint16_t message, std::int16_t after) {
   c.stTrouvee.wMessage = message;
   c.bApresTrouvee = after ? 1 : 0;
   return true;
+}
+
+// Most holders have no binding, and every message offered asks them: an
+// empty list is answered here.
+inline bool Cherche(EVE_Liaisons& holder, std::uint16_t message, std::int16_t after) {
+  EVE_ListeLiaisons& l = after ? holder.stApres : holder.stAvant;
+  return l.wNombre && ChercheDans(l, message, after);
 }
 
 // The bound procedure runs at once in its window, above the steps the

@@ -66,14 +66,8 @@ void Text(HWND hwnd, HDC dc, RECT r, UINT format, bool focus) {
   int n = GetWindowText(hwnd, text, sizeof text);
   if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   SetBkMode(dc, TRANSPARENT);
-  RECT m = r;
-  DrawText(dc, text, n, &m, format | DT_SINGLELINE | DT_CALCRECT);
-  int w = m.right - m.left, h = m.bottom - m.top;
-  int x = (format & DT_CENTER) ? r.left + (r.right - r.left - w) / 2 : r.left;
-  int y = r.top + (r.bottom - r.top - h) / 2;
-  RECT t{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + w),
-         static_cast<std::int16_t>(y + h)};
-  DrawText(dc, text, n, &t, DT_SINGLELINE | DT_LEFT | DT_NOCLIP);
+  RECT t{};  // where the text went, for the focus frame
+  DrawTextPlaced(dc, text, n, &r, format | DT_SINGLELINE | DT_VCENTER | DT_NOCLIP, &t);
   if (focus && n > 0) {
     RECT f = {static_cast<std::int16_t>(t.left - 1), t.top, static_cast<std::int16_t>(t.right + 1),
               static_cast<std::int16_t>(t.bottom)};

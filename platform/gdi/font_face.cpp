@@ -12,6 +12,7 @@
 #include FT_WINFONTS_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -160,8 +161,16 @@ void Slant(Glyph& g, int descent, int overhang) {
   g = std::move(slanted);
 }
 
-std::map<std::string, std::shared_ptr<PhysicalFont>>& Cache() {
-  static std::map<std::string, std::shared_ptr<PhysicalFont>> cache;
+// A realised font's key: the logical font, its face name padded with NULs,
+// and whether only outlines would do. Fixed in size, so that the look-up
+// each text output makes allocates nothing.
+using FontKey = std::array<char, sizeof(LOGFONT) + 1>;
+struct KeyOrder {
+  bool operator()(const FontKey& a, const FontKey& b) const { return std::memcmp(a.data(), b.data(), a.size()) < 0; }
+};
+
+std::map<FontKey, std::shared_ptr<PhysicalFont>, KeyOrder>& Cache() {
+  static std::map<FontKey, std::shared_ptr<PhysicalFont>, KeyOrder> cache;
   return cache;
 }
 
@@ -418,7 +427,9 @@ std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf, bool outlines) {
   LOGFONT k = lf;
   const std::size_t len = strnlen(k.lfFaceName, LF_FACESIZE);
   std::memset(k.lfFaceName + len, 0, LF_FACESIZE - len);
-  const std::string key = std::string(reinterpret_cast<const char*>(&k), sizeof k) + (outlines ? "o" : "");
+  FontKey key{};
+  std::memcpy(key.data(), &k, sizeof k);
+  key[sizeof k] = outlines ? 'o' : 0;
   auto& cache = Cache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::shared_ptr<PhysicalFont> font(new PhysicalFont);

@@ -1,9 +1,10 @@
 // Pens, brushes, stock objects and the object rules (see win/gdiobj.h).
 #include "win/gdiobj.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "gdi/gdi_dc.h"
 #include "gdi/gdi_objects.h"
@@ -17,7 +18,9 @@ namespace gdi {
 namespace {
 
 struct Registry {
-  std::unordered_map<HGDIOBJ, int> holds;
+  // How many DC states hold each object, by handle value: SelectObject
+  // changes two of them, so no look-up or node is made for it.
+  std::array<std::int32_t, 0x10000> holds{};
   std::map<int, HGDIOBJ> stock;
   std::map<int, HGDIOBJ (*)()> makers;
   std::map<handles::Kind, const ObjectClass*> classes;
@@ -114,10 +117,10 @@ void Hold(HGDIOBJ object) {
   if (object) ++R().holds[object];
 }
 void Release(HGDIOBJ object) {
-  auto it = R().holds.find(object);
-  if (it != R().holds.end() && --it->second <= 0) R().holds.erase(it);
+  std::int32_t& n = R().holds[object];
+  if (n > 0) --n;
 }
-bool IsHeld(HGDIOBJ object) { return R().holds.count(object) > 0; }
+bool IsHeld(HGDIOBJ object) { return R().holds[object] > 0; }
 
 }  // namespace gdi
 

@@ -11,6 +11,8 @@ namespace gdi {
 
 std::int32_t MulDiv32(std::int32_t a, std::int32_t b, std::int32_t c) {
   if (c == 0) return 0;
+  // Equal extents (MM_TEXT): the rounded quotient is `a` itself.
+  if (b == c) return a;
   std::int64_t n = static_cast<std::int64_t>(a) * b;
   bool negative = (n < 0) != (c < 0);
   std::int64_t q = (std::llabs(n) + std::llabs(c) / 2) / std::llabs(c);

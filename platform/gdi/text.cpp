@@ -1,4 +1,5 @@
 // Text on a DC: metrics, extents, TextOut/ExtTextOut and tabbed text.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -94,11 +95,18 @@ TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin
   run.color = dc.s.textColor;
   const double a = font->Escapement() * M_PI / 1800.0;
   const double ux = std::cos(a), uy = -std::sin(a);
+  const bool level = font->Escapement() == 0;  // pens along the baseline, as the rounding below gives
+  run.codes.reserve(static_cast<std::size_t>(std::max(0, count)));
+  run.pens.reserve(static_cast<std::size_t>(std::max(0, count)));
   double along = 0;
   for (int i = 0; i < count; ++i) {
     run.codes.push_back(static_cast<std::uint8_t>(text[i]));
-    run.pens.push_back({origin.x + static_cast<std::int32_t>(std::lround(along * ux)),
-                        origin.y + static_cast<std::int32_t>(std::lround(along * uy))});
+    if (level) {
+      run.pens.push_back({origin.x + static_cast<std::int32_t>(along), origin.y});
+    } else {
+      run.pens.push_back({origin.x + static_cast<std::int32_t>(std::lround(along * ux)),
+                          origin.y + static_cast<std::int32_t>(std::lround(along * uy))});
+    }
     along += adv[i];
   }
   const auto width = static_cast<std::int32_t>(along);

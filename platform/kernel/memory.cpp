@@ -52,9 +52,13 @@ struct Table {
 };
 
 // Never destroyed: blocks live until the process ends, as on the system.
+// Made by the first allocation; the look-ups every far pointer goes
+// through read it directly.
+Table* g_table = nullptr;
+
 Table& T() {
-  static Table& t = *new Table;
-  return t;
+  if (!g_table) g_table = new Table;
+  return *g_table;
 }
 
 constexpr SEL SelOf(int index) { return static_cast<SEL>((index << 3) | 7); }
@@ -244,8 +248,9 @@ FARPTR FarFromPtr(const void* p) {
 void* PtrFromFar(FARPTR fp, DWORD bytes) {
   SEL sel = SELECTOROF(fp);
   int index = IndexOf(sel);
-  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex) return nullptr;
-  Table& t = T();
+  // No table yet: no selector was given out.
+  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex || !g_table) return nullptr;
+  const Table& t = *g_table;
   int n = t.tiles[index];
   if (n == kNone) return nullptr;
   const Block& b = t.blocks[n];
@@ -262,8 +267,8 @@ SEL SelectorOf(const void* p) {
 
 bool BlockOf(SEL sel, void** base, DWORD* size) {
   int index = IndexOf(sel);
-  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex) return false;
-  Table& t = T();
+  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex || !g_table) return false;
+  const Table& t = *g_table;
   int n = t.tiles[index];
   if (n == kNone) return false;
   *base = t.blocks[n].base;

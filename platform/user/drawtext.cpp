@@ -7,6 +7,7 @@
 // characters or as DT_TABSTOP's high byte says, '&' underlines the next
 // character ("&&" is one '&') unless DT_NOPREFIX. Lines are aligned left,
 // centred or right; one line is placed at the top, the middle or the bottom.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ struct Layout {
   // width, tabs expanded.
   std::int32_t Width(const std::string& s, std::vector<std::int32_t>* xs = nullptr) const {
     std::int32_t x = 0;
+    if (xs) xs->reserve(xs->size() + s.size());
     for (char c : s) {
       if (xs) xs->push_back(x);
       x = Next(x, c);
@@ -158,7 +160,11 @@ namespace win {
 
 using gdi::DC;
 
-int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
+namespace {
+
+// DrawText; `placed`, when given, takes the rectangle its lines were drawn
+// in (logical), as DT_CALCRECT measures it, where the format put it.
+int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed) {
   DC* dc = gdi::DCOf(hdc);
   if (!dc || !rect || (count != 0 && !text)) return 0;
   if (count < 0) count = static_cast<int>(std::strlen(text));
@@ -195,6 +201,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
     }
   }
   const gfx::Rect32* clip = flags & DT_NOCLIP ? nullptr : &box;
+  gfx::Rect32 drawn{box.right, top, box.left, top + height};
   for (const gdi::Line& l : lines) {
     std::int32_t left = box.left;
     if (flags & DT_CENTER) {
@@ -202,10 +209,28 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
     } else if (flags & DT_RIGHT) {
       left = box.right - l.width;
     }
+    drawn.left = std::min(drawn.left, left);
+    drawn.right = std::max(drawn.right, left + l.width);
     gdi::DrawLine(*dc, lay, font, l, {left, top}, clip);
     top += lineHeight;
   }
+  if (placed) {
+    const gdi::Point32 from = gdi::ToLogical(*dc, drawn.left, drawn.top);
+    const gdi::Point32 to = gdi::ToLogical(*dc, drawn.right, drawn.bottom);
+    *placed = {gdi::Clamp16(from.x), gdi::Clamp16(from.y), gdi::Clamp16(to.x), gdi::Clamp16(to.y)};
+  }
   return gdi::LogicalY(*dc, height);
+}
+
+}  // namespace
+
+int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
+  return DrawLines(hdc, text, count, rect, format, nullptr);
+}
+
+int DrawTextPlaced(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed) {
+  if (!placed || (format & DT_CALCRECT)) return 0;
+  return DrawLines(hdc, text, count, rect, format, placed);
 }
 
 BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int cx,

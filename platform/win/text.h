@@ -71,6 +71,10 @@ LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabs, const
 // Lines in a rectangle (count -1: up to the NUL); answers the text's
 // height. DT_CALCRECT only measures, widening or lowering `rect`.
 int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
+// Not in Windows: DrawText (never DT_CALCRECT) answering in `placed` the
+// rectangle its lines took where the format put them, as DT_CALCRECT
+// would measure them (a button's focus frame goes around its text).
+int DrawTextPlaced(HDC dc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed);
 
 // Grayed text: the output (the procedure's, or the string `data` when it
 // is null) drawn in a memory bitmap, then every other pixel of its ink

@@ -527,6 +527,47 @@ TEST(DrawTextLayout, CalcRectAndPlacement) {
   EXPECT_GT(c.Ink().right, 30);
 }
 
+// DrawTextPlaced draws as DrawText does and answers the box its line took:
+// the measured line where the format put it, its background box when
+// opaque, even when the rectangle is narrower than the text.
+TEST(DrawTextLayout, PlacedAnswersTheLineWhereItWasDrawn) {
+  struct Case {
+    const char* text;
+    win::UINT format;
+    win::RECT rect;
+  };
+  const Case cases[] = {
+      {"OK", win::DT_CENTER | win::DT_VCENTER, {10, 5, 90, 35}},
+      {"&Annuler", win::DT_CENTER | win::DT_VCENTER, {10, 5, 90, 35}},
+      {"Wider than its box", win::DT_CENTER | win::DT_VCENTER | win::DT_NOCLIP, {70, 10, 90, 20}},
+      {"Right", win::DT_RIGHT | win::DT_BOTTOM, {0, 0, 117, 39}},
+      {"Left", win::DT_LEFT, {3, 4, 100, 30}},
+  };
+  for (const Case& k : cases) {
+    Canvas drawn(160, 40), reference(160, 40);
+    Selected f1(drawn.dc, "Arial", -13), f2(reference.dc, "Arial", -13);
+    for (win::HDC dc : {drawn.dc, reference.dc}) {
+      win::SetBkMode(dc, win::OPAQUE);
+      win::SetBkColor(dc, win::RGB(0, 0, 255));
+    }
+    win::RECT r = k.rect, placed{-1, -1, -1, -1};
+    const int height = win::DrawTextPlaced(drawn.dc, k.text, -1, &r, k.format | win::DT_SINGLELINE, &placed);
+    win::RECT same = k.rect;
+    EXPECT_EQ(height, win::DrawText(reference.dc, k.text, -1, &same, k.format | win::DT_SINGLELINE)) << k.text;
+    EXPECT_TRUE(drawn.Pixels().pixels == reference.Pixels().pixels) << k.text;
+    win::RECT m = k.rect;
+    win::DrawText(drawn.dc, k.text, -1, &m, win::DT_SINGLELINE | win::DT_CALCRECT);
+    EXPECT_EQ(placed.right - placed.left, m.right - m.left) << k.text;
+    EXPECT_EQ(placed.bottom - placed.top, m.bottom - m.top) << k.text;
+    const Rect32 ink = drawn.Ink();
+    EXPECT_EQ((Rect32{placed.left, placed.top, placed.right, placed.bottom}), ink) << k.text;
+  }
+  // A measure is no drawing: nothing is placed.
+  Canvas c(10, 10);
+  win::RECT r{0, 0, 10, 10}, placed{};
+  EXPECT_EQ(win::DrawTextPlaced(c.dc, "x", 1, &r, win::DT_CALCRECT, &placed), 0);
+}
+
 TEST(DrawTextLayout, PrefixUnderlinesItsCharacter) {
   Canvas c(100, 30);
   Selected f(c.dc, "Arial", -16);
