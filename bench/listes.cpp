@@ -7,10 +7,13 @@
 // runtime's list is on a window a host program opened. Prints the time per
 // element and per line of both and their ratio; each figure is the best of
 // a few runs. The bare LISTBOX is also filled alone with BARE elements,
-// past what a list of the runtime holds.
+// past what a list of the runtime holds (its element store takes 8,000).
+// The fills are named procedures, so that a profiler can count the
+// instructions of each alone (callgrind --toggle-collect=kv_bench_liste_*);
+// SCROLL 0 leaves the scrolling out.
 //
-// listes [ELEMENTS] [BARE] (default 8,000, the capacity of a list's element
-// store, and 30,000).
+// listes [ELEMENTS] [BARE] [SCROLL] (default 8,000, the capacity of a list's
+// element store, 30,000 and 1).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,11 +32,12 @@
 
 namespace {
 
-const bench::Usage kUsage{"listes", "[ELEMENTS] [BARE]",
+const bench::Usage kUsage{"listes", "[ELEMENTS] [BARE] [SCROLL]",
                           "Adds ELEMENTS elements (default 8,000, at most 8,000: a list's capacity) to a list of\n"
                           "the runtime and to the platform's bare LISTBOX, scrolls each to its end a line at a\n"
                           "time, painting it, and prints the time per element and per line of each and the ratios;\n"
-                          "then fills the bare LISTBOX alone with BARE elements (default 30,000, at most 32,767)."};
+                          "then fills the bare LISTBOX alone with BARE elements (default 30,000, at most 32,767).\n"
+                          "SCROLL 0 measures the fills only."};
 
 const char kFenetre[] = R"(window FICHE
 title "Liste"
@@ -69,10 +73,38 @@ void Defile(win::HWND list, int count) {
 
 }  // namespace
 
+// The runtime's list emptied, then given `count` elements as ListeAjoute
+// gives them.
+extern "C" __attribute__((noinline)) void kv_bench_liste_runtime(kv::FEN_Objet* o, char* buffer, int count) {
+  kv::CHP_Operation op{};
+  op.nCode = kv::CHP_VIDE;
+  kv::nCHP_Manip(o, &op, 0);
+  for (int i = 0; i < count; ++i) {
+    std::string t = Texte(i);
+    std::memcpy(buffer, t.c_str(), t.size() + 1);
+    op = kv::CHP_Operation{};
+    op.nCode = kv::CHP_AJOUTE;
+    op.nIndice = -1;
+    op.lpValeur = win::FarFromPtr(buffer);
+    op.wOptions = kv::CHP_OPT_PROPRIETE;
+    kv::nCHP_Manip(o, &op, 0);
+  }
+}
+
+// The bare LISTBOX emptied, then given `count` texts.
+extern "C" __attribute__((noinline)) void kv_bench_liste_nue(win::HWND bare, int count) {
+  win::SendMessage(bare, win::LB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    std::string t = Texte(i);
+    win::SendMessage(bare, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(t.c_str()));
+  }
+}
+
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   int count = static_cast<int>(bench::Number(argc, argv, 1, 8000, 1, 8000, kUsage));
   int alone = static_cast<int>(bench::Number(argc, argv, 2, 30000, 1, 32767, kUsage));
+  bool scroll = bench::Number(argc, argv, 3, 1, 0, 1, kUsage) != 0;
   std::string root = bench::WorkFolder(kUsage);
   win::SegmentGuard guard(KvSegment());
   bench::Fiche fiche = bench::OuvreFiche("listes", root, kFenetre);
@@ -95,30 +127,9 @@ int main(int argc, char** argv) {
   win::SendMessage(bare, win::WM_SETFONT, win::SendMessage(list, win::WM_GETFONT, 0, 0), 0);
   Pompe();
 
-  auto fillRuntime = [&] {
-    kv::CHP_Operation op{};
-    op.nCode = kv::CHP_VIDE;
-    kv::nCHP_Manip(o, &op, 0);
-    for (int i = 0; i < count; ++i) {
-      std::string t = Texte(i);
-      std::memcpy(buffer, t.c_str(), t.size() + 1);
-      op = kv::CHP_Operation{};
-      op.nCode = kv::CHP_AJOUTE;
-      op.nIndice = -1;
-      op.lpValeur = win::FarFromPtr(buffer);
-      op.wOptions = kv::CHP_OPT_PROPRIETE;
-      kv::nCHP_Manip(o, &op, 0);
-    }
-  };
-  auto fillBareWith = [&](int n) {
-    win::SendMessage(bare, win::LB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < n; ++i) {
-      std::string t = Texte(i);
-      win::SendMessage(bare, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(t.c_str()));
-    }
-  };
-  auto fillBare = [&] { fillBareWith(count); };
-  double fillAlone = bench::Best(3, [&] { fillBareWith(alone); });
+  auto fillRuntime = [&] { kv_bench_liste_runtime(o, buffer, count); };
+  auto fillBare = [&] { kv_bench_liste_nue(bare, count); };
+  double fillAlone = bench::Best(3, [&] { kv_bench_liste_nue(bare, alone); });
   if (win::SendMessage(bare, win::LB_GETCOUNT, 0, 0) != alone) {
     std::fprintf(stderr, "listes: the bare list does not hold %d elements\n", alone);
     return 1;
@@ -129,14 +140,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   int lines = count > kRangs ? count - kRangs : 1;
-  double scrollB = bench::Best(3, [&] { Defile(bare, count); });
-  double scrollR = bench::Best(3, [&] { Defile(list, count); });
+  double scrollB = scroll ? bench::Best(3, [&] { Defile(bare, count); }) : 0;
+  double scrollR = scroll ? bench::Best(3, [&] { Defile(list, count); }) : 0;
   const char* mode = win::display::CurrentMode() == win::display::Mode::x11 ? "x11" : "headless";
   std::printf("display %s, %d elements, %d rows shown\n", mode, count, kRangs);
   std::printf("  fill    bare LISTBOX %.2f us, runtime list %.2f us an element (%.2fx)\n", 1000.0 * fillB / count,
               1000.0 * fillR / count, fillR / fillB);
-  std::printf("  scroll  bare LISTBOX %.2f us, runtime list %.2f us a line (%.2fx)\n", 1000.0 * scrollB / lines,
-              1000.0 * scrollR / lines, scrollR / scrollB);
+  if (scroll)
+    std::printf("  scroll  bare LISTBOX %.2f us, runtime list %.2f us a line (%.2fx)\n", 1000.0 * scrollB / lines,
+                1000.0 * scrollR / lines, scrollR / scrollB);
   std::printf("  fill    bare LISTBOX alone, %d elements: %.2f us an element\n", alone, 1000.0 * fillAlone / alone);
   win::DestroyWindow(parent);
   fiche.client->Send("FERME");
