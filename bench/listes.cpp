@@ -6,17 +6,23 @@
 // its elements itself, cell by cell; the bare one draws its texts). The
 // runtime's list is on a window a host program opened. Prints the time per
 // element and per line of both and their ratio; each figure is the best of
-// a few runs. The bare LISTBOX is also filled alone with BARE elements,
+// a few runs. A fill starts from an empty list; the emptying of the full
+// list (the runtime's list tells its window of every element it drops) is
+// timed apart. The bare LISTBOX is also filled alone with BARE elements,
 // past what a list of the runtime holds (its element store takes 8,000).
-// The fills are named procedures, so that a profiler can count the
-// instructions of each alone (callgrind --toggle-collect=kv_bench_liste_*);
-// SCROLL 0 leaves the scrolling out.
+// The fills and emptyings are named procedures, so that a profiler can
+// count the instructions of each alone (callgrind --toggle-collect=
+// kv_bench_liste_runtime, and likewise kv_bench_liste_nue and
+// kv_bench_vide_*); SCROLL 0 leaves the scrolling out.
 //
 // listes [ELEMENTS] [BARE] [SCROLL] (default 8,000, the capacity of a list's
 // element store, 30,000 and 1).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "bench_args.h"
@@ -73,32 +79,63 @@ void Defile(win::HWND list, int count) {
 
 }  // namespace
 
-// The runtime's list emptied, then given `count` elements as ListeAjoute
-// gives them.
+// The runtime's list given `count` elements as ListeAjoute gives them.
 extern "C" __attribute__((noinline)) void kv_bench_liste_runtime(kv::FEN_Objet* o, char* buffer, int count) {
-  kv::CHP_Operation op{};
-  op.nCode = kv::CHP_VIDE;
-  kv::nCHP_Manip(o, &op, 0);
+  const win::FARPTR value = win::FarFromPtr(buffer);  // the buffer stays put
   for (int i = 0; i < count; ++i) {
     std::string t = Texte(i);
     std::memcpy(buffer, t.c_str(), t.size() + 1);
-    op = kv::CHP_Operation{};
+    kv::CHP_Operation op{};
     op.nCode = kv::CHP_AJOUTE;
     op.nIndice = -1;
-    op.lpValeur = win::FarFromPtr(buffer);
+    op.lpValeur = value;
     op.wOptions = kv::CHP_OPT_PROPRIETE;
     kv::nCHP_Manip(o, &op, 0);
   }
 }
 
-// The bare LISTBOX emptied, then given `count` texts.
+// The runtime's list emptied as ListeVide empties it.
+extern "C" __attribute__((noinline)) void kv_bench_vide_runtime(kv::FEN_Objet* o) {
+  kv::CHP_Operation op{};
+  op.nCode = kv::CHP_VIDE;
+  kv::nCHP_Manip(o, &op, 0);
+}
+
+// The bare LISTBOX given `count` texts.
 extern "C" __attribute__((noinline)) void kv_bench_liste_nue(win::HWND bare, int count) {
-  win::SendMessage(bare, win::LB_RESETCONTENT, 0, 0);
   for (int i = 0; i < count; ++i) {
     std::string t = Texte(i);
     win::SendMessage(bare, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(t.c_str()));
   }
 }
+
+extern "C" __attribute__((noinline)) void kv_bench_vide_nue(win::HWND bare) {
+  win::SendMessage(bare, win::LB_RESETCONTENT, 0, 0);
+}
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+double Ms(Horloge::time_point a, Horloge::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// The best of three emptyings of a full list and of three fills of the
+// empty list, in milliseconds (the list is full at the end).
+void Mesure(const std::function<void()>& empty, const std::function<void()>& fill, double* emptied, double* filled) {
+  fill();
+  *emptied = *filled = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    auto t0 = Horloge::now();
+    empty();
+    auto t1 = Horloge::now();
+    fill();
+    auto t2 = Horloge::now();
+    *emptied = std::min(*emptied, Ms(t0, t1));
+    *filled = std::min(*filled, Ms(t1, t2));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
@@ -127,14 +164,14 @@ int main(int argc, char** argv) {
   win::SendMessage(bare, win::WM_SETFONT, win::SendMessage(list, win::WM_GETFONT, 0, 0), 0);
   Pompe();
 
-  auto fillRuntime = [&] { kv_bench_liste_runtime(o, buffer, count); };
-  auto fillBare = [&] { kv_bench_liste_nue(bare, count); };
-  double fillAlone = bench::Best(3, [&] { kv_bench_liste_nue(bare, alone); });
+  double emptyAlone, fillAlone, emptyB, fillB, emptyR, fillR;
+  Mesure([&] { kv_bench_vide_nue(bare); }, [&] { kv_bench_liste_nue(bare, alone); }, &emptyAlone, &fillAlone);
   if (win::SendMessage(bare, win::LB_GETCOUNT, 0, 0) != alone) {
     std::fprintf(stderr, "listes: the bare list does not hold %d elements\n", alone);
     return 1;
   }
-  double fillB = bench::Best(3, fillBare), fillR = bench::Best(3, fillRuntime);
+  Mesure([&] { kv_bench_vide_nue(bare); }, [&] { kv_bench_liste_nue(bare, count); }, &emptyB, &fillB);
+  Mesure([&] { kv_bench_vide_runtime(o); }, [&] { kv_bench_liste_runtime(o, buffer, count); }, &emptyR, &fillR);
   if (win::SendMessage(list, win::LB_GETCOUNT, 0, 0) != count || win::SendMessage(bare, win::LB_GETCOUNT, 0, 0) != count) {
     std::fprintf(stderr, "listes: the lists do not hold %d elements\n", count);
     return 1;
@@ -146,10 +183,13 @@ int main(int argc, char** argv) {
   std::printf("display %s, %d elements, %d rows shown\n", mode, count, kRangs);
   std::printf("  fill    bare LISTBOX %.2f us, runtime list %.2f us an element (%.2fx)\n", 1000.0 * fillB / count,
               1000.0 * fillR / count, fillR / fillB);
+  std::printf("  empty   bare LISTBOX %.2f us, runtime list %.2f us an element (%.2fx)\n", 1000.0 * emptyB / count,
+              1000.0 * emptyR / count, emptyR / emptyB);
   if (scroll)
     std::printf("  scroll  bare LISTBOX %.2f us, runtime list %.2f us a line (%.2fx)\n", 1000.0 * scrollB / lines,
                 1000.0 * scrollR / lines, scrollR / scrollB);
-  std::printf("  fill    bare LISTBOX alone, %d elements: %.2f us an element\n", alone, 1000.0 * fillAlone / alone);
+  std::printf("  fill    bare LISTBOX alone, %d elements: %.2f us an element (emptied %.2f us an element)\n", alone,
+              1000.0 * fillAlone / alone, 1000.0 * emptyAlone / alone);
   win::DestroyWindow(parent);
   fiche.client->Send("FERME");
   std::filesystem::remove_all(root);

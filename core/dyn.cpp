@@ -325,8 +325,9 @@ bool ChangeBlocDonnees(DYN_Espace* e, std::uint32_t size) {
   if (!fresh) return false;
   std::uint8_t* old = Donnees(e);
   std::uint32_t oldSize = TailleDonnees(e);
-  std::memset(fresh, 0, size);
-  std::memcpy(fresh, old, oldSize < size ? oldSize : size);
+  const std::uint32_t kept = oldSize < size ? oldSize : size;
+  std::memcpy(fresh, old, kept);
+  std::memset(static_cast<std::uint8_t*>(fresh) + kept, 0, size - kept);
   std::memcpy(fresh, &size, 4);
   if (DebutBlocs(e) >= size) FixeDebutBlocs(e, 0);
   win::SEL oldSel = SelDonnees(e);
@@ -450,8 +451,12 @@ DYN_Espace* Espace(DYN_Espace* e) {
   return e;
 }
 
-void VerifieHandle(DYN_Espace* e, DYN_HandleObjet h) {
-  if (h < 2 || h >= Slots(e) || !Index(e)[h]) vDynErreurFatale(DYN_MSG_HANDLE, e, true);
+// The slot of a live object (its far pointer); fatal for any other handle.
+win::FARPTR VerifieHandle(DYN_Espace* e, DYN_HandleObjet h) {
+  const std::uint32_t* idx = Index(e);
+  if (h >= 2 && h < win::LOWORD(idx[0]) / 4 && idx[h]) return idx[h];
+  vDynErreurFatale(DYN_MSG_HANDLE, e, true);
+  return 0;
 }
 
 bool EstPenurie(std::uint16_t id) {
@@ -1051,8 +1056,7 @@ std::int16_t nDynType(DYN_Espace* esp, DYN_HandleObjet h) {
 void* pDynObjet(DYN_Espace* esp, DYN_HandleObjet h) {
   DYN_Espace* e = Espace(esp);
   if (!h) return nullptr;
-  VerifieHandle(e, h);
-  return Adresse(e, h);
+  return win::PtrFromFar(VerifieHandle(e, h), 1);
 }
 
 win::FARPTR fpDynSlot(DYN_Espace* esp, DYN_HandleObjet h) {
