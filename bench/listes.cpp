@@ -6,14 +6,23 @@
 // its elements itself, cell by cell; the bare one draws its texts). The
 // runtime's list is on a window a host program opened. Prints the time per
 // element and per line of both and their ratio; each figure is the best of
-// a few runs. The bare LISTBOX is also filled alone with BARE elements,
-// past what a list of the runtime holds.
+// a few runs. A fill starts from an empty list; the emptying of the full
+// list (the runtime's list tells its window of every element it drops) is
+// timed apart. The bare LISTBOX is also filled alone with BARE elements,
+// past what a list of the runtime holds (its element store takes 8,000).
+// The fills and emptyings are named procedures, so that a profiler can
+// count the instructions of each alone (callgrind --toggle-collect=
+// kv_bench_liste_runtime, and likewise kv_bench_liste_nue and
+// kv_bench_vide_*); SCROLL 0 leaves the scrolling out.
 //
-// listes [ELEMENTS] [BARE] (default 8,000, the capacity of a list's element
-// store, and 30,000).
+// listes [ELEMENTS] [BARE] [SCROLL] (default 8,000, the capacity of a list's
+// element store, 30,000 and 1).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "bench_args.h"
@@ -29,11 +38,12 @@
 
 namespace {
 
-const bench::Usage kUsage{"listes", "[ELEMENTS] [BARE]",
+const bench::Usage kUsage{"listes", "[ELEMENTS] [BARE] [SCROLL]",
                           "Adds ELEMENTS elements (default 8,000, at most 8,000: a list's capacity) to a list of\n"
                           "the runtime and to the platform's bare LISTBOX, scrolls each to its end a line at a\n"
                           "time, painting it, and prints the time per element and per line of each and the ratios;\n"
-                          "then fills the bare LISTBOX alone with BARE elements (default 30,000, at most 32,767)."};
+                          "then fills the bare LISTBOX alone with BARE elements (default 30,000, at most 32,767).\n"
+                          "SCROLL 0 measures the fills only."};
 
 const char kFenetre[] = R"(window FICHE
 title "Liste"
@@ -69,10 +79,69 @@ void Defile(win::HWND list, int count) {
 
 }  // namespace
 
+// The runtime's list given `count` elements as ListeAjoute gives them.
+extern "C" __attribute__((noinline)) void kv_bench_liste_runtime(kv::FEN_Objet* o, char* buffer, int count) {
+  const win::FARPTR value = win::FarFromPtr(buffer);  // the buffer stays put
+  for (int i = 0; i < count; ++i) {
+    std::string t = Texte(i);
+    std::memcpy(buffer, t.c_str(), t.size() + 1);
+    kv::CHP_Operation op{};
+    op.nCode = kv::CHP_AJOUTE;
+    op.nIndice = -1;
+    op.lpValeur = value;
+    op.wOptions = kv::CHP_OPT_PROPRIETE;
+    kv::nCHP_Manip(o, &op, 0);
+  }
+}
+
+// The runtime's list emptied as ListeVide empties it.
+extern "C" __attribute__((noinline)) void kv_bench_vide_runtime(kv::FEN_Objet* o) {
+  kv::CHP_Operation op{};
+  op.nCode = kv::CHP_VIDE;
+  kv::nCHP_Manip(o, &op, 0);
+}
+
+// The bare LISTBOX given `count` texts.
+extern "C" __attribute__((noinline)) void kv_bench_liste_nue(win::HWND bare, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string t = Texte(i);
+    win::SendMessage(bare, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(t.c_str()));
+  }
+}
+
+extern "C" __attribute__((noinline)) void kv_bench_vide_nue(win::HWND bare) {
+  win::SendMessage(bare, win::LB_RESETCONTENT, 0, 0);
+}
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+double Ms(Horloge::time_point a, Horloge::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// The best of three emptyings of a full list and of three fills of the
+// empty list, in milliseconds (the list is full at the end).
+void Mesure(const std::function<void()>& empty, const std::function<void()>& fill, double* emptied, double* filled) {
+  fill();
+  *emptied = *filled = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    auto t0 = Horloge::now();
+    empty();
+    auto t1 = Horloge::now();
+    fill();
+    auto t2 = Horloge::now();
+    *emptied = std::min(*emptied, Ms(t0, t1));
+    *filled = std::min(*filled, Ms(t1, t2));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (bench::AnswersHelp(argc, argv, kUsage)) return 0;
   int count = static_cast<int>(bench::Number(argc, argv, 1, 8000, 1, 8000, kUsage));
   int alone = static_cast<int>(bench::Number(argc, argv, 2, 30000, 1, 32767, kUsage));
+  bool scroll = bench::Number(argc, argv, 3, 1, 0, 1, kUsage) != 0;
   std::string root = bench::WorkFolder(kUsage);
   win::SegmentGuard guard(KvSegment());
   bench::Fiche fiche = bench::OuvreFiche("listes", root, kFenetre);
@@ -95,49 +164,32 @@ int main(int argc, char** argv) {
   win::SendMessage(bare, win::WM_SETFONT, win::SendMessage(list, win::WM_GETFONT, 0, 0), 0);
   Pompe();
 
-  auto fillRuntime = [&] {
-    kv::CHP_Operation op{};
-    op.nCode = kv::CHP_VIDE;
-    kv::nCHP_Manip(o, &op, 0);
-    for (int i = 0; i < count; ++i) {
-      std::string t = Texte(i);
-      std::memcpy(buffer, t.c_str(), t.size() + 1);
-      op = kv::CHP_Operation{};
-      op.nCode = kv::CHP_AJOUTE;
-      op.nIndice = -1;
-      op.lpValeur = win::FarFromPtr(buffer);
-      op.wOptions = kv::CHP_OPT_PROPRIETE;
-      kv::nCHP_Manip(o, &op, 0);
-    }
-  };
-  auto fillBareWith = [&](int n) {
-    win::SendMessage(bare, win::LB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < n; ++i) {
-      std::string t = Texte(i);
-      win::SendMessage(bare, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(t.c_str()));
-    }
-  };
-  auto fillBare = [&] { fillBareWith(count); };
-  double fillAlone = bench::Best(3, [&] { fillBareWith(alone); });
+  double emptyAlone, fillAlone, emptyB, fillB, emptyR, fillR;
+  Mesure([&] { kv_bench_vide_nue(bare); }, [&] { kv_bench_liste_nue(bare, alone); }, &emptyAlone, &fillAlone);
   if (win::SendMessage(bare, win::LB_GETCOUNT, 0, 0) != alone) {
     std::fprintf(stderr, "listes: the bare list does not hold %d elements\n", alone);
     return 1;
   }
-  double fillB = bench::Best(3, fillBare), fillR = bench::Best(3, fillRuntime);
+  Mesure([&] { kv_bench_vide_nue(bare); }, [&] { kv_bench_liste_nue(bare, count); }, &emptyB, &fillB);
+  Mesure([&] { kv_bench_vide_runtime(o); }, [&] { kv_bench_liste_runtime(o, buffer, count); }, &emptyR, &fillR);
   if (win::SendMessage(list, win::LB_GETCOUNT, 0, 0) != count || win::SendMessage(bare, win::LB_GETCOUNT, 0, 0) != count) {
     std::fprintf(stderr, "listes: the lists do not hold %d elements\n", count);
     return 1;
   }
   int lines = count > kRangs ? count - kRangs : 1;
-  double scrollB = bench::Best(3, [&] { Defile(bare, count); });
-  double scrollR = bench::Best(3, [&] { Defile(list, count); });
+  double scrollB = scroll ? bench::Best(3, [&] { Defile(bare, count); }) : 0;
+  double scrollR = scroll ? bench::Best(3, [&] { Defile(list, count); }) : 0;
   const char* mode = win::display::CurrentMode() == win::display::Mode::x11 ? "x11" : "headless";
   std::printf("display %s, %d elements, %d rows shown\n", mode, count, kRangs);
   std::printf("  fill    bare LISTBOX %.2f us, runtime list %.2f us an element (%.2fx)\n", 1000.0 * fillB / count,
               1000.0 * fillR / count, fillR / fillB);
-  std::printf("  scroll  bare LISTBOX %.2f us, runtime list %.2f us a line (%.2fx)\n", 1000.0 * scrollB / lines,
-              1000.0 * scrollR / lines, scrollR / scrollB);
-  std::printf("  fill    bare LISTBOX alone, %d elements: %.2f us an element\n", alone, 1000.0 * fillAlone / alone);
+  std::printf("  empty   bare LISTBOX %.2f us, runtime list %.2f us an element (%.2fx)\n", 1000.0 * emptyB / count,
+              1000.0 * emptyR / count, emptyR / emptyB);
+  if (scroll)
+    std::printf("  scroll  bare LISTBOX %.2f us, runtime list %.2f us a line (%.2fx)\n", 1000.0 * scrollB / lines,
+                1000.0 * scrollR / lines, scrollR / scrollB);
+  std::printf("  fill    bare LISTBOX alone, %d elements: %.2f us an element (emptied %.2f us an element)\n", alone,
+              1000.0 * fillAlone / alone, 1000.0 * emptyAlone / alone);
   win::DestroyWindow(parent);
   fiche.client->Send("FERME");
   std::filesystem::remove_all(root);

@@ -166,16 +166,25 @@ void Remplace(FEN_Objet* o, std::int16_t i, const char* text) {
 // turn; false when one was refused.
 bool AjouteLignes(FEN_Objet* o, const char* value) {
   bool all = true;
-  std::string line;
-  for (const char* p = value;; ++p) {
-    if (*p && *p != '\n') {
-      line += *p;
-      continue;
+  // Each line is copied out: the value may lie in a buffer that code run
+  // by a binding of the list's messages writes over.
+  char small[256];
+  std::string large;
+  for (const char* p = value;;) {
+    const char* end = std::strchr(p, '\n');
+    std::size_t n = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    if (n && p[n - 1] == '\r') --n;
+    const char* line = small;
+    if (n < sizeof small) {
+      std::memcpy(small, p, n);
+      small[n] = 0;
+    } else {
+      large.assign(p, n);
+      line = large.c_str();
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (nCHP_InsereElement(o, line.c_str(), 0, 1) < 0) all = false;
-    line.clear();
-    if (!*p) return all;
+    if (nCHP_InsereElement(o, line, 0, 1) < 0) all = false;
+    if (!end) return all;
+    p = end + 1;
   }
 }
 

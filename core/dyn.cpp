@@ -188,35 +188,71 @@ std::uint32_t DernierBloc(const DYN_Espace* e) {
   return last;
 }
 
+// The parts of a space resolved once (each costs a far-pointer look-up), for
+// work that neither grows nor replaces its index or data block; what does
+// must resolve them again.
+struct Vue {
+  std::uint32_t* idx;   // the index block
+  std::uint8_t* d;      // the data block
+  std::uint32_t size;   // its size
+  DynIndices* indices;  // the space's hints in the table block
+};
+
+Vue Voir(const DYN_Espace* e) {
+  Vue v;
+  v.idx = Index(e);
+  v.d = static_cast<std::uint8_t*>(win::PtrFromFar(v.idx[1], 4));
+  std::memcpy(&v.size, v.d, 4);
+  v.indices = PlaceIndices(e);
+  return v;
+}
+
+DYN_EnTeteObjet* Bloc(const Vue& v, std::uint32_t offset) { return reinterpret_cast<DYN_EnTeteObjet*>(v.d + offset); }
+DynIndices Indices(const Vue& v) {
+  DynIndices i;
+  std::memcpy(&i, v.indices, sizeof i);
+  return i;
+}
+std::uint32_t DebutBlocs(const Vue& v) {
+  std::uint16_t o = Indices(v).wBloc;
+  return o < 4 ? 4 : o;
+}
+void FixeDebutBlocs(const Vue& v, std::uint32_t offset) {
+  DynIndices i = Indices(v);
+  i.wBloc = static_cast<std::uint16_t>(offset);
+  std::memcpy(v.indices, &i, sizeof i);
+}
+
 // Marks `room` bytes at `offset` as one free block (room >= 4).
-void BlocLibre(DYN_Espace* e, std::uint32_t offset, std::uint32_t room) {
-  DYN_EnTeteObjet* b = Bloc(e, offset);
+void BlocLibre(const Vue& v, std::uint32_t offset, std::uint32_t room) {
+  DYN_EnTeteObjet* b = Bloc(v, offset);
   b->wTaille = static_cast<std::uint16_t>(room);
   b->bFlags = 0;
   b->bType = 0;
-  ReculeBlocs(e, offset);
+  if (offset < DebutBlocs(v)) FixeDebutBlocs(v, offset);
 }
+void BlocLibre(DYN_Espace* e, std::uint32_t offset, std::uint32_t room) { BlocLibre(Voir(e), offset, room); }
 
 // Takes the free block at `offset` for an object of `size` bytes.
-void OccupeBloc(DYN_Espace* e, std::uint32_t offset, std::uint32_t size) {
-  std::uint32_t room = Bloc(e, offset)->wTaille, need = Arrondi(size + 4);
-  if (room > need) BlocLibre(e, offset + need, room - need);
-  DYN_EnTeteObjet* b = Bloc(e, offset);
+void OccupeBloc(const Vue& v, std::uint32_t offset, std::uint32_t size) {
+  std::uint32_t room = Bloc(v, offset)->wTaille, need = Arrondi(size + 4);
+  if (room > need) BlocLibre(v, offset + need, room - need);
+  DYN_EnTeteObjet* b = Bloc(v, offset);
   b->wTaille = static_cast<std::uint16_t>(size + 4);
   b->bFlags = DYN_OCCUPE;
   b->bType = 0;
-  std::memset(Donnees(e) + offset + 4, 0, size);
+  std::memset(v.d + offset + 4, 0, size);
 }
+void OccupeBloc(DYN_Espace* e, std::uint32_t offset, std::uint32_t size) { OccupeBloc(Voir(e), offset, size); }
 
 // First free block of at least `need` bytes of room; 0 when none. The walk
 // starts at the hint and moves it past the used blocks it meets first (never
 // past the last block, so that the hint always starts one).
-std::uint32_t PremierLibre(const DYN_Espace* e, std::uint32_t need) {
-  const std::uint8_t* d = Donnees(e);
-  std::uint32_t size = TailleDonnees(e), start = DebutBlocs(e), hint = start;
-  std::uint32_t found = 0;
+std::uint32_t PremierLibre(const Vue& v, std::uint32_t need) {
+  const std::uint32_t size = v.size, start = DebutBlocs(v);
+  std::uint32_t hint = start, found = 0;
   for (std::uint32_t o = start; o < size;) {
-    const auto* b = reinterpret_cast<const DYN_EnTeteObjet*>(d + o);
+    const auto* b = reinterpret_cast<const DYN_EnTeteObjet*>(v.d + o);
     std::uint32_t next = o + Arrondi(b->wTaille);
     if (!(b->bFlags & DYN_OCCUPE)) {
       if (b->wTaille >= need) {
@@ -228,9 +264,10 @@ std::uint32_t PremierLibre(const DYN_Espace* e, std::uint32_t need) {
     }
     o = next;
   }
-  if (hint != start) FixeDebutBlocs(e, hint);
+  if (hint != start) FixeDebutBlocs(v, hint);
   return found;
 }
+std::uint32_t PremierLibre(const DYN_Espace* e, std::uint32_t need) { return PremierLibre(Voir(e), need); }
 
 void Fusionne(DYN_Espace* e) {
   std::uint8_t* d = Donnees(e);
@@ -288,15 +325,17 @@ bool ChangeBlocDonnees(DYN_Espace* e, std::uint32_t size) {
   if (!fresh) return false;
   std::uint8_t* old = Donnees(e);
   std::uint32_t oldSize = TailleDonnees(e);
-  std::memset(fresh, 0, size);
-  std::memcpy(fresh, old, oldSize < size ? oldSize : size);
+  const std::uint32_t kept = oldSize < size ? oldSize : size;
+  std::memcpy(fresh, old, kept);
+  std::memset(static_cast<std::uint8_t*>(fresh) + kept, 0, size - kept);
   std::memcpy(fresh, &size, 4);
   if (DebutBlocs(e) >= size) FixeDebutBlocs(e, 0);
   win::SEL oldSel = SelDonnees(e);
   std::uint32_t* idx = Index(e);
   idx[1] = win::FarFromPtr(fresh);
-  for (DYN_HandleObjet h = 2; h < Slots(e); ++h)
-    if (idx[h] && win::SELECTOROF(idx[h]) == oldSel) idx[h] = win::MAKELP(win::SELECTOROF(idx[1]), win::OFFSETOF(idx[h]));
+  const win::SEL sel = win::SELECTOROF(idx[1]);
+  for (DYN_HandleObjet h = 2, slots = Slots(e); h < slots; ++h)
+    if (idx[h] && win::SELECTOROF(idx[h]) == oldSel) idx[h] = win::MAKELP(sel, win::OFFSETOF(idx[h]));
   bMEM_Libere(old);
   RafraichitParents(e);
   return true;
@@ -351,12 +390,13 @@ std::uint16_t AgranditIndex(DYN_Espace* e) {
 
 // The first free slot, growing the index when none is left; 0 on failure
 // (`err` gets the id).
-DYN_HandleObjet SlotLibre(DYN_Espace* e, std::uint16_t* err) {
-  const std::uint32_t* idx = Index(e);
-  const std::uint16_t slots = Slots(e);
-  DYN_HandleObjet h = DebutSlots(e);
-  while (h < slots && idx[h]) ++h;
-  FixeDebutSlots(e, h);
+DYN_HandleObjet SlotLibre(DYN_Espace* e, const Vue& v, std::uint16_t* err) {
+  const std::uint16_t slots = win::LOWORD(v.idx[0]) / 4;
+  DynIndices i = Indices(v);
+  DYN_HandleObjet h = i.wSlot < 2 ? DYN_HandleObjet{2} : i.wSlot;
+  while (h < slots && v.idx[h]) ++h;
+  i.wSlot = h;
+  std::memcpy(v.indices, &i, sizeof i);
   if (h < slots) return h;
   *err = AgranditIndex(e);
   return *err ? 0 : h;
@@ -411,8 +451,12 @@ DYN_Espace* Espace(DYN_Espace* e) {
   return e;
 }
 
-void VerifieHandle(DYN_Espace* e, DYN_HandleObjet h) {
-  if (h < 2 || h >= Slots(e) || !Index(e)[h]) vDynErreurFatale(DYN_MSG_HANDLE, e, true);
+// The slot of a live object (its far pointer); fatal for any other handle.
+win::FARPTR VerifieHandle(DYN_Espace* e, DYN_HandleObjet h) {
+  const std::uint32_t* idx = Index(e);
+  if (h >= 2 && h < win::LOWORD(idx[0]) / 4 && idx[h]) return idx[h];
+  vDynErreurFatale(DYN_MSG_HANDLE, e, true);
+  return 0;
 }
 
 bool EstPenurie(std::uint16_t id) {
@@ -470,13 +514,21 @@ std::uint16_t Ajoute(DYN_Espace* e, std::uint32_t size, DYN_HandleObjet* out) {
   if (size > DYN_TAILLE_MAX) return DYN_MSG_OBJET_GRAND;
   if (e->wNbObjets >= G().wMaxObjets) return DYN_MSG_TROP_OBJETS;
   std::uint16_t err = 0;
-  DYN_HandleObjet h = SlotLibre(e, &err);
+  Vue v = Voir(e);
+  const std::uint16_t slots = win::LOWORD(v.idx[0]) / 4;
+  DYN_HandleObjet h = SlotLibre(e, v, &err);
   if (!h) return err;
-  std::uint32_t o = TrouvePlace(e, size, &err);
-  if (err) return err;
+  // The usual case (a free block from the hint on) is served by the view;
+  // a grown index or any work of TrouvePlace's asks for a fresh one.
+  std::uint32_t o = h < slots ? PremierLibre(v, Arrondi(size + 4)) : 0;
+  if (!o) {
+    o = TrouvePlace(e, size, &err);
+    if (err) return err;
+    v = Voir(e);
+  }
   if (o) {
-    OccupeBloc(e, o, size);
-    Index(e)[h] = FarObjet(e, o);
+    OccupeBloc(v, o, size);
+    v.idx[h] = win::MAKELP(win::SELECTOROF(v.idx[1]), static_cast<win::WORD>(o + 4));
     if (std::uint16_t* c = Chaine(e)) c[h] = 0;
   } else {
     if (!Chaine(e) && (err = CreeExtension(e, size))) return err;
@@ -1004,8 +1056,7 @@ std::int16_t nDynType(DYN_Espace* esp, DYN_HandleObjet h) {
 void* pDynObjet(DYN_Espace* esp, DYN_HandleObjet h) {
   DYN_Espace* e = Espace(esp);
   if (!h) return nullptr;
-  VerifieHandle(e, h);
-  return Adresse(e, h);
+  return win::PtrFromFar(VerifieHandle(e, h), 1);
 }
 
 win::FARPTR fpDynSlot(DYN_Espace* esp, DYN_HandleObjet h) {

@@ -139,6 +139,25 @@ TEST_F(Dyn, SixtyFifthObjectGrowsTheIndex) {
   EXPECT_EQ(nDynNbHandles(e), 130);
 }
 
+// The 65th object of a full space: its addition grows the index and the
+// data block at once, and every object keeps its bytes.
+TEST_F(Dyn, AdditionGrowingIndexAndDataBlockAtOnce) {
+  DYN_Espace* e = Space(4 + 64 * 12);
+  for (int i = 0; i < 64; ++i) {
+    DYN_HandleObjet h = hDynAjoute(e, 8);
+    ASSERT_EQ(h, i + 2);
+    std::memset(pDynObjet(e, h), 'A' + i % 26, 8);
+  }
+  ASSERT_EQ(U32(Data(e)), 4u + 64 * 12);
+  DYN_HandleObjet last = hDynAjoute(e, 8);
+  EXPECT_EQ(last, 66);
+  EXPECT_EQ(nDynNbHandles(e), 130);
+  EXPECT_EQ(U32(Data(e)), 4u + 64 * 12 + 1024);
+  EXPECT_EQ(win::OFFSETOF(fpDynSlot(e, last)) - 4u, 4u + 64 * 12);  // the old end: the first fit
+  EXPECT_EQ(Bytes(e, last), std::string(8, 0));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Bytes(e, static_cast<DYN_HandleObjet>(i + 2)), std::string(8, 'A' + i % 26));
+}
+
 TEST_F(Dyn, DataBlockGrowsByAtLeast1024) {
   DYN_Espace* e = Space(100);
   DYN_HandleObjet a = hDynAjoute(e, 80);
