@@ -310,10 +310,8 @@ std::int16_t nTAB_Manip(FEN_Objet* o, CHP_Operation* op, std::int16_t host) {
     case CHP_ETAT: case CHP_LIBELLE:
       return nTAB_ManipCommuneTable(o, op, host);
     case CHP_SELECTION:
-      if (op->nIndice >= 0) {
-        Selectionne(o, op->nIndice);
-        return 3;
-      }
+      // A read whatever the index: a memory table holds one selected row
+      // (selecting is 21's).
       return Entier(t->nLigneCourante + 1, host);
     case OP_SELECTIONNE:
       Selectionne(o, PremierIndice(op));

@@ -354,6 +354,12 @@ FEN_Objet* pstFEN_ChercheObjetIndice(FEN_Contexte* window, const char* name, con
                                      std::int16_t count, std::int16_t* found);
 FEN_Objet* pstFEN_ResoudNom(const char* name, FEN_Contexte** window);
 win::HWND hFEN_HandleDeNom(const char* name);
+// A control repeated in a table (columns bearing one name): the instance
+// its pending `indices` choose (the second when given, else the first, that
+// index used up and the others moved up), or without them the rank of the
+// table's current column in its own name; null outside a table, for a name
+// borne once, or a rank beyond the instances.
+FEN_Objet* pstFEN_ChoisitInstance(FEN_Objet* control, std::int16_t* indices);
 win::HWND hRUN_HandleObjet(const FEN_Objet* control);
 FEN_Objet* pstFEN_BoutonValidation(FEN_Contexte* window);
 const char* pszFEN_NomFenetre(const FEN_Contexte* window);

@@ -338,7 +338,15 @@ FEN_Objet* pstFEN_ChampArgument() {
 }
 
 FEN_Objet* pstFEN_AppliqueIndices(FEN_Objet* o) {
-  if (!o || o->nType != O_TABLEAU || o->nIndices[1] < 0) return nullptr;
+  if (!o) return nullptr;
+  if (o->nType != O_TABLEAU) {
+    std::int16_t indices[8];
+    std::memcpy(indices, o->nIndices, sizeof indices);
+    FEN_Objet* chosen = pstFEN_ChoisitInstance(o, indices);
+    if (chosen) std::memcpy(chosen->nIndices, indices, sizeof indices);
+    return chosen;
+  }
+  if (o->nIndices[1] < 0) return nullptr;
   const TAB_Tableau* t = pstTAB_Description(o);
   std::int16_t n = o->nIndices[1];
   o->nIndices[1] = -1;

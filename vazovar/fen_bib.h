@@ -74,7 +74,9 @@ const char* pszFEN_NomFonction();
 // none.
 FEN_Objet* pstFEN_ChampArgument();
 // A table whose second pending index is set: that column (modulo the
-// column count), the index used up; null for anything else.
+// column count), the index used up; a control repeated in a table: the
+// instance its pending indices choose (pstFEN_ChoisitInstance); null for
+// anything else.
 FEN_Objet* pstFEN_AppliqueIndices(FEN_Objet* control);
 
 }  // namespace kv

@@ -294,6 +294,10 @@ std::int16_t nBIB_Ferme() {
   if (w->dwFlags & FEN_CODE_FERMETURE) return 0;
   w->dwFlags |= FEN_FERMETURE_HOTE;
   if (w->hFenetre && win::IsWindow(w->hFenetre)) win::SendMessage(w->hFenetre, win::WM_CLOSE, 0, 0);
+  // The close is an event of the modal window; when the code is another
+  // window's, a pass of the loop takes it now, or the window would stay
+  // until the next input (for code run by the host, after its answer).
+  if (!own && nFEN_LanceAttente(0, 0, 1) == 2) return FEN_ETAT_GARDE | FEN_ETAT_ETAPE;
   return FEN_ETAT_GARDE | FEN_ETAT_FIN;
 }
 

@@ -13,6 +13,7 @@
 #include "controls/chp_onglet_ancien.h"
 #include "controls/chp_selecteur.h"
 #include "controls/lst_attribut.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "controls/tab_fichier.h"
@@ -51,6 +52,8 @@ enum : std::uint8_t { PROPRIETE_VALEUR = 0, PROPRIETE_ETAT = 1, PROPRIETE_AIDE =
                       PROPRIETE_DERNIERE = 23 };
 // "L'onglet %s ne contient pas de champ."
 constexpr std::uint16_t MSG_ONGLET_SANS_CHAMP = 4021;
+// "Indice de colonne %d trop grand pour la table %s."
+constexpr std::uint16_t MSG_COLONNE_HORS_TABLE = 3912;
 // The table's modified word: its current row was modified.
 constexpr std::uint16_t TAB_LIGNE_MODIFIEE = 0x01;
 // A state change stores the bits and has the windows follow.
@@ -187,6 +190,12 @@ void LitPropriete(std::uint8_t code, FEN_Objet* o) {
       break;
     case PROPRIETE_CURSEUR:
     case PROPRIETE_FIN_SELECTION: {
+      // A column's selection is its own: the table's one editor holds
+      // whichever column is current.
+      if (o->bDansTableau && o->nType == O_SAISIE) {
+        nCHP_ResultatEntier(static_cast<std::int16_t>((code == PROPRIETE_CURSEUR ? o->nSelDebut : o->nSelFin) + 1));
+        break;
+      }
       win::HWND edit = Edition(o);
       if (!edit) {
         nCHP_ResultatEntier(-1);
@@ -237,6 +246,15 @@ std::int16_t AffectePropriete(std::uint8_t code, FEN_Objet* o, std::int16_t n, s
       return 1;
     case PROPRIETE_CURSEUR:
     case PROPRIETE_FIN_SELECTION: {
+      if (o->bDansTableau && o->nType == O_SAISIE) {
+        o->nSelFin = static_cast<std::int16_t>(n - 1);
+        if (code == PROPRIETE_CURSEUR) o->nSelDebut = o->nSelFin;
+        // The editor takes it only while it edits this column.
+        const TAB_Tableau* t = pstTAB_Description(o->pProprio.get());
+        const TAB_Colonne* c = t ? pTAB_Colonne(t, t->nColonneCourante) : nullptr;
+        if (c && c->pObjet.get() == o && t->hEditeur) lRUN_FixeSelection(t->hEditeur, 0, o->nSelDebut, o->nSelFin);
+        return 1;
+      }
       win::HWND edit = Edition(o);
       if (!edit) return 1;
       auto sel = static_cast<std::uint32_t>(lRUN_LitSelection(edit, 0));
@@ -275,6 +293,30 @@ const char* Texte(const WR_Valeur* v, std::uint8_t type, char* buf, std::size_t 
       }
       return buf;
   }
+}
+
+// The control a property acts on: a table's column named by the second
+// index (3912 reported when the table has no such column: null), the
+// instance of a control repeated in a table that the indices choose, else
+// the control named.
+FEN_Objet* CibleIndicee(const WR_RefObjet* ref) {
+  FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+  if (!o) return nullptr;
+  std::int16_t indices[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  for (int i = 0; i < 2; ++i)
+    if (ref->wInd[i] != 0xFFFF) indices[i] = static_cast<std::int16_t>(ref->wInd[i] - 1);
+  if (o->nType == O_TABLEAU && indices[1] >= 0) {
+    const TAB_Tableau* t = pstTAB_Description(o);
+    const TAB_Colonne* c = t && indices[1] < t->nColonnes ? pTAB_Colonne(t, indices[1]) : nullptr;
+    if (!c || !c->pObjet) {
+      nMSG_Signale(1, MSG_COLONNE_HORS_TABLE, {static_cast<std::int16_t>(ref->wInd[1]), pszCHP_Nom(o)});
+      return nullptr;
+    }
+    return c->pObjet.get();
+  }
+  if (o->nType == O_SAISIE)
+    if (FEN_Objet* chosen = pstFEN_ChoisitInstance(o, indices)) return chosen;
+  return o;
 }
 
 // A control's tooltip text: a tab control's pane chosen by the index.
@@ -390,8 +432,7 @@ void vFEN_DonnePropriete(std::uint8_t* type, WR_Valeur* value, const WR_RefObjet
       nCHP_ResultatTexte(text, static_cast<std::uint16_t>(n));
     }
   } else if (ref->nProp != PROPRIETE_VALEUR) {
-    if (ref->nGenre == FEN_CIBLE_OBJET)
-      if (FEN_Objet* o = Lien<FEN_Objet>{ref->pRec}.get()) LitPropriete(ref->nProp, o);
+    if (FEN_Objet* o = CibleIndicee(ref)) LitPropriete(ref->nProp, o);
   } else if (ref->nGenre == FEN_CIBLE_OUVERTURE) {
     const auto* w = Lien<FEN_Contexte>{ref->pRec}.get();
     nCHP_ResultatEntier(w && (w->dwFlags & FEN_OUVERTURE) ? 1 : 0);
@@ -461,7 +502,7 @@ std::int16_t nFEN_AffectePropriete(const WR_RefObjet* ref, const WR_Valeur* valu
       if (nONG_LanceChangement(Lien<FEN_Contexte>{ref->pRec}.get(), page, EtatControle(n), 0) == 2) *status = 2;
       return 1;
     }
-    FEN_Objet* o = ref->nGenre == FEN_CIBLE_OBJET ? Lien<FEN_Objet>{ref->pRec}.get() : nullptr;
+    FEN_Objet* o = CibleIndicee(ref);
     if (!o) return 0;
     std::int16_t index = ref->wInd[0] == 0xFFFF ? -1 : static_cast<std::int16_t>(ref->wInd[0] - 1);
     return AffectePropriete(ref->nProp, o, n, index);

@@ -10,6 +10,7 @@
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
 #include "controls/chp_liste.h"
+#include "controls/tab_colonnes.h"
 #include "controls/tab_combo.h"
 #include "controls/tab_controle.h"
 #include "controls/chp_fenetre.h"
@@ -354,6 +355,34 @@ FEN_Objet* pstFEN_ResoudNom(const char* name, FEN_Contexte** window) {
   std::memcpy(o->nIndices, indices, sizeof o->nIndices);
   if (window) *window = o->pFenetre.get();
   return o;
+}
+
+FEN_Objet* pstFEN_ChoisitInstance(FEN_Objet* o, std::int16_t* indices) {
+  if (!o || !o->bDansTableau) return nullptr;
+  std::int16_t count = 0;
+  FEN_Objet* first = pstFEN_ChercheObjet(o->pFenetre.get(), o->stEntete.szNom, &count);
+  if (!first || count < 2) return nullptr;
+  int used = indices[1] >= 0 ? 1 : indices[0] >= 0 ? 0 : -1;
+  std::int16_t rank = 0;
+  if (used >= 0) {
+    rank = indices[used];
+    // The index used is spent; the others move up for the instance.
+    for (int i = used; i < 7; ++i) indices[i] = indices[i + 1];
+    indices[7] = -1;
+  } else {
+    // Repeated columns go in sets: the current column's rank in its own
+    // name chooses the same rank in this one.
+    const TAB_Tableau* t = pstTAB_Description(o->pProprio.get());
+    const TAB_Colonne* c = t ? pTAB_Colonne(t, t->nColonneCourante) : nullptr;
+    if (const FEN_Objet* current = c ? c->pObjet.get() : nullptr) rank = current->nRangHomonyme;
+  }
+  if (rank < 0 || rank >= count) return nullptr;
+  FEN_Objet* chosen = first;
+  while (chosen && chosen->nRangHomonyme != rank) {
+    chosen = chosen->pHomonyme.get();
+    if (chosen == first) return nullptr;
+  }
+  return chosen;
 }
 
 win::HWND hFEN_HandleDeNom(const char* name) {

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "articles.h"
+#include "table_ecran.h"
 #include "controls/chp_objet.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
+#include "data/qf.h"
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
@@ -19,6 +23,7 @@
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/msgbox.h"
 #include "win/resource.h"
 #include "win/scroll.h"
 #include "win/window.h"
@@ -42,7 +47,8 @@ struct Appel {
 const Appel kAppels[] = {
     {"SUP", "  PUSHSTR \"TAB\"\n  PUSHSTR \"2\"\n", 47, 2, false},                                  // TableSupprime
     {"INS", "  PUSHSTR \"TAB\"\n  PUSHSTR \"Zola\\x091\\x09Roubaix\"\n  PUSHI16 1\n", 51, 3, false},  // TableInsere
-    {"SEL", "  PUSHSTR \"TAB\"\n  PUSHSTR \"10\"\n", 48, 2, false},                                 // TableSelect
+    // TableSelectPlus selects row 10; TableSelect, given a value, reads.
+    {"SEL", "  PUSHSTR \"TAB\"\n  PUSHSTR \"10\"\n  CALLBI 0x331 2\n  PUSHSTR \"TAB\"\n  PUSHSTR \"3\"\n", 48, 2, true},
     {"OCC", "  PUSHSTR \"TAB\"\n", 55, 1, true},                                                    // TableOccurrence
     {"OCC1", "  PUSHSTR \"TAB\"\n  PUSHSTR \"1\"\n", 55, 2, true},
     {"POS", "  PUSHSTR \"TAB\"\n  PUSHSTR \"4\"\n", 52, 2, false},                                  // TablePosition
@@ -121,7 +127,9 @@ TEST_F(TableauOps, TheTableFunctionsChangeItsRows) {
       {"OCC", [](TableauOps& t) { return Texte(t.res) == "12"; }},
       {"OCC1", [](TableauOps& t) { return Texte(t.res) == "5"; }},  // rows per page
       // Row 10 is below the page: it becomes the page's last row.
-      {"SEL", [](TableauOps& t) { return t.T()->nLigneCourante == 9 && t.T()->nPremiereLigne == 5; }},
+      {"SEL", [](TableauOps& t) {
+         return Texte(t.res) == "10" && t.T()->nLigneCourante == 9 && t.T()->nPremiereLigne == 5;
+       }},
       {"POS", [](TableauOps& t) { return t.T()->nPremiereLigne == 3; }},
       // A modified row of fewer cells reads its missing cells as empty.
       {"MOD", [](TableauOps& t) { return t.Ligne(2) == "Hugo\t5"; }},
@@ -295,6 +303,225 @@ TEST_F(TableauSouris, ADraggedHeaderScrollsAtTheEdgeAndTheRightButtonCancels) {
   vz::Attend([&] { return ++turns > 20; });
   EXPECT_EQ(Ordre(), scrolled);
   EXPECT_EQ(win::GetCursor(), arrow);
+}
+
+// A person's click on a cell of a table of the window.
+void ClicCellule(const kv::FEN_Objet* table, std::int16_t row, std::int16_t column) {
+  const kv::TAB_Tableau* t = kv::pstTAB_Description(table);
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(t, column);
+  win::RECT r;
+  win::GetWindowRect(table->hObjet, &r);
+  win::inject::Click(r.left + (c->rcCellule.left + c->rcCellule.right) / 2,
+                     r.top + t->rcLignes.top + row * t->nPas + t->nPas / 2);
+}
+
+// The quantity column repeated: two columns named QTE. Buttons read the
+// width of the instance a name chooses (its index, else the table's
+// current column), make the second's cell the current one, and set and read the
+// caret and selection end of each instance (by name and index, and by the
+// table's column number).
+const struct {
+  const char* bouton;
+  const char* code;
+} kRepetees[] = {
+    {"L0", "  PUSHREF RES\n  PUSHSTR \"\"\n  SETPROP 8\n  PUSHVAL QTE\n  ADD\n  ASSIGN\n"},
+    {"L2", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHREF QTE\n  PUSHI16 2\n  SETPROP 8\n  IDXVAL\n  ADD\n  ASSIGN\n"},
+    {"POS", "  PUSHSTR \"QTE,2\"\n  CALLBI 0x334 1\n"},  // TablePosition of the column
+    {"SEL", "  PUSHREF QTE\n  PUSHI16 2\n  SETPROP 20\n  IDXREF\n  PUSHI16 2\n  ASSIGN\n"
+            "  PUSHREF QTE\n  PUSHI16 2\n  SETPROP 21\n  IDXREF\n  PUSHI16 4\n  ASSIGN\n"},
+    {"LIT", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHREF QTE\n  PUSHI16 1\n  SETPROP 20\n  IDXVAL\n  ADD\n"
+            "  PUSHSTR \",\"\n  ADD\n  PUSHREF QTE\n  PUSHI16 1\n  SETPROP 21\n  IDXVAL\n  ADD\n  PUSHSTR \"/\"\n  ADD\n"
+            "  PUSHREF TAB\n  PUSHI16 1\n  IDXREF\n  PUSHI16 3\n  SETPROP 20\n  IDXVAL\n  ADD\n  PUSHSTR \",\"\n  ADD\n"
+            "  PUSHREF TAB\n  PUSHI16 1\n  IDXREF\n  PUSHI16 3\n  SETPROP 21\n  IDXVAL\n  ADD\n  ASSIGN\n"},
+    {"HORS", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHREF TAB\n  PUSHI16 1\n  IDXREF\n  PUSHI16 9\n  SETPROP 20\n"
+             "  IDXVAL\n  ADD\n  ASSIGN\n"},
+};
+
+std::string FenetreRepetee() {
+  std::string d = R"(window FICHE
+title "Table"
+size 340 230
+table TAB 10 10 320 130 flags 8682
+column NOM 90 "Nom"
+column QTE 50 "Qte"
+column QTE 70 "Ville"
+column PAYS 90 "Pays"
+field RES 10 150 100 -1 ""
+)";
+  int n = 0;
+  for (const auto& b : kRepetees)
+    d += std::string("button ") + b.bouton + " " + std::to_string(10 + n++ * 54) + " 180 50 20 \"" + b.bouton + "\"\n";
+  d += "sarbo\nmodule FENETRE.INF\ncode\n";
+  for (const char* row : kLignes) d += std::string("  PUSHSTR \"TAB\"\n  PUSHSTR \"") + row + "\"\n  CALLBI 0x32D 2\n";
+  d += "  RET\nend\n";
+  for (const auto& b : kRepetees)
+    d += std::string("module ") + b.bouton + ".SOR\nvar RES none flags=ext\nvar QTE none flags=ext\n"
+         "var TAB none flags=ext\ncode\n" + b.code + "  RET\nend\n";
+  return d + "endsarbo\n";
+}
+
+class TableauRepete : public TableauOps {
+ public:
+  std::string Description() const override { return FenetreRepetee(); }
+  // RES once it reads `expected`, or once a box has shown.
+  std::string Clic(const char* button, const std::string& expected = {}) {
+    std::size_t boxes = win::MsgBoxJournal().size();
+    Bouton(button);
+    vz::Attend([&] { return (!expected.empty() && Texte(res) == expected) || win::MsgBoxJournal().size() > boxes; });
+    return Texte(res);
+  }
+};
+
+TEST_F(TableauRepete, TheIndexOrTheCurrentColumnChoosesTheInstance) {
+  const std::string first = std::to_string(Colonne(1)->nLargeur), second = std::to_string(Colonne(2)->nLargeur);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(Clic("L2", second), second);
+  // Without an index, the instance of the current column's rank.
+  ClicCellule(table, 0, 1);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 1; }));
+  EXPECT_EQ(Clic("L0", first), first);
+  ClicCellule(table, 0, 2);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 2; }));
+  EXPECT_EQ(Clic("L0", second), second);
+  ClicCellule(table, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 0; }));
+  // A table function on "QTE,2" acts on the second instance: its cell
+  // becomes the current one.
+  Bouton("POS");
+  EXPECT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 2; })) << T()->nColonneCourante;
+}
+
+// A column's caret and selection are its own: set on the second quantity
+// while it is the current column, the editor shows them; the first keeps
+// its own; the table's third column is that second quantity; a column
+// number beyond the table's is reported.
+TEST_F(TableauRepete, EachColumnKeepsItsOwnSelection) {
+  ClicCellule(table, 0, 2);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 2; }));
+  ASSERT_EQ(vz::Texte(T()->hEditeur), "Lyon");
+  Bouton("SEL");
+  ASSERT_TRUE(vz::Attend([&] { return Colonne(2)->nSelFin == 3; }));
+  EXPECT_EQ(+Colonne(2)->nSelDebut, 1);
+  auto sel = static_cast<std::uint32_t>(win::SendMessage(T()->hEditeur, win::EM_GETSEL, 0, 0));
+  EXPECT_EQ(sel & 0xFFFF, 1u);
+  EXPECT_EQ(sel >> 16, 3u);
+  EXPECT_EQ(Clic("LIT", "1,1/2,4"), "1,1/2,4");
+  win::MsgBoxClearJournal();
+  Clic("HORS");
+  ASSERT_FALSE(win::MsgBoxJournal().empty());
+  const std::string box = win::MsgBoxJournal().back().text;
+  EXPECT_NE(box.find("Indice de colonne 9 trop grand pour la table TAB."), std::string::npos) << box;
+}
+
+// A table browsing a file of 30 articles: buttons read the current
+// record's number, end the browse's reading and refuse the record; the
+// same calls on a list and on a memory table are reported.
+const struct {
+  const char* bouton;
+  const char* code;
+} kFichier[] = {
+    {"NUM", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHSTR \"TAB\"\n  CALLBI 0x346 1\n  PUSHRES\n  ADD\n  ASSIGN\n"},
+    {"FIN", "  PUSHSTR \"TAB\"\n  CALLBI 0x349 1\n"},
+    {"REF", "  PUSHSTR \"TAB\"\n  CALLBI 0x34A 1\n"},
+    {"NUML", "  PUSHREF RES\n  PUSHSTR \"\"\n  PUSHSTR \"LST\"\n  CALLBI 0x346 1\n  PUSHRES\n  ADD\n  ASSIGN\n"},
+    {"FINM", "  PUSHSTR \"MEM\"\n  CALLBI 0x349 1\n  PUSHREF RES\n  PUSHSTR \"fait\"\n  ASSIGN\n"},
+    {"REFN", "  PUSHI16 3\n  CALLBI 0x34A 1\n  PUSHREF RES\n  PUSHSTR \"rien\"\n  ASSIGN\n"},
+};
+
+class TableauFichierOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string d = R"(window FICHE
+title "Articles"
+size 400 230
+table TAB 10 10 280 130 flags 0602 file ARTICLE key CODE
+column CODE 70 "Code" item CODE kind numeric align right
+column NOM 170 "Nom" item NOM
+list LST 300 10 90 60 ""
+table MEM 300 80 90 60 flags 8682
+column X 60 "X"
+field RES 10 150 100 -1 ""
+)";
+    int n = 0;
+    std::string modules;
+    for (const auto& b : kFichier) {
+      d += std::string("button ") + b.bouton + " " + std::to_string(10 + n++ * 54) + " 180 50 20 \"" + b.bouton + "\"\n";
+      modules += std::string("module ") + b.bouton + ".SOR\nvar RES none flags=ext\ncode\n" + b.code + "  RET\nend\n";
+    }
+    d += "sarbo\n" + kvart::Remplissage(30, "", "  PUSHSTR \"TAB\"\n  PUSHSTR \"TOUS\"\n  CALLBI 0x37C 2\n") + modules +
+         "endsarbo\n";
+    vz::Application(d, "window FICHE.KVW\nanalysis GESTION\n");
+    ASSERT_EQ(kvart::EcritAnalyse(), "");
+    win::MsgBoxClearJournal();
+    prog = std::make_unique<vz::Programme>(std::vector<std::string>{"PROG,APP.KVP"});
+    ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog->Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+    ASSERT_TRUE(table = kvart::TableFichier(prog->Key()));
+    p = kv::pstTAB_Parcours(table);
+    ASSERT_TRUE(vz::Attend([&] { return p->lNbEnr == 30; })) << p->lNbEnr;
+    res = vz::Handle(prog->Key(), "FICHE.RES");
+  }
+  void TearDown() override {
+    if (prog) {
+      EXPECT_TRUE(vz::FermeAuClavier(*prog));
+    }
+  }
+  // RES once it reads `expected` (when one is given), or once a box has
+  // shown.
+  std::string Clic(const char* button, const std::string& expected = {}) {
+    std::size_t boxes = win::MsgBoxJournal().size();
+    win::RECT r;
+    win::GetWindowRect(vz::Handle(prog->Key(), (std::string("FICHE.") + button).c_str()), &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    if (!expected.empty()) vz::Attend([&] { return Texte(res) == expected || win::MsgBoxJournal().size() > boxes; });
+    return Texte(res);
+  }
+
+  std::unique_ptr<vz::Programme> prog;
+  win::HWND fiche = 0, res = 0;
+  kv::FEN_Objet* table = nullptr;
+  kv::TAB_Parcours* p = nullptr;
+};
+
+TEST_F(TableauFichierOps, TheCurrentRecordsNumberTheEndOfReadingAndARefusal) {
+  // Records written in the order of their codes: the fourth row is record 4.
+  ClicCellule(table, 3, 1);
+  ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 3; }));
+  EXPECT_EQ(Clic("NUM", "4"), "4");
+  ClicCellule(table, 1, 1);
+  ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 1; }));
+  EXPECT_EQ(Clic("NUM", "2"), "2");
+  EXPECT_EQ(p->bFin, 0);
+  Clic("FIN");
+  ASSERT_TRUE(vz::Attend([&] { return p->bFin == 1; }));
+  EXPECT_TRUE(vz::DansClient(fiche, [](void*) { return kv::bQF_EnDehors("ARTICLE") != 0; }));
+  EXPECT_EQ(p->bRefus, 0);
+  Clic("REF");
+  EXPECT_TRUE(vz::Attend([&] { return p->bRefus == 1; }));
+  EXPECT_TRUE(win::MsgBoxJournal().empty()) << win::MsgBoxJournal().back().text;
+  // Reported, then the code goes on: TableNumEnr's result stays -1; a
+  // name that is no text does nothing.
+  const struct {
+    const char* button;
+    const char* result;
+    const char* box;
+  } refusals[] = {
+      {"NUML", "-1", "LST n'est pas une table"},
+      {"FINM", "fait", "MEM n'est pas une table fichier"},
+      {"REFN", "rien", nullptr},
+  };
+  for (const auto& r : refusals) {
+    win::MsgBoxClearJournal();
+    EXPECT_EQ(Clic(r.button, r.result), r.result) << r.button;
+    if (r.box) {
+      ASSERT_TRUE(vz::Attend([&] { return !win::MsgBoxJournal().empty(); })) << r.button;
+    }
+    if (r.box) {
+      ASSERT_FALSE(win::MsgBoxJournal().empty()) << r.button;
+      EXPECT_NE(win::MsgBoxJournal().back().text.find(r.box), std::string::npos) << win::MsgBoxJournal().back().text;
+    } else {
+      EXPECT_TRUE(win::MsgBoxJournal().empty()) << r.button;
+    }
+  }
 }
 
 }  // namespace

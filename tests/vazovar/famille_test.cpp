@@ -100,7 +100,7 @@ const std::vector<Cas>& Lignes() {
       {55, 1, S("TAB") + S("2"), 2, true, "2"},  // 2: the column count
       {46, 1, S("TAB") + S("z\\x09" "9") + I(1), 3, false, "ok", 0, 0, "z\t9"},
       {48, 1, S("TAB"), 1, true, "2"},  // the first row added became current, then moved down
-      {48, 1, S("TAB") + S("2"), 2, true, "0"},  // a row given is selected
+      {48, 1, S("TAB") + S("2"), 2, true, "2"},  // a value given still reads
       {49, 2, S("TAB") + S("3"), 2, false, "ok"},  // the list's first index becomes current
       {48, 1, S("TAB"), 1, true, "3"},
       {49, 2, S("TAB") + S("1") + I(3), 3, false, "ok"},

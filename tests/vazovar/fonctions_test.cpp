@@ -74,6 +74,8 @@ const Appel kAppels[] = {
     {"TOUCHE", "  PUSHSTR \"F2\"\n", 29, 1, false},                       // RenvoieKVTouche
     {"FERME", "  PUSHSTR \"FICHE\"\n", 15, 1, false},                     // Ferme
     {"FILLE", "  PUSHSTR \"ENFANT=FICHE.KVW\"\n", 103, 1, false},         // OuvreFille
+    {"MODAL", "  PUSHSTR \"ENFANT=FICHE.KVW\"\n", 14, 1, false},          // Ouvre (modal)
+    {"FERMEF", "  PUSHSTR \"ENFANT\"\n", 15, 1, false},                   // Ferme of that child
 };
 
 // Buttons whose code reads or assigns properties of the fields, reads the
@@ -369,6 +371,22 @@ TEST_F(Fonctions, AChildOpenedByCodeClosesWithItsParent) {
   EXPECT_FALSE(win::IsWindow(child));
   EXPECT_FALSE(win::IsWindow(fiche));
   EXPECT_EQ(Send("FENE").text, "0");
+}
+
+// A modal child opened by the parent's code closes when the parent's code,
+// run by the host, closes it: the parent takes the input again.
+TEST_F(Fonctions, AModalChildClosesWhenItsParentsCodeClosesIt) {
+  kvhost::Reponse r;
+  Run("MODAL", &r);
+  win::HWND child = vz::Handle(client->Key(), "ENFANT");
+  ASSERT_NE(child, 0) << r.code << " " << r.text;
+  EXPECT_TRUE(win::IsWindowVisible(child));
+  EXPECT_FALSE(win::IsWindowEnabled(fiche));
+  Run("FERMEF", &r);
+  EXPECT_FALSE(win::IsWindow(child)) << r.code << " " << r.text;
+  EXPECT_EQ(Send("FENE").text, "1");
+  EXPECT_TRUE(win::IsWindowEnabled(fiche));
+  EXPECT_EQ(Run("NBF"), "1");
 }
 
 // Properties read from and assigned to a field: its name, its width as its

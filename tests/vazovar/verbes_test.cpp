@@ -19,6 +19,7 @@
 #include "win/input.h"
 #include "win/msgbox.h"
 #include "win/system.h"
+#include "win/task.h"
 #include "win/window.h"
 
 namespace {
@@ -268,6 +269,11 @@ TEST_F(Verbes, MultMinusOneLeavesTheRuntimesEventsQueued) {
   EXPECT_EQ(Send("ECRAN,COURANT").field, "NOM");
   EXPECT_EQ(Send("MULT,5").code, 3);
   EXPECT_EQ(Send("ECRAN,COURANT").field, "VILLE");
+  // The number is the wait in hundredths (of the time of day, whose
+  // truncation may take up to one off the real time).
+  std::uint32_t start = win::GetTickCount();
+  EXPECT_EQ(Send("MULT,30").code, 3);
+  EXPECT_GE(win::GetTickCount() - start, 280u);
   EXPECT_EQ(Send("MULT/CR,-").text, "1057");
   EXPECT_EQ(Send("MULT/CR,-x").text, "1057");
   Send("FERME");
