@@ -78,20 +78,30 @@ class TableauFocus : public vz::TableauFixture {
     b = vz::Handle(prog->Key(), "FICHE.B");
     trace = vz::Handle(prog->Key(), "FICHE.TRACE");
     ASSERT_TRUE(a && b && trace);
-    ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a && vz::Texte(trace) == "eA,"; })) << vz::Texte(trace);
+    ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a && Trace() == "eA,"; })) << Trace();
   }
 
  public:
-  // A click on a cell of the page (its column by number).
-  void Cellule(std::int16_t inPage, std::int16_t column) const {
+  // The screen point of a cell of the page (its column by number), and a
+  // click on it.
+  win::POINT Point(std::int16_t inPage, std::int16_t column) const {
     const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), column);
-    win::inject::Click(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2,
-                       ecran.top + T()->rcLignes.top + inPage * T()->nPas + T()->nPas / 2);
+    return {static_cast<std::int16_t>(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2),
+            static_cast<std::int16_t>(ecran.top + T()->rcLignes.top + inPage * T()->nPas + T()->nPas / 2)};
+  }
+  void Cellule(std::int16_t inPage, std::int16_t column) const {
+    win::POINT at = Point(inPage, column);
+    win::inject::Click(at.x, at.y);
   }
   static void Clic(win::HWND h) {
     win::RECT r;
     win::GetWindowRect(h, &r);
     win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  std::string Trace() const {
+    char t[512] = {};
+    win::GetWindowText(trace, t, sizeof t);
+    return t;
   }
   bool DansLaCellule(std::int16_t row, std::int16_t column) const {
     return win::GetFocus() == T()->hEditeur && T()->nLigneCourante == row && T()->nColonneCourante == column;
@@ -123,6 +133,14 @@ TEST_F(TableauFocus, ClicksAndKeysRunTheCodesOfFieldsRowsAndColumnsInOrder) {
       {"Tab out to B", [](TableauFocus*) { Touche(win::VK_TAB); }, "sV,sL,sT,eB,", -1, 0},
       {"Shift+Tab back into the table", [](TableauFocus*) { Touche(win::VK_TAB, true); }, "sB,eT,eL,eV,", 11, 2},
       {"click out to B", [](TableauFocus* f) { Clic(f->b); }, "sV,sL,sT,eB,", -1, 0},
+      // The current cell's editor itself clicked: the focus it takes enters
+      // the table as any other move does.
+      {"click on the editor",
+       [](TableauFocus* f) {
+         EXPECT_EQ(win::WindowFromPoint(f->Point(5, 2)), f->T()->hEditeur);
+         f->Cellule(5, 2);
+       },
+       "sB,eT,eL,eV,", 11, 2},
   };
   std::string expected = "eA,";
   for (const Pas& p : pas) {
@@ -130,8 +148,8 @@ TEST_F(TableauFocus, ClicksAndKeysRunTheCodesOfFieldsRowsAndColumnsInOrder) {
     p.fait(this);
     expected += p.marques;
     EXPECT_TRUE(vz::Attend([&] {
-      return vz::Texte(trace) == expected && (p.ligne < 0 ? win::GetFocus() == b : DansLaCellule(p.ligne, p.colonne));
-    })) << vz::Texte(trace) << " row " << T()->nLigneCourante << " column " << T()->nColonneCourante;
+      return Trace() == expected && (p.ligne < 0 ? win::GetFocus() == b : DansLaCellule(p.ligne, p.colonne));
+    })) << Trace() << " row " << T()->nLigneCourante << " column " << T()->nColonneCourante;
   }
   // The table's rows are as they were filled: no move wrote over a cell.
   EXPECT_EQ(Ligne(11), "David\t77\tArles");
@@ -143,9 +161,9 @@ TEST_F(TableauFocus, ClicksAndKeysRunTheCodesOfFieldsRowsAndColumnsInOrder) {
 TEST_F(TableauFocus, ARowExitCodeThatResumesInputKeepsTheRow) {
   Demarre(Fenetre("  PUSHSTR \"TAB\"\n  CALLBI 0x301 1\n"));
   Cellule(1, 0);
-  ASSERT_TRUE(vz::Attend([&] { return DansLaCellule(1, 0) && vz::Texte(trace) == "eA,sA,eT,eL,eN,"; }))
-      << vz::Texte(trace);
-  std::string expected = vz::Texte(trace);
+  ASSERT_TRUE(vz::Attend([&] { return DansLaCellule(1, 0) && Trace() == "eA,sA,eT,eL,eN,"; }))
+      << Trace();
+  std::string expected = Trace();
   const Pas pas[] = {
       {"click on another row", [](TableauFocus* f) { f->Cellule(3, 2); }, "sN,sL,eN,", 1, 0},
       {"Down", [](TableauFocus*) { Touche(win::VK_DOWN); }, "sN,sL,eN,", 1, 0},
@@ -155,8 +173,8 @@ TEST_F(TableauFocus, ARowExitCodeThatResumesInputKeepsTheRow) {
     SCOPED_TRACE(p.quoi);
     p.fait(this);
     expected += p.marques;
-    EXPECT_TRUE(vz::Attend([&] { return vz::Texte(trace) == expected && DansLaCellule(p.ligne, p.colonne); }))
-        << vz::Texte(trace) << " row " << T()->nLigneCourante;
+    EXPECT_TRUE(vz::Attend([&] { return Trace() == expected && DansLaCellule(p.ligne, p.colonne); }))
+        << Trace() << " row " << T()->nLigneCourante;
   }
   // Typing still goes into the kept row's cell.
   win::inject::Type("Z");
@@ -178,12 +196,12 @@ TEST_F(TableauFocus, AnEmptyMandatoryFieldKeepsTheFocusOutOfTheTable) {
   ASSERT_FALSE(win::MsgBoxJournal().empty());
   EXPECT_EQ(win::MsgBoxJournal().back().text, "Saisie obligatoire");
   EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
-  EXPECT_EQ(vz::Texte(trace), "eA,");
+  EXPECT_EQ(Trace(), "eA,");
   EXPECT_EQ(T()->nLigneCourante, before);
   win::inject::Type("x");
   Cellule(3, 0);
-  EXPECT_TRUE(vz::Attend([&] { return DansLaCellule(3, 0) && vz::Texte(trace) == "eA,sA,eT,eL,eN,"; }))
-      << vz::Texte(trace);
+  EXPECT_TRUE(vz::Attend([&] { return DansLaCellule(3, 0) && Trace() == "eA,sA,eT,eL,eN,"; }))
+      << Trace();
 }
 
 }  // namespace
