@@ -95,6 +95,13 @@ FEN_Objet* ObjetColonne(FEN_Objet* table, std::int16_t n) {
   FEN_Objet* o = c && c->nLargeur > 0 ? c->pObjet.get() : nullptr;
   return o && bCHP_PeutPrendreFocus(o) ? o : nullptr;
 }
+// The number of the column a move asks of a table: its requested column
+// when usable, else its current one.
+std::int16_t NumeroDemande(FEN_Objet* table) {
+  const TAB_Tableau* t = pstTAB_Description(table);
+  std::int16_t n = ObjetColonne(table, t->nColonneFocus) ? t->nColonneFocus : t->nColonneCourante;
+  return std::max<std::int16_t>(n, 0);
+}
 // The column a move into the table reaches: its requested column, else
 // its first usable one; the table itself when it has none.
 FEN_Objet* ColonneDemandee(FEN_Objet* table) {
@@ -377,7 +384,7 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         step->nPhase = !MemeTable(table, req) ? 0 : bFEN_FocusDemande(w) ? 7 : 6;
         break;
       }
-      case 6: case 12: {
+      case 6: {
         // The row changes: the requested row becomes the current one, a
         // file table's through its browse machine (which writes the row
         // left when it was edited), then its row entry code runs.
@@ -396,8 +403,7 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
           t = pstTAB_Description(table);
           row = t->nLigneCourante;
         }
-        std::int16_t column = ObjetColonne(table, t->nColonneFocus) ? t->nColonneFocus : t->nColonneCourante;
-        vTAB_ChoisitCellule(table, row, std::max<std::int16_t>(column, 0), false);
+        vTAB_ChoisitCellule(table, row, NumeroDemande(table), false);
         p.wBits &= static_cast<std::uint16_t>(~1);
         vRUN_FixeParametres(step, p);
         step->nPhase = 7;
@@ -608,10 +614,7 @@ std::int16_t nEVE_FinFocus(FEN_Objet* o, std::int16_t) {
     // A table's requested cell becomes current, its editor taking the keys.
     TAB_Tableau* t = pstTAB_Description(table);
     bool given = give && nFEN_DonneFocus(w, t->hEditeur ? t->hEditeur : hRUN_HandleObjet(table));
-    if (Lignes(table) > 0) {
-      std::int16_t column = ObjetColonne(table, t->nColonneFocus) ? t->nColonneFocus : t->nColonneCourante;
-      vTAB_ChoisitCellule(table, LigneDemandee(table), std::max<std::int16_t>(column, 0), given);
-    }
+    if (Lignes(table) > 0) vTAB_ChoisitCellule(table, LigneDemandee(table), NumeroDemande(table), given);
   } else if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_TOUT)) {
     lRUN_SelectionTotale(o->hControle, 0);
   }
