@@ -204,4 +204,30 @@ TEST_F(TableauFocus, AnEmptyMandatoryFieldKeepsTheFocusOutOfTheTable) {
       << Trace();
 }
 
+// A table without rows is passed: Tab and Shift+Tab reach it, run its
+// entry and exit codes and go on to the next field in the direction of the
+// move.
+TEST(TableauVide, TabPassesATableWithoutRowsInTheDirectionOfTheMove) {
+  // The window without its opening code, which fills the table.
+  std::string d = Fenetre();
+  const std::string end = "  RET\nend\n";
+  std::size_t from = d.find("module FENETRE.INF");
+  d.erase(from, d.find(end, from) + end.size() - from);
+  vz::Application(d);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (fiche = vz::Handle(prog.Key(), "FICHE")) && win::IsWindowVisible(fiche); }));
+  win::HWND a = vz::Handle(prog.Key(), "FICHE.A"), b = vz::Handle(prog.Key(), "FICHE.B");
+  win::HWND trace = vz::Handle(prog.Key(), "FICHE.TRACE");
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == a && vz::Texte(trace) == "eA,"; })) << vz::Texte(trace);
+  Touche(win::VK_TAB);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == b && vz::Texte(trace) == "eA,sA,eT,sT,eB,"; }))
+      << vz::Texte(trace);
+  Touche(win::VK_TAB, true);
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == a && vz::Texte(trace) == "eA,sA,eT,sT,eB,sB,eT,sT,eA,"; }))
+      << vz::Texte(trace);
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
 }  // namespace
