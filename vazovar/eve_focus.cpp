@@ -417,7 +417,8 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
           break;
         }
         TAB_Tableau* t = pstTAB_Description(table);
-        t->nLigneDemandee = std::min<std::int16_t>(t->nLigneDemandee, static_cast<std::int16_t>(Lignes(table) - 1));
+        auto last = static_cast<std::int16_t>(Lignes(table) - 1);
+        if (t->nLigneDemandee > last) t->nLigneDemandee = last;
         if (!MemeTable(table, req)) {
           step->nPhase = bFEN_FocusDemande(w) ? 5 : 4;
           break;

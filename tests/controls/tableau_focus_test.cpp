@@ -197,7 +197,7 @@ TEST_F(TableauFocus, AnEmptyMandatoryFieldKeepsTheFocusOutOfTheTable) {
   EXPECT_EQ(win::MsgBoxJournal().back().text, "Saisie obligatoire");
   EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == a; }));
   EXPECT_EQ(Trace(), "eA,");
-  EXPECT_EQ(T()->nLigneCourante, before);
+  EXPECT_EQ(+T()->nLigneCourante, before);
   win::inject::Type("x");
   Cellule(3, 0);
   EXPECT_TRUE(vz::Attend([&] { return DansLaCellule(3, 0) && Trace() == "eA,sA,eT,eL,eN,"; }))
