@@ -22,6 +22,7 @@
 #include "core/mem.h"
 #include "kv/segment.h"
 #include "vazovar/eve_file.h"
+#include "vazovar/eve_focus.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "vazovar/gdi_libelle.h"
@@ -61,7 +62,6 @@ constexpr std::int16_t LARGEUR_MIN = 4;      // a column resized by the mouse
 constexpr std::int16_t BOITE_FIGE = 10;      // the fixing box of a header cell
 constexpr std::uint16_t DT_UNE_LIGNE = 0x0020;
 constexpr std::uint16_t FORMAT_ENTETE = 0x0825;  // centred on one line, no prefix
-constexpr std::int16_t OP_VA_LIGNE = 21;            // field operation: select a row
 
 enum : std::int16_t { Z_DEHORS, Z_CELLULE, Z_SEPARATEUR, Z_ENTETE, Z_FIGE, Z_TRI, Z_SELECTEUR };
 
@@ -77,6 +77,12 @@ struct SuiviGlobals {
   std::int16_t nXPresse, nYPresse;
   win::HCURSOR hCurseur;    // the cursor shown before the press
   std::int16_t bBulles;     // tooltips were on before the press
+  // The table whose click or key asked for a cell: once the focus reaches
+  // it, the cell's text is selected and a clicked combo cell's drop-down
+  // opens.
+  Lien<FEN_Objet> pDemandeur;
+  Lien<FEN_Objet> pBascule;
+  std::int16_t nLigneBascule, nColonneBascule;
 };
 win::PerClient<SuiviGlobals> g(KvSegment());
 
@@ -484,8 +490,22 @@ void MontreColonne(FEN_Objet* o, std::int16_t number) {
   }
 }
 
+// A cell asked of the focus machine: the move to it is validated from the
+// control that has the focus, through the codes of the column left, of the
+// rows and of the column reached.
+void Demande(FEN_Objet* o, std::int16_t row, std::int16_t column) {
+  TAB_Tableau* t = pstTAB_Description(o);
+  t->nLigneDemandee = row;
+  t->nColonneFocus = column;
+  g->pDemandeur = o;
+  const TAB_Colonne* c = column >= 0 && column < t->nColonnes ? pTAB_Colonne(t, column) : nullptr;
+  FEN_Objet* target = c ? c->pObjet.get() : nullptr;
+  nEVE_PosteValidation(target ? target : o, 1);
+}
+
 // The next (or previous) usable cell in ring order from the current one,
-// wrapping to the next (previous) row.
+// wrapping to the next (previous) row; past the last (first) cell the focus
+// goes on to the next (previous) field.
 void Suivante(FEN_Objet* o, bool forward) {
   TAB_Tableau* t = pstTAB_Description(o);
   TAB_Colonne* head = Tete(t);
@@ -504,12 +524,15 @@ void Suivante(FEN_Objet* o, bool forward) {
         continue;
       }
       std::int16_t next = static_cast<std::int16_t>(row + (forward ? 1 : -1));
-      if (next < 0 || next >= t->nLignes) return;
+      if (next < 0 || next >= t->nLignes) {
+        if (FEN_Contexte* w = o->pFenetre.get()) bEVE_PosteEvenement(w, forward ? EVE_SUIVANT : EVE_PRECEDENT, o);
+        return;
+      }
       row = next;
       continue;
     }
     if (c->nLargeur > 0 && c->pObjet.get() && !(c->pObjet->cEtat & OBJ_AFFICHAGE)) {
-      vTAB_ChoisitCellule(o, row, Numero(t, c), true);
+      Demande(o, row, Numero(t, c));
       return;
     }
   }
@@ -542,6 +565,7 @@ bool ClavierFichier(FEN_Objet* o, fen::WPARAM key) {
   s->pfnDefile(o, code, 0);
   vTAB_InvalideTableau(o);
   TAB_Tableau* t = pstTAB_Description(o);
+  g->pDemandeur = o;
   if (t->nLigneCourante >= 0) vTAB_ChoisitCellule(o, t->nLigneCourante, t->nColonneCourante, true);
   return true;
 }
@@ -572,7 +596,7 @@ bool Clavier(FEN_Objet* o, fen::WPARAM key) {
   }
   row = std::clamp<std::int16_t>(row, 0, static_cast<std::int16_t>(std::max(0, t->nLignes - 1)));
   vTAB_ValeurColonneCourante(o);
-  vTAB_ChoisitCellule(o, row, column, true);
+  if (row != pstTAB_Description(o)->nLigneCourante) Demande(o, row, column);
   return true;
 }
 
@@ -689,22 +713,15 @@ bool Enfonce(FEN_Objet* o, win::LPARAM l) {
       if (row < 0 || row >= rows) return false;
       std::int16_t column = zone == Z_CELLULE ? Numero(t, c) : t->nColonneCourante;
       vTAB_ValeurColonneCourante(o);
-      // A file table's row is the browse machine's to reach: it writes the
-      // row left when it was edited and puts the file on the row's record.
-      if (const TAB_SourceFichier* s = pstTAB_SourceFichier(); file && s && s->pfnManip) {
-        CHP_Operation op{};
-        op.nCode = OP_VA_LIGNE;
-        op.nIndice = row;
-        s->pfnManip(o, &op, 1);
-        t = pstTAB_Description(o);
-        if (t->nLigneCourante < 0) return false;
-        row = t->nLigneCourante;
-      }
       bool open = bTAB_ListeComboOuverte(o);
       if (FEN_Contexte* w = o->pFenetre.get()) w->dwFlags |= FEN_CELLULE;
-      vTAB_ChoisitCellule(o, row, column, true);
-      // A click on a combo cell opens its drop-down, or closes the open one.
-      if (zone == Z_CELLULE && !open) vTAB_BasculeListeCombo(o);
+      // A click on a combo cell opens its drop-down once the cell is
+      // reached, or closes the open one.
+      vTAB_FermeListeCombo(o);
+      g->pBascule = zone == Z_CELLULE && !open ? o : nullptr;
+      g->nLigneBascule = row;
+      g->nColonneBascule = column;
+      Demande(o, row, column);
       return true;
     }
     case Z_SEPARATEUR: case Z_FIGE: case Z_ENTETE: case Z_TRI:
@@ -1117,10 +1134,14 @@ void vTAB_ChoisitCellule(FEN_Objet* o, std::int16_t row, std::int16_t column, bo
     vTAB_ChargeEditeur(o);
     vTAB_PlaceEditeur(o);
   }
-  if (focus) {
-    win::SetFocus(t->hEditeur);
-    if (!ModeLigne(o)) fen::FixeSelection(t->hEditeur, 0, -1);
-  }
+  if (!focus) return;
+  win::SetFocus(t->hEditeur);
+  bool asked = g->pDemandeur == o;
+  g->pDemandeur = nullptr;
+  if (asked && !ModeLigne(o)) fen::FixeSelection(t->hEditeur, 0, -1);
+  bool clicked = g->pBascule == o && g->nLigneBascule == row && g->nColonneBascule == column;
+  g->pBascule = nullptr;
+  if (clicked) vTAB_BasculeListeCombo(o);
 }
 
 void vTAB_DefileVers(FEN_Objet* o, std::int16_t first) {
@@ -1276,6 +1297,19 @@ void ClicDroit(FEN_Objet* o, win::HWND h, win::LPARAM l) {
   nCHP_PosteValidation(o->pFenetre.get(), column ? column : o, 1);
 }
 
+// The table's own windows: its cell editor and its combo columns'
+// drop-down lists and buttons.
+bool FenetrePropre(FEN_Objet* o, win::HWND h) {
+  if (!h) return false;
+  const TAB_Tableau* t = pstTAB_Description(o);
+  if (h == t->hEditeur) return true;
+  for (std::int16_t n = 0; n < t->nColonnes; ++n) {
+    const FEN_Objet* c = pTAB_Colonne(t, n)->pObjet.get();
+    if (c && c->nType == O_COMBO && (h == c->hControle || h == c->hObjet || h == c->hPartie)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool bTAB_TraiteMessage(FEN_Objet* o, win::HWND h, fen::UINT m, fen::WPARAM, win::LPARAM l, win::LRESULT* out) {
@@ -1356,6 +1390,20 @@ win::LRESULT LRUN_TRAITEEDITEUR(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp
         const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
         // The key still goes on: the Alt key's release must not open the menu.
         if (c && bTAB_EstColonneCombo(c->pObjet.get()) && t->nLigneCourante >= 0) vTAB_BasculeListeCombo(o);
+      }
+      break;
+    case win::WM_SETFOCUS:
+      // The focus coming from outside the table goes through the focus
+      // machine, to the current cell.
+      if (!FenetrePropre(o, static_cast<win::HWND>(wp))) {
+        TAB_Tableau* t = pstTAB_Description(o);
+        t->nLigneDemandee = t->nLigneCourante;
+        const TAB_Colonne* c = t->nColonneCourante >= 0 && t->nColonneCourante < t->nColonnes
+                                   ? pTAB_Colonne(t, t->nColonneCourante)
+                                   : nullptr;
+        FEN_Objet* column = c ? c->pObjet.get() : nullptr;
+        if (column) t->nColonneFocus = t->nColonneCourante;
+        bCHP_TraitePriseFocus(w, column ? column : o);
       }
       break;
     case win::WM_KILLFOCUS:

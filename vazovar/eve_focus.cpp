@@ -3,6 +3,7 @@
 // final giving of the focus.
 #include "vazovar/eve_focus.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,9 @@
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
 #include "controls/chp_procedures.h"
+#include "controls/tab_colonnes.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "vazovar/eve_code.h"
@@ -60,7 +64,64 @@ bool BoutonSpecial(const FEN_Objet* o) {  // help, cancel and interruption butto
 }
 bool Utilisable(const FEN_Objet* o) { return !(o->cEtat & OBJ_AFFICHAGE); }
 
-bool DejaLa(const FEN_Objet* req, const FEN_Objet* cur) { return req == cur; }
+// Tables: a column belongs to its table, a table to itself.
+bool EstColonne(const FEN_Objet* o) { return o && o->bDansTableau; }
+FEN_Objet* Table(FEN_Objet* o) { return pstRUN_TableDeColonne(o); }
+bool MemeTable(FEN_Objet* a, FEN_Objet* b) {
+  FEN_Objet* t = Table(a);
+  return t && t == Table(b);
+}
+// Two columns of one table whose requested row is its current row.
+bool MemeLigne(FEN_Objet* a, FEN_Objet* b) {
+  if (!EstColonne(a) || !EstColonne(b) || !MemeTable(a, b)) return false;
+  const TAB_Tableau* t = pstTAB_Description(Table(a));
+  return t->nLigneDemandee == t->nLigneCourante;
+}
+bool EnBloc(const FEN_Objet* table) { return table->cEtat & OBJ_FOCUS_TABLE; }
+std::int16_t Lignes(FEN_Objet* table) {
+  const TAB_Parcours* file = pstTAB_Parcours(table);
+  return file ? std::int16_t{file->nRemplies} : std::int16_t{pstTAB_Description(table)->nLignes};  // packed: by value
+}
+// The row a move asks of a table: its requested row, else its current
+// one, else its first, within its rows.
+std::int16_t LigneDemandee(FEN_Objet* table) {
+  const TAB_Tableau* t = pstTAB_Description(table);
+  std::int16_t row = t->nLigneDemandee >= 0 ? t->nLigneDemandee : t->nLigneCourante;
+  return std::clamp<std::int16_t>(row, 0, static_cast<std::int16_t>(std::max(0, Lignes(table) - 1)));
+}
+FEN_Objet* ObjetColonne(FEN_Objet* table, std::int16_t n) {
+  const TAB_Tableau* t = pstTAB_Description(table);
+  const TAB_Colonne* c = n >= 0 && n < t->nColonnes ? pTAB_Colonne(t, n) : nullptr;
+  FEN_Objet* o = c && c->nLargeur > 0 ? c->pObjet.get() : nullptr;
+  return o && bCHP_PeutPrendreFocus(o) ? o : nullptr;
+}
+// The number of the column a move asks of a table: its requested column
+// when usable, else its current one.
+std::int16_t NumeroDemande(FEN_Objet* table) {
+  const TAB_Tableau* t = pstTAB_Description(table);
+  std::int16_t n = ObjetColonne(table, t->nColonneFocus) ? t->nColonneFocus : t->nColonneCourante;
+  return std::max<std::int16_t>(n, 0);
+}
+// The column a move into the table reaches: its requested column, else
+// its first usable one; the table itself when it has none.
+FEN_Objet* ColonneDemandee(FEN_Objet* table) {
+  const TAB_Tableau* t = pstTAB_Description(table);
+  if (FEN_Objet* o = ObjetColonne(table, t->nColonneFocus)) return o;
+  for (std::int16_t n = 0; n < t->nColonnes; ++n)
+    if (FEN_Objet* o = ObjetColonne(table, n)) return o;
+  return table;
+}
+// A move refused: the table's requested cell is its current one again.
+void Realigne(FEN_Objet* o) {
+  if (FEN_Objet* table = Table(o)) {
+    TAB_Tableau* t = pstTAB_Description(table);
+    t->nLigneDemandee = t->nLigneCourante;
+    t->nColonneFocus = t->nColonneCourante;
+  }
+}
+
+// Already there: the same control, and for a column the same row.
+bool DejaLa(FEN_Objet* req, FEN_Objet* cur) { return req == cur && (!EstColonne(req) || MemeLigne(req, cur)); }
 bool DevientCourant(const FEN_Objet* o, std::int16_t mode) {
   if (o->nType == O_ASCENSEUR || o->nType == O_BOUTONIMAGE) return false;
   if (o->nType == O_BOUTON) return !(BoutonSpecial(o) && mode == EVE_FOCUS_CLIC) && !Pseudo(o);
@@ -153,28 +214,48 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
       p.nMode = EVE_FOCUS_NORMAL;
     }
     vRUN_FixeParametres(step, p);
+    // A refusal keeps the focus on the control left, and a table's
+    // current cell where it was.
+    auto refuse = [&] {
+      Realigne(cur);
+      if (req != cur) Realigne(req);
+      w->pDemande = cur;
+      return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
+    };
     switch (step->nPhase) {
       case 0:
         if (DejaLa(req, cur)) return Fin(step, &p, nEVE_FinFocus(req, p.wBits & 2));
-        if (bEVE_ControleObligatoire(cur) || bEVE_ControleBornes(cur)) {
-          w->pDemande = cur;
-          return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
-        }
-        Operation(cur, CHP_REFORMATE);
+        if (bEVE_ControleObligatoire(cur) || bEVE_ControleBornes(cur)) return refuse();
+        // A cell is put in its mask's form only when it was typed into: a
+        // cell passed through keeps its stored text.
+        if (!EstColonne(cur) || (cur->cEtat & OBJ_MODIFIE)) Operation(cur, CHP_REFORMATE);
         if (bEVE_ControleDate(cur)) {
           win::MessageBeep(0);
-          w->pDemande = cur;
-          return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
+          return refuse();
+        }
+        if (cur->nType == O_TABLEAU && MemeTable(cur, req)) {
+          step->nPhase = bTAB_EstFichier(cur) && EnBloc(cur) ? 4 : 6;
+          break;
         }
         p.wBits |= 1;
         vRUN_FixeParametres(step, p);
         if (Code(step, 1, cur, EVE_SORTIE, &r)) return Fin(step, &p, 2);
         break;
       case 1:
-        if (DejaLa(req, cur) && bFEN_FocusDemande(w)) {
-          vCHP_MarqueModifie(req, 0);
-          return Fin(step, &p, nEVE_FinFocus(req, p.wBits & 2));
+        if (DejaLa(req, cur)) {
+          if (bFEN_FocusDemande(w)) {
+            vCHP_MarqueModifie(req, 0);
+            return Fin(step, &p, nEVE_FinFocus(req, p.wBits & 2));
+          }
+          step->nPhase = 2;
+          break;
         }
+        // A column left for another row or outside its table leaves its row.
+        if (EstColonne(cur) && !MemeLigne(cur, req)) {
+          step->nPhase = 4;
+          break;
+        }
+        if (!EstColonne(cur) && EstColonne(req)) w->pDemande = Table(req);
         step->nPhase = 2;
         break;
       case 2: {
@@ -188,11 +269,29 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         bool imageButton = req->nType == O_BOUTONIMAGE && Utilisable(req);
         if (!bCHP_PeutPrendreFocus(req) && !imageButton) {
           FEN_Objet* prev = w->pPrecedent.get();
-          FEN_Objet* next = pstFEN_ObjetSuivant(w, prev ? prev : cur, 1);
+          FEN_Objet* from = EstColonne(req) ? Table(req) : prev ? prev : cur;
+          FEN_Objet* next = pstFEN_ObjetSuivant(w, from, 1);
           w->pDemande = next;
           w->dwFlags |= FEN_FOCUS_CODE;
           if (!next || next == head) return Fin(step, &p, 3);
           break;
+        }
+        if (EstColonne(req)) {
+          if (req == cur) {
+            step->nPhase = 3;
+            break;
+          }
+          FEN_Objet* table = Table(req);
+          bool sameRow = MemeLigne(cur, req);
+          if (sameRow && (p.wBits & 1)) {
+            TAB_Tableau* t = pstTAB_Description(table);
+            vTAB_RedessineLigne(table, t->nLigneCourante);
+            t->nColonneCourante = req->nElement;
+            p.wBits &= static_cast<std::uint16_t>(~1);
+            vRUN_FixeParametres(step, p);
+          } else if (!sameRow && cur != table) {
+            w->pDemande = req = table;
+          }
         }
         w->pPrecedent = cur;
         if (p.nMode != EVE_FOCUS_RESTE) vCHP_MarqueModifie(req, 0);
@@ -202,9 +301,10 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
           event = EVE_CLIC;
         } else {
           w->pCourant = req;
+          if (p.nMode == EVE_FOCUS_RESTE && req->nType == O_TABLEAU && EnBloc(req)) return Fin(step, &p, 3);
           if (p.nMode == EVE_FOCUS_NORMAL) event = EVE_ENTREE;
         }
-        if (p.nMode != EVE_FOCUS_CLIC) Operation(w->pCourant.get(), CHP_VALIDE);
+        if (p.nMode != EVE_FOCUS_CLIC && !EstColonne(w->pCourant.get())) Operation(w->pCourant.get(), CHP_VALIDE);
         step->nPhase = 3;
         if (event && Code(step, 3, req, event, &r)) return Fin(step, &p, 2);
         break;
@@ -213,9 +313,30 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         if (!w->pAlterne) w->pAlterne = req;
         FEN_Objet* alt = w->pAlterne.get();
         if (alt && !DevientCourant(alt, p.nMode)) cur = alt;
+        if (cur->nType == O_TABLEAU) {
+          // A table entered: on to its row and its column, or past it when
+          // it holds no row.
+          if (Lignes(cur) <= 0) {
+            w->pCourant = req;
+            p.nParcours = 0;
+            bool forward = p.nMode == EVE_FOCUS_CLIC || (w->dwFlags & FEN_AVANT);
+            FEN_Objet* next = pstFEN_ObjetSuivant(w, cur, forward);
+            w->pDemande = !next || next == cur || GardePasFocus(next, p.nMode) ? head : next;
+            step->nPhase = 0;
+            break;
+          }
+          if (MemeTable(cur, req)) {
+            if (req->nType == O_TABLEAU) w->pDemande = ColonneDemandee(req);
+            step->nPhase = 6;
+            break;
+          }
+          step->nPhase = bFEN_FocusDemande(w) ? 1 : 0;
+          break;
+        }
         if (cur != req) {
           w->pAlterne = req;
           w->pCourant = cur;
+          if (EstColonne(cur)) vTAB_RedessineLigne(Table(cur), pstTAB_Description(Table(cur))->nLigneCourante);
           step->nPhase = bFEN_FocusDemande(w) ? 1 : 0;
           break;
         }
@@ -243,6 +364,75 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         step->nPhase = 2;
         break;
       }
+      case 4: {
+        // The row left: its table's row exit code.
+        FEN_Objet* table = Table(cur);
+        if (!table) {
+          step->nPhase = 0;
+          break;
+        }
+        if (Code(step, 5, table, EVE_SORTIE_LIGNE, &r)) return Fin(step, &p, 2);
+        break;
+      }
+      case 5: {
+        FEN_Objet* table = Table(cur);
+        if (!table) {
+          step->nPhase = 0;
+          break;
+        }
+        w->pCourant = table;
+        step->nPhase = !MemeTable(table, req) ? 0 : bFEN_FocusDemande(w) ? 7 : 6;
+        break;
+      }
+      case 6: {
+        // The row changes: the requested row becomes the current one, a
+        // file table's through its browse machine (which writes the row
+        // left when it was edited), then its row entry code runs.
+        FEN_Objet* table = Table(cur);
+        if (!table) {
+          step->nPhase = 0;
+          break;
+        }
+        TAB_Tableau* t = pstTAB_Description(table);
+        std::int16_t row = LigneDemandee(table);
+        if (bTAB_EstFichier(table) && row != t->nLigneCourante) {
+          CHP_Operation op{};
+          op.nCode = CHP_SELECTION + 1;
+          op.nIndice = row;
+          nCHP_Manip(table, &op, 1);
+          t = pstTAB_Description(table);
+          row = t->nLigneCourante;
+        }
+        vTAB_ChoisitCellule(table, row, NumeroDemande(table), false);
+        p.wBits &= static_cast<std::uint16_t>(~1);
+        vRUN_FixeParametres(step, p);
+        step->nPhase = 7;
+        if (p.nMode != EVE_FOCUS_RESTE && Code(step, 7, table, EVE_ENTREE_LIGNE, &r)) return Fin(step, &p, 2);
+        break;
+      }
+      case 7: {
+        FEN_Objet* table = Table(cur);
+        if (!table) {
+          step->nPhase = 0;
+          break;
+        }
+        TAB_Tableau* t = pstTAB_Description(table);
+        auto last = static_cast<std::int16_t>(Lignes(table) - 1);
+        if (t->nLigneDemandee > last) t->nLigneDemandee = last;
+        if (!MemeTable(table, req)) {
+          step->nPhase = bFEN_FocusDemande(w) ? 5 : 4;
+          break;
+        }
+        // Code that sent the focus back to the table itself goes on to its
+        // column.
+        if (!EstColonne(req) && !EnBloc(table)) w->pDemande = req = ColonneDemandee(table);
+        if (EnBloc(table) || !EstColonne(req)) {
+          w->pCourant = w->pDemande = table;
+          return Fin(step, &p, nEVE_FinFocus(table, p.wBits & 2));
+        }
+        step->nPhase = 2;
+        break;
+      }
       case 8: {
         FEN_Objet* alt = w->pAlterne.get();
         if (alt) req = alt;
@@ -256,7 +446,16 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
             if (Code(step, 9, req, EVE_CLIC, &r)) return Fin(step, &p, 2);
             break;
           }
+          if (EstColonne(req)) return Fin(step, &p, nEVE_FinFocus(req, p.wBits & 2));
           return Fin(step, &p, 3);
+        }
+        if (MemeTable(cur, req)) {
+          FEN_Objet* table = Table(cur);
+          const TAB_Tableau* t = pstTAB_Description(table);
+          if (!EnBloc(table)) step->nPhase = 0;
+          else if (t->nLigneDemandee == t->nLigneCourante) return Fin(step, &p, nEVE_FinFocus(table, p.wBits & 2));
+          else step->nPhase = 4;
+          break;
         }
         if (clickable) p.nMode = EVE_FOCUS_CLIC;
         if (!QuitteDAbord(req)) {
@@ -266,7 +465,7 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
           if (Code(step, 9, req, EVE_CLIC, &r)) return Fin(step, &p, 2);
           break;
         }
-        step->nPhase = 0;
+        step->nPhase = cur->nType == O_TABLEAU ? 4 : 0;
         break;
       }
       case 9: {
@@ -307,6 +506,18 @@ std::int16_t nEVE_PosteValidation(FEN_Objet* o, std::int16_t flag) {
 
 namespace {
 
+// The text a check reads: a field's own; a table column's, the cell
+// editor's while it is the table's current column (false: none to check).
+bool TexteChamp(FEN_Objet* o, char* out, std::uint16_t size) {
+  out[0] = 0;
+  FEN_Objet* table = o->bDansTableau ? pstTAB_TableDe(o) : nullptr;
+  if (!table) return bCHP_LitTexte(o, out, size) != 0;
+  const TAB_Tableau* t = pstTAB_Description(table);
+  if (!t->hEditeur || o->nElement != t->nColonneCourante || t->nLigneCourante < 0) return false;
+  win::GetWindowText(t->hEditeur, out, size);
+  return true;
+}
+
 // Input fields and combo boxes with an edit part may be mandatory.
 bool Obligatoire(const FEN_Objet* o) {
   if (o->nType == O_SAISIE) return pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_OBLIGATOIRE;
@@ -319,8 +530,7 @@ bool Obligatoire(const FEN_Objet* o) {
 std::int16_t bEVE_ControleObligatoire(FEN_Objet* o) {
   if (!o || Pseudo(o) || (o->cEtat & OBJ_AFFICHAGE) || !Obligatoire(o) || !bCHP_PeutPrendreFocus(o)) return 0;
   char text[256];
-  bCHP_LitTexte(o, text, sizeof text);
-  if (pszCHN_SupprimeBlancs(text)[0]) return 0;
+  if (!TexteChamp(o, text, sizeof text) || pszCHN_SupprimeBlancs(text)[0]) return 0;
   char box[51] = {};
   std::strncpy(box, pszMSG_Texte(MSG_OBLIGATOIRE), 50);
   win::MessageBeep(0);
@@ -334,7 +544,7 @@ std::int16_t bEVE_ControleBornes(FEN_Objet* o) {
   const CHG_DescSource& s = o->stEntete;
   if (!s.bMin && !s.bMax) return 0;
   char text[256];
-  bCHP_LitTexte(o, text, sizeof text);
+  if (!TexteChamp(o, text, sizeof text)) return 0;
   pszCHN_SupprimeBlancs(text);
   // Bounds are held as 8-byte reals by window loading for every number kind.
   double v = std::atof(text), lo = 0, hi = 0;
@@ -396,12 +606,19 @@ std::int16_t nEVE_FinFocus(FEN_Objet* o, std::int16_t) {
   // press) would end the press and lose the click.
   FEN_Objet* pressed = pstCHP_BoutonEnfonce();
   bool keep = pressed && pressed != o && pressed->pFenetre.get() == w;
-  if (o != w->pTete.get() && !keep && !(o->wFlags2 & (OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2)) &&
-      !FocusALaFilleActive(w))
-    nFEN_DonneFocus(w, hRUN_HandleObjet(o));
+  bool give = o != w->pTete.get() && !keep && !(o->wFlags2 & (OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2)) &&
+              !FocusALaFilleActive(w);
+  FEN_Objet* table = Table(o);
+  if (give && !table) nFEN_DonneFocus(w, hRUN_HandleObjet(o));
   o->wFlags2 &= static_cast<std::uint16_t>(~(OBJ2_GARDE_FOCUS | OBJ2_GARDE_FOCUS2));
-  if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_TOUT))
+  if (table) {
+    // A table's requested cell becomes current, its editor taking the keys.
+    TAB_Tableau* t = pstTAB_Description(table);
+    bool given = give && nFEN_DonneFocus(w, t->hEditeur ? t->hEditeur : hRUN_HandleObjet(table));
+    if (Lignes(table) > 0) vTAB_ChoisitCellule(table, LigneDemandee(table), NumeroDemande(table), given);
+  } else if (o->nType == O_SAISIE && (pCHP_Description<CHP_DescSaisie>(o)->wFlags & CHP_SAISIE_TOUT)) {
     lRUN_SelectionTotale(o->hControle, 0);
+  }
   vFEN_MarqueFocusDemande(w, 0);
   vFEN_AfficheAideChamp(o);
   return 3;

@@ -5,9 +5,13 @@
 // guard stops a chain of codes that keeps sending the focus back and forth.
 //
 // Phases: 0 leave the current control, 1 after its exit code, 2 enter the
-// requested control, 3 after its entry or click code, 8 validation (the
-// start of kind 8), 9 after a validation click; 4 to 7 and 12 (rows of
-// tables) come with the tables.
+// requested control, 3 after its entry or click code, 4 a table's row exit,
+// 5 after it, 6 the row change (a file table's through its browse machine,
+// at once) and its row entry, 7 after it, 8 validation (the start of kind
+// 8), 9 after a validation click.
+// A table column left for another row or outside its table runs its exit
+// code, then its table's row exit; a table entered runs its entry code, its
+// row's entry code, then its column's entry code.
 #pragma once
 
 #include <cstdint>

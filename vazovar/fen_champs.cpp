@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "controls/chp_objet.h"
+#include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
@@ -12,6 +14,19 @@ namespace kv {
 
 void vFEN_ChangeChampCourant(FEN_Contexte* w, FEN_Objet* o) {
   w->pDemande = o;
+  // Input resumed in a table stays on its current row (unless a new row is
+  // being typed), in the column named or the current one.
+  if (FEN_Objet* table = pstRUN_TableDeColonne(o)) {
+    TAB_Tableau* t = pstTAB_Description(table);
+    if (o->bDansTableau) {
+      w->dwFlags &= ~FEN_CELLULE;
+      t->nColonneFocus = o->nElement;
+    } else {
+      t->nColonneFocus = t->nColonneCourante;
+    }
+    const TAB_Parcours* file = pstTAB_Parcours(table);
+    if (!file || !file->nNouvelle) t->nLigneDemandee = t->nLigneCourante;
+  }
   FEN_Contexte* current = pstFEN_ContexteCourantValide();
   if (w == current) {
     vEVE_FixeFocusAutreFenetre(0);

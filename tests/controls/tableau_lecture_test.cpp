@@ -266,6 +266,42 @@ TEST_F(TableLecture, AClickedCellIsTheFilesRecordAndAnEditIsWrittenBack) {
   EXPECT_TRUE(Boites().empty());
 }
 
+// The row codes of a file table run from clicks as the focus machine
+// orders them: the row left's exit code sees its edited cell, the browse
+// machine then writes the row to the file and fetches the row clicked,
+// whose entry code runs on its own record. Each code appends "sL" or "eL"
+// and the row's NOM to a hidden field.
+TEST_F(TableLecture, ClicksRunTheRowExitCodeOnTheEditedRowThenTheRowEntryCode) {
+  std::string source = kvart::FicheLue(170);
+  auto mark = [](const char* module, const char* m) {
+    return std::string("module ") + module + "\nvar TRACE none flags=ext\nvar NOM none flags=ext\ncode\n" +
+           "  PUSHREF TRACE\n  PUSHVAL TRACE\n  PUSHSTR \"" + m + "\"\n  ADD\n  PUSHVAL NOM\n  ADD\n" +
+           "  PUSHSTR \",\"\n  ADD\n  ASSIGN\n  RET\nend\n";
+  };
+  source.insert(source.find("sarbo\n"), "field TRACE 10 180 150 -1 \"\" hidden length 200\n");
+  source.insert(source.rfind("endsarbo"), mark("TAB.ENL", "eL") + mark("TAB.ACC", "sL"));
+  Ouvre(60, false, source);
+  win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE");
+  ASSERT_TRUE(trace);
+  std::string expected = "eLArticle 1,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected; })) << Texte(trace);
+  ClicCellule(3, 1);
+  expected += "sLArticle 1,eLArticle 4,";
+  ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 3 && Texte(trace) == expected; })) << Texte(trace);
+  win::inject::Type("Vis 4");
+  ClicCellule(1, 1);
+  expected += "sLVis 4,eLArticle 2,";
+  ASSERT_TRUE(vz::Attend([&] { return p->nLigneCourante == 1 && Texte(trace) == expected; })) << Texte(trace);
+  EXPECT_EQ(Texte(T()->hEditeur), "Article 2");
+  // The page read again from the file shows the record as written.
+  Touche(win::VK_NEXT);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(T()->nLignesPage + 1); })) << Page();
+  Touche(win::VK_PRIOR);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(1); })) << Page();
+  EXPECT_EQ(Ligne(3), "4\tVis 4\t#4");
+  EXPECT_TRUE(Boites().empty());
+}
+
 TEST_F(TableLecture, ALargeFileChangedByAnotherProgramKeepsItsRowsRight) {
   constexpr int kGrand = 100000;
   // The program that wrote the file stays in the session meanwhile: both
