@@ -123,8 +123,10 @@ void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, b
 
 }  // namespace
 
+// The pixels a side's style bits take besides its relief width: the line
+// (bit 1) and the first relief bit (2) one each.
 std::uint16_t lDES_EpaisseurRelief(std::uint8_t flags) {
-  std::uint16_t t = static_cast<std::uint16_t>(((flags >> 1) & 1) + ((flags >> 2) & 1));
+  std::uint16_t t = static_cast<std::uint16_t>((flags & 1) + ((flags >> 1) & 1));
   return static_cast<std::uint16_t>(t | (t << 8));
 }
 

@@ -34,8 +34,8 @@ enum : std::uint8_t {
 
 // Style bits of a frame side.
 constexpr std::uint8_t DES_LIGNE = 0x01;     // a one-pixel line in the frame colour
-constexpr std::uint8_t DES_RELIEF1 = 0x02;   // relief thickness bits (see lDES_EpaisseurRelief)
-constexpr std::uint8_t DES_RELIEF2 = 0x04;
+constexpr std::uint8_t DES_RELIEF1 = 0x02;   // relief bits (a button's look); the line and this
+constexpr std::uint8_t DES_RELIEF2 = 0x04;   // one count in lDES_EpaisseurRelief
 constexpr std::uint8_t DES_CREUX = 0x08;     // the relief is sunken (dark top-left)
 
 #pragma pack(push, 1)

@@ -1045,10 +1045,12 @@ void vTAB_PlaceEditeur(FEN_Objet* o) {
     vTAB_RedessineLigne(o, t->nLigneCourante);
     return;
   }
+  // One pixel inside the cell on the left and at the top: the frame of the
+  // cell's colour round the focused editor lies there, inside the grid.
   win::RECT cell = Cellule(t, c, r);
   win::SetWindowPos(t->hEditeur, win::HWND_TOP, static_cast<std::int16_t>(o->nX + cell.left + 1),
-                    static_cast<std::int16_t>(o->nY + cell.top), static_cast<std::int16_t>(cell.right - cell.left - 1),
-                    static_cast<std::int16_t>(cell.bottom - cell.top), win::SWP_NOACTIVATE);
+                    static_cast<std::int16_t>(o->nY + cell.top + 1), static_cast<std::int16_t>(cell.right - cell.left - 1),
+                    static_cast<std::int16_t>(cell.bottom - cell.top - 1), win::SWP_NOACTIVATE);
   win::InvalidateRect(t->hEditeur, nullptr, 1);
 }
 

@@ -39,6 +39,7 @@
 #include "vazovar/run_timer.h"
 #include "win/dc.h"
 #include "win/draw.h"
+#include "win/input.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
 #include "win/menuloop.h"
@@ -153,7 +154,10 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
   if (!o) return 0;
   if (cc.kind == win::CTLCOLOR_EDIT && o->nType == O_TABLEAU && cc.control == pstTAB_Description(o)->hEditeur) {
     *handled = true;
-    return hTAB_CouleursEditeur(o, cc.dc);
+    win::HBRUSH brush = hTAB_CouleursEditeur(o, cc.dc);
+    // The focused editor is edged with its cell's colour.
+    if (win::GetFocus() == cc.control) vFEN_CadreControle(o, cc.control, win::GetBkColor(cc.dc));
+    return brush;
   }
   if (cc.kind == win::CTLCOLOR_EDIT && o->nType == O_SAISIE) {
     win::SetTextColor(cc.dc, (o->cEtat & OBJ_GRISE) ? win::GetSysColor(win::COLOR_GRAYTEXT) : o->stCouleurs.dwTexte);

@@ -131,7 +131,7 @@ void Golden(win::HWND fiche, const char* name) {
 TEST(Image, PicturesShownChangedAndPressedAsAPersonUsesThem) {
   vz::Application(kFenetre);
   // Style 2 of images puts a one-pixel line around the picture.
-  ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\KV.STY", "image 2 CADRE\nframe line 1\n"), "");
+  ASSERT_EQ(kvfix::MakeStyleSheet("C:\\APP\\KV.STY", "image 2 CADRE\nframe line\n"), "");
   const std::string app = std::string(std::getenv("KV_SESSION")) + "/drive_c/APP";
   Images(app);
   // The outside image library (PNG) reads files through the runtime

@@ -26,6 +26,8 @@
 #include "tableau_fixture.h"
 #include "vz.h"
 #include "win/controls.h"
+#include "win/draw.h"
+#include "win/gdiobj.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
@@ -377,6 +379,76 @@ TEST_F(TableauCouleurs, TheCellEditorTakesTheColoursOfItsCell) {
       EXPECT_EQ(fonds().first, 0xFFFF00u);
     }
   }
+}
+
+// The focused cell editor of a table with solid row lines, in a row of
+// yellow cells: a one-pixel frame of its cell's colour left of and above
+// it, inside its cell, the grid lines round the cell as they were before
+// the cell was chosen, whether the table, the editor or both paint again.
+class TableauCadreEditeur : public vz::TableauFixture {
+ protected:
+  void SetUp() override {
+    std::string d = Fenetre();
+    d.replace(d.find("flags 0682"), 10, "flags 068A");
+    Ouvre(d);
+    vz::DansClient(fiche, [&](void*) {
+      kv::nLST_FixeAttributLigne(kv::pstTAB_Stock(T()), kv::lTAB_RefLigneTable(T(), 1), kv::LST_LIGNE,
+                                 "\x1B" "FRGB(255,255,0)\x1B" "TRGB(0,0,128)", false);
+      kv::vTAB_InvalideTableau(table);
+      return 0;
+    });
+  }
+  std::uint32_t Pixel(int x, int y) const { return win::gfx::Screen().Row(y)[x] & 0xFFFFFFu; }
+  // The grid's pixels round a cell of the page: the line above it, the
+  // separator left of it, both one pixel longer than the cell.
+  std::vector<std::uint32_t> Grille(std::int16_t inPage, std::int16_t column) const {
+    const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), column);
+    const int left = ecran.left + c->rcCellule.left, right = ecran.left + c->rcCellule.right;
+    const int top = ecran.top + T()->rcLignes.top + 1 + inPage * T()->nPas, bottom = top + T()->nPas - 1;
+    std::vector<std::uint32_t> out;
+    for (int x = left - 1; x <= right; ++x) out.push_back(Pixel(x, top - 1));
+    for (int y = top - 1; y <= bottom; ++y) out.push_back(Pixel(left - 1, y));
+    return out;
+  }
+};
+
+TEST_F(TableauCadreEditeur, TheFocusedEditorIsFramedInItsCellsColourInsideTheGrid) {
+  vz::Attend([] { return false; });
+  const std::vector<std::uint32_t> grid = Grille(1, 2);
+  ASSERT_EQ(grid.front(), 0u) << "a solid line above the row";
+  const kv::TAB_Colonne* c = kv::pTAB_Colonne(T(), 2);
+  Clic(ecran.left + (c->rcCellule.left + c->rcCellule.right) / 2,
+       ecran.top + T()->rcLignes.top + T()->nPas + T()->nPas / 2);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 1 && win::GetFocus() == T()->hEditeur; }));
+  const std::uint32_t yellow = 0xFFFF00u;
+  auto Cadre = [&](const char* when) {
+    vz::Attend([] { return false; });
+    win::RECT e;
+    win::GetWindowRect(T()->hEditeur, &e);
+    std::vector<std::uint32_t> frame;
+    for (int x = e.left - 1; x < e.right; ++x) frame.push_back(Pixel(x, e.top - 1));
+    for (int y = e.top - 1; y < e.bottom; ++y) frame.push_back(Pixel(e.left - 1, y));
+    EXPECT_EQ(frame, std::vector<std::uint32_t>(frame.size(), yellow)) << when << ": the frame left of and above the editor";
+    EXPECT_EQ(Grille(1, 2), grid) << when << ": the grid round the cell";
+  };
+  Cadre("the cell chosen");
+  EXPECT_EQ(vz::Perime(fiche), "");
+  // The line above the editor spoilt in the table's window: the editor
+  // painted again alone edges itself anew.
+  win::RECT e;
+  win::GetWindowRect(T()->hEditeur, &e);
+  win::HDC dc = win::GetDC(table->hObjet);
+  win::RECT line{static_cast<std::int16_t>(e.left - 1 - ecran.left), static_cast<std::int16_t>(e.top - 1 - ecran.top),
+                 static_cast<std::int16_t>(e.right - ecran.left), static_cast<std::int16_t>(e.top - ecran.top)};
+  win::HBRUSH red = win::CreateSolidBrush(0x0000FF);
+  win::FillRect(dc, &line, red);
+  win::DeleteObject(red);
+  win::ReleaseDC(table->hObjet, dc);
+  ASSERT_EQ(Pixel(e.left, e.top - 1), 0xFF0000u);
+  win::InvalidateRect(T()->hEditeur, nullptr, 1);
+  Cadre("the editor painted again");
+  win::InvalidateRect(table->hObjet, nullptr, 1);
+  Cadre("the table painted again");
 }
 
 // Rows chosen whole: the current row highlighted across its cells, no

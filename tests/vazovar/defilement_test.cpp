@@ -4,6 +4,7 @@
 // clicks on the track, the arrow and a dragged thumb, keeps its message bar
 // still, scrolls a field reached by Tab into view, and shows no bar once
 // it is made large enough again.
+#include <set>
 #include <string>
 
 #include "display/png.h"
@@ -274,6 +275,78 @@ field CADRE 20 56 120 -1 ""
   vz::Attend([] { return false; });
   Bords("all painted again");
   EXPECT_EQ(vz::Perime(nu), "");
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+
+// The colours of the ring `d` pixels outside a window (inside for d < 0:
+// its own edge is -1), as the screen shows them.
+std::set<std::uint32_t> Anneau(win::HWND h, int d) {
+  win::RECT r;
+  win::GetWindowRect(h, &r);
+  const int left = r.left - d, top = r.top - d, right = r.right - 1 + d, bottom = r.bottom - 1 + d;
+  const win::gfx::Surface& s = win::gfx::Screen();
+  std::set<std::uint32_t> out;
+  for (int x = left; x <= right; ++x) out.insert({s.Row(top)[x] & 0xFFFFFFu, s.Row(bottom)[x] & 0xFFFFFFu});
+  for (int y = top; y <= bottom; ++y) out.insert({s.Row(y)[left] & 0xFFFFFFu, s.Row(y)[right] & 0xFFFFFFu});
+  return out;
+}
+
+// Two fields framed by the default style (a one-pixel line): the first
+// left by a click on a button whose code sets the second's text. Their
+// frame windows and edits are painted apart, in an order the display
+// chooses: each alone, or all from scratch, show the same one-pixel line
+// with the edit's white right inside it.
+TEST(CadreControle, FramedFieldsKeepTheirOnePixelLineHoweverTheyArePainted) {
+  vz::Application(R"(window FICHE
+title "Cadres"
+size 280 120
+field NOM 10 10 150 -1 "Nom :"
+field VILLE 10 40 150 -1 "Ville :"
+button OK 60 80 70 24 "OK" default
+sarbo
+module OK.SOR
+var VILLE none flags=ext
+code
+  PUSHREF VILLE
+  PUSHSTR "Bonjour"
+  ASSIGN
+  RET
+end
+endsarbo
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), ville = vz::Handle(prog.Key(), "FICHE.VILLE");
+  win::HWND ok = vz::Handle(prog.Key(), "FICHE.OK");
+  ASSERT_TRUE(nom && ville && ok);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == nom; }));
+  win::RECT r;
+  win::GetWindowRect(ok, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(ville) == "Bonjour"; })) << vz::Texte(ville);
+  using Couleurs = std::set<std::uint32_t>;
+  const std::uint32_t white = 0xFFFFFFu, black = 0, grey = 0xC0C0C0u;
+  auto Cadres = [&](const std::string& when) {
+    vz::Attend([] { return false; });
+    for (win::HWND h : {nom, ville}) {
+      const std::string what = when + (h == nom ? ", the field left" : ", the field set");
+      EXPECT_EQ(Anneau(h, -1), Couleurs{white}) << what << ": the edit's own edge";
+      EXPECT_EQ(Anneau(h, 1), Couleurs{black}) << what << ": the frame's line";
+      EXPECT_EQ(Anneau(h, 2), Couleurs{grey}) << what << ": the window beyond it";
+    }
+  };
+  Cadres("its text set by code");
+  EXPECT_EQ(vz::Perime(fiche), "");
+  Cadres("all painted again");
+  for (win::HWND h : {nom, ville}) {
+    win::HWND frame = vz::DansClient(h, [](void* o) { return static_cast<kv::FEN_Objet*>(o)->hObjet; });
+    win::InvalidateRect(frame, nullptr, 1);
+    Cadres("a frame window painted again");
+    win::InvalidateRect(h, nullptr, 1);
+    Cadres("an edit painted again");
+  }
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
