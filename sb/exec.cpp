@@ -1192,7 +1192,7 @@ class StatutDeLAppel {
 namespace {
 
 // A failed run's frames stay until its caller has read where it failed
-// (vWrAbandonneEchec ends it): noted here with the level it started at.
+// (bWrAbandonneEchec ends it): noted here with the level it started at.
 std::uint16_t NoteEchec(WR_Etat& e, std::uint16_t base, std::uint16_t error) {
   e.pCtxEchec = e.pCtx;
   e.nBaseEchec = base;

@@ -494,10 +494,10 @@ TEST_F(Famille, EveryFunctionOnATableOfCases) {
 
 
 // Code a person's clicks start, stopped by an error each time: in the
-// click code itself, in a procedure of the project it calls, in the same code bound to a
-// message of the window, and in the same code run by a timer. Far more
-// stops than the interpreter nests calls leave the window counting no code
-// under way, and the code clicked next runs.
+// click code itself, in a procedure of the project it calls, in the same
+// code run by a timer, and bound to a message of the window. Far more stops
+// than the interpreter nests calls leave the window counting no code under
+// way, and code that works runs next.
 const char kArrets[] = R"(window FICHE
 title "Arrets"
 size 300 80
@@ -506,7 +506,6 @@ button DIRECT 10 40 40 16 "D"
 button APPEL 55 40 40 16 "A"
 button LIE 100 40 40 16 "L"
 button TEMPS 145 40 40 16 "T"
-button STOP 190 40 40 16 "S"
 button OK 235 40 40 16 "O"
 sarbo
 module DIRECT.SOR
@@ -549,12 +548,6 @@ code
   PUSHSTR "FICHE.DIRECT..CLIC"
   PUSHI16 2
   CALLBI 0x355 2
-  RET
-end
-module STOP.SOR
-code
-  PUSHI16 1
-  CALLBI 0x356 1
   RET
 end
 module OK.SOR
