@@ -127,6 +127,11 @@ struct WR_Etat {
   std::uint16_t nStop;            // stop code of the loop
   std::uint16_t* pStatut;         // status word of the run in progress (or the last run's copy)
   std::uint16_t wStatutFini;      // the last run's status word, once its caller's is gone
+  // The run that failed last, its frames left for its caller to end once it
+  // has read the error's place: its context (null none) and the module-stack
+  // level it started at.
+  WR_ContexteInterp* pCtxEchec;
+  std::uint16_t nBaseEchec;
   std::uint16_t wDerniereErreur;  // last error reported
   std::uint16_t wErreurAttrapee;  // caught error id
   std::uint8_t cPropriete;        // pending property code

@@ -49,6 +49,7 @@ std::int16_t bWrDemarre() {
   WR_Etat& e = E();
   e.r = {};
   e.pCtx = nullptr;
+  e.pCtxEchec = nullptr;
   e.nNatifDe = WR_AUCUN_NATIF;
   e.mSansNoms = 0;
   e.cPropriete = 0;
@@ -182,6 +183,7 @@ void vWrLibereContexte() {
                   static_cast<void*>(e.r.pPublics), static_cast<void*>(e.r.pEx), e.r.pPileBloc,
                   static_cast<void*>(e.pCtx)})
     bMEM_Libere(p);
+  if (e.pCtxEchec == e.pCtx) e.pCtxEchec = nullptr;
   e.pCtx = nullptr;
   e.nNatifDe = WR_AUCUN_NATIF;
   e.mSansNoms = 0;
@@ -763,6 +765,18 @@ namespace {
     vWrBouclePrincipale(true);
     e.r.EndAdr = 0;
   }
+  // The entries above the frame go first, while every handle is live: a
+  // frame left mid-expression may hold a local's string there as an
+  // operand. Only their own strings go; an entry a parameter is bound to
+  // keeps its handle for the rows' freeing below.
+  WR_EntreePile* base = e.r.pPile + e.r.wCadre;
+  WR_EntreePile* sp = e.r.pSP;
+  while (sp > base) {
+    --sp;
+    if (TypeCode(sp->t) == TYP_DYN && !(sp->t.cType & (TYP_ADR | TYP_DIMS)) && !sp->t.bPtr)
+      vWrLibereTemporaire(sp->v.w);
+  }
+  e.r.pSP = sp;
   // The rows are walked by pointer: freeing strings changes no module
   // register.
   WR_Identificateur* fin = e.r.ids.pId;
@@ -775,10 +789,6 @@ namespace {
       vWrLibereChaines(x->pStock, &x->stTyp);
     }
   }
-  WR_EntreePile* base = e.r.pPile + e.r.wCadre;
-  WR_EntreePile* sp = e.r.pSP;
-  while (sp > base) vWrJette(--sp);
-  e.r.pSP = sp;
   // A frame in its quick form, with the run marker whole below it, is
   // read from there; otherwise the frame index, the call frame and the run
   // marker in one piece when they are whole: the words ExPop would check
@@ -1179,6 +1189,18 @@ class StatutDeLAppel {
   std::uint16_t* avant_;
 };
 
+namespace {
+
+// A failed run's frames stay until its caller has read where it failed
+// (bWrAbandonneEchec ends it): noted here with the level it started at.
+std::uint16_t NoteEchec(WR_Etat& e, std::uint16_t base, std::uint16_t error) {
+  e.pCtxEchec = e.pCtx;
+  e.nBaseEchec = base;
+  return error;
+}
+
+}  // namespace
+
 std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_t flags, bool publish,
                                    std::uint16_t* status) {
   WR_Etat& e = E();
@@ -1186,6 +1208,7 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
   *status = 0;
   e.wDerniereErreur = 0;
   vWrValideAppels(e);
+  const std::uint16_t base = e.r.gwLngPmo;
   try {
     if (e.bPremier) {
       e.bPremier = false;
@@ -1207,11 +1230,11 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
     nWrEntreeProcedure(n, nullptr, mode, count, publish, false);
   } catch (const WR_Trap&) {
     *status |= ST_ERREUR;
-    return e.wDerniereErreur;
+    return NoteEchec(e, base, e.wDerniereErreur);
   }
   vWrBouclePrincipale(false);
-  if (*status & ST_ARRET_DEMANDE) return nWrDepileTraitements(status);
-  return e.wDerniereErreur;
+  std::uint16_t error = (*status & ST_ARRET_DEMANDE) ? nWrDepileTraitements(status) : e.wDerniereErreur;
+  return (*status & ST_ERREUR) ? NoteEchec(e, base, error) : error;
 }
 
 bool bWrEnExecution() { return E().nBoucles > 0; }
@@ -1223,8 +1246,10 @@ std::uint16_t nWrRepriseTraitement(std::uint16_t* status) {
   e.wDerniereErreur = 0;
   vWrValideAppels(e);
   vWrBouclePrincipale(false);
-  if (*status & ST_ARRET_DEMANDE) return nWrDepileTraitements(status);
-  return e.wDerniereErreur;
+  std::uint16_t error = (*status & ST_ARRET_DEMANDE) ? nWrDepileTraitements(status) : e.wDerniereErreur;
+  // The level a resumed run started at is not kept: its outermost frame,
+  // the first of a run's mode, bounds its end.
+  return (*status & ST_ERREUR) ? NoteEchec(e, 0, error) : error;
 }
 
 std::uint16_t nWrDepileTraitements(std::uint16_t* status) {
@@ -1252,6 +1277,23 @@ std::uint16_t nWrDepileTraitements(std::uint16_t* status) {
     return e.wDerniereErreur;
   }
   return 0;
+}
+
+bool bWrAbandonneEchec() {
+  WR_Etat& e = E();
+  if (!e.pCtx || e.pCtxEchec != e.pCtx) return false;
+  e.pCtxEchec = nullptr;
+  // Its end blocks do not run: the run is over, and code run now would
+  // run with its errors silenced.
+  try {
+    while (e.r.gwLngPmo > e.nBaseEchec) {
+      e.r.EndAdr = 0;
+      std::int16_t mode = nWrRetourProcedure(true);
+      if (mode != 0 && mode != -1) break;
+    }
+  } catch (const WR_Trap&) {
+  }
+  return true;
 }
 
 void vWrQuitteTraitements() {

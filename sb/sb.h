@@ -30,6 +30,11 @@ std::uint16_t nWrExecuteTraitement(void* module, std::int16_t mode, std::uint16_
                                    std::uint16_t* status);
 std::uint16_t nWrRepriseTraitement(std::uint16_t* status);
 std::uint16_t nWrDepileTraitements(std::uint16_t* status);
+// Ends the run of the current context that failed last, once its caller has
+// read the error's place: its frames are removed down to the level it
+// started at, so that the caller's registers are back and failed runs do not
+// pile up towards the nesting limit. False when there was none to end.
+bool bWrAbandonneEchec();
 void vWrQuitteTraitements();
 std::int16_t nWrVersionPcode();
 // True while the executor runs code (a built-in that takes the messages

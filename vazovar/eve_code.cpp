@@ -182,7 +182,11 @@ std::int16_t nEVE_ExecuteCode(FEN_Contexte* w, RUN_Etape* step, std::int16_t cod
   vRUN_FixeParametres(step, p);
   if (error) {
     vINS_FixeArretDemande(1);
-    return nMSG_SignaleArret();
+    // The error's place is read from the failed run's frames; then the run
+    // is over and no longer nests in its window.
+    std::int16_t r = nMSG_SignaleArret();
+    if (bWrAbandonneEchec() && w->nImbrication > 0) --w->nImbrication;
+    return r;
   }
   std::int16_t result;
   switch (p.wStatut) {
@@ -209,6 +213,8 @@ std::int16_t nEVE_ExecuteCode(FEN_Contexte* w, RUN_Etape* step, std::int16_t cod
       return 3;
     default:
       vINS_FixeArretDemande(1);
+      // A run that a built-in's own report stopped (error 0) ends as well.
+      if ((p.wStatut & ST_ERREUR) && bWrAbandonneEchec() && w->nImbrication > 0) --w->nImbrication;
       return 4;
   }
   if (p.wStatut == ST_FINI) vFEN_MarqueAffichage(w, 0);

@@ -536,6 +536,122 @@ TEST_F(ExecTest, ABuiltInSuspendsTheRunWhichResumes) {
   EXPECT_EQ(gAppels, 2);
 }
 
+// Runs that fail on top of a suspended one, in every way a run can fail:
+// deep in its calls, at its own binding (whose frame entry removes again),
+// in a procedure holding a string, after being resumed. Each leaves its
+// frames for its caller to read the error's place from; ended, it is gone
+// to the level it started at, its strings freed and its end block not run,
+// however many failed before; the suspended run below resumes sound.
+const char* kEchecs = R"(
+module S
+var D dyn
+code
+  PUSHREF D
+  PUSHSTR "held"
+  ASSIGN
+  CALLBI 0x102 0
+  PUSHVAL D
+  SETRES
+  RET
+end
+module OUTER
+var U dyn
+var INNER none flags=ext
+code
+  PUSHREF U
+  PUSHSTR "outer"
+  ASSIGN
+  MARKNONE
+  CALL INNER 0
+  RET
+end
+module INNER.PRO
+var T dyn
+code
+  PUSHREF T
+  PUSHSTR "inner"
+  ASSIGN
+  SETEND fin
+  PUSHI16 1
+  PUSHI16 0
+  DIV
+  POP
+  RET
+fin:
+  ENDBLK
+  CALLBI 0x103 0
+  RET
+end
+module LATER
+var WAITS none flags=ext
+code
+  MARKNONE
+  CALL WAITS 0
+  RET
+end
+module WAITS.PRO
+code
+  CALLBI 0x102 0
+  PUSHI16 1
+  PUSHI16 0
+  DIV
+  POP
+  RET
+end
+)";
+
+TEST_F(ExecTest, FailedRunsEndedByTheirCallerLeaveNothingBehind) {
+  vWrEnregistreFamille(1, Famille);
+  gAppels = 0;
+  Load(kDepth);
+  Load(kEchecs);
+  ASSERT_EQ(Call("S").status, ST_ATTENTE);
+  const std::uint16_t entries = wWrNbEntrees();
+  EXPECT_FALSE(bWrAbandonneEchec());  // nothing failed
+  const struct {
+    const char* module;
+    std::vector<WR_EntreePile> args;
+    std::uint16_t err;
+    std::uint16_t frames;  // left above the suspended run until ended
+    const char* place;
+  } cases[] = {
+      {"DEEP.PRO", {I16(50)}, 2596, 49, "DEEP.PRO"},
+      {"DEEP.PRO", {I16(1), I16(2)}, 2714, 0, "S"},
+      {"OUTER", {}, 2706, 2, "INNER.PRO"},
+  };
+  for (int round = 0; round < 60; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.module) + " round " + std::to_string(round));
+      ASSERT_EQ(Call(c.module, c.args).err, c.err);
+      EXPECT_EQ(E().r.gwLngPmo, 1 + c.frames);
+      EXPECT_STREQ(pszWrNomModuleEnCours(), c.place);
+      ASSERT_TRUE(bWrAbandonneEchec());
+      ASSERT_EQ(E().r.gwLngPmo, 1);
+      EXPECT_STREQ(pszWrNomModuleEnCours(), "S");
+      EXPECT_EQ(wWrNbEntrees(), entries);
+      EXPECT_EQ(wWrNbChaines(), 1);
+      EXPECT_FALSE(bWrAbandonneEchec());
+    }
+  }
+  // Resumed, then failed in the procedure that waited: ended down to the
+  // resumed run's own outermost frame.
+  ASSERT_EQ(Call("LATER").status, ST_ATTENTE);
+  std::uint16_t st;
+  EXPECT_EQ(nWrRepriseTraitement(&st), 2706);
+  EXPECT_EQ(E().r.gwLngPmo, 3);
+  ASSERT_TRUE(bWrAbandonneEchec());
+  EXPECT_EQ(E().r.gwLngPmo, 1);
+  ASSERT_EQ(Call("DEEP.PRO", {I16(48)}).err, 0);  // the run and 48 calls on the suspended one
+  EXPECT_EQ(Int(), 1);
+  EXPECT_EQ(nWrRepriseTraitement(&st), 0);
+  EXPECT_EQ(st, ST_FINI);
+  EXPECT_EQ(Text(), "held");
+  EXPECT_EQ(gAppels, 2);  // the two waits: no end block of a failed run ran
+  EXPECT_EQ(E().r.gwLngPmo, 0);
+  EXPECT_EQ(wWrNbEntrees(), 0);
+  EXPECT_EQ(wWrNbChaines(), 0);
+}
+
 // A run suspended with a string in a variable, while another context runs
 // a procedure at the same depth that holds none: the string is still freed
 // when the first run ends.
@@ -618,6 +734,49 @@ TEST_F(ExecTest, AnErrorInACalledProcedureResumesAtTheHandlerThroughEndBlocks) {
   EXPECT_EQ(r.status, ST_FINI);
   EXPECT_EQ(Int(), 2706 + 9);  // the caught id, and X set by the end block
   EXPECT_TRUE(Boxes().empty());
+}
+
+// A procedure stopped mid-expression, a local's string on the value stack
+// as an operand: unwinding its frame, to a handler or at the end of a
+// failed run, drops that entry before the local's string is freed.
+const char* kEmprunt = R"(
+module CATCH.PRO
+var HOLD none flags=ext
+code
+  TRY body
+  PUSHERR
+  SETRES
+  RET
+body:
+  MARKNONE
+  CALL HOLD 0
+  RET
+end
+module HOLD.PRO
+var S dyn
+code
+  PUSHREF S
+  PUSHSTR "borrowed"
+  ASSIGN
+  PUSHVAL S
+  PUSHI16 1
+  PUSHI16 0
+  DIV
+  ADD
+  POP
+  RET
+end
+)";
+
+TEST_F(ExecTest, UnwindingDropsTheEntriesBeforeTheLocalsTheyBorrowFrom) {
+  Load(kEmprunt);
+  ASSERT_EQ(Call("CATCH.PRO").err, 0);
+  EXPECT_EQ(Int(), 2706);
+  EXPECT_EQ(wWrNbChaines(), 0);
+  ASSERT_EQ(Call("HOLD.PRO").err, 2706);
+  ASSERT_TRUE(bWrAbandonneEchec());
+  EXPECT_EQ(wWrNbEntrees(), 0);
+  EXPECT_EQ(wWrNbChaines(), 0);
 }
 
 TEST_F(ExecTest, AnEndBlockReachedNormallyRunsOnce) {

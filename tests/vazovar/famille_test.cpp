@@ -449,18 +449,13 @@ class Famille : public ::testing::Test {
 TEST_F(Famille, EveryFunctionOnATableOfCases) {
   std::vector<bool> seen(129);
   const std::size_t last = rows.size() - Derniers().size();
-  int stops = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ::Cas& c = rows[i];
     seen[c.index] = true;
-    // The interpreter keeps the frame of each code stopped by an error and
-    // refuses code 50 frames deep: a client of its own every 40 stops.
-    if (i >= last || stops == 40) {
+    if (i >= last) {
       TearDown();
       SetUp();
-      stops = 0;
     }
-    if (c.attendu == "-") ++stops;
     if (c.reponse) win::MsgBoxScript({c.reponse});
     kvhost::Reponse r;
     std::string got = vz::ExecuteClic(*client, res, "B" + std::to_string(i), &r);
@@ -497,6 +492,136 @@ TEST_F(Famille, EveryFunctionOnATableOfCases) {
   for (int index = 1; index <= 127; ++index) EXPECT_TRUE(seen[index]) << index;
 }
 
+
+// Code a person's clicks start, stopped by an error each time: in the
+// click code itself, in a procedure of the project it calls, in the same
+// code run by a timer, and bound to a message of the window. Far more stops
+// than the interpreter nests calls leave the window counting no code under
+// way, and code that works runs next.
+const char kArrets[] = R"(window FICHE
+title "Arrets"
+size 300 80
+field RES 10 10 150 -1 ""
+button DIRECT 10 40 40 16 "D"
+button APPEL 55 40 40 16 "A"
+button LIE 100 40 40 16 "L"
+button TEMPS 145 40 40 16 "T"
+button OK 235 40 40 16 "O"
+sarbo
+module DIRECT.SOR
+code
+  PUSHI16 1
+  PUSHI16 0
+  DIV
+  POP
+  RET
+end
+module APPEL.SOR
+var FAUTE none flags=ext
+code
+  MARKNONE
+  CALL FAUTE 0
+  RET
+end
+module LIE.SOR
+var RES none flags=ext
+code
+  PUSHREF RES
+  PUSHSTR ""
+  PUSHSTR "FICHE.DIRECT..CLIC"
+  PUSHSTR "FICHE"
+  PUSHI16 1124
+  CALLBI 0x377 3
+  PUSHRES
+  ADD
+  PUSHSTR "FICHE.OK..CLIC"
+  PUSHSTR "FICHE"
+  PUSHI16 1125
+  CALLBI 0x377 3
+  PUSHRES
+  ADD
+  ASSIGN
+  RET
+end
+module TEMPS.SOR
+code
+  PUSHSTR "FICHE.DIRECT..CLIC"
+  PUSHI16 2
+  CALLBI 0x355 2
+  RET
+end
+module OK.SOR
+var RES none flags=ext
+code
+  PUSHREF RES
+  PUSHVAL RES
+  PUSHSTR "o"
+  ADD
+  ASSIGN
+  RET
+end
+endsarbo
+)";
+
+TEST(Arrets, CodeStoppedByErrorsManyTimesLeavesTheWindowSound) {
+  // The procedure the click code calls is one of the project's, which
+  // opens no window of its own.
+  vz::Application(kArrets,
+                  "sarbo\nmodule FAUTE\nvar T dyn\ncode\n  PUSHREF T\n  PUSHSTR \"tenu\"\n"
+                  "  ASSIGN\n  PUSHI16 1\n  PUSHI16 0\n  DIV\n  POP\n  RET\nend\nendsarbo\n");
+  // A host that opens the window and gives it the input again each time
+  // code stopped by an error hands it back.
+  std::vector<std::string> commands{"PROG,APP.KVP", "OUVRE,FICHE.KVW"};
+  commands.resize(400, "ECRAN,SAISIE");
+  vz::Programme prog(commands);
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND res = vz::Handle(prog.Key(), "FICHE.RES");
+  auto clic = [&](const char* button) {
+    win::RECT r;
+    win::GetWindowRect(vz::Handle(prog.Key(), (std::string("FICHE.") + button).c_str()), &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  // The stops so far: the interpreter's box of each.
+  auto arrets = [] {
+    int n = 0;
+    for (const win::MsgBoxEntry& b : win::MsgBoxJournal()) n += b.text.find("Division par z") != std::string::npos;
+    return n;
+  };
+  auto imbrication = [&] {
+    return vz::DansClient(fiche, [](void* w) { return w ? +static_cast<kv::FEN_Contexte*>(w)->nImbrication : -1; });
+  };
+  clic("LIE");
+  ASSERT_TRUE(vz::Attend([&] { return vz::Texte(res) == "12"; })) << vz::Texte(res);
+  // After each, code that works runs: OK clicked, or (after the binding,
+  // whose stop leaves the next click unseen) OK's code bound too.
+  const struct {
+    const char* way;
+    std::function<void()> stop;
+    std::function<void()> ok;
+  } ways[] = {
+      {"click", [&] { clic("DIRECT"); }, [&] { clic("OK"); }},
+      {"called procedure", [&] { clic("APPEL"); }, [&] { clic("OK"); }},
+      {"timer", [&] { clic("TEMPS"); }, [&] { clic("OK"); }},  // a timer whose code failed fires no more
+      {"binding", [&] { win::PostMessage(fiche, win::WM_USER + 100, 0, 0); },
+       [&] { win::PostMessage(fiche, win::WM_USER + 101, 0, 0); }},
+  };
+  std::string done = "12";
+  for (const auto& w : ways) {
+    win::MsgBoxClearJournal();
+    for (int i = 0; i < 60; ++i) {
+      w.stop();
+      ASSERT_TRUE(AttendDurant(5000, [&] { return arrets() > i && imbrication() == 0; }))
+          << w.way << " stop " << i << ": " << arrets() << " stops, nesting " << imbrication() << ", last box "
+          << (win::MsgBoxJournal().empty() ? "" : win::MsgBoxJournal().back().text);
+    }
+    w.ok();
+    done += "o";
+    EXPECT_TRUE(AttendDurant(5000, [&] { return vz::Texte(res) == done; })) << w.way << ": " << vz::Texte(res);
+    EXPECT_EQ(imbrication(), 0) << w.way;
+  }
+  vz::FermeAuClavier(prog);
+}
 
 // Multitache waits the hundredths its argument gives with the messages
 // processed: a positive wait holds the controls' input meanwhile, a
