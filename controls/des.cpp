@@ -29,13 +29,7 @@ win::RECT Inset(win::RECT r, int d) {
           static_cast<std::int16_t>(r.right - d), static_cast<std::int16_t>(r.bottom - d)};
 }
 
-void Trait(win::HDC dc, int x1, int y1, int x2, int y2, std::uint32_t colour) {
-  win::HPEN pen = hGDI_Crayon(win::PS_SOLID, 1, colour);
-  win::HGDIOBJ old = win::SelectObject(dc, pen);
-  win::MoveTo(dc, x1, y1);
-  win::LineTo(dc, x2, y2);
-  win::SelectObject(dc, old);
-}
+bool Plein(const win::RECT& r) { return r.left < r.right && r.top < r.bottom; }
 
 // A raised (or sunken) relief of `width` pixels inside the rectangle: the
 // light sides of every ring with one pen, then the dark ones with another
@@ -57,6 +51,24 @@ void Relief(win::HDC dc, win::RECT* r, int width, std::uint32_t light, std::uint
   }
   win::SelectObject(dc, old);
   *r = Inset(*r, width);
+}
+
+// The push button's relief, two pixels wide inside `r` (at least six
+// pixels each way): the same pixels as Relief's, in one line a colour. The
+// light line runs on over three dark pixels, which the dark line, drawn
+// after, covers; the dark line holds to its own pixels.
+void ReliefBouton(win::HDC dc, const win::RECT& r, std::uint32_t light, std::uint32_t dark) {
+  const auto p = [](int x, int y) { return win::POINT{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; };
+  const int l = r.left, t = r.top, rr = r.right, b = r.bottom;
+  const win::POINT lit[7] = {p(l, b - 1),      p(l, t),          p(rr - 1, t),    p(rr - 1, t + 1),
+                             p(rr - 2, t + 1), p(l + 1, t + 1), p(l + 1, b - 1)};
+  const win::POINT shade[7] = {p(l + 2, b - 2), p(rr - 2, b - 2), p(rr - 2, t + 1), p(rr - 1, t + 1),
+                               p(rr - 1, t),    p(rr - 1, b - 1), p(l, b - 1)};
+  win::HGDIOBJ old = win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, light));
+  win::Polyline(dc, lit, 7);
+  win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, dark));
+  win::Polyline(dc, shade, 7);
+  win::SelectObject(dc, old);
 }
 
 void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {
@@ -86,13 +98,29 @@ void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, b
   win::FillRect(dc, &in, hGDI_BrosseUnie(face));
   win::RECT t = in;
   if (pushed) {
-    Trait(dc, in.left, in.top, in.right, in.top, win::GetSysColor(win::COLOR_BTNSHADOW));
-    Trait(dc, in.left, in.top, in.left, in.bottom, win::GetSysColor(win::COLOR_BTNSHADOW));
+    // The shadow along the top and down the left side: one line from the
+    // bottom left, or (a face of no pixels) the two lines from the corner.
+    win::HGDIOBJ pen = win::SelectObject(dc, hGDI_Crayon(win::PS_SOLID, 1, win::GetSysColor(win::COLOR_BTNSHADOW)));
+    const std::int16_t below = static_cast<std::int16_t>(in.bottom - 1);
+    const win::POINT shadow[3] = {{in.left, below}, {in.left, in.top}, {in.right, in.top}};
+    if (Plein(in)) {
+      win::Polyline(dc, shadow, 3);
+    } else {
+      const win::POINT top[2] = {{in.left, in.top}, {in.right, in.top}}, left[2] = {{in.left, in.top}, {in.left, in.bottom}};
+      win::Polyline(dc, top, 2);
+      win::Polyline(dc, left, 2);
+    }
+    win::SelectObject(dc, pen);
     t.left = static_cast<std::int16_t>(t.left + 2);
     t.top = static_cast<std::int16_t>(t.top + 2);
   } else {
-    win::RECT e = in;
-    Relief(dc, &e, 2, win::GetSysColor(win::COLOR_BTNHIGHLIGHT), win::GetSysColor(win::COLOR_BTNSHADOW));
+    const std::uint32_t light = win::GetSysColor(win::COLOR_BTNHIGHLIGHT), dark = win::GetSysColor(win::COLOR_BTNSHADOW);
+    if (in.right - in.left >= 6 && in.bottom - in.top >= 6) {
+      ReliefBouton(dc, in, light, dark);
+    } else {
+      win::RECT e = in;
+      Relief(dc, &e, 2, light, dark);
+    }
   }
   win::HGDIOBJ old = font ? win::SelectObject(dc, font) : 0;
   win::SetBkMode(dc, win::TRANSPARENT);

@@ -74,6 +74,14 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
   DC* dc = Drawing(hdc);
   if (!dc || !dc->procs->polyline || !points || count < 2) return FALSE;
+  // The short lines of frames and reliefs are mapped on the stack.
+  constexpr int kShort = 8;
+  if (count <= kShort) {
+    Point32 pts[kShort];
+    for (int i = 0; i < count; ++i) pts[i] = gdi::ToDevice(*dc, points[i].x, points[i].y);
+    dc->procs->polyline(*dc, pts, count);
+    return TRUE;
+  }
   std::vector<Point32> pts = ToDevice(*dc, points, count);
   dc->procs->polyline(*dc, pts.data(), count);
   return TRUE;
@@ -130,8 +138,9 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) 
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DC* dc = Drawing(hdc);
-  if (!dc || !rect) return 0;
-  return Patterned(hdc, Region(DeviceRect(*dc, *rect)), brush, PATCOPY);
+  if (!dc || !rect || !dc->procs->patBlt) return 0;
+  dc->procs->patBlt(*dc, Region(DeviceRect(*dc, *rect)), brush, PATCOPY);
+  return TRUE;
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {

@@ -152,29 +152,27 @@ std::uint32_t DitherPixel(int depth, std::uint32_t pixel, int x, int y) {
 bool IsPaletteForm(COLORREF color) { return (color >> 24) == 1; }
 
 std::uint32_t ResolveColor(const DC& dc, COLORREF color) {
+  // An RGB colour needs no palette (the usual case, looked at first).
+  if ((color >> 24) != 1 && (color >> 24) != 2) return PixelOf(color & 0xFFFFFF);
   const Palette* pal = PaletteOf(dc.s.palette);
-  switch (color >> 24) {
-    case 1: {  // PALETTEINDEX
-      if (!pal || pal->entries.empty()) return 0;
-      std::size_t i = color & 0xFFFF;
-      return ColorOfEntry(pal->entries[i < pal->entries.size() ? i : 0]);
-    }
-    case 2: {  // PALETTERGB: the nearest entry on a palette device
-      std::uint32_t p = PixelOf(color & 0xFFFFFF);
-      if (DepthOf(dc) != 8 || !pal || pal->entries.empty()) return p;
-      std::uint32_t best = 0;
-      int bestD = INT_MAX;
-      for (const PaletteEntry& e : pal->entries) {
-        int d = PixelDistance(ColorOfEntry(e), p);
-        if (d < bestD) {
-          bestD = d;
-          best = ColorOfEntry(e);
-        }
-      }
-      return best;
-    }
-    default: return PixelOf(color & 0xFFFFFF);
+  if ((color >> 24) == 1) {  // PALETTEINDEX
+    if (!pal || pal->entries.empty()) return 0;
+    std::size_t i = color & 0xFFFF;
+    return ColorOfEntry(pal->entries[i < pal->entries.size() ? i : 0]);
   }
+  // PALETTERGB: the nearest entry on a palette device.
+  std::uint32_t p = PixelOf(color & 0xFFFFFF);
+  if (DepthOf(dc) != 8 || !pal || pal->entries.empty()) return p;
+  std::uint32_t best = 0;
+  int bestD = INT_MAX;
+  for (const PaletteEntry& e : pal->entries) {
+    int d = PixelDistance(ColorOfEntry(e), p);
+    if (d < bestD) {
+      bestD = d;
+      best = ColorOfEntry(e);
+    }
+  }
+  return best;
 }
 
 int DepthOf(const DC& dc) { return dc.surface ? dc.surface->bitsPixel : 24; }

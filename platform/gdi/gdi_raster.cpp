@@ -72,15 +72,28 @@ Region Clipped(DC& dc, Region area) {
   return Region::Combine(area, DrawRegion(dc), Region::Op::And);
 }
 
+// The most rectangles painted from the stack rather than through a region.
+constexpr std::size_t kFewRects = 16;
+
+// A device rectangle on the surface, held to the clip rectangle `clip`.
+Rect32 OnSurface(const DC& dc, const Rect32& r, const Rect32& clip) {
+  return gfx::Intersect({r.left + dc.origin.x, r.top + dc.origin.y, r.right + dc.origin.x, r.bottom + dc.origin.y},
+                        clip);
+}
+
 void PaintDevice(DC& dc, const Region& deviceArea, const Ink& ink, std::uint8_t code) {
-  // A rectangle under a rectangular clip, the common case: their overlap.
+  // A few rectangles under a rectangular clip, the common case: their
+  // overlaps with it, which stay apart as the region's rectangles do.
   const Region& draw = DrawRegion(dc);
-  if (deviceArea.Rects().size() == 1 && draw.Rects().size() == 1) {
-    const Rect32 a = deviceArea.Rects().front();
-    PaintRect(*dc.surface,
-              gfx::Intersect({a.left + dc.origin.x, a.top + dc.origin.y, a.right + dc.origin.x, a.bottom + dc.origin.y},
-                             draw.Rects().front()),
-              ink, code);
+  const std::span<const Rect32> area = deviceArea.Rects();
+  if (draw.Rects().size() == 1 && area.size() <= kFewRects) {
+    Rect32 on[kFewRects];
+    std::size_t n = 0;
+    for (const Rect32& r : area) {
+      const Rect32 c = OnSurface(dc, r, draw.Rects().front());
+      if (!c.Empty()) on[n++] = c;
+    }
+    PaintRects(*dc.surface, {on, n}, ink, code);
     return;
   }
   PaintArea(*dc.surface, Clipped(dc, deviceArea), ink, code);
@@ -202,9 +215,33 @@ void PenSegment(DC& dc, const PenInk& pen, Point32 a, Point32 b, StyleState& st,
   PaintDevice(dc, PixelRegion(on), pen.ink, code);
 }
 
+// A solid one-pixel path of a few lines along the axes under a rectangular
+// clip (frames, reliefs): the segments' runs painted in one call, each in
+// turn as its own segment would be. False when the path is not one.
+bool AxisPath(DC& dc, const PenInk& pen, const Point32* pts, int n, bool closed, std::uint8_t code) {
+  const int segments = n - 1 + (closed && !(pts[n - 1] == pts[0]) ? 1 : 0);
+  if (pen.width > 1 || Styled(pen) || segments > static_cast<int>(kFewRects)) return false;
+  for (int i = 0; i < segments; ++i) {
+    const Point32 a = pts[i], b = pts[(i + 1) % n];
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  const Region& draw = DrawRegion(dc);
+  if (draw.Rects().size() != 1) return false;
+  const Rect32 lim = Limit(dc, 1);
+  Rect32 runs[kFewRects];
+  std::size_t k = 0;
+  for (int i = 0; i < segments; ++i) {
+    const Rect32 r = OnSurface(dc, Intersect(AxisRun(pts[i], pts[(i + 1) % n]), lim), draw.Rects().front());
+    if (!r.Empty()) runs[k++] = r;
+  }
+  PaintRects(*dc.surface, {runs, k}, pen.ink, code);
+  return true;
+}
+
 void PenPath(DC& dc, const PenInk& pen, const Point32* pts, int n, bool closed) {
   if (pen.none || n < 2) return;
   std::uint8_t code = Rop2Code(dc.s.rop2);
+  if (AxisPath(dc, pen, pts, n, closed, code)) return;
   StyleState st;
   for (int i = 0; i + 1 < n; ++i) PenSegment(dc, pen, pts[i], pts[i + 1], st, code);
   if (closed && !(pts[n - 1] == pts[0])) PenSegment(dc, pen, pts[n - 1], pts[0], st, code);

@@ -17,11 +17,14 @@ namespace win {
 namespace gdi {
 namespace {
 
+constexpr int kStockIndices = SYSTEM_FIXED_FONT + 1;
+
 struct Registry {
   // How many DC states hold each object, by handle value: SelectObject
   // changes two of them, so no look-up or node is made for it.
   std::array<std::int32_t, 0x10000> holds{};
-  std::map<int, HGDIOBJ> stock;
+  // The stock objects made so far, by index (every DC made takes four).
+  std::array<HGDIOBJ, kStockIndices> stock{};
   std::map<int, HGDIOBJ (*)()> makers;
   std::map<handles::Kind, const ObjectClass*> classes;
 };
@@ -107,7 +110,7 @@ void RegisterStockObject(int index, HGDIOBJ (*make)()) { R().makers[index] = mak
 
 bool IsStockObject(HGDIOBJ object) {
   if (object == 0) return false;
-  for (const auto& [index, h] : R().stock) {
+  for (HGDIOBJ h : R().stock) {
     if (h == object) return true;
   }
   return object == StockBitmap();
@@ -194,11 +197,11 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
 }
 
 HGDIOBJ GetStockObject(int index) {
-  auto& stock = gdi::R().stock;
-  auto it = stock.find(index);
-  if (it != stock.end() && handles::KindOf(it->second) != handles::Kind::none) return it->second;
+  if (index < 0 || index >= gdi::kStockIndices) return 0;
+  HGDIOBJ& kept = gdi::R().stock[static_cast<std::size_t>(index)];
+  if (kept && handles::KindOf(kept) != handles::Kind::none) return kept;
   HGDIOBJ h = index == DEFAULT_PALETTE ? gdi::DefaultPalette() : gdi::MakeStock(index);
-  if (h) stock[index] = h;
+  if (h) kept = h;
   return h;
 }
 

@@ -37,15 +37,6 @@ void ToDevice(std::uint32_t* d, std::int32_t n, DeviceColour& device) {
   for (std::int32_t i = 0; i < n; ++i) d[i] = device(d[i]);
 }
 
-// `r` (on the surface) filled with `v`.
-void Fill(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
-  const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
-  // pixman's set-up outweighs a narrow line or a small box: those are
-  // written here.
-  const bool small = w < 16 || w * h <= 256;
-  if (!small && pixman_fill(s.pixels.data(), s.width, 32, r.left, r.top, w, h, v)) return;
-  for (std::int32_t y = r.top; y < r.bottom; ++y) std::fill_n(s.Row(y) + r.left, w, v);
-}
 
 // A row of a pattern's 8 cells, the first at `phase`: eight pixels, then
 // copies of what is written, doubling.
@@ -64,6 +55,37 @@ void FillPatternRow(std::uint32_t* d, std::int32_t n, const std::uint32_t* cells
 // not), which lets the row be done in vectors.
 KV_ROW_KERNEL void MaskRow(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, std::uint32_t v) {
   for (std::int32_t i = 0; i < n; ++i) d[i] = m[i] ? v : d[i];
+}
+
+// `rows` rows of `n` pixels from `d`, `pitch` pixels apart, set to `v`:
+// eight pixels a store, the last eight of a row stored where they fall
+// (over pixels already set), rows narrower than eight a pixel at a time.
+KV_ROW_KERNEL void FillRows(std::uint32_t* d, std::size_t pitch, std::int32_t rows, std::int32_t n,
+                            std::uint32_t v) {
+  using Eight = std::uint32_t __attribute__((vector_size(32)));
+  const Eight e = {v, v, v, v, v, v, v, v};
+  for (std::int32_t y = 0; y < rows; ++y, d += pitch) {
+    if (n < 8) {
+      for (std::int32_t i = 0; i < n; ++i) d[i] = v;
+      continue;
+    }
+    std::int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      std::memcpy(d + i, &e, sizeof e);
+      std::memcpy(d + i + 8, &e, sizeof e);
+      std::memcpy(d + i + 16, &e, sizeof e);
+      std::memcpy(d + i + 24, &e, sizeof e);
+    }
+    for (; i + 8 <= n; i += 8) std::memcpy(d + i, &e, sizeof e);
+    if (i < n) std::memcpy(d + n - 8, &e, sizeof e);
+  }
+}
+
+// `r` (on the surface) filled with `v` (the rows of a control are too
+// short for pixman's set-up to pay).
+void Fill(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
+  if (r.Empty()) return;
+  FillRows(s.Row(r.top) + r.left, static_cast<std::size_t>(s.width), r.bottom - r.top, r.right - r.left, v);
 }
 
 KV_ROW_KERNEL void DestRow(std::uint32_t* d, std::int32_t n, std::uint32_t x0, std::uint32_t m0) {

@@ -147,6 +147,19 @@ void PaintRect(gfx::Surface& s, const gfx::Rect32& r, const Ink& ink, std::uint8
   s.Touch(r);
 }
 
+void PaintRects(gfx::Surface& s, std::span<const gfx::Rect32> rects, const Ink& ink, std::uint8_t code) {
+  if (ink.none || rects.empty()) return;
+  // The fast path takes the rectangles in their order.
+  if (FastPaths()) FastPaint(s, rects, ink, code);
+  Rect32 all = rects.front();
+  for (const Rect32& r : rects) {
+    if (!FastPaths()) GeneralPaint(s, Region(r), ink, code);
+    all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+           std::max(all.bottom, r.bottom)};
+  }
+  s.Touch(all);
+}
+
 void TransferArea(gfx::Surface& s, const Region& area, const Transfer& t) {
   if (area.Empty()) return;
   if (!FastPaths() || !FastTransfer(s, area, t)) GeneralTransfer(s, area, t);

@@ -97,6 +97,9 @@ struct Transfer {
 void PaintArea(gfx::Surface& s, const gfx::Region& area, const Ink& ink, std::uint8_t code);
 // The same for one rectangle, with no region made for it.
 void PaintRect(gfx::Surface& s, const gfx::Rect32& r, const Ink& ink, std::uint8_t code);
+// Non-empty rectangles painted one after another, each combined in turn
+// where they overlap (the runs of a line's segments).
+void PaintRects(gfx::Surface& s, std::span<const gfx::Rect32> rects, const Ink& ink, std::uint8_t code);
 // A transfer onto `area` (on the surface, within `t.dst`).
 void TransferArea(gfx::Surface& s, const gfx::Region& area, const Transfer& t);
 // The ink of a coverage mask (`height` rows of `pitch` bytes, nonzero =

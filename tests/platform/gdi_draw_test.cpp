@@ -224,6 +224,48 @@ TEST(GdiDraw, FrameRectIsTheRectangleLessItsInside) {
   }
 }
 
+// A line that runs back over itself combines each segment in turn: under
+// an inverting mode the pixels both segments cover come back white. Also
+// under a clip rectangle, and for a path down and up a column.
+TEST(GdiDraw, SegmentsAlongTheAxesCombineOneAfterAnother) {
+  const POINT across[] = {{1, 1}, {9, 1}, {4, 1}}, column[] = {{10, 0}, {10, 4}, {10, 2}};
+  for (bool clipped : {false, true}) {
+    Canvas c(12, 5);
+    SetROP2(c.dc, R2_NOT);
+    if (clipped) IntersectClipRect(c.dc, 0, 0, 7, 5);
+    Polyline(c.dc, across, 3);
+    Polyline(c.dc, column, 3);
+    EXPECT_EQ(c.Text(), clipped ? Picture({"............", ".####.......", "............", "............",
+                                           "............"})
+                                : Picture({"..........#.", ".####....##.", "..........#.", "............",
+                                           "..........#."}))
+        << (clipped ? "clipped" : "unclipped");
+  }
+}
+
+// Fills of every width from one pixel to past four vectors' worth cover
+// their rectangle and nothing beside it, at an odd start.
+TEST(GdiDraw, FillsOfEveryWidthCoverTheirRectangleAlone) {
+  for (int w = 1; w <= 45; ++w) {
+    Canvas c(52, 4);
+    RECT r{3, 1, static_cast<std::int16_t>(3 + w), 3};
+    FillRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    std::string row = std::string(3, '.') + std::string(static_cast<std::size_t>(w), '#') +
+                      std::string(static_cast<std::size_t>(49 - w), '.');
+    std::string blank(52, '.');
+    EXPECT_EQ(c.Text(), blank + "\n" + row + "\n" + row + "\n" + blank + "\n") << "width " << w;
+  }
+}
+
+// A frame's bands under a clip rectangle keep to it.
+TEST(GdiDraw, AFrameUnderAClipRectangleKeepsToIt) {
+  Canvas c(8, 6);
+  IntersectClipRect(c.dc, 2, 0, 8, 4);
+  RECT f{0, 0, 7, 6};
+  FrameRect(c.dc, &f, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(c.Text(), Picture({"..#####.", "......#.", "......#.", "......#.", "........", "........"}));
+}
+
 TEST(GdiDraw, EllipsesAreSymmetricAndTouchEveryEdgeOfTheirBox) {
   for (auto [w, h] : {std::pair{9, 7}, {8, 8}, {15, 4}, {3, 12}}) {
     Canvas c(w + 2, h + 2);
