@@ -146,8 +146,8 @@ void CouleursSysteme(win::HWND h, FEN_Contexte* w) {
 }
 
 // The colours of a child control: an input field on its own colours, any
-// other edit in button colours, a table's own area on its own brush; the
-// rest as the default gives them.
+// other edit but a combo box's in button colours, a table's own area on its
+// own brush; the rest as the default gives them.
 win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w, bool* handled) {
   win::crack::CtlColor cc = win::crack::GetCtlColor(static_cast<win::UINT>(m), wp, l);
   FEN_Objet* o = pstFEN_ObjetDeHandle(cc.control, w);
@@ -164,7 +164,8 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
     *handled = o->stCouleurs.hFond != 0;
     return o->stCouleurs.hFond;
   }
-  if (cc.kind == win::CTLCOLOR_EDIT) {
+  // A combo box colours the field around its edit as an edit of its own.
+  if (cc.kind == win::CTLCOLOR_EDIT && o->nType != O_COMBO) {
     win::SetTextColor(cc.dc, win::GetSysColor(win::COLOR_BTNTEXT));
     win::SetBkColor(cc.dc, win::GetSysColor(win::COLOR_BTNFACE));
     *handled = true;
