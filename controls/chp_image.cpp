@@ -5,12 +5,14 @@
 
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_procedures.h"
 #include "core/fic.h"
 #include "core/mem.h"
 #include "core/msg.h"
 #include "output/img_affiche.h"
 #include "output/img_champ.h"
 #include "output/ole.h"
+#include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "win/dc.h"
 #include "win/draw.h"
@@ -19,6 +21,7 @@
 #include "win/paint.h"
 #include "win/rect.h"
 #include "win/syscolor.h"
+#include "win/timer.h"
 #include "win/window.h"
 
 namespace kv {
@@ -26,6 +29,9 @@ namespace {
 
 constexpr std::uint16_t NOM_IMAGE = 2656, NOM_BOUTON = 2658;
 constexpr std::size_t NOM = 261;
+constexpr std::uint16_t MSG_PLUS_DE_TIMER = 1085;
+// Milliseconds between two frames of an animated picture.
+constexpr win::UINT DELAI_IMAGE = 200;
 
 // The record of a kind with its block behind it, its state and size bytes,
 // its background and the flag of a frame of its own.
@@ -125,7 +131,39 @@ FEN_Objet* pstCHP_CreeImage(FEN_Contexte* w, const win::RECT* rect, void* descri
   o->cEtat |= OBJ_HORS_TAB;
   CHP_CreeCtrl p{CHP_CTRL_STATIC, nCHP_NouvelId(w), o->nX, o->nY, o->nLargeur, o->nHauteur,
                  dwCHP_StyleControle(o) | win::SS_NOPREFIX, NOM_IMAGE, 0};
-  return Termine(o, nCHP_CreeControle(o, &p));
+  if (!Termine(o, nCHP_CreeControle(o, &p))) return nullptr;
+  // A picture of several cells is animated: its cells are its frames,
+  // played in a loop from the first (nothing else picks a cell of an
+  // image field).
+  auto* b = pCHP_Description<CHP_DescImage>(o);
+  const int cells = b->bImage ? b->stImage.nLignes * b->stImage.nColonnes : 1;
+  if (cells > 1) {
+    o->stAnimation = CHP_Animation{CHP_ANIME_BOUCLE | CHP_ANIME_JOUE, static_cast<std::int16_t>(cells), 0, 0, 0};
+    if (!bCHP_ArmeAnimation(o)) {
+      vRUN_DetruitObjet(w, o);
+      return nullptr;
+    }
+  }
+  return o;
+}
+
+std::int16_t bCHP_ArmeAnimation(FEN_Objet* o) {
+  CHP_Animation& a = o->stAnimation;
+  if (a.wTimer) return 1;
+  EVE_TableIdentifiants* table = pstEVE_TableIdentifiants();
+  const std::uint16_t id = nEVE_IdentifiantLibre(table);
+#if KV_WIN32
+  const bool set = id && win::w32::SetTimer(o->hObjet, id, DELAI_IMAGE, WRUN_TIMERIMAGE);
+#else
+  const bool set = id && win::SetTimer(o->hObjet, id, DELAI_IMAGE, WRUN_TIMERIMAGE);
+#endif
+  if (!set || !bEVE_AjouteIdentifiant(table, id, 0, 0)) {
+    if (set) win::KillTimer(o->hObjet, id);
+    nMSG_Signale(1, MSG_PLUS_DE_TIMER);
+    return 0;
+  }
+  a.wTimer = a.wIdentifiant = id;
+  return 1;
 }
 
 FEN_Objet* pstCHP_CreeBoutonImage(FEN_Contexte* w, const win::RECT* rect, void* description, const void*) {
@@ -257,6 +295,12 @@ std::int16_t nCHP_ManipImage(FEN_Objet* o, CHP_Operation* op, std::int16_t host)
 }
 
 void vCHP_LibereImage(FEN_Objet* o) {
+  CHP_Animation& a = o->stAnimation;
+  if (a.wTimer) {
+    if (o->hObjet) win::KillTimer(o->hObjet, a.wTimer);
+    bEVE_RetireIdentifiant(pstEVE_TableIdentifiants(), a.wIdentifiant);
+    a.wTimer = a.wIdentifiant = 0;
+  }
   if (IMG_Image* d = pstRUN_ImageObjet(o)) nIMG_LibereImage(d);
   if (o->nType != O_IMAGE && o->nType != O_BOUTONIMAGE) return;
   auto* b = pCHP_Description<CHP_DescImage>(o);

@@ -13,8 +13,9 @@ namespace kv {
 
 struct FEN_Contexte;
 
-// An image: a STATIC (kind 1) outside the tab order; an image button: an
-// owner-drawn BUTTON (kind 2) that paints itself. Null after a message.
+// An image: a STATIC (kind 1) outside the tab order, animated when its
+// picture has several cells; an image button: an owner-drawn BUTTON
+// (kind 2) that paints itself. Null after a message.
 FEN_Objet* pstCHP_CreeImage(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 FEN_Objet* pstCHP_CreeBoutonImage(FEN_Contexte* window, const win::RECT* rect, void* description, const void* frame);
 // Paints an image or image button over its client rectangle: the
@@ -38,7 +39,10 @@ void vDES_ImageBouton(const void* item, FEN_Objet* button);
 IMG_Image* pstRUN_ImageObjet(FEN_Objet* object);
 // The field operations of images and image buttons (3 done).
 std::int16_t nCHP_ManipImage(FEN_Objet* object, CHP_Operation* op, std::int16_t host);
-// The picture of a control goes with it.
+// Sets the frame timer of an animated control (WRUN_TIMERIMAGE) unless it
+// has one; 0 after message 1085.
+std::int16_t bCHP_ArmeAnimation(FEN_Objet* object);
+// The picture of a control goes with it, and its frame timer.
 void vCHP_LibereImage(FEN_Objet* object);
 
 }  // namespace kv

@@ -107,6 +107,8 @@ struct CHP_Animation {
   std::uint16_t wTimer;        // timer id (0 none)
   std::uint16_t wIdentifiant;  // its identifier in the command table
 };
+constexpr std::uint16_t CHP_ANIME_MODE = 0x03, CHP_ANIME_BOUCLE = 1, CHP_ANIME_VA_VIENT = 3, CHP_ANIME_UNE_FOIS = 0x20,
+                        CHP_ANIME_JOUE = 0x40, CHP_ANIME_RETOUR = 0x8000;
 
 struct FEN_Objet {
   // --- the control record, its fields in their stored order ---

@@ -1,11 +1,15 @@
 // The control procedures of input fields and push buttons, the input
-// filter while the runtime is busy, and the helpers the procedures share.
+// filter while the runtime is busy, the helpers the procedures share, and
+// the frame timer of animated controls.
 #include "controls/chp_procedures.h"
+
+#include <algorithm>
 
 #include "controls/bul.h"
 #include "controls/chp_clavier.h"
 #include "controls/chp_creation.h"
 #include "controls/chp_desc.h"
+#include "controls/chp_image.h"
 #include "controls/chp_onglet.h"
 #include "controls/chp_selecteur.h"
 #include "kv/segment.h"
@@ -246,7 +250,56 @@ std::int16_t nCHP_PosteValidation(FEN_Contexte* w, FEN_Objet* o, std::int16_t re
   return w ? bEVE_PosteEvenement(w, EVE_LIEN1, o) : 0;
 }
 
+void vCHP_ImageSuivante(FEN_Objet* o) {
+  CHP_Animation& a = o->stAnimation;
+  if ((o->cEtat & OBJ_AFFICHAGE) || a.nImages < 1) return;
+  const bool once = a.wMode & CHP_ANIME_UNE_FOIS;
+  if (once && !(a.wMode & CHP_ANIME_JOUE)) return;
+  const auto last = static_cast<std::int16_t>(a.nImages - 1);
+  switch (a.wMode & CHP_ANIME_MODE) {
+    case CHP_ANIME_BOUCLE:
+      if (++a.nImage > last) {
+        a.nImage = 0;
+        if (once) a.wMode &= static_cast<std::uint16_t>(~CHP_ANIME_JOUE);
+      }
+      break;
+    case CHP_ANIME_VA_VIENT:
+      if (!(a.wMode & CHP_ANIME_RETOUR)) {
+        a.nImage = std::min(static_cast<std::int16_t>(a.nImage + 1), last);
+        if (a.nImage == last) a.wMode |= CHP_ANIME_RETOUR;
+      } else {
+        a.nImage = std::max(static_cast<std::int16_t>(a.nImage - 1), std::int16_t{0});
+        if (a.nImage == 0) {
+          a.wMode &= static_cast<std::uint16_t>(~CHP_ANIME_RETOUR);
+          if (once) a.wMode &= static_cast<std::uint16_t>(~CHP_ANIME_JOUE);
+        }
+      }
+      break;
+    default:
+      return;
+  }
+  if (IMG_Image* picture = pstRUN_ImageObjet(o)) picture->nCellule = static_cast<std::uint16_t>(a.nImage);
+  win::HWND h = o->hObjet;
+  win::InvalidateRect(h, nullptr, (o->wFlags & OBJ_CADRE_PROPRE) ? 0 : 1);
+  win::UpdateWindow(h);
+}
+
 }  // namespace kv
+
+namespace {
+
+void TimerImage(win::HWND h) {
+  win::SegmentGuard guard(KvSegment());
+  if (kv::FEN_Objet* o = kv::pstFEN_ObjetDeHandle(h)) kv::vCHP_ImageSuivante(o);
+}
+
+}  // namespace
+
+#if KV_WIN32
+KV_EXPORT void wRUN_TimerImage(win::HWND h, std::uint32_t, std::uintptr_t, win::DWORD) { TimerImage(h); }
+#else
+KV_EXPORT void WRUN_TIMERIMAGE(win::HWND h, win::UINT, win::UINT, win::DWORD) { TimerImage(h); }
+#endif
 
 KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND h, kv::fen::UINT m, kv::fen::WPARAM wp, win::LPARAM l) {
   using namespace kv;

@@ -12,7 +12,8 @@
 // options of selectors), and in controls/chp_combo.cpp LRUN_TRAITECOMBO and
 // LRUN_TRAITEEDITCOMBO (combo boxes and their edit parts); LRUN_TRAITELISTE
 // (lists) is controls/chp_liste.cpp's. The procedures of the other kinds
-// come with those controls.
+// come with those controls. WRUN_TIMERIMAGE steps the frames of animated
+// controls (armed by bCHP_ArmeAnimation, controls/chp_image.h).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,10 @@ using CHP_TraitePropre = bool (*)(win::HWND, FEN_Objet*, FEN_Contexte*, fen::UIN
                                   win::LRESULT*);
 win::LRESULT lCHP_TraiteParLaTable(std::int16_t kind, CHP_TraitePropre own, win::HWND h, fen::UINT m, fen::WPARAM wp,
                                    win::LPARAM l);
+// One frame of a control's animation: the next frame by its mode, then the
+// control repainted; nothing while it is hidden, greyed or inactive, or
+// once a play-once animation has ended.
+void vCHP_ImageSuivante(FEN_Objet* object);
 // The creation data of an input field's EDIT window: the record's block.
 struct CHP_CreationSaisie {
   win::SEL wRecord;     // the selector of the control record's block
@@ -76,6 +81,8 @@ KV_EXPORT win::LRESULT lRUN_TraiteEditCombo(win::HWND hwnd, kv::fen::UINT messag
 KV_EXPORT win::LRESULT lRUN_TraiteSelecteur(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                             win::LPARAM lParam);
 #define LRUN_TRAITESELECTEUR lRUN_TraiteSelecteur
+KV_EXPORT void wRUN_TimerImage(win::HWND hwnd, std::uint32_t message, std::uintptr_t timer, win::DWORD time);
+#define WRUN_TIMERIMAGE wRUN_TimerImage
 #else
 KV_EXPORT win::LRESULT LRUN_TRAITEEDIT(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                        win::LPARAM lParam);
@@ -89,4 +96,5 @@ KV_EXPORT win::LRESULT LRUN_TRAITEEDITCOMBO(win::HWND hwnd, kv::fen::UINT messag
                                             win::LPARAM lParam);
 KV_EXPORT win::LRESULT LRUN_TRAITESELECTEUR(win::HWND hwnd, kv::fen::UINT message, kv::fen::WPARAM wParam,
                                             win::LPARAM lParam);
+KV_EXPORT void WRUN_TIMERIMAGE(win::HWND hwnd, win::UINT message, win::UINT timer, win::DWORD time);
 #endif

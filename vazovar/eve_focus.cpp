@@ -4,19 +4,27 @@
 #include "vazovar/eve_focus.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "controls/chp_desc.h"
 #include "controls/chp_manip.h"
 #include "controls/chp_objet.h"
 #include "controls/chp_onglet.h"
 #include "controls/chp_procedures.h"
+#include "controls/masque/msq.h"
 #include "controls/tab_colonnes.h"
 #include "controls/tab_controle.h"
 #include "controls/tab_fichier.h"
+#include "controls/tab_ligne.h"
+#include "controls/tab_masque.h"
 #include "core/mem.h"
 #include "core/msg.h"
+#include "sb/decimal.h"
 #include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/fen_mdi.h"
@@ -539,31 +547,76 @@ std::int16_t bEVE_ControleObligatoire(FEN_Objet* o) {
   return 1;
 }
 
+namespace {
+
+// A number as the field's number kind holds it: a 16-bit whole number for
+// kinds below 4 and above 7, a 32-bit one for 4, a decimal or a real for 5
+// to 7 (the decimal's six places are within a double's precision here).
+double SelonGenre(std::uint16_t kind, double v) {
+  if (kind == 4) return std::trunc(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
+  if (kind < 4 || kind > 7) return std::trunc(std::clamp(v, double{INT16_MIN}, double{INT16_MAX}));
+  return v;
+}
+
+// A bound as the field shows a number: written by its number kind, then
+// through its input mask.
+std::string TexteBorne(const FEN_Objet* o, std::uint16_t kind, double v) {
+  char value[64];
+  v = SelonGenre(kind, v);
+  if (kind == 7) {
+    std::uint16_t decimal[5] = {};
+    bWrReelVersDecimal(decimal, v);
+    vWrDecimalVersTexte(value, decimal);
+  } else if (kind == 5 || kind == 6) {
+    std::snprintf(value, sizeof value, "%f", v);
+  } else {
+    std::snprintf(value, sizeof value, "%ld", static_cast<long>(v));
+  }
+  char shown[TAB_CELLULE_MAX + 1];
+  vTAB_TexteCellule(o, value, shown);
+  return shown;
+}
+
+}  // namespace
+
 std::int16_t bEVE_ControleBornes(FEN_Objet* o) {
   if (!o || Pseudo(o) || (o->cEtat & OBJ_AFFICHAGE) || o->nType != O_SAISIE) return 0;
   const CHG_DescSource& s = o->stEntete;
   if (!s.bMin && !s.bMax) return 0;
-  char text[256];
+  const auto* d = pCHP_Description<CHP_DescSaisie>(o);
+  const std::uint16_t kind = d ? d->wTypeValeur : 0;
+  char text[TAB_CELLULE_MAX + 1], value[TAB_CELLULE_MAX + 1];
   if (!TexteChamp(o, text, sizeof text)) return 0;
   pszCHN_SupprimeBlancs(text);
+  vTAB_ValeurCellule(o, text, value);
   // Bounds are held as 8-byte reals by window loading for every number kind.
-  double v = std::atof(text), lo = 0, hi = 0;
+  double v = SelonGenre(kind, std::atof(value)), lo = 0, hi = 0;
   std::memcpy(&lo, s.vMin, sizeof lo);
   std::memcpy(&hi, s.vMax, sizeof hi);
-  bool low = s.bMin && v < lo, high = s.bMax && v > hi;
+  bool low = s.bMin && v < SelonGenre(kind, lo), high = s.bMax && v > SelonGenre(kind, hi);
   if (!low && !high) return 0;
-  char bounds[64];
-  if (s.bMin && s.bMax) win::wsprintf(bounds, sizeof bounds, "[%s,%s]", {std::to_string(lo).c_str(), std::to_string(hi).c_str()});
-  else win::wsprintf(bounds, sizeof bounds, "%s", {std::to_string(s.bMin ? lo : hi).c_str()});
+  char bounds[2 * (TAB_CELLULE_MAX + 1) + 4];
+  if (s.bMin && s.bMax) {
+    win::wsprintf(bounds, sizeof bounds, "[%s,%s]", {TexteBorne(o, kind, lo).c_str(), TexteBorne(o, kind, hi).c_str()});
+  } else {
+    win::wsprintf(bounds, sizeof bounds, "%s", {TexteBorne(o, kind, s.bMin ? lo : hi).c_str()});
+  }
   win::MessageBeep(0);
   bCHP_FixeTexte(o, text);
   nFEN_Info(pszMSG_Texte(high ? MSG_BORNE_MAX : MSG_BORNE_MIN, {pszCHP_Nom(o), bounds}));
   return 1;
 }
 
-std::int16_t bEVE_ControleDate(FEN_Objet*) {
-  // Dates are checked against their masks by the mask layer.
-  return 0;
+std::int16_t bEVE_ControleDate(FEN_Objet* o) {
+  // A table's cells hold their dates as values, checked as they are typed.
+  if (!o || Pseudo(o) || (o->cEtat & OBJ_AFFICHAGE) || o->nType != O_SAISIE || o->bDansTableau ||
+      !bCHP_PeutPrendreFocus(o))
+    return 0;
+  const CHP_DescSaisie* d = pstTAB_MasqueColonne(o);
+  if (!d || d->cGenreMasque != MSQ_DATE) return 0;
+  char text[TAB_CELLULE_MAX + 1];
+  bCHP_LitTexte(o, text, sizeof text);
+  return bMSQ_DateIncorrecte(text, static_cast<const char*>(win::PtrFromFar(d->lpMasque)));
 }
 
 std::int16_t bEVE_ValideChamps(FEN_Contexte* w) {

@@ -362,7 +362,9 @@ std::int16_t bEVE_AjouteIdentifiant(EVE_TableIdentifiants* t, std::uint16_t id, 
                                     std::uint16_t second) {
   if (t->wNombre + 1u >= t->wCapacite) {
     std::uint32_t capacity = t->wCapacite + LIGNES_PAS;
-    if (capacity > LIGNES_MAX) {
+    // A grown block keeps two bytes of its own: the rows stop short of the
+    // nominal limit, and the full table must still say so.
+    if (capacity > LIGNES_MAX || capacity * sizeof(Ligne) > MEM_TAILLE_MAX - 2u) {
       nMSG_Signale(1, MSG_TROP);
       return 0;
     }

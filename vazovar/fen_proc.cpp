@@ -146,7 +146,9 @@ void CouleursSysteme(win::HWND h, FEN_Contexte* w) {
   win::RedrawWindow(h, nullptr, 0, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
 }
 
-// The colours of a child control: an input field on its own colours.
+// The colours of a child control: an input field on its own colours, any
+// other edit but a combo box's in button colours, a table's own area on its
+// own brush; the rest as the default gives them.
 win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* w, bool* handled) {
   win::crack::CtlColor cc = win::crack::GetCtlColor(static_cast<win::UINT>(m), wp, l);
   FEN_Objet* o = pstFEN_ObjetDeHandle(cc.control, w);
@@ -164,6 +166,17 @@ win::LRESULT Couleurs(fen::UINT m, fen::WPARAM wp, win::LPARAM l, FEN_Contexte* 
     win::SetBkColor(cc.dc, o->stCouleurs.dwFond);
     if (!(o->wFlags & OBJ_CADRE_PROPRE) && !o->bDansTableau) vFEN_CadreControle(o, cc.control, o->stCouleurs.dwFond);
     *handled = o->stCouleurs.hFond != 0;
+    return o->stCouleurs.hFond;
+  }
+  // A combo box colours the field around its edit as an edit of its own.
+  if (cc.kind == win::CTLCOLOR_EDIT && o->nType != O_COMBO) {
+    win::SetTextColor(cc.dc, win::GetSysColor(win::COLOR_BTNTEXT));
+    win::SetBkColor(cc.dc, win::GetSysColor(win::COLOR_BTNFACE));
+    *handled = true;
+    return hGDI_BrosseUnie(win::GetSysColor(win::COLOR_BTNFACE));
+  }
+  if (cc.kind == win::CTLCOLOR_STATIC && o->nType == O_TABLEAU && o->stCouleurs.hFond) {
+    *handled = true;
     return o->stCouleurs.hFond;
   }
   return 0;

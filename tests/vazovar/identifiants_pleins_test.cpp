@@ -1,7 +1,9 @@
 // A binding asked for by code while the client's table of binding
-// identifiers is full: the call answers 0, and no
+// identifiers is full: the call answers 0 and message 4059 says the table
+// is full (a box, or the host's result block), and no
 // binding is left behind that no identifier could end (the message bound
 // runs nothing). Rows freed, the same call binds.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "vz.h"
+#include "win/msgbox.h"
 #include "win/window.h"
 
 namespace {
@@ -65,19 +68,33 @@ TEST(IdentifiantsPleins, ABindingAskedForWhileTheIdentifiersAreFullIsNotMade) {
     win::GetWindowText(kv::pstFEN_ChercheObjet(fiche, field, nullptr)->hControle, t, sizeof t);
     return std::string(t);
   };
+  kvhost::Reponse answer;
   auto lie = [&] {
     win::SetWindowText(kv::pstFEN_ChercheObjet(fiche, "RES", nullptr)->hControle, "-");
-    client.Send("EXEC/CR,FICHE.LIE..CLIC");
+    answer = client.Send("EXEC/CR,FICHE.LIE..CLIC");
     return texte("RES");
   };
 
+  // Each refusal of a full table is told by its box.
+  auto trop = [] {
+    const auto& j = win::MsgBoxJournal();
+    return std::count_if(j.begin(), j.end(), [](const win::MsgBoxEntry& e) {
+      return e.text.find("Trop d'\xE9venements demand\xE9s.") != std::string::npos;
+    });
+  };
+  win::MsgBoxClearJournal();
   kv::EVE_TableIdentifiants* table = kv::pstEVE_TableLiaisons();
   while (kv::bEVE_AjouteIdentifiant(table, ID_REMPLI, 0, 0)) {
   }
   const std::uint16_t rows = table->wNombre;
   ASSERT_GT(rows, 10000);
+  EXPECT_EQ(trop(), 1);
 
+  // Asked by the host with its reports in the result block, the box's
+  // message comes back there.
   EXPECT_EQ(lie(), "0");
+  EXPECT_EQ(answer.key, "*E*");
+  EXPECT_EQ(answer.text, "4059");
   EXPECT_EQ(table->wNombre, rows);
   EXPECT_FALSE(kv::bEVE_ExisteEvenement(fiche, 1, MSG_A, 0));
   win::SendMessage(fiche->hFenetre, MSG_A, 0, 0);

@@ -186,9 +186,8 @@ TEST_F(SortieChamp, ANumberOutsideItsBoundsKeepsTheFocus) {
 }
 
 // The bound's box names the bounds as the field's numbers, "[10,20]" for
-// a field of whole numbers. Disabled: they are shown as "%f" gives them
-// ("[10.000000,20.000000]") whatever the field's number kind.
-TEST_F(SortieChamp, DISABLED_TheBoundsBoxShowsTheBoundsAsTheFieldsNumbers) {
+// a field of whole numbers, not as reals ("[10.000000,20.000000]").
+TEST_F(SortieChamp, TheBoundsBoxShowsTheBoundsAsTheFieldsNumbers) {
   win::HWND qte = Champ("QTE");
   ASSERT_TRUE(Bornes(qte, 10, 20));
   Remplace(qte, "25");
@@ -220,9 +219,7 @@ TEST_F(SortieChamp, EntryCodesSendingTheFocusToEachOtherAreStopped) {
 // A day and month typed alone, 31/02, are completed with the year when the
 // field is left; the date they make does not exist: the move is refused,
 // the exit code not run, the focus kept. A day that exists lets it go.
-// Disabled: the date check on leaving a field is not built yet (it answers
-// "no fault" for every field), so this move is let through today.
-TEST_F(SortieChamp, DISABLED_ADateCompletedIntoNoDateKeepsTheFocus) {
+TEST_F(SortieChamp, ADateCompletedIntoNoDateKeepsTheFocus) {
   win::HWND dat = Champ("DAT");
   Remplace(dat, "3102");
   win::SetWindowText(trace, "");  // QTE, left for DAT, ran its exit code
