@@ -352,11 +352,11 @@ void ToucheMaj(win::UINT vk) {
   win::inject::Key(win::VK_SHIFT, 0, false);
 }
 
-// Row keys and Tab wrapping to the next row move a file table through the
+// Row keys move a file table through the
 // focus machine: the row left's exit code sees its edits and its record,
 // the browse machine moves (a line, a page, the page scrolled at its
 // ends), then the row reached runs its entry code on its own record.
-TEST_F(TableLecture, RowKeysAndTabRunTheRowCodesAroundTheBrowseMachinesMoves) {
+TEST_F(TableLecture, RowKeysRunTheRowCodesAroundTheBrowseMachinesMoves) {
   Ouvre(60, false, FicheTracee());
   win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE");
   ASSERT_TRUE(trace);
