@@ -492,9 +492,11 @@ void MontreColonne(FEN_Objet* o, std::int16_t number) {
 
 // A cell asked of the focus machine: the move to it is validated from the
 // control that has the focus, through the codes of the column left, of the
-// rows and of the column reached.
-void Demande(FEN_Objet* o, std::int16_t row, std::int16_t column) {
+// rows and of the column reached. A file table's row key gives the browse
+// machine's request that makes its move once the row is left.
+void Demande(FEN_Objet* o, std::int16_t row, std::int16_t column, std::int16_t request = 0) {
   TAB_Tableau* t = pstTAB_Description(o);
+  if (TAB_Parcours* file = pstTAB_Parcours(o)) file->nRequeteTouche = request;
   t->nLigneDemandee = row;
   t->nColonneFocus = column;
   g->pDemandeur = o;
@@ -512,18 +514,18 @@ void Suivante(FEN_Objet* o, bool forward) {
   TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
   if (!c) return;
   std::int16_t row = t->nLigneCourante;
+  std::int16_t request = 0;
   for (std::int16_t i = 0; i <= t->nColonnes; ++i) {
     c = forward ? c->pSuivant.get() : c->pPrecedent.get();
     if (c == head) {
-      // A file table's next or previous row is the browse machine's move.
-      if (const TAB_SourceFichier* s = pstTAB_SourceFichier(); t->bFichier && s && s->pfnDefile) {
-        s->pfnDefile(o, forward ? win::SB_LINEDOWN : win::SB_LINEUP, 0);
-        t = pstTAB_Description(o);
-        if (t->nLigneCourante < 0 || t->nLigneCourante == row) return;
-        row = t->nLigneCourante;
+      std::int16_t next = static_cast<std::int16_t>(row + (forward ? 1 : -1));
+      // A file table always has a next and a previous row: its browse
+      // machine moves there, or stays when the file ends.
+      if (t->bFichier) {
+        request = forward ? TAB_SUIVANTE : TAB_PRECEDENTE;
+        row = next;
         continue;
       }
-      std::int16_t next = static_cast<std::int16_t>(row + (forward ? 1 : -1));
       if (next < 0 || next >= t->nLignes) {
         if (FEN_Contexte* w = o->pFenetre.get()) bEVE_PosteEvenement(w, forward ? EVE_SUIVANT : EVE_PRECEDENT, o);
         return;
@@ -532,53 +534,33 @@ void Suivante(FEN_Objet* o, bool forward) {
       continue;
     }
     if (c->nLargeur > 0 && c->pObjet.get() && !(c->pObjet->cEtat & OBJ_AFFICHAGE)) {
-      Demande(o, row, Numero(t, c));
+      Demande(o, row, Numero(t, c), request);
       return;
     }
   }
 }
 
-// A mandatory column's cell is not left empty.
-bool CelluleValide(const FEN_Objet* o) {
-  const TAB_Tableau* t = pstTAB_Description(o);
-  const TAB_Colonne* c = pTAB_Colonne(t, t->nColonneCourante);
-  const FEN_Objet* column = c ? c->pObjet.get() : nullptr;
-  if (ModeLigne(o) || !column || bTAB_EstColonneCombo(column) ||
-      !(pCHP_Description<CHP_DescSaisie>(column)->wFlags & CHP_SAISIE_OBLIGATOIRE))
-    return true;
-  char text[2] = {};
-  win::GetWindowText(t->hEditeur, text, sizeof text);
-  return text[0] != 0;
-}
-
 // The row keys of a file table are the browse machine's moves, as its
-// scroll bar's.
+// scroll bar's, made once the focus machine has left the row.
 bool ClavierFichier(FEN_Objet* o, fen::WPARAM key) {
-  std::uint16_t code = key == win::VK_UP     ? win::SB_LINEUP
-                       : key == win::VK_DOWN ? win::SB_LINEDOWN
-                       : key == win::VK_PRIOR ? win::SB_PAGEUP
-                       : key == win::VK_NEXT  ? win::SB_PAGEDOWN
-                                              : 0xFFFF;
-  const TAB_SourceFichier* s = pstTAB_SourceFichier();
-  if (code == 0xFFFF || !s || !s->pfnDefile) return false;
+  const TAB_Tableau* t = pstTAB_Description(o);
+  std::int16_t row = t->nLigneCourante, page = t->nLignesPage;
+  std::int16_t request = 0;
+  switch (key) {
+    case win::VK_UP: request = TAB_PRECEDENTE; row = static_cast<std::int16_t>(row - 1); break;
+    case win::VK_DOWN: request = TAB_SUIVANTE; row = static_cast<std::int16_t>(row + 1); break;
+    case win::VK_PRIOR: request = TAB_PAGE_PRECEDENTE; row = static_cast<std::int16_t>(row - page); break;
+    case win::VK_NEXT: request = TAB_PAGE_SUIVANTE; row = static_cast<std::int16_t>(row + page); break;
+    default: return false;
+  }
   vTAB_ValeurColonneCourante(o);
-  s->pfnDefile(o, code, 0);
-  vTAB_InvalideTableau(o);
-  TAB_Tableau* t = pstTAB_Description(o);
-  g->pDemandeur = o;
-  if (t->nLigneCourante >= 0) vTAB_ChoisitCellule(o, t->nLigneCourante, t->nColonneCourante, true);
+  Demande(o, row, pstTAB_Description(o)->nColonneCourante, request);
   return true;
 }
 
 bool Clavier(FEN_Objet* o, fen::WPARAM key) {
   TAB_Tableau* t = pstTAB_Description(o);
   if (t->nLigneCourante < 0) return false;
-  bool move = key == win::VK_RETURN || key == win::VK_TAB || key == win::VK_UP || key == win::VK_DOWN ||
-              key == win::VK_PRIOR || key == win::VK_NEXT;
-  if (move && !CelluleValide(o)) {
-    win::MessageBeep(0);
-    return true;
-  }
   bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
   std::int16_t row = t->nLigneCourante, column = t->nColonneCourante;
   if (t->bFichier && key != win::VK_RETURN && key != win::VK_TAB) return ClavierFichier(o, key);
@@ -590,8 +572,9 @@ bool Clavier(FEN_Objet* o, fen::WPARAM key) {
       return true;
     case win::VK_UP: row = static_cast<std::int16_t>(row - 1); break;
     case win::VK_DOWN: row = static_cast<std::int16_t>(row + 1); break;
-    case win::VK_PRIOR: row = static_cast<std::int16_t>(row - t->nLignesPage); break;
-    case win::VK_NEXT: row = static_cast<std::int16_t>(row + t->nLignesPage); break;
+    // A page keeps one row of the page left in view.
+    case win::VK_PRIOR: row = static_cast<std::int16_t>(row - t->nLignesPage + 1); break;
+    case win::VK_NEXT: row = static_cast<std::int16_t>(row + t->nLignesPage - 1); break;
     default: return false;
   }
   row = std::clamp<std::int16_t>(row, 0, static_cast<std::int16_t>(std::max(0, t->nLignes - 1)));

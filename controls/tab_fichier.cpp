@@ -1076,6 +1076,25 @@ std::int16_t nTAB_DefilementFichier(TAB_Parcours* p, std::uint16_t code, std::in
   return nTAB_Requete(p, request);
 }
 
+void vTAB_ChangeLigneFichier(FEN_Objet* table, std::int16_t request, std::int16_t row) {
+  TAB_Parcours* p = pstTAB_Parcours(table);
+  if (!p) return;
+  std::int16_t thumb = request == TAB_PRECEDENTE        ? 48
+                       : request == TAB_SUIVANTE        ? 52
+                       : request == TAB_PAGE_PRECEDENTE ? 25
+                       : request == TAB_PAGE_SUIVANTE   ? 75
+                                                        : -1;
+  if (thumb < 0) {
+    CHP_Operation op{};
+    op.nCode = CHP_SELECTION + 1;
+    op.nIndice = row;
+    nTAB_ManipFichier(table, &op, 1);
+    return;
+  }
+  Pouce(p, thumb);
+  nTAB_Requete(p, request);
+}
+
 std::int32_t lTAB_ModeFichier(TAB_Parcours* p, std::int16_t mode, const char* argument) {
   std::int16_t then = 0;
   std::int32_t n = ModeFichier(p, mode, argument, &then);

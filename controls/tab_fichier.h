@@ -76,7 +76,7 @@ struct TAB_Parcours {
   std::uint16_t wTailleEnreg;
   win::FARPTR lpCopie;
   std::int16_t nCible;             // target row of the request under way, -1 none
-  std::int16_t nMot13;
+  std::int16_t nRequeteTouche;     // a row key's request, for the focus machine to run; 0 none
   std::int16_t bFin;               // end marker (TableFin): a read finds no record
   std::int16_t nDoublon, nBloque, nIntegrite;  // h. variables saved around a request
   std::int16_t bCourante;
@@ -128,6 +128,10 @@ std::int16_t nTAB_Requete(TAB_Parcours* p, std::int16_t request);
 // Prepares the browse step (phase = request) for the window's step
 // machine; 2.
 std::int16_t nTAB_LanceParcours(FEN_Objet* table, std::int16_t request);
+// The row change of a file table's focus move, run at once: a row key's
+// request (next or previous row or page, its thumb set as the scroll
+// bar's), else the request that selects `row`.
+void vTAB_ChangeLigneFichier(FEN_Objet* table, std::int16_t request, std::int16_t row);
 // The browse step: runs its request; 3.
 std::int16_t nBoucleTabFichier(FEN_Contexte* window, RUN_Etape* step, std::int16_t code);
 

@@ -7,6 +7,7 @@
 #include "controls/chp_objet.h"
 #include "controls/chp_selecteur.h"
 #include "controls/tab_controle.h"
+#include "controls/tab_fichier.h"
 #include "core/cmd.h"
 #include "core/ins.h"
 #include "core/msg.h"
@@ -67,8 +68,13 @@ std::int16_t Validation(FEN_Contexte* w, FEN_Objet* o) {
   if (o) w->pDemande = w->pAlterne = o;
   ColonneDemandee(o);
   FEN_Objet* table = o && o->bDansTableau ? pstTAB_TableDe(o) : nullptr;
-  if (table && bTAB_EstFichier(table))
-    return nEVE_PrepareFocus(w, EVE_FOCUS_VALIDATION, 7, pstTAB_Description(table)->nLigneDemandee);
+  if (table && bTAB_EstFichier(table)) {
+    // A row key's own move (next row, page) rides with the validation.
+    TAB_Parcours* file = pstTAB_Parcours(table);
+    std::int16_t request = file && file->nRequeteTouche ? file->nRequeteTouche : std::int16_t{TAB_VA_LIGNE};
+    if (file) file->nRequeteTouche = 0;
+    return nEVE_PrepareFocus(w, EVE_FOCUS_VALIDATION, request, pstTAB_Description(table)->nLigneDemandee);
+  }
   return nEVE_LanceFocus(w, EVE_FOCUS_VALIDATION);
 }
 

@@ -395,7 +395,8 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
       case 6: {
         // The row changes: the requested row becomes the current one, a
         // file table's through its browse machine (which writes the row
-        // left when it was edited), then its row entry code runs.
+        // left when it was edited, and runs a row key's own move), then
+        // its row entry code runs.
         FEN_Objet* table = Table(cur);
         if (!table) {
           step->nPhase = 0;
@@ -403,13 +404,13 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         }
         TAB_Tableau* t = pstTAB_Description(table);
         std::int16_t row = LigneDemandee(table);
-        if (bTAB_EstFichier(table) && row != t->nLigneCourante) {
-          CHP_Operation op{};
-          op.nCode = CHP_SELECTION + 1;
-          op.nIndice = row;
-          nCHP_Manip(table, &op, 1);
+        bool key = p.nParcours >= TAB_SUIVANTE && p.nParcours <= TAB_PAGE_PRECEDENTE;
+        if (bTAB_EstFichier(table) && (key || row != t->nLigneCourante)) {
+          vTAB_ChangeLigneFichier(table, key ? p.nParcours : 0, row);
+          p.nParcours = 0;
           t = pstTAB_Description(table);
           row = t->nLigneCourante;
+          t->nLigneDemandee = row;
         }
         vTAB_ChoisitCellule(table, row, NumeroDemande(table), false);
         p.wBits &= static_cast<std::uint16_t>(~1);

@@ -127,7 +127,9 @@ TEST_F(TableauFocus, ClicksAndKeysRunTheCodesOfFieldsRowsAndColumnsInOrder) {
       {"Up", [](TableauFocus*) { Touche(win::VK_UP); }, "sN,sL,eL,eN,", 4, 0},
       {"click on the same row", [](TableauFocus* f) { f->Cellule(4, 2); }, "sN,eV,", 4, 2},
       {"Tab past the last column", [](TableauFocus*) { Touche(win::VK_TAB); }, "sV,sL,eL,eN,", 5, 0},
-      {"Page Down", [](TableauFocus*) { Touche(win::VK_NEXT); }, "sN,sL,eL,eN,", 11, 0},
+      // A page down keeps the page's last row in view: a page less one.
+      {"Page Down", [](TableauFocus*) { Touche(win::VK_NEXT); }, "sN,sL,eL,eN,", 10, 0},
+      {"Down to the last row", [](TableauFocus*) { Touche(win::VK_DOWN); }, "sN,sL,eL,eN,", 11, 0},
       {"Tab within the row", [](TableauFocus*) { Touche(win::VK_TAB); }, "sN,", 11, 1},
       {"Tab to the last cell", [](TableauFocus*) { Touche(win::VK_TAB); }, "eV,", 11, 2},
       {"Tab out to B", [](TableauFocus*) { Touche(win::VK_TAB); }, "sV,sL,sT,eB,", -1, 0},

@@ -92,6 +92,16 @@ void Ferme(vz::Programme* prog) {
   EXPECT_TRUE(vz::Attend([&] { return prog->Done(); }));
 }
 
+// A step on a file table as a person takes it: the marks its row codes
+// add, the current row and column afterwards and the page's first code.
+struct PasFichier {
+  std::string quoi;
+  std::function<void()> fait;
+  std::string marques;
+  int ligne, colonne;
+  int premier;
+};
+
 class TableLecture : public ::testing::Test {
  protected:
   // The first program writes `count` articles (and stays open while the
@@ -168,6 +178,21 @@ class TableLecture : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& b : win::MsgBoxJournal()) out.push_back(b.text);
     return out;
+  }
+
+  // Takes the steps, each followed by its marks in `trace`.
+  template <std::size_t N>
+  void Suit(win::HWND trace, std::string& expected, const PasFichier (&pas)[N]) {
+    for (const PasFichier& s : pas) {
+      SCOPED_TRACE(s.quoi);
+      s.fait();
+      expected += s.marques;
+      EXPECT_TRUE(vz::Attend([&] {
+        return Texte(trace) == expected && p->nLigneCourante == s.ligne && T()->nColonneCourante == s.colonne &&
+               Page() == Attendue(s.premier);
+      })) << Texte(trace) << " row " << p->nLigneCourante << " column " << T()->nColonneCourante << " page "
+          << Page();
+    }
   }
 
   std::unique_ptr<vz::Programme> autre, prog;
@@ -299,6 +324,134 @@ TEST_F(TableLecture, ClicksRunTheRowExitCodeOnTheEditedRowThenTheRowEntryCode) {
   Touche(win::VK_PRIOR);
   ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(1); })) << Page();
   EXPECT_EQ(Ligne(3), "4\tVis 4\t#4");
+  EXPECT_TRUE(Boites().empty());
+}
+
+// The window of the row-code tests: the row entry code appends "e" and
+// the code of the file's current record to a hidden field, the row exit
+// code "s", the row's NOM, "@" and that code; then it runs `refus`.
+std::string FicheTracee(const std::string& refus = "") {
+  std::string source = kvart::FicheLue(170);
+  auto mark = [](const char* module, const std::string& push, const std::string& then) {
+    return std::string("module ") + module +
+           "\nvar TRACE none flags=ext\nvar NOM none flags=ext\nvar AR.CODE long flags=ext\ncode\n" +
+           "  PUSHREF TRACE\n  PUSHVAL TRACE\n" + push + "  ADD\n  PUSHVAL AR.CODE\n  ADD\n" +
+           "  PUSHSTR \",\"\n  ADD\n  ASSIGN\n" + then + "  RET\nend\n";
+  };
+  source.insert(source.find("sarbo\n"), "field TRACE 10 180 150 -1 \"\" hidden length 250\n");
+  source.insert(source.rfind("endsarbo"),
+                mark("TAB.ENL", "  PUSHSTR \"e\"\n", "") +
+                    mark("TAB.ACC", "  PUSHSTR \"s\"\n  PUSHVAL NOM\n  ADD\n  PUSHSTR \"@\"\n  ADD\n", refus));
+  return source;
+}
+
+void ToucheMaj(win::UINT vk) {
+  win::inject::Key(win::VK_SHIFT, 0, true);
+  win::inject::Key(vk, 0, true);
+  win::inject::Key(vk, 0, false);
+  win::inject::Key(win::VK_SHIFT, 0, false);
+}
+
+// Row keys move a file table through the
+// focus machine: the row left's exit code sees its edits and its record,
+// the browse machine moves (a line, a page, the page scrolled at its
+// ends), then the row reached runs its entry code on its own record.
+TEST_F(TableLecture, RowKeysRunTheRowCodesAroundTheBrowseMachinesMoves) {
+  Ouvre(60, false, FicheTracee());
+  win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE");
+  ASSERT_TRUE(trace);
+  const int page = T()->nLignesPage;
+  ASSERT_GE(page, 3);
+  auto move = [](int from, int to) {
+    return "sArticle " + std::to_string(from) + "@" + std::to_string(from) + ",e" + std::to_string(to) + ",";
+  };
+  std::string expected = "e1,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected; })) << Texte(trace);
+  const int last = page - 1;
+  const PasFichier pas[] = {
+      {"click on the row's name", [&] { ClicCellule(0, 1); }, "", 0, 1, 1},
+      {"Down", [] { Touche(win::VK_DOWN); }, move(1, 2), 1, 1, 1},
+      {"Down after an edit",
+       [] {
+         win::inject::Type("Vis 2");
+         Touche(win::VK_DOWN);
+       },
+       "sVis 2@2,e3,", 2, 1, 1},
+      {"click on the page's last row", [&] { ClicCellule(static_cast<std::int16_t>(last), 1); }, move(3, page), last,
+       1, 1},
+      {"Down on the page's last row", [] { Touche(win::VK_DOWN); }, move(page, page + 1), last, 1, 2},
+      {"Page Down", [] { Touche(win::VK_NEXT); }, move(page + 1, 2 * page + 1), last, 1, page + 2},
+      {"Page Up", [] { Touche(win::VK_PRIOR); }, move(2 * page + 1, page + 1), last, 1, 2},
+      {"Up", [] { Touche(win::VK_UP); }, move(page + 1, page), last - 1, 1, 2},
+  };
+  Suit(trace, expected, pas);
+  // The edited row was written to the file before it was left.
+  Touche(win::VK_PRIOR);
+  ASSERT_TRUE(vz::Attend([&] { return Page() == Attendue(1); })) << Page();
+  EXPECT_EQ(Ligne(1), "2\tVis 2\t#2");
+  EXPECT_TRUE(Boites().empty());
+}
+
+// Tab past a file table's last column goes to the next row's first, Shift+Tab
+// past its first to the previous row's last, through the row codes; on the
+// page's last row the browse machine scrolls the page.
+TEST_F(TableLecture, TabWrapsToTheNextRowThroughTheRowCodes) {
+  Ouvre(60, false, FicheTracee());
+  win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE");
+  ASSERT_TRUE(trace);
+  const int last = T()->nLignesPage - 1;
+  auto move = [](int from, int to) {
+    return "sArticle " + std::to_string(from) + "@" + std::to_string(from) + ",e" + std::to_string(to) + ",";
+  };
+  std::string expected = "e1,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected; })) << Texte(trace);
+  const PasFichier pas[] = {
+      {"click on the last column", [&] { ClicCellule(static_cast<std::int16_t>(last - 1), 2); }, move(1, last), last - 1,
+       2, 1},
+      {"Tab past the last column", [] { Touche(win::VK_TAB); }, move(last, last + 1), last, 0, 1},
+      {"Shift+Tab back past the first column", [] { ToucheMaj(win::VK_TAB); }, move(last + 1, last), last - 1, 2, 1},
+      {"Tab past the last column of the page's last row",
+       [] {
+         for (int i = 0; i < 4; ++i) Touche(win::VK_TAB);
+       },
+       move(last, last + 1) + move(last + 1, last + 2), last, 0, 2},
+  };
+  Suit(trace, expected, pas);
+  EXPECT_TRUE(Boites().empty());
+}
+
+// A row exit code that sends the input back to the table keeps its row,
+// the page, the file on the row's record and the row's edit, whatever the
+// move: a row key, a page key or Tab wrapping.
+TEST_F(TableLecture, ARowExitCodeThatResumesInputKeepsTheRowAndTheRecord) {
+  Ouvre(60, false, FicheTracee("  PUSHSTR \"TAB\"\n  CALLBI 0x301 1\n"));
+  win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE");
+  ASSERT_TRUE(trace);
+  std::string expected = "e1,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected; })) << Texte(trace);
+  ClicCellule(0, 1);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == T()->hEditeur && T()->nColonneCourante == 1; }));
+  win::inject::Type("Vis 1");
+  const std::pair<const char*, std::function<void()>> pas[] = {
+      {"Down", [] { Touche(win::VK_DOWN); }},
+      {"Page Down", [] { Touche(win::VK_NEXT); }},
+      {"Tab past the last column",
+       [] {
+         Touche(win::VK_TAB);
+         Touche(win::VK_TAB);
+       }},
+  };
+  for (const auto& [quoi, fait] : pas) {
+    SCOPED_TRACE(quoi);
+    fait();
+    expected += "sVis 1@1,";
+    EXPECT_TRUE(vz::Attend([&] {
+      return Texte(trace) == expected && p->nLigneCourante == 0 && Page() == Attendue(1) &&
+             win::GetFocus() == T()->hEditeur;
+    })) << Texte(trace) << " row " << p->nLigneCourante << " page " << Page();
+  }
+  // The edit is still the row's, not written.
+  EXPECT_EQ(kv::pszTAB_Ligne(T(), 0), std::string("1\tVis 1\t#1"));
   EXPECT_TRUE(Boites().empty());
 }
 

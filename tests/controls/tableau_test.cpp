@@ -23,6 +23,7 @@
 #include "gdi/surface.h"
 #include "vazovar/fen.h"
 #include "vazovar/fen_fonctions.h"
+#include "win/msgbox.h"
 #include "tableau_fixture.h"
 #include "vz.h"
 #include "win/controls.h"
@@ -125,6 +126,16 @@ class Tableau : public vz::TableauFixture {
     if (!why.empty()) ADD_FAILURE() << why;
     return why.empty();
   }
+  // The box of a mandatory cell left empty shown after `key` (the
+  // fixture's boxes answer themselves), the input back in the cell editor.
+  void RefusObligatoire(win::UINT key) {
+    std::size_t before = win::MsgBoxJournal().size();
+    Touche(key);
+    ASSERT_TRUE(vz::Attend([&] { return win::MsgBoxJournal().size() > before; })) << key;
+    EXPECT_EQ(win::MsgBoxJournal().back().text, "Saisie obligatoire");
+    EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == T()->hEditeur; }));
+    vz::Pompe();
+  }
 };
 
 TEST_F(Tableau, IsLaidOutAndFilledFromCode) {
@@ -163,7 +174,7 @@ TEST_F(Tableau, ScrollsByTheBarAndByKeys) {
   ASSERT_TRUE(vz::Attend([&] { return T()->nPremiereLigne == 5; })) << T()->nPremiereLigne;
 
   // A click on the page's last row, then Down: the page follows the
-  // current row; Page Up goes a page back.
+  // current row; Page Up goes a page less one back.
   win::POINT p = Cellule(5, 0);
   Clic(p.x, p.y);
   ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 10; })) << T()->nLigneCourante;
@@ -172,9 +183,9 @@ TEST_F(Tableau, ScrollsByTheBarAndByKeys) {
   EXPECT_EQ(+T()->nPremiereLigne, 6);
   Touche(win::VK_DOWN);  // no row below the last
   Touche(win::VK_PRIOR);
-  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 5; })) << T()->nLigneCourante;
-  EXPECT_EQ(+T()->nPremiereLigne, 5);
-  EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 5);
+  ASSERT_TRUE(vz::Attend([&] { return T()->nLigneCourante == 6; })) << T()->nLigneCourante;
+  EXPECT_EQ(+T()->nPremiereLigne, 6);
+  EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 6);
 }
 
 TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
@@ -188,17 +199,19 @@ TEST_F(Tableau, ACellTypedIntoIsReadBackByCode) {
   EXPECT_TRUE(p.x > e.left && p.x < e.right && p.y >= e.top && p.y < e.bottom);
   // The whole text is selected: typing replaces it; Tab takes the value
   // and goes to the next column, Enter to the next.
-  // The name may not be left empty: Tab beeps and stays.
-  win::DWORD beeps = win::MessageBeepCount();
+  // The name may not be left empty: Tab shows the box of a mandatory
+  // field, and the input stays in the emptied cell.
   EXPECT_FALSE(Colonne(0)->cEtat & kv::OBJ_MODIFIE);
   Touche(win::VK_DELETE);
   ASSERT_TRUE(vz::Attend([&] { return Texte(T()->hEditeur).empty(); }));
   // The editor's change marks its column (and the table) modified at once.
   EXPECT_TRUE(vz::Attend([&] { return (Colonne(0)->cEtat & kv::OBJ_MODIFIE) && (table->cEtat & kv::OBJ_MODIFIE); }));
-  Touche(win::VK_TAB);
-  ASSERT_TRUE(vz::Attend([&] { return win::MessageBeepCount() > beeps; }));
+  RefusObligatoire(win::VK_TAB);
   EXPECT_EQ(+T()->nColonneCourante, 0);
-  EXPECT_EQ(Ligne(1), "Martin\t3\tParis");
+  EXPECT_EQ(Ligne(1), "\t3\tParis");
+  // A row key is refused the same way, on the row.
+  RefusObligatoire(win::VK_DOWN);
+  EXPECT_EQ(+T()->nLigneCourante, 1);
   win::inject::Type("Mercier");
   Touche(win::VK_TAB);
   ASSERT_TRUE(vz::Attend([&] { return T()->nColonneCourante == 1; }));
