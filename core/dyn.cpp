@@ -321,17 +321,31 @@ std::uint16_t Compacte(DYN_Espace* e) {
 // Replaces the data block by one of `size` bytes holding the first bytes of
 // the old one; every slot follows. False when there is no memory.
 bool ChangeBlocDonnees(DYN_Espace* e, std::uint32_t size) {
-  void* fresh = pMEM_AlloueSansErreur(static_cast<std::uint16_t>(size));
-  if (!fresh) return false;
   std::uint8_t* old = Donnees(e);
   std::uint32_t oldSize = TailleDonnees(e);
+  win::SEL oldSel = SelDonnees(e);
+  std::uint32_t* idx = Index(e);
+  // A block grown within its 64 KB keeps its selector, which the slots
+  // hold: they stay right without being walked.
+  if (size > oldSize && win::OFFSETOF(idx[1]) == 0)
+    if (auto* grown = static_cast<std::uint8_t*>(pMEM_RealloueSansErreur(old, static_cast<std::uint16_t>(size)))) {
+      std::memset(grown + oldSize, 0, size - oldSize);
+      std::memcpy(grown, &size, 4);
+      idx[1] = win::FarFromPtr(grown);
+      const win::SEL sel = win::SELECTOROF(idx[1]);
+      if (sel == oldSel) return true;
+      for (DYN_HandleObjet h = 2, slots = Slots(e); h < slots; ++h)
+        if (idx[h] && win::SELECTOROF(idx[h]) == oldSel) idx[h] = win::MAKELP(sel, win::OFFSETOF(idx[h]));
+      RafraichitParents(e);
+      return true;
+    }
+  void* fresh = pMEM_AlloueSansErreur(static_cast<std::uint16_t>(size));
+  if (!fresh) return false;
   const std::uint32_t kept = oldSize < size ? oldSize : size;
   std::memcpy(fresh, old, kept);
   std::memset(static_cast<std::uint8_t*>(fresh) + kept, 0, size - kept);
   std::memcpy(fresh, &size, 4);
   if (DebutBlocs(e) >= size) FixeDebutBlocs(e, 0);
-  win::SEL oldSel = SelDonnees(e);
-  std::uint32_t* idx = Index(e);
   idx[1] = win::FarFromPtr(fresh);
   const win::SEL sel = win::SELECTOROF(idx[1]);
   for (DYN_HandleObjet h = 2, slots = Slots(e); h < slots; ++h)

@@ -65,6 +65,13 @@ struct LiaisonGlobals {
 };
 win::PerClient<LiaisonGlobals> g(KvSegment());
 
+// Bindings held by every list of every client of the process. Every
+// message of every window and control is offered to the bindings, and most
+// programs bind none: a count of zero answers the offer before any holder
+// is read. It moves only where a list gains or loses a row (Insere,
+// Retire, Vide), so it is exact whatever removes the binding.
+std::uint32_t gNbLiaisons = 0;
+
 // ---- lists ----
 
 EVE_Liaison* Lignes(EVE_ListeLiaisons& l) {
@@ -99,6 +106,7 @@ bool Insere(EVE_ListeLiaisons& l, const EVE_Liaison& b) {
   std::memmove(rows + at + 1, rows + at, (n - at) * sizeof(EVE_Liaison));
   rows[at] = b;
   l.wNombre = static_cast<std::uint16_t>(n + 1);
+  ++gNbLiaisons;
   return true;
 }
 
@@ -107,6 +115,7 @@ void Retire(EVE_ListeLiaisons& l, std::uint16_t at) {
   if (!rows || at >= l.wNombre) return;
   std::memmove(rows + at, rows + at + 1, (l.wNombre - at - 1u) * sizeof(EVE_Liaison));
   --l.wNombre;
+  --gNbLiaisons;
   if (l.wNombre == 2) {
     std::memcpy(l.stEnPlace, rows, sizeof l.stEnPlace);
     bMEM_Libere(rows);
@@ -115,6 +124,7 @@ void Retire(EVE_ListeLiaisons& l, std::uint16_t at) {
 }
 
 void Vide(EVE_ListeLiaisons& l) {
+  gNbLiaisons -= l.wNombre;
   if (l.wNombre > 2)
     if (EVE_Liaison* rows = Lignes(l)) bMEM_Libere(rows);
   std::memset(&l, 0, sizeof l);
@@ -212,7 +222,7 @@ bool Lance(FEN_Contexte* w, win::FARPTR code, FEN_Objet* object) {
 }  // namespace
 
 std::int16_t bEVE_ExisteEvenement(const void* record, std::int16_t fenetre, win::UINT message, std::int16_t after) {
-  if (!record) return 0;
+  if (!record || !gNbLiaisons) return 0;
   auto m = static_cast<std::uint16_t>(message);
   LiaisonGlobals& c = *g;
   if (fenetre) {
@@ -344,6 +354,8 @@ void vEVE_RetireLiaisonsModule(std::int16_t slot) {
       OublieLigne(b.wIdentifiant, l);
     }
 }
+
+std::uint32_t nEVE_NbLiaisons() { return gNbLiaisons; }
 
 EVE_TableIdentifiants* pstEVE_TableLiaisons() { return &g->stLiaisons; }
 EVE_TableIdentifiants* pstEVE_TableIdentifiants() { return &g->stCommandes; }

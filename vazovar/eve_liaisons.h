@@ -111,6 +111,8 @@ std::int16_t bEVE_AjouteLiaisonGlobale(std::int16_t everyWindow, const EVE_Deman
 void vEVE_RetireLiaisonsId(std::uint16_t id, std::uint16_t hwnd, std::uint16_t flags);
 // Ends a binding by its identifier: 1 when rows were removed.
 std::int16_t nEVE_FinLiaison(std::uint16_t id);
+// Bindings held by the lists of every client; 0 answers every offer.
+std::uint32_t nEVE_NbLiaisons();
 EVE_TableIdentifiants* pstEVE_TableLiaisons();
 EVE_TableIdentifiants* pstEVE_TableIdentifiants();
 std::uint16_t nEVE_IdentifiantLibre(const EVE_TableIdentifiants* table);

@@ -42,6 +42,20 @@ std::uint16_t Place(win::HWND hwnd) {
 
 bool Trouve(std::uint16_t i, win::HWND hwnd) { return i <= Nombre() && gTable[i].hwnd == hwnd; }
 
+// The row the last look-up found: a control's procedure looks its own
+// handle up at every message. Handles are unique in the map, so a row still
+// holding the handle is its row whatever changed since; any other row is
+// searched for.
+std::uint16_t gDerniere = 0;
+
+std::uint16_t Ligne(win::HWND hwnd) {
+  std::uint16_t i = gDerniere;
+  if (i >= 1 && Trouve(i, hwnd)) return i;
+  i = Place(hwnd);
+  if (Trouve(i, hwnd)) gDerniere = i;
+  return i;
+}
+
 // Grows the block by 1,000 rows within its 64 KB; false at the limit.
 bool Agrandit() {
   std::uint32_t rows = Capacite() + CROISSANCE;
@@ -120,7 +134,7 @@ std::int16_t bFEN_RetireHandle(win::HWND hwnd) {
 
 void* pstFEN_RecordDeHandle(win::HWND hwnd) {
   if (!gTable || !hwnd) return nullptr;
-  std::uint16_t i = Place(hwnd);
+  std::uint16_t i = Ligne(hwnd);
   if (!Trouve(i, hwnd)) return nullptr;
   const FEN_EntreeHandle& row = gTable[i];
   vINS_ChangeDonnees(row.wSegment);

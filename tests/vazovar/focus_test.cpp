@@ -312,16 +312,19 @@ endsarbo
     return f();
   };
   auto bindings = [] { return +kv::pstEVE_TableLiaisons()->wNombre; };
+  std::uint32_t held = 0;  // in every list of the process
   client([&] {
     EXPECT_GE(kv::nPRJ_SlotModule("PROCS"), 0);
     EXPECT_EQ(bindings(), 1);
     EXPECT_TRUE(kv::bRUN_TimersEnAttente());
+    held = kv::nEVE_NbLiaisons();
   });
   Touche(win::VK_TAB);
   ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == b; }));
   client([&] {
     EXPECT_EQ(kv::nPRJ_SlotModule("PROCS"), -1);
     EXPECT_EQ(bindings(), 0);
+    EXPECT_EQ(kv::nEVE_NbLiaisons(), held - 1);
   });
   // The ended timer leaves the ring at the end of the next ticks' step.
   std::uint32_t start = win::GetTickCount();

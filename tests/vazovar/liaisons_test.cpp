@@ -208,6 +208,40 @@ TEST_F(Liaisons, ABindingWhoseWindowClosedIsDroppedWithItsIdentifier) {
   EXPECT_EQ(kv::nEVE_FinLiaison(9), 0);
 }
 
+// Every offer is answered at once while no list of the process holds a
+// binding: the count of bindings follows every way one goes, so that it
+// neither keeps bindings that left nor misses one made afterwards.
+TEST_F(Liaisons, TheCountOfBindingsFollowsEveryAdditionAndRemoval) {
+  const std::uint32_t start = kv::nEVE_NbLiaisons();
+  const std::uint16_t objets = kv::EVE_CIBLE_FENETRE | kv::EVE_CIBLE_OBJETS_FENETRE;
+  // The window's own list with a block, its controls' list, and the
+  // client's list for every control.
+  ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_A, AVANT, false, 1));
+  ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_B, AVANT, false, 2));
+  ASSERT_TRUE(Lie(&fiche->stLiaisons, MSG_B, APRES, false, 3));
+  ASSERT_TRUE(Lie(&fiche->stLiaisonsObjets, MSG_A, APRES, true, 4, objets));
+  kv::EVE_DemandeLiaison r{0, fiche->hFenetre, kv::EVE_CIBLE_TOUS_OBJETS | kv::EVE_CIBLE_AVANT, nullptr,
+                           {MSG_B, 5, kv::lpEVE_CodeFenetre(fiche, AVANT), kv::Lien<kv::FEN_Contexte>::De(fiche), {}}};
+  ASSERT_TRUE(kv::bEVE_AjouteLiaisonGlobale(0, &r));
+  EXPECT_EQ(kv::nEVE_NbLiaisons(), start + 5);
+  // Ended by its identifier, out of the block.
+  EXPECT_EQ(kv::nEVE_FinLiaison(2), 1);
+  EXPECT_EQ(kv::nEVE_NbLiaisons(), start + 4);
+  // The window closed with the rest.
+  ASSERT_EQ(client->Send("FERME").code, 6);
+  EXPECT_EQ(kv::nEVE_NbLiaisons(), start);
+  // A binding made after them all is offered.
+  ASSERT_EQ(client->Send("OUVRE,FICHE.KVW").code, 3);
+  fiche = kv::pstFEN_ChercheFenetre("FICHE");
+  ASSERT_NE(fiche, nullptr);
+  kv::FEN_Objet* nom = kv::pstFEN_ChercheObjet(fiche, "NOM", nullptr);
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 1));
+  ASSERT_TRUE(Lie(&fiche->stLiaisonsObjets, MSG_A, APRES, true, 6, objets));
+  EXPECT_EQ(kv::nEVE_NbLiaisons(), start + 1);
+  EXPECT_TRUE(kv::bEVE_ExisteEvenement(nom, 0, MSG_A, 1));
+  EXPECT_FALSE(kv::bEVE_ExisteEvenement(fiche, 1, MSG_A, 1));
+}
+
 // Bindings made and ended by code through Evenement and FinEvenement: the
 // bound procedure is MARQUE's click, which adds "A" to NOM.
 std::string FenetreEvenements() {

@@ -7,6 +7,7 @@
 #include "kv/segment.h"
 #include "vazovar/fen.h"
 #include "vz.h"
+#include "win/memory.h"
 #include "win/msgbox.h"
 #include "win/window.h"
 
@@ -144,6 +145,46 @@ TEST_F(Registre, AFullHandleMapRefusesTheRegistration) {
   EXPECT_NE(win::MsgBoxJournal().back().text.find("Trop d'applications"), std::string::npos);
   for (win::HWND h : added) kv::bFEN_RetireHandle(h);
   EXPECT_EQ(kv::nFEN_NbHandles(), had);
+}
+
+// A look-up starts from the row the last one found: rows inserted and
+// removed before it, and a handle registered again, must still give each
+// handle its own record.
+TEST_F(Registre, ALookUpFollowsTheMapAsRowsComeAndGo) {
+  vz::Client client;
+  win::SegmentGuard guard(KvSegment());
+  const win::SEL seg = KvSegment().CurrentSelector();
+  auto used = [](win::HWND h) { return kv::pstFEN_RecordDeHandle(h) != nullptr; };
+  win::HWND low = 0x7E00;
+  while (used(low)) ++low;
+  win::HWND high = static_cast<win::HWND>(low + 1);
+  while (used(high)) ++high;
+  win::HGLOBAL ga = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 16);
+  win::HGLOBAL gb = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, 16);
+  void* a = win::GlobalLock(ga);
+  void* b = win::GlobalLock(gb);
+  ASSERT_TRUE(a && b);
+
+  ASSERT_TRUE(kv::bFEN_AjouteHandle(high, seg, a));
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(high), a);
+  // A lower handle takes the row the last look-up found.
+  ASSERT_TRUE(kv::bFEN_AjouteHandle(low, seg, b));
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(high), a);
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(low), b);
+  // Its removal moves the higher row back into the one last found.
+  ASSERT_TRUE(kv::bFEN_RetireHandle(low));
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(low), nullptr);
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(high), a);
+  // The same handle registered again names its new record.
+  ASSERT_TRUE(kv::bFEN_AjouteHandle(high, seg, b));
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(high), b);
+  ASSERT_TRUE(kv::bFEN_RetireHandle(high));
+  EXPECT_EQ(kv::pstFEN_RecordDeHandle(high), nullptr);
+
+  win::GlobalUnlock(ga);
+  win::GlobalUnlock(gb);
+  win::GlobalFree(ga);
+  win::GlobalFree(gb);
 }
 
 }  // namespace
