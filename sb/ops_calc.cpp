@@ -17,8 +17,15 @@ bool EstChaine(const WR_EntreePile* p) {
   return TypeCode(p->t) == TYP_DYN && !(p->t.cType & (TYP_ADR | TYP_DIMS)) && !p->t.bPtr;
 }
 
+// A failed operator drops its popped right operand, whose string (a
+// temporary, or one its conversion made) no frame would free.
+[[noreturn]] void EchecOperandes(WR_EntreePile* r, std::uint16_t id, std::uint16_t location = 0) {
+  vWrJette(r);
+  Echec(id, 0, location);
+}
+
 void Unifie(WR_EntreePile* l, WR_EntreePile* r) {
-  if (NbDims(l->t) || NbDims(r->t)) Echec(2707);
+  if (NbDims(l->t) || NbDims(r->t)) EchecOperandes(r, 2707);
   if (MotType(l->t) == MotType(r->t)) return;
   std::uint8_t a = TypeCode(l->t), b = TypeCode(r->t);
   auto vers = [&](std::uint8_t t) {
@@ -32,12 +39,12 @@ void Unifie(WR_EntreePile* l, WR_EntreePile* r) {
   if (l->t.bPtr || r->t.bPtr) {
     WR_EntreePile* o = l->t.bPtr ? r : l;
     std::uint8_t c = TypeCode(o->t);
-    if (!o->t.bPtr && c != TYP_LONG && c != TYP_OBJET) Echec(2713, 0, 2583);
+    if (!o->t.bPtr && c != TYP_LONG && c != TYP_OBJET) EchecOperandes(r, 2713, 2583);
     o->t.bPtr = 1;
     return;
   }
   if (a == TYP_LONG || b == TYP_LONG) return vers(TYP_LONG);
-  Echec(2719, 0, 2583);
+  EchecOperandes(r, 2719, 2583);
 }
 
 // Pops R, unifies with L (left on the stack), returns both.
@@ -83,7 +90,7 @@ std::uint16_t Arith(WR_Etat& e, Op op) {
   WR_EntreePile *l, *r;
   Operandes(e, l, r);
   std::uint16_t loc = op == Op::Add ? LOC_ADD : op == Op::Sub ? LOC_MOINS : LOC_MUL;
-  if (l->t.bPtr || (l->t.cType & TYP_ADR)) Echec(2713, 0, loc);
+  if (l->t.bPtr || (l->t.cType & TYP_ADR)) EchecOperandes(r, 2713, loc);
   switch (TypeCode(l->t)) {
     case TYP_ENTIER:
       if (op == Op::Mul) {
@@ -118,7 +125,7 @@ std::uint16_t Arith(WR_Etat& e, Op op) {
       if (op == Op::Add && EstChaine(l)) return Concatene(e, l, r);
       [[fallthrough]];
     default:
-      Echec(2713, 0, loc);
+      EchecOperandes(r, 2713, loc);
   }
 }
 
@@ -156,11 +163,11 @@ std::uint16_t Compare(WR_Etat& e, WR_Cmp c) {
   Operandes(e, l, r);
   bool eq = c == WR_Cmp::Eq || c == WR_Cmp::Ne;
   if (l->t.bPtr || r->t.bPtr) {
-    if (!eq) Echec(2713, 0, LOC_CMP);
+    if (!eq) EchecOperandes(r, 2713, LOC_CMP);
     Booleen(l, bWrVerdict(c, l->v.dw == r->v.dw ? 0 : 1));
     return 0;
   }
-  if (l->t.cType & TYP_ADR) Echec(2713, 0, LOC_CMP);
+  if (l->t.cType & TYP_ADR) EchecOperandes(r, 2713, LOC_CMP);
   int s;
   switch (TypeCode(l->t)) {
     case TYP_ENTIER: s = l->v.n < r->v.n ? -1 : l->v.n > r->v.n; break;
@@ -181,20 +188,25 @@ std::uint16_t Compare(WR_Etat& e, WR_Cmp c) {
       vWrLibereTemporaire(l->v.w);
       if (r->v.w != l->v.w) vWrLibereTemporaire(r->v.w);
       break;
-    default: Echec(2713, 0, LOC_CMP);
+    default: EchecOperandes(r, 2713, LOC_CMP);
   }
   Booleen(l, bWrVerdict(c, s));
   return 0;
 }
 
-bool Vrai(const WR_EntreePile* p, std::uint16_t loc) {
-  if (p->t.bPtr || (p->t.cType & TYP_ADR)) Echec(2713, 0, loc);
+// r: the popped right operand of a binary operator, dropped on failure.
+bool Vrai(const WR_EntreePile* p, std::uint16_t loc, WR_EntreePile* r = nullptr) {
+  auto echec = [&]() -> bool {
+    if (r) EchecOperandes(r, 2713, loc);
+    Echec(2713, 0, loc);
+  };
+  if (p->t.bPtr || (p->t.cType & TYP_ADR)) return echec();
   switch (TypeCode(p->t)) {
     case TYP_ENTIER: return p->v.n != 0;
     case TYP_LONG: return p->v.l != 0;
     case TYP_REEL4: return p->v.r4 != 0.0f && !std::isnan(p->v.r4);
     case TYP_REEL8: return p->v.r8 != 0.0 && !std::isnan(p->v.r8);
-    default: Echec(2713, 0, loc);
+    default: return echec();
   }
 }
 
@@ -252,7 +264,7 @@ std::uint16_t OpDiv(WR_Etat& e) {
   std::uint8_t code = TypeCode(l->t);
   if (l->t.bPtr || (l->t.cType & TYP_ADR) || code == TYP_DYN ||
       (code != TYP_ENTIER && code != TYP_LONG && code != TYP_REEL4 && code != TYP_REEL8 && code != TYP_DECIMAL))
-    Echec(2713, 0, LOC_DIV);
+    EchecOperandes(r, 2713, LOC_DIV);
   if (Zero(r)) Echec(2706, 0, LOC_DIV);
   if (code == TYP_DECIMAL) {
     if (!bWrDiviseDecimal(l->v.dec, r->v.dec)) Echec(2722, 0, LOC_DIV);
@@ -274,7 +286,7 @@ std::uint16_t OpGt(WR_Etat& e) { return Compare(e, WR_Cmp::Gt); }
 std::uint16_t OpEt(WR_Etat& e) {
   WR_EntreePile *l, *r;
   Operandes(e, l, r);
-  bool a = Vrai(l, LOC_ET), b = Vrai(r, LOC_ET);
+  bool a = Vrai(l, LOC_ET, r), b = Vrai(r, LOC_ET, r);
   Booleen(l, a && b);
   return 0;
 }
@@ -282,7 +294,7 @@ std::uint16_t OpEt(WR_Etat& e) {
 std::uint16_t OpOu(WR_Etat& e) {
   WR_EntreePile *l, *r;
   Operandes(e, l, r);
-  bool a = Vrai(l, LOC_OU), b = Vrai(r, LOC_OU);
+  bool a = Vrai(l, LOC_OU, r), b = Vrai(r, LOC_OU, r);
   Booleen(l, a || b);
   return 0;
 }

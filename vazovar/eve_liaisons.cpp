@@ -215,6 +215,9 @@ bool Lance(FEN_Contexte* w, win::FARPTR code, FEN_Objet* object) {
   FEN_Contexte* before = pstFEN_ContexteCourant();
   if (w != before && !bFEN_ActiveContexte(w, 41)) return false;
   bool ok = nEVE_PrepareTraitement(w, code, 0, 0, object) == 2 && bRUN_ExecuteEtape(w, 2, 1);
+  // A stop in the bound code ends at the barrier above the window's steps:
+  // left standing, it would abandon the next code the window runs.
+  if (!ok) vEVE_NouvelleExecution();
   if (before && before != pstFEN_ContexteCourant() && bFEN_ContexteValide(before)) bFEN_ActiveContexte(before, 42);
   return ok;
 }

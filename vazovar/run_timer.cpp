@@ -54,6 +54,19 @@ void PourTimers(F f) {
   }
 }
 
+// A timer's code may have closed its window, which frees its timers.
+bool DansLAnneau(const RUN_TimerCode* record) {
+  bool found = false;
+  PourTimers([&](RUN_TimerCode* t) { found = found || t == record; });
+  return found;
+}
+
+void RetireMarques() {
+  PourTimers([](RUN_TimerCode* r) {
+    if (r->bRetire) bRUN_RetireTimer(r);
+  });
+}
+
 void ActeTimer(win::HWND hwnd, std::uint32_t) {
   // The timer's window names its client's data.
   win::SegmentGuard guard(KvSegment());
@@ -212,8 +225,16 @@ std::int16_t nRUN_PrepareTimers(FEN_Contexte* w) {
 }
 
 std::int16_t nRUN_EtapeTimers(FEN_Contexte*, RUN_Etape* step, std::int16_t code) {
-  if (code) return code;
   ParamsTimers p = stRUN_Parametres<ParamsTimers>(step);
+  if (code == 4 && step->nPhase == 2) {
+    // The timer's code failed: the stop goes on down, but the debugger mode
+    // comes back and the timer waits for its next period as after any run.
+    bWrFixeModeDebug(p.bDebug != 0);
+    if (RUN_TimerCode* t = p.pTimer.get(); t && DansLAnneau(t)) t->cEtat = 0;
+    RetireMarques();
+    return 4;
+  }
+  if (code) return code;
   RUN_TimerCode* head = Tete();
   FEN_Contexte* loop = p.pFenetre.get();
   for (;;) {
@@ -244,13 +265,17 @@ std::int16_t nRUN_EtapeTimers(FEN_Contexte*, RUN_Etape* step, std::int16_t code)
       case 2:
         bWrFixeModeDebug(p.bDebug != 0);
         if (loop && bFEN_FocusDemande(loop)) bEVE_PosteEvenement(loop, EVE_FOCUS, loop->pDemande.get());
-        if (t) t->cEtat = 0;
-        step->nPhase = 1;
+        if (t && DansLAnneau(t)) {
+          t->cEtat = 0;
+          step->nPhase = 1;
+          break;
+        }
+        // Its code closed the timer's window, and the record went with it.
+        if (loop && !bFEN_ActiveContexte(loop, 15)) return 4;
+        step->nPhase = 99;
         break;
       default: {
-        PourTimers([](RUN_TimerCode* r) {
-          if (r->bRetire) bRUN_RetireTimer(r);
-        });
+        RetireMarques();
         vRUN_FixeParametres(step, p);
         return 3;
       }

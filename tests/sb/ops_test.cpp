@@ -36,6 +36,9 @@ class OpsTest : public SbTest {
     SCOPED_TRACE(c.code);
     if (c.kind == 'e') {
       EXPECT_EQ(r.err, static_cast<std::uint16_t>(c.num));
+      // Once the failed run is ended, the string space is as it was.
+      EXPECT_TRUE(bWrAbandonneEchec());
+      EXPECT_EQ(wWrNbChaines(), live);
       vWrLibereContexte();
       pstWrCreeContexte(nullptr, false);
       return;
@@ -70,6 +73,9 @@ TEST_F(OpsTest, Arithmetic) {
       {" PUSHR8 2.5\n NEG_R", 'r', -2.5, ""},
       {" PUSHR8 2.5\n PUSHR8 4\n MUL_R", 'r', 10.0, ""},
       {" PUSHSTR \"a\"\n PUSHI16 1\n SUB", 'e', 2713, ""},
+      {" PUSHSTR \"a\"\n PUSHI16 1\n MUL", 'e', 2713, ""},
+      {" PUSHSTR \"a\"\n PUSHI16 2\n DIV", 'e', 2713, ""},
+      {" PUSHI16 1\n PUSHSTR \"a\"\n SUB", 'e', 2713, ""},
       {" PUSHSTR \"a\"\n NEG", 'e', 2713, ""},
       {" PUSHREF A\n PUSHI16 1\n ADD", 'e', 2707, ""},
   };
@@ -107,6 +113,8 @@ TEST_F(OpsTest, ComparisonsAndLogic) {
       {" PUSHI16 3\n PUSHR8 0\n OR", 'i', 1, ""},
       {" PUSHI16 0\n NOT", 'i', 1, ""},
       {" PUSHSTR \"a\"\n NOT", 'e', 2713, ""},
+      {" PUSHSTR \"a\"\n PUSHI16 1\n AND", 'e', 2713, ""},
+      {" PUSHI16 1\n PUSHSTR \"a\"\n OR", 'e', 2713, ""},
       {" PUSHSTR \"  abc \"\n PUSHSTR \"ABC\"\n APPROXEQ", 'i', 1, ""},
       {" PUSHSTR \"   \"\n PUSHSTR \"  \"\n APPROXEQ", 'i', 1, ""},
       {" PUSHSTR \"  \"\n PUSHSTR \"\"\n APPROXEQ", 'i', 0, ""},

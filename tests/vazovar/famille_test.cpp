@@ -18,6 +18,7 @@
 #include "controls/tab_controle.h"
 #include "controls/tab_desc.h"
 #include "core/ins.h"
+#include "sb/sb.h"
 #include "support.h"
 #include "vz.h"
 #include "win/dialog.h"
@@ -495,7 +496,8 @@ TEST_F(Famille, EveryFunctionOnATableOfCases) {
 
 // Code a person's clicks start, stopped by an error each time: in the
 // click code itself, in a procedure of the project it calls, in the same
-// code run by a timer, and bound to a message of the window. Far more stops
+// code run by a timer (which ends itself first), and bound to a message of
+// the window. Far more stops
 // than the interpreter nests calls leave the window counting no code under
 // way, and code that works runs next.
 const char kArrets[] = R"(window FICHE
@@ -506,8 +508,19 @@ button DIRECT 10 40 40 16 "D"
 button APPEL 55 40 40 16 "A"
 button LIE 100 40 40 16 "L"
 button TEMPS 145 40 40 16 "T"
+button FIN 190 40 40 16 "F"
 button OK 235 40 40 16 "O"
 sarbo
+module FIN.SOR
+code
+  PUSHI16 0
+  CALLBI 0x356 1
+  PUSHI16 1
+  PUSHI16 0
+  DIV
+  POP
+  RET
+end
 module DIRECT.SOR
 code
   PUSHI16 1
@@ -545,7 +558,7 @@ code
 end
 module TEMPS.SOR
 code
-  PUSHSTR "FICHE.DIRECT..CLIC"
+  PUSHSTR "FICHE.FIN..CLIC"
   PUSHI16 2
   CALLBI 0x355 2
   RET
@@ -593,8 +606,7 @@ TEST(Arrets, CodeStoppedByErrorsManyTimesLeavesTheWindowSound) {
   };
   clic("LIE");
   ASSERT_TRUE(vz::Attend([&] { return vz::Texte(res) == "12"; })) << vz::Texte(res);
-  // After each, code that works runs: OK clicked, or (after the binding,
-  // whose stop leaves the next click unseen) OK's code bound too.
+  // After each, code that works runs: OK clicked.
   const struct {
     const char* way;
     std::function<void()> stop;
@@ -602,9 +614,8 @@ TEST(Arrets, CodeStoppedByErrorsManyTimesLeavesTheWindowSound) {
   } ways[] = {
       {"click", [&] { clic("DIRECT"); }, [&] { clic("OK"); }},
       {"called procedure", [&] { clic("APPEL"); }, [&] { clic("OK"); }},
-      {"timer", [&] { clic("TEMPS"); }, [&] { clic("OK"); }},  // a timer whose code failed fires no more
-      {"binding", [&] { win::PostMessage(fiche, win::WM_USER + 100, 0, 0); },
-       [&] { win::PostMessage(fiche, win::WM_USER + 101, 0, 0); }},
+      {"timer", [&] { clic("TEMPS"); }, [&] { clic("OK"); }},
+      {"binding", [&] { win::PostMessage(fiche, win::WM_USER + 100, 0, 0); }, [&] { clic("OK"); }},
   };
   std::string done = "12";
   for (const auto& w : ways) {
@@ -620,6 +631,48 @@ TEST(Arrets, CodeStoppedByErrorsManyTimesLeavesTheWindowSound) {
     EXPECT_TRUE(AttendDurant(5000, [&] { return vz::Texte(res) == done; })) << w.way << ": " << vz::Texte(res);
     EXPECT_EQ(imbrication(), 0) << w.way;
   }
+  vz::FermeAuClavier(prog);
+}
+
+// A timer whose code fails each time it runs: every stop shows its box and
+// hands back, the timer fires again at its next period, the debugger mode
+// its runs switch off comes back each time, and ending it stops it.
+TEST(Arrets, ATimerWhoseCodeFailsFiresAgainWithTheDebuggerModeBack) {
+  vz::Application(
+      "window FICHE\nsize 200 60\nfield RES 10 10 150 -1 \"\"\n"
+      "button TEMPS 10 30 40 16 \"T\"\nbutton FIN 55 30 40 16 \"F\"\nbutton TIC 100 30 40 16 \"I\"\nsarbo\n"
+      "module TEMPS.SOR\ncode\n  PUSHSTR \"FICHE.TIC..CLIC\"\n  PUSHI16 10\n  PUSHI16 1\n  CALLBI 0x355 3\n  RET\nend\n"
+      "module FIN.SOR\ncode\n  PUSHI16 1\n  CALLBI 0x356 1\n  RET\nend\n"
+      "module TIC.SOR\nvar RES none flags=ext\ncode\n  PUSHREF RES\n  PUSHVAL RES\n  PUSHSTR \"t\"\n  ADD\n"
+      "  ASSIGN\n  PUSHI16 1\n  PUSHI16 0\n  DIV\n  POP\n  RET\nend\nendsarbo\n");
+  std::vector<std::string> commands{"PROG,APP.KVP", "OUVRE,FICHE.KVW"};
+  commands.resize(400, "ECRAN,SAISIE");
+  vz::Programme prog(commands);
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND res = vz::Handle(prog.Key(), "FICHE.RES");
+  auto clic = [&](const char* button) {
+    win::RECT r;
+    win::GetWindowRect(vz::Handle(prog.Key(), (std::string("FICHE.") + button).c_str()), &r);
+    win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto debug = [&] { return vz::DansClient(fiche, [](void*) { return kv::bWrModeDebug(); }); };
+  vz::DansClient(fiche, [](void*) { return kv::bWrFixeModeDebug(true); });
+  win::MsgBoxClearJournal();
+  clic("TEMPS");
+  ASSERT_TRUE(AttendDurant(5000, [&] { return vz::Texte(res) == "ttt"; })) << vz::Texte(res);
+  std::size_t boxes = 0;
+  for (const win::MsgBoxEntry& b : win::MsgBoxJournal()) boxes += b.text.find("Division par z") != std::string::npos;
+  EXPECT_GE(boxes, 2u);
+  EXPECT_TRUE(debug());
+  clic("FIN");
+  std::uint32_t start = win::GetTickCount();
+  while (win::GetTickCount() - start < 400) win::Yield();
+  std::string ended = vz::Texte(res);
+  start = win::GetTickCount();
+  while (win::GetTickCount() - start < 400) win::Yield();
+  EXPECT_EQ(vz::Texte(res), ended);
+  EXPECT_TRUE(debug());
   vz::FermeAuClavier(prog);
 }
 
