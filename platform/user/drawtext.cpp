@@ -8,7 +8,9 @@
 // character ("&&" is one '&') unless DT_NOPREFIX. Lines are aligned left,
 // centred or right; one line is placed at the top, the middle or the bottom.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@
 
 namespace win::gdi {
 namespace {
+
+// A short text's lines and pen positions live in a buffer on the caller's
+// stack; longer ones spill to the heap.
+using Positions = std::pmr::vector<std::int32_t>;
 
 struct Line {
   std::string text;     // what is drawn, prefixes taken out
@@ -43,7 +49,7 @@ struct Layout {
   }
   // The device positions of each character of `s` (x before it) and the
   // width, tabs expanded.
-  std::int32_t Width(const std::string& s, std::vector<std::int32_t>* xs = nullptr) const {
+  std::int32_t Width(const std::string& s, Positions* xs = nullptr) const {
     std::int32_t x = 0;
     if (xs) xs->reserve(xs->size() + s.size());
     for (char c : s) {
@@ -55,8 +61,9 @@ struct Layout {
 };
 
 // The lines of a text: prefixes resolved, hard breaks and word breaks.
-std::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std::int32_t maxWidth) {
-  std::vector<Line> lines(1);
+std::pmr::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std::int32_t maxWidth,
+                                  std::pmr::memory_resource* store) {
+  std::pmr::vector<Line> lines(1, store);
   const bool single = lay.flags & DT_SINGLELINE;
   const bool prefix = !(lay.flags & DT_NOPREFIX);
   const bool wrap = (lay.flags & DT_WORDBREAK) && !single;
@@ -109,7 +116,9 @@ std::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std
 
 void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& font, const Line& line,
               Point32 topLeft, const gfx::Rect32* clip) {
-  std::vector<std::int32_t> xs;
+  alignas(std::int32_t) std::array<std::byte, 64 * sizeof(std::int32_t)> buffer;
+  std::pmr::monotonic_buffer_resource store(buffer.data(), buffer.size());
+  Positions xs(&store);
   lay.Width(line.text, &xs);
   const std::int32_t baseline = topLeft.y + font->Metrics().tmAscent;
   // Pieces between tabs, each at its place.
@@ -178,7 +187,9 @@ int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* pl
                   dc->s.charExtra ? gdi::DeviceLengthX(*dc, dc->s.charExtra) : 0};
 
   const gfx::Rect32 box = gdi::ToDeviceRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
-  const std::vector<gdi::Line> lines = gdi::BreakLines(lay, text, count, box.right - box.left);
+  alignas(gdi::Line) std::array<std::byte, 4 * sizeof(gdi::Line)> buffer;
+  std::pmr::monotonic_buffer_resource store(buffer.data(), buffer.size());
+  const std::pmr::vector<gdi::Line> lines = gdi::BreakLines(lay, text, count, box.right - box.left, &store);
   const std::int32_t lineHeight = tm.tmHeight + (flags & DT_EXTERNALLEADING ? tm.tmExternalLeading : 0);
   const std::int32_t height = lineHeight * static_cast<std::int32_t>(lines.size());
 

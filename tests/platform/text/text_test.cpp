@@ -568,6 +568,33 @@ TEST(DrawTextLayout, PlacedAnswersTheLineWhereItWasDrawn) {
   EXPECT_EQ(win::DrawTextPlaced(c.dc, "x", 1, &r, win::DT_CALCRECT, &placed), 0);
 }
 
+// Many long lines, tabs and a prefix far along a line draw as each line
+// drawn alone: the layout holds beyond what short texts keep on the stack.
+TEST(DrawTextLayout, ManyLongLinesDrawAsEachLineAlone) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 7; ++i) {
+    std::string row = "row " + std::to_string(i) + "\t";
+    for (int j = 0; row.size() < 90; ++j) row += static_cast<char>('a' + (i + j) % 26);
+    rows.push_back(row);
+  }
+  rows.back().insert(75, "&");
+  std::string text;
+  for (const std::string& row : rows) text += row + "\r\n";
+  text.resize(text.size() - 2);
+  Canvas whole(720, 120), lines(720, 120);
+  Selected f1(whole.dc, "Arial", -11), f2(lines.dc, "Arial", -11);
+  win::TEXTMETRIC tm{};
+  win::GetTextMetrics(lines.dc, &tm);
+  win::RECT r{2, 2, 718, 118};
+  EXPECT_EQ(win::DrawText(whole.dc, text.c_str(), -1, &r, win::DT_EXPANDTABS), 7 * tm.tmHeight);
+  for (int i = 0; i < 7; ++i) {
+    win::RECT line{2, static_cast<std::int16_t>(2 + i * tm.tmHeight), 718, 118};
+    win::DrawText(lines.dc, rows[i].c_str(), -1, &line, win::DT_EXPANDTABS | win::DT_SINGLELINE);
+  }
+  EXPECT_GT(whole.Ink().bottom, 2 + 6 * tm.tmHeight);
+  EXPECT_TRUE(whole.Pixels().pixels == lines.Pixels().pixels);
+}
+
 TEST(DrawTextLayout, PrefixUnderlinesItsCharacter) {
   Canvas c(100, 30);
   Selected f(c.dc, "Arial", -16);
