@@ -230,6 +230,13 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
       w->pDemande = cur;
       return Fin(step, &p, nEVE_FinFocus(cur, p.wBits & 2));
     };
+    // The row phases (4 to 7) act on the table of the control left; with
+    // none, the machine starts over.
+    FEN_Objet* rowTable = nullptr;
+    if (step->nPhase >= 4 && step->nPhase <= 7 && !(rowTable = Table(cur))) {
+      step->nPhase = 0;
+      continue;
+    }
     switch (step->nPhase) {
       case 0:
         if (DejaLa(req, cur)) return Fin(step, &p, nEVE_FinFocus(req, p.wBits & 2));
@@ -374,20 +381,12 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
       }
       case 4: {
         // The row left: its table's row exit code.
-        FEN_Objet* table = Table(cur);
-        if (!table) {
-          step->nPhase = 0;
-          break;
-        }
+        FEN_Objet* table = rowTable;
         if (Code(step, 5, table, EVE_SORTIE_LIGNE, &r)) return Fin(step, &p, 2);
         break;
       }
       case 5: {
-        FEN_Objet* table = Table(cur);
-        if (!table) {
-          step->nPhase = 0;
-          break;
-        }
+        FEN_Objet* table = rowTable;
         w->pCourant = table;
         step->nPhase = !MemeTable(table, req) ? 0 : bFEN_FocusDemande(w) ? 7 : 6;
         break;
@@ -397,11 +396,7 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         // file table's through its browse machine (which writes the row
         // left when it was edited, and runs a row key's own move), then
         // its row entry code runs.
-        FEN_Objet* table = Table(cur);
-        if (!table) {
-          step->nPhase = 0;
-          break;
-        }
+        FEN_Objet* table = rowTable;
         TAB_Tableau* t = pstTAB_Description(table);
         std::int16_t row = LigneDemandee(table);
         bool key = p.nParcours >= TAB_SUIVANTE && p.nParcours <= TAB_PAGE_PRECEDENTE;
@@ -420,11 +415,7 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
         break;
       }
       case 7: {
-        FEN_Objet* table = Table(cur);
-        if (!table) {
-          step->nPhase = 0;
-          break;
-        }
+        FEN_Objet* table = rowTable;
         TAB_Tableau* t = pstTAB_Description(table);
         auto last = static_cast<std::int16_t>(Lignes(table) - 1);
         if (t->nLigneDemandee > last) t->nLigneDemandee = last;
