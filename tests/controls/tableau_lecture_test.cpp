@@ -501,6 +501,38 @@ TEST_F(TableLecture, TheScrollBarRunsTheRowCodesAroundItsMoves) {
   EXPECT_TRUE(Boites().empty());
 }
 
+// The bar clicked while a field outside the table has the focus: the
+// field's checks and exit code run, then the table is entered on the row
+// the bar moves to, whose entry code runs; the cell editor takes the keys.
+TEST_F(TableLecture, TheScrollBarClickedFromAFieldEntersTheTableOnItsNewRow) {
+  std::string source = FicheTracee();
+  const std::string size = "size 340 190\n";
+  ASSERT_NE(source.find(size), std::string::npos);
+  source.replace(source.find(size), size.size(), "size 340 220\n");
+  auto mark = [](const char* module, const char* m) {
+    return std::string("module ") + module + "\nvar TRACE none flags=ext\ncode\n  PUSHREF TRACE\n  PUSHVAL TRACE\n" +
+           "  PUSHSTR \"" + m + ",\"\n  ADD\n  ASSIGN\n  RET\nend\n";
+  };
+  source.insert(source.find("sarbo\n"), "field AUTRE 10 192 100 -1 \"\"\n");
+  source.insert(source.rfind("endsarbo"), mark("AUTRE.ENT", "eA") + mark("AUTRE.SOR", "sA"));
+  Ouvre(60, false, source);
+  win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE"), autre = vz::Handle(prog->Key(), "FICHE.AUTRE");
+  ASSERT_TRUE(trace && autre);
+  std::string expected = "e1,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected; })) << Texte(trace);
+  win::RECT r;
+  win::GetWindowRect(autre, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  expected += "sArticle 1@1,eA,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected && win::GetFocus() == autre; })) << Texte(trace);
+  Barre(T()->hVertical).FlecheBas();
+  expected += "sA,e2,";
+  EXPECT_TRUE(vz::Attend([&] {
+    return Texte(trace) == expected && p->nLigneCourante == 1 && win::GetFocus() == T()->hEditeur;
+  })) << Texte(trace) << " row " << p->nLigneCourante;
+  EXPECT_TRUE(Boites().empty());
+}
+
 // Tab past a file table's last column goes to the next row's first, Shift+Tab
 // past its first to the previous row's last, through the row codes; on the
 // page's last row the browse machine scrolls the page.
