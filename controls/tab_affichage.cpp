@@ -21,11 +21,13 @@
 #include "controls/tab_style.h"
 #include "core/mem.h"
 #include "kv/segment.h"
+#include "vazovar/eve_code.h"
 #include "vazovar/eve_file.h"
 #include "vazovar/eve_focus.h"
 #include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "vazovar/gdi_libelle.h"
+#include "vazovar/run_etape.h"
 #include "win/controls.h"
 #include "win/cursor.h"
 #include "win/dc.h"
@@ -503,6 +505,27 @@ void Demande(FEN_Objet* o, std::int16_t row, std::int16_t column, std::int16_t r
   const TAB_Colonne* c = column >= 0 && column < t->nColonnes ? pTAB_Colonne(t, column) : nullptr;
   FEN_Objet* target = c ? c->pObjet.get() : nullptr;
   nEVE_PosteValidation(target ? target : o, 1);
+}
+
+// A file table's scroll bar moves its current row as its row keys do, but
+// at once, while the bar is held: the move is validated from the control
+// that has the focus, so that the codes of the column and the row left and
+// of the row and the column reached run around the browse machine's
+// request, and a row exit code that keeps the row keeps it where it was.
+void DefileParFocus(FEN_Objet* o, std::int16_t request, std::int16_t row) {
+  FEN_Contexte* w = o->pFenetre.get();
+  if (FEN_Objet* cur = w->pCourant.get(); cur && pstRUN_TableDeColonne(cur) == o) vTAB_ValeurColonneCourante(o);
+  TAB_Tableau* t = pstTAB_Description(o);
+  const TAB_Colonne* c = t->nColonneCourante >= 0 && t->nColonneCourante < t->nColonnes
+                             ? pTAB_Colonne(t, t->nColonneCourante)
+                             : nullptr;
+  FEN_Objet* target = c && c->pObjet.get() ? c->pObjet.get() : o;
+  t->nLigneDemandee = row;
+  t->nColonneFocus = t->nColonneCourante;
+  g->pDemandeur = o;
+  target->wFlags2 &= static_cast<std::uint16_t>(~OBJ2_GARDE_FOCUS);
+  w->pDemande = w->pAlterne = target;
+  if (nEVE_PrepareFocus(w, EVE_FOCUS_VALIDATION, request, row) == 2) bRUN_ExecuteEtape(w, 2, 1);
 }
 
 // The next (or previous) usable cell in ring order from the current one,
@@ -1174,7 +1197,8 @@ void vTAB_PlageVerticale(FEN_Objet* o) {
 
 void vTAB_Defilement(FEN_Objet* o, bool vertical, std::uint16_t code, std::int16_t position) {
   TAB_Tableau* t = pstTAB_Description(o);
-  if (code == win::SB_ENDSCROLL) return;
+  // A file table's relative thumb goes back to the middle at the end.
+  if (code == win::SB_ENDSCROLL && !(vertical && t->bFichier)) return;
   if (!vertical) {
     std::int32_t offset = position;
     if (code == win::SB_THUMBPOSITION || code == win::SB_THUMBTRACK) {
@@ -1188,6 +1212,14 @@ void vTAB_Defilement(FEN_Objet* o, bool vertical, std::uint16_t code, std::int16
     return;
   }
   if (t->bFichier) {
+    // Code cannot start inside running code, and an empty page has no row
+    // to leave: the browse machine then moves alone.
+    TAB_Parcours* p = pstTAB_Parcours(o);
+    if (p && !p->bVide && o->pFenetre.get() && !bEVE_CodeEnCours()) {
+      std::int16_t row = 0;
+      if (std::int16_t request = nTAB_RequeteDefilement(p, code, position, &row)) DefileParFocus(o, request, row);
+      return;
+    }
     if (const TAB_SourceFichier* s = pstTAB_SourceFichier(); s && s->pfnDefile) s->pfnDefile(o, code, position);
     return;
   }

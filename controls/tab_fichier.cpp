@@ -375,13 +375,20 @@ void DescendLignes(TAB_Parcours* p, std::int16_t from) {
 
 void Barre(TAB_Parcours* p) {
   TAB_Tableau* t = Table(p);
-  if (!t || !t->hVertical || p->nModeCompte == 0) return;
+  if (!t || !t->hVertical) return;
+  const FEN_Objet* o = p->pObjet.get();
+  bool usable = !(o && (o->cEtat & (OBJ_GRISE | OBJ_INACTIF)));
+  // Without a count the bar is relative: usable while the page holds a
+  // record, whatever the memory table's rule left when it was made.
+  if (p->nModeCompte == 0) {
+    win::EnableWindow(t->hVertical, !p->bVide && usable);
+    return;
+  }
   std::int16_t range = 0, pos = 0;
   vTAB_PlageFichier(p, &range, &pos);
   win::SetScrollRange(t->hVertical, win::SB_CTL, 0, range, 0);
   win::SetScrollPos(t->hVertical, win::SB_CTL, pos, 1);
-  const FEN_Objet* o = p->pObjet.get();
-  win::EnableWindow(t->hVertical, range > 0 && !(o && (o->cEtat & (OBJ_GRISE | OBJ_INACTIF))));
+  win::EnableWindow(t->hVertical, range > 0 && usable);
 }
 
 void Pouce(TAB_Parcours* p, std::int16_t pos) {
@@ -1037,48 +1044,86 @@ std::int32_t lTAB_PositionPouce(const TAB_Parcours* p, std::int16_t position) {
   return static_cast<std::int32_t>((std::int64_t{position} * top + TAB_PLAGE_MAX / 2) / TAB_PLAGE_MAX);
 }
 
-std::int16_t nTAB_DefilementFichier(TAB_Parcours* p, std::uint16_t code, std::int16_t position) {
+std::int16_t nTAB_RequeteDefilement(TAB_Parcours* p, std::uint16_t code, std::int16_t position, std::int16_t* row) {
   std::int16_t cur = Max<std::int16_t>(p->nLigneCourante, 0);
   std::int16_t request = 0;
   std::int16_t thumb = -1;
+  std::int64_t target = cur + 1;
   switch (code) {
-    case win::SB_LINEUP: request = TAB_PRECEDENTE; thumb = 48; break;
+    case win::SB_LINEUP: request = TAB_PRECEDENTE; thumb = 48; target = cur - 1; break;
     case win::SB_LINEDOWN: request = TAB_SUIVANTE; thumb = 52; break;
-    case win::SB_PAGEUP: request = TAB_PAGE_PRECEDENTE; thumb = 25; break;
-    case win::SB_PAGEDOWN: request = TAB_PAGE_SUIVANTE; thumb = 75; break;
+    case win::SB_PAGEUP: request = TAB_PAGE_PRECEDENTE; thumb = 25; target = cur - p->nLignesPage; break;
+    case win::SB_PAGEDOWN: request = TAB_PAGE_SUIVANTE; thumb = 75; target = cur + p->nLignesPage; break;
     case win::SB_TOP: request = TAB_PREMIER; thumb = 0; break;
     case win::SB_BOTTOM:
-      if (p->nModeCompte == 2) request = TAB_DERNIER;
+      if (p->nModeCompte == 2) {
+        request = TAB_DERNIER;
+        if (p->lNbEnr != cur) target = p->lNbEnr;
+      }
       break;
     case win::SB_THUMBPOSITION: case win::SB_THUMBTRACK: {
-      std::int64_t target;
+      std::int64_t move;
       if (p->nModeCompte != 0) {
-        target = std::int64_t{lTAB_PositionPouce(p, position)} - p->lPremier - cur;
-        if (target == 0) return 0;
+        move = std::int64_t{lTAB_PositionPouce(p, position)} - p->lPremier - cur;
       } else {
-        target = position - 50;
+        move = position - 50;
       }
-      request = target < 0 ? TAB_AVANT_PAGE : TAB_APRES_PAGE;
-      std::int64_t row = cur + target;
-      p->nCible = static_cast<std::int16_t>(Borne<std::int64_t>(row, -32767, 32767));
-      p->lCompteur = static_cast<std::int32_t>(target < 0 ? -target : target);
-      p->nSens = target < 0;
-      thumb = 50;
-      Pouce(p, static_cast<std::int16_t>(thumb));
+      if (move == 0) return 0;
       // A long move is counted in records, not rows: it may pass 32,767.
-      return nTAB_Requete(p, TAB_DEPLACE);
+      p->lDefilement = static_cast<std::int32_t>(move);
+      request = TAB_DEPLACE;
+      thumb = 50;
+      target = cur + move;
+      break;
     }
     case win::SB_ENDSCROLL: Pouce(p, 50); return 0;
     default: return 0;
   }
   if (!request) return 0;
   if (thumb >= 0) Pouce(p, thumb);
+  *row = static_cast<std::int16_t>(Borne<std::int64_t>(target, -32767, 32767));
+  return request;
+}
+
+std::int16_t nTAB_DefilementFichier(TAB_Parcours* p, std::uint16_t code, std::int16_t position) {
+  std::int16_t row = 0;
+  std::int16_t request = nTAB_RequeteDefilement(p, code, position, &row);
+  if (!request) return 0;
+  FEN_Objet* table = p->pObjet.get();
+  if (table && request == TAB_DEPLACE) {
+    vTAB_ChangeLigneFichier(table, request, row);
+    return 3;
+  }
   return nTAB_Requete(p, request);
+}
+
+bool bTAB_RequeteMouvement(std::int16_t request) {
+  switch (request) {
+    case TAB_SUIVANTE: case TAB_PRECEDENTE: case TAB_PAGE_SUIVANTE: case TAB_PAGE_PRECEDENTE:
+    case TAB_PREMIER: case TAB_DEPLACE: case TAB_DERNIER:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void vTAB_ChangeLigneFichier(FEN_Objet* table, std::int16_t request, std::int16_t row) {
   TAB_Parcours* p = pstTAB_Parcours(table);
   if (!p) return;
+  if (request == TAB_DEPLACE) {
+    std::int32_t move = p->lDefilement;
+    p->lDefilement = 0;
+    if (!move) return;
+    p->nCible = row;
+    p->lCompteur = move < 0 ? -move : move;
+    p->nSens = move < 0;
+    nTAB_Requete(p, TAB_DEPLACE);
+    return;
+  }
+  if (request == TAB_PREMIER || request == TAB_DERNIER) {
+    nTAB_Requete(p, request);
+    return;
+  }
   std::int16_t thumb = request == TAB_PRECEDENTE        ? 48
                        : request == TAB_SUIVANTE        ? 52
                        : request == TAB_PAGE_PRECEDENTE ? 25

@@ -90,7 +90,7 @@ struct TAB_Parcours {
   std::uint16_t hDynSauves;
   std::int16_t nNouvelleSauvee;
   LST_RefElement dwReserve;        // the spare row's element
-  std::int16_t nMot26[2];
+  std::int32_t lDefilement;        // a dragged thumb's move in records (signed), kept for the focus machine
   std::int16_t nSens;              // 0 forward, 1 backward
   std::int16_t nModeCompte;        // 0 none, 1 given by the program, 2 read from the file, 3 counted
   std::int32_t lNbEnr;             // record count (its true value)
@@ -129,15 +129,24 @@ std::int16_t nTAB_Requete(TAB_Parcours* p, std::int16_t request);
 // machine; 2.
 std::int16_t nTAB_LanceParcours(FEN_Objet* table, std::int16_t request);
 // The row change of a file table's focus move, run at once: a row key's
-// request (next or previous row or page, its thumb set as the scroll
-// bar's), else the request that selects `row`.
+// or the scroll bar's request (next or previous row or page, a row key's
+// thumb set as the scroll bar's; the first or last record; a dragged
+// thumb's move), else the request that selects `row`.
 void vTAB_ChangeLigneFichier(FEN_Objet* table, std::int16_t request, std::int16_t row);
+// True for the requests that move a file table's current row by the
+// browse machine itself (the row keys' and the scroll bar's).
+bool bTAB_RequeteMouvement(std::int16_t request);
 // The browse step: runs its request; 3.
 std::int16_t nBoucleTabFichier(FEN_Contexte* window, RUN_Etape* step, std::int16_t code);
 
 // A WM_VSCROLL code on a file table (the thumb's position for
-// SB_THUMBPOSITION and SB_THUMBTRACK): the request it makes, run; 3, or 0
-// for none.
+// SB_THUMBPOSITION and SB_THUMBTRACK): the thumb set (mode 0) and the
+// request it makes, 0 for none; `row` the row it aims at (never the
+// current one, so that the row is left); a dragged thumb's move in records
+// kept in the browse record for vTAB_ChangeLigneFichier.
+std::int16_t nTAB_RequeteDefilement(TAB_Parcours* p, std::uint16_t code, std::int16_t position, std::int16_t* row);
+// The same request run at once, without the row codes (code is running);
+// 3, or 0 for none.
 std::int16_t nTAB_DefilementFichier(TAB_Parcours* p, std::uint16_t code, std::int16_t position);
 // The scroll bar's range and position for the record count (modes 1 to
 // 3), scaled to 16 bits past 32,767.

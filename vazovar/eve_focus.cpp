@@ -394,12 +394,12 @@ std::int16_t nEVE_MachineFocus(FEN_Contexte* w, RUN_Etape* step, std::int16_t co
       case 6: {
         // The row changes: the requested row becomes the current one, a
         // file table's through its browse machine (which writes the row
-        // left when it was edited, and runs a row key's own move), then
-        // its row entry code runs.
+        // left when it was edited, and runs a row key's or the scroll
+        // bar's own move), then its row entry code runs.
         FEN_Objet* table = rowTable;
         TAB_Tableau* t = pstTAB_Description(table);
         std::int16_t row = LigneDemandee(table);
-        bool key = p.nParcours >= TAB_SUIVANTE && p.nParcours <= TAB_PAGE_PRECEDENTE;
+        bool key = bTAB_RequeteMouvement(p.nParcours);
         if (bTAB_EstFichier(table) && (key || row != t->nLigneCourante)) {
           vTAB_ChangeLigneFichier(table, key ? p.nParcours : 0, row);
           p.nParcours = 0;

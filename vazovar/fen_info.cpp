@@ -1,7 +1,9 @@
 // The object information function and its helpers.
 #include "vazovar/fen_info.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -686,8 +688,10 @@ std::int16_t nFEN_InfoObjet() {
     case 20: return nFEN_ResultatEntier(static_cast<std::int16_t>(hFEN_InstanceDLL()));
     case 21: return Texte(EvenementEnCours());
     case 22: {
-      std::int32_t delay = lFEN_ArgumentLong(x, 0);
-      vRUN_FixeFermetureAuto(delay ? 1 : 0, static_cast<std::uint32_t>(delay) * 10u);
+      // A negative delay turns the closing off, as 0 does; a delay whose
+      // milliseconds pass 32 bits is the longest one, never a short one.
+      std::int64_t delay = std::max<std::int64_t>(lFEN_ArgumentLong(x, 0), 0);
+      vRUN_FixeFermetureAuto(delay ? 1 : 0, static_cast<std::uint32_t>(std::min<std::int64_t>(delay * 10, UINT32_MAX)));
       return 0;
     }
     case 24: return nFEN_ResultatEntier(ModeCases(pszFEN_Argument(x, text, 255)));

@@ -16,12 +16,16 @@
 // beyond its area, and scrolls the documents with them.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "controls/ctl_common.h"
+#include "controls/dlg_template.h"
 #include "controls/ctl_register.h"
 #include "win/keyboard.h"
+#include "win/controls.h"
+#include "win/dialog.h"
 #include "win/draw.h"
 #include "win/input.h"
 #include "win/mdi.h"
@@ -65,15 +69,87 @@ void TellActivate(HWND child, HWND activated, HWND deactivated) {
     user::CallProc32(w->proc, child, WM_MDIACTIVATE, deactivated, activated);
 }
 
+// The window menu lists the first nine documents; past them one more item
+// opens the dialog that lists them all.
+constexpr std::size_t kListed = 9;
+constexpr UINT kMoreWindows = kListed;  // its id, from the first child's
+
 void UpdateMenu(Client& c) {
   if (!c.windowMenu) return;
-  for (std::size_t i = 0; i < c.children.size() + 1; ++i) DeleteMenu(c.windowMenu, c.firstId + i, MF_BYCOMMAND);
-  for (std::size_t i = 0; i < c.children.size(); ++i) {
+  for (UINT i = 0; i <= kMoreWindows; ++i) DeleteMenu(c.windowMenu, c.firstId + i, MF_BYCOMMAND);
+  for (std::size_t i = 0; i < c.children.size() && i < kListed; ++i) {
     char title[80];
     GetWindowText(c.children[i], title, sizeof title);
     std::string item = "&" + std::to_string(i + 1) + " " + title;
     AppendMenu(c.windowMenu, MF_STRING | (c.children[i] == c.active ? MF_CHECKED : 0), c.firstId + i, item.c_str());
   }
+  if (c.children.size() > kListed) AppendMenu(c.windowMenu, MF_STRING, c.firstId + kMoreWindows, "&More Windows...");
+}
+
+constexpr int kSelectList = 100;
+
+// The "Select Window" dialog: every document's title in the order made,
+// the active one selected; OK, Enter or a double click activates the one
+// chosen.
+struct Selection {
+  const Client* client;
+  HWND chosen = 0;
+};
+
+void Choose(HWND dlg, Selection& sel) {
+  HWND list = GetDlgItem(dlg, kSelectList);
+  LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+  if (at >= 0 && static_cast<std::size_t>(at) < sel.client->children.size())
+    sel.chosen = sel.client->children[static_cast<std::size_t>(at)];
+  EndDialog(dlg, sel.chosen ? 1 : 0);
+}
+
+std::map<HWND, Selection*>& Selections() {
+  static std::map<HWND, Selection*> open;
+  return open;
+}
+
+LRESULT SelectProc(HWND dlg, w32::UINT msg, WPARAM32 w, LPARAM l) {
+  if (msg == WM_INITDIALOG) {
+    Selection* sel = Selections()[dlg] = reinterpret_cast<Selection*>(l);
+    HWND list = GetDlgItem(dlg, kSelectList);
+    for (std::size_t i = 0; i < sel->client->children.size(); ++i) {
+      char title[80];
+      GetWindowText(sel->client->children[i], title, sizeof title);
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+      if (sel->client->children[i] == sel->client->active)
+        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    }
+    return TRUE;
+  }
+  if (msg == WM_DESTROY) Selections().erase(dlg);
+  auto it = Selections().find(dlg);
+  if (msg != WM_COMMAND || it == Selections().end()) return FALSE;
+  Selection* sel = it->second;
+  int id = LOWORD(static_cast<DWORD>(w));
+  if (id == IDOK || (id == kSelectList && HIWORD(static_cast<DWORD>(w)) == LBN_DBLCLK)) {
+    Choose(dlg, *sel);
+    return TRUE;
+  }
+  if (id == IDCANCEL) {
+    EndDialog(dlg, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void SelectWindow(HWND frame, HWND client, const Client& c) {
+  constexpr BYTE kButton = 0x80, kListBox = 0x83;
+  DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 168, 82, "Select Window", 8,
+                   "MS Sans Serif");
+  t.Item(kListBox, "", kSelectList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 6, 104, 72)
+      .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 116, 6, 46, 14)
+      .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 116, 24, 46, 14);
+  Selection sel{&c};
+  HINSTANCE inst = static_cast<HINSTANCE>(GetWindowWord(frame, GWW_HINSTANCE));
+  if (w32::DialogBoxIndirectParam(inst, t.Data(), frame, SelectProc, reinterpret_cast<LPARAM>(&sel)) == 1 &&
+      IsWindow(sel.chosen))
+    SendMessage(client, WM_MDIACTIVATE, sel.chosen, 0);
 }
 
 void Activate(Client& c, HWND child) {
@@ -454,8 +530,12 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
   ctl::Client* c = client ? ctl::All().Get(client) : nullptr;
   switch (msg) {
     case WM_COMMAND:
-      if (c && w >= c->firstId && w < c->firstId + c->children.size()) {
+      if (c && w >= c->firstId && w < c->firstId + std::min(c->children.size(), ctl::kListed)) {
         SendMessage(client, WM_MDIACTIVATE, c->children[w - c->firstId], 0);
+        return 0;
+      }
+      if (c && w == c->firstId + ctl::kMoreWindows && c->children.size() > ctl::kListed) {
+        ctl::SelectWindow(frame, client, *c);
         return 0;
       }
       if (c && (w & 0xF000) == 0xF000 && c->active) {  // from a maximised document's items in the bar

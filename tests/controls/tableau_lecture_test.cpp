@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "articles.h"
@@ -392,6 +394,145 @@ TEST_F(TableLecture, RowKeysRunTheRowCodesAroundTheBrowseMachinesMoves) {
   EXPECT_TRUE(Boites().empty());
 }
 
+// The parts of a file table's vertical scroll bar a person clicks or drags.
+struct Barre {
+  win::RECT r{};
+  int x = 0, arrow = 0;
+  explicit Barre(win::HWND bar) {
+    win::GetWindowRect(bar, &r);
+    x = (r.left + r.right) / 2;
+    arrow = r.right - r.left;
+  }
+  void FlecheBas() const { win::inject::Click(x, r.bottom - arrow / 2); }
+  void FlecheHaut() const { win::inject::Click(x, r.top + arrow / 2); }
+  // Between an arrow and the thumb, which stands in the middle of the bar
+  // of a table that reads by its code.
+  void PageBas() const { win::inject::Click(x, r.bottom - arrow - 2); }
+  void PageHaut() const { win::inject::Click(x, r.top + arrow + 2); }
+  // The thumb taken from the middle and let go `dy` pixels lower, in one
+  // move: a track and a position, each a move from the middle.
+  void Pouce(int dy) const {
+    int mid = (r.top + r.bottom) / 2;
+    win::inject::MouseMove(x, mid);
+    win::inject::MouseButton(win::inject::Button::left, true);
+    win::inject::MouseMove(x, mid + dy);
+    win::inject::MouseButton(win::inject::Button::left, false);
+  }
+};
+
+// The moves a piece of trace holds, as (code left, code reached): each
+// "s<NOM>@<code>,e<code>," as FicheTracee's codes write them; empty when
+// the text is not made of such pairs.
+std::vector<std::pair<int, int>> Mouvements(const std::string& text) {
+  std::vector<std::pair<int, int>> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t sign = text.find('@', at), comma = text.find(',', sign), e = comma + 1;
+    if (text[at] != 's' || sign == std::string::npos || comma == std::string::npos || e >= text.size() ||
+        text[e] != 'e')
+      return {};
+    std::size_t end = text.find(',', e);
+    if (end == std::string::npos) return {};
+    out.emplace_back(std::stoi(text.substr(sign + 1, comma - sign - 1)), std::stoi(text.substr(e + 1, end - e - 1)));
+    at = end + 1;
+  }
+  return out;
+}
+
+// The vertical scroll bar moves a file table's current row through the
+// focus machine, as its row keys do: the row left runs its exit code on
+// its own record, the browse machine moves, the row reached runs its entry
+// code on its record, and the cell editor keeps the keyboard.
+TEST_F(TableLecture, TheScrollBarRunsTheRowCodesAroundItsMoves) {
+  Ouvre(60, false, FicheTracee());
+  win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE");
+  ASSERT_TRUE(trace);
+  const int page = T()->nLignesPage;
+  const Barre bar(T()->hVertical);
+  ASSERT_GT(bar.r.bottom - bar.r.top, 4 * bar.arrow) << "no page areas beside the thumb";
+  auto move = [](int from, int to) {
+    return "sArticle " + std::to_string(from) + "@" + std::to_string(from) + ",e" + std::to_string(to) + ",";
+  };
+  // The code of the record on the current row.
+  auto courant = [&] {
+    std::string s = Ligne(p->nLigneCourante);
+    return s.empty() ? -1 : std::stoi(s.substr(0, s.find('\t')));
+  };
+  std::string expected = "e1,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected; })) << Texte(trace);
+  ClicCellule(0, 1);
+  ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == T()->hEditeur && T()->nColonneCourante == 1; }));
+  struct Pas {
+    const char* quoi;
+    void (Barre::*fait)() const;
+    int de, vers;
+  };
+  const Pas pas[] = {
+      {"the lower arrow", &Barre::FlecheBas, 1, 2},
+      {"the upper arrow", &Barre::FlecheHaut, 2, 1},
+      {"below the thumb", &Barre::PageBas, 1, page + 1},
+      {"above the thumb", &Barre::PageHaut, page + 1, 1},
+  };
+  for (const Pas& s : pas) {
+    SCOPED_TRACE(s.quoi);
+    (bar.*s.fait)();
+    expected += move(s.de, s.vers);
+    EXPECT_TRUE(vz::Attend([&] {
+      return Texte(trace) == expected && courant() == s.vers && T()->nColonneCourante == 1 &&
+             win::GetFocus() == T()->hEditeur && win::GetScrollPos(T()->hVertical, win::SB_CTL) == 50;
+    })) << Texte(trace) << " at " << courant() << " thumb " << win::GetScrollPos(T()->hVertical, win::SB_CTL);
+  }
+  // The thumb dragged down: each of its moves leaves the row and enters the
+  // record it reaches, which ends current.
+  bar.Pouce(bar.arrow);
+  std::vector<std::pair<int, int>> moves;
+  EXPECT_TRUE(vz::Attend([&] {
+    moves = Mouvements(Texte(trace).substr(expected.size()));
+    return moves.size() == 2 && moves.back().second == courant();
+  })) << Texte(trace);
+  int from = 1;
+  for (const auto& [left, reached] : moves) {
+    EXPECT_EQ(left, from);
+    EXPECT_GT(reached, left);
+    from = reached;
+  }
+  EXPECT_EQ(win::GetScrollPos(T()->hVertical, win::SB_CTL), 50);
+  EXPECT_EQ(win::GetFocus(), T()->hEditeur);
+  EXPECT_TRUE(Boites().empty());
+}
+
+// The bar clicked while a field outside the table has the focus: the
+// field's checks and exit code run, then the table is entered on the row
+// the bar moves to, whose entry code runs; the cell editor takes the keys.
+TEST_F(TableLecture, TheScrollBarClickedFromAFieldEntersTheTableOnItsNewRow) {
+  std::string source = FicheTracee();
+  const std::string size = "size 340 190\n";
+  ASSERT_NE(source.find(size), std::string::npos);
+  source.replace(source.find(size), size.size(), "size 340 220\n");
+  auto mark = [](const char* module, const char* m) {
+    return std::string("module ") + module + "\nvar TRACE none flags=ext\ncode\n  PUSHREF TRACE\n  PUSHVAL TRACE\n" +
+           "  PUSHSTR \"" + m + ",\"\n  ADD\n  ASSIGN\n  RET\nend\n";
+  };
+  source.insert(source.find("sarbo\n"), "field AUTRE 10 192 100 -1 \"\"\n");
+  source.insert(source.rfind("endsarbo"), mark("AUTRE.ENT", "eA") + mark("AUTRE.SOR", "sA"));
+  Ouvre(60, false, source);
+  win::HWND trace = vz::Handle(prog->Key(), "FICHE.TRACE"), autre = vz::Handle(prog->Key(), "FICHE.AUTRE");
+  ASSERT_TRUE(trace && autre);
+  std::string expected = "e1,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected; })) << Texte(trace);
+  win::RECT r;
+  win::GetWindowRect(autre, &r);
+  win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  expected += "sArticle 1@1,eA,";
+  ASSERT_TRUE(vz::Attend([&] { return Texte(trace) == expected && win::GetFocus() == autre; })) << Texte(trace);
+  Barre(T()->hVertical).FlecheBas();
+  expected += "sA,e2,";
+  EXPECT_TRUE(vz::Attend([&] {
+    return Texte(trace) == expected && p->nLigneCourante == 1 && win::GetFocus() == T()->hEditeur;
+  })) << Texte(trace) << " row " << p->nLigneCourante;
+  EXPECT_TRUE(Boites().empty());
+}
+
 // Tab past a file table's last column goes to the next row's first, Shift+Tab
 // past its first to the previous row's last, through the row codes; on the
 // page's last row the browse machine scrolls the page.
@@ -432,19 +573,26 @@ TEST_F(TableLecture, ARowExitCodeThatResumesInputKeepsTheRowAndTheRecord) {
   ClicCellule(0, 1);
   ASSERT_TRUE(vz::Attend([&] { return win::GetFocus() == T()->hEditeur && T()->nColonneCourante == 1; }));
   win::inject::Type("Vis 1");
-  const std::pair<const char*, std::function<void()>> pas[] = {
-      {"Down", [] { Touche(win::VK_DOWN); }},
-      {"Page Down", [] { Touche(win::VK_NEXT); }},
+  const Barre bar(T()->hVertical);
+  // Each step with the times it leaves the row (a dragged thumb's track and
+  // its letting go).
+  const std::tuple<const char*, std::function<void()>, int> pas[] = {
+      {"Down", [] { Touche(win::VK_DOWN); }, 1},
+      {"Page Down", [] { Touche(win::VK_NEXT); }, 1},
       {"Tab past the last column",
        [] {
          Touche(win::VK_TAB);
          Touche(win::VK_TAB);
-       }},
+       },
+       1},
+      {"the bar's lower arrow", [&] { bar.FlecheBas(); }, 1},
+      {"the bar below its thumb", [&] { bar.PageBas(); }, 1},
+      {"the thumb dragged", [&] { bar.Pouce(bar.arrow); }, 2},
   };
-  for (const auto& [quoi, fait] : pas) {
+  for (const auto& [quoi, fait, fois] : pas) {
     SCOPED_TRACE(quoi);
     fait();
-    expected += "sVis 1@1,";
+    for (int i = 0; i < fois; ++i) expected += "sVis 1@1,";
     EXPECT_TRUE(vz::Attend([&] {
       return Texte(trace) == expected && p->nLigneCourante == 0 && Page() == Attendue(1) &&
              win::GetFocus() == T()->hEditeur;

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "controls/bul.h"
 #include "controls/chp_lien.h"
@@ -120,6 +121,10 @@ const Appel kAppels[] = {
 const Appel kAutres[] = {
     {"AUTO", "  PUSHI16 22\n  PUSHI32 40\n", 2},  // boxes close by themselves after 400 ms
     {"AUTO0", "  PUSHI16 22\n  PUSHI32 0\n", 2},  // ... and no more
+    // Neither a negative delay nor one past 32 bits of milliseconds wraps
+    // into a few milliseconds: the first is off, the second the longest.
+    {"AUTONEG", "  PUSHI16 22\n  PUSHI32 -429496729\n", 2},
+    {"AUTOMAX", "  PUSHI16 22\n  PUSHI32 429496730\n", 2},
 };
 
 std::string Fenetre() {
@@ -546,23 +551,29 @@ TEST(InfoPersonne, BoxesCloseByThemselvesAfterTheDelayCodeSet) {
     win::HWND box = 0;
     return vz::Attend([&] { return (box = win::GetActiveWindow()) && box != fiche; }) ? box : win::HWND{0};
   };
-  Clic("AUTO");
-  vz::Attend([] { return false; });  // its code has run
-  win::HWND box = Boite();
-  ASSERT_NE(box, 0);
-  std::uint32_t shown = win::GetTickCount();
-  while (win::IsWindow(box) && win::GetTickCount() - shown < 5000) win::Yield();
-  EXPECT_FALSE(win::IsWindow(box));
-  EXPECT_GE(win::GetTickCount() - shown, 200u);
-  Clic("AUTO0");
-  vz::Attend([] { return false; });
-  box = Boite();
-  ASSERT_NE(box, 0);
-  shown = win::GetTickCount();
-  while (win::GetTickCount() - shown < 1500) win::Yield();
-  EXPECT_TRUE(win::IsWindow(box));
-  vz::Touche(win::VK_RETURN);
-  EXPECT_TRUE(vz::Attend([&] { return !win::IsWindow(box); }));
+  // Each delay set after the closing was on: whether the box then goes by
+  // itself.
+  const std::pair<const char*, bool> pas[] = {
+      {"AUTO0", false}, {"AUTO", true}, {"AUTONEG", false}, {"AUTO", true}, {"AUTOMAX", false},
+  };
+  for (const auto& [bouton, closes] : pas) {
+    SCOPED_TRACE(bouton);
+    Clic("AUTO");
+    vz::Attend([] { return false; });  // its code has run
+    Clic(bouton);
+    vz::Attend([] { return false; });
+    win::HWND box = Boite();
+    ASSERT_NE(box, 0);
+    std::uint32_t shown = win::GetTickCount();
+    while (win::IsWindow(box) && win::GetTickCount() - shown < (closes ? 5000u : 1500u)) win::Yield();
+    EXPECT_EQ(!win::IsWindow(box), closes);
+    if (closes) {
+      EXPECT_GE(win::GetTickCount() - shown, 200u);
+      continue;
+    }
+    vz::Touche(win::VK_RETURN);
+    EXPECT_TRUE(vz::Attend([&] { return !win::IsWindow(box); }));
+  }
   win::MsgBoxOnScreen(false);
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }

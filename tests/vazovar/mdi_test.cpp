@@ -14,12 +14,15 @@
 #include "vazovar/fen.h"
 #include "vazovar/fen_mdi.h"
 #include "vz.h"
+#include "win/controls.h"
 #include "win/dc.h"
+#include "win/dialog.h"
 #include "win/gdiobj.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/mdi.h"
+#include "win/menu.h"
 #include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/palette.h"
@@ -863,4 +866,147 @@ TEST_F(MdiSaisie, TheWindowMenuLeavesTheFocusOnTheActiveDaughter) {
   vz::Touche('1');
   EXPECT_TRUE(vz::Attend([&] { return Active(client) == d1; }));
   EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == nom1; })) << Classe(win::GetFocus());
+}
+
+namespace {
+
+// A mother whose opening code opens ten daughters, each of a window file
+// of its own titled "Document <n>".
+const char kMereDix[] = R"(window FICHE
+title "Gestion"
+frame sizeable
+mdi mother
+size 460 300
+menu 0 "&Fichier" number 1
+menu 1 "&Quitter" number 2
+menu 0 "Fe&n\xeatre" number 3 windows
+menu 1 "&Cascade" number 4 code MCAS.MNU
+label PDIBARICON 0 0 460 28 ""
+@BOUTONS@sarbo
+module FENETRE.INF
+code
+@OUVERTURES@  RET
+end
+@MODULES@module MCAS.MNU
+code
+  PUSHSTR "cascade"
+  CALLBI 0x370 1
+  RET
+end
+endsarbo
+)";
+
+win::HWND Choix() {
+  win::HWND dlg = win::FindWindow(nullptr, "Select Window");
+  return dlg && win::IsWindowVisible(dlg) ? dlg : win::HWND{0};
+}
+
+}  // namespace
+
+// Past nine daughters the Window menu lists the first nine and a "More
+// Windows..." item, whose "Select Window" dialog lists them all and
+// activates the one chosen by keys, by a double click or by OK; Escape
+// changes nothing.
+TEST(MdiPlusDeNeuf, MoreWindowsListsEveryDaughterAndActivatesTheOneChosen) {
+  std::string mere = kMereDix, opens;
+  // The opening code opens the first two, a button of the icon bar each
+  // of the others.
+  std::string buttons, modules;
+  for (int i = 1; i <= 10; ++i) {
+    std::string n = std::to_string(i), open = "  PUSHSTR \"D" + n + "=DOC" + n + ".KVW\"\n  CALLBI 0x367 1\n";
+    if (i <= 2) {
+      opens += open;
+      continue;
+    }
+    buttons += "button P" + n + " " + std::to_string(4 + 44 * (i - 3)) + " 3 40 22 \"" + n + "\"\n";
+    modules += "module P" + n + ".SOR\ncode\n" + open + "  RET\nend\n";
+  }
+  mere.replace(mere.find("@BOUTONS@"), 9, buttons);
+  mere.replace(mere.find("@OUVERTURES@"), 12, opens);
+  mere.replace(mere.find("@MODULES@"), 9, modules);
+  vz::Application(mere);
+  for (int i = 1; i <= 10; ++i) {
+    std::string doc = "window DOC" + std::to_string(i) + "\ntitle \"Document " + std::to_string(i) +
+                      "\"\nframe sizeable\nmdi daughter FICHE\nsize 200 100\nfield NOM 10 10 120 -1 \"\"\n";
+    ASSERT_EQ(kvfix::MakeWindowFile(("C:\\APP\\DOC" + std::to_string(i) + ".KVW").c_str(), doc), "");
+  }
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = 0, d[11] = {};
+  for (int i = 1; i <= 10; ++i) {
+    std::string n = std::to_string(i);
+    if (i > 2) {
+      win::RECT r;
+      win::GetWindowRect(vz::Handle(prog.Key(), ("FICHE.P" + n).c_str()), &r);
+      win::inject::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    ASSERT_TRUE(vz::Attend([&] {
+      fiche = vz::Handle(prog.Key(), "FICHE");
+      return fiche && (d[i] = vz::Handle(prog.Key(), ("D" + n).c_str())) && win::IsWindowVisible(d[i]);
+    })) << n;
+  }
+  win::HWND client = win::GetParent(d[1]);
+  ASSERT_EQ(Active(client), d[10]);
+
+  // The menu: its own option, the first nine daughters, then the item.
+  win::HMENU menu = win::GetSubMenu(win::GetMenu(fiche), 1);
+  ASSERT_EQ(win::GetMenuItemCount(menu), 11);
+  char text[64];
+  win::GetMenuString(menu, 9, text, sizeof text, win::MF_BYPOSITION);
+  EXPECT_STREQ(text, "&9 Document 9");
+  win::GetMenuString(menu, 10, text, sizeof text, win::MF_BYPOSITION);
+  EXPECT_STREQ(text, "&More Windows...");
+
+  // By keys: the list starts on the active daughter; Home, Down twice and
+  // Enter choose the third.
+  ASSERT_NO_FATAL_FAILURE(ChoisitALaSouris(fiche, 10));
+  win::HWND dlg = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (dlg = Choix()) != 0; }));
+  win::HWND list = win::GetDlgItem(dlg, 100);
+  ASSERT_EQ(win::SendMessage(list, win::LB_GETCOUNT, 0, 0), 10);
+  EXPECT_EQ(win::SendMessage(list, win::LB_GETCURSEL, 0, 0), 9);
+  EXPECT_EQ(win::GetFocus(), list);
+  win::RECT rd;
+  win::GetWindowRect(dlg, &rd);
+  std::string why = win::gfx::png::CheckGolden(Capture(rd.left, rd.top, rd.right - rd.left, rd.bottom - rd.top),
+                                               std::string(KV_VZ_GOLDEN_DIR) + "/mdi_choix.png", 0, 0);
+  EXPECT_TRUE(why.empty()) << why;
+  vz::Touche(win::VK_HOME);
+  vz::Touche(win::VK_DOWN);
+  vz::Touche(win::VK_DOWN);
+  vz::Touche(win::VK_RETURN);
+  EXPECT_TRUE(vz::Attend([&] { return !Choix() && Active(client) == d[3]; }));
+  EXPECT_TRUE(vz::Attend([&] { return win::GetFocus() == vz::Handle(prog.Key(), "D3.NOM"); }));
+
+  // Escape leaves the active daughter.
+  ASSERT_NO_FATAL_FAILURE(ChoisitALaSouris(fiche, 10));
+  ASSERT_TRUE(vz::Attend([&] { return (dlg = Choix()) != 0; }));
+  EXPECT_EQ(win::SendMessage(win::GetDlgItem(dlg, 100), win::LB_GETCURSEL, 0, 0), 2);
+  vz::Touche(win::VK_ESCAPE);
+  EXPECT_TRUE(vz::Attend([&] { return !Choix(); }));
+  EXPECT_EQ(Active(client), d[3]);
+
+  // A double click on the second line; then a click on the first and OK.
+  auto Ligne = [](win::HWND lb, int n) {
+    win::RECT r{};
+    win::SendMessage(lb, win::LB_GETITEMRECT, static_cast<win::WPARAM>(n), reinterpret_cast<win::LPARAM>(&r));
+    win::POINT p{static_cast<std::int16_t>((r.left + r.right) / 2), static_cast<std::int16_t>((r.top + r.bottom) / 2)};
+    win::ClientToScreen(lb, &p);
+    return p;
+  };
+  ASSERT_NO_FATAL_FAILURE(ChoisitALaSouris(fiche, 10));
+  ASSERT_TRUE(vz::Attend([&] { return (dlg = Choix()) != 0; }));
+  win::POINT at = Ligne(win::GetDlgItem(dlg, 100), 1);
+  win::inject::DoubleClick(at.x, at.y);
+  EXPECT_TRUE(vz::Attend([&] { return !Choix() && Active(client) == d[2]; }));
+  ASSERT_NO_FATAL_FAILURE(ChoisitALaSouris(fiche, 10));
+  ASSERT_TRUE(vz::Attend([&] { return (dlg = Choix()) != 0; }));
+  at = Ligne(win::GetDlgItem(dlg, 100), 0);
+  win::inject::Click(at.x, at.y);
+  win::RECT ok;
+  win::GetWindowRect(win::GetDlgItem(dlg, win::IDOK), &ok);
+  win::inject::Click((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+  EXPECT_TRUE(vz::Attend([&] { return !Choix() && Active(client) == d[1]; }));
+
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
