@@ -17,6 +17,8 @@
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "win/cursor.h"
+#include "win/input.h"
+#include "win/resource.h"
 #include "win/scheduler.h"
 #include "win/session.h"
 #include "win/task.h"
@@ -136,6 +138,21 @@ void ShowChanges() {
 
 bool Pump() { return S().mode == Mode::x11 && x11::Pump(gfx::Screen()); }
 
+// The program is busy: it shows the hourglass and its active window holds
+// the mouse (a window loading, perhaps waiting meanwhile for another
+// program to start or answer). A person's click would go to that window,
+// not where it aims, and keys to whichever window had the focus before:
+// a person waits for the program to give the input back, and so does the
+// script, however long that takes. A box shown meanwhile is the active
+// window, so the script answers it.
+bool Busy() {
+  const HWND capture = GetCapture();
+  return capture && capture == GetActiveWindow() && GetCursor() == LoadCursor(0, IDC_WAIT);
+}
+
+// The script's next step, when it is due and the program takes input.
+bool RunScript() { return !Busy() && S().script.Run(GetTickCount()); }
+
 // Every task waits: show, run the script, wait for input or the next timer.
 // Input taken, or read by Xlib while the picture went out, ends the wait at
 // once: the tasks have it to take.
@@ -145,13 +162,13 @@ void IdleWait(long ms) {
   bool input = Pump();
   ShowChanges();
   s.script.Waiting();
-  if (s.script.Run(GetTickCount())) return;
+  if (RunScript()) return;
   if (input || (s.mode == Mode::x11 && x11::Pending())) {
     Pump();
     return;
   }
   long wait = ms;
-  const int due = s.script.Due(GetTickCount());
+  const int due = Busy() ? -1 : s.script.Due(GetTickCount());
   if (due >= 0 && (wait < 0 || due < wait)) wait = due;
   if (s.mode == Mode::headless) {
     if (watch::Any()) {
@@ -198,7 +215,7 @@ void Close() {
 void Flush() {
   Open();
   ShowChanges();
-  S().script.Run(GetTickCount());
+  RunScript();
 }
 
 void PumpEvents() {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,12 +18,17 @@
 #include "display/x11_display.h"
 #include "gdi/surface.h"
 #include "support.h"
+#include "win/cursor.h"
+#include "win/dialog.h"
 #include "win/display.h"
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/message.h"
+#include "win/msgbox.h"
+#include "win/resource.h"
 #include "win/session.h"
 #include "win/task.h"
+#include "win/timer.h"
 #include "win/window.h"
 
 using namespace win;
@@ -259,6 +265,100 @@ TEST_F(Display, AScriptDrivesAProgramThroughItsMessageLoop) {
   DestroyWindow(hwnd);
   EXPECT_FALSE(SaveWindow(hwnd, (dir.path() + "/gone.png").c_str()));
   UnregisterClass("SCRIPTED", wc.hInstance);
+}
+
+// A program busy after a click: the hourglass shown and the mouse held by
+// its active window while it waits in a loop of its own (a window loading
+// waits so for another program to start) for a timer, or for a box to be
+// answered. The script's next steps wait for the hourglass to go, however
+// long that is, except for what answers a box.
+struct BusyProgram {
+  std::vector<std::string> got;
+  bool box = false;  // the busy phase shows a box instead of waiting
+  bool busy = false;
+};
+BusyProgram g_busy;
+
+// Ends a box the script never answered.
+void Rescue(HWND, UINT, UINT, DWORD) {
+  g_busy.got.push_back("box left unanswered");
+  if (HWND box = GetActiveWindow()) EndDialog(box, IDCANCEL);
+}
+
+LRESULT BusyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  BusyProgram& b = g_busy;
+  if (msg == WM_LBUTTONDOWN) {
+    b.got.push_back(b.busy ? "click while busy" : "click");
+    if (b.busy || b.got.size() > 1) return 0;
+    b.busy = true;
+    HCURSOR before = SetCursor(LoadCursor(0, IDC_WAIT));
+    SetCapture(hwnd);
+    if (b.box) {
+      const UINT rescue = SetTimer(0, 0, 5000, Rescue);
+      b.got.push_back(MessageBox(0, "Attendez", "Occupe", MB_OK) == IDOK ? "box answered" : "box not answered");
+      KillTimer(0, rescue);
+    } else {
+      SetTimer(hwnd, 1, 300, nullptr);
+      MSG m;
+      while (GetMessage(&m, 0, 0, 0) && !(m.message == WM_TIMER && m.hwnd == hwnd)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      KillTimer(hwnd, 1);
+    }
+    ReleaseCapture();
+    SetCursor(before);
+    b.busy = false;
+    b.got.push_back("ready");
+    if (std::count(b.got.begin(), b.got.end(), "char while busy a")) PostQuitMessage(0);  // it came too early
+    return 0;
+  }
+  if (msg == WM_CHAR) {
+    b.got.push_back(std::string(b.busy ? "char while busy " : "char ") + static_cast<char>(wParam));
+    if (!b.busy) PostQuitMessage(0);
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Display, AScriptWaitsWhileTheProgramShowsTheHourglass) {
+  kvtest::FreshSession();
+  SetInputProcs(nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = BusyProc;
+  wc.hInstance = TaskInstance(GetCurrentTask());
+  wc.lpszClassName = "BUSY";
+  ASSERT_TRUE(RegisterClass(&wc));
+  kvtest::TempDir dir;
+  struct Case {
+    bool box;
+    const char* script;
+    std::vector<std::string> got;
+  } cases[] = {
+      {false, "click 30 40\nwait 20\nclick 30 40\ntype a\n", {"click", "ready", "click", "char a"}},
+      {true, "click 30 40\nwait 20\nkey VK_RETURN\ntype a\n", {"click", "box answered", "ready", "char a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    HWND hwnd = CreateWindow("BUSY", "", WS_POPUP | WS_VISIBLE, 10, 10, 100, 50, 0, 0, wc.hInstance, nullptr);
+    ASSERT_NE(hwnd, 0);
+    SetActiveWindow(hwnd);
+    SetFocus(hwnd);
+    MsgBoxOnScreen(c.box);
+    g_busy = BusyProgram{};
+    g_busy.box = c.box;
+    const std::string script = dir.path() + "/input.txt";
+    kvtest::WriteFile(script, c.script);
+    ASSERT_TRUE(LoadInputScript(script.c_str()));
+    MSG m;
+    while (GetMessage(&m, 0, 0, 0)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    EXPECT_EQ(g_busy.got, c.got);
+    MsgBoxOnScreen(false);
+    DestroyWindow(hwnd);
+  }
+  UnregisterClass("BUSY", wc.hInstance);
 }
 
 TEST_F(Display, CursorPicturesBecomeXBitmaps) {
