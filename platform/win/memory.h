@@ -13,6 +13,8 @@
 // (win/ddeshare.h).
 #pragma once
 
+#include <cstdint>
+
 #include "win/types.h"
 
 namespace win {
@@ -58,9 +60,25 @@ void hmemcpy(void* dst, const void* src, LONG bytes);
 // The far pointer of a native address inside a live block; 0 when the
 // address lies in no block.
 FARPTR FarFromPtr(const void* p);
+// The native span of every selector, indexed by selector >> 3: its tile's
+// first byte and the bytes from there to its block's end; size 0 for a
+// selector in no live block. Kept by the allocator alone; read inline by
+// PtrFromFar, which the system's callers go through at nearly every access.
+struct SelectorSpan {
+  BYTE* base;
+  DWORD size;
+};
+extern SelectorSpan g_selectorSpans[8192];
+
 // The native address of a far pointer when `bytes` bytes from it lie inside
 // its block; null otherwise (stray selector, offset past the end).
-void* PtrFromFar(FARPTR fp, DWORD bytes = 1);
+inline void* PtrFromFar(FARPTR fp, DWORD bytes = 1) {
+  const SEL sel = SELECTOROF(fp);
+  if ((sel & 7) != 7) return nullptr;
+  const SelectorSpan& s = g_selectorSpans[sel >> 3];
+  if (std::uint64_t{OFFSETOF(fp)} + bytes > s.size) return nullptr;
+  return s.base + OFFSETOF(fp);
+}
 // The first selector of the block holding the address; 0 when none.
 SEL SelectorOf(const void* p);
 // The native base and size of the block of a selector (any tile of it);
