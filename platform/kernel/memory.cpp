@@ -8,8 +8,9 @@
 //   tiles_[index] -> block number (or kNone)
 //   blocks_[n]    -> { base, size, flags, locks, first index, tile count }
 //   byBase_       -> base address -> block number, for native -> far
-//   g_selectorSpans[index] -> the tile's native span, for far -> native
-//                    (read inline by PtrFromFar; SetTiles keeps it)
+//   g_selectorSpans[index] -> the tile's native span and number, for
+//                    far -> native (read inline by PtrFromFar and BlockOf;
+//                    SetTiles keeps it)
 //
 // Memory is always zero-filled (growth included), which the system's
 // callers expect wherever they ask for GMEM_ZEROINIT and harms none of the
@@ -59,7 +60,7 @@ struct Table {
 };
 
 // Never destroyed: blocks live until the process ends, as on the system.
-// Made by the first allocation; BlockOf reads it directly.
+// Made by the first allocation.
 Table* g_table = nullptr;
 
 Table& T() {
@@ -110,7 +111,8 @@ void SetTiles(int first, int count, int value) {
       s = SelectorSpan{};
     } else {
       const Block& b = T().blocks[value];
-      s = SelectorSpan{reinterpret_cast<BYTE*>(b.base) + std::size_t{kTile} * i, b.size - kTile * static_cast<DWORD>(i)};
+      s = SelectorSpan{reinterpret_cast<BYTE*>(b.base) + std::size_t{kTile} * i, b.size - kTile * static_cast<DWORD>(i),
+                       static_cast<DWORD>(i)};
     }
   }
 }
@@ -266,17 +268,6 @@ SEL SelectorOf(const void* p) {
   FARPTR fp = FarFromPtr(p);
   if (!fp) return 0;
   return LOWORD(GlobalHandle(SELECTOROF(fp)));
-}
-
-bool BlockOf(SEL sel, void** base, DWORD* size) {
-  int index = IndexOf(sel);
-  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex || !g_table) return false;
-  const Table& t = *g_table;
-  int n = t.tiles[index];
-  if (n == kNone) return false;
-  *base = t.blocks[n].base;
-  *size = t.blocks[n].size;
-  return true;
 }
 
 bool GlobalReplaceStorage(HGLOBAL h, void* base, StorageRelease release) {

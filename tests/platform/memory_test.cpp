@@ -117,10 +117,16 @@ TEST(Memory, FarPointersFollowResizesMovesAndReplacedStorage) {
   EXPECT_EQ(*static_cast<unsigned char*>(PtrFromFar(MAKELP(h, 999))), 0x11);
   EXPECT_EQ(PtrFromFar(MAKELP(tile2, 70000 - 65536 - 1)), p + 69999);
   EXPECT_EQ(PtrFromFar(MAKELP(tile2, 70000 - 65536)), nullptr);
+  void* base = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(BlockOf(tile2, &base, &size));  // a later tile names the whole block
+  EXPECT_EQ(base, p);
+  EXPECT_EQ(size, 70000u);
   ASSERT_EQ(GlobalReAlloc(h, 500, 0), h);  // loses it again
   p = static_cast<unsigned char*>(GlobalLock(h));
   GlobalUnlock(h);
   EXPECT_EQ(PtrFromFar(MAKELP(tile2, 0)), nullptr);
+  EXPECT_FALSE(BlockOf(tile2, &base, &size));
   EXPECT_EQ(PtrFromFar(MAKELP(h, 499)), p + 499);
   EXPECT_EQ(PtrFromFar(MAKELP(h, 500)), nullptr);
 
@@ -134,7 +140,11 @@ TEST(Memory, FarPointersFollowResizesMovesAndReplacedStorage) {
   p = static_cast<unsigned char*>(GlobalLock(moved));
   GlobalUnlock(moved);
   EXPECT_EQ(PtrFromFar(MAKELP(h, 0)), nullptr);
+  EXPECT_FALSE(BlockOf(h, &base, &size));
   EXPECT_EQ(PtrFromFar(MAKELP(moved, 0)), p);
+  ASSERT_TRUE(BlockOf(static_cast<SEL>(moved + 8), &base, &size));
+  EXPECT_EQ(base, p);
+  EXPECT_EQ(size, 100000u);
   EXPECT_EQ(PtrFromFar(MAKELP(static_cast<SEL>(moved + 8), 100000 - 65536 - 1)), p + 99999);
   EXPECT_NE(PtrFromFar(MAKELP(next, 15)), nullptr);
 
