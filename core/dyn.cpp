@@ -67,6 +67,14 @@ DYN_Espace* Table() {
   return static_cast<DYN_Espace*>(win::PtrFromFar(G().pTable, TAILLE_TABLE));
 }
 
+// Whether `e` is a live entry of the table `t`.
+bool EntreeValide(const DYN_Espace* t, const DYN_Espace* e) {
+  if (!t || !e) return false;
+  auto off = reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(t);
+  return reinterpret_cast<std::uintptr_t>(e) >= reinterpret_cast<std::uintptr_t>(t) &&
+         off < DYN_NB_ESPACES * sizeof(DYN_Espace) && off % sizeof(DYN_Espace) == 0 && e->pEspace != 0;
+}
+
 // --- the parts of a space ---
 
 std::uint32_t* Index(const DYN_Espace* e) { return static_cast<std::uint32_t*>(win::PtrFromFar(e->pEspace, 8)); }
@@ -459,8 +467,9 @@ void VerifieSiDemande(DYN_Espace* e) {
 
 // The entry behind a caller's pointer; fatal when it is no live space.
 DYN_Espace* Espace(DYN_Espace* e) {
-  if (!Table()) vDynErreurFatale(DYN_MSG_PAS_INIT, nullptr, true);
-  if (!bDynEspaceValide(e)) vDynErreurFatale(DYN_MSG_ESPACE_INCONNU, e, false);
+  const DYN_Espace* t = Table();
+  if (!t) vDynErreurFatale(DYN_MSG_PAS_INIT, nullptr, true);
+  if (!EntreeValide(t, e)) vDynErreurFatale(DYN_MSG_ESPACE_INCONNU, e, false);
   VerifieSiDemande(e);
   return e;
 }
@@ -787,13 +796,7 @@ DYN_HandleObjet FixeTexte(DYN_Espace* e, DYN_HandleObjet h, const char* text, st
 
 void vDynFixeEchec(std::int16_t on) { G().bEchec = on; }
 
-bool bDynEspaceValide(const DYN_Espace* e) {
-  DYN_Espace* t = Table();
-  if (!t || !e) return false;
-  auto off = reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(t);
-  return reinterpret_cast<std::uintptr_t>(e) >= reinterpret_cast<std::uintptr_t>(t) &&
-         off < DYN_NB_ESPACES * sizeof(DYN_Espace) && off % sizeof(DYN_Espace) == 0 && e->pEspace != 0;
-}
+bool bDynEspaceValide(const DYN_Espace* e) { return EntreeValide(Table(), e); }
 
 void vDynTexteErreur(char* out, std::uint16_t id, const DYN_Espace* esp, bool connu, const char* detail) {
   std::string t = pszMSG_Texte(DYN_MSG_PROBLEME);

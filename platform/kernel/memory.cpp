@@ -8,6 +8,9 @@
 //   tiles_[index] -> block number (or kNone)
 //   blocks_[n]    -> { base, size, flags, locks, first index, tile count }
 //   byBase_       -> base address -> block number, for native -> far
+//   g_selectorSpans[index] -> the tile's native span and number, for
+//                    far -> native (read inline by PtrFromFar and BlockOf;
+//                    SetTiles keeps it)
 //
 // Memory is always zero-filled (growth included), which the system's
 // callers expect wherever they ask for GMEM_ZEROINIT and harms none of the
@@ -20,13 +23,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <vector>
 
 namespace win {
+
+SelectorSpan g_selectorSpans[8192];
+
 namespace {
 
 constexpr int kMaxIndex = 8191;
+static_assert(std::size(g_selectorSpans) == kMaxIndex + 1);
 constexpr int kNone = -1;
 constexpr DWORD kTile = 0x10000;
 
@@ -52,8 +60,7 @@ struct Table {
 };
 
 // Never destroyed: blocks live until the process ends, as on the system.
-// Made by the first allocation; the look-ups every far pointer goes
-// through read it directly.
+// Made by the first allocation.
 Table* g_table = nullptr;
 
 Table& T() {
@@ -94,8 +101,20 @@ Block* Live(HGLOBAL h) {
 SharedFreeHook g_freeHook = nullptr;
 OwnerSource g_ownerSource = nullptr;
 
+// Gives `count` selector indices from `first` to block `value` (kNone: to
+// none), with their spans as the block stands.
 void SetTiles(int first, int count, int value) {
-  for (int i = 0; i < count; ++i) T().tiles[first + i] = value;
+  for (int i = 0; i < count; ++i) {
+    T().tiles[first + i] = value;
+    SelectorSpan& s = g_selectorSpans[first + i];
+    if (value == kNone) {
+      s = SelectorSpan{};
+    } else {
+      const Block& b = T().blocks[value];
+      s = SelectorSpan{reinterpret_cast<BYTE*>(b.base) + std::size_t{kTile} * i, b.size - kTile * static_cast<DWORD>(i),
+                       static_cast<DWORD>(i)};
+    }
+  }
 }
 
 }  // namespace
@@ -156,11 +175,11 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
   t.byBase.erase(reinterpret_cast<std::uintptr_t>(b->base));
   t.byBase[reinterpret_cast<std::uintptr_t>(grown)] = blockNo;
   SetTiles(b->first, b->tiles, kNone);
-  SetTiles(newFirst, tiles, blockNo);
   b->first = newFirst;
   b->base = grown;
   b->size = bytes;
   b->tiles = tiles;
+  SetTiles(newFirst, tiles, blockNo);
   return SelOf(newFirst);
 }
 
@@ -245,35 +264,10 @@ FARPTR FarFromPtr(const void* p) {
   return MAKELP(SelOf(b.first + tile), static_cast<WORD>(off - std::uintptr_t{kTile} * tile));
 }
 
-void* PtrFromFar(FARPTR fp, DWORD bytes) {
-  SEL sel = SELECTOROF(fp);
-  int index = IndexOf(sel);
-  // No table yet: no selector was given out.
-  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex || !g_table) return nullptr;
-  const Table& t = *g_table;
-  int n = t.tiles[index];
-  if (n == kNone) return nullptr;
-  const Block& b = t.blocks[n];
-  std::uint64_t off = std::uint64_t{kTile} * static_cast<std::uint64_t>(index - b.first) + OFFSETOF(fp);
-  if (off + bytes > b.size) return nullptr;
-  return b.base + off;
-}
-
 SEL SelectorOf(const void* p) {
   FARPTR fp = FarFromPtr(p);
   if (!fp) return 0;
   return LOWORD(GlobalHandle(SELECTOROF(fp)));
-}
-
-bool BlockOf(SEL sel, void** base, DWORD* size) {
-  int index = IndexOf(sel);
-  if ((sel & 7) != 7 || index < 1 || index > kMaxIndex || !g_table) return false;
-  const Table& t = *g_table;
-  int n = t.tiles[index];
-  if (n == kNone) return false;
-  *base = t.blocks[n].base;
-  *size = t.blocks[n].size;
-  return true;
 }
 
 bool GlobalReplaceStorage(HGLOBAL h, void* base, StorageRelease release) {
@@ -286,6 +280,7 @@ bool GlobalReplaceStorage(HGLOBAL h, void* base, StorageRelease release) {
   b->base = static_cast<std::byte*>(base);
   b->release = release;
   t.byBase[reinterpret_cast<std::uintptr_t>(base)] = blockNo;
+  SetTiles(b->first, b->tiles, blockNo);
   return true;
 }
 

@@ -13,6 +13,8 @@
 // (win/ddeshare.h).
 #pragma once
 
+#include <cstdint>
+
 #include "win/types.h"
 
 namespace win {
@@ -58,14 +60,40 @@ void hmemcpy(void* dst, const void* src, LONG bytes);
 // The far pointer of a native address inside a live block; 0 when the
 // address lies in no block.
 FARPTR FarFromPtr(const void* p);
+// The native span of every selector, indexed by selector >> 3: its tile's
+// first byte, the bytes from there to its block's end (0 for a selector in
+// no live block) and the tile's number in its block. Kept by the allocator
+// alone; read inline by PtrFromFar and BlockOf, which the system's callers
+// go through at nearly every access and every switch of data segment.
+struct SelectorSpan {
+  BYTE* base;
+  DWORD size;
+  DWORD tile;
+};
+extern SelectorSpan g_selectorSpans[8192];
+
 // The native address of a far pointer when `bytes` bytes from it lie inside
 // its block; null otherwise (stray selector, offset past the end).
-void* PtrFromFar(FARPTR fp, DWORD bytes = 1);
+inline void* PtrFromFar(FARPTR fp, DWORD bytes = 1) {
+  const SEL sel = SELECTOROF(fp);
+  if ((sel & 7) != 7) return nullptr;
+  const SelectorSpan& s = g_selectorSpans[sel >> 3];
+  if (std::uint64_t{OFFSETOF(fp)} + bytes > s.size) return nullptr;
+  return s.base + OFFSETOF(fp);
+}
 // The first selector of the block holding the address; 0 when none.
 SEL SelectorOf(const void* p);
 // The native base and size of the block of a selector (any tile of it);
 // false when the selector is not live.
-bool BlockOf(SEL sel, void** base, DWORD* size);
+inline bool BlockOf(SEL sel, void** base, DWORD* size) {
+  if ((sel & 7) != 7) return false;
+  const SelectorSpan& s = g_selectorSpans[sel >> 3];
+  if (!s.size) return false;
+  const DWORD before = 0x10000 * s.tile;  // the bytes of the tiles before it
+  *base = s.base - before;
+  *size = s.size + before;
+  return true;
+}
 // Number of live blocks (for leak checks in tests).
 DWORD GlobalBlockCount();
 // Called by GlobalFree before a GMEM_DDESHARE block goes (the block is

@@ -1,5 +1,7 @@
 #include "win/memory.h"
 
+#include "kernel/memory_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,4 +98,62 @@ TEST(Memory, SelectorsRunOutAndComeBack) {
   EXPECT_NE(GlobalAlloc(GMEM_FIXED, 16), 0);
   for (HGLOBAL h : all) GlobalFree(h);
   EXPECT_EQ(GlobalBlockCount(), before);
+}
+
+// Far pointers follow a block through every change of its storage: tiles
+// gained and lost by a resize, a move to another run of selectors, storage
+// replaced; the selectors it leaves convert to nothing.
+TEST(Memory, FarPointersFollowResizesMovesAndReplacedStorage) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 1000);
+  ASSERT_NE(h, 0);
+  static_cast<unsigned char*>(GlobalLock(h))[999] = 0x11;
+  GlobalUnlock(h);
+  const SEL tile2 = static_cast<SEL>(h + 8);
+  EXPECT_EQ(PtrFromFar(MAKELP(tile2, 0)), nullptr);
+  ASSERT_EQ(GlobalReAlloc(h, 70000, GMEM_ZEROINIT), h);  // gains a second tile
+  auto* p = static_cast<unsigned char*>(GlobalLock(h));
+  GlobalUnlock(h);
+  EXPECT_EQ(PtrFromFar(MAKELP(h, 999)), p + 999);
+  EXPECT_EQ(*static_cast<unsigned char*>(PtrFromFar(MAKELP(h, 999))), 0x11);
+  EXPECT_EQ(PtrFromFar(MAKELP(tile2, 70000 - 65536 - 1)), p + 69999);
+  EXPECT_EQ(PtrFromFar(MAKELP(tile2, 70000 - 65536)), nullptr);
+  void* base = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(BlockOf(tile2, &base, &size));  // a later tile names the whole block
+  EXPECT_EQ(base, p);
+  EXPECT_EQ(size, 70000u);
+  ASSERT_EQ(GlobalReAlloc(h, 500, 0), h);  // loses it again
+  p = static_cast<unsigned char*>(GlobalLock(h));
+  GlobalUnlock(h);
+  EXPECT_EQ(PtrFromFar(MAKELP(tile2, 0)), nullptr);
+  EXPECT_FALSE(BlockOf(tile2, &base, &size));
+  EXPECT_EQ(PtrFromFar(MAKELP(h, 499)), p + 499);
+  EXPECT_EQ(PtrFromFar(MAKELP(h, 500)), nullptr);
+
+  // A block right after it keeps it from growing in place: it moves to new
+  // selectors, and its old one no longer converts.
+  HGLOBAL next = GlobalAlloc(GMEM_FIXED, 16);
+  ASSERT_EQ(next, tile2);
+  HGLOBAL moved = GlobalReAlloc(h, 100000, GMEM_MOVEABLE);
+  ASSERT_NE(moved, 0);
+  ASSERT_NE(moved, h);
+  p = static_cast<unsigned char*>(GlobalLock(moved));
+  GlobalUnlock(moved);
+  EXPECT_EQ(PtrFromFar(MAKELP(h, 0)), nullptr);
+  EXPECT_FALSE(BlockOf(h, &base, &size));
+  EXPECT_EQ(PtrFromFar(MAKELP(moved, 0)), p);
+  ASSERT_TRUE(BlockOf(static_cast<SEL>(moved + 8), &base, &size));
+  EXPECT_EQ(base, p);
+  EXPECT_EQ(size, 100000u);
+  EXPECT_EQ(PtrFromFar(MAKELP(static_cast<SEL>(moved + 8), 100000 - 65536 - 1)), p + 99999);
+  EXPECT_NE(PtrFromFar(MAKELP(next, 15)), nullptr);
+
+  // Storage replaced: conversions give the new storage's bytes.
+  std::vector<unsigned char> other(16, 0x22);
+  ASSERT_TRUE(GlobalReplaceStorage(next, other.data(), [](void*, DWORD) {}));
+  EXPECT_EQ(PtrFromFar(MAKELP(next, 15)), other.data() + 15);
+  GlobalFree(next);
+  GlobalFree(moved);
+  EXPECT_EQ(PtrFromFar(MAKELP(next, 0)), nullptr);
+  EXPECT_EQ(PtrFromFar(MAKELP(static_cast<SEL>(moved + 8), 0)), nullptr);
 }
