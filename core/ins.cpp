@@ -241,7 +241,11 @@ std::int16_t bINS_InitInstance(win::HINSTANCE task) {
   c.wNiveau = N_FEN;
   if (!dosOk) nMSG_Erreur(MSG_DLL_INCOMPATIBLE, {pszINS_NomDll(DLL_FIC), pszINS_NomDll(DLL_EXE)});
   c.bArret = 0;
+  // The hourglass of the start, taken back on every way out of it.
   nFEN_Sablier();
+  struct FinSablier {
+    ~FinSablier() { nFEN_FinSablier(); }
+  } finSablier;
   vCMD_InitMotsCles();
   dyn::vDynInit();
   c.wNiveau = N_DYN;

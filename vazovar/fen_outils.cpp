@@ -59,13 +59,15 @@ std::int16_t nFEN_Sablier() {
   OutilsGlobals& c = *g;
   win::HCURSOR wait = win::LoadCursor(0, win::IDC_WAIT);
   if (c.nNiveau == 0) {
+    // The level is counted whatever window is active (none at start-up or
+    // before the first window shows), so that its end puts the cursor back:
+    // nothing else would until the pointer moves. Only one of our windows
+    // takes the mouse.
     win::HWND active = win::GetActiveWindow();
-    win::HCURSOR before = win::SetCursor(wait);
-    if (!active || !pstFEN_ContexteDeHandle(active)) return 0;
-    c.hAvant = before;
+    c.hAvant = win::SetCursor(wait);
     c.hCaptureAvant = win::GetCapture();
     c.hCapture = 0;
-    if (!c.hCaptureAvant) {
+    if (!c.hCaptureAvant && active && pstFEN_ContexteDeHandle(active)) {
       win::SetCapture(active);
       c.hCapture = active;
     }

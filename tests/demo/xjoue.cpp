@@ -6,9 +6,11 @@
 //
 //   xjoue SCRIPT GOLDENS
 //
-// After each line the player waits for the window's pixels to stand still,
-// as the headless script waits for the program to be idle before its next
-// line. Exits 0 when every shot matches, 1 with what failed.
+// After each line the player waits for the window's pixels to stand still
+// and for the X cursor not to be the hourglass (the program busy, perhaps
+// waiting for another program to start), as the headless script waits for
+// the program to be idle and take input before its next line. Exits 0 when
+// every shot matches, 1 with what failed.
 #include <unistd.h>
 
 #include <cctype>
@@ -23,13 +25,17 @@
 #include <vector>
 
 #include "display/png.h"
+#include "display/x11_display.h"
 #include "gdi/surface.h"
+#include "user/icon.h"
+#include "win/resource.h"
 
 // After the platform's headers, whose names Xlib's macros (None, Bool)
 // would take.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include "../support/x11_nomme.h"
@@ -54,6 +60,8 @@ struct Joueur {
   Display* d = nullptr;
   ::Window fenetre = 0;
   int ox = 0, oy = 0;
+  bool curseurs = false;  // the server tells its cursor's picture
+  win::display::x11::CursorBits sablier;
   int echecs = 0;
 };
 
@@ -90,6 +98,29 @@ std::string Pixels(Joueur& j) {
   return bytes;
 }
 
+// The cursor the server shows is the program's hourglass: the picture X
+// was given for it (white, black, clear), hot spot apart.
+bool Sablier(Joueur& j) {
+  if (!j.curseurs || j.sablier.width <= 0) return false;
+  XFixesCursorImage* im = XFixesGetCursorImage(j.d);
+  if (!im) return false;
+  const win::display::x11::CursorBits& b = j.sablier;
+  bool same = im->width == b.width && im->height == b.height;
+  const int stride = (b.width + 7) / 8;
+  for (int y = 0; same && y < b.height; ++y) {
+    for (int x = 0; same && x < b.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * stride + x / 8;
+      const auto bit = static_cast<std::uint8_t>(1u << (x % 8));
+      const unsigned long argb = im->pixels[static_cast<std::size_t>(y) * im->width + x];
+      const bool shown = (argb >> 24) != 0;
+      const bool white = (argb & 0xFFFFFF) == 0xFFFFFF;
+      same = shown == ((b.mask[at] & bit) != 0) && (!shown || white == ((b.source[at] & bit) != 0));
+    }
+  }
+  XFree(im);
+  return same;
+}
+
 // Our window on top and holding the keyboard: the VBX host's X window may
 // have come over it.
 void Devant(Joueur& j) {
@@ -99,16 +130,22 @@ void Devant(Joueur& j) {
 }
 
 // Once the events sent have been taken and the window's pixels stand still
-// (two reads 30 ms apart the same, at most 10 s): what a click or key set
-// going (a box closing, a window opening, code run after it) has shown, so
-// that the next line finds the program as the headless script does.
+// (two reads 30 ms apart the same, at most 10 s) with the hourglass gone (at
+// most a minute): what a click or key set going (a box closing, a window
+// opening, code run after it) has shown, so that the next line finds the
+// program as the headless script does.
 void Calme(Joueur& j) {
   Devant(j);
   std::string last = Pixels(j);
+  const auto patience = Clock::now() + std::chrono::seconds(60);
   for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !last.empty();) {
     Dort(30);
     std::string now = Pixels(j);
-    if (now == last) return;
+    if (Sablier(j) && Clock::now() < patience) {
+      end = Clock::now() + std::chrono::seconds(10);
+    } else if (now == last) {
+      return;
+    }
     last = std::move(now);
   }
 }
@@ -231,6 +268,10 @@ int main(int argc, char** argv) {
   Joueur j;
   if (!(j.d = XOpenDisplay(nullptr))) return std::fprintf(stderr, "xjoue: no X display\n"), 1;
   XSetErrorHandler(SansErreur);
+  int event = 0, error = 0;
+  j.curseurs = XFixesQueryExtension(j.d, &event, &error);
+  if (const win::icon::Picture* wait = win::icon::Of(win::LoadCursor(0, win::IDC_WAIT)))
+    j.sablier = win::display::x11::CursorBitsOf(*wait);
   for (int i = 0; i < 500 && !(j.fenetre = kvtest::XWindowNamed(j.d, DefaultRootWindow(j.d), "Korvan")); ++i) Dort(20);
   if (!j.fenetre) return std::fprintf(stderr, "xjoue: the Korvan window never showed\n"), 1;
   ::Window child = 0;

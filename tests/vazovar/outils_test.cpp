@@ -1,5 +1,6 @@
-// The window engine's small tools: the drawing wrappers of the 16-bit build,
-// text and picture measures, and a record bound to a window made elsewhere.
+// The window engine's small tools: the hourglass, the drawing wrappers of
+// the 16-bit build, text and picture measures, and a record bound to a
+// window made elsewhere.
 #include <cstring>
 #include <string>
 
@@ -8,18 +9,77 @@
 #include "vazovar/fen_outils.h"
 #include "vazovar/gdi.h"
 #include "vz.h"
+#include "win/cursor.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/font.h"
 #include "win/gdiobj.h"
+#include "win/input.h"
 #include "win/mapping.h"
 #include "win/memory.h"
 #include "win/metafile.h"
 #include "win/paint.h"
+#include "win/resource.h"
 #include "win/text.h"
 #include "win/window.h"
 
 namespace {
+
+// Every hourglass level is counted, with or without an active window, so
+// that the last one's end shows the cursor from before the first; the mouse
+// is taken only by an active window of ours, and given back only when taken.
+TEST(Outils, HourglassLevelsEndWithTheCursorFromBefore) {
+  const win::HCURSOR ibeam = win::LoadCursor(0, win::IDC_IBEAM);
+  const win::HCURSOR wait = win::LoadCursor(0, win::IDC_WAIT);
+  win::SetCursor(ibeam);
+  win::SetActiveWindow(0);
+  // A client's start shows the hourglass while it runs, and ends it.
+  vz::Client client;
+  EXPECT_EQ(win::GetCursor(), ibeam);
+  EXPECT_EQ(kv::nFEN_NiveauSablier(), 0);
+  ASSERT_EQ(win::GetActiveWindow(), 0);
+  EXPECT_EQ(kv::nFEN_Sablier(), 1);
+  EXPECT_EQ(win::GetCursor(), wait);
+  EXPECT_EQ(win::GetCapture(), 0);
+  EXPECT_EQ(kv::nFEN_Sablier(), 2);
+  win::SetCursor(ibeam);
+  EXPECT_EQ(kv::nFEN_FinSablier(), 1);
+  EXPECT_EQ(win::GetCursor(), ibeam) << "an inner level's end leaves the cursor as it is";
+  EXPECT_EQ(kv::nFEN_Sablier(), 2);
+  EXPECT_EQ(kv::nFEN_FinSablier(), 1);
+  EXPECT_EQ(win::GetCursor(), wait);
+  EXPECT_EQ(kv::nFEN_FinSablier(), 0);
+  EXPECT_EQ(win::GetCursor(), ibeam);
+  // Without an open level nothing changes.
+  win::SetCursor(wait);
+  EXPECT_EQ(kv::nFEN_FinSablier(), 0);
+  EXPECT_EQ(kv::nFEN_AnnuleSablier(), 0);
+  EXPECT_EQ(win::GetCursor(), wait);
+
+  // An active window of ours takes the mouse until every level has ended.
+  win::SetCursor(ibeam);
+  const win::HWND ours = win::CreateWindow("STATIC", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 20, 0, 0, 0, nullptr);
+  ASSERT_GE(kv::nFEN_LieFenetre(ours, 0), 0);
+  win::SetActiveWindow(ours);
+  ASSERT_EQ(win::GetActiveWindow(), ours);
+  kv::nFEN_Sablier();
+  EXPECT_EQ(kv::nFEN_Sablier(), 2);
+  EXPECT_EQ(win::GetCapture(), ours);
+  EXPECT_EQ(kv::nFEN_AnnuleSablier(), 0);
+  EXPECT_EQ(win::GetCapture(), 0);
+  EXPECT_EQ(win::GetCursor(), ibeam);
+  // A window that held the mouse before keeps it.
+  const win::HWND other = win::CreateWindow("STATIC", "", win::WS_POPUP | win::WS_VISIBLE, 60, 0, 50, 20, 0, 0, 0, nullptr);
+  win::SetCapture(other);
+  EXPECT_EQ(kv::nFEN_Sablier(), 1);
+  EXPECT_EQ(win::GetCapture(), other);
+  EXPECT_EQ(kv::nFEN_FinSablier(), 0);
+  EXPECT_EQ(win::GetCapture(), other);
+  win::ReleaseCapture();
+  win::DestroyWindow(other);
+  kv::bFEN_DetruitContexte(kv::pstFEN_ContexteDeHandle(ours));
+  win::DestroyWindow(ours);
+}
 
 TEST(Outils, DrawingWrappersAnswerThePreviousPointOrSizePacked) {
   const win::HDC dc = win::CreateCompatibleDC(0);

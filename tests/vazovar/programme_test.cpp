@@ -8,10 +8,12 @@
 #include "display/png.h"
 #include "gdi/surface.h"
 #include "vz.h"
+#include "win/cursor.h"
 #include "win/display.h"
 #include "win/inject.h"
 #include "win/input.h"
 #include "win/keyboard.h"
+#include "win/resource.h"
 #include "win/sysmetrics.h"
 #include "win/window.h"
 
@@ -100,6 +102,20 @@ TEST_F(Programme, TheFirstWindowShowsTakesInputRunsItsCodeAndCloses) {
   EXPECT_FALSE(win::IsWindow(fiche));
   ASSERT_EQ(prog.Answers().size(), 1u);
   EXPECT_EQ(prog.Answers()[0].code, 3);
+}
+
+// The program's start and its first window's opening show the hourglass
+// while no window is active yet; both end with the arrow back and the mouse
+// free, the pointer unmoved.
+TEST_F(Programme, TheHourglassOfTheStartAndTheFirstWindowGoesAway) {
+  const win::HCURSOR arrow = win::LoadCursor(0, win::IDC_ARROW);
+  win::SetCursor(arrow);
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND nom = 0;
+  ASSERT_TRUE(vz::Attend([&] { return (nom = vz::Handle(prog.Key(), "FICHE.NOM")) && win::GetFocus() == nom; }));
+  EXPECT_EQ(win::GetCursor(), arrow);
+  EXPECT_EQ(win::GetCapture(), 0);
+  ASSERT_TRUE(vz::FermeAuClavier(prog));
 }
 
 TEST_F(Programme, TwoClientsRunTheirWindowsAtOnce) {
