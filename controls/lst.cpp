@@ -12,8 +12,22 @@
 namespace kv {
 namespace {
 
+// Where a fill-first store's scan for a block with room may start: every
+// block before `nPremier` is full. Kept in memory only, keyed by the
+// store's first block, and trusted only while the store holds the count of
+// elements it had when the hint was last set: a store begun or freed drops
+// its hint, a removal lowers it to the block it freed.
+struct Indice {
+  win::FARPTR lpCle;     // the store's first block, 0 for a free entry
+  std::int16_t nElements;
+  std::int16_t nPremier;
+};
+constexpr std::size_t NB_INDICES = 4;
+
 struct StockGlobals {
   std::uint16_t nAnneaux;  // ring stores of the client
+  Indice indices[NB_INDICES];
+  std::uint16_t nProchain;  // the entry a new hint replaces
 };
 win::PerClient<StockGlobals> g(KvSegment());
 
@@ -55,6 +69,34 @@ bool Resout(const LST_StockElements* s, LST_RefElement ref, Espace* e, Handle* h
   return *e && dyn::bDynObjetValide(*e, *h);
 }
 
+// The store's hint, null when it has none that holds.
+Indice* IndiceDe(const LST_StockElements* s) {
+  const win::FARPTR key = s->lpBlocs[0];
+  if (!key) return nullptr;
+  for (Indice& i : g->indices)
+    if (i.lpCle == key) return i.nElements == s->nElements && i.nPremier <= s->nBlocs ? &i : nullptr;
+  return nullptr;
+}
+
+void OublieIndice(const LST_StockElements* s) {
+  if (!s->lpBlocs[0]) return;
+  for (Indice& i : g->indices)
+    if (i.lpCle == s->lpBlocs[0]) i = Indice{};
+}
+
+// After an addition to block `b`, every block before it being full.
+void NoteAjout(const LST_StockElements* s, std::int16_t b) {
+  const win::FARPTR key = s->lpBlocs[0];
+  Indice* at = nullptr;
+  for (Indice& i : g->indices)
+    if (i.lpCle == key) at = &i;
+  if (!at) {
+    at = &g->indices[g->nProchain];
+    g->nProchain = static_cast<std::uint16_t>((g->nProchain + 1) % NB_INDICES);
+  }
+  *at = Indice{key, s->nElements, b};
+}
+
 // The block an addition goes to, -1 for none (a fill-first block is made
 // when it is needed).
 std::int16_t BlocLibre(LST_StockElements* s) {
@@ -65,7 +107,8 @@ std::int16_t BlocLibre(LST_StockElements* s) {
     }
     return -1;
   }
-  for (std::int16_t b = 0; b < s->nBlocsMax; ++b) {
+  const Indice* hint = IndiceDe(s);
+  for (std::int16_t b = hint ? hint->nPremier : 0; b < s->nBlocsMax; ++b) {
     if (b < s->nBlocs && s->nCompte[b] >= s->nParBloc) continue;
     if (b == s->nBlocs) {
       Espace e = CreeBloc();
@@ -127,6 +170,7 @@ std::int16_t bLST_InitStock(LST_StockElements* s, std::int16_t kind, std::int16_
     s->lpBlocs[b] = dyn::dwDynReference(e);
     s->nBlocs = static_cast<std::int16_t>(b + 1);
   }
+  OublieIndice(s);  // a space freed with no release of its store may come back as this one
   s->nDernierBloc = static_cast<std::int16_t>(s->nBlocs - 1);
   return 1;
 }
@@ -166,6 +210,7 @@ LST_RefElement lLST_AjouteElement(LST_StockElements* s, const char* text, const 
   s->nDernierBloc = b;
   ++s->nCompte[b];
   ++s->nElements;
+  if (s->nGenre != LST_ANNEAU) NoteAjout(s, b);
   return (static_cast<LST_RefElement>(b) << 16) | h;
 }
 
@@ -177,9 +222,14 @@ std::int16_t bLST_SupprimeElement(LST_StockElements* s, LST_RefElement ref) {
   // The next ring addition fills the freed place first.
   if (s->nGenre == LST_ANNEAU) s->nDernierBloc = static_cast<std::int16_t>(b == 0 ? s->nBlocs - 1 : b - 1);
   s->nAlerte = 0;
+  Indice* hint = s->nGenre == LST_ANNEAU ? nullptr : IndiceDe(s);
   dyn::bDynLibere(e, h);
   --s->nCompte[b];
   --s->nElements;
+  if (hint) {
+    hint->nElements = s->nElements;
+    hint->nPremier = std::min(hint->nPremier, b);
+  }
   return 1;
 }
 
@@ -226,6 +276,7 @@ LST_RefElement lLST_RemplaceTexte(LST_StockElements* s, LST_RefElement ref, cons
 }
 
 void vLST_LibereStock(LST_StockElements* s) {
+  OublieIndice(s);
   for (std::int16_t b = 0; b < s->nBlocs; ++b)
     if (Espace e = Bloc(s, b)) dyn::vDynLibereEspace(e);
   // A store is counted from its start (its capacity set) to its release.

@@ -120,6 +120,28 @@ TEST_F(Stock, FillFirstMakesBlocksAsNeeded) {
   EXPECT_EQ(size, 4u) << "a store without attributes keeps the text alone";
 }
 
+// A partly filled store: a slot freed in an early block is taken before
+// the last block's room, whichever other store was filled meanwhile, and a
+// store begun again at the same place starts from its first block.
+TEST_F(Stock, FillFirstTakesTheLowestFreedSlot) {
+  LST_StockElements* s = Nouveau(LST_REMPLISSAGE_ATTRIBUTS, 2);
+  LST_StockElements* other = Nouveau(LST_REMPLISSAGE, 0);
+  std::vector<LST_RefElement> refs;
+  for (int i = 0; i < 1100; ++i) refs.push_back(lLST_AjouteElement(s, std::to_string(i).c_str()));
+  ASSERT_EQ(BlocDe(refs.back()), 4);
+  ASSERT_EQ(bLST_SupprimeElement(s, refs[600]), 1);
+  ASSERT_EQ(bLST_SupprimeElement(s, refs[10]), 1);
+  for (int i = 0; i < 700; ++i) lLST_AjouteElement(other, "o");
+  EXPECT_EQ(BlocDe(lLST_AjouteElement(s, "a")), 0);
+  EXPECT_EQ(BlocDe(lLST_AjouteElement(s, "b")), 2);
+  EXPECT_EQ(BlocDe(lLST_AjouteElement(s, "c")), 4);
+  EXPECT_EQ(BlocDe(lLST_AjouteElement(other, "o")), 2);
+
+  vLST_LibereStock(s);
+  ASSERT_EQ(bLST_InitStock(s, LST_REMPLISSAGE_ATTRIBUTS, 2), 1);
+  for (int i = 0; i < 251; ++i) ASSERT_EQ(BlocDe(lLST_AjouteElement(s, "n")), i / 250) << i;
+}
+
 TEST_F(Stock, ReplacedTextKeepsReferenceAndAttributes) {
   LST_StockElements* s = Nouveau(LST_REMPLISSAGE_ATTRIBUTS, 6);
   LST_RefElement a = lLST_AjouteElement(s, "court");
