@@ -59,6 +59,7 @@ void Broadcast(UINT message, LPCSTR section) {
 
 void Unlink(Wnd* w) {
   if (Wnd* p = W(w->parent)) std::erase(p->children, w->hwnd);
+  LayoutChanged();
 }
 
 int g_cascade = 0;
@@ -103,6 +104,7 @@ Wnd* Desktop() {
   d->erase = true;
   d->hwnd = handles::Add(handles::Kind::window, d);
   g_desktop = d->hwnd;
+  LayoutChanged();
   AddSettingsHook(Broadcast);
   gdi::SetPaletteChangedHook(PaletteChanged);
   return d;
@@ -285,6 +287,7 @@ HWND Create(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, i
       while (pos != par->children.end() && (W(*pos)->exStyle & WS_EX_TOPMOST)) ++pos;
     par->children.insert(pos, h);
   }
+  LayoutChanged();
 
   // A sizable or overlapped window is held to its tracking sizes.
   if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
@@ -298,6 +301,7 @@ HWND Create(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, i
   w->rc = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + cx),
            static_cast<std::int16_t>(y + cy)};
   w->rcNormal = w->rc;
+  LayoutChanged();
 
   CREATESTRUCT cs{param, inst, menu, parent, static_cast<std::int16_t>(cy), static_cast<std::int16_t>(cx),
                   static_cast<std::int16_t>(y), static_cast<std::int16_t>(x), static_cast<LONG>(style),
@@ -446,6 +450,7 @@ HWND SetParent(HWND child, HWND newParent) {
   Unlink(w);
   w->parent = newParent;
   np->children.insert(np->children.begin(), child);
+  LayoutChanged();
   if (vis) ShowNoActivate(child, true);
   return old;
 }
@@ -590,10 +595,12 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   LONG old = GetWindowLong(hwnd, index);
   if (index == GWL_STYLE) {
     w->style = static_cast<DWORD>(value);
+    LayoutChanged();
     return old;
   }
   if (index == GWL_EXSTYLE) {
     w->exStyle = static_cast<DWORD>(value);
+    LayoutChanged();
     return old;
   }
   if (index < 0 || index + 4 > static_cast<int>(w->extra.size())) return 0;

@@ -120,6 +120,11 @@ bool Drawn(const Wnd* w);
 bool IsTopLevel(const Wnd* w);
 HWND TopLevelOf(HWND hwnd);
 
+// What windows show changed: a window was made, moved, sized, shown or
+// hidden, restacked, given a new parent or style, or destroyed. Forgets
+// the visible regions kept for window DCs; every such change calls it.
+void LayoutChanged();
+
 // Windows of a task end with it (DestroyWindow of each of its top-level windows).
 void DestroyTaskWindows(HTASK task);
 
