@@ -539,6 +539,16 @@ int GetWindowText(HWND hwnd, LPSTR out, int size) {
   return static_cast<int>(Send32(hwnd, WM_GETTEXT, static_cast<WPARAM32>(size), reinterpret_cast<LPARAM>(out)));
 }
 
+int InternalGetWindowText(HWND hwnd, LPSTR out, int size) {
+  if (remote::IsProxy(hwnd)) return remote::TitleOf(hwnd, out, size);
+  Wnd* w = W(hwnd);
+  if (!w || !out || size <= 0) return 0;
+  const std::size_t n = std::min<std::size_t>(w->text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(out, w->text.data(), n);
+  out[n] = 0;
+  return static_cast<int>(n);
+}
+
 int GetWindowTextLength(HWND hwnd) {
   if (!W(hwnd)) return 0;
   return static_cast<int>(Send32(hwnd, WM_GETTEXTLENGTH, 0, 0));
