@@ -58,7 +58,9 @@ Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsP
   return s;
 }
 
-Surface& Screen() {
+Surface* g_screen = nullptr;
+
+Surface& MakeScreen() {
   auto& slot = ScreenSlot();
   if (!slot) {
     std::int32_t w = 0;
@@ -68,9 +70,13 @@ Surface& Screen() {
     slot = std::make_unique<Surface>(MakeSurface(w, h, ScreenBits(), 0x00008080));
     slot->dirty = {0, 0, w, h};
   }
+  g_screen = slot.get();
   return *slot;
 }
 
-void ResetScreen() { ScreenSlot().reset(); }
+void ResetScreen() {
+  g_screen = nullptr;
+  ScreenSlot().reset();
+}
 
 }  // namespace win::gfx

@@ -34,8 +34,12 @@ struct Surface {
 
 Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsPixel, std::uint32_t fill);
 
+// The screen once made (null before), read inline: every DC looked up
+// checks it is still on the screen.
+extern Surface* g_screen;
+Surface& MakeScreen();
 // The screen, made at first use from the session's settings.
-Surface& Screen();
+inline Surface& Screen() { return g_screen ? *g_screen : MakeScreen(); }
 // Makes the screen anew from the session's settings (a new session, tests).
 void ResetScreen();
 
