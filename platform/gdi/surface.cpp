@@ -38,17 +38,6 @@ std::uint16_t ScreenBits() {
 
 }  // namespace
 
-void Surface::Touch(const Rect32& r) {
-  Rect32 c = Intersect(r, {0, 0, width, height});
-  if (c.Empty()) return;
-  if (dirty.Empty()) {
-    dirty = c;
-    return;
-  }
-  dirty = {std::min(dirty.left, c.left), std::min(dirty.top, c.top), std::max(dirty.right, c.right),
-           std::max(dirty.bottom, c.bottom)};
-}
-
 Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsPixel, std::uint32_t fill) {
   Surface s;
   s.width = std::max(width, 0);

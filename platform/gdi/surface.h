@@ -29,7 +29,16 @@ struct Surface {
   std::uint32_t* Row(std::int32_t y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
   const std::uint32_t* Row(std::int32_t y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
   // Widens the changed area by `r` (clipped to the surface).
-  void Touch(const Rect32& r);
+  void Touch(const Rect32& r) {
+    const Rect32 c = Intersect(r, {0, 0, width, height});
+    if (c.Empty()) return;
+    if (dirty.Empty()) {
+      dirty = c;
+      return;
+    }
+    dirty = {std::min(dirty.left, c.left), std::min(dirty.top, c.top), std::max(dirty.right, c.right),
+             std::max(dirty.bottom, c.bottom)};
+  }
 };
 
 Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsPixel, std::uint32_t fill);

@@ -74,7 +74,6 @@ void PaletteChanged(HWND changer) {
 
 }  // namespace
 
-Wnd* W(HWND hwnd) { return handles::As<Wnd>(hwnd, handles::Kind::window); }
 
 bool NextCaptured(HWND owner, w32::MSG* m) {
   if (!w32::GetMessage(m, 0, 0, 0)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdi/region.h"
+#include "kernel/handles.h"
 #include "win/message.h"
 #include "win/window.h"
 
@@ -87,7 +88,8 @@ struct Wnd {
   ScrollState hbar, vbar;  // an owned popup hidden while its owner is an icon
 };
 
-Wnd* W(HWND hwnd);  // the record of a live window, else null
+// The record of a live window, else null.
+inline Wnd* W(HWND hwnd) { return handles::As<Wnd>(hwnd, handles::Kind::window); }
 // The next message of a modal loop that holds the mouse capture on
 // `owner`; false when the loop must end: WM_QUIT (posted again for the loop
 // outside), the window gone, or the capture lost.
