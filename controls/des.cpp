@@ -9,7 +9,9 @@
 #include "controls/chp_image.h"
 #include "controls/chp_liste.h"
 #include "controls/chp_objet.h"
+#include "controls/chp_procedures.h"
 #include "controls/chp_selecteur.h"
+#include "vazovar/eve_liaisons.h"
 #include "vazovar/fen.h"
 #include "vazovar/gdi_libelle.h"
 #include "win/controls.h"
@@ -180,6 +182,21 @@ std::int16_t bDES_PrepareCadre(DES_Cadre* out, const DES_DescCadre* f, std::int1
   return 1;
 }
 
+namespace {
+
+// A push button's caption. While the window keeps the runtime's button
+// procedure and no code is bound to WM_GETTEXT, the message would end in
+// the platform's button, which answers it with the window's own text: that
+// text is read at once.
+void Libelle(win::HWND h, const FEN_Objet* o, char* out, int size) {
+  const bool plain = fen::Procedure(h) == LRUN_TRAITEBOUTON && !bEVE_ExisteEvenement(o, 0, win::WM_GETTEXT, 0) &&
+                     !bEVE_ExisteEvenement(o, 0, win::WM_GETTEXT, 1);
+  if (plain) win::InternalGetWindowText(h, out, size);
+  else win::GetWindowText(h, out, size);
+}
+
+}  // namespace
+
 void vDES_DessineCadre(win::HDC dc, const DES_DescCadre* f, win::RECT* rect) {
   if (!f || !f->cGenre) return;
   Cote(dc, f->stExterieur, rect);
@@ -223,7 +240,7 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   if (bDES_DessineBandeBouton(d, o)) return 1;
   const auto* b = pCHP_Description<CHP_DescBouton>(o);
   char text[256] = {};
-  win::GetWindowText(d->hwndItem, text, sizeof text);
+  Libelle(d->hwndItem, o, text, sizeof text);
   // The validation button shows the default frame while no other push
   // button has the focus.
   win::HWND focus = win::GetFocus();

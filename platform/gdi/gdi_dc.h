@@ -96,15 +96,27 @@ BOOL StretchSurface(DC& dc, Point32 da, Point32 db, const gfx::Surface& src, Poi
                     std::uint32_t bkPixel, DWORD rop, const std::uint8_t* drawn = nullptr);
 
 // Mapping (mapping.cpp).
-Point32 ToDevice(const DC& dc, std::int32_t x, std::int32_t y);
-Point32 ToLogical(const DC& dc, std::int32_t x, std::int32_t y);
+// Rounded a * b / c (half away from zero), as MulDiv; 0 for c == 0. Equal
+// extents (MM_TEXT, the mapping nearly every drawing has) answer `a` inline.
+std::int32_t MulDivScaled(std::int32_t a, std::int32_t b, std::int32_t c);
+inline std::int32_t MulDiv32(std::int32_t a, std::int32_t b, std::int32_t c) {
+  return b == c && c != 0 ? a : MulDivScaled(a, b, c);
+}
+inline Point32 ToDevice(const DC& dc, std::int32_t x, std::int32_t y) {
+  const DCState& s = dc.s;
+  return {MulDiv32(x - s.windowOrg.x, s.viewportExt.x, s.windowExt.x) + s.viewportOrg.x,
+          MulDiv32(y - s.windowOrg.y, s.viewportExt.y, s.windowExt.y) + s.viewportOrg.y};
+}
+inline Point32 ToLogical(const DC& dc, std::int32_t x, std::int32_t y) {
+  const DCState& s = dc.s;
+  return {MulDiv32(x - s.viewportOrg.x, s.windowExt.x, s.viewportExt.x) + s.windowOrg.x,
+          MulDiv32(y - s.viewportOrg.y, s.windowExt.y, s.viewportExt.y) + s.windowOrg.y};
+}
 // A logical length along x (y) in device units, never negative.
 std::int32_t DeviceLengthX(const DC& dc, std::int32_t length);
 std::int32_t DeviceLengthY(const DC& dc, std::int32_t length);
 // A logical rectangle in device coordinates, ordered (left <= right ...).
 gfx::Rect32 ToDeviceRect(const DC& dc, std::int32_t left, std::int32_t top, std::int32_t right,
                          std::int32_t bottom);
-// Rounded a * b / c (half away from zero), as MulDiv; 0 for c == 0.
-std::int32_t MulDiv32(std::int32_t a, std::int32_t b, std::int32_t c);
 
 }  // namespace win::gdi

@@ -9,26 +9,13 @@
 namespace win {
 namespace gdi {
 
-std::int32_t MulDiv32(std::int32_t a, std::int32_t b, std::int32_t c) {
+std::int32_t MulDivScaled(std::int32_t a, std::int32_t b, std::int32_t c) {
   if (c == 0) return 0;
-  // Equal extents (MM_TEXT): the rounded quotient is `a` itself.
   if (b == c) return a;
   std::int64_t n = static_cast<std::int64_t>(a) * b;
   bool negative = (n < 0) != (c < 0);
   std::int64_t q = (std::llabs(n) + std::llabs(c) / 2) / std::llabs(c);
   return static_cast<std::int32_t>(negative ? -q : q);
-}
-
-Point32 ToDevice(const DC& dc, std::int32_t x, std::int32_t y) {
-  const DCState& s = dc.s;
-  return {MulDiv32(x - s.windowOrg.x, s.viewportExt.x, s.windowExt.x) + s.viewportOrg.x,
-          MulDiv32(y - s.windowOrg.y, s.viewportExt.y, s.windowExt.y) + s.viewportOrg.y};
-}
-
-Point32 ToLogical(const DC& dc, std::int32_t x, std::int32_t y) {
-  const DCState& s = dc.s;
-  return {MulDiv32(x - s.viewportOrg.x, s.windowExt.x, s.viewportExt.x) + s.windowOrg.x,
-          MulDiv32(y - s.viewportOrg.y, s.windowExt.y, s.viewportExt.y) + s.windowOrg.y};
 }
 
 std::int32_t DeviceLengthX(const DC& dc, std::int32_t length) {

@@ -51,10 +51,14 @@ void FillPatternRow(std::uint32_t* d, std::int32_t n, const std::uint32_t* cells
 }
 
 // d[i] = (d[i] & x0) ^ m0: an operation of the destination alone.
-// `v` where the mask has ink; every pixel is written (with itself where
-// not), which lets the row be done in vectors.
-KV_ROW_KERNEL void MaskRow(std::uint32_t* d, const std::uint8_t* m, std::int32_t n, std::uint32_t v) {
-  for (std::int32_t i = 0; i < n; ++i) d[i] = m[i] ? v : d[i];
+// `v` where the mask has ink, over `rows` rows of `n` pixels (`pitch` and
+// `maskPitch` apart): every pixel is written (with itself where not), which
+// lets a row be done in vectors; all the rows in one call, since a glyph's
+// are a few pixels each.
+KV_ROW_KERNEL void MaskRows(std::uint32_t* d, std::size_t pitch, const std::uint8_t* m, std::ptrdiff_t maskPitch,
+                            std::int32_t rows, std::int32_t n, std::uint32_t v) {
+  for (std::int32_t y = 0; y < rows; ++y, d += pitch, m += maskPitch)
+    for (std::int32_t i = 0; i < n; ++i) d[i] = m[i] ? v : d[i];
 }
 
 // `rows` rows of `n` pixels from `d`, `pitch` pixels apart, set to `v`:
@@ -497,10 +501,9 @@ void PaintMask(gfx::Surface& s, const Region& clip, std::int32_t x, std::int32_t
       Fill(s, part, v);
       continue;
     }
-    for (std::int32_t row = part.top; row < part.bottom; ++row) {
-      const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(row - y) * pitch + (part.left - x);
-      MaskRow(s.Row(row) + part.left, m, part.right - part.left, v);
-    }
+    const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(part.top - y) * pitch + (part.left - x);
+    MaskRows(s.Row(part.top) + part.left, static_cast<std::size_t>(s.width), m, pitch, part.bottom - part.top,
+             part.right - part.left, v);
   }
 }
 

@@ -193,12 +193,6 @@ RECT ToRECT(const Rect32& r) {
   return {Clamp16(r.left), Clamp16(r.top), Clamp16(r.right), Clamp16(r.bottom)};
 }
 
-Rect32 Intersect(const Rect32& a, const Rect32& b) {
-  Rect32 r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-  return r.Empty() ? Rect32{0, 0, 0, 0} : r;
-}
-
 Region::Region(const Rect32& r) {
   if (!r.Empty()) rects_.push_back(r);
 }

@@ -37,7 +37,11 @@ struct Rect32 {
 inline Rect32 ToRect32(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 // Clamped to the 16-bit range.
 RECT ToRECT(const Rect32& r);
-Rect32 Intersect(const Rect32& a, const Rect32& b);
+inline Rect32 Intersect(const Rect32& a, const Rect32& b) {
+  const Rect32 r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+  return r.Empty() ? Rect32{0, 0, 0, 0} : r;
+}
 
 // A region's rectangles, the first few held inline: nearly every region made
 // on the way to a drawing (a window's clip, an update rectangle, a rectangle

@@ -38,17 +38,6 @@ std::uint16_t ScreenBits() {
 
 }  // namespace
 
-void Surface::Touch(const Rect32& r) {
-  Rect32 c = Intersect(r, {0, 0, width, height});
-  if (c.Empty()) return;
-  if (dirty.Empty()) {
-    dirty = c;
-    return;
-  }
-  dirty = {std::min(dirty.left, c.left), std::min(dirty.top, c.top), std::max(dirty.right, c.right),
-           std::max(dirty.bottom, c.bottom)};
-}
-
 Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsPixel, std::uint32_t fill) {
   Surface s;
   s.width = std::max(width, 0);
@@ -58,7 +47,9 @@ Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsP
   return s;
 }
 
-Surface& Screen() {
+Surface* g_screen = nullptr;
+
+Surface& MakeScreen() {
   auto& slot = ScreenSlot();
   if (!slot) {
     std::int32_t w = 0;
@@ -68,9 +59,13 @@ Surface& Screen() {
     slot = std::make_unique<Surface>(MakeSurface(w, h, ScreenBits(), 0x00008080));
     slot->dirty = {0, 0, w, h};
   }
+  g_screen = slot.get();
   return *slot;
 }
 
-void ResetScreen() { ScreenSlot().reset(); }
+void ResetScreen() {
+  g_screen = nullptr;
+  ScreenSlot().reset();
+}
 
 }  // namespace win::gfx

@@ -29,13 +29,26 @@ struct Surface {
   std::uint32_t* Row(std::int32_t y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
   const std::uint32_t* Row(std::int32_t y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
   // Widens the changed area by `r` (clipped to the surface).
-  void Touch(const Rect32& r);
+  void Touch(const Rect32& r) {
+    const Rect32 c = Intersect(r, {0, 0, width, height});
+    if (c.Empty()) return;
+    if (dirty.Empty()) {
+      dirty = c;
+      return;
+    }
+    dirty = {std::min(dirty.left, c.left), std::min(dirty.top, c.top), std::max(dirty.right, c.right),
+             std::max(dirty.bottom, c.bottom)};
+  }
 };
 
 Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsPixel, std::uint32_t fill);
 
+// The screen once made (null before), read inline: every DC looked up
+// checks it is still on the screen.
+extern Surface* g_screen;
+Surface& MakeScreen();
 // The screen, made at first use from the session's settings.
-Surface& Screen();
+inline Surface& Screen() { return g_screen ? *g_screen : MakeScreen(); }
 // Makes the screen anew from the session's settings (a new session, tests).
 void ResetScreen();
 

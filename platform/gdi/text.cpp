@@ -40,9 +40,9 @@ std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc) {
   return Realize(lf, dc.procs->textRun != nullptr);
 }
 
-std::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,
-                                   const std::int16_t* dx) {
-  std::vector<std::int32_t> adv(static_cast<std::size_t>(std::max(0, count)));
+std::pmr::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,
+                                        const std::int16_t* dx, std::pmr::memory_resource* mem) {
+  std::pmr::vector<std::int32_t> adv(static_cast<std::size_t>(std::max(0, count)), mem);
   const std::int32_t extra = dc.s.charExtra ? DeviceLengthX(dc, dc.s.charExtra) : 0;
   const BYTE breakChar = font.Metrics().tmBreakChar;
   const std::int32_t breakExtra = dc.s.breakExtra ? DeviceLengthX(dc, dc.s.breakExtra) : 0;
@@ -89,8 +89,8 @@ void PaintRun(DC& dc, const TextRun& run) {
 
 // The run of a text output whose baseline starts at `origin` (device).
 TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin, const char* text,
-               int count, const std::vector<std::int32_t>& adv) {
-  TextRun run;
+               int count, std::span<const std::int32_t> adv, std::pmr::memory_resource* mem) {
+  TextRun run(mem);
   run.font = font;
   run.color = dc.s.textColor;
   const double a = font->Escapement() * M_PI / 1800.0;
@@ -138,7 +138,7 @@ TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin
   return run;
 }
 
-std::int32_t Sum(const std::vector<std::int32_t>& v) {
+std::int32_t Sum(std::span<const std::int32_t> v) {
   std::int32_t s = 0;
   for (std::int32_t x : v) s += x;
   return s;
@@ -148,7 +148,8 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
                int count, const std::int16_t* dx, std::int32_t* advanced) {
   auto font = FontOfDC(dc);
   if (!font) return FALSE;
-  const std::vector<std::int32_t> adv = Advances(dc, *font, text, count, dx);
+  ShortTextStore store;
+  const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, text, count, dx, &store.mem);
   const std::int32_t width = Sum(adv);
   const UINT align = dc.s.textAlign;
   const bool updateCP = (align & TA_UPDATECP) != 0;
@@ -171,7 +172,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
   const double a = font->Escapement() * M_PI / 1800.0;
   const Point32 origin{ref.x + static_cast<std::int32_t>(std::lround(along * std::cos(a) + across * std::sin(a))),
                        ref.y + static_cast<std::int32_t>(std::lround(-along * std::sin(a) + across * std::cos(a)))};
-  TextRun run = LayOut(dc, font, origin, text, count, adv);
+  TextRun run = LayOut(dc, font, origin, text, count, adv, &store.mem);
   if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
     const gfx::Rect32 r = ToDeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
     if (options & ETO_OPAQUE) run.fills.insert(run.fills.begin(), {r, dc.s.bkColor});
@@ -194,7 +195,8 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
 }
 
 std::int32_t TextWidth(const DC& dc, PhysicalFont& font, const char* text, int count) {
-  return Sum(Advances(dc, font, text, count, nullptr));
+  ShortTextStore store;
+  return Sum(Advances(dc, font, text, count, nullptr, &store.mem));
 }
 
 // Where the next tab stop after `x` (device, from the tab origin) lies.

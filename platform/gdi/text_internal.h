@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <vector>
 
 #include "gdi/font_face.h"
@@ -27,14 +31,27 @@ inline std::int16_t Clamp16(std::int32_t v) {
 // The DC's selected font realised at its device size.
 std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc);
 // Device advances of each character: the given widths (logical), else the
-// font's with character extra and justification.
-std::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,
-                                   const std::int16_t* dx);
+// font's with character extra and justification; the array from `mem`.
+std::pmr::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,
+                                        const std::int16_t* dx,
+                                        std::pmr::memory_resource* mem = std::pmr::get_default_resource());
 std::int32_t TextWidth(const DC& dc, PhysicalFont& font, const char* text, int count);
 // The run of a text whose baseline starts at `origin` (device): glyphs,
 // background box (opaque mode), underline and strike-out.
+// Its arrays come from `mem`.
 TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin, const char* text,
-               int count, const std::vector<std::int32_t>& adv);
+               int count, std::span<const std::int32_t> adv,
+               std::pmr::memory_resource* mem = std::pmr::get_default_resource());
+
+// Room on the stack for the advances and the run of a text of up to
+// kShortText characters: what one text output takes; a longer one spills
+// to the heap.
+constexpr std::size_t kShortText = 64;
+struct ShortTextStore {
+  alignas(std::max_align_t) std::array<std::byte, kShortText * (2 * sizeof(std::int32_t) + 2 * sizeof(Point32) + 1) + 64>
+      bytes;
+  std::pmr::monotonic_buffer_resource mem{bytes.data(), bytes.size()};
+};
 // ExtTextOut past its checks; `advanced` gets the device width drawn.
 BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT* rect, const char* text,
                int count, const std::int16_t* dx, std::int32_t* advanced);

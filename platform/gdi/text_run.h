@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,13 @@
 namespace win::gdi {
 
 struct TextRun {
+  TextRun() = default;
+  // The glyphs' arrays taken from `mem` (a caller's stack for a short text).
+  explicit TextRun(std::pmr::memory_resource* mem) : codes(mem), pens(mem) {}
+
   std::shared_ptr<PhysicalFont> font;
-  std::vector<std::uint8_t> codes;
-  std::vector<Point32> pens;   // each glyph's origin on the baseline
+  std::pmr::vector<std::uint8_t> codes;
+  std::pmr::vector<Point32> pens;   // each glyph's origin on the baseline
   COLORREF color = 0;          // the text colour
   // Filled first, in this order: the opaque rectangle, the background box.
   std::vector<std::pair<gfx::Rect32, COLORREF>> fills;

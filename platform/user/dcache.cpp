@@ -9,6 +9,13 @@
 // by ReleaseDC; CS_OWNDC windows keep one DC, CS_CLASSDC classes share one;
 // a CS_PARENTDC child draws with its parent's clipping. GetDC(0) draws on
 // the whole screen.
+//
+// The regions last worked out are kept, each with the layout generation it
+// was made in: any change to what windows show (LayoutChanged) makes them all
+// stale at once, so a window painting again and again (a button pressed and
+// released) does not walk its ancestors and siblings each time.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "user/dcache.h"
@@ -33,9 +40,23 @@ std::vector<Common>& Commons() {
 
 Region R(const RECT& r) { return Region(gfx::ToRect32(r)); }
 
-}  // namespace
+std::uint32_t g_layout = 1;  // 0 marks an empty slot
 
-Region VisibleRegion(const Wnd* w, bool client) {
+struct Kept {
+  std::uint32_t layout = 0;
+  HWND hwnd = 0;
+  bool client = false;
+  Region vis;
+};
+
+std::array<Kept, 8>& KeptRegions() {
+  static std::array<Kept, 8> k;
+  return k;
+}
+
+std::size_t g_nextKept = 0;
+
+Region Compute(const Wnd* w, bool client) {
   if (!Drawn(w)) return {};
   Wnd* desk = Desktop();
   Region vis = R(client ? ScreenClient(w) : ScreenRect(w));
@@ -57,6 +78,28 @@ Region VisibleRegion(const Wnd* w, bool client) {
     for (HWND c : w->children)
       if (W(c)->style & WS_VISIBLE) vis -= Region::Combine(R(ScreenRect(W(c))), R(ScreenClient(w)), Region::Op::And);
   return vis;
+}
+
+}  // namespace
+
+void LayoutChanged() {
+  if (++g_layout == 0) {  // wrapped: no slot may pass for current
+    for (Kept& k : KeptRegions()) k.layout = 0;
+    g_layout = 1;
+  }
+}
+
+Region VisibleRegion(const Wnd* w, bool client) {
+  auto& kept = KeptRegions();
+  for (const Kept& k : kept)
+    if (k.layout == g_layout && k.hwnd == w->hwnd && k.client == client) return k.vis;
+  Kept& slot = kept[g_nextKept];
+  g_nextKept = (g_nextKept + 1) % kept.size();
+  slot.vis = Compute(w, client);
+  slot.layout = g_layout;
+  slot.hwnd = w->hwnd;
+  slot.client = client;
+  return slot.vis;
 }
 
 HDC WindowDC(Wnd* w, bool whole, const Region* within) {

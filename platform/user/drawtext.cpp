@@ -134,8 +134,9 @@ void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& fo
                    line.text.data() + i, static_cast<int>(j - i), nullptr, false);
     } else if (j > i) {
       const int n = static_cast<int>(j - i);
-      TextRun run = LayOut(dc, font, {topLeft.x + xs[i], baseline}, line.text.data() + i, n,
-                           Advances(dc, *font, line.text.data() + i, n, nullptr));
+      ShortTextStore runStore;
+      const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, line.text.data() + i, n, nullptr, &runStore.mem);
+      TextRun run = LayOut(dc, font, {topLeft.x + xs[i], baseline}, line.text.data() + i, n, adv, &runStore.mem);
       if (clip) {
         run.clipped = true;
         run.clip = *clip;

@@ -209,11 +209,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   BOOL wasDisabled = (w->style & WS_DISABLED) ? 1 : 0;
   if (enable && wasDisabled) {
     w->style &= ~WS_DISABLED;
+    LayoutChanged();
     Send32(hwnd, WM_ENABLE, 1, 0);
   } else if (!enable && !wasDisabled) {
     Send32(hwnd, WM_CANCELMODE, 0, 0);
     if (!(w = W(hwnd))) return wasDisabled;
     w->style |= WS_DISABLED;
+    LayoutChanged();
     // The focus stays on a child of the window: only the window's own goes.
     State& s = S();
     if (s.focus == hwnd) SetFocus(0);

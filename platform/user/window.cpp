@@ -59,6 +59,7 @@ void Broadcast(UINT message, LPCSTR section) {
 
 void Unlink(Wnd* w) {
   if (Wnd* p = W(w->parent)) std::erase(p->children, w->hwnd);
+  LayoutChanged();
 }
 
 int g_cascade = 0;
@@ -73,7 +74,6 @@ void PaletteChanged(HWND changer) {
 
 }  // namespace
 
-Wnd* W(HWND hwnd) { return handles::As<Wnd>(hwnd, handles::Kind::window); }
 
 bool NextCaptured(HWND owner, w32::MSG* m) {
   if (!w32::GetMessage(m, 0, 0, 0)) {
@@ -103,6 +103,7 @@ Wnd* Desktop() {
   d->erase = true;
   d->hwnd = handles::Add(handles::Kind::window, d);
   g_desktop = d->hwnd;
+  LayoutChanged();
   AddSettingsHook(Broadcast);
   gdi::SetPaletteChangedHook(PaletteChanged);
   return d;
@@ -285,6 +286,7 @@ HWND Create(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, i
       while (pos != par->children.end() && (W(*pos)->exStyle & WS_EX_TOPMOST)) ++pos;
     par->children.insert(pos, h);
   }
+  LayoutChanged();
 
   // A sizable or overlapped window is held to its tracking sizes.
   if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
@@ -298,6 +300,7 @@ HWND Create(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, i
   w->rc = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + cx),
            static_cast<std::int16_t>(y + cy)};
   w->rcNormal = w->rc;
+  LayoutChanged();
 
   CREATESTRUCT cs{param, inst, menu, parent, static_cast<std::int16_t>(cy), static_cast<std::int16_t>(cx),
                   static_cast<std::int16_t>(y), static_cast<std::int16_t>(x), static_cast<LONG>(style),
@@ -446,6 +449,7 @@ HWND SetParent(HWND child, HWND newParent) {
   Unlink(w);
   w->parent = newParent;
   np->children.insert(np->children.begin(), child);
+  LayoutChanged();
   if (vis) ShowNoActivate(child, true);
   return old;
 }
@@ -534,6 +538,16 @@ int GetWindowText(HWND hwnd, LPSTR out, int size) {
   return static_cast<int>(Send32(hwnd, WM_GETTEXT, static_cast<WPARAM32>(size), reinterpret_cast<LPARAM>(out)));
 }
 
+int InternalGetWindowText(HWND hwnd, LPSTR out, int size) {
+  if (remote::IsProxy(hwnd)) return remote::TitleOf(hwnd, out, size);
+  Wnd* w = W(hwnd);
+  if (!w || !out || size <= 0) return 0;
+  const std::size_t n = std::min<std::size_t>(w->text.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(out, w->text.data(), n);
+  out[n] = 0;
+  return static_cast<int>(n);
+}
+
 int GetWindowTextLength(HWND hwnd) {
   if (!W(hwnd)) return 0;
   return static_cast<int>(Send32(hwnd, WM_GETTEXTLENGTH, 0, 0));
@@ -590,10 +604,12 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   LONG old = GetWindowLong(hwnd, index);
   if (index == GWL_STYLE) {
     w->style = static_cast<DWORD>(value);
+    LayoutChanged();
     return old;
   }
   if (index == GWL_EXSTYLE) {
     w->exStyle = static_cast<DWORD>(value);
+    LayoutChanged();
     return old;
   }
   if (index < 0 || index + 4 > static_cast<int>(w->extra.size())) return 0;

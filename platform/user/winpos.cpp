@@ -51,6 +51,7 @@ void ZPlace(Wnd* w, HWND after) {
     if (it != sib.end()) pos = std::clamp(it + 1, bandStart, bandEnd);
   }
   sib.insert(pos, w->hwnd);
+  LayoutChanged();
 }
 
 // Owned windows stay above their owner: those below it come up to just
@@ -63,6 +64,7 @@ void RaiseOwned(const Wnd* w) {
     if (W(*it)->owner == w->hwnd && Topmost(*it) == Topmost(w->hwnd)) below.push_back(*it);
   for (HWND h : below) std::erase(sib, h);
   sib.insert(std::find(sib.begin(), sib.end(), w->hwnd), below.begin(), below.end());
+  LayoutChanged();
   for (HWND h : below) RaiseOwned(W(h));
 }
 
@@ -86,6 +88,7 @@ void CalcClient(Wnd* w, const RECT& oldRect, WINDOWPOS* moving) {
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   w->rcClient = r;
+  LayoutChanged();
 }
 
 MINMAXINFO GetMinMaxInfo(Wnd* w) {
@@ -141,6 +144,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     zChanged = before_z != p->children;
   }
   w->rc = rc;
+  LayoutChanged();
   // A frame changed alone (a menu bar, a scroll bar) may size the client
   // area: the window is told so with WM_SIZE.
   bool clientSized = false;
@@ -154,10 +158,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     } else {
       w->rcClient = {S(oldClient.left + rc.left - old.left), S(oldClient.top + rc.top - old.top),
                      S(oldClient.right + rc.left - old.left), S(oldClient.bottom + rc.top - old.top)};
+      LayoutChanged();
     }
   }
   if ((flags & SWP_SHOWWINDOW) && !wasVisible) w->style |= WS_VISIBLE;
   if ((flags & SWP_HIDEWINDOW) && wasVisible) w->style &= ~WS_VISIBLE;
+  LayoutChanged();
   bool nowVisible = (w->style & WS_VISIBLE) != 0;
 
   if (!(flags & SWP_NOREDRAW)) {
@@ -250,6 +256,7 @@ void SetState(HWND hwnd, DWORD state, UINT swp) {
          S(mmi.ptMaxPosition.y + mmi.ptMaxSize.y)};
   }
   w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | state;
+  LayoutChanged();
   SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
 }
 

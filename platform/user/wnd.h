@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdi/region.h"
+#include "kernel/handles.h"
 #include "win/message.h"
 #include "win/window.h"
 
@@ -87,7 +88,8 @@ struct Wnd {
   ScrollState hbar, vbar;  // an owned popup hidden while its owner is an icon
 };
 
-Wnd* W(HWND hwnd);  // the record of a live window, else null
+// The record of a live window, else null.
+inline Wnd* W(HWND hwnd) { return handles::As<Wnd>(hwnd, handles::Kind::window); }
 // The next message of a modal loop that holds the mouse capture on
 // `owner`; false when the loop must end: WM_QUIT (posted again for the loop
 // outside), the window gone, or the capture lost.
@@ -119,6 +121,11 @@ bool Visible(const Wnd* w);
 bool Drawn(const Wnd* w);
 bool IsTopLevel(const Wnd* w);
 HWND TopLevelOf(HWND hwnd);
+
+// What windows show changed: a window was made, moved, sized, shown or
+// hidden, restacked, given a new parent or style, or destroyed. Forgets
+// the visible regions kept for window DCs; every such change calls it.
+void LayoutChanged();
 
 // Windows of a task end with it (DestroyWindow of each of its top-level windows).
 void DestroyTaskWindows(HTASK task);

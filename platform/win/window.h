@@ -257,6 +257,9 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt);
 // --- text and words ---
 BOOL SetWindowText(HWND hwnd, LPCSTR text);
 int GetWindowText(HWND hwnd, LPSTR out, int size);
+// The text the window's record holds, as DefWindowProc answers WM_GETTEXT,
+// without sending the message.
+int InternalGetWindowText(HWND hwnd, LPSTR out, int size);
 int GetWindowTextLength(HWND hwnd);
 WORD GetWindowWord(HWND hwnd, int index);
 WORD SetWindowWord(HWND hwnd, int index, WORD value);

@@ -12,6 +12,7 @@
 #include "win/input.h"
 #include "win/keyboard.h"
 #include "win/message.h"
+#include "win/paint.h"
 #include "win/window.h"
 
 namespace {
@@ -133,6 +134,37 @@ TEST_F(Liaisons, BeforeAndAfterTheRuntimeAndAReturnValueReplacesItsProcessing) {
   EXPECT_EQ(kv::nEVE_FinLiaison(4), 1);
   EXPECT_EQ(win::SendMessage(fiche->hFenetre, MSG_B, 7, 0), 0);
   EXPECT_EQ(Nom(), "ABBA");
+}
+
+// A push button's caption is fetched as it is painted: code bound to
+// WM_GETTEXT on the button still hears of it, without a binding the
+// caption is read all the same.
+TEST_F(Liaisons, CodeBoundToAButtonsGetTextRunsAsTheButtonIsPainted) {
+  kv::FEN_Objet* ok = kv::pstFEN_ChercheObjet(fiche, "OK", nullptr);
+  ASSERT_NE(ok, nullptr);
+  const win::HWND button = ok->hControle ? ok->hControle : ok->hObjet;
+  const auto repaint = [&] {
+    win::InvalidateRect(button, nullptr, 1);
+    win::UpdateWindow(button);
+  };
+  repaint();
+  EXPECT_EQ(Nom(), "");
+  kv::EVE_DemandeLiaison r{};
+  r.bApres = 1;
+  r.hCible = button;
+  r.wCible = kv::EVE_CIBLE_OBJET;
+  r.pHolder = &ok->stLiaisons;
+  r.stLiaison = {win::WM_GETTEXT, 1, kv::lpEVE_CodeFenetre(fiche, APRES), kv::Lien<kv::FEN_Contexte>::De(fiche), {}};
+  ASSERT_TRUE(kv::bEVE_AjouteLiaison(&r));
+  repaint();
+  EXPECT_EQ(Nom(), "B");
+  char caption[16] = {};
+  win::GetWindowText(button, caption, sizeof caption);
+  EXPECT_STREQ(caption, "OK");
+  EXPECT_EQ(Nom(), "BB");
+  EXPECT_EQ(kv::nEVE_FinLiaison(1), 1);
+  repaint();
+  EXPECT_EQ(Nom(), "BB");
 }
 
 // An answer is an assignment to RETOUR, whatever its text: the preset text
