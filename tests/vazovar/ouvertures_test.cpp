@@ -19,13 +19,14 @@ std::string OuvreFille(const std::string& alias, const std::string& file) {
 }
 
 // A window file DOC<n>.KVW titled "Document <n>" whose opening code writes
-// "ouverte" into its field NOM; `extra` adds to its description.
-void Document(int n, const std::string& extra) {
+// "ouverte" into its field NOM; `extra` adds to its description, `controls`
+// and `modules` to its controls and code.
+void Document(int n, const std::string& extra, const std::string& controls = "", const std::string& modules = "") {
   const std::string s = std::to_string(n);
   const std::string d = "window DOC" + s + "\ntitle \"Document " + s + "\"\n" + extra +
-                        "size 200 100\nfield NOM 10 10 120 -1 \"\"\nsarbo\nmodule FENETRE.INF\n"
+                        "size 200 100\nfield NOM 10 10 120 -1 \"\"\n" + controls + "sarbo\nmodule FENETRE.INF\n"
                         "var NOM none flags=ext\ncode\n  PUSHREF NOM\n  PUSHSTR \"ouverte\"\n  ASSIGN\n"
-                        "  RET\nend\nendsarbo\n";
+                        "  RET\nend\n" + modules + "endsarbo\n";
   ASSERT_EQ(kvfix::MakeWindowFile(("C:\\APP\\DOC" + s + ".KVW").c_str(), d), "");
 }
 
@@ -125,6 +126,47 @@ sarbo
   const win::HWND d2 = vz::Handle(prog.Key(), "D2");
   EXPECT_TRUE(vz::Attend([&] { return win::GetActiveWindow() == d2 && win::GetFocus() == d2; }));
 
+  win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(vz::Attend([&] { return prog.Done(); }));
+}
+
+// A child window whose button opens two sister windows, then closes: the
+// sisters stay with the first window and still run their code on a click.
+TEST(Ouvertures, SistersOpenedTogetherOutliveTheWindowThatOpenedThem) {
+  vz::Application(R"(window FICHE
+title "Gestion"
+size 300 120
+button TOUS 10 10 60 24 "Tous"
+field TRACE 10 40 100 -1 ""
+sarbo
+)" + Ouvreur(1));
+  ASSERT_NO_FATAL_FAILURE(Document(1, "position 320 40\n", "button SOEURS 140 10 50 24 \"Soeurs\"\n",
+                                   "module SOEURS.SOR\ncode\n  PUSHSTR \"E1=DOC2.KVW\"\n  CALLBI 0x368 1\n"
+                                   "  PUSHSTR \"E2=DOC3.KVW\"\n  CALLBI 0x368 1\n  PUSHSTR \"D1\"\n  CALLBI 0x30F 1\n"
+                                   "  RET\nend\n"));
+  const std::string note = "module NOTE.SOR\nvar NOM none flags=ext\ncode\n  PUSHREF NOM\n  PUSHSTR \"clic\"\n"
+                           "  ASSIGN\n  RET\nend\n";
+  ASSERT_NO_FATAL_FAILURE(Document(2, "position 20 200\n", "button NOTE 140 10 50 24 \"Note\"\n", note));
+  ASSERT_NO_FATAL_FAILURE(Document(3, "position 320 200\n", "button NOTE 140 10 50 24 \"Note\"\n", note));
+  vz::Programme prog({"PROG,APP.KVP"});
+  const win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  Clique(prog, "FICHE.TOUS");
+  ASSERT_TRUE(vz::Attend([&] { return TousOuverts(prog, 1); }));
+  Clique(prog, "D1.SOEURS");
+  ASSERT_TRUE(vz::Attend([&] {
+    win::HWND e1 = vz::Handle(prog.Key(), "E1"), e2 = vz::Handle(prog.Key(), "E2");
+    return !vz::Handle(prog.Key(), "D1") && e1 && e2 && win::IsWindowVisible(e1) && win::IsWindowVisible(e2);
+  }));
+  for (const char* e : {"E1", "E2"})
+    EXPECT_EQ(vz::Texte(vz::Handle(prog.Key(), (std::string(e) + ".NOM").c_str())), "ouverte") << e;
+
+  for (const char* e : {"E1", "E2"}) {
+    Clique(prog, (std::string(e) + ".NOTE").c_str());
+    EXPECT_TRUE(vz::Attend([&] { return vz::Texte(vz::Handle(prog.Key(), (std::string(e) + ".NOM").c_str())) == "clic"; }))
+        << e;
+  }
+  EXPECT_FALSE(prog.Done());
   win::PostMessage(fiche, win::WM_CLOSE, 0, 0);
   EXPECT_TRUE(vz::Attend([&] { return prog.Done(); }));
 }
