@@ -54,6 +54,7 @@ win::PerClient<OuvertureGlobals> g(KvSegment());
 struct ParamsOuverture {
   Lien<FEN_Objet> pMarche;      // control of the walk of initialisation codes
   Lien<FEN_Contexte> pFenetre;  // the window opened
+  Lien<FEN_Contexte> pAppelant; // the window whose code asked for the opening
 };
 struct ParamsFermeture {
   std::int16_t nLigne;          // registry row of the window
@@ -139,9 +140,18 @@ std::int16_t nFEN_OuvreFenetre(const char* file, const char* alias, std::int16_t
   request.nY = y;
   request.wFlags = flags;
   request.pContexte = parent;
+  // The code asking runs as a step of the window the driver runs now: a
+  // modeless window goes back to it when its opening ends.
+  FEN_Contexte* asking = pstRUN_FenetreEtape();
   std::int16_t r = nFEN_ChargeFenetre(file, &request);
   if (r) return r;
-  return nFEN_PrepareOuverture(0, request.pContexte);
+  r = nFEN_PrepareOuverture(0, request.pContexte);
+  if (r == 2 && asking) {
+    ParamsOuverture p = stRUN_Parametres<ParamsOuverture>(pstRUN_EtapePreparee());
+    p.pAppelant = asking;
+    vRUN_FixeParametres(pstRUN_EtapePreparee(), p);
+  }
+  return r;
 }
 
 std::int16_t nFEN_ChargeFenetre(const char* file, FEN_Demande* request) {
@@ -195,7 +205,7 @@ std::int16_t nFEN_ChargeFenetre(const char* file, FEN_Demande* request) {
 }
 
 std::int16_t nFEN_PrepareOuverture(std::int16_t phase, FEN_Contexte* w) {
-  ParamsOuverture p{Lien<FEN_Objet>{}, Lien<FEN_Contexte>::De(w)};
+  ParamsOuverture p{Lien<FEN_Objet>{}, Lien<FEN_Contexte>::De(w), Lien<FEN_Contexte>{}};
   return nRUN_PrepareEtape(nFEN_MachineOuverture, phase, &p, sizeof p);
 }
 
@@ -303,7 +313,19 @@ std::int16_t nFEN_MachineOuverture(FEN_Contexte*, RUN_Etape* step, std::int16_t 
             if (!pending) bEVE_PosteEvenement(w, EVE_ACTIVATION, w);
             w->dwFlags &= ~FEN_ACTIVATION_DUE;
           }
-          return nFEN_PrepareBoucle((w->wOuverture & FEN_HOTE) ? 6 : 4, w->cBoucle);
+          std::int16_t loop = nFEN_PrepareBoucle((w->wOuverture & FEN_HOTE) ? 6 : 4, w->cBoucle);
+          // A modeless window opened by code keeps its loop on its own
+          // stack for later, and the code that opened it goes on at once:
+          // run now, the loop would hold that code until the next event
+          // of its window, and the openings after it with it.
+          FEN_Contexte* asking = p.pAppelant.get();
+          if (!(w->wOuverture & (FEN_MODALE | FEN_HOTE)) && asking && asking != w && bFEN_ContexteValide(asking)) {
+            if (!bRUN_EmpileEtapePreparee(w) || !bFEN_ActiveContexte(asking, 16)) return 4;
+            step->nRetour = 3;
+            step->pFenetreRetour = asking;
+            return 3;
+          }
+          return loop;
         }
         w->dwFlags |= FEN_OUVERTURE;
         step->nPhase = 99;
