@@ -43,6 +43,7 @@ Ink BrushInk(const DC& dc, HBRUSH h) {
     std::uint32_t c = ResolveColor(dc, b->color);
     if (depth > 8 || IsPaletteForm(b->color) || NearestPixel(depth, c) == c) return SolidInk(NearestPixel(depth, c));
     ink.solid = false;
+    ink.skip.fill(false);
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) ink.pattern[static_cast<std::size_t>(y * 8 + x)] = DitherPixel(depth, c, x, y);
     }
@@ -59,8 +60,10 @@ Ink BrushInk(const DC& dc, HBRUSH h) {
       ink.anySkip |= ink.skip[i];
     } else if (b->mono) {
       ink.pattern[i] = p ? bg : fg;
+      ink.skip[i] = false;
     } else {
       ink.pattern[i] = NearestPixel(depth, p);
+      ink.skip[i] = false;
     }
   }
   return ink;
@@ -478,10 +481,22 @@ bool Drawable(DC& dc, std::int32_t x, std::int32_t y) {
 }
 
 COLORREF DoSetPixel(DC& dc, std::int32_t x, std::int32_t y, COLORREF color) {
-  if (!Drawable(dc, x, y)) return CLR_INVALID;
-  std::uint32_t p = PenPixel(dc, color);
-  dc.surface->Row(y + dc.origin.y)[x + dc.origin.x] = p;
-  dc.surface->Touch({x + dc.origin.x, y + dc.origin.y, x + dc.origin.x + 1, y + dc.origin.y + 1});
+  if (!dc.surface) return CLR_INVALID;
+  const std::int32_t sx = x + dc.origin.x, sy = y + dc.origin.y;
+  // Single pixels (a button's corners) come one call each: a one-rectangle
+  // draw region and an RGB colour on a true-colour surface, the usual case,
+  // are answered here without the region walk and the colour look-ups.
+  const gfx::Region& draw = DrawRegion(dc);
+  const auto rects = draw.Rects();
+  const bool inside = rects.size() == 1 ? sx >= rects[0].left && sx < rects[0].right && sy >= rects[0].top &&
+                                             sy < rects[0].bottom
+                                       : draw.Contains(sx, sy);
+  if (!inside) return CLR_INVALID;
+  const std::uint32_t kind = color >> 24;
+  const std::uint32_t p =
+      kind != 1 && kind != 2 && dc.surface->bitsPixel > 8 ? PixelOf(color & 0xFFFFFF) : PenPixel(dc, color);
+  dc.surface->Row(sy)[sx] = p;
+  dc.surface->Touch({sx, sy, sx + 1, sy + 1});
   return ColorOf(p);
 }
 

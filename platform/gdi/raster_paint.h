@@ -31,8 +31,10 @@ struct Ink {
   bool none = false;
   bool solid = true;
   std::uint32_t color = 0;
-  std::array<std::uint32_t, 64> pattern{};
-  std::array<bool, 64> skip{};  // hatch background in TRANSPARENT mode (areas only, not transfers)
+  // Read only when not solid, and then every cell is written first: a solid
+  // ink, the ink of nearly every drawing, leaves them uncleared.
+  std::array<std::uint32_t, 64> pattern;
+  std::array<bool, 64> skip;  // hatch background in TRANSPARENT mode (areas only, not transfers)
   bool anySkip = false;
   std::int32_t ox = 0;
   std::int32_t oy = 0;

@@ -32,6 +32,23 @@ void ResetDC(HDC hdc) {
   SelectDefaults(*dc);                         // and the clip region, mapping, modes
 }
 
+void RecycleWindowDC(HDC hdc) {
+  DC* dc = DCOf(hdc);
+  if (!dc || dc->type != DCType::window) return;
+  ResetDC(hdc);
+  dc->window = 0;
+  dc->visible = gfx::Region();  // a stray use of the released handle draws nothing
+  ClipChanged(*dc);
+}
+
+void ReuseWindowDC(HDC hdc, HWND owner, POINT origin, const gfx::Region& visible) {
+  DC* dc = DCOf(hdc);
+  if (!dc || dc->type != DCType::window) return;
+  dc->window = owner;
+  dc->surface = &gfx::Screen();  // the screen may have been made anew meanwhile
+  SetWindowDCGeometry(hdc, origin, visible);
+}
+
 void DeleteWindowDC(HDC hdc) {
   DC* dc = DCOf(hdc);
   if (dc && dc->type == DCType::window) FreeDC(*dc);

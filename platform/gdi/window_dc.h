@@ -24,6 +24,11 @@ void SetWindowDCGeometry(HDC dc, POINT origin, const gfx::Region& visible);
 // Puts a DC back to its defaults (pens, brushes, font, modes, mapping, clip),
 // as a released common DC or a class DC given anew is.
 void ResetDC(HDC dc);
+// Puts a released common DC back to its defaults and to no window, kept for
+// ReuseWindowDC; it draws nothing meanwhile.
+void RecycleWindowDC(HDC dc);
+// Gives a recycled DC to `owner`, as CreateWindowDC would make it.
+void ReuseWindowDC(HDC dc, HWND owner, POINT origin, const gfx::Region& visible);
 // Frees a window DC made above.
 void DeleteWindowDC(HDC dc);
 // The window a DC was made for, 0 for other DCs.

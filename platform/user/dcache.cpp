@@ -5,10 +5,11 @@
 // client rectangle) held inside every ancestor's client area, less the
 // visible siblings above it and above each ancestor (always for top-level
 // windows, with WS_CLIPSIBLINGS for children), less its visible children
-// when it has WS_CLIPCHILDREN. A common DC is made for each GetDC and freed
-// by ReleaseDC; CS_OWNDC windows keep one DC, CS_CLASSDC classes share one;
-// a CS_PARENTDC child draws with its parent's clipping. GetDC(0) draws on
-// the whole screen.
+// when it has WS_CLIPCHILDREN. A common DC is given by each GetDC and taken
+// back by ReleaseDC, which puts it back to its defaults and keeps up to five
+// for the next GetDC, as Windows' DC cache does; CS_OWNDC windows keep one
+// DC, CS_CLASSDC classes share one; a CS_PARENTDC child draws with its
+// parent's clipping. GetDC(0) draws on the whole screen.
 //
 // The regions last worked out are kept, each with the layout generation it
 // was made in: any change to what windows show (LayoutChanged) makes them all
@@ -36,6 +37,16 @@ struct Common {
 std::vector<Common>& Commons() {
   static std::vector<Common> c;
   return c;
+}
+
+// Released common DCs, already back to their defaults, given out again
+// before a new one is made: a button painting each press and release would
+// otherwise build and free a DC record and its handle every time.
+constexpr std::size_t kCachedDCs = 5;
+
+std::vector<HDC>& FreeDCs() {
+  static std::vector<HDC> f;
+  return f;
 }
 
 Region R(const RECT& r) { return Region(gfx::ToRect32(r)); }
@@ -120,7 +131,15 @@ HDC WindowDC(Wnd* w, bool whole, const Region* within) {
     }
     return kept;
   }
-  HDC dc = gdi::CreateWindowDC(desktopScreen ? 0 : w->hwnd, origin, vis);
+  HWND owner = desktopScreen ? HWND{0} : w->hwnd;
+  HDC dc;
+  if (auto& free = FreeDCs(); !free.empty()) {
+    dc = free.back();
+    free.pop_back();
+    gdi::ReuseWindowDC(dc, owner, origin, vis);
+  } else {
+    dc = gdi::CreateWindowDC(owner, origin, vis);
+  }
   if (dc) Commons().push_back({dc, desktopScreen ? HWND{0} : w->hwnd});
   return dc;
 }
@@ -161,8 +180,13 @@ int ReleaseDC(HWND, HDC dc) {
   auto& list = Commons();
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->dc == dc) {
-      gdi::DeleteWindowDC(dc);
       list.erase(it);
+      if (auto& free = FreeDCs(); free.size() < kCachedDCs) {
+        gdi::RecycleWindowDC(dc);
+        free.push_back(dc);
+      } else {
+        gdi::DeleteWindowDC(dc);
+      }
       return 1;
     }
   // An own or class DC stays with its window; ReleaseDC answers as for any.

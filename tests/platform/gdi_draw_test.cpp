@@ -8,6 +8,7 @@
 #include "gdi/gdi_color.h"
 #include "gdi_testing.h"
 #include "win/mapping.h"
+#include "win/palette.h"
 #include "win/rgn.h"
 
 namespace {
@@ -289,6 +290,53 @@ TEST(GdiDraw, EllipsesAreSymmetricAndTouchEveryEdgeOfTheirBox) {
     EXPECT_EQ(top, 1);
     EXPECT_EQ(bottom, h);
     EXPECT_EQ(c.At(1 + w / 2, 1), 0u) << "the outline is the pen's";
+  }
+}
+
+// A single pixel lands only inside the clip, whether the clip is one
+// rectangle or several, with a shifted mapping too, and takes the device's
+// nearest colour on every depth.
+TEST(GdiDraw, APixelLandsInsideOneOrManyClipRectanglesInTheDevicesColour) {
+  struct Clip {
+    const char* name;
+    std::vector<RECT> rects;
+  };
+  const Clip clips[] = {{"one rectangle", {{1, 1, 4, 3}}}, {"two rectangles", {{0, 0, 2, 2}, {4, 3, 6, 5}}}};
+  struct Colour {
+    int bits;
+    COLORREF asked, got;
+  };
+  const Colour colours[] = {{24, RGB(1, 2, 3), RGB(1, 2, 3)},
+                            {24, PALETTEINDEX(0), RGB(0, 0, 0)},
+                            {8, RGB(250, 250, 250), RGB(255, 255, 255)},
+                            {4, RGB(1, 2, 3), RGB(0, 0, 0)}};
+  for (const Clip& clip : clips) {
+    for (const Colour& colour : colours) {
+      for (int shift : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << clip.name << ", " << colour.bits << " bits, origin " << shift);
+        Canvas c(6, 5, colour.bits);
+        HRGN all = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : clip.rects) {
+          HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+          CombineRgn(all, all, part, RGN_OR);
+          DeleteObject(part);
+        }
+        SelectClipRgn(c.dc, all);
+        SetViewportOrg(c.dc, shift, shift);
+        for (int y = -1; y <= 5; ++y) {
+          for (int x = -1; x <= 6; ++x) {
+            const int dx = x + shift, dy = y + shift;
+            bool inside = false;
+            for (const RECT& r : clip.rects) inside |= dx >= r.left && dx < r.right && dy >= r.top && dy < r.bottom;
+            EXPECT_EQ(SetPixel(c.dc, x, y, colour.asked), inside ? colour.got : CLR_INVALID) << x << "," << y;
+            if (dx >= 0 && dx < 6 && dy >= 0 && dy < 5) {
+              EXPECT_EQ(c.At(dx, dy), inside ? gdi::PixelOf(colour.got) : 0xFFFFFFu) << x << "," << y;
+            }
+          }
+        }
+        DeleteObject(all);
+      }
+    }
   }
 }
 

@@ -9,6 +9,10 @@
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
+#include "win/mapping.h"
+#include "win/palette.h"
+#include "win/rgn.h"
+#include "win/text.h"
 
 using namespace win;
 using namespace usertest;
@@ -150,6 +154,96 @@ TEST_F(DcClip, AParentsDCFollowsItsClipChildrenStyleAndItsChildren) {
   Blank();
   Fill(w.top, kInk);
   EXPECT_TRUE(Inked(kAOnly.x, kAOnly.y));
+  DestroyWindow(w.top);
+  DestroyWindow(w.other);
+}
+
+// A released DC is given to the next GetDC with every attribute back to its
+// default, the stock objects selected (those it held free to delete again),
+// no clip region, no saved states, and the new window's origin and visible
+// region.
+TEST_F(DcClip, AReleasedDCComesBackWithItsDefaults) {
+  Windows w = Make();
+  HDC dc = GetDC(w.a);
+  const DWORD plainExtent = GetTextExtent(dc, "a b", 3);
+  std::vector<std::uint8_t> buf(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 3;
+  for (int i = 0; i < 3; ++i) lp->palPalEntry[i] = {9, static_cast<BYTE>(40 * i + 1), 77, 0};
+  HPALETTE palette = CreatePalette(lp);
+  HPEN pen = CreatePen(PS_SOLID, 3, kInk);
+  HBRUSH brush = CreateSolidBrush(kInk);
+  SelectObject(dc, pen);
+  SelectObject(dc, brush);
+  SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+  SelectPalette(dc, palette, TRUE);
+  SetTextColor(dc, kInk);
+  SetBkColor(dc, RGB(0, 0, 255));
+  SetBkMode(dc, TRANSPARENT);
+  SetROP2(dc, R2_XORPEN);
+  SetPolyFillMode(dc, WINDING);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  SetTextAlign(dc, TA_UPDATECP | TA_BOTTOM);
+  SetTextCharacterExtra(dc, 4);
+  SetTextJustification(dc, 10, 1);
+  SetMapperFlags(dc, 1);
+  MoveTo(dc, 7, 9);
+  SetBrushOrg(dc, 3, 5);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowOrg(dc, 11, 12);
+  SetWindowExt(dc, 2, 3);
+  SetViewportOrg(dc, 4, 6);
+  SetViewportExt(dc, 5, 7);
+  HRGN clip = CreateRectRgn(0, 0, 1, 1);
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  SaveDC(dc);
+  SetTextColor(dc, RGB(0, 255, 0));
+  ReleaseDC(w.a, dc);
+
+  HDC again = GetDC(w.b);
+  ASSERT_EQ(again, dc);  // the released record itself, not a new one
+  EXPECT_EQ(SelectObject(again, GetStockObject(BLACK_PEN)), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(again, GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(SelectObject(again, GetStockObject(SYSTEM_FONT)), GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(SelectPalette(again, GetStockObject(DEFAULT_PALETTE), TRUE), GetStockObject(DEFAULT_PALETTE));
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteObject(palette));
+  EXPECT_EQ(GetTextColor(again), RGB(0, 0, 0));
+  EXPECT_EQ(GetBkColor(again), RGB(255, 255, 255));
+  EXPECT_EQ(GetBkMode(again), OPAQUE);
+  EXPECT_EQ(GetROP2(again), R2_COPYPEN);
+  EXPECT_EQ(GetPolyFillMode(again), ALTERNATE);
+  EXPECT_EQ(GetStretchBltMode(again), BLACKONWHITE);
+  EXPECT_EQ(GetTextAlign(again), TA_LEFT | TA_TOP);
+  EXPECT_EQ(GetTextCharacterExtra(again), 0);
+  EXPECT_EQ(GetTextExtent(again, "a b", 3), plainExtent);  // no justification left
+  EXPECT_EQ(GetCurrentPosition(again), 0u);
+  EXPECT_EQ(GetBrushOrg(again), 0u);
+  EXPECT_EQ(GetMapMode(again), MM_TEXT);
+  EXPECT_EQ(GetWindowOrg(again), 0u);
+  EXPECT_EQ(GetWindowExt(again), MAKELONG(1, 1));
+  EXPECT_EQ(GetViewportOrg(again), 0u);
+  EXPECT_EQ(GetViewportExt(again), MAKELONG(1, 1));
+  EXPECT_FALSE(RestoreDC(again, -1));
+  EXPECT_EQ(GetDCOrg(again), MAKELONG(140, 90));
+  RECT box;
+  GetClipBox(again, &box);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.right, 80);
+  EXPECT_EQ(box.bottom, 60);
+  Blank();
+  RECT all{0, 0, 80, 60};
+  HBRUSH ink = CreateSolidBrush(kInk);
+  FillRect(again, &all, ink);
+  DeleteObject(ink);
+  ReleaseDC(w.b, again);
+  EXPECT_TRUE(Inked(kBOnly.x, kBOnly.y));
+  EXPECT_FALSE(Inked(kAOnly.x, kAOnly.y));
+  EXPECT_FALSE(Inked(kTopOnly.x, kTopOnly.y));
   DestroyWindow(w.top);
   DestroyWindow(w.other);
 }
