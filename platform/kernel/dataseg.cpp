@@ -72,7 +72,7 @@ void DataSegment::MakeHome() {
   curSel_ = home_;
 }
 
-bool DataSegment::Select(SEL sel) {
+bool DataSegment::Switch(SEL sel) {
   if (!cur_) MakeHome();
   void* base;
   DWORD size;

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "win/memory.h"
 #include "win/types.h"
 
 namespace win {
@@ -58,8 +59,17 @@ class DataSegment {
     return size_;
   }
   // Makes the segment of a selector current; false (nothing changes) when
-  // the selector is not a live block of this segment's size.
-  bool Select(SEL sel);
+  // the selector is not a live block of this segment's size. A switch to the
+  // segment already current returns at once, but only while its block still
+  // starts where it did: a block reallocated under the same selector is
+  // looked at again.
+  bool Select(SEL sel) {
+    if (sel == curSel_ && cur_ && (sel & 7) == 7) {
+      const SelectorSpan& s = g_selectorSpans[sel >> 3];
+      if (reinterpret_cast<std::byte*>(s.base) == cur_ && s.size == size_ && s.tile == 0) return true;
+    }
+    return Switch(sel);
+  }
   // A new global block holding a byte-for-byte copy of the segment `from`
   // (GMEM_DDESHARE, locked); 0 when there is no memory.
   SEL Copy(SEL from);
@@ -72,6 +82,7 @@ class DataSegment {
 
  private:
   void MakeHome();
+  bool Switch(SEL sel);
 
   struct Entry {
     std::size_t offset;

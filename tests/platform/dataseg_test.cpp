@@ -74,3 +74,30 @@ TEST(DataSegment, GuardRestoresTheCallersSegment) {
   EXPECT_EQ(Seg().CurrentSelector(), Seg().Home());
   Seg().FreeCopy(copy);
 }
+
+// Switching to the segment already current must still follow its block
+// when a reallocation moved it under the same selector.
+TEST(DataSegment, SwitchToTheCurrentSegmentFollowsItsBlockWhenItMoved) {
+  SegmentGuard guard(Seg());
+  SEL copy = Seg().Copy(Seg().Home());
+  ASSERT_NE(copy, 0);
+  HGLOBAL neighbour = GlobalAlloc(GMEM_FIXED, Seg().Size());  // keeps the copy from growing in place
+  ASSERT_TRUE(Seg().Select(copy));
+  g_counters->calls = 99;
+  std::byte* before = Seg().Current();
+  ASSERT_EQ(GlobalReAlloc(copy, 60000, GMEM_MOVEABLE), copy);  // one tile: the selector stays
+  ASSERT_EQ(GlobalReAlloc(copy, Seg().Size(), 0), copy);
+  void* base = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(BlockOf(copy, &base, &size));
+  ASSERT_NE(base, before);  // the block moved
+  ASSERT_TRUE(Seg().Select(copy));
+  EXPECT_EQ(Seg().Current(), base);
+  EXPECT_EQ(g_counters->calls, 99);
+  // Grown and left larger, it is no longer a segment: refused, the old
+  // choice kept.
+  ASSERT_EQ(GlobalReAlloc(copy, Seg().Size() + 16, GMEM_MOVEABLE), copy);
+  EXPECT_FALSE(Seg().Select(copy));
+  GlobalFree(neighbour);
+  Seg().FreeCopy(copy);
+}
