@@ -74,7 +74,6 @@ void PaletteChanged(HWND changer) {
 
 }  // namespace
 
-
 bool NextCaptured(HWND owner, w32::MSG* m) {
   if (!w32::GetMessage(m, 0, 0, 0)) {
     PostQuitMessage(static_cast<int>(m->wParam));

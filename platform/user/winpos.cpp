@@ -158,7 +158,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     } else {
       w->rcClient = {S(oldClient.left + rc.left - old.left), S(oldClient.top + rc.top - old.top),
                      S(oldClient.right + rc.left - old.left), S(oldClient.bottom + rc.top - old.top)};
-      LayoutChanged();
     }
   }
   if ((flags & SWP_SHOWWINDOW) && !wasVisible) w->style |= WS_VISIBLE;
