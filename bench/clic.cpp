@@ -77,6 +77,15 @@ double Us(Horloge::time_point a, Horloge::time_point b) {
 enum Etape { QUEUE, PROCEDURE, EVENEMENT, INTERPRETEUR, PEINTURE, ETAPES };
 const char* const kNoms[ETAPES] = {"queue", "procedure", "event step", "interpreter", "paint"};
 
+// The procedure stage, in a function of its own so that a profiler can
+// collect it alone (valgrind --toggle-collect='*Distribue*').
+__attribute__((noinline)) void Distribue(win::MSG* q, int n) {
+  for (int k = 0; k < n; ++k) {
+    win::TranslateMessage(&q[k]);
+    win::DispatchMessage(&q[k]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,10 +119,7 @@ int main(int argc, char** argv) {
     int n = 0;
     while (n < 16 && win::PeekMessage(&queued[n], 0, 0, 0, win::PM_REMOVE)) ++n;
     auto t1 = Horloge::now();
-    for (int k = 0; k < n; ++k) {
-      win::TranslateMessage(&queued[k]);
-      win::DispatchMessage(&queued[k]);
-    }
+    Distribue(queued, n);
     auto t2 = Horloge::now();
     bench::UnePasse(w);
     auto t3 = Horloge::now();
