@@ -68,6 +68,7 @@ UINT KindOf(const std::string& word) {
 
 struct State {
   bool open = false;
+  std::uint32_t serial = 0;
   std::string root;
   Ini ini;
   std::array<std::optional<Drive>, 26> drives;
@@ -93,8 +94,10 @@ std::string Absolute(const std::string& root, const std::string& folder) {
 
 void Load(const char* root) {
   State& s = S();
+  const std::uint32_t serial = s.serial + 1;
   s = State{};
   s.open = true;
+  s.serial = serial;
   s.root = Absolute(std::string(), root && *root ? root : DefaultRoot());
   if (s.root.empty() || s.root[0] != '/') {
     char cwd[4096];
@@ -138,6 +141,8 @@ bool Holds(const std::string& folder, const std::string& path) {
 }  // namespace
 
 const std::string& Root() { return Ready().root; }
+
+std::uint32_t Serial() { return Ready().serial; }
 
 void Open(const char* root) { Load(root); }
 

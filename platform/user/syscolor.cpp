@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "win/profile.h"
@@ -35,7 +34,7 @@ constexpr std::array<Entry, kSysColorCount> kScheme{{
 }};
 
 struct Colors {
-  std::string root;  // the session they were read in
+  std::uint32_t session = 0;  // the serial of the session they were read in, 0 before
   std::array<COLORREF, kSysColorCount> value{};
 };
 
@@ -58,8 +57,9 @@ bool ParseColor(const char* text, COLORREF* out) {
 
 Colors& Read() {
   Colors& c = Current();
-  if (!c.root.empty() && c.root == session::Root()) return c;
-  c.root = session::Root();
+  const std::uint32_t serial = session::Serial();
+  if (c.session == serial) return c;
+  c.session = serial;
   for (int i = 0; i < kSysColorCount; ++i) {
     char text[64];
     GetProfileString("colors", kScheme[i].key, "", text, sizeof text);
@@ -91,7 +91,7 @@ void SetSysColors(int count, const int* indexes, const COLORREF* colors) {
   if (any) NotifySettingsChange(WM_SYSCOLORCHANGE, nullptr);
 }
 
-void ReloadSysColors() { Current().root.clear(); }
+void ReloadSysColors() { Current().session = 0; }
 
 void AddSettingsHook(SettingsHook hook) {
   auto& h = Hooks();

@@ -49,6 +49,9 @@ const std::string& Root();
 // environment's); the drive map and caches are read anew, the current task's
 // drive and folders reset to C:\. For tests and tools.
 void Open(const char* root);
+// A number that changes each time a session is opened: what is cached from a
+// session's files keeps it, to read them again in the next session.
+std::uint32_t Serial();
 // The drive of a letter (either case); null when it is not mapped.
 const Drive* DriveOf(char letter);
 // The drive whose folder holds the Linux path; when none, a new drive is

@@ -32,8 +32,8 @@
 // | 24 COLOR_INFOBK             | InfoWindow         | 255 255 225   |
 //
 // The last four came with the later system; the 16-bit runtime asks for the
-// tooltip pair by name. WIN.INI is read when the session is first asked and
-// again after `ReloadSysColors`. `SetSysColors` changes colours for the
+// tooltip pair by name. WIN.INI is read when a session (each one opened) is
+// first asked and again after `ReloadSysColors`. `SetSysColors` changes colours for the
 // session's programs (not WIN.INI, as the system does) and calls the settings
 // hooks with WM_SYSCOLORCHANGE, through which USER broadcasts the message to
 // every top-level window.

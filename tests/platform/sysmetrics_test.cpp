@@ -1,6 +1,7 @@
 // System metrics and colours: defaults, the screen's size, WIN.INI settings.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "gdi/surface.h"
@@ -94,6 +95,16 @@ TEST(SysColor, DefaultsWinIniAndSetSysColors) {
   ReloadSysColors();
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(1, 2, 3));
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+
+  // Each session opened reads its own WIN.INI, the same one opened again too.
+  SetSysColors(1, idx, col);
+  ASSERT_EQ(GetSysColor(COLOR_BTNFACE), RGB(9, 9, 9));
+  const std::string root = session::Root();
+  session::Open(root.c_str());
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(1, 2, 3));
+  kvtest::FreshSession();
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
 }
 
 int g_colorChanges = 0;
