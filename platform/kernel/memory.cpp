@@ -8,6 +8,7 @@
 //   tiles_[index] -> block number (or kNone)
 //   blocks_[n]    -> { base, size, flags, locks, first index, tile count }
 //   byBase_       -> base address -> block number, for native -> far
+//                    (FarFromPtr tries the block it found last first)
 //   g_selectorSpans[index] -> the tile's native span and number, for
 //                    far -> native (read inline by PtrFromFar and BlockOf;
 //                    SetTiles keeps it)
@@ -30,6 +31,7 @@
 namespace win {
 
 SelectorSpan g_selectorSpans[8192];
+DWORD g_farHint = 0;
 
 namespace {
 
@@ -250,7 +252,7 @@ void hmemcpy(void* dst, const void* src, LONG bytes) {
   if (bytes > 0) std::memmove(dst, src, static_cast<std::size_t>(bytes));
 }
 
-FARPTR FarFromPtr(const void* p) {
+FARPTR FarFromPtrSearch(const void* p) {
   Table& t = T();
   auto addr = reinterpret_cast<std::uintptr_t>(p);
   auto it = t.byBase.upper_bound(addr);
@@ -261,6 +263,7 @@ FARPTR FarFromPtr(const void* p) {
   if (off > b.size) return 0;
   auto tile = static_cast<int>(off / kTile);
   if (tile >= b.tiles) tile = b.tiles - 1;  // one past the end of the last tile
+  g_farHint = static_cast<DWORD>(b.first);
   return MAKELP(SelOf(b.first + tile), static_cast<WORD>(off - std::uintptr_t{kTile} * tile));
 }
 

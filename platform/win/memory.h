@@ -57,9 +57,6 @@ void hmemcpy(void* dst, const void* src, LONG bytes);
 
 // --- selector services of the platform (no Windows counterpart) ---
 
-// The far pointer of a native address inside a live block; 0 when the
-// address lies in no block.
-FARPTR FarFromPtr(const void* p);
 // The native span of every selector, indexed by selector >> 3: its tile's
 // first byte, the bytes from there to its block's end (0 for a selector in
 // no live block) and the tile's number in its block. Kept by the allocator
@@ -71,6 +68,23 @@ struct SelectorSpan {
   DWORD tile;
 };
 extern SelectorSpan g_selectorSpans[8192];
+// The selector index of the tile the last search found an address in (0,
+// which no block has, before any): the next address is tried there first.
+extern DWORD g_farHint;
+
+// The far pointer of a native address inside a live block, up to one past
+// its end; 0 when the address lies in no block. An address inside the span
+// of the last search's selector as the table gives it now (a block freed or
+// moved since sends it to the search) is answered from that span; anything
+// else, the end of a block among them, takes the ordered search.
+FARPTR FarFromPtrSearch(const void* p);
+inline FARPTR FarFromPtr(const void* p) {
+  const SelectorSpan& s = g_selectorSpans[g_farHint];
+  const std::uintptr_t off = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(s.base);
+  if (off >= s.size) return FarFromPtrSearch(p);
+  const auto index = static_cast<DWORD>(g_farHint + (off >> 16));
+  return MAKELP(static_cast<SEL>((index << 3) | 7), static_cast<WORD>(off & 0xFFFF));
+}
 
 // The native address of a far pointer when `bytes` bytes from it lie inside
 // its block; null otherwise (stray selector, offset past the end).

@@ -157,3 +157,51 @@ TEST(Memory, FarPointersFollowResizesMovesAndReplacedStorage) {
   EXPECT_EQ(PtrFromFar(MAKELP(next, 0)), nullptr);
   EXPECT_EQ(PtrFromFar(MAKELP(static_cast<SEL>(moved + 8), 0)), nullptr);
 }
+
+// Native to far after each change to the block converted last: the next
+// conversion starts there, and must follow the block as the table has it.
+TEST(Memory, NativeAddressesFollowTheBlockConvertedLast) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 70000);
+  HGLOBAL other = GlobalAlloc(GMEM_FIXED, 64);
+  ASSERT_NE(h, 0);
+  ASSERT_NE(other, 0);
+  auto* p = static_cast<unsigned char*>(GlobalLock(h));
+  auto* q = static_cast<unsigned char*>(GlobalLock(other));
+  const SEL tile2 = static_cast<SEL>(h + 8);
+  struct Case {
+    const void* address;
+    FARPTR expected;
+  };
+  for (const Case& c : {Case{p + 10, MAKELP(h, 10)}, Case{p + 69999, MAKELP(tile2, 69999 - 65536)},
+                        Case{p + 70000, MAKELP(tile2, 70000 - 65536)}, Case{q + 3, MAKELP(other, 3)},
+                        Case{p + 65536, MAKELP(tile2, 0)}, Case{q + 64, MAKELP(other, 64)},
+                        Case{p + 65535, MAKELP(h, 65535)}}) {
+    EXPECT_EQ(FarFromPtr(c.address), c.expected) << static_cast<const unsigned char*>(c.address) - p;
+  }
+  GlobalUnlock(h);
+
+  // Grown past the selector of the block after it: moved to new selectors.
+  ASSERT_EQ(other, static_cast<SEL>(h + 16));
+  ASSERT_EQ(FarFromPtr(p + 1), MAKELP(h, 1));
+  HGLOBAL moved = GlobalReAlloc(h, 140000, GMEM_MOVEABLE);
+  ASSERT_NE(moved, 0);
+  ASSERT_NE(moved, h);
+  p = static_cast<unsigned char*>(GlobalLock(moved));
+  GlobalUnlock(moved);
+  EXPECT_EQ(FarFromPtr(p + 5), MAKELP(moved, 5));
+  EXPECT_EQ(FarFromPtr(p + 139999), MAKELP(static_cast<SEL>(moved + 16), 139999 - 131072));
+
+  // Shrunk: what was past its new end converts no more; freed, nothing does.
+  ASSERT_EQ(GlobalReAlloc(moved, 500, 0), moved);
+  p = static_cast<unsigned char*>(GlobalLock(moved));
+  GlobalUnlock(moved);
+  EXPECT_EQ(FarFromPtr(p + 499), MAKELP(moved, 499));
+  EXPECT_EQ(FarFromPtr(p + 500), MAKELP(moved, 500));
+  EXPECT_EQ(FarFromPtr(p + 501), FARPTR{0});
+  EXPECT_EQ(FarFromPtr(p + 5), MAKELP(moved, 5));
+  GlobalFree(moved);
+  EXPECT_EQ(FarFromPtr(p + 5), FARPTR{0});
+  EXPECT_EQ(FarFromPtr(q + 3), MAKELP(other, 3));
+  GlobalFree(other);
+  EXPECT_EQ(FarFromPtr(q + 3), FARPTR{0});
+}
