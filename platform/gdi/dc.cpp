@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include "gdi/gdi_color.h"
 #include "gdi/gdi_dc.h"
 #include "gdi/gdi_objects.h"
@@ -30,15 +32,16 @@ void HoldState(const DCState& s, bool hold) {
   }
 }
 
-// The screen DCs follow the screen when a new one is made.
+}  // namespace
+
 void FollowScreen(DC& dc) {
-  if (dc.type != DCType::window && dc.type != DCType::display && dc.type != DCType::info) return;
   gfx::Surface* screen = &gfx::Screen();
-  if (dc.surface == screen) return;
   dc.surface = screen;
   if (dc.type == DCType::display) dc.visible = gfx::Region({0, 0, screen->width, screen->height});
   dc.drawDirty = true;
 }
+
+namespace {
 
 DC* NewScreenDC(DCType type) {
   DC* dc = NewDC(type, &RasterDevice());
@@ -61,12 +64,6 @@ T Swap(T& field, T value) {
 
 void RegisterDevice(OpenDevice open) { Devices().push_back(open); }
 
-DC* DCOf(HDC h) {
-  DC* dc = handles::As<DC>(h, handles::Kind::dc);
-  if (dc) FollowScreen(*dc);
-  return dc;
-}
-
 DC* NewDC(DCType type, const DeviceProcs* procs) {
   auto* dc = new DC;
   dc->type = type;
@@ -80,20 +77,31 @@ DC* NewDC(DCType type, const DeviceProcs* procs) {
 }
 
 void SelectDefaults(DC& dc) {
-  HoldState(dc.s, false);
-  dc.s = DCState{};
-  dc.s.pen = GetStockObject(BLACK_PEN);
-  dc.s.brush = GetStockObject(WHITE_BRUSH);
-  dc.s.font = GetStockObject(SYSTEM_FONT);
-  dc.s.palette = GetStockObject(DEFAULT_PALETTE);
+  DCState fresh;
+  fresh.pen = GetStockObject(BLACK_PEN);
+  fresh.brush = GetStockObject(WHITE_BRUSH);
+  fresh.font = GetStockObject(SYSTEM_FONT);
+  fresh.palette = GetStockObject(DEFAULT_PALETTE);
   if (dc.type == DCType::memory) {
     Bitmap* old = BitmapOf(dc.s.bitmap);
     if (old && old->selectedIn == dc.handle) old->selectedIn = 0;
-    dc.s.bitmap = StockBitmap();
-    dc.surface = &BitmapOf(dc.s.bitmap)->surface;
+    fresh.bitmap = StockBitmap();
+    dc.surface = &BitmapOf(fresh.bitmap)->surface;
     dc.visible = gfx::Region({0, 0, dc.surface->width, dc.surface->height});
   }
-  HoldState(dc.s, true);
+  // An object already in its place stays held as it is (a DC released after
+  // drawing mostly holds the stock objects again).
+  const auto take = [](HGDIOBJ held, HGDIOBJ next) {
+    if (held == next) return;
+    Release(held);
+    Hold(next);
+  };
+  take(dc.s.pen, fresh.pen);
+  take(dc.s.brush, fresh.brush);
+  take(dc.s.font, fresh.font);
+  take(dc.s.bitmap, fresh.bitmap);
+  take(dc.s.palette, fresh.palette);
+  dc.s = std::move(fresh);
   dc.drawDirty = true;
 }
 

@@ -9,12 +9,14 @@
 // held to both (`DrawRegion`).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "gdi/gdi_device.h"
 #include "gdi/region.h"
 #include "gdi/surface.h"
+#include "kernel/handles.h"
 #include "win/types.h"
 
 namespace win::gdi {
@@ -65,8 +67,18 @@ struct DC {
   gfx::Region draw;                 // visible and clip, surface coordinates
 };
 
+// The DCs that draw on the screen (window, display, information) take the
+// screen as it stands when one is looked up after the screen was made anew.
+inline bool OnScreen(DCType type) {
+  return type == DCType::window || type == DCType::display || type == DCType::info;
+}
+void FollowScreen(DC& dc);
 // The DC of a handle, null for anything else.
-DC* DCOf(HDC dc);
+inline DC* DCOf(HDC h) {
+  DC* dc = handles::As<DC>(h, handles::Kind::dc);
+  if (dc && dc->surface != &gfx::Screen() && OnScreen(dc->type)) FollowScreen(*dc);
+  return dc;
+}
 // A new DC of `type` on `procs` with the default state, registered; null
 // when out of handles.
 DC* NewDC(DCType type, const DeviceProcs* procs);
@@ -116,7 +128,11 @@ inline Point32 ToLogical(const DC& dc, std::int32_t x, std::int32_t y) {
 std::int32_t DeviceLengthX(const DC& dc, std::int32_t length);
 std::int32_t DeviceLengthY(const DC& dc, std::int32_t length);
 // A logical rectangle in device coordinates, ordered (left <= right ...).
-gfx::Rect32 ToDeviceRect(const DC& dc, std::int32_t left, std::int32_t top, std::int32_t right,
-                         std::int32_t bottom);
+inline gfx::Rect32 ToDeviceRect(const DC& dc, std::int32_t left, std::int32_t top, std::int32_t right,
+                                std::int32_t bottom) {
+  const Point32 a = ToDevice(dc, left, top);
+  const Point32 b = ToDevice(dc, right, bottom);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
 
 }  // namespace win::gdi

@@ -25,13 +25,6 @@ std::int32_t DeviceLengthY(const DC& dc, std::int32_t length) {
   return std::abs(MulDiv32(length, dc.s.viewportExt.y, dc.s.windowExt.y));
 }
 
-gfx::Rect32 ToDeviceRect(const DC& dc, std::int32_t left, std::int32_t top, std::int32_t right,
-                         std::int32_t bottom) {
-  Point32 a = ToDevice(dc, left, top);
-  Point32 b = ToDevice(dc, right, bottom);
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
 namespace {
 
 bool Scalable(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
