@@ -67,18 +67,15 @@ function(kv_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# kv_resources(TARGET DESCRIPTION): compiles a resource description with
-# kvrc and adds the block to the target's file as its ".kvres" section
-# (platform/user/resource_block.h). The files of the description's folder are
-# its inputs.
 # kv_fuzz_test(TARGET [INSTRUMENT archives...] [LIBFUZZER args...] [DRIVER args...] TIMEOUT seconds)
 # The test of a fuzz target: with KV_LIBFUZZER under clang a libFuzzer target
 # (its archives under test compiled with the fuzzer's coverage) run with the
 # LIBFUZZER arguments; otherwise the target's own bounded driver, run with
-# the DRIVER arguments.
+# the DRIVER arguments. The target `fuzz_targets` builds them all.
 option(KV_LIBFUZZER "Build the fuzz targets with libFuzzer (clang)" OFF)
 function(kv_fuzz_test target)
   cmake_parse_arguments(F "" "TIMEOUT" "INSTRUMENT;LIBFUZZER;DRIVER" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS ${target})
   target_compile_definitions(${target} PRIVATE KV_VERSION="${PROJECT_VERSION}")
   if(KV_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_definitions(${target} PRIVATE KV_LIBFUZZER=1)
@@ -94,6 +91,10 @@ function(kv_fuzz_test target)
   set_tests_properties(${target} PROPERTIES TIMEOUT ${F_TIMEOUT})
 endfunction()
 
+# kv_resources(TARGET DESCRIPTION): compiles a resource description with
+# kvrc and adds the block to the target's file as its ".kvres" section
+# (platform/user/resource_block.h). The files of the description's folder are
+# its inputs.
 function(kv_resources target description)
   get_filename_component(folder ${description} DIRECTORY)
   file(GLOB inputs CONFIGURE_DEPENDS ${folder}/*)

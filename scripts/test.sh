@@ -3,7 +3,8 @@
 # RelWithDebInfo) and its tests, the Debian packages among them; a Release
 # build with the tests (built, not run); the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer (Debug); with clang, the
-# fuzz targets under libFuzzer; then one more build type in turn.
+# fuzz targets under libFuzzer; then one more build type in turn (four turns
+# of five with clang).
 #
 # Build types: g++ builds RelWithDebInfo, Release and Debug every time; the
 # other combinations (g++ MinSizeRel, clang Debug, Release, MinSizeRel and
@@ -28,10 +29,10 @@ scripts/build.sh build-asan -DKV_TESTS=ON -DKV_SANITIZE=ON -DCMAKE_BUILD_TYPE=De
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 
-# With clang: the whole project builds, and every fuzz target runs under
-# libFuzzer with the archives it tests instrumented for it (a few seconds
-# each).
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DKV_TESTS=ON -DKV_LIBFUZZER=ON -DKV_SANITIZE=ON
+# With clang: every fuzz target builds and runs under libFuzzer with the
+# archives it tests instrumented for it (a few seconds each); the rest of the
+# project builds with clang in the build type of the turn below.
+CC=clang CXX=clang++ KV_TARGET=fuzz_targets scripts/build.sh build-fuzz -DKV_TESTS=ON -DKV_LIBFUZZER=ON -DKV_SANITIZE=ON
 ctest --test-dir build-fuzz --output-on-failure --no-tests=error -R '_fuzz$'
 
 # One more build type in turn (see above), with the tests, built only.
