@@ -113,23 +113,16 @@ void FreeDC(DC& dc) {
   delete &dc;
 }
 
-const gfx::Region& DrawRegion(DC& dc) {
-  if (dc.drawDirty) {
-    gfx::Region r = dc.visible;
-    if (dc.surface) r &= gfx::Region({0, 0, dc.surface->width, dc.surface->height});
-    if (dc.s.hasClip) {
-      gfx::Region clip = dc.s.clip;
-      clip.Offset(dc.origin.x, dc.origin.y);
-      r &= clip;
-    }
-    dc.draw = std::move(r);
-    dc.drawDirty = false;
+void MakeDrawRegion(DC& dc) {
+  gfx::Region r = dc.visible;
+  if (dc.surface) r &= gfx::Region({0, 0, dc.surface->width, dc.surface->height});
+  if (dc.s.hasClip) {
+    gfx::Region clip = dc.s.clip;
+    clip.Offset(dc.origin.x, dc.origin.y);
+    r &= clip;
   }
-  return dc.draw;
-}
-
-bool Recorded(DC& dc, StateCall call, std::initializer_list<std::int32_t> args) {
-  return dc.procs->stateCall && dc.procs->stateCall(dc, call, args.begin(), static_cast<int>(args.size()));
+  dc.draw = std::move(r);
+  dc.drawDirty = false;
 }
 
 }  // namespace gdi

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "gdi/gdi_device.h"
@@ -86,12 +87,19 @@ DC* NewDC(DCType type, const DeviceProcs* procs);
 void SelectDefaults(DC& dc);
 // Puts `dc` out of every object it holds and frees it (no device `destroy`).
 void FreeDC(DC& dc);
+// Works out `draw` anew from the visible and clip regions.
+void MakeDrawRegion(DC& dc);
 // Where drawing may go, on the surface: visible region and clip region.
-const gfx::Region& DrawRegion(DC& dc);
+inline const gfx::Region& DrawRegion(DC& dc) {
+  if (dc.drawDirty) MakeDrawRegion(dc);
+  return dc.draw;
+}
 // The clip and visible regions changed.
 inline void ClipChanged(DC& dc) { dc.drawDirty = true; }
 // Announces an attribute call to a recording device: true when it took it.
-bool Recorded(DC& dc, StateCall call, std::initializer_list<std::int32_t> args);
+inline bool Recorded(DC& dc, StateCall call, std::initializer_list<std::int32_t> args) {
+  return dc.procs->stateCall && dc.procs->stateCall(dc, call, args.begin(), static_cast<int>(args.size()));
+}
 
 // A device other than the display that CreateDC and CreateIC can open (the
 // printers): answers its new DC, or null when the names are not its own.
