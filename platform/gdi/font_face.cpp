@@ -174,6 +174,8 @@ std::map<FontKey, std::shared_ptr<PhysicalFont>, KeyOrder>& Cache() {
   return cache;
 }
 
+std::uint32_t realizedEpoch = 0;
+
 }  // namespace
 
 PhysicalFont::~PhysicalFont() {
@@ -435,12 +437,18 @@ std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf, bool outlines) {
   std::shared_ptr<PhysicalFont> font(new PhysicalFont);
   if (!font->Open(k, outlines)) return nullptr;
   // Kept within bounds: fonts in use live on in their holders.
-  if (cache.size() >= 256) cache.clear();
+  if (cache.size() >= 256) ForgetRealizedFonts();
   cache[key] = font;
   return font;
 }
 
-void ForgetRealizedFonts() { Cache().clear(); }
+void ForgetRealizedFonts() {
+  Cache().clear();
+  ++realizedEpoch;
+}
+
+std::uint32_t RealizedEpoch() { return realizedEpoch; }
+void FontObjectDeleted() { ++realizedEpoch; }
 
 std::vector<std::pair<std::string, bool>> FamiliesOfFile(const std::string& file) {
   std::vector<std::pair<std::string, bool>> out;

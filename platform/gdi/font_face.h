@@ -116,6 +116,11 @@ class PhysicalFont {
 std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf, bool outlines = false);
 // Forgets the physical fonts of faces that were removed.
 void ForgetRealizedFonts();
+// Counts what may make a font handle realise differently than before: the
+// realised fonts forgotten, a font object deleted (its handle may come
+// back naming another font).
+std::uint32_t RealizedEpoch();
+void FontObjectDeleted();
 
 // The face name of a font file's families (AddFontResource); empty when
 // FreeType cannot read it. Each family comes with whether it is fixed pitch.

@@ -28,16 +28,26 @@ std::int32_t Extent(std::int32_t advances, const PhysicalFont& font, int count) 
 
 }  // namespace
 
-std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc) {
+std::shared_ptr<PhysicalFont> FontOfDC(DC& dc) {
   const LOGFONT* logical = LogFontOf(dc.s.font);
+  // A device that draws text itself takes outline fonts only.
+  const bool outlines = dc.procs->textRun != nullptr;
+  RealizedFont& kept = dc.realized;
+  if (logical && kept.font && kept.handle == dc.s.font && kept.epoch == RealizedEpoch() &&
+      kept.outlines == outlines && kept.windowExt == dc.s.windowExt && kept.viewportExt == dc.s.viewportExt) {
+    return kept.font;
+  }
   LOGFONT lf = logical ? *logical : *LogFontOf(GetStockObject(SYSTEM_FONT));
   if (lf.lfHeight) {
     const std::int32_t h = DeviceLengthY(dc, std::abs(lf.lfHeight));
     lf.lfHeight = Clamp16(lf.lfHeight < 0 ? -std::max(1, h) : std::max(1, h));
   }
   if (lf.lfWidth) lf.lfWidth = Clamp16(std::max(1, DeviceLengthX(dc, std::abs(lf.lfWidth))));
-  // A device that draws text itself takes outline fonts only.
-  return Realize(lf, dc.procs->textRun != nullptr);
+  std::shared_ptr<PhysicalFont> font = Realize(lf, outlines);
+  // Only a live font object is kept by its handle: a deleted one moves the
+  // epoch on.
+  if (logical) kept = {font, dc.s.font, dc.s.windowExt, dc.s.viewportExt, outlines, RealizedEpoch()};
+  return font;
 }
 
 std::pmr::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,

@@ -28,8 +28,9 @@ inline std::int16_t Clamp16(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
 
-// The DC's selected font realised at its device size.
-std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc);
+// The DC's selected font realised at its device size (kept with the DC
+// while its font, mapping and device stay as they were).
+std::shared_ptr<PhysicalFont> FontOfDC(DC& dc);
 // Device advances of each character: the given widths (logical), else the
 // font's with character extra and justification; the array from `mem`.
 std::pmr::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,

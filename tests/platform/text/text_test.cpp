@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gdi/gdi_objects.h"
+#include "kernel/handles.h"
 #include "display/png.h"
 #include "win/bitmap.h"
 #include "win/dc.h"
@@ -614,6 +616,79 @@ TEST(DrawTextLayout, PrefixUnderlinesItsCharacter) {
   EXPECT_LE(under, b + 1);
   EXPECT_EQ(c.At(a / 2, tm.tmAscent + 1), kWhite);
   EXPECT_GT(plain.bottom, tm.tmAscent);
+}
+
+// A DC keeps the font it realised for its next outputs; every change that
+// can make its font another shows in the next output, as on a DC that
+// draws for the first time in that state.
+TEST(DrawTextLayout, TheDCsFontFollowsEachChange) {
+  const win::HFONT small = win::CreateFont(-11, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  const win::HFONT large = win::CreateFont(-20, 0, 0, 0, win::FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
+  win::HFONT reused = 0;  // a deleted font's handle, given to another font
+  const auto scaled = [](win::HDC dc) {
+    win::SetMapMode(dc, win::MM_ANISOTROPIC);
+    win::SetWindowExt(dc, 1, 1);
+    win::SetViewportExt(dc, 2, 2);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(win::HDC)> before, change, after;  // `after`: the changed state on a new DC
+  };
+  const Case cases[] = {
+      {"another font", [&](win::HDC dc) { win::SelectObject(dc, small); },
+       [&](win::HDC dc) { win::SelectObject(dc, large); }, [&](win::HDC dc) { win::SelectObject(dc, large); }},
+      {"the mapping", [&](win::HDC dc) { win::SelectObject(dc, small); }, scaled,
+       [&](win::HDC dc) {
+         win::SelectObject(dc, small);
+         scaled(dc);
+       }},
+      {"a restored state",
+       [&](win::HDC dc) {
+         win::SelectObject(dc, small);
+         win::SaveDC(dc);
+         win::SelectObject(dc, large);
+         scaled(dc);
+       },
+       [&](win::HDC dc) { win::RestoreDC(dc, -1); }, [&](win::HDC dc) { win::SelectObject(dc, small); }},
+      {"a deleted font's handle",
+       [&](win::HDC dc) {
+         reused = win::CreateFont(-11, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+         win::SelectObject(dc, reused);
+       },
+       [&](win::HDC dc) {
+         win::SelectObject(dc, small);
+         win::DeleteObject(reused);
+         // Handles are given round the table: the freed one comes back.
+         for (int i = 0; i <= win::handles::detail::kSlots; ++i) {
+           const win::HFONT h = win::CreateFont(-20, 0, 0, 0, win::FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
+           if (h == reused) break;
+           win::DeleteObject(h);
+         }
+         ASSERT_EQ(win::handles::KindOf(reused), win::handles::Kind::font);
+         win::SelectObject(dc, reused);
+       },
+       [&](win::HDC dc) { win::SelectObject(dc, reused); }},
+  };
+  for (const Case& k : cases) {
+    Canvas kept(160, 60), fresh(160, 60);
+    win::RECT r{2, 2, 78, 28};
+    k.before(kept.dc);
+    win::DrawText(kept.dc, "Hxg", -1, &r, win::DT_SINGLELINE);
+    const std::vector<std::uint32_t> first = kept.Pixels().pixels;
+    win::PatBlt(kept.dc, 0, 0, 160, 60, 0x00FF0062);
+    k.change(kept.dc);
+    win::DrawText(kept.dc, "Hxg", -1, &r, win::DT_SINGLELINE);
+    k.after(fresh.dc);
+    win::DrawText(fresh.dc, "Hxg", -1, &r, win::DT_SINGLELINE);
+    EXPECT_FALSE(kept.Pixels().pixels == first) << k.name;  // the change does show
+    EXPECT_TRUE(kept.Pixels().pixels == fresh.Pixels().pixels) << k.name;
+    EXPECT_EQ(Extent(kept.dc, "Hxg"), Extent(fresh.dc, "Hxg")) << k.name;
+    win::SelectObject(kept.dc, win::GetStockObject(win::SYSTEM_FONT));
+    win::SelectObject(fresh.dc, win::GetStockObject(win::SYSTEM_FONT));
+  }
+  win::DeleteObject(reused);
+  win::DeleteObject(small);
+  win::DeleteObject(large);
 }
 
 win::BOOL Draw(win::HDC dc, win::LPARAM, int) { return win::PatBlt(dc, 0, 0, 10, 10, 0x00000042); }  // BLACKNESS
