@@ -62,6 +62,11 @@ std::int32_t NextTab(const DC& dc, const PhysicalFont& font, std::int32_t x, int
 std::int32_t TabbedWidth(const DC& dc, PhysicalFont& font, const char* text, int count, int tabs,
                          const std::int16_t* stops, std::int32_t start);
 
+// DrawText (DrawTextPlaced with `placed`) with every text through the
+// general line breaker, even one that the straight path would draw as it
+// stands: tests hold the two paths to the same results.
+int DrawTextBroken(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed);
+
 // A metafile DC records the text output as given (metafile_record.cpp),
 // as TextOut's record when `plain`: true when `dc` is one.
 bool RecordedText(DC& dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/gdi_objects.h"
+#include "gdi/text_internal.h"
 #include "kernel/handles.h"
 #include "display/png.h"
 #include "win/bitmap.h"
@@ -616,6 +617,74 @@ TEST(DrawTextLayout, PrefixUnderlinesItsCharacter) {
   EXPECT_LE(under, b + 1);
   EXPECT_EQ(c.At(a / 2, tm.tmAscent + 1), kWhite);
   EXPECT_GT(plain.bottom, tm.tmAscent);
+}
+
+// A text the breaker keeps whole is drawn straight from the caller's
+// characters: it must give what the general breaker gives, for every flag
+// and DC state that the two could treat apart. The last cases go to the
+// breaker on both sides (prefix, line ends, word breaks).
+TEST(DrawTextLayout, StraightLinesDrawAsTheBreakerLaysThemOut) {
+  struct Case {
+    const char* text;
+    win::UINT format;
+    win::RECT rect;
+  };
+  constexpr win::UINT kButton = win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOCLIP;
+  const Case cases[] = {
+      {"OK", kButton, {10, 5, 90, 35}},
+      {"Wider than its box", win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, {40, 10, 90, 24}},
+      {"a\tbb\tccc", win::DT_EXPANDTABS | win::DT_SINGLELINE | win::DT_RIGHT, {0, 0, 150, 30}},
+      {"a\tb", win::DT_EXPANDTABS | win::DT_TABSTOP | (3 << 8), {2, 2, 150, 30}},
+      {"tab\tas a character", win::DT_LEFT, {2, 2, 150, 30}},
+      {"No &prefix", win::DT_NOPREFIX | win::DT_SINGLELINE | win::DT_BOTTOM, {0, 0, 150, 38}},
+      {"ends\r\nkept", win::DT_SINGLELINE | win::DT_CENTER, {0, 0, 150, 30}},
+      {"one line, no break asked", win::DT_BOTTOM | win::DT_EXTERNALLEADING, {0, 0, 150, 38}},
+      {"word break on one line", win::DT_WORDBREAK | win::DT_SINGLELINE, {0, 0, 60, 30}},
+      {"", kButton, {0, 0, 150, 38}},
+      {"&Annuler", kButton, {10, 5, 90, 35}},
+      {"two\nlines", win::DT_CENTER, {0, 0, 150, 38}},
+      {"words that break", win::DT_WORDBREAK, {0, 0, 60, 38}},
+  };
+  // DC states: plain, opaque, character extra and justification, a scaled
+  // mapping.
+  const std::function<void(win::HDC)> states[] = {
+      [](win::HDC) {},
+      [](win::HDC dc) {
+        win::SetBkMode(dc, win::OPAQUE);
+        win::SetBkColor(dc, win::RGB(0, 0, 255));
+      },
+      [](win::HDC dc) {
+        win::SetTextCharacterExtra(dc, 2);
+        win::SetTextJustification(dc, 7, 2);
+      },
+      [](win::HDC dc) {
+        win::SetMapMode(dc, win::MM_ANISOTROPIC);
+        win::SetWindowExt(dc, 2, 2);
+        win::SetViewportExt(dc, 3, 3);
+      },
+  };
+  for (const Case& k : cases) {
+    for (std::size_t st = 0; st < std::size(states); ++st) {
+      const std::string what = std::string(k.text) + " state " + std::to_string(st);
+      Canvas straight(160, 60), broken(160, 60);
+      Selected f1(straight.dc, "Arial", -13), f2(broken.dc, "Arial", -13);
+      states[st](straight.dc);
+      states[st](broken.dc);
+      win::RECT r1 = k.rect, r2 = k.rect, p1{-1, -1, -1, -1}, p2{-1, -1, -1, -1};
+      EXPECT_EQ(win::DrawTextPlaced(straight.dc, k.text, -1, &r1, k.format, &p1),
+                win::gdi::DrawTextBroken(broken.dc, k.text, -1, &r2, k.format, &p2))
+          << what;
+      EXPECT_TRUE(straight.Pixels().pixels == broken.Pixels().pixels) << what;
+      EXPECT_EQ((Rect32{p1.left, p1.top, p1.right, p1.bottom}), (Rect32{p2.left, p2.top, p2.right, p2.bottom}))
+          << what;
+      win::RECT m1 = k.rect, m2 = k.rect;
+      EXPECT_EQ(win::DrawText(straight.dc, k.text, -1, &m1, k.format | win::DT_CALCRECT),
+                win::gdi::DrawTextBroken(broken.dc, k.text, -1, &m2, k.format | win::DT_CALCRECT, nullptr))
+          << what;
+      EXPECT_EQ((Rect32{m1.left, m1.top, m1.right, m1.bottom}), (Rect32{m2.left, m2.top, m2.right, m2.bottom}))
+          << what;
+    }
+  }
 }
 
 // A DC keeps the font it realised for its next outputs; every change that
