@@ -103,21 +103,25 @@ TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin
   TextRun run(mem);
   run.font = font;
   run.color = dc.s.textColor;
-  const double a = font->Escapement() * M_PI / 1800.0;
-  const double ux = std::cos(a), uy = -std::sin(a);
-  const bool level = font->Escapement() == 0;  // pens along the baseline, as the rounding below gives
-  run.codes.reserve(static_cast<std::size_t>(std::max(0, count)));
-  run.pens.reserve(static_cast<std::size_t>(std::max(0, count)));
-  double along = 0;
-  for (int i = 0; i < count; ++i) {
-    run.codes.push_back(static_cast<std::uint8_t>(text[i]));
-    if (level) {
-      run.pens.push_back({origin.x + static_cast<std::int32_t>(along), origin.y});
-    } else {
-      run.pens.push_back({origin.x + static_cast<std::int32_t>(std::lround(along * ux)),
-                          origin.y + static_cast<std::int32_t>(std::lround(along * uy))});
+  const auto n = static_cast<std::size_t>(std::max(0, count));
+  run.codes.assign(text, text + n);
+  run.pens.resize(n);
+  std::int64_t along = 0;
+  if (font->Escapement() == 0) {
+    // Level: each pen the sum of the advances before it along the baseline.
+    for (std::size_t i = 0; i < n; ++i) {
+      run.pens[i] = {origin.x + static_cast<std::int32_t>(along), origin.y};
+      along += adv[i];
     }
-    along += adv[i];
+  } else {
+    const double a = font->Escapement() * M_PI / 1800.0;
+    const double ux = std::cos(a), uy = -std::sin(a);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto d = static_cast<double>(along);
+      run.pens[i] = {origin.x + static_cast<std::int32_t>(std::lround(d * ux)),
+                     origin.y + static_cast<std::int32_t>(std::lround(d * uy))};
+      along += adv[i];
+    }
   }
   const auto width = static_cast<std::int32_t>(along);
   // Boxes along the baseline: from `top` to `bottom` (y down, 0 = baseline)
