@@ -100,12 +100,10 @@ void PaintRun(DC& dc, const TextRun& run) {
 // The run of a text output whose baseline starts at `origin` (device).
 TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin, const char* text,
                int count, std::span<const std::int32_t> adv, std::pmr::memory_resource* mem) {
-  TextRun run(mem);
+  const auto n = static_cast<std::size_t>(std::max(0, count));
+  TextRun run(text, n, mem);
   run.font = font;
   run.color = dc.s.textColor;
-  const auto n = static_cast<std::size_t>(std::max(0, count));
-  run.codes.assign(text, text + n);
-  run.pens.resize(n);
   std::int64_t along = 0;
   if (font->Escapement() == 0) {
     // Level: each pen the sum of the advances before it along the baseline.

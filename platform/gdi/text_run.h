@@ -6,6 +6,7 @@
 // coordinate of the DC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -20,8 +21,10 @@ namespace win::gdi {
 
 struct TextRun {
   TextRun() = default;
-  // The glyphs' arrays taken from `mem` (a caller's stack for a short text).
-  explicit TextRun(std::pmr::memory_resource* mem) : codes(mem), pens(mem) {}
+  // The glyphs of `n` character codes, their arrays taken from `mem` (a
+  // caller's stack for a short text); the pens are the layout's to place.
+  TextRun(const char* text, std::size_t n, std::pmr::memory_resource* mem)
+      : codes(text, text + n, mem), pens(n, mem) {}
 
   std::shared_ptr<PhysicalFont> font;
   std::pmr::vector<std::uint8_t> codes;
