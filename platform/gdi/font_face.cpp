@@ -392,9 +392,8 @@ void PhysicalFont::SimulateRaster(bool bold, bool italic) {
   }
 }
 
-const Glyph& PhysicalFont::GlyphOf(std::uint8_t code) {
+const Glyph& PhysicalFont::Draw(std::uint8_t code) {
   Glyph& g = glyphs_[code];
-  if (loaded_[code]) return g;
   loaded_[code] = true;
   FT_Face f = F(ft_);
   if (escapement_) {
