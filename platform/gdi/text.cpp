@@ -161,7 +161,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
   auto font = FontOfDC(dc);
   if (!font) return FALSE;
   ShortTextStore store;
-  const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, text, count, dx, &store.mem);
+  const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, text, count, dx, &store);
   const std::int32_t width = Sum(adv);
   const UINT align = dc.s.textAlign;
   const bool updateCP = (align & TA_UPDATECP) != 0;
@@ -184,7 +184,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
   const double a = font->Escapement() * M_PI / 1800.0;
   const Point32 origin{ref.x + static_cast<std::int32_t>(std::lround(along * std::cos(a) + across * std::sin(a))),
                        ref.y + static_cast<std::int32_t>(std::lround(-along * std::sin(a) + across * std::cos(a)))};
-  TextRun run = LayOut(dc, font, origin, text, count, adv, &store.mem);
+  TextRun run = LayOut(dc, font, origin, text, count, adv, &store);
   if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
     const gfx::Rect32 r = ToDeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
     if (options & ETO_OPAQUE) run.fills.insert(run.fills.begin(), {r, dc.s.bkColor});
@@ -208,7 +208,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
 
 std::int32_t TextWidth(const DC& dc, PhysicalFont& font, const char* text, int count) {
   ShortTextStore store;
-  return Sum(Advances(dc, font, text, count, nullptr, &store.mem));
+  return Sum(Advances(dc, font, text, count, nullptr, &store));
 }
 
 // Where the next tab stop after `x` (device, from the tab origin) lies.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,14 +45,35 @@ TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin
                int count, std::span<const std::int32_t> adv,
                std::pmr::memory_resource* mem = std::pmr::get_default_resource());
 
-// Room on the stack for the advances and the run of a text of up to
-// kShortText characters: what one text output takes; a longer one spills
-// to the heap.
+// Room on the stack for what one text call lays out (its lines, the
+// advances and runs of a text of up to kShortText characters), handed out
+// in order and freed all at once with the store; past it, the heap.
 constexpr std::size_t kShortText = 64;
-struct ShortTextStore {
-  alignas(std::max_align_t) std::array<std::byte, kShortText * (2 * sizeof(std::int32_t) + 2 * sizeof(Point32) + 1) + 64>
-      bytes;
-  std::pmr::monotonic_buffer_resource mem{bytes.data(), bytes.size()};
+class ShortTextStore final : public std::pmr::memory_resource {
+ public:
+  ShortTextStore() = default;
+  ShortTextStore(const ShortTextStore&) = delete;
+  ShortTextStore& operator=(const ShortTextStore&) = delete;
+
+ private:
+  void* do_allocate(std::size_t size, std::size_t align) override {
+    const std::size_t at = (used_ + align - 1) & ~(align - 1);
+    if (align <= alignof(std::max_align_t) && at <= bytes_.size() && size <= bytes_.size() - at) {
+      used_ = at + size;
+      return bytes_.data() + at;
+    }
+    if (!spill_) spill_.emplace();
+    return spill_->allocate(size, align);
+  }
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  // A DrawText's few lines, and a short text's advances, codes and pens.
+  alignas(std::max_align_t)
+      std::array<std::byte, 32 * 4 * sizeof(std::size_t) + kShortText * (2 * sizeof(std::int32_t) + 2 * sizeof(Point32) + 1)>
+          bytes_;
+  std::size_t used_ = 0;
+  std::optional<std::pmr::monotonic_buffer_resource> spill_;
 };
 // ExtTextOut past its checks; `advanced` gets the device width drawn.
 BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT* rect, const char* text,

@@ -214,8 +214,7 @@ int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* pl
   const gfx::Rect32 box = gdi::ToDeviceRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
   // One buffer for the whole call: the lines, the characters kept, each
   // piece's advances and run; a long text spills to the heap.
-  alignas(std::max_align_t) std::array<std::byte, 2048> buffer;
-  std::pmr::monotonic_buffer_resource store(buffer.data(), buffer.size());
+  gdi::ShortTextStore store;
   const gdi::Lines lines = !broken && gdi::Straight(text, count, flags)
                                ? gdi::OneLine(lay, text, count, &store)
                                : gdi::BreakLines(lay, text, count, box.right - box.left, &store);
