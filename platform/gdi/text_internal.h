@@ -68,7 +68,7 @@ class ShortTextStore final : public std::pmr::memory_resource {
   void do_deallocate(void*, std::size_t, std::size_t) override {}
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
-  // A DrawText's few lines, and a short text's advances, codes and pens.
+  // Some 40 lines of DrawText, and a short text's advances, codes and pens.
   alignas(std::max_align_t)
       std::array<std::byte, 32 * 4 * sizeof(std::size_t) + kShortText * (2 * sizeof(std::int32_t) + 2 * sizeof(Point32) + 1)>
           bytes_;

@@ -8,7 +8,6 @@
 // character ("&&" is one '&') unless DT_NOPREFIX. Lines are aligned left,
 // centred or right; one line is placed at the top, the middle or the bottom.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory_resource>
 #include <vector>
