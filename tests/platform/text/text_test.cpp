@@ -17,6 +17,7 @@
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/mapping.h"
+#include "win/metafile.h"
 #include "win/text.h"
 
 namespace {
@@ -684,6 +685,27 @@ TEST(DrawTextLayout, StraightLinesDrawAsTheBreakerLaysThemOut) {
       EXPECT_EQ((Rect32{m1.left, m1.top, m1.right, m1.bottom}), (Rect32{m2.left, m2.top, m2.right, m2.bottom}))
           << what;
     }
+    // A metafile records the same text outputs.
+    std::vector<std::vector<std::uint8_t>> records;
+    for (bool viaBreaker : {false, true}) {
+      const win::HDC mf = win::CreateMetaFile(nullptr);
+      win::RECT r = k.rect;
+      {
+        Selected f(mf, "Arial", -13);
+        if (viaBreaker) {
+          win::gdi::DrawTextBroken(mf, k.text, -1, &r, k.format, nullptr);
+        } else {
+          win::DrawText(mf, k.text, -1, &r, k.format);
+        }
+      }
+      const win::HMETAFILE done = win::CloseMetaFile(mf);
+      std::vector<std::uint8_t> bytes(win::GetMetaFileBitsEx(done, 0, nullptr));
+      win::GetMetaFileBitsEx(done, static_cast<win::UINT>(bytes.size()), bytes.data());
+      win::DeleteMetaFile(done);
+      records.push_back(bytes);
+    }
+    EXPECT_GT(records[0].size(), 0u) << k.text;
+    EXPECT_EQ(records[0], records[1]) << k.text;
   }
 }
 
