@@ -98,21 +98,21 @@ void PaintRun(DC& dc, const TextRun& run) {
 }
 
 // The run of a text output whose baseline starts at `origin` (device).
-TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin, const char* text,
+TextRun LayOut(DC& dc, PhysicalFont& font, Point32 origin, const char* text,
                int count, std::span<const std::int32_t> adv, std::pmr::memory_resource* mem) {
   const auto n = static_cast<std::size_t>(std::max(0, count));
   TextRun run(text, n, mem);
-  run.font = font;
+  run.font = &font;
   run.color = dc.s.textColor;
   std::int64_t along = 0;
-  if (font->Escapement() == 0) {
+  if (font.Escapement() == 0) {
     // Level: each pen the sum of the advances before it along the baseline.
     for (std::size_t i = 0; i < n; ++i) {
       run.pens[i] = {origin.x + static_cast<std::int32_t>(along), origin.y};
       along += adv[i];
     }
   } else {
-    const double a = font->Escapement() * M_PI / 1800.0;
+    const double a = font.Escapement() * M_PI / 1800.0;
     const double ux = std::cos(a), uy = -std::sin(a);
     for (std::size_t i = 0; i < n; ++i) {
       const auto d = static_cast<double>(along);
@@ -126,7 +126,7 @@ TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin
   // over the run's length, turned with the escapement; a box off the axes
   // is left out.
   const auto box = [&](std::int32_t top, std::int32_t bottom, gfx::Rect32* out) {
-    const int quarter = font->Escapement() % 900 == 0 ? font->Escapement() / 900 : -1;
+    const int quarter = font.Escapement() % 900 == 0 ? font.Escapement() / 900 : -1;
     const std::int32_t x = origin.x, y = origin.y;
     switch (quarter) {
       case 0: *out = {x, y + top, x + width, y + bottom}; return true;
@@ -136,15 +136,15 @@ TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin
       default: return false;
     }
   };
-  const TEXTMETRIC& tm = font->Metrics();
+  const TEXTMETRIC& tm = font.Metrics();
   gfx::Rect32 r;
   if (dc.s.bkMode == 2 /* OPAQUE */ && box(-tm.tmAscent, tm.tmDescent, &r)) {
     run.fills.push_back({r, dc.s.bkColor});
   }
-  if (tm.tmUnderlined && box(font->UnderlineTop(), font->UnderlineTop() + font->UnderlineSize(), &r)) {
+  if (tm.tmUnderlined && box(font.UnderlineTop(), font.UnderlineTop() + font.UnderlineSize(), &r)) {
     run.bars.push_back(r);
   }
-  if (tm.tmStruckOut && box(font->StrikeTop(), font->StrikeTop() + font->StrikeSize(), &r)) {
+  if (tm.tmStruckOut && box(font.StrikeTop(), font.StrikeTop() + font.StrikeSize(), &r)) {
     run.bars.push_back(r);
   }
   return run;
@@ -184,7 +184,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
   const double a = font->Escapement() * M_PI / 1800.0;
   const Point32 origin{ref.x + static_cast<std::int32_t>(std::lround(along * std::cos(a) + across * std::sin(a))),
                        ref.y + static_cast<std::int32_t>(std::lround(-along * std::sin(a) + across * std::cos(a)))};
-  TextRun run = LayOut(dc, font, origin, text, count, adv, &store);
+  TextRun run = LayOut(dc, *font, origin, text, count, adv, &store);
   if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
     const gfx::Rect32 r = ToDeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
     if (options & ETO_OPAQUE) run.fills.insert(run.fills.begin(), {r, dc.s.bkColor});

@@ -41,7 +41,7 @@ std::int32_t TextWidth(const DC& dc, PhysicalFont& font, const char* text, int c
 // The run of a text whose baseline starts at `origin` (device): glyphs,
 // background box (opaque mode), underline and strike-out.
 // Its arrays come from `mem`.
-TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin, const char* text,
+TextRun LayOut(DC& dc, PhysicalFont& font, Point32 origin, const char* text,
                int count, std::span<const std::int32_t> adv,
                std::pmr::memory_resource* mem = std::pmr::get_default_resource());
 

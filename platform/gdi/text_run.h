@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <memory_resource>
 #include <utility>
 #include <vector>
@@ -26,7 +25,7 @@ struct TextRun {
   TextRun(const char* text, std::size_t n, std::pmr::memory_resource* mem)
       : codes(text, text + n, mem), pens(n, mem) {}
 
-  std::shared_ptr<PhysicalFont> font;
+  PhysicalFont* font = nullptr;  // the caller's, held while the run is drawn
   std::pmr::vector<std::uint8_t> codes;
   std::pmr::vector<Point32> pens;   // each glyph's origin on the baseline
   COLORREF color = 0;          // the text colour

@@ -156,7 +156,7 @@ void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& fo
     } else if (j > i) {
       const int count = static_cast<int>(j - i);
       const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, s + i, count, nullptr, store);
-      TextRun run = LayOut(dc, font, {topLeft.x + x, baseline}, s + i, count, adv, store);
+      TextRun run = LayOut(dc, *font, {topLeft.x + x, baseline}, s + i, count, adv, store);
       if (clip) {
         run.clipped = true;
         run.clip = *clip;
@@ -172,7 +172,7 @@ void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& fo
     const std::int32_t left = topLeft.x + lay.Width(s, u);
     const std::int32_t right = topLeft.x + lay.Width(s, u + 1);
     TextRun bar;
-    bar.font = font;
+    bar.font = font.get();
     bar.color = dc.s.textColor;
     const std::int32_t top = baseline + font->UnderlineTop();
     bar.bars.push_back({left, top, right, top + font->UnderlineSize()});
