@@ -174,6 +174,8 @@ std::map<FontKey, std::shared_ptr<PhysicalFont>, KeyOrder>& Cache() {
   return cache;
 }
 
+std::uint32_t realizedEpoch = 0;
+
 }  // namespace
 
 PhysicalFont::~PhysicalFont() {
@@ -390,9 +392,8 @@ void PhysicalFont::SimulateRaster(bool bold, bool italic) {
   }
 }
 
-const Glyph& PhysicalFont::GlyphOf(std::uint8_t code) {
+const Glyph& PhysicalFont::Draw(std::uint8_t code) {
   Glyph& g = glyphs_[code];
-  if (loaded_[code]) return g;
   loaded_[code] = true;
   FT_Face f = F(ft_);
   if (escapement_) {
@@ -435,12 +436,18 @@ std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf, bool outlines) {
   std::shared_ptr<PhysicalFont> font(new PhysicalFont);
   if (!font->Open(k, outlines)) return nullptr;
   // Kept within bounds: fonts in use live on in their holders.
-  if (cache.size() >= 256) cache.clear();
+  if (cache.size() >= 256) ForgetRealizedFonts();
   cache[key] = font;
   return font;
 }
 
-void ForgetRealizedFonts() { Cache().clear(); }
+void ForgetRealizedFonts() {
+  Cache().clear();
+  ++realizedEpoch;
+}
+
+std::uint32_t RealizedEpoch() { return realizedEpoch; }
+void FontObjectDeleted() { ++realizedEpoch; }
 
 std::vector<std::pair<std::string, bool>> FamiliesOfFile(const std::string& file) {
   std::vector<std::pair<std::string, bool>> out;

@@ -57,8 +57,8 @@ class PhysicalFont {
   std::int16_t Width(std::uint8_t code) const { return widths_[code]; }
   // Escapement in tenths of a degree (0 to 3599).
   int Escapement() const { return escapement_; }
-  // The glyph of a code, drawn along the escapement.
-  const Glyph& GlyphOf(std::uint8_t code);
+  // The glyph of a code, drawn along the escapement (at its first use).
+  const Glyph& GlyphOf(std::uint8_t code) { return loaded_[code] ? glyphs_[code] : Draw(code); }
   // Underline and strike-out bars: top row below the baseline (negative:
   // above) and thickness.
   std::int32_t UnderlineTop() const { return underlineTop_; }
@@ -88,6 +88,7 @@ class PhysicalFont {
   std::uint32_t GlyphIndex(std::uint8_t code) const;
   bool Load(std::uint32_t index);
   bool Absent(std::uint8_t code) const;
+  const Glyph& Draw(std::uint8_t code);
 
   Face face_;  // a copy: an added face may go while the font is in use
   void* ft_ = nullptr;  // FT_Face
@@ -116,6 +117,11 @@ class PhysicalFont {
 std::shared_ptr<PhysicalFont> Realize(const LOGFONT& lf, bool outlines = false);
 // Forgets the physical fonts of faces that were removed.
 void ForgetRealizedFonts();
+// Counts what may make a font handle realise differently than before: the
+// realised fonts forgotten, a font object deleted (its handle may come
+// back naming another font).
+std::uint32_t RealizedEpoch();
+void FontObjectDeleted();
 
 // The face name of a font file's families (AddFontResource); empty when
 // FreeType cannot read it. Each family comes with whether it is fixed pitch.

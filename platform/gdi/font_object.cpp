@@ -34,7 +34,10 @@ HFONT NewFont(const LOGFONT& lf) {
   return AddObject(handles::Kind::font, object);
 }
 
-void DestroyFont(HGDIOBJ font) { delete handles::As<LOGFONT>(font, handles::Kind::font); }
+void DestroyFont(HGDIOBJ font) {
+  delete handles::As<LOGFONT>(font, handles::Kind::font);
+  FontObjectDeleted();
+}
 
 int GetFontObject(HGDIOBJ font, int size, void* out) {
   const LOGFONT* lf = handles::As<LOGFONT>(font, handles::Kind::font);

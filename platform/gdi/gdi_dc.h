@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "gdi/gdi_device.h"
@@ -53,6 +54,21 @@ struct DCState {
   gfx::Region clip;               // device coordinates, when hasClip
 };
 
+class PhysicalFont;
+
+// The font a DC's text was last realised with, and what it was realised
+// from: the font handle, the mapping's extents, whether the device takes
+// outline fonts only and the realisation epoch (font_face.h). Text calls
+// take it again while all of these are unchanged.
+struct RealizedFont {
+  std::shared_ptr<PhysicalFont> font;
+  HFONT handle = 0;
+  Point32 windowExt{0, 0};
+  Point32 viewportExt{0, 0};
+  bool outlines = false;
+  std::uint32_t epoch = 0;
+};
+
 struct DC {
   HDC handle = 0;
   DCType type = DCType::memory;
@@ -66,6 +82,7 @@ struct DC {
   std::vector<DCState> saved;       // SaveDC's stack
   bool drawDirty = true;            // `draw` must be made anew
   gfx::Region draw;                 // visible and clip, surface coordinates
+  RealizedFont realized;            // text.cpp's FontOfDC
 };
 
 // The DCs that draw on the screen (window, display, information) take the

@@ -28,16 +28,26 @@ std::int32_t Extent(std::int32_t advances, const PhysicalFont& font, int count) 
 
 }  // namespace
 
-std::shared_ptr<PhysicalFont> FontOfDC(const DC& dc) {
+std::shared_ptr<PhysicalFont> FontOfDC(DC& dc) {
   const LOGFONT* logical = LogFontOf(dc.s.font);
+  // A device that draws text itself takes outline fonts only.
+  const bool outlines = dc.procs->textRun != nullptr;
+  RealizedFont& kept = dc.realized;
+  if (logical && kept.font && kept.handle == dc.s.font && kept.epoch == RealizedEpoch() &&
+      kept.outlines == outlines && kept.windowExt == dc.s.windowExt && kept.viewportExt == dc.s.viewportExt) {
+    return kept.font;
+  }
   LOGFONT lf = logical ? *logical : *LogFontOf(GetStockObject(SYSTEM_FONT));
   if (lf.lfHeight) {
     const std::int32_t h = DeviceLengthY(dc, std::abs(lf.lfHeight));
     lf.lfHeight = Clamp16(lf.lfHeight < 0 ? -std::max(1, h) : std::max(1, h));
   }
   if (lf.lfWidth) lf.lfWidth = Clamp16(std::max(1, DeviceLengthX(dc, std::abs(lf.lfWidth))));
-  // A device that draws text itself takes outline fonts only.
-  return Realize(lf, dc.procs->textRun != nullptr);
+  std::shared_ptr<PhysicalFont> font = Realize(lf, outlines);
+  // Only a live font object is kept by its handle: a deleted one moves the
+  // epoch on.
+  if (logical) kept = {font, dc.s.font, dc.s.windowExt, dc.s.viewportExt, outlines, RealizedEpoch()};
+  return font;
 }
 
 std::pmr::vector<std::int32_t> Advances(const DC& dc, PhysicalFont& font, const char* text, int count,
@@ -88,33 +98,35 @@ void PaintRun(DC& dc, const TextRun& run) {
 }
 
 // The run of a text output whose baseline starts at `origin` (device).
-TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin, const char* text,
+TextRun LayOut(DC& dc, PhysicalFont& font, Point32 origin, const char* text,
                int count, std::span<const std::int32_t> adv, std::pmr::memory_resource* mem) {
-  TextRun run(mem);
-  run.font = font;
+  const auto n = static_cast<std::size_t>(std::max(0, count));
+  TextRun run(text, n, mem);
+  run.font = &font;
   run.color = dc.s.textColor;
-  const double a = font->Escapement() * M_PI / 1800.0;
-  const double ux = std::cos(a), uy = -std::sin(a);
-  const bool level = font->Escapement() == 0;  // pens along the baseline, as the rounding below gives
-  run.codes.reserve(static_cast<std::size_t>(std::max(0, count)));
-  run.pens.reserve(static_cast<std::size_t>(std::max(0, count)));
-  double along = 0;
-  for (int i = 0; i < count; ++i) {
-    run.codes.push_back(static_cast<std::uint8_t>(text[i]));
-    if (level) {
-      run.pens.push_back({origin.x + static_cast<std::int32_t>(along), origin.y});
-    } else {
-      run.pens.push_back({origin.x + static_cast<std::int32_t>(std::lround(along * ux)),
-                          origin.y + static_cast<std::int32_t>(std::lround(along * uy))});
+  std::int64_t along = 0;
+  if (font.Escapement() == 0) {
+    // Level: each pen the sum of the advances before it along the baseline.
+    for (std::size_t i = 0; i < n; ++i) {
+      run.pens[i] = {origin.x + static_cast<std::int32_t>(along), origin.y};
+      along += adv[i];
     }
-    along += adv[i];
+  } else {
+    const double a = font.Escapement() * M_PI / 1800.0;
+    const double ux = std::cos(a), uy = -std::sin(a);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto d = static_cast<double>(along);
+      run.pens[i] = {origin.x + static_cast<std::int32_t>(std::lround(d * ux)),
+                     origin.y + static_cast<std::int32_t>(std::lround(d * uy))};
+      along += adv[i];
+    }
   }
   const auto width = static_cast<std::int32_t>(along);
   // Boxes along the baseline: from `top` to `bottom` (y down, 0 = baseline)
   // over the run's length, turned with the escapement; a box off the axes
   // is left out.
   const auto box = [&](std::int32_t top, std::int32_t bottom, gfx::Rect32* out) {
-    const int quarter = font->Escapement() % 900 == 0 ? font->Escapement() / 900 : -1;
+    const int quarter = font.Escapement() % 900 == 0 ? font.Escapement() / 900 : -1;
     const std::int32_t x = origin.x, y = origin.y;
     switch (quarter) {
       case 0: *out = {x, y + top, x + width, y + bottom}; return true;
@@ -124,15 +136,15 @@ TextRun LayOut(DC& dc, const std::shared_ptr<PhysicalFont>& font, Point32 origin
       default: return false;
     }
   };
-  const TEXTMETRIC& tm = font->Metrics();
+  const TEXTMETRIC& tm = font.Metrics();
   gfx::Rect32 r;
   if (dc.s.bkMode == 2 /* OPAQUE */ && box(-tm.tmAscent, tm.tmDescent, &r)) {
     run.fills.push_back({r, dc.s.bkColor});
   }
-  if (tm.tmUnderlined && box(font->UnderlineTop(), font->UnderlineTop() + font->UnderlineSize(), &r)) {
+  if (tm.tmUnderlined && box(font.UnderlineTop(), font.UnderlineTop() + font.UnderlineSize(), &r)) {
     run.bars.push_back(r);
   }
-  if (tm.tmStruckOut && box(font->StrikeTop(), font->StrikeTop() + font->StrikeSize(), &r)) {
+  if (tm.tmStruckOut && box(font.StrikeTop(), font.StrikeTop() + font.StrikeSize(), &r)) {
     run.bars.push_back(r);
   }
   return run;
@@ -149,7 +161,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
   auto font = FontOfDC(dc);
   if (!font) return FALSE;
   ShortTextStore store;
-  const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, text, count, dx, &store.mem);
+  const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, text, count, dx, &store);
   const std::int32_t width = Sum(adv);
   const UINT align = dc.s.textAlign;
   const bool updateCP = (align & TA_UPDATECP) != 0;
@@ -172,7 +184,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
   const double a = font->Escapement() * M_PI / 1800.0;
   const Point32 origin{ref.x + static_cast<std::int32_t>(std::lround(along * std::cos(a) + across * std::sin(a))),
                        ref.y + static_cast<std::int32_t>(std::lround(-along * std::sin(a) + across * std::cos(a)))};
-  TextRun run = LayOut(dc, font, origin, text, count, adv, &store.mem);
+  TextRun run = LayOut(dc, *font, origin, text, count, adv, &store);
   if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
     const gfx::Rect32 r = ToDeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
     if (options & ETO_OPAQUE) run.fills.insert(run.fills.begin(), {r, dc.s.bkColor});
@@ -196,7 +208,7 @@ BOOL TextOutAt(DC& dc, std::int32_t x, std::int32_t y, UINT options, const RECT*
 
 std::int32_t TextWidth(const DC& dc, PhysicalFont& font, const char* text, int count) {
   ShortTextStore store;
-  return Sum(Advances(dc, font, text, count, nullptr, &store.mem));
+  return Sum(Advances(dc, font, text, count, nullptr, &store));
 }
 
 // Where the next tab stop after `x` (device, from the tab origin) lies.

@@ -6,8 +6,8 @@
 // coordinate of the DC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <memory_resource>
 #include <utility>
 #include <vector>
@@ -20,10 +20,12 @@ namespace win::gdi {
 
 struct TextRun {
   TextRun() = default;
-  // The glyphs' arrays taken from `mem` (a caller's stack for a short text).
-  explicit TextRun(std::pmr::memory_resource* mem) : codes(mem), pens(mem) {}
+  // The glyphs of `n` character codes, their arrays taken from `mem` (a
+  // caller's stack for a short text); the pens are the layout's to place.
+  TextRun(const char* text, std::size_t n, std::pmr::memory_resource* mem)
+      : codes(text, text + n, mem), pens(n, mem) {}
 
-  std::shared_ptr<PhysicalFont> font;
+  PhysicalFont* font = nullptr;  // the caller's, held while the run is drawn
   std::pmr::vector<std::uint8_t> codes;
   std::pmr::vector<Point32> pens;   // each glyph's origin on the baseline
   COLORREF color = 0;          // the text colour

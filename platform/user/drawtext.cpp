@@ -8,10 +8,8 @@
 // character ("&&" is one '&') unless DT_NOPREFIX. Lines are aligned left,
 // centred or right; one line is placed at the top, the middle or the bottom.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory_resource>
-#include <string>
 #include <vector>
 
 #include "gdi/gdi_objects.h"
@@ -25,14 +23,19 @@
 namespace win::gdi {
 namespace {
 
-// A short text's lines and pen positions live in a buffer on the caller's
-// stack; longer ones spill to the heap.
-using Positions = std::pmr::vector<std::int32_t>;
-
+// A line of the text: its characters, from `start` in the call's
+// characters (the caller's text itself, or a copy with the prefixes taken
+// out), the prefixed one and its width.
 struct Line {
-  std::string text;     // what is drawn, prefixes taken out
+  std::size_t start = 0;
+  std::size_t size = 0;
   int underline = -1;   // the index of the prefixed character
   std::int32_t width = 0;
+};
+
+struct Lines {
+  const char* chars;
+  std::pmr::vector<Line> list;
 };
 
 struct Layout {
@@ -47,34 +50,51 @@ struct Layout {
     if (c == '\t' && tab > 0) return (x / tab + 1) * tab;
     return x + font.Width(static_cast<std::uint8_t>(c)) + extra;
   }
-  // The device positions of each character of `s` (x before it) and the
-  // width, tabs expanded.
-  std::int32_t Width(const std::string& s, Positions* xs = nullptr) const {
-    std::int32_t x = 0;
-    if (xs) xs->reserve(xs->size() + s.size());
-    for (char c : s) {
-      if (xs) xs->push_back(x);
-      x = Next(x, c);
-    }
+  // Where the pen goes from `x` past `n` characters, tabs expanded.
+  std::int32_t Width(const char* s, std::size_t n, std::int32_t x = 0) const {
+    for (std::size_t i = 0; i < n; ++i) x = Next(x, s[i]);
     return x;
   }
 };
 
-// The lines of a text: prefixes resolved, hard breaks and word breaks.
-std::pmr::vector<Line> BreakLines(const Layout& lay, const char* text, int count, std::int32_t maxWidth,
-                                  std::pmr::memory_resource* store) {
-  std::pmr::vector<Line> lines(1, store);
+// Whether the breaker would keep the text whole, as one line of the
+// caller's characters: no prefix to take out, no line to end or break.
+bool Straight(const char* text, int count, UINT flags) {
+  const bool single = flags & DT_SINGLELINE;
+  if (!single && (flags & DT_WORDBREAK)) return false;
+  const bool prefix = !(flags & DT_NOPREFIX);
+  for (int i = 0; i < count; ++i) {
+    const char c = text[i];
+    if ((prefix && c == '&') || (!single && (c == '\r' || c == '\n'))) return false;
+  }
+  return true;
+}
+
+Lines OneLine(const Layout& lay, const char* text, int count, std::pmr::memory_resource* store) {
+  const auto n = static_cast<std::size_t>(count);
+  Lines lines{text, std::pmr::vector<Line>(store)};
+  lines.list.push_back({0, n, -1, lay.Width(text, n)});
+  return lines;
+}
+
+// The lines of a text: prefixes resolved, hard breaks and word breaks. The
+// characters kept are copied once into a buffer from `store`.
+Lines BreakLines(const Layout& lay, const char* text, int count, std::int32_t maxWidth,
+                 std::pmr::memory_resource* store) {
+  char* chars = static_cast<char*>(store->allocate(static_cast<std::size_t>(std::max(1, count)), 1));
+  Lines lines{chars, std::pmr::vector<Line>(1, store)};
   const bool single = lay.flags & DT_SINGLELINE;
   const bool prefix = !(lay.flags & DT_NOPREFIX);
   const bool wrap = (lay.flags & DT_WORDBREAK) && !single;
-  std::size_t wordStart = 0;  // in the current line's text
+  std::size_t end = 0;        // characters kept so far
+  std::size_t wordStart = 0;  // in the current line
   std::int32_t width = 0;     // of the current line, kept as it grows
   for (int i = 0; i < count; ++i) {
     char c = text[i];
-    Line* line = &lines.back();
+    Line* line = &lines.list.back();
     if (!single && (c == '\r' || c == '\n')) {
       if (c == '\r' && i + 1 < count && text[i + 1] == '\n') ++i;
-      lines.emplace_back();
+      lines.list.push_back({end});
       wordStart = 0;
       width = 0;
       continue;
@@ -83,60 +103,60 @@ std::pmr::vector<Line> BreakLines(const Layout& lay, const char* text, int count
       if (i + 1 < count && text[i + 1] == '&') {
         ++i;
       } else {
-        if (i + 1 < count) line->underline = static_cast<int>(line->text.size());
+        if (i + 1 < count) line->underline = static_cast<int>(line->size);
         continue;
       }
     }
-    line->text += c;
+    chars[end++] = c;
+    ++line->size;
     width = lay.Next(width, c);
     if (!wrap) continue;
     if (c == ' ' || c == '\t') {
-      wordStart = line->text.size();
+      wordStart = line->size;
       continue;
     }
     if (width <= maxWidth || wordStart == 0) continue;
     // The word that passes the edge goes to a new line; the blanks before
     // it are dropped.
-    Line next;
-    next.text = line->text.substr(wordStart);
+    Line next{line->start + wordStart, line->size - wordStart};
     if (line->underline >= static_cast<int>(wordStart)) {
       next.underline = line->underline - static_cast<int>(wordStart);
       line->underline = -1;
     }
     std::size_t keep = wordStart;
-    while (keep > 0 && (line->text[keep - 1] == ' ' || line->text[keep - 1] == '\t')) --keep;
-    line->text.resize(keep);
-    width = lay.Width(next.text);
-    lines.push_back(std::move(next));
+    while (keep > 0 && (chars[line->start + keep - 1] == ' ' || chars[line->start + keep - 1] == '\t')) --keep;
+    line->size = keep;
+    width = lay.Width(chars + next.start, next.size);
+    lines.list.push_back(next);
     wordStart = 0;
   }
-  for (Line& l : lines) l.width = lay.Width(l.text);
+  for (Line& l : lines.list) l.width = lay.Width(chars + l.start, l.size);
   return lines;
 }
 
-void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& font, const Line& line,
-              Point32 topLeft, const gfx::Rect32* clip) {
-  alignas(std::int32_t) std::array<std::byte, 64 * sizeof(std::int32_t)> buffer;
-  std::pmr::monotonic_buffer_resource store(buffer.data(), buffer.size());
-  Positions xs(&store);
-  lay.Width(line.text, &xs);
+// One line at `topLeft` (device): the pieces between expanded tabs, each at
+// its place, then the prefixed character's underline. Advances and runs
+// take their arrays from `store`.
+void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& font, const char* text,
+              const Line& line, Point32 topLeft, const gfx::Rect32* clip, std::pmr::memory_resource* store) {
+  const char* s = text + line.start;
+  const std::size_t n = line.size;
   const std::int32_t baseline = topLeft.y + font->Metrics().tmAscent;
-  // Pieces between tabs, each at its place.
+  std::int32_t x = 0;  // the pen, from the line's left
   std::size_t i = 0;
-  while (i < line.text.size()) {
+  while (i < n) {
     std::size_t j = i;
-    while (j < line.text.size() && !(line.text[j] == '\t' && lay.tab > 0)) ++j;
+    while (j < n && !(s[j] == '\t' && lay.tab > 0)) ++j;
     if (j > i && dc.type == DCType::metafile) {
       // A metafile takes each piece as a text output at its place (its
       // mapping is one unit a pixel).
       const RECT r = clip ? gfx::ToRECT(*clip) : RECT{};
-      RecordedText(dc, topLeft.x + xs[i], topLeft.y, clip ? ETO_CLIPPED : 0, clip ? &r : nullptr,
-                   line.text.data() + i, static_cast<int>(j - i), nullptr, false);
+      RecordedText(dc, topLeft.x + x, topLeft.y, clip ? ETO_CLIPPED : 0, clip ? &r : nullptr, s + i,
+                   static_cast<int>(j - i), nullptr, false);
     } else if (j > i) {
-      const int n = static_cast<int>(j - i);
-      ShortTextStore runStore;
-      const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, line.text.data() + i, n, nullptr, &runStore.mem);
-      TextRun run = LayOut(dc, font, {topLeft.x + xs[i], baseline}, line.text.data() + i, n, adv, &runStore.mem);
+      const int count = static_cast<int>(j - i);
+      const std::pmr::vector<std::int32_t> adv = Advances(dc, *font, s + i, count, nullptr, store);
+      TextRun run = LayOut(dc, *font, {topLeft.x + x, baseline}, s + i, count, adv, store);
       if (clip) {
         run.clipped = true;
         run.clip = *clip;
@@ -144,14 +164,15 @@ void DrawLine(DC& dc, const Layout& lay, const std::shared_ptr<PhysicalFont>& fo
       }
       PaintRun(dc, run);
     }
+    if (j < n) x = lay.Next(lay.Width(s + i, j - i, x), s[j]);
     i = j + 1;
   }
-  if (line.underline >= 0 && line.underline < static_cast<int>(line.text.size())) {
-    const std::size_t u = static_cast<std::size_t>(line.underline);
-    const std::int32_t left = topLeft.x + xs[u];
-    const std::int32_t right = u + 1 < xs.size() ? topLeft.x + xs[u + 1] : topLeft.x + line.width;
+  if (line.underline >= 0 && line.underline < static_cast<int>(n)) {
+    const auto u = static_cast<std::size_t>(line.underline);
+    const std::int32_t left = topLeft.x + lay.Width(s, u);
+    const std::int32_t right = topLeft.x + lay.Width(s, u + 1);
     TextRun bar;
-    bar.font = font;
+    bar.font = font.get();
     bar.color = dc.s.textColor;
     const std::int32_t top = baseline + font->UnderlineTop();
     bar.bars.push_back({left, top, right, top + font->UnderlineSize()});
@@ -173,8 +194,10 @@ using gdi::DC;
 namespace {
 
 // DrawText; `placed`, when given, takes the rectangle its lines were drawn
-// in (logical), as DT_CALCRECT measures it, where the format put it.
-int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed) {
+// in (logical), as DT_CALCRECT measures it, where the format put it. A text
+// the breaker would keep whole is drawn from the caller's characters,
+// unless `broken` asks for the breaker anyway.
+int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed, bool broken) {
   DC* dc = gdi::DCOf(hdc);
   if (!dc || !rect || (count != 0 && !text)) return 0;
   if (count < 0) count = static_cast<int>(std::strlen(text));
@@ -188,15 +211,18 @@ int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* pl
                   dc->s.charExtra ? gdi::DeviceLengthX(*dc, dc->s.charExtra) : 0};
 
   const gfx::Rect32 box = gdi::ToDeviceRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
-  alignas(gdi::Line) std::array<std::byte, 4 * sizeof(gdi::Line)> buffer;
-  std::pmr::monotonic_buffer_resource store(buffer.data(), buffer.size());
-  const std::pmr::vector<gdi::Line> lines = gdi::BreakLines(lay, text, count, box.right - box.left, &store);
+  // One buffer for the whole call: the lines, the characters kept, each
+  // piece's advances and run; a long text spills to the heap.
+  gdi::ShortTextStore store;
+  const gdi::Lines lines = !broken && gdi::Straight(text, count, flags)
+                               ? gdi::OneLine(lay, text, count, &store)
+                               : gdi::BreakLines(lay, text, count, box.right - box.left, &store);
   const std::int32_t lineHeight = tm.tmHeight + (flags & DT_EXTERNALLEADING ? tm.tmExternalLeading : 0);
-  const std::int32_t height = lineHeight * static_cast<std::int32_t>(lines.size());
+  const std::int32_t height = lineHeight * static_cast<std::int32_t>(lines.list.size());
 
   if (flags & DT_CALCRECT) {
     std::int32_t widest = 0;
-    for (const gdi::Line& l : lines) widest = std::max(widest, l.width);
+    for (const gdi::Line& l : lines.list) widest = std::max(widest, l.width);
     const gdi::Point32 corner = gdi::ToLogical(*dc, box.left + widest, box.top + height);
     const gdi::Point32 origin = gdi::ToLogical(*dc, box.left, box.top);
     rect->right = gdi::Clamp16(rect->left + (corner.x - origin.x));
@@ -214,7 +240,7 @@ int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* pl
   }
   const gfx::Rect32* clip = flags & DT_NOCLIP ? nullptr : &box;
   gfx::Rect32 drawn{box.right, top, box.left, top + height};
-  for (const gdi::Line& l : lines) {
+  for (const gdi::Line& l : lines.list) {
     std::int32_t left = box.left;
     if (flags & DT_CENTER) {
       left = box.left + (box.right - box.left - l.width) / 2;
@@ -223,7 +249,7 @@ int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* pl
     }
     drawn.left = std::min(drawn.left, left);
     drawn.right = std::max(drawn.right, left + l.width);
-    gdi::DrawLine(*dc, lay, font, l, {left, top}, clip);
+    gdi::DrawLine(*dc, lay, font, lines.chars, l, {left, top}, clip, &store);
     top += lineHeight;
   }
   if (placed) {
@@ -237,12 +263,16 @@ int DrawLines(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* pl
 }  // namespace
 
 int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
-  return DrawLines(hdc, text, count, rect, format, nullptr);
+  return DrawLines(hdc, text, count, rect, format, nullptr, false);
 }
 
 int DrawTextPlaced(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed) {
   if (!placed || (format & DT_CALCRECT)) return 0;
-  return DrawLines(hdc, text, count, rect, format, placed);
+  return DrawLines(hdc, text, count, rect, format, placed, false);
+}
+
+int gdi::DrawTextBroken(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format, RECT* placed) {
+  return DrawLines(hdc, text, count, rect, format, placed, true);
 }
 
 BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int cx,

@@ -19,6 +19,7 @@
 #include "win/font.h"
 #include "win/gdiobj.h"
 #include "win/profile.h"
+#include "win/text.h"
 
 namespace {
 
@@ -478,7 +479,20 @@ TEST(FontResource, AddedFileIsAFaceUntilRemoved) {
   EXPECT_EQ(b->Metrics().tmWeight, 700);
   EXPECT_GE(b->Width('m'), f->Width('m'));
 
+  // A DC that drew in the added face.
+  const win::HDC dc = win::CreateCompatibleDC(0);
+  const LOGFONT added = Font("DejaVu Math TeX Gyre", -14);
+  const win::HGDIOBJ old = win::SelectObject(dc, win::CreateFontIndirect(&added));
+  char face[40] = {};
+  win::GetTextFace(dc, sizeof face, face);
+  EXPECT_STREQ(face, "DejaVu Math TeX Gyre");
+
   EXPECT_TRUE(win::RemoveFontResource("c:\\fonts\\math.ttf"));
+  // The DC's font is realised again, without the face.
+  win::GetTextFace(dc, sizeof face, face);
+  EXPECT_STREQ(face, "System");
+  win::DeleteObject(win::SelectObject(dc, old));
+  win::DeleteDC(dc);
   EXPECT_FALSE(win::RemoveFontResource("C:\\FONTS\\MATH.TTF"));
   EXPECT_EQ(win::gdi::Realize(Font("DejaVu Math TeX Gyre", -14))->FaceOf().name, "System");
   // A font still held keeps its face.

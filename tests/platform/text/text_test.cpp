@@ -4,16 +4,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gdi/gdi_objects.h"
+#include "gdi/text_internal.h"
+#include "kernel/handles.h"
 #include "display/png.h"
 #include "win/bitmap.h"
 #include "win/dc.h"
 #include "win/draw.h"
 #include "win/gdiobj.h"
 #include "win/mapping.h"
+#include "win/metafile.h"
 #include "win/text.h"
 
 namespace {
@@ -614,6 +618,168 @@ TEST(DrawTextLayout, PrefixUnderlinesItsCharacter) {
   EXPECT_LE(under, b + 1);
   EXPECT_EQ(c.At(a / 2, tm.tmAscent + 1), kWhite);
   EXPECT_GT(plain.bottom, tm.tmAscent);
+}
+
+// A text the breaker keeps whole is drawn straight from the caller's
+// characters: it must give what the general breaker gives, for every flag
+// and DC state that the two could treat apart. The last cases go to the
+// breaker on both sides (prefix, line ends, word breaks).
+TEST(DrawTextLayout, StraightLinesDrawAsTheBreakerLaysThemOut) {
+  struct Case {
+    const char* text;
+    win::UINT format;
+    win::RECT rect;
+  };
+  constexpr win::UINT kButton = win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOCLIP;
+  const Case cases[] = {
+      {"OK", kButton, {10, 5, 90, 35}},
+      {"Wider than its box", win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, {40, 10, 90, 24}},
+      {"a\tbb\tccc", win::DT_EXPANDTABS | win::DT_SINGLELINE | win::DT_RIGHT, {0, 0, 150, 30}},
+      {"a\tb", win::DT_EXPANDTABS | win::DT_TABSTOP | (3 << 8), {2, 2, 150, 30}},
+      {"tab\tas a character", win::DT_LEFT, {2, 2, 150, 30}},
+      {"No &prefix", win::DT_NOPREFIX | win::DT_SINGLELINE | win::DT_BOTTOM, {0, 0, 150, 38}},
+      {"ends\r\nkept", win::DT_SINGLELINE | win::DT_CENTER, {0, 0, 150, 30}},
+      {"one line, no break asked", win::DT_BOTTOM | win::DT_EXTERNALLEADING, {0, 0, 150, 38}},
+      {"word break on one line", win::DT_WORDBREAK | win::DT_SINGLELINE, {0, 0, 60, 30}},
+      {"", kButton, {0, 0, 150, 38}},
+      {"&Annuler", kButton, {10, 5, 90, 35}},
+      {"two\nlines", win::DT_CENTER, {0, 0, 150, 38}},
+      {"words that break", win::DT_WORDBREAK, {0, 0, 60, 38}},
+  };
+  // DC states: plain, opaque, character extra and justification, a scaled
+  // mapping.
+  const std::function<void(win::HDC)> states[] = {
+      [](win::HDC) {},
+      [](win::HDC dc) {
+        win::SetBkMode(dc, win::OPAQUE);
+        win::SetBkColor(dc, win::RGB(0, 0, 255));
+      },
+      [](win::HDC dc) {
+        win::SetTextCharacterExtra(dc, 2);
+        win::SetTextJustification(dc, 7, 2);
+      },
+      [](win::HDC dc) {
+        win::SetMapMode(dc, win::MM_ANISOTROPIC);
+        win::SetWindowExt(dc, 2, 2);
+        win::SetViewportExt(dc, 3, 3);
+      },
+  };
+  for (const Case& k : cases) {
+    for (std::size_t st = 0; st < std::size(states); ++st) {
+      const std::string what = std::string(k.text) + " state " + std::to_string(st);
+      Canvas straight(160, 60), broken(160, 60);
+      Selected f1(straight.dc, "Arial", -13), f2(broken.dc, "Arial", -13);
+      states[st](straight.dc);
+      states[st](broken.dc);
+      win::RECT r1 = k.rect, r2 = k.rect, p1{-1, -1, -1, -1}, p2{-1, -1, -1, -1};
+      EXPECT_EQ(win::DrawTextPlaced(straight.dc, k.text, -1, &r1, k.format, &p1),
+                win::gdi::DrawTextBroken(broken.dc, k.text, -1, &r2, k.format, &p2))
+          << what;
+      EXPECT_TRUE(straight.Pixels().pixels == broken.Pixels().pixels) << what;
+      EXPECT_EQ((Rect32{p1.left, p1.top, p1.right, p1.bottom}), (Rect32{p2.left, p2.top, p2.right, p2.bottom}))
+          << what;
+      win::RECT m1 = k.rect, m2 = k.rect;
+      EXPECT_EQ(win::DrawText(straight.dc, k.text, -1, &m1, k.format | win::DT_CALCRECT),
+                win::gdi::DrawTextBroken(broken.dc, k.text, -1, &m2, k.format | win::DT_CALCRECT, nullptr))
+          << what;
+      EXPECT_EQ((Rect32{m1.left, m1.top, m1.right, m1.bottom}), (Rect32{m2.left, m2.top, m2.right, m2.bottom}))
+          << what;
+    }
+    // A metafile records the same text outputs.
+    std::vector<std::vector<std::uint8_t>> records;
+    for (bool viaBreaker : {false, true}) {
+      const win::HDC mf = win::CreateMetaFile(nullptr);
+      win::RECT r = k.rect;
+      {
+        Selected f(mf, "Arial", -13);
+        if (viaBreaker) {
+          win::gdi::DrawTextBroken(mf, k.text, -1, &r, k.format, nullptr);
+        } else {
+          win::DrawText(mf, k.text, -1, &r, k.format);
+        }
+      }
+      const win::HMETAFILE done = win::CloseMetaFile(mf);
+      std::vector<std::uint8_t> bytes(win::GetMetaFileBitsEx(done, 0, nullptr));
+      win::GetMetaFileBitsEx(done, static_cast<win::UINT>(bytes.size()), bytes.data());
+      win::DeleteMetaFile(done);
+      records.push_back(bytes);
+    }
+    EXPECT_GT(records[0].size(), 0u) << k.text;
+    EXPECT_EQ(records[0], records[1]) << k.text;
+  }
+}
+
+// A DC keeps the font it realised for its next outputs; every change that
+// can make its font another shows in the next output, as on a DC that
+// draws for the first time in that state.
+TEST(DrawTextLayout, TheDCsFontFollowsEachChange) {
+  const win::HFONT small = win::CreateFont(-11, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  const win::HFONT large = win::CreateFont(-20, 0, 0, 0, win::FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
+  win::HFONT reused = 0;  // a deleted font's handle, given to another font
+  const auto scaled = [](win::HDC dc) {
+    win::SetMapMode(dc, win::MM_ANISOTROPIC);
+    win::SetWindowExt(dc, 1, 1);
+    win::SetViewportExt(dc, 2, 2);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(win::HDC)> before, change, after;  // `after`: the changed state on a new DC
+  };
+  const Case cases[] = {
+      {"another font", [&](win::HDC dc) { win::SelectObject(dc, small); },
+       [&](win::HDC dc) { win::SelectObject(dc, large); }, [&](win::HDC dc) { win::SelectObject(dc, large); }},
+      {"the mapping", [&](win::HDC dc) { win::SelectObject(dc, small); }, scaled,
+       [&](win::HDC dc) {
+         win::SelectObject(dc, small);
+         scaled(dc);
+       }},
+      {"a restored state",
+       [&](win::HDC dc) {
+         win::SelectObject(dc, small);
+         win::SaveDC(dc);
+         win::SelectObject(dc, large);
+         scaled(dc);
+       },
+       [&](win::HDC dc) { win::RestoreDC(dc, -1); }, [&](win::HDC dc) { win::SelectObject(dc, small); }},
+      {"a deleted font's handle",
+       [&](win::HDC dc) {
+         reused = win::CreateFont(-11, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+         win::SelectObject(dc, reused);
+       },
+       [&](win::HDC dc) {
+         win::SelectObject(dc, small);
+         win::DeleteObject(reused);
+         // Handles are given round the table: the freed one comes back.
+         for (int i = 0; i <= win::handles::detail::kSlots; ++i) {
+           const win::HFONT h = win::CreateFont(-20, 0, 0, 0, win::FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
+           if (h == reused) break;
+           win::DeleteObject(h);
+         }
+         ASSERT_EQ(win::handles::KindOf(reused), win::handles::Kind::font);
+         win::SelectObject(dc, reused);
+       },
+       [&](win::HDC dc) { win::SelectObject(dc, reused); }},
+  };
+  for (const Case& k : cases) {
+    Canvas kept(160, 60), fresh(160, 60);
+    win::RECT r{2, 2, 78, 28};
+    k.before(kept.dc);
+    win::DrawText(kept.dc, "Hxg", -1, &r, win::DT_SINGLELINE);
+    const std::vector<std::uint32_t> first = kept.Pixels().pixels;
+    win::PatBlt(kept.dc, 0, 0, 160, 60, 0x00FF0062);
+    k.change(kept.dc);
+    win::DrawText(kept.dc, "Hxg", -1, &r, win::DT_SINGLELINE);
+    k.after(fresh.dc);
+    win::DrawText(fresh.dc, "Hxg", -1, &r, win::DT_SINGLELINE);
+    EXPECT_FALSE(kept.Pixels().pixels == first) << k.name;  // the change does show
+    EXPECT_TRUE(kept.Pixels().pixels == fresh.Pixels().pixels) << k.name;
+    EXPECT_EQ(Extent(kept.dc, "Hxg"), Extent(fresh.dc, "Hxg")) << k.name;
+    win::SelectObject(kept.dc, win::GetStockObject(win::SYSTEM_FONT));
+    win::SelectObject(fresh.dc, win::GetStockObject(win::SYSTEM_FONT));
+  }
+  win::DeleteObject(reused);
+  win::DeleteObject(small);
+  win::DeleteObject(large);
 }
 
 win::BOOL Draw(win::HDC dc, win::LPARAM, int) { return win::PatBlt(dc, 0, 0, 10, 10, 0x00000042); }  // BLACKNESS
