@@ -498,7 +498,7 @@ COLORREF DoSetPixel(DC& dc, std::int32_t x, std::int32_t y, COLORREF color) {
   const std::uint32_t p =
       kind != 1 && kind != 2 && dc.surface->bitsPixel > 8 ? PixelOf(color & 0xFFFFFF) : PenPixel(dc, color);
   dc.surface->Row(sy)[sx] = p;
-  dc.surface->Touch({sx, sy, sx + 1, sy + 1});
+  dc.surface->TouchPixel(sx, sy);  // within the draw region, so on the surface
   return ColorOf(p);
 }
 

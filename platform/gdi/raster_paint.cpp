@@ -152,6 +152,11 @@ void PaintRects(gfx::Surface& s, std::span<const gfx::Rect32> rects, const Ink& 
   // The fast path takes the rectangles in their order.
   const bool fast = FastPaths();
   if (fast) FastPaint(s, rects, ink, code);
+  // One rectangle, a fill's: its bounds are its own.
+  if (fast && rects.size() == 1) {
+    s.Touch(rects.front());
+    return;
+  }
   Rect32 all = rects.front();
   for (const Rect32& r : rects) {
     if (!fast) GeneralPaint(s, Region(r), ink, code);
