@@ -220,22 +220,24 @@ void PenSegment(DC& dc, const PenInk& pen, Point32 a, Point32 b, StyleState& st,
 
 // A solid one-pixel path of a few lines along the axes under a rectangular
 // clip (frames, reliefs): the segments' runs painted in one call, each in
-// turn as its own segment would be. False when the path is not one.
+// turn as its own segment would be. False, with nothing painted, when the
+// path is not one. The clip lies on the surface, within the limit a
+// segment is held to, so holding a run to the clip alone gives its pixels.
 bool AxisPath(DC& dc, const PenInk& pen, const Point32* pts, int n, bool closed, std::uint8_t code) {
   const int segments = n - 1 + (closed && !(pts[n - 1] == pts[0]) ? 1 : 0);
   if (pen.width > 1 || Styled(pen) || segments > static_cast<int>(kFewRects)) return false;
-  for (int i = 0; i < segments; ++i) {
-    const Point32 a = pts[i], b = pts[(i + 1) % n];
-    if (a.x != b.x && a.y != b.y) return false;
-  }
   const Region& draw = DrawRegion(dc);
   if (draw.Rects().size() != 1) return false;
-  const Rect32 lim = Limit(dc, 1);
+  const Rect32& on = draw.Rects().front();
+  const Rect32 clip{on.left - dc.origin.x, on.top - dc.origin.y, on.right - dc.origin.x, on.bottom - dc.origin.y};
   Rect32 runs[kFewRects];
   std::size_t k = 0;
   for (int i = 0; i < segments; ++i) {
-    const Rect32 r = OnSurface(dc, Intersect(AxisRun(pts[i], pts[(i + 1) % n]), lim), draw.Rects().front());
-    if (!r.Empty()) runs[k++] = r;
+    const Point32 a = pts[i], b = i + 1 < n ? pts[i + 1] : pts[0];
+    if (a.x != b.x && a.y != b.y) return false;
+    const Rect32 r = Intersect(AxisRun(a, b), clip);
+    if (!r.Empty())
+      runs[k++] = {r.left + dc.origin.x, r.top + dc.origin.y, r.right + dc.origin.x, r.bottom + dc.origin.y};
   }
   PaintRects(*dc.surface, {runs, k}, pen.ink, code);
   return true;
@@ -496,7 +498,7 @@ COLORREF DoSetPixel(DC& dc, std::int32_t x, std::int32_t y, COLORREF color) {
   const std::uint32_t p =
       kind != 1 && kind != 2 && dc.surface->bitsPixel > 8 ? PixelOf(color & 0xFFFFFF) : PenPixel(dc, color);
   dc.surface->Row(sy)[sx] = p;
-  dc.surface->Touch({sx, sy, sx + 1, sy + 1});
+  dc.surface->TouchPixel(sx, sy);  // within the draw region, so on the surface
   return ColorOf(p);
 }
 

@@ -63,25 +63,34 @@ KV_ROW_KERNEL void MaskRows(std::uint32_t* d, std::size_t pitch, const std::uint
 
 // `rows` rows of `n` pixels from `d`, `pitch` pixels apart, set to `v`:
 // eight pixels a store, the last eight of a row stored where they fall
-// (over pixels already set), rows narrower than eight a pixel at a time.
+// (over pixels already set, so with no test), rows narrower than eight a
+// pixel at a time, a column (the side of a frame or a relief) a store a
+// row. Where a row's stores end is worked out once for all its rows.
 KV_ROW_KERNEL void FillRows(std::uint32_t* d, std::size_t pitch, std::int32_t rows, std::int32_t n,
                             std::uint32_t v) {
+  if (n == 1) {
+    for (std::int32_t y = 0; y < rows; ++y, d += pitch) *d = v;
+    return;
+  }
+  if (n < 8) {
+    for (std::int32_t y = 0; y < rows; ++y, d += pitch)
+      for (std::int32_t i = 0; i < n; ++i) d[i] = v;
+    return;
+  }
   using Eight = std::uint32_t __attribute__((vector_size(32)));
   const Eight e = {v, v, v, v, v, v, v, v};
+  const auto width = static_cast<std::size_t>(n);
+  const std::size_t fours = width & ~std::size_t{31}, eights = width & ~std::size_t{7}, last = width - 8;
   for (std::int32_t y = 0; y < rows; ++y, d += pitch) {
-    if (n < 8) {
-      for (std::int32_t i = 0; i < n; ++i) d[i] = v;
-      continue;
-    }
-    std::int32_t i = 0;
-    for (; i + 32 <= n; i += 32) {
+    std::size_t i = 0;
+    for (; i < fours; i += 32) {
       std::memcpy(d + i, &e, sizeof e);
       std::memcpy(d + i + 8, &e, sizeof e);
       std::memcpy(d + i + 16, &e, sizeof e);
       std::memcpy(d + i + 24, &e, sizeof e);
     }
-    for (; i + 8 <= n; i += 8) std::memcpy(d + i, &e, sizeof e);
-    if (i < n) std::memcpy(d + n - 8, &e, sizeof e);
+    for (; i < eights; i += 8) std::memcpy(d + i, &e, sizeof e);
+    std::memcpy(d + last, &e, sizeof e);
   }
 }
 
@@ -510,9 +519,14 @@ void PaintMask(gfx::Surface& s, const Region& clip, std::int32_t x, std::int32_t
 void InvertDottedFrame(gfx::Surface& s, const Region& clip, const Rect32& f, std::int32_t phase) {
   constexpr WordOp op = WordOpOf(0x55, 0);  // DSTINVERT
   DeviceColour device{s.bitsPixel};
-  const auto invert = [&](std::int32_t x, std::int32_t y) {
-    std::uint32_t& p = s.Row(y)[x];
-    p = device((p & op.x0) ^ op.m0);
+  // `n` pixels from `p`, `step` apart.
+  const auto invert = [&](std::uint32_t* p, std::int32_t n, std::ptrdiff_t step) {
+    for (; n > 0; --n, p += step) *p = device((*p & op.x0) ^ op.m0);
+  };
+  // Every other pixel from `from` to `end`, starting on the phase: how many.
+  const auto dots = [&](std::int32_t& from, std::int32_t end, std::int32_t other) {
+    if (((from + other) & 1) != phase) ++from;
+    return from < end ? (end - from + 1) / 2 : 0;
   };
   // Pixels [x0, x1) of row y, and [y0, y1) of column x, under each
   // rectangle of the clip (which lies on the surface).
@@ -521,8 +535,8 @@ void InvertDottedFrame(gfx::Surface& s, const Region& clip, const Rect32& f, std
       if (c.top > y) break;
       if (y >= c.bottom) continue;
       std::int32_t x = std::max(x0, c.left);
-      if (((x + y) & 1) != phase) ++x;
-      for (const std::int32_t end = std::min(x1, c.right); x < end; x += 2) invert(x, y);
+      const std::int32_t n = dots(x, std::min(x1, c.right), y);
+      if (n > 0) invert(s.Row(y) + x, n, 2);
     }
   };
   const auto column = [&](std::int32_t x, std::int32_t y0, std::int32_t y1) {
@@ -530,8 +544,8 @@ void InvertDottedFrame(gfx::Surface& s, const Region& clip, const Rect32& f, std
       if (c.top >= y1) break;
       if (x < c.left || x >= c.right) continue;
       std::int32_t y = std::max(y0, c.top);
-      if (((x + y) & 1) != phase) ++y;
-      for (const std::int32_t end = std::min(y1, c.bottom); y < end; y += 2) invert(x, y);
+      const std::int32_t n = dots(y, std::min(y1, c.bottom), x);
+      if (n > 0) invert(s.Row(y) + x, n, 2 * static_cast<std::ptrdiff_t>(s.width));
     }
   };
   row(f.top, f.left, f.right);

@@ -150,10 +150,16 @@ void PaintRect(gfx::Surface& s, const gfx::Rect32& r, const Ink& ink, std::uint8
 void PaintRects(gfx::Surface& s, std::span<const gfx::Rect32> rects, const Ink& ink, std::uint8_t code) {
   if (ink.none || rects.empty()) return;
   // The fast path takes the rectangles in their order.
-  if (FastPaths()) FastPaint(s, rects, ink, code);
+  const bool fast = FastPaths();
+  if (fast) FastPaint(s, rects, ink, code);
+  // One rectangle, a fill's: its bounds are its own.
+  if (fast && rects.size() == 1) {
+    s.Touch(rects.front());
+    return;
+  }
   Rect32 all = rects.front();
   for (const Rect32& r : rects) {
-    if (!FastPaths()) GeneralPaint(s, Region(r), ink, code);
+    if (!fast) GeneralPaint(s, Region(r), ink, code);
     all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
            std::max(all.bottom, r.bottom)};
   }

@@ -39,6 +39,12 @@ struct Surface {
     dirty = {std::min(dirty.left, c.left), std::min(dirty.top, c.top), std::max(dirty.right, c.right),
              std::max(dirty.bottom, c.bottom)};
   }
+  // The same for the pixel (x, y), which lies on the surface.
+  void TouchPixel(std::int32_t x, std::int32_t y) {
+    dirty = dirty.Empty() ? Rect32{x, y, x + 1, y + 1}
+                          : Rect32{std::min(dirty.left, x), std::min(dirty.top, y), std::max(dirty.right, x + 1),
+                                   std::max(dirty.bottom, y + 1)};
+  }
 };
 
 Surface MakeSurface(std::int32_t width, std::int32_t height, std::uint16_t bitsPixel, std::uint32_t fill);

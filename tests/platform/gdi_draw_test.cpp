@@ -340,6 +340,25 @@ TEST(GdiDraw, APixelLandsInsideOneOrManyClipRectanglesInTheDevicesColour) {
   }
 }
 
+// The changed area a display sends grows by each pixel set, and by none
+// that the clip leaves out.
+TEST(GdiDraw, APixelSetWidensTheChangedAreaByItself) {
+  Canvas c(8, 6);
+  IntersectClipRect(c.dc, 0, 0, 7, 6);
+  c.Surface().dirty = {0, 0, 0, 0};
+  struct Step {
+    int x, y;
+    gfx::Rect32 dirty;
+  } steps[] = {{2, 1, {2, 1, 3, 2}}, {0, 3, {0, 1, 3, 4}}, {7, 5, {0, 1, 3, 4}}, {6, 5, {0, 1, 7, 6}}};
+  for (const Step& s : steps) {
+    SetPixel(c.dc, s.x, s.y, RGB(9, 8, 7));
+    const gfx::Rect32 d = c.Surface().dirty;
+    EXPECT_TRUE(d.left == s.dirty.left && d.top == s.dirty.top && d.right == s.dirty.right &&
+                d.bottom == s.dirty.bottom)
+        << s.x << "," << s.y << ": " << d.left << "," << d.top << "," << d.right << "," << d.bottom;
+  }
+}
+
 TEST(GdiDraw, PixelsAndFloodFillStayInsideTheClipRegion) {
   Canvas c(6, 5);
   IntersectClipRect(c.dc, 0, 0, 5, 5);

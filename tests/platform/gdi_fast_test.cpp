@@ -37,20 +37,23 @@ struct Scene {
   int depth;
   int srcDepth;
   bool deviceColours = true;
+  int width = kW;
+  int height = kH;
 };
 
-// Draws `draw(dst, src)` with the fast paths off, then on, and compares.
-void ExpectSamePixels(const Scene& k, const std::function<void(Canvas&, Canvas&)>& draw, const std::string& what) {
+using Drawing = std::function<void(Canvas&, Canvas&)>;
+
+// Draws `reference(dst, src)`, then `tested`, on canvases of the same
+// pixels, and compares.
+void ExpectSameDrawing(const Scene& k, const Drawing& reference, const Drawing& tested, const std::string& what) {
   std::vector<std::uint32_t> got[2];
-  for (int fast = 0; fast < 2; ++fast) {
-    gdi::SetFastPaths(fast == 1);
-    Canvas dst(kW, kH, k.depth), src(kSW, kSH, k.srcDepth);
+  for (int t = 0; t < 2; ++t) {
+    Canvas dst(k.width, k.height, k.depth), src(kSW, kSH, k.srcDepth);
     Scatter(dst.Surface(), 7, k.deviceColours);
     Scatter(src.Surface(), 99, k.deviceColours);
-    draw(dst, src);
-    got[fast] = dst.Surface().pixels;
+    (t == 0 ? reference : tested)(dst, src);
+    got[t] = dst.Surface().pixels;
   }
-  gdi::SetFastPaths(true);
   int differ = 0, first = -1;
   for (std::size_t i = 0; i < got[0].size(); ++i) {
     if (got[0][i] == got[1][i]) continue;
@@ -58,7 +61,17 @@ void ExpectSamePixels(const Scene& k, const std::function<void(Canvas&, Canvas&)
     ++differ;
   }
   EXPECT_EQ(differ, 0) << what << " depth " << k.depth << " from " << k.srcDepth << ": first at ("
-                       << first % kW << "," << first / kW << ")";
+                       << first % k.width << "," << first / k.width << ")";
+}
+
+// Draws `draw(dst, src)` with the fast paths off, then on, and compares.
+void ExpectSamePixels(const Scene& k, const Drawing& draw, const std::string& what) {
+  const Drawing general = [&](Canvas& d, Canvas& s) {
+    gdi::SetFastPaths(false);
+    draw(d, s);
+    gdi::SetFastPaths(true);
+  };
+  ExpectSameDrawing(k, general, draw, what);
 }
 
 // The brushes a scene draws with, made on its destination.
@@ -154,6 +167,35 @@ TEST(GdiFastPaths, AreasInEveryPatternCodeDepthBrushAndClip) {
             DeleteObject(b);
           },
           "ROP2 " + std::to_string(mode));
+    }
+  }
+}
+
+// Solid fills of every width up to past two rows of stores, from every
+// alignment, each in a colour of its own two rows high over the last one's
+// second row (so a row filled too far or too short shows); and columns one
+// to seven pixels wide, the sides of frames.
+TEST(GdiFastPaths, SolidFillsOfEveryWidth) {
+  constexpr COLORREF kColours[] = {RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
+                                   RGB(128, 0, 128), RGB(0, 128, 128),   RGB(192, 192, 192), RGB(128, 128, 128),
+                                   RGB(255, 0, 0),   RGB(0, 255, 0),     RGB(255, 255, 0),   RGB(0, 0, 255),
+                                   RGB(255, 0, 255), RGB(0, 255, 255),   RGB(255, 255, 255), RGB(0, 0, 0)};
+  for (int depth : {24, 4}) {
+    for (DWORD rop : {PATCOPY, WHITENESS}) {
+      ExpectSamePixels(
+          {depth, depth, true, 96, 80},
+          [&](Canvas& d, Canvas&) {
+            const auto fill = [&](int x, int y, int w, int h, COLORREF c) {
+              HBRUSH b = CreateSolidBrush(c);
+              HGDIOBJ old = SelectObject(d.dc, b);
+              PatBlt(d.dc, x, y, w, h, rop);
+              SelectObject(d.dc, old);
+              DeleteObject(b);
+            };
+            for (int w = 1; w <= 72; ++w) fill(w % 8, w, w, 2, kColours[w % 16]);
+            for (int w = 1; w <= 7; ++w) fill(80 + w, 3 * w, w, 30, kColours[w]);
+          },
+          "fills by " + std::to_string(rop >> 16));
     }
   }
 }
@@ -289,6 +331,59 @@ TEST(GdiFastPaths, DottedFocusFramesUnderEveryClipAndOrigin) {
               for (const RECT& f : frames) DrawFocusRect(d.dc, &f);
             },
             std::string("focus frames ") + Name(clip) + (shift ? " shifted" : ""));
+      }
+    }
+  }
+}
+
+// A solid one-pixel path along the axes is painted in one go; the same path
+// drawn with more segments than that takes, the extra ones of no length,
+// is painted segment by segment: the two must agree in every binary mode,
+// depth, clip and mapping, for frames, reliefs, runs back over themselves
+// (each combined in turn), paths off the canvas and closed ones.
+TEST(GdiFastPaths, AxisPathsAgainstTheirSegments) {
+  const std::vector<POINT> paths[] = {
+      {{2, 15}, {2, 2}, {20, 2}, {20, 3}, {19, 3}, {3, 3}, {3, 15}},  // a relief's light side
+      {{1, 1}, {25, 1}, {25, 17}, {1, 17}, {1, 1}},                    // a frame
+      {{5, 8}, {22, 8}, {10, 8}, {10, 2}, {10, 16}, {10, 12}},         // back over itself
+      {{-3, 5}, {35, 5}, {35, -2}, {12, -2}, {12, 30}},                // off the canvas
+      {{4, 4}, {4, 4}, {9, 4}, {9, 11}, {3, 11}},                      // a segment of no length
+  };
+  const auto padded = [](std::vector<POINT> p) {
+    p.resize(p.size() + 17, p.back());
+    return p;
+  };
+  for (int depth : {24, 4, 1}) {
+    for (int mode : {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MASKPEN, R2_MERGENOTPEN}) {
+      for (Clip clip : {Clip::none, Clip::rect}) {
+        for (int shift : {0, 1}) {
+          for (bool closed : {false, true}) {
+            const auto draw = [&](bool segmentwise) {
+              return [&, segmentwise](Canvas& d, Canvas&) {
+                SetClip(d, clip);
+                SetROP2(d.dc, mode);
+                SetViewportOrg(d.dc, shift, -shift);
+                SetWindowOrg(d.dc, -shift, 0);
+                HPEN pen = CreatePen(PS_SOLID, shift, RGB(200, 30, 90));  // 0 and 1 both a pixel wide
+                HGDIOBJ old = SelectObject(d.dc, pen);
+                SelectObject(d.dc, GetStockObject(NULL_BRUSH));
+                for (const std::vector<POINT>& p : paths) {
+                  const std::vector<POINT> q = segmentwise ? padded(p) : p;
+                  if (closed) {
+                    Polygon(d.dc, q.data(), static_cast<int>(q.size()));
+                  } else {
+                    Polyline(d.dc, q.data(), static_cast<int>(q.size()));
+                  }
+                }
+                SelectObject(d.dc, old);
+                DeleteObject(pen);
+              };
+            };
+            ExpectSameDrawing({depth, depth, false}, draw(true), draw(false),
+                              std::string(closed ? "polygons" : "polylines") + " mode " + std::to_string(mode) + " " +
+                                  Name(clip) + (shift ? " shifted" : ""));
+          }
+        }
       }
     }
   }

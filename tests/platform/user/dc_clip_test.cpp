@@ -2,6 +2,7 @@
 // a DC taken after a move, a size, a show or hide, a z-order change, a new
 // parent, a clipping style or a destruction clips as the windows stand then,
 // whatever DCs were taken before.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -244,6 +245,41 @@ TEST_F(DcClip, AReleasedDCComesBackWithItsDefaults) {
   EXPECT_TRUE(Inked(kBOnly.x, kBOnly.y));
   EXPECT_FALSE(Inked(kAOnly.x, kAOnly.y));
   EXPECT_FALSE(Inked(kTopOnly.x, kTopOnly.y));
+  DestroyWindow(w.top);
+  DestroyWindow(w.other);
+}
+
+// A path along the axes on a window's DC, held to the window, lands where
+// the same path drawn segment by segment does (more segments than are
+// painted in one go, the extra ones of no length).
+TEST_F(DcClip, AnAxisPathOnAWindowLandsWhereItsSegmentsDo) {
+  Windows w = Make();
+  const std::vector<POINT> path{{-5, 3}, {60, 3}, {60, 20}, {30, 20}, {30, 70}, {30, 40}, {-8, 40}, {12, 40}, {12, -4}};
+  const auto screen = [](int l, int t, int r, int b) {
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(0);
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(0, dc);
+    return out;
+  };
+  std::vector<COLORREF> got[2];
+  for (int segmentwise = 0; segmentwise < 2; ++segmentwise) {
+    Blank();
+    std::vector<POINT> p = path;
+    if (segmentwise) p.resize(p.size() + 17, p.back());
+    HDC dc = GetDC(w.a);
+    HPEN pen = CreatePen(PS_SOLID, 1, kInk);
+    HGDIOBJ old = SelectObject(dc, pen);
+    SetROP2(dc, R2_XORPEN);
+    Polyline(dc, p.data(), static_cast<int>(p.size()));
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    ReleaseDC(w.a, dc);
+    got[segmentwise] = screen(95, 45, 175, 135);
+  }
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_NE(std::count(got[0].begin(), got[0].end(), RGB(0, 255, 255)), 0);  // white XOR red, where drawn once
   DestroyWindow(w.top);
   DestroyWindow(w.other);
 }
