@@ -7,7 +7,7 @@
 //              leaving the field, the runtime event posted;
 //   event      the message-loop step once, taking the runtime events: the
 //              focus machine and the code step, less the interpreter's share;
-//   interpreter the same code run alone as a code step (measured apart);
+//   interpreter the same code run alone as a code step after each click;
 //   paint      what is left to paint once the field's text is set (a field
 //              may repaint as its text is set, inside the event step) and the
 //              display brought up to date.
@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
   double t[ETAPES] = {};
   int changed = 0;
   win::MSG queued[16];
+  // The interpreter's share: the click code alone, as a code step run at once
+  // after each click, so that every stage is timed under the same load.
+  const win::FARPTR code = kv::lpEVE_CodeFenetre(w, ok->nCodes[kv::CHG_CLI]);
   for (int i = 0; i < clicks; ++i) {
     win::SetWindowText(field, "");
     bench::Pompe();
@@ -129,17 +132,14 @@ int main(int argc, char** argv) {
     char text[16] = {};
     win::GetWindowText(field, text, sizeof text);
     changed += std::string(text) == "Bonjour";
+    auto c0 = Horloge::now();
+    if (kv::nEVE_PrepareTraitement(w, code, 0, kv::EVE_CLIC, ok) == 2) kv::bRUN_ExecuteEtape(w, 2, 1);
+    t[INTERPRETEUR] += Us(c0, Horloge::now());
     t[QUEUE] += Us(t0, t1);
     t[PROCEDURE] += Us(t1, t2);
     t[EVENEMENT] += Us(t2, t3);
     t[PEINTURE] += Us(t3, t4);
   }
-  // The interpreter's share: the click code alone, as a code step run at once.
-  win::FARPTR code = kv::lpEVE_CodeFenetre(w, ok->nCodes[kv::CHG_CLI]);
-  auto c0 = Horloge::now();
-  for (int i = 0; i < clicks; ++i)
-    if (kv::nEVE_PrepareTraitement(w, code, 0, kv::EVE_CLIC, ok) == 2) kv::bRUN_ExecuteEtape(w, 2, 1);
-  t[INTERPRETEUR] = Us(c0, Horloge::now());
   t[EVENEMENT] = t[EVENEMENT] > t[INTERPRETEUR] ? t[EVENEMENT] - t[INTERPRETEUR] : 0;
   if (changed != clicks) {
     std::fprintf(stderr, "clic: %d of %d clicks changed the field\n", changed, clicks);
