@@ -50,7 +50,6 @@ void FillPatternRow(std::uint32_t* d, std::int32_t n, const std::uint32_t* cells
   }
 }
 
-// d[i] = (d[i] & x0) ^ m0: an operation of the destination alone.
 // `v` where the mask has ink, over `rows` rows of `n` pixels (`pitch` and
 // `maskPitch` apart): every pixel is written (with itself where not), which
 // lets a row be done in vectors; all the rows in one call, since a glyph's
@@ -101,6 +100,7 @@ void Fill(gfx::Surface& s, const Rect32& r, std::uint32_t v) {
   FillRows(s.Row(r.top) + r.left, static_cast<std::size_t>(s.width), r.bottom - r.top, r.right - r.left, v);
 }
 
+// d[i] = (d[i] & x0) ^ m0: an operation of the destination alone.
 KV_ROW_KERNEL void DestRow(std::uint32_t* d, std::int32_t n, std::uint32_t x0, std::uint32_t m0) {
   for (std::int32_t i = 0; i < n; ++i) d[i] = (d[i] & x0) ^ m0;
 }
