@@ -220,6 +220,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     default: return 0;
   }
   HGDIOBJ old = *slot;
+  if (old == object) return old;  // already there (a control's painting selects its own font again)
   gdi::Hold(object);
   gdi::Release(old);
   *slot = object;
