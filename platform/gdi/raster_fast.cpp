@@ -51,13 +51,41 @@ void FillPatternRow(std::uint32_t* d, std::int32_t n, const std::uint32_t* cells
 }
 
 // `v` where the mask has ink, over `rows` rows of `n` pixels (`pitch` and
-// `maskPitch` apart): every pixel is written (with itself where not), which
-// lets a row be done in vectors; all the rows in one call, since a glyph's
-// are a few pixels each.
+// `maskPitch` apart): every pixel is written (with itself where not), eight
+// at a time from eight mask bytes spread to the pixels' width, the last
+// eight of a row where they fall (pixels written twice come out the same),
+// rows narrower than eight a pixel at a time; all the rows in one call,
+// since a glyph's are a few pixels each.
 KV_ROW_KERNEL void MaskRows(std::uint32_t* d, std::size_t pitch, const std::uint8_t* m, std::ptrdiff_t maskPitch,
                             std::int32_t rows, std::int32_t n, std::uint32_t v) {
-  for (std::int32_t y = 0; y < rows; ++y, d += pitch, m += maskPitch)
-    for (std::int32_t i = 0; i < n; ++i) d[i] = m[i] ? v : d[i];
+  if (n < 8) {
+    for (std::int32_t y = 0; y < rows; ++y, d += pitch, m += maskPitch)
+      for (std::int32_t i = 0; i < n; ++i) d[i] = m[i] ? v : d[i];
+    return;
+  }
+  using Four = std::uint32_t __attribute__((vector_size(16)));
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
+  const Four ink = {v, v, v, v};
+  const auto eight = [&ink](std::uint32_t* p, const std::uint8_t* q) {
+    std::uint64_t w;
+    std::memcpy(&w, q, sizeof w);
+    const auto off = reinterpret_cast<Bytes>(Words{w, 0}) == 0;  // all ones where the pixel is kept
+    const auto keep0 = reinterpret_cast<Four>(__builtin_shufflevector(off, off, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+    const auto keep1 = reinterpret_cast<Four>(__builtin_shufflevector(off, off, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
+    Four a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    a = (a & keep0) | (ink & ~keep0);
+    b = (b & keep1) | (ink & ~keep1);
+    std::memcpy(p, &a, sizeof a);
+    std::memcpy(p + 4, &b, sizeof b);
+  };
+  const auto last = static_cast<std::size_t>(n - 8);
+  for (std::int32_t y = 0; y < rows; ++y, d += pitch, m += maskPitch) {
+    for (std::size_t i = 0; i < last; i += 8) eight(d + i, m + i);
+    eight(d + last, m + last);
+  }
 }
 
 // `rows` rows of `n` pixels from `d`, `pitch` pixels apart, set to `v`:

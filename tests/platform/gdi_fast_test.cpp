@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/gdi_color.h"
+#include "gdi/gdi_dc.h"
 #include "gdi/gdi_rop.h"
 #include "gdi/raster_paint.h"
 #include "gdi_testing.h"
@@ -314,6 +315,34 @@ TEST(GdiFastPaths, TextUnderEveryClip) {
             },
             std::string("text ") + Name(clip) + (bkMode == OPAQUE ? " opaque" : " transparent"));
       }
+    }
+  }
+}
+
+// Coverage masks (glyphs) of every width up to five vectors, rows longer
+// than the mask's width, one row read again, in part off the canvas, under
+// each clip.
+TEST(GdiFastPaths, MasksOfEveryWidth) {
+  constexpr int kPitch = 40;
+  std::vector<std::uint8_t> mask(kPitch * 4);
+  std::uint32_t seed = 5;
+  for (std::uint8_t& m : mask) {
+    seed = seed * 1664525u + 1013904223u;
+    m = (seed >> 29) < 3 ? static_cast<std::uint8_t>(seed >> 20) | 1 : 0;
+  }
+  for (int depth : {24, 4}) {
+    for (Clip clip : kClips) {
+      ExpectSamePixels(
+          {depth, depth, true, 96, 80},
+          [&](Canvas& d, Canvas&) {
+            SetClip(d, clip);
+            gdi::DC& dc = *gdi::DCOf(d.dc);
+            for (int w = 1; w <= kPitch; ++w) {
+              dc.procs->mask(dc, (w * 13) % 70 - 6, (w * 2) % 78 - 1, mask.data() + w % 3, w, 3, kPitch, RGB(10, 20, 200));
+              dc.procs->mask(dc, w % 9, 60 + w % 19, mask.data() + 2 * w, w, 2, 0, RGB(200, 40, 10));
+            }
+          },
+          std::string("masks ") + Name(clip));
     }
   }
 }
