@@ -322,4 +322,10 @@ enum : std::uint8_t { CHP_ASPECT_CADRE, CHP_ASPECT_RELIEF, CHP_ASPECT_BANDE = 2,
 // Button kinds.
 enum : std::uint8_t { CHP_BOUTON_NORMAL, CHP_BOUTON_VALIDATION, CHP_BOUTON_AIDE, CHP_BOUTON_ANNULATION, CHP_BOUTON_INTERRUPTION };
 
+// Run-time bits of a push button's look flags (wFlags): the frame its last
+// drawing left on the screen, one pixel or the default button's two.
+constexpr std::uint16_t CHP_BOUTON_CADRE = 0x4000;
+constexpr std::uint16_t CHP_BOUTON_CADRE_DEFAUT = 0x8000;
+constexpr std::uint16_t CHP_BOUTON_CADRES = CHP_BOUTON_CADRE | CHP_BOUTON_CADRE_DEFAUT;
+
 }  // namespace kv

@@ -90,12 +90,17 @@ void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {
 
 // The push button of Windows 3.1: a black frame with rounded corners (two
 // pixels for the default button), a face raised two pixels, pushed flat.
-void Bouton(win::HDC dc, win::RECT r, bool pushed, bool isDefault, bool focus, bool disabled, const char* text,
-            win::HFONT font, std::uint32_t face, std::uint32_t ink, FEN_Contexte* owner, GDI_ContexteLibelle* own) {
-  win::FillRect(dc, &r, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOWFRAME)));
-  std::uint32_t behind = win::GetSysColor(win::COLOR_WINDOW);
-  for (auto [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
-    win::SetPixel(dc, x, y, behind);
+// Without `frame`, the frame already on the screen stays.
+void Bouton(win::HDC dc, win::RECT r, bool frame, bool pushed, bool isDefault, bool focus, bool disabled,
+            const char* text, win::HFONT font, std::uint32_t face, std::uint32_t ink, FEN_Contexte* owner,
+            GDI_ContexteLibelle* own) {
+  if (frame) {
+    win::FillRect(dc, &r, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOWFRAME)));
+    std::uint32_t behind = win::GetSysColor(win::COLOR_WINDOW);
+    for (auto [x, y] :
+         {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
+      win::SetPixel(dc, x, y, behind);
+  }
   win::RECT in = Inset(r, isDefault ? 2 : 1);
   win::FillRect(dc, &in, hGDI_BrosseUnie(face));
   win::RECT t = in;
@@ -238,7 +243,7 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   if (o && o->nType == O_MULTISELECT) return nCHP_DessineOption(o, d);
   if (!o || o->nType != O_BOUTON) return 0;
   if (bDES_DessineBandeBouton(d, o)) return 1;
-  const auto* b = pCHP_Description<CHP_DescBouton>(o);
+  auto* b = pCHP_Description<CHP_DescBouton>(o);
   char text[256] = {};
   Libelle(d->hwndItem, o, text, sizeof text);
   // The validation button shows the default frame while no other push
@@ -257,7 +262,12 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   // Pictures the caption names stay in the button's own cache.
   const win::FARPTR own = lGDI_PrepareLibelle(o->lpLibelle, w, text);
   o->lpLibelle = own;
-  Bouton(d->hDC, d->rcItem, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
+  // A change of the pressed state draws that state: the frame the last
+  // drawing left stays while it is the one to show.
+  const std::uint16_t cadre = isDefault ? CHP_BOUTON_CADRE_DEFAUT : CHP_BOUTON_CADRE;
+  const bool frame = d->itemAction != win::ODA_SELECT || (b->wFlags & CHP_BOUTON_CADRES) != cadre;
+  b->wFlags = static_cast<std::uint16_t>((b->wFlags & ~CHP_BOUTON_CADRES) | cadre);
+  Bouton(d->hDC, d->rcItem, frame, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
          (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face, ink, w,
          pstGDI_ContexteLibelle(own));
   vDES_ImageBouton(d, o);

@@ -3,10 +3,13 @@
 // before the runtime and the one bound after it both run on the release,
 // then the button's click code; a procedure that answers the press takes
 // it from the button, whose click code then never runs.
+#include <functional>
 #include <string>
 
 #include "vz.h"
+#include "win/controls.h"
 #include "win/inject.h"
+#include "win/input.h"
 #include "win/window.h"
 
 namespace {
@@ -87,6 +90,52 @@ TEST(Bouton, AClickRunsTheBindingsOfBothPassesThenItsCodeAndAnAnsweredPressNone)
   // Nothing was left pressed or captured: the next click on OK runs again.
   Clique(vz::Handle(prog.Key(), "FICHE.OK"));
   EXPECT_TRUE(vz::Attend([&] { return vz::Texte(nom) == "ABCRABC"; })) << vz::Texte(nom);
+  EXPECT_TRUE(vz::FermeAuClavier(prog));
+}
+
+// A press or a release draws the pressed state over the frame the last
+// drawing left while that frame is still the one to show (the validation
+// button's two pixels while no other push button has the focus): in every
+// state the screen is what painting it afresh gives.
+TEST(Bouton, APressedStateOverTheFrameLeftLooksAsPaintedAfresh) {
+  vz::Application(R"(window FICHE
+title "Cadres"
+size 260 120
+field NOM 10 10 150 -1 ""
+button OK 10 80 60 24 "OK" role validation
+button NON 80 80 60 24 "Non"
+)");
+  vz::Programme prog({"PROG,APP.KVP"});
+  win::HWND fiche = vz::Montre(prog, "FICHE");
+  ASSERT_NE(fiche, 0);
+  win::HWND nom = vz::Handle(prog.Key(), "FICHE.NOM"), ok = vz::Handle(prog.Key(), "FICHE.OK"),
+            non = vz::Handle(prog.Key(), "FICHE.NON");
+  const auto state = [](win::HWND button, bool pushed) {
+    win::SendMessage(button, win::BM_SETSTATE, pushed, 0);
+    vz::Pompe();
+  };
+  const auto focus = [](win::HWND h) {
+    win::SetFocus(h);
+    vz::Pompe();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"OK pressed from the field", [&] { state(ok, true); }},
+      {"OK released", [&] { state(ok, false); }},
+      {"the focus on NON, OK pressed without its default frame", [&] { focus(non), state(ok, true); }},
+      {"OK released", [&] { state(ok, false); }},
+      {"the focus back in the field, OK pressed with it", [&] { focus(nom), state(ok, true); }},
+      {"OK released", [&] { state(ok, false); }},
+      {"NON pressed and released by a click", [&] { Clique(non); }},
+      {"OK clicked", [&] { Clique(ok); }},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(vz::Perime(fiche), "") << s.what;
+  }
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
