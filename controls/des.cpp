@@ -88,20 +88,32 @@ void Cote(win::HDC dc, const DES_Cote& s, win::RECT* r) {
   }
 }
 
+// Whether a plain caption's focus frame stays inside the face, the caption
+// at rest or pushed two pixels right and down: the frame around the face is
+// then never inverted under it.
+bool DansLaFace(win::HDC dc, const char* text, std::int16_t n, const win::RECT& face) {
+  const win::DWORD size = win::GetTextExtent(dc, text, n);
+  return win::LOWORD(size) + 4 <= face.right - face.left && win::HIWORD(size) + 2 <= face.bottom - face.top;
+}
+
 // The push button of Windows 3.1: a black frame with rounded corners (two
 // pixels for the default button), a face raised two pixels, pushed flat.
-// Without `frame`, the frame already on the screen stays.
+// Without `frame`, the frame already on the screen stays where nothing
+// drawn on the face reaches it.
 void Bouton(win::HDC dc, win::RECT r, bool frame, bool pushed, bool isDefault, bool focus, bool disabled,
             const char* text, win::HFONT font, std::uint32_t face, std::uint32_t ink, FEN_Contexte* owner,
             GDI_ContexteLibelle* own) {
-  if (frame) {
+  win::HGDIOBJ old = font ? win::SelectObject(dc, font) : 0;
+  const std::int16_t n = static_cast<std::int16_t>(std::strlen(text));
+  const bool rich = bGDI_LibelleRiche(text, 0);
+  win::RECT in = Inset(r, isDefault ? 2 : 1);
+  if (frame || rich || !DansLaFace(dc, text, n, in)) {
     win::FillRect(dc, &r, hGDI_BrosseUnie(win::GetSysColor(win::COLOR_WINDOWFRAME)));
     std::uint32_t behind = win::GetSysColor(win::COLOR_WINDOW);
     for (auto [x, y] :
          {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
       win::SetPixel(dc, x, y, behind);
   }
-  win::RECT in = Inset(r, isDefault ? 2 : 1);
   win::FillRect(dc, &in, hGDI_BrosseUnie(face));
   win::RECT t = in;
   if (pushed) {
@@ -129,14 +141,12 @@ void Bouton(win::HDC dc, win::RECT r, bool frame, bool pushed, bool isDefault, b
       Relief(dc, &e, 2, light, dark);
     }
   }
-  win::HGDIOBJ old = font ? win::SelectObject(dc, font) : 0;
   win::SetBkMode(dc, win::TRANSPARENT);
   const std::uint32_t colour = disabled ? win::GetSysColor(win::COLOR_GRAYTEXT) : ink;
   win::SetTextColor(dc, colour);
-  std::int16_t n = static_cast<std::int16_t>(std::strlen(text));
   // Where the text went, for the focus frame around it.
   win::RECT s{};
-  if (bGDI_LibelleRiche(text, 0)) {
+  if (rich) {
     // A caption with codes: drawn by the caption renderer, centred on the
     // face (DrawText underlines a mnemonic alone as the renderer does).
     std::int32_t size = nGDI_DessineLibelleAligne(owner, dc, text, t, static_cast<std::int32_t>(colour),
@@ -262,10 +272,11 @@ std::int16_t nDES_TraiteDrawItem(const void* item) {
   // Pictures the caption names stay in the button's own cache.
   const win::FARPTR own = lGDI_PrepareLibelle(o->lpLibelle, w, text);
   o->lpLibelle = own;
-  // A change of the pressed state draws that state: the frame the last
-  // drawing left stays while it is the one to show.
+  // A change of the pressed state draws that state over the frame the last
+  // drawing left while it is the one to show; a picture, which may reach the
+  // frame, has it drawn again.
   const std::uint16_t cadre = isDefault ? CHP_BOUTON_CADRE_DEFAUT : CHP_BOUTON_CADRE;
-  const bool frame = d->itemAction != win::ODA_SELECT || (b->wFlags & CHP_BOUTON_CADRES) != cadre;
+  const bool frame = d->itemAction != win::ODA_SELECT || b->bImage || (b->wFlags & CHP_BOUTON_CADRES) != cadre;
   b->wFlags = static_cast<std::uint16_t>((b->wFlags & ~CHP_BOUTON_CADRES) | cadre);
   Bouton(d->hDC, d->rcItem, frame, d->itemState & win::ODS_SELECTED, isDefault, (d->itemState & 0x10) != 0,
          (d->itemState & win::ODS_DISABLED) != 0, text, font ? hGDI_Police(font) : hGDI_PoliceDefaut(), face, ink, w,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "display/png.h"
 #include "vz.h"
 #include "win/controls.h"
 #include "win/inject.h"
@@ -95,8 +96,9 @@ TEST(Bouton, AClickRunsTheBindingsOfBothPassesThenItsCodeAndAnAnsweredPressNone)
 
 // A press or a release draws the pressed state over the frame the last
 // drawing left while that frame is still the one to show (the validation
-// button's two pixels while no other push button has the focus): in every
-// state the screen is what painting it afresh gives.
+// button's two pixels while no other push button has the focus, one when
+// another has it): in every state the screen is what painting it afresh
+// gives.
 TEST(Bouton, APressedStateOverTheFrameLeftLooksAsPaintedAfresh) {
   vz::Application(R"(window FICHE
 title "Cadres"
@@ -129,13 +131,23 @@ button NON 80 80 60 24 "Non"
       {"OK released", [&] { state(ok, false); }},
       {"the focus back in the field, OK pressed with it", [&] { focus(nom), state(ok, true); }},
       {"OK released", [&] { state(ok, false); }},
-      {"NON pressed and released by a click", [&] { Clique(non); }},
+      {"NON pressed and released from the field", [&] { focus(nom), state(non, true), state(non, false); }},
       {"OK clicked", [&] { Clique(ok); }},
   };
   for (const Step& s : steps) {
     s.act();
     EXPECT_EQ(vz::Perime(fiche), "") << s.what;
   }
+  // Pressed at once when the focus comes back to the field, before the
+  // validation button is painted again: the press draws its default frame.
+  focus(non);
+  EXPECT_EQ(vz::Perime(fiche), "");
+  focus(nom);
+  state(ok, true);
+  const win::gfx::Surface pressed = vz::Capture(ok);
+  EXPECT_EQ(vz::Perime(fiche), "");
+  EXPECT_EQ(win::gfx::png::Compare(pressed, vz::Capture(ok), 0).pixels, 0);
+  state(ok, false);
   EXPECT_TRUE(vz::FermeAuClavier(prog));
 }
 
